@@ -1,0 +1,42 @@
+# The two commands of the README, plus benchmarks.
+#   make run    set-up if needed, build, start the application
+#   make test   set-up if needed, build, run every test (benchmarks once each)
+#   make bench  build and run the benchmarks with real timings
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build run test bench asan clean
+
+setup:
+	@bash scripts/setup.sh
+
+$(BUILD_DIR)/build.ninja: | setup
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+configure: setup $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  xvfb-run -a $(BUILD_DIR)/Velmora/velmora; \
+	else \
+	  $(BUILD_DIR)/Velmora/velmora; \
+	fi
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	@for b in $$(find $(BUILD_DIR)/bench -type f -executable -name 'bench_*' | sort); do \
+	  echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; \
+	done
+
+# Sanitised build of everything, tests included.
+asan:
+	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what the project needs on a Debian 12 machine: the Debian packages
+# that are missing (one `apt-get update` at most) and the pinned npm assets.
+# Safe to run again: it does nothing when everything is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential g++ cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
+  libgl-dev libxkbcommon-dev
+  libsqlite3-dev libsimdjson-dev libicu-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev
+  qtkeychain-qt6-dev libmozjs-102-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# Some machines carry a Node.js build that bundles npm and conflicts with
+# Debian's npm package: ask for Debian's only when there is no npm at all.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# highlight.js comes from the npm registry, pinned by package-lock.json, into
+# an ignored folder; nothing third-party is committed.
+if [ ! -f third_party/node_modules/@highlightjs/cdn-assets/highlight.min.js ]; then
+  (cd third_party && npm ci --no-audit --no-fund --loglevel=error)
+fi
