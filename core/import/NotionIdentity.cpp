@@ -1,0 +1,77 @@
+#include "core/import/NotionIdentity.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace velmora::NotionIdentity {
+
+namespace {
+
+QString normalised(QStringView id) { return id.toString().remove(QLatin1Char('-')).toLower(); }
+
+bool isNotionHost(QString host) {
+  host = host.toLower();
+  qsizetype begin = 0;
+  qsizetype end = host.size();
+  while (begin < end && host[begin] == QLatin1Char('.')) ++begin;
+  while (end > begin && host[end - 1] == QLatin1Char('.')) --end;
+  const QStringView bare = QStringView(host).sliced(begin, end - begin);
+  for (const char* domain : kWebDomains) {
+    const QLatin1StringView name(domain);
+    if (bare == name) return true;
+    if (bare.size() > name.size() && bare.endsWith(name) && bare[bare.size() - name.size() - 1] == QLatin1Char('.'))
+      return true;
+  }
+  return false;
+}
+
+// The last non-empty component of the decoded path; a trailing "/" adds none.
+QString lastPathComponent(const QUrl& url) {
+  const QString path = url.path(QUrl::FullyDecoded);
+  const auto parts = QStringView(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return parts.isEmpty() ? QString() : parts.last().toString();
+}
+
+} // namespace
+
+std::optional<QString> pageID(QStringView text) {
+  static const QRegularExpression pattern(QStringLiteral(
+      "(?i)(?<![0-9a-f])([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|[0-9a-f]{32})(?![0-9a-f])"));
+  std::optional<QString> last;
+  auto matches = pattern.globalMatch(text);
+  while (matches.hasNext()) last = normalised(matches.next().capturedView(1));
+  return last;
+}
+
+std::optional<QString> pageID(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")) return std::nullopt;
+  if (!url.userName().isEmpty() || !url.password().isEmpty()) return std::nullopt;
+  if (!isNotionHost(url.host())) return std::nullopt;
+
+  if (url.hasQuery()) {
+    const QUrlQuery query(url);
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+      if (name != QLatin1StringView("p")) continue;
+      if (!value.isEmpty()) {
+        const auto id = pageID(QStringView(value));
+        if (id && *id == normalised(value)) return id;
+      }
+      break;
+    }
+  }
+  return pageID(QStringView(lastPathComponent(url)));
+}
+
+QString stableID(QStringView key) {
+  QByteArray bytes =
+      QCryptographicHash::hash((QStringLiteral("velmora:notion:") + key.toString()).toUtf8(), QCryptographicHash::Sha256).first(16);
+  bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x50);
+  bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
+  const QString hex = QString::fromLatin1(bytes.toHex()).toUpper();
+  return hex.first(8) + QLatin1Char('-') + hex.sliced(8, 4) + QLatin1Char('-') + hex.sliced(12, 4) +
+         QLatin1Char('-') + hex.sliced(16, 4) + QLatin1Char('-') + hex.sliced(20);
+}
+
+} // namespace velmora::NotionIdentity

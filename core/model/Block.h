@@ -1,0 +1,70 @@
+#pragma once
+// One paragraph-level element of a thought. The record enforces no relation
+// between kind and the other fields (a paragraph may carry cells); the
+// operations that make and change blocks keep them consistent.
+//
+// JSON: keys are the field names; "id", "kind", "text", "marks", "checked",
+// "indent" and "cells" are always written (empty, false and zero included) and
+// required; the optional fields are written only when present.
+
+#include "core/foundation/JsonCoding.h"
+#include "core/model/BlockKind.h"
+#include "core/model/SimpleTableStyle.h"
+#include "core/model/TextMark.h"
+#include "core/storage/WritingMedia.h"
+#include "core/tasks/TaskPlanning.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+struct Block {
+  QString id;
+  BlockKind kind = BlockKind::paragraph;
+  // Each inline chip is one U+FFFC covered by a one-character mark.
+  QString text;
+  std::vector<TextMark> marks;
+  bool checked = false;
+  std::optional<TaskPlanning> task;
+  // Outline depth, 0 at the top level; nesting comes from this alone.
+  std::int64_t indent = 0;
+  // Table rows, each a list of cell texts.
+  std::vector<std::vector<QString>> cells;
+  // Marks of each cell text, parallel to cells.
+  std::optional<std::vector<std::vector<std::vector<TextMark>>>> cellMarks;
+  std::optional<SimpleTableStyle> tablePresentation;
+  std::optional<WritingMedia> media;
+  std::optional<QString> codeLanguage;
+  std::optional<QString> calloutIcon;
+
+  // A block from its eight basic values; task, presentation, media, code
+  // language and callout icon absent.
+  static Block make(QString id, BlockKind kind, QString text, std::vector<TextMark> marks = {},
+                    bool checked = false, std::int64_t indent = 0, std::vector<std::vector<QString>> cells = {},
+                    std::optional<std::vector<std::vector<std::vector<TextMark>>>> cellMarks = std::nullopt) {
+    Block block;
+    block.id = std::move(id);
+    block.kind = kind;
+    block.text = std::move(text);
+    block.marks = std::move(marks);
+    block.checked = checked;
+    block.indent = indent;
+    block.cells = std::move(cells);
+    block.cellMarks = std::move(cellMarks);
+    return block;
+  }
+
+  friend bool operator==(const Block&, const Block&) = default;
+};
+
+template <>
+struct JsonCoding<Block> {
+  static Block read(const JsonValue& v);
+  static void write(JsonWriter& w, const Block& block);
+};
+
+} // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+// A styled range of a block's (or a table cell's) text. start and length count
+// UTF-16 code units (QString indexes). A chip is the character U+FFFC covered
+// by a mark of length 1 that carries a dateMention or a linkMention. Nothing
+// here checks a mark against its text.
+//
+// JSON: keys are the field names; "start", "length", "bold", "italic" and
+// "code" always written and required, the rest written only when present.
+
+#include "core/dates/DateMention.h"
+#include "core/foundation/JsonCoding.h"
+#include "core/model/LinkMention.h"
+#include "core/model/WritingColor.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+struct TextMark {
+  std::int64_t start = 0;
+  std::int64_t length = 0;
+  bool bold = false;
+  bool italic = false;
+  bool code = false;
+  std::optional<QString> link;
+  std::optional<DateMention> dateMention;
+  std::optional<LinkMention> linkMention;
+  // Absent and false both mean off for the three optional flags.
+  std::optional<bool> linkDisabled;
+  std::optional<bool> underline;
+  std::optional<bool> strikethrough;
+  std::optional<WritingColor> color;
+  std::optional<WritingColor> highlight;
+
+  friend bool operator==(const TextMark&, const TextMark&) = default;
+};
+
+template <>
+struct JsonCoding<TextMark> {
+  static TextMark read(const JsonValue& v);
+  static void write(JsonWriter& w, const TextMark& mark);
+};
+
+} // namespace velmora

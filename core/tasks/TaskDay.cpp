@@ -1,0 +1,95 @@
+#include "core/tasks/TaskDay.h"
+
+#include <QDateTime>
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+// An invalid zone stands for the system's own.
+QTimeZone usable(const QTimeZone& zone) { return zone.isValid() ? zone : QTimeZone::systemTimeZone(); }
+
+QDateTime inZone(Timestamp moment, const QTimeZone& zone) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(moment.unixSeconds() * 1000.0)),
+                                        usable(zone));
+}
+
+TaskDay dayOf(const QDate& date) { return {date.year(), date.month(), date.day()}; }
+
+icu::UnicodeString icuText(const QString& text) {
+  return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+QString qtText(const icu::UnicodeString& text) {
+  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The locale's own arrangement of the fields named by the skeleton.
+QString formatted(Timestamp moment, const char* skeleton, const QTimeZone& zone, const QLocale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale icuLocale(locale.name().toLatin1().constData());
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+  if (U_FAILURE(status)) return {};
+  const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+  if (U_FAILURE(status)) return {};
+  icu::SimpleDateFormat format(pattern, icuLocale, status);
+  if (U_FAILURE(status)) return {};
+  std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(icuText(QString::fromUtf8(usable(zone).id()))));
+  format.adoptTimeZone(icuZone.release());
+  icu::UnicodeString text;
+  format.format(moment.unixSeconds() * 1000.0, text);
+  return qtText(text);
+}
+
+} // namespace
+
+TaskDay TaskDay::containing(Timestamp moment, const QTimeZone& zone) { return dayOf(inZone(moment, zone).date()); }
+
+Timestamp TaskDay::date(const QTimeZone& zone) const {
+  const QDate calendarDay(year, month, day);
+  if (!calendarDay.isValid()) return kDistantPast;
+  const QDateTime noon(calendarDay, QTime(12, 0), usable(zone));
+  if (!noon.isValid()) return kDistantPast;
+  return Timestamp::fromUnixSeconds(static_cast<double>(noon.toMSecsSinceEpoch()) / 1000.0);
+}
+
+QString TaskDay::label(Timestamp now, const QTimeZone& zone, const QLocale& locale) const {
+  const QDateTime current = inZone(now, zone);
+  const TaskDay today = dayOf(current.date());
+  if (*this == today) return QStringLiteral("Today");
+  if (*this == dayOf(current.addDays(1).date())) return QStringLiteral("Tomorrow");
+  if (*this == dayOf(current.addDays(-1).date())) return QStringLiteral("Yesterday");
+  return formatted(date(zone), year == today.year ? "MMMd" : "yMMMd", zone, locale);
+}
+
+QString TaskDay::contextLabel(Timestamp now, const QTimeZone& zone, const QLocale& locale) const {
+  QString text = label(now, zone, locale);
+  if (text == QLatin1StringView("Today") || text == QLatin1StringView("Tomorrow") ||
+      text == QLatin1StringView("Yesterday"))
+    return text.toLower();
+  return text;
+}
+
+TaskDay JsonCoding<TaskDay>::read(const JsonValue& v) {
+  return {v.required<int>("year"), v.required<int>("month"), v.required<int>("day")};
+}
+
+void JsonCoding<TaskDay>::write(JsonWriter& w, const TaskDay& day) {
+  w.beginObject();
+  w.field("year", day.year);
+  w.field("month", day.month);
+  w.field("day", day.day);
+  w.endObject();
+}
+
+} // namespace velmora

@@ -1,0 +1,81 @@
+#include "core/model/Block.h"
+
+#include "tests/core/model/RecordJson.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::testing::encodedKeys;
+using velmora::testing::roundTrip;
+
+namespace {
+
+const QByteArray kMinimal =
+    R"({"id":"B1","kind":"paragraph","text":"","marks":[],"checked":false,"indent":0,"cells":[])";
+
+QByteArray withMember(const char* member) { return kMinimal + "," + member + "}"; }
+
+TEST(BlockJson, ABasicBlockWritesExactlyTheRequiredKeysEvenWhenEmpty) {
+  const Block block = Block::make(QStringLiteral("B1"), BlockKind::paragraph, QString());
+  EXPECT_EQ(encodedKeys(block), (QStringList{"cells", "checked", "id", "indent", "kind", "marks", "text"}));
+  EXPECT_EQ(decodeJson<Block>(kMinimal + "}"), block);
+}
+
+TEST(BlockJson, RoundTripsEveryNestedRecord) {
+  Block block = Block::make(QStringLiteral("B2"), BlockKind::table, QStringLiteral("a\uFFFCb"),
+                            {TextMark{1, 1, false, false, false}}, true, 3,
+                            {{QStringLiteral("x"), QStringLiteral("y")}, {QString(), QStringLiteral("z")}},
+                            std::vector<std::vector<std::vector<TextMark>>>{{{TextMark{0, 1, true}}, {}}, {{}, {}}});
+  block.marks[0].linkMention = LinkMention{QStringLiteral("https://example.com")};
+  block.task = TaskPlanning::make(false, Timestamp{1.5});
+  block.tablePresentation = SimpleTableStyle{false, true, std::vector<double>{0.25, 0.75}, std::nullopt};
+  block.media = WritingMedia{QString(64, QLatin1Char('0')), std::nullopt, QStringLiteral("a.png"),
+                             QStringLiteral("image/png"), 12, 3, 4};
+  block.codeLanguage = QStringLiteral("python");
+  block.calloutIcon = QStringLiteral("💡");
+  EXPECT_EQ(roundTrip(block), block);
+}
+
+TEST(BlockJson, RequiredKeysKindsAndNestedRecordsFailTheBlock) {
+  for (const char* key : {"id", "kind", "text", "marks", "checked", "indent", "cells"}) {
+    QByteArray json = kMinimal + "}";
+    json.replace(QByteArray("\"") + key + "\":", "\"renamed\":");
+    EXPECT_FALSE(decodeJson<Block>(json)) << key;
+  }
+  const char* failing[] = {
+      R"({"id":"B","kind":"Paragraph","text":"","marks":[],"checked":false,"indent":0,"cells":[]})",
+      R"({"id":"B","kind":"heading4","text":"","marks":[],"checked":false,"indent":0,"cells":[]})",
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":0,"indent":0,"cells":[]})",
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":1.5,"cells":[]})",
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":0,"cells":["a"]})",
+  };
+  for (const char* json : failing) EXPECT_FALSE(decodeJson<Block>(json)) << json;
+  for (const char* member : {R"("task":{"standalone":true})", R"("tablePresentation":{"headerRow":true})",
+                             R"("media":{"name":"a"})", R"("cellMarks":[[{}]])"})
+    EXPECT_FALSE(decodeJson<Block>(withMember(member))) << member;
+  QByteArray badMark = kMinimal + "}";
+  badMark.replace(R"("marks":[])", R"("marks":[{"start":0}])");
+  const auto failed = decodeJson<Block>(badMark);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().path.startsWith(QStringLiteral("marks"))) << failed.error().description().toStdString();
+}
+
+TEST(BlockJson, OptionalNullsReadAsAbsentAndAreNotWrittenBack) {
+  const auto block = decodeJson<Block>(withMember(R"("codeLanguage":null,"task":null,"unknown":[1])"));
+  ASSERT_TRUE(block);
+  EXPECT_FALSE(block->codeLanguage);
+  EXPECT_FALSE(block->task);
+  EXPECT_FALSE(encodedKeys(*block).contains(QStringLiteral("codeLanguage")));
+}
+
+TEST(Block, AbsentCellMarksDifferFromAnEmptyList) {
+  Block a = Block::make(QStringLiteral("B"), BlockKind::table, QString());
+  Block b = a;
+  b.cellMarks.emplace();
+  EXPECT_NE(a, b);
+  const auto decoded = decodeJson<Block>(withMember(R"("cellMarks":[])"));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, (Block{.id = QStringLiteral("B1"), .cellMarks = b.cellMarks}));
+}
+
+} // namespace
