@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -22,12 +23,40 @@ std::unique_ptr<icu::TimeZone> zoneNamed(const QString& id) {
 
 } // namespace
 
-QString DateMention::label(const QLocale& locale) const {
-  const icu::Locale icuLocale(locale.name().toLatin1().constData());
+namespace {
+
+// Formatters are costly to create and labels are asked for often (find, every
+// preview), so each thread keeps the few it used last.
+icu::DateFormat* cachedFormat(const QString& localeName, bool withTime, const QString& zoneID) {
+  struct Entry {
+    QString localeName;
+    bool withTime;
+    QString zoneID;
+    std::unique_ptr<icu::DateFormat> format;
+  };
+  thread_local std::vector<Entry> cache;
+  for (std::size_t i = 0; i < cache.size(); ++i) {
+    if (cache[i].withTime == withTime && cache[i].localeName == localeName && cache[i].zoneID == zoneID) {
+      if (i > 0) std::swap(cache[i], cache[0]);
+      return cache[0].format.get();
+    }
+  }
+  const icu::Locale icuLocale(localeName.toLatin1().constData());
   std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kMedium, reminder ? icu::DateFormat::kShort : icu::DateFormat::kNone, icuLocale));
+      icu::DateFormat::kMedium, withTime ? icu::DateFormat::kShort : icu::DateFormat::kNone, icuLocale));
+  if (!format) return nullptr;
+  format->adoptTimeZone(zoneNamed(zoneID).release());
+  constexpr std::size_t kCapacity = 8;
+  if (cache.size() == kCapacity) cache.pop_back();
+  cache.insert(cache.begin(), Entry{localeName, withTime, zoneID, std::move(format)});
+  return cache.front().format.get();
+}
+
+} // namespace
+
+QString DateMention::label(const QLocale& locale) const {
+  icu::DateFormat* format = cachedFormat(locale.name(), reminder, timeZoneID);
   if (!format) return {};
-  format->adoptTimeZone(zoneNamed(timeZoneID).release());
   icu::UnicodeString text;
   format->format(date.unixSeconds() * 1000.0, text);
   return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

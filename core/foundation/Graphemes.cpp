@@ -57,7 +57,12 @@ private:
 
   void open() {
     UErrorCode status = U_ZERO_ERROR;
-    iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // Creating a character iterator loads its rules; cloning a per-thread
+    // prototype is much cheaper and keeps nested walks independent.
+    thread_local const std::unique_ptr<icu::BreakIterator> prototype(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (prototype) iterator_.reset(prototype->clone());
+    if (!iterator_ && U_SUCCESS(status)) status = U_MEMORY_ALLOCATION_ERROR;
     if (U_SUCCESS(status)) {
       utext_openUChars(&utext_, text_.utf16(), int64_t(text_.size()), &status);
       textOpen_ = U_SUCCESS(status);

@@ -212,11 +212,12 @@ JsonValue JsonValue::requiredMember(std::string_view key) const {
   dom::object object;
   if (load<dom::element>(raw_).get_object().get(object)) failType("an object");
   dom::element found;
-  const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-  if (object.at_key(key).get(found)) fail(QStringLiteral("No value associated with key \"%1\".").arg(name));
+  auto name = [key] { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); };
+  if (object.at_key(key).get(found)) fail(QStringLiteral("No value associated with key \"%1\".").arg(name()));
   Raw raw;
   store(raw, found);
-  if (found.is_null()) child(raw, key).fail(QStringLiteral("Expected a value for key \"%1\" but found null instead.").arg(name));
+  if (found.is_null())
+    child(raw, key).fail(QStringLiteral("Expected a value for key \"%1\" but found null instead.").arg(name()));
   return child(raw, key);
 }
 

@@ -7,7 +7,7 @@
 namespace velmora {
 
 JsonWriter::JsonWriter() {
-  out_.reserve(256);
+  out_.reserve(4096);
 }
 
 void JsonWriter::beforeValue() {
@@ -48,22 +48,26 @@ void JsonWriter::endArray() {
   afterValue();
 }
 
-void JsonWriter::key(std::string_view utf8) {
+template <class Text>
+void JsonWriter::writeKey(Text text) {
   Frame& frame = frames_.back();
   if (frame.count++ > 0) out_.push_back(',');
   const std::size_t start = out_.size();
   out_.push_back('"');
   const std::size_t keyStart = out_.size();
-  writeEscaped(utf8);
+  writeEscaped(text);
   const std::size_t keyLength = out_.size() - keyStart;
   out_.append("\":");
   // The comma belongs to the separator, not the member, so members can be reordered.
   members_.push_back({keyStart, keyLength, start, out_.size()});
 }
 
+void JsonWriter::key(std::string_view utf8) {
+  writeKey(utf8);
+}
+
 void JsonWriter::key(QStringView k) {
-  const QByteArray utf8 = k.toUtf8();
-  key(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  writeKey(k);
 }
 
 void JsonWriter::sortMembers(const Frame& frame) {
@@ -73,14 +77,20 @@ void JsonWriter::sortMembers(const Frame& frame) {
   auto keyOf = [this](const Member& m) { return std::string_view(out_).substr(m.keyStart, m.keyLength); };
   auto less = [&](const Member& a, const Member& b) { return keyOf(a) < keyOf(b); };
   if (std::is_sorted(first, last, less)) return;
-  std::vector<Member> sorted(first, last);
-  std::stable_sort(sorted.begin(), sorted.end(), less);
-  scratch_.clear();
-  for (const Member& m : sorted) {
-    if (!scratch_.empty()) scratch_.push_back(',');
-    scratch_.append(out_, m.start, m.end - m.start);
-  }
+  // The object's members are dropped right after this, so sort them in place.
   const std::size_t regionStart = first->start;
+  if (last - first <= 24) {
+    // Insertion sort: stable, no allocation, and objects are small.
+    for (auto i = first + 1; i != last; ++i)
+      for (auto j = i; j != first && less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+  } else {
+    std::stable_sort(first, last, less);
+  }
+  scratch_.clear();
+  for (auto m = first; m != last; ++m) {
+    if (!scratch_.empty()) scratch_.push_back(',');
+    scratch_.append(out_, m->start, m->end - m->start);
+  }
   out_.replace(regionStart, out_.size() - regionStart, scratch_);
 }
 
@@ -121,23 +131,7 @@ void JsonWriter::value(double d) {
 void JsonWriter::value(QStringView s) {
   beforeValue();
   out_.push_back('"');
-  // Fast path for ASCII without characters that need escaping.
-  bool plain = true;
-  for (QChar c : s) {
-    const char16_t u = c.unicode();
-    if (u >= 0x80 || u < 0x20 || u == '"' || u == '\\') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
-    const std::size_t at = out_.size();
-    out_.resize(at + static_cast<std::size_t>(s.size()));
-    for (qsizetype i = 0; i < s.size(); ++i) out_[at + static_cast<std::size_t>(i)] = static_cast<char>(s[i].unicode());
-  } else {
-    const QByteArray utf8 = s.toUtf8();
-    writeEscaped(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-  }
+  writeEscaped(s);
   out_.push_back('"');
   afterValue();
 }
@@ -150,29 +144,82 @@ void JsonWriter::valueUtf8(std::string_view s) {
   afterValue();
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// The escape of an ASCII character that JSON does not allow raw, or nullptr.
+inline void appendEscape(std::string& out, unsigned char c) {
+  switch (c) {
+  case '"': out.append("\\\""); break;
+  case '\\': out.append("\\\\"); break;
+  case '\n': out.append("\\n"); break;
+  case '\r': out.append("\\r"); break;
+  case '\t': out.append("\\t"); break;
+  case '\b': out.append("\\b"); break;
+  case '\f': out.append("\\f"); break;
+  default:
+    out.append("\\u00");
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0xF]);
+  }
+}
+
+inline bool needsEscape(unsigned c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+} // namespace
+
 void JsonWriter::writeEscaped(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t runStart = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!needsEscape(c)) continue;
     out_.append(utf8.data() + runStart, i - runStart);
     runStart = i + 1;
-    switch (c) {
-    case '"': out_.append("\\\""); break;
-    case '\\': out_.append("\\\\"); break;
-    case '\n': out_.append("\\n"); break;
-    case '\r': out_.append("\\r"); break;
-    case '\t': out_.append("\\t"); break;
-    case '\b': out_.append("\\b"); break;
-    case '\f': out_.append("\\f"); break;
-    default:
-      out_.append("\\u00");
-      out_.push_back(kHex[c >> 4]);
-      out_.push_back(kHex[c & 0xF]);
-    }
+    appendEscape(out_, c);
   }
   out_.append(utf8.data() + runStart, utf8.size() - runStart);
+}
+
+void JsonWriter::writeEscaped(QStringView text) {
+  // UTF-16 straight to escaped UTF-8 in the output buffer. Worst case is six
+  // bytes per unit (a \u00XX escape); the buffer is trimmed to what was written.
+  const char16_t* p = text.utf16();
+  const char16_t* const end = p + text.size();
+  const std::size_t before = out_.size();
+  out_.resize_and_overwrite(before + 6 * static_cast<std::size_t>(text.size()), [&](char* buffer, std::size_t) {
+    char* o = buffer + before;
+    while (p < end) {
+      char32_t c = *p++;
+      if (c < 0x80) {
+        if (!needsEscape(c)) {
+          *o++ = static_cast<char>(c);
+          continue;
+        }
+        std::string escape;
+        appendEscape(escape, static_cast<unsigned char>(c));
+        o = std::copy(escape.begin(), escape.end(), o);
+        continue;
+      }
+      if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+      } else if (c >= 0xD800 && c < 0xE000) {
+        c = 0xFFFD; // a lone surrogate has no UTF-8 form
+      }
+      if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return static_cast<std::size_t>(o - buffer);
+  });
 }
 
 QString JsonWriter::currentPath() const {

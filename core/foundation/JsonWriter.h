@@ -90,7 +90,9 @@ private:
 
   void beforeValue();
   void afterValue();
+  template <class Text> void writeKey(Text text);
   void writeEscaped(std::string_view utf8);
+  void writeEscaped(QStringView text);
   void sortMembers(const Frame& frame);
   QString currentPath() const;
 

@@ -1,0 +1,39 @@
+#pragma once
+// Carries a history entry over to the present library: backwards for undo,
+// forwards for redo. Works record by record and, inside thoughts, blocks,
+// task plannings, workspaces and cards, field by field, so that later edits
+// elsewhere, or in other fields of the same record, survive. Returns the new
+// library, or nothing when some change no longer fits (the library moved on
+// in a way the entry also touches); there is never a partial result, and the
+// library passed in is never changed.
+//
+// Maps are applied in the order thoughts, blocks, connections, workspaces,
+// trash dates, block locations; within a map in the list's order. Only the
+// change lists of the entry are read.
+//   Thoughts: title, titleIsUserChosen, blocks, trashed, importedSource by the
+//     field step; id, created and opened are never written. Removal ignores
+//     opened, and also the title when neither side is imported and neither
+//     title was chosen by the user.
+//   Blocks: the writing (everything but checked and task) as one unit, then
+//     checked, then each field of the task planning, an absent planning
+//     standing for the empty one.
+//   Connections: only whether they are manual; reference connections are
+//     left to the rebuild.
+//   Workspaces: see WorkspaceApplication.h.
+//   Trash dates and block locations: whole values. The result always has a
+//     location index, also when the library had none.
+// Every successful application ends by rebuilding all reference connections
+// from the thought links in the writing, the one whole-library pass here.
+
+#include "core/history/HistoryEntry.h"
+#include "core/history/Traversal.h"
+#include "core/model/Collection.h"
+
+#include <optional>
+
+namespace velmora {
+
+std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
+                                            Traversal direction);
+
+} // namespace velmora

@@ -1,0 +1,130 @@
+#include "core/model/Availability.h"
+
+#include "core/foundation/TextOrder.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+bool lists(const Thought& thought, const QString& blockID) {
+  return std::find(thought.blocks.begin(), thought.blocks.end(), blockID) != thought.blocks.end();
+}
+
+bool isStandaloneTask(const Block* block) { return block && block->task && block->task->standalone; }
+
+// The thought whose id sorts first among those listing the block. A scan of
+// every list, so only for blocks the index cannot place.
+const Thought* scanForListingThought(const Collection& library, const QString& blockID) {
+  const Thought* found = nullptr;
+  library.thoughts.forEach([&](const QString& id, const Thought& thought) {
+    if ((!found || textLess(id, found->id)) && lists(thought, blockID)) found = &thought;
+  });
+  return found;
+}
+
+} // namespace
+
+BlockOwner blockOwner(const Collection& library, const QString& blockID) {
+  const Thought* named = nullptr;
+  if (library.blockLocations) {
+    if (const BlockLocation* entry = library.blockLocations->find(blockID)) {
+      named = library.thoughts.find(entry->thoughtID);
+      if (named) {
+        const auto& ids = named->blocks;
+        const bool atIndex = entry->index >= 0 && entry->index < std::int64_t(ids.size()) &&
+                             ids[std::size_t(entry->index)] == blockID;
+        if (atIndex || lists(*named, blockID)) return {named, true};
+      }
+    }
+  }
+  if (const Thought* listing = scanForListingThought(library, blockID)) return {listing, true};
+  return {named, false};
+}
+
+const Thought* source(const Collection& library, const ContentRef& ref) {
+  if (ref.isThought()) return library.thoughts.find(ref.rawID);
+  return blockOwner(library, ref.rawID).thought;
+}
+
+bool isAvailable(const Collection& library, const ContentRef& ref) {
+  if (ref.isThought()) {
+    const Thought* thought = library.thoughts.find(ref.rawID);
+    return thought && !thought->trashed;
+  }
+  // Every condition must hold, so the cheap ones go first and the owner is
+  // looked up only for a live block.
+  const Block* block = library.blocks.find(ref.rawID);
+  if (!block || library.trashBlocks.contains(ref.rawID)) return false;
+  if (isStandaloneTask(block)) return true;
+  const Thought* owner = blockOwner(library, ref.rawID).thought;
+  return owner && !owner->trashed;
+}
+
+std::vector<Block> content(const Collection& library, const ContentRef& ref) {
+  std::vector<Block> result;
+  if (ref.isBlock()) {
+    if (const Block* block = library.blocks.find(ref.rawID)) result.push_back(*block);
+    return result;
+  }
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought) return result;
+  result.reserve(thought->blocks.size());
+  for (const QString& id : thought->blocks) {
+    if (library.trashBlocks.contains(id)) continue;
+    if (const Block* block = library.blocks.find(id)) result.push_back(*block);
+  }
+  return result;
+}
+
+std::vector<QString> ownedBlockIDs(const Collection& library, const QString& thoughtID) {
+  std::vector<QString> result;
+  const Thought* thought = library.thoughts.find(thoughtID);
+  if (!thought) return result;
+
+  const QSet<QString> listed(thought->blocks.begin(), thought->blocks.end());
+  std::vector<QString> unlisted;
+  if (library.blockLocations)
+    library.blockLocations->forEach([&](const QString& id, const BlockLocation& entry) {
+      if (entry.thoughtID == thoughtID && !listed.contains(id)) unlisted.push_back(id);
+    });
+  std::sort(unlisted.begin(), unlisted.end(), TextLess());
+
+  for (const QString& id : thought->blocks) {
+    if (isStandaloneTask(library.blocks.find(id))) continue;
+    const Thought* owner = blockOwner(library, id).thought;
+    if (owner && owner->id == thoughtID) result.push_back(id);
+  }
+  if (unlisted.empty()) return result;
+
+  // An unlisted id belongs to the thought its entry names unless another
+  // thought lists it; one pass over every list settles all of them at once.
+  QSet<QString> listedElsewhere;
+  const QSet<QString> wanted(unlisted.begin(), unlisted.end());
+  library.thoughts.forEach([&](const QString&, const Thought& other) {
+    for (const QString& id : other.blocks)
+      if (wanted.contains(id)) listedElsewhere.insert(id);
+  });
+  for (const QString& id : unlisted) {
+    if (isStandaloneTask(library.blocks.find(id)) || listedElsewhere.contains(id)) continue;
+    result.push_back(id);
+  }
+  return result;
+}
+
+void connect(Collection& library, const ContentRef& a, const ContentRef& b) {
+  if (a == b) return;
+  const QString key = Connection::idBetween(a, b);
+  if (const Connection* existing = library.connections.find(key)) {
+    Connection manual = *existing;
+    manual.manual.reset();
+    library.connections.set(key, std::move(manual));
+    return;
+  }
+  library.connections.set(key, Connection{a, b, std::nullopt, std::nullopt});
+}
+
+} // namespace velmora

@@ -1,0 +1,39 @@
+#pragma once
+// What a piece of content is connected to, and a new workspace around it.
+//
+// linked() lists the available content at the other end of every connection
+// touching a reference (manual and reference-only alike), sorted by display
+// name in code-point order (TextOrder), equal names by connection id. It
+// walks every connection: O(connections).
+// exploration() builds, without inserting it, a workspace centred on the
+// reference: the centre card at the origin, then one card per linked item on
+// rings of six around it (ellipses of 470 by 340 points per ring). Neither
+// changes the library.
+
+#include "core/foundation/Identifiers.h"
+#include "core/foundation/Timestamp.h"
+#include "core/model/Collection.h"
+#include "core/model/ContentRef.h"
+#include "core/model/Workspace.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace velmora {
+
+std::vector<ContentRef> linked(const Collection& library, const ContentRef& ref);
+
+// Titled after the reference's generated title, else "Untitled workspace";
+// opened at `now`.
+Workspace exploration(const Collection& library, const ContentRef& ref, Timestamp now,
+                      QString id = newIdentifier());
+
+// Where the linked card at `position` (0 for the first) lies, in canvas points.
+struct CanvasPoint {
+  double x = 0;
+  double y = 0;
+};
+CanvasPoint explorationRingPosition(int position);
+
+} // namespace velmora

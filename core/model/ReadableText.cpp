@@ -1,0 +1,289 @@
+#include "core/model/ReadableText.h"
+
+#include "core/foundation/Graphemes.h"
+#include "core/foundation/TextTrim.h"
+#include "core/model/Availability.h"
+#include "core/model/ThoughtReferences.h"
+
+#include <QLocale>
+#include <QStringBuilder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr QChar kChip(0xFFFC);
+constexpr int kVisitedBound = 3;
+
+// The words a link chip reads as.
+using MentionWords = std::function<QString(const LinkMention&)>;
+
+bool hasStoredTitle(const LinkMention& mention) { return mention.title && !mention.title->isEmpty(); }
+
+// Replaces chips from the last position to the first, so every chip still to
+// be handled keeps its position.
+QString replacingChips(const QString& text, const std::vector<TextMark>& marks, const MentionWords& linkWords) {
+  if (marks.empty() || !text.contains(kChip)) return text;
+  std::vector<const TextMark*> ordered;
+  ordered.reserve(marks.size());
+  for (const TextMark& mark : marks) ordered.push_back(&mark);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const TextMark* a, const TextMark* b) { return a->start > b->start; });
+
+  QString readable = text;
+  std::optional<QLocale> locale;
+  for (const TextMark* mark : ordered) {
+    if (mark->length != 1 || mark->start < 0 || mark->start >= readable.size() || readable[mark->start] != kChip)
+      continue;
+    if (mark->linkMention) {
+      readable.replace(mark->start, 1, linkWords(*mark->linkMention));
+    } else if (mark->dateMention) {
+      if (!locale) locale.emplace();
+      readable.replace(mark->start, 1, mark->dateMention->label(*locale));
+    }
+  }
+  return readable;
+}
+
+QString joinedRows(const std::vector<std::vector<QString>>& rows) {
+  QStringList lines;
+  lines.reserve(qsizetype(rows.size()));
+  for (const auto& row : rows) {
+    QStringList cells(row.begin(), row.end());
+    lines.push_back(cells.join(ReadableTexts::cellSeparator));
+  }
+  return lines.join(u'\n');
+}
+
+const std::vector<TextMark>& cellMarksAt(const Block& block, size_t row, size_t column) {
+  static const std::vector<TextMark> none;
+  if (!block.cellMarks || row >= block.cellMarks->size() || column >= (*block.cellMarks)[row].size()) return none;
+  return (*block.cellMarks)[row][column];
+}
+
+std::vector<std::vector<QString>> cellsReadAs(const Block& block, const MentionWords& linkWords) {
+  std::vector<std::vector<QString>> rows;
+  rows.reserve(block.cells.size());
+  for (size_t r = 0; r < block.cells.size(); ++r) {
+    std::vector<QString> row;
+    row.reserve(block.cells[r].size());
+    for (size_t c = 0; c < block.cells[r].size(); ++c)
+      row.push_back(replacingChips(block.cells[r][c], cellMarksAt(block, r, c), linkWords));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+QString plainMentionWords(const LinkMention& mention) { return mention.readableText(); }
+
+// The thought ids being read, innermost last. Never more than a handful, so
+// a small inline list beats a hash set.
+using Visited = QVarLengthArray<QString, 6>;
+
+Visited visitedList(const QSet<QString>& visited) { return Visited(visited.begin(), visited.end()); }
+
+QString readableIn(const Collection& library, const Block& block, const Visited& visited);
+QString previewIn(const Collection& library, const ContentRef& ref, const Thought* thought, int limit,
+                  const Visited& visited);
+
+// The live label of a link to another thought.
+QString thoughtLinkLabel(const Collection& library, const QString& url, const Visited& visited) {
+  const std::optional<ContentRef> target = thoughtLinkTarget(library, url);
+  const Thought* thought = target ? library.thoughts.find(target->rawID) : nullptr;
+  if (!thought) return QStringLiteral("Unavailable thought");
+  QString title = trimmedWhitespace(thought->title);
+  if (!title.isEmpty()) return title;
+  if (visited.contains(thought->id) || visited.size() > kVisitedBound) return QStringLiteral("Linked thought");
+  Visited nested = visited;
+  nested.append(thought->id);
+  QString nestedPreview = previewIn(library, *target, thought, ReadableTexts::linkedThoughtLabelLimit, nested);
+  return nestedPreview.isEmpty() ? QStringLiteral("Untitled thought") : nestedPreview;
+}
+
+Visited visitedFromOwner(const Collection& library, const ContentRef& ref) {
+  Visited visited;
+  if (const Thought* owner = source(library, ref)) visited.append(owner->id);
+  return visited;
+}
+
+// Writes a preview cluster by cluster, collapsing white space.
+class PreviewWriter {
+public:
+  explicit PreviewWriter(int limit) : limit_(limit) {}
+
+  bool full() const { return full_; }
+  QString result() const { return result_; }
+
+  // Reads one block's text. Once the limit is reached, returns the end of
+  // the last cluster looked at; otherwise -1.
+  qsizetype read(QStringView text) {
+    bool inRun = false;
+    qsizetype stoppedAt = -1;
+    forEachGrapheme(text, [&](qsizetype start, qsizetype length) {
+      const QStringView cluster = text.sliced(start, length);
+      if (isBlank(cluster)) {
+        inRun = true;
+        return true;
+      }
+      if (inRun ? count_ > 0 : pending_) {
+        result_ += u' ';
+        ++count_;
+      }
+      inRun = false;
+      if (count_ < limit_) {
+        result_ += cluster;
+        ++count_;
+        pending_ = false;
+        if (count_ < limit_) return true;
+      }
+      full_ = true;
+      stoppedAt = start + length;
+      return false;
+    });
+    if (!full_ && count_ > 0) pending_ = true;
+    return stoppedAt;
+  }
+
+private:
+  int limit_;
+  int count_ = 0;
+  bool pending_ = false;
+  bool full_ = false;
+  QString result_;
+};
+
+// Where the first chip that readable text replaces lies: nothing before it
+// changes, so the text up to there reads as stored.
+qsizetype firstChip(const Block& block) {
+  qsizetype first = block.text.size();
+  for (const TextMark& mark : block.marks)
+    if (mark.length == 1 && mark.start >= 0 && mark.start < first && block.text[mark.start] == kChip &&
+        (mark.linkMention || mark.dateMention))
+      first = qsizetype(mark.start);
+  return first;
+}
+
+// Labels (a formatted date, a linked thought's own preview) are costly, and
+// a preview often ends before the first chip: then the stored text suffices.
+// The shortcut only holds when the preview ended before the stored text's
+// last cluster, whose extent the chip's label could change.
+void readInto(PreviewWriter& writer, const Collection& library, const Block& block, const Visited& visited) {
+  if (block.kind != BlockKind::table) {
+    const qsizetype chip = firstChip(block);
+    if (chip < block.text.size()) {
+      PreviewWriter probe = writer;
+      const qsizetype stoppedAt = probe.read(QStringView(block.text).first(chip));
+      if (stoppedAt >= 0 && stoppedAt < chip) {
+        writer = std::move(probe);
+        return;
+      }
+    }
+  }
+  writer.read(readableIn(library, block, visited));
+}
+
+QString readableIn(const Collection& library, const Block& block, const Visited& visited) {
+  // A thought link always has a label, so a stored title wins without
+  // computing the live one.
+  const MentionWords words = [&](const LinkMention& mention) {
+    if (!mention.url.startsWith(ReadableTexts::thoughtLinkPrefix)) return mention.readableText();
+    if (hasStoredTitle(mention)) return *mention.title;
+    return thoughtLinkLabel(library, mention.url, visited);
+  };
+  if (block.kind == BlockKind::table) return joinedRows(cellsReadAs(block, words));
+  return replacingChips(block.text, block.marks, words);
+}
+
+// `thought` is the referenced thought, already looked up (null for a block
+// reference or a missing thought).
+QString previewIn(const Collection& library, const ContentRef& ref, const Thought* thought, int limit,
+                  const Visited& visited) {
+  if (limit <= 0) return QString();
+  PreviewWriter writer(limit);
+  if (ref.isBlock()) {
+    if (const Block* block = library.blocks.find(ref.rawID)) readInto(writer, library, *block, visited);
+  } else if (thought) {
+    for (const QString& id : thought->blocks) {
+      if (writer.full()) break;
+      if (library.trashBlocks.contains(id)) continue;
+      if (const Block* block = library.blocks.find(id)) readInto(writer, library, *block, visited);
+    }
+  }
+  return writer.result();
+}
+
+} // namespace
+
+namespace InlineText {
+
+QString readable(const QString& text, const std::vector<TextMark>& marks, const LinkLabel& linkLabel) {
+  return replacingChips(text, marks, [&linkLabel](const LinkMention& mention) {
+    if (linkLabel)
+      if (std::optional<QString> label = linkLabel(mention.url))
+        return hasStoredTitle(mention) ? *mention.title : *label;
+    return mention.readableText();
+  });
+}
+
+} // namespace InlineText
+
+std::vector<std::vector<QString>> readableCells(const Block& block) {
+  return cellsReadAs(block, plainMentionWords);
+}
+
+QString plainText(const Block& block) {
+  if (block.kind == BlockKind::table) return joinedRows(readableCells(block));
+  QString readable = replacingChips(block.text, block.marks, plainMentionWords);
+  if (!isMedia(block.kind)) return readable;
+  const QString name = block.media ? block.media->name : QString();
+  if (readable.isEmpty()) return name;
+  if (name.isEmpty()) return readable;
+  return readable % ReadableTexts::cellSeparator % name;
+}
+
+QString readableBlock(const Collection& library, const Block& block, const QSet<QString>& visited) {
+  return readableIn(library, block, visitedList(visited));
+}
+
+QString text(const Collection& library, const ContentRef& ref) {
+  const Visited visited = visitedFromOwner(library, ref);
+  QStringList lines;
+  for (const Block& block : content(library, ref)) lines.push_back(readableIn(library, block, visited));
+  return lines.join(u'\n');
+}
+
+QString preview(const Collection& library, const ContentRef& ref, int limit) {
+  if (limit <= 0) return QString();
+  if (ref.isBlock()) return previewIn(library, ref, nullptr, limit, visitedFromOwner(library, ref));
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  return thought ? previewIn(library, ref, thought, limit, Visited{thought->id}) : QString();
+}
+
+QString preview(const Collection& library, const ContentRef& ref, int limit, const QSet<QString>& visited) {
+  const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
+  return previewIn(library, ref, thought, limit, visitedList(visited));
+}
+
+std::optional<QString> generatedTitle(const Collection& library, const ContentRef& ref) {
+  if (!ref.isThought()) return std::nullopt;
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought) return std::nullopt;
+  QString title = trimmedWhitespace(thought->title);
+  if (title.isEmpty()) return std::nullopt;
+  const bool kept = thought->titleIsUserChosen.value_or(false) || thought->importedSource.has_value();
+  // Only the emptiness of the 160-character preview matters, and a preview
+  // of any positive limit is empty exactly when that one is.
+  if (!kept && previewIn(library, ref, thought, 1, Visited{thought->id}).isEmpty()) return std::nullopt;
+  return title;
+}
+
+QString displayName(const Collection& library, const ContentRef& ref) {
+  if (std::optional<QString> title = generatedTitle(library, ref)) return *title;
+  QString shown = preview(library, ref, ReadableTexts::displayNameLimit);
+  return shown.isEmpty() ? QStringLiteral("Untitled thought") : shown;
+}
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+// Reference connections: for every pair of thoughts whose writing links one to
+// the other ("velmora://thought/<id>" as a link or a link chip, in block text
+// or table cells), a connection whose referenceBlocks lists the linking blocks
+// of both directions, sorted (TextLess) and without repetition. A connection
+// made only for references has manual false and goes with its last link; one
+// the user made keeps standing with referenceBlocks absent.
+//
+// A thought's links are read from its listed blocks that exist and are not
+// trashed; links to the thought itself and to missing thoughts are skipped.
+// The two mutating operations change the caller's library in place and touch
+// only `connections`.
+
+#include "core/model/Collection.h"
+#include "core/model/ContentRef.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace velmora {
+
+// The thought a link address names: an internal thought link to a thought the
+// library holds (trashed or not), or a Notion page link whose imported copy is
+// in the library (the stable id of "page:<id>" first, else the imported thought
+// with that page id whose id sorts first). Nothing otherwise.
+std::optional<ContentRef> thoughtLinkTarget(const Collection& library, QStringView address);
+
+// Brings the connections touching one thought in line with its current links.
+// The other thought's blocks stay in a list as far as they are already
+// recorded and that thought still lists them untrashed. Costs the thought's
+// blocks and marks plus one pass over the connections; an unknown id does
+// nothing.
+void reconcileThoughtReferences(Collection& library, const QString& thoughtID);
+
+// Derives every reference connection again from all the links of the library
+// (thoughts in the trash included). Manual connections keep their ends, with
+// manual absent. Walks every block: whole-library by nature.
+void rebuildNativeReferences(Collection& library);
+
+} // namespace velmora

@@ -1,0 +1,92 @@
+#include "core/model/WritingEdit.h"
+
+#include "core/history/EntryComputation.h"
+#include "core/model/Availability.h"
+#include "core/tasks/TaskMetadata.h"
+
+#include <set>
+
+namespace velmora {
+
+namespace {
+
+constexpr QStringView kThoughtLinkPrefix = u"velmora://thought/";
+
+void addThoughtLinks(const std::vector<TextMark>& marks, std::set<QString>& links) {
+  for (const TextMark& mark : marks) {
+    const QString* address = mark.link ? &*mark.link : mark.linkMention ? &mark.linkMention->url : nullptr;
+    if (address && address->startsWith(kThoughtLinkPrefix)) links.insert(*address);
+  }
+}
+
+// The thought link addresses of a block's text and table cells. Compared as
+// strings: re-aiming a link, even at another form of the same thought, changes
+// the references and so leaves the quick path.
+std::set<QString> thoughtLinks(const Block& block) {
+  std::set<QString> links;
+  addThoughtLinks(block.marks, links);
+  if (block.cellMarks)
+    for (const auto& row : *block.cellMarks)
+      for (const auto& cell : row) addThoughtLinks(cell, links);
+  return links;
+}
+
+std::vector<QString> storedIDs(const Collection& library, const ContentRef& ref) {
+  if (ref.isBlock()) return {ref.rawID};
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  return thought ? thought->blocks : std::vector<QString>();
+}
+
+bool sameIDs(const std::vector<QString>& ids, const std::vector<Block>& blocks) {
+  if (ids.size() != blocks.size()) return false;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] != blocks[i].id) return false;
+  return true;
+}
+
+// The quick path writes no locations, so it must not run on a stale index.
+bool locationsCurrent(const Collection& library, const ContentRef& ref) {
+  const Thought* owner = source(library, ref);
+  if (!owner || owner->blocks.empty()) return true;
+  if (!library.blockLocations) return false;
+  for (std::size_t i = 0; i < owner->blocks.size(); ++i) {
+    const BlockLocation* location = library.blockLocations->find(owner->blocks[i]);
+    if (!location || location->thoughtID != owner->id || location->index != std::int64_t(i)) return false;
+  }
+  return true;
+}
+
+bool sameStandalone(const Block& a, const Block& b) {
+  if (a.task.has_value() != b.task.has_value()) return false;
+  return !a.task || a.task->standalone == b.task->standalone;
+}
+
+} // namespace
+
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
+                                                  std::vector<Block> blocks, QString label,
+                                                  std::optional<QString> coalescingKey, Timestamp now) {
+  if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
+  if (!sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
+  if (!locationsCurrent(library, ref)) return std::nullopt;
+
+  Collection before;
+  Collection after;
+  for (Block& given : blocks) {
+    const Block* stored = library.blocks.find(given.id);
+    if (!stored || library.trashBlocks.contains(given.id)) return std::nullopt;
+    Block prepared = preservingTaskMetadata(std::move(given), stored, now, false);
+    if (stored->kind != prepared.kind || stored->indent != prepared.indent || !sameStandalone(*stored, prepared))
+      return std::nullopt;
+    if (*stored == prepared) continue;
+    if (thoughtLinks(*stored) != thoughtLinks(prepared)) return std::nullopt;
+    const QString id = prepared.id;
+    before.blocks.set(id, *stored);
+    after.blocks.set(id, std::move(prepared));
+  }
+
+  for (const auto& [id, block] : after.blocks) library.blocks.set(id, block);
+  return historyEntryBetween(before, after, std::move(label), std::move(coalescingKey), now);
+}
+
+} // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+// The quick path for typed edits: writes the editor's blocks of one piece of
+// content back into the library when the edit keeps the structure of the
+// writing, and gives the undo entry of just the changed blocks.
+//
+// Accepted only when the content is available, `blocks` is not empty, their
+// ids equal the stored ones in order (a thought's list, or the one block of a
+// block reference), every block of the owning thought sits at its recorded
+// location in the index, and each block (after its task data is carried over,
+// see TaskMetadata.h) exists, is not in the block trash, and keeps its kind,
+// indent and task standalone flag (both without task data, or both with it
+// and equal flags); a block that changed must also keep its set of thought
+// link addresses (exact strings). Anything else gives nothing and leaves the
+// library exactly as it was (the caller then replaces the content and
+// computes the entry from the whole library).
+//
+// On success only the changed block records are written: no thought,
+// connection, trash date or location changes. The entry's `blocks` list holds
+// one change per changed block, sorted by id, with `blockLocations` present
+// and empty; it is empty (not nothing) when no block changed. Costs the
+// edited content, never the library.
+
+#include "core/foundation/Timestamp.h"
+#include "core/history/HistoryEntry.h"
+#include "core/model/Block.h"
+#include "core/model/Collection.h"
+#include "core/model/ContentRef.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
+                                                  std::vector<Block> blocks, QString label,
+                                                  std::optional<QString> coalescingKey, Timestamp now);
+
+} // namespace velmora

@@ -1,0 +1,261 @@
+#include "core/model/ReadableText.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+const QString kChip = QString(QChar(0xFFFC));
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+QString uuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+QString thoughtLink(int n) { return QStringLiteral("velmora://thought/") + uuid(n); }
+
+TextMark linkChip(qsizetype at, QString url, std::optional<QString> title = std::nullopt) {
+  TextMark mark;
+  mark.start = at;
+  mark.length = 1;
+  mark.linkMention = LinkMention{std::move(url), std::move(title)};
+  return mark;
+}
+
+DateMention someDate() { return {QStringLiteral("D1"), Timestamp{782000000}, false, QStringLiteral("UTC")}; }
+
+TextMark dateChip(qsizetype at) {
+  TextMark mark;
+  mark.start = at;
+  mark.length = 1;
+  mark.dateMention = someDate();
+  return mark;
+}
+
+Block paragraph(QString id, QString text, std::vector<TextMark> marks = {}) {
+  return Block::make(std::move(id), BlockKind::paragraph, std::move(text), std::move(marks));
+}
+
+// A small library built thought by thought.
+struct Library {
+  Collection value;
+
+  Thought add(QString id, QString title, std::vector<Block> blocks) {
+    Thought thought;
+    thought.id = std::move(id);
+    thought.title = std::move(title);
+    for (Block& block : blocks) {
+      thought.blocks.push_back(block.id);
+      value.blocks.set(block.id, block);
+    }
+    value.thoughts.set(thought.id, thought);
+    return thought;
+  }
+  void update(const Thought& thought) { value.thoughts.set(thought.id, thought); }
+};
+
+TEST(ReadableText, ChipsReadAsWords) {
+  const QString url = QStringLiteral("https://example.com/a");
+  TextMark wide = linkChip(1, url);
+  wide.length = 2;
+  TextMark plainMark;
+  plainMark.start = 1;
+  plainMark.length = 1;
+  struct Case {
+    const char* name;
+    QString text;
+    std::vector<TextMark> marks;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"no title", "a" + kChip, {linkChip(1, url)}, "a" + url},
+      {"title is the url", kChip, {linkChip(0, url, url)}, url},
+      {"other title", kChip, {linkChip(0, url, QStringLiteral("Page"))}, "Page (" + url + ")"},
+      {"date", "on " + kChip, {dateChip(3)}, "on " + someDate().label(QLocale())},
+      {"two chips keep their places", kChip + "-" + kChip,
+       {linkChip(0, QStringLiteral("x")), linkChip(2, QStringLiteral("yy"))}, QStringLiteral("x-yy")},
+      {"first of two marks at one place", kChip, {linkChip(0, QStringLiteral("x")), linkChip(0, QStringLiteral("y"))},
+       QStringLiteral("x")},
+      {"no mark", "a" + kChip, {}, "a" + kChip},
+      {"mark of length 2", "a" + kChip + "b", {wide}, "a" + kChip + "b"},
+      {"mark without a mention", "a" + kChip, {plainMark}, "a" + kChip},
+      {"mark off a chip", QStringLiteral("ab"), {linkChip(1, url)}, QStringLiteral("ab")},
+      {"mark beyond the text", kChip, {linkChip(5, url), linkChip(-1, url)}, kChip},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InlineText::readable(c.text, c.marks), c.expected) << c.name;
+}
+
+TEST(ReadableText, LinkLabelNamesChipsWithoutOverridingAStoredTitle) {
+  const InlineText::LinkLabel label = [](const QString& url) -> std::optional<QString> {
+    if (url == u"known") return QStringLiteral("Label");
+    return std::nullopt;
+  };
+  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"))}, label), QStringLiteral("Label"));
+  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"), QString())}, label),
+            QStringLiteral("Label"));
+  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"), QStringLiteral("T"))}, label),
+            QStringLiteral("T"));
+  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("other"), QStringLiteral("T"))}, label),
+            QStringLiteral("T (other)"));
+}
+
+TEST(ReadableText, PlainTextOfTablesAndMedia) {
+  Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
+                            {{QStringLiteral("a"), kChip}, {QStringLiteral("c"), QStringLiteral("d")}});
+  // Marks for the first row only, and one of them short.
+  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{}, {linkChip(0, QStringLiteral("b"))}}};
+  EXPECT_EQ(plainText(table), "a" + kDot + "b\nc" + kDot + "d");
+  EXPECT_EQ(readableCells(table),
+            (std::vector<std::vector<QString>>{{QStringLiteral("a"), QStringLiteral("b")},
+                                               {QStringLiteral("c"), QStringLiteral("d")}}));
+
+  Block image = Block::make(QStringLiteral("I"), BlockKind::image, QStringLiteral("Cover"));
+  image.media = WritingMedia{std::nullopt, std::nullopt, QStringLiteral("cover.png"), QStringLiteral("image/png")};
+  EXPECT_EQ(plainText(image), "Cover" + kDot + "cover.png");
+  EXPECT_EQ(readableBlock(Collection(), image, {}), QStringLiteral("Cover"));
+  image.text.clear();
+  EXPECT_EQ(plainText(image), QStringLiteral("cover.png"));
+  image.media.reset();
+  image.text = QStringLiteral("Cover");
+  EXPECT_EQ(plainText(image), QStringLiteral("Cover"));
+
+  Block bookmark = Block::make(QStringLiteral("B"), BlockKind::bookmark, QStringLiteral("Site"));
+  bookmark.media = WritingMedia{std::nullopt, std::nullopt, QStringLiteral("x"), QString()};
+  EXPECT_EQ(plainText(bookmark), QStringLiteral("Site"));
+}
+
+TEST(ReadableText, ThoughtLinksReadAsTheirThoughts) {
+  Library lib;
+  lib.add(uuid(1), QStringLiteral("  Renamed\n"), {paragraph(QStringLiteral("b1"), QStringLiteral("x"))});
+  lib.add(uuid(2), QString(), {paragraph(QStringLiteral("b2"), QStringLiteral(" "))});
+  lib.add(uuid(3), QString(), {paragraph(QStringLiteral("b3"), QStringLiteral("Some  words"))});
+  struct Case {
+    const char* name;
+    TextMark chip;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"stored title wins", linkChip(0, thoughtLink(1), QStringLiteral("Old name")), "Old name"},
+      {"current trimmed title", linkChip(0, thoughtLink(1)), "Renamed"},
+      {"missing thought", linkChip(0, thoughtLink(9)), "Unavailable thought"},
+      {"not a thought id", linkChip(0, QStringLiteral("velmora://thought/nope")), "Unavailable thought"},
+      {"untitled and empty", linkChip(0, thoughtLink(2)), "Untitled thought"},
+      {"untitled with writing", linkChip(0, thoughtLink(3)), "Some words"},
+      {"other prefix case", linkChip(0, QStringLiteral("Velmora://thought/") + uuid(1)),
+       QStringLiteral("Velmora://thought/") + uuid(1)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readableBlock(lib.value, paragraph(QStringLiteral("p"), kChip, {c.chip}), {}), c.expected) << c.name;
+
+  Block table = Block::make(QStringLiteral("t"), BlockKind::table, QString(), {}, false, 0,
+                            {{kChip, QStringLiteral("z")}});
+  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{linkChip(0, thoughtLink(1))}}};
+  EXPECT_EQ(readableBlock(lib.value, table, {}), "Renamed" + kDot + "z");
+}
+
+TEST(ReadableText, LinksBetweenUntitledThoughtsStopAtTheVisitedBound) {
+  Library lib;
+  // A thought whose only writing links to itself.
+  lib.add(uuid(10), QString(), {paragraph(QStringLiteral("s"), kChip, {linkChip(0, thoughtLink(10))})});
+  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuid(10)), 72), QStringLiteral("Linked thought"));
+  EXPECT_EQ(displayName(lib.value, ContentRef::thought(uuid(10))), QStringLiteral("Linked thought"));
+
+  // A chain: each thought says its number and links to the next.
+  const QStringList words{"one", "two", "three", "four", "five"};
+  for (int i = 1; i <= 5; ++i)
+    lib.add(uuid(i), QString(),
+            {paragraph(QStringLiteral("c%1").arg(i), words[i - 1] + " " + kChip,
+                       {linkChip(words[i - 1].size() + 1, thoughtLink(i + 1))})});
+  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuid(1)), 200),
+            QStringLiteral("one two three four Linked thought"));
+}
+
+TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
+  Library lib;
+  lib.add(QStringLiteral("T"), QString(),
+          {paragraph(QStringLiteral("b1"), QStringLiteral("Hello  world")),
+           paragraph(QStringLiteral("b2"), QStringLiteral("  next\r\n"))});
+  const QString cluster = QStringLiteral("e\u0301");                         // e and a combining accent
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one emoji
+  lib.add(QStringLiteral("G"), QString(),
+          {paragraph(QStringLiteral("g1"), "\n\t " + cluster + family + "x \u00A0"),
+           paragraph(QStringLiteral("g2"), QStringLiteral("\u2028")), paragraph(QStringLiteral("g3"), "y")});
+  // A label that starts with a combining accent joins the character before
+  // the chip, so that character is only complete once the label is read.
+  lib.add(QStringLiteral("C"), QString(),
+          {paragraph(QStringLiteral("c1"), "ab" + kChip, {linkChip(2, "u", QStringLiteral("\u0301x"))})});
+  struct Case {
+    QString thought;
+    int limit;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"C", 1, "a"},
+      {"C", 2, QStringLiteral("ab\u0301")},
+      {"C", 4, QStringLiteral("ab\u0301x ")},
+      {"T", 100, "Hello world next"},
+      {"T", 11, "Hello world"},
+      {"T", 6, "Hello "}, // the separating space reaches the limit
+      {"T", 5, "Hello"},
+      {"T", 0, ""},
+      {"T", -3, ""},
+      {"G", 2, cluster + family},
+      {"G", 3, cluster + family + "x"},
+      {"G", 100, cluster + family + "x y"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(preview(lib.value, ContentRef::thought(c.thought), c.limit), c.expected)
+        << c.thought.toStdString() << " " << c.limit;
+}
+
+TEST(ReadableText, TrashedBlocksAndThoughts) {
+  Library lib;
+  Thought thought = lib.add(QStringLiteral("T"), QStringLiteral("Title"),
+                             {paragraph(QStringLiteral("b1"), QStringLiteral("gone")),
+                              paragraph(QStringLiteral("b2"), QString()), paragraph(QStringLiteral("b3"), "kept")});
+  thought.blocks.push_back(QStringLiteral("missing"));
+  thought.trashed = Timestamp{5};
+  lib.update(thought);
+  lib.value.trashBlocks.set(QStringLiteral("b1"), Timestamp{1});
+
+  EXPECT_EQ(preview(lib.value, ContentRef::thought("T"), 50), QStringLiteral("kept"));
+  EXPECT_EQ(preview(lib.value, ContentRef::block("b1"), 50), QStringLiteral("gone"));
+  EXPECT_EQ(text(lib.value, ContentRef::thought("T")), QStringLiteral("\nkept"));
+  EXPECT_EQ(generatedTitle(lib.value, ContentRef::thought("T")), QStringLiteral("Title"));
+}
+
+TEST(ReadableText, TitlesAndDisplayNames) {
+  ImportedSource imported;
+  imported.pageID = QStringLiteral("p");
+  struct Case {
+    const char* name;
+    QString title;
+    std::optional<bool> chosen;
+    bool isImported;
+    QString writing;
+    std::optional<QString> generated;
+    QString display;
+  };
+  const Case cases[] = {
+      {"automatic with writing", " Plan \n", std::nullopt, false, "body", "Plan", "Plan"},
+      {"automatic without writing", "Plan", false, false, " \n ", std::nullopt, "Untitled thought"},
+      {"chosen without writing", "Plan", true, false, "", "Plan", "Plan"},
+      {"imported without writing", "Plan", std::nullopt, true, "", "Plan", "Plan"},
+      {"blank title", " \n", true, false, "Some  body", std::nullopt, "Some body"},
+  };
+  for (const Case& c : cases) {
+    Library lib;
+    Thought thought = lib.add(QStringLiteral("T"), c.title, {paragraph(QStringLiteral("b"), c.writing)});
+    thought.titleIsUserChosen = c.chosen;
+    if (c.isImported) thought.importedSource = imported;
+    lib.update(thought);
+    EXPECT_EQ(generatedTitle(lib.value, ContentRef::thought("T")), c.generated) << c.name;
+    EXPECT_EQ(displayName(lib.value, ContentRef::thought("T")), c.display) << c.name;
+  }
+
+  Library lib;
+  lib.add(QStringLiteral("T"), QStringLiteral("Title"), {paragraph(QStringLiteral("b"), QStringLiteral("Body"))});
+  EXPECT_EQ(generatedTitle(lib.value, ContentRef::block("b")), std::nullopt);
+  EXPECT_EQ(displayName(lib.value, ContentRef::block("b")), QStringLiteral("Body"));
+  EXPECT_EQ(displayName(lib.value, ContentRef::thought("nope")), QStringLiteral("Untitled thought"));
+}
+
+} // namespace
