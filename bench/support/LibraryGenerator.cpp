@@ -199,7 +199,8 @@ private:
         Block block = makeBlock(n, t, indent);
         thought.blocks.push_back(block.id);
         locations_.set(block.id, BlockLocation{thought.id, i});
-        if (pick(200) == 0) trash_.set(block.id, Timestamp{kEpoch - static_cast<double>(n)});
+        // The long first thought stays free of trash so edits there can take the quick path.
+        if (t > 0 && pick(200) == 0) trash_.set(block.id, Timestamp{kEpoch - static_cast<double>(n)});
         const QString id = block.id;
         blocks_.set(id, std::move(block));
       }
