@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace velmora {
@@ -93,6 +94,27 @@ struct PersistentHash<T> {
   std::uint64_t operator()(T key) const noexcept
   {
     return hashing::finish(std::uint64_t(key) ^ hashing::kSeed);
+  }
+};
+
+// Key equality for PersistentMap: K's operator==, except that QString ids are
+// compared inline (same length, then the same buffer or the same units), since
+// QString's operator== goes through an out-of-line general comparison.
+template<class K>
+struct PersistentKeyEqual {
+  bool operator()(const K& a, const K& b) const { return a == b; }
+};
+
+template<>
+struct PersistentKeyEqual<QString> {
+  bool operator()(const QString& a, const QString& b) const noexcept
+  {
+    const qsizetype size = a.size();
+    if (size != b.size())
+      return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    return x == y || std::memcmp(x, y, std::size_t(size) * sizeof(QChar)) == 0;
   }
 };
 

@@ -3,7 +3,7 @@
 // structure (a hash array mapped trie). For the large maps that snapshots copy.
 //
 // - Copying is O(1) and shares everything. A write copies only the nodes on
-//   the path to its key (about four for 100k keys), so other copies never see
+//   the path to its key (about five for 100k keys), so other copies never see
 //   it. A handle that is the only owner of a node edits it in place.
 // - Shared nodes are immutable and reference counts are atomic, so copies may
 //   be read and dropped on other threads. One handle is not for concurrent use
@@ -15,8 +15,9 @@
 //   `for (const auto& [key, value] : map)` works.
 // - `==` and diff() skip subtrees the two maps share, so comparing a map with
 //   an edited copy costs in proportion to the edit, not the map.
-// - Setting a key to a value equal (by V ==) to its current one changes nothing,
-//   so the maps stay shared and a diff stays silent.
+// - set() stores without comparing (V == on a large record could cost more
+//   than the write); == and diff() treat an equal value in a new entry as
+//   unchanged.
 // - Bulk loading goes through a Builder, which keeps nodes it owns roomy and
 //   edits them in place:
 //     PersistentMap<QString, Block>::Builder builder;
@@ -37,6 +38,7 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -51,6 +53,7 @@ class PersistentMap {
 public:
   using key_type = K;
   using mapped_type = V;
+  using hasher = Hash;
   using value_type = std::pair<K, V>;
   using size_type = qsizetype;
 
@@ -89,9 +92,16 @@ public:
 
   // Null when absent. Valid while this map (or a copy sharing the entry) lives
   // and the key is not written through this handle.
-  const V* find(const K& key) const
+  const V* find(const K& key) const { return find(key, hashOf(key)); }
+
+  // The hash the map files `key` under. Maps of one key type share it, so a
+  // caller looking one key up in several maps, or carrying keys over from one
+  // map's forEachHashed() to another, hashes once and passes it to find().
+  static std::uint64_t hashOf(const K& key) { return Hash{}(key); }
+  // `hash` must be hashOf(key).
+  const V* find(const K& key, std::uint64_t hash) const
   {
-    const LeafT* leaf = Trie::find(root_, Hash{}(key), key);
+    const LeafT* leaf = Trie::find(root_, hash, key);
     return leaf ? &leaf->entry.second : nullptr;
   }
   bool contains(const K& key) const { return find(key) != nullptr; }
@@ -101,8 +111,11 @@ public:
     return found ? *found : fallback;
   }
 
-  // Inserts or replaces.
-  void set(K key, V value) { setWith(key, value, hamt::Growth::exact); }
+  // Inserts or replaces. Both arguments are taken by reference and the key is
+  // copied before the value is moved, so `map.set(record.id, std::move(record))`
+  // is safe whatever order the arguments are evaluated in.
+  void set(const K& key, const V& value) { setCopying(key, V(value), hamt::Growth::exact); }
+  void set(const K& key, V&& value) { setCopying(key, std::move(value), hamt::Growth::exact); }
 
   // Whether the key was present.
   bool remove(const K& key)
@@ -128,6 +141,14 @@ public:
   void forEach(F&& f) const
   {
     auto visit = [&](const LeafT* leaf) { f(leaf->entry.first, leaf->entry.second); };
+    Trie::forEachLeaf(root_, visit);
+  }
+  // The same with each key's stored hash first: f(std::uint64_t hash, const K&,
+  // const V&). Saves hashing (and reading) the keys again for other look-ups.
+  template<class F>
+  void forEachHashed(F&& f) const
+  {
+    auto visit = [&](const LeafT* leaf) { f(leaf->hash, leaf->entry.first, leaf->entry.second); };
     Trie::forEachLeaf(root_, visit);
   }
 
@@ -159,6 +180,13 @@ public:
   Builder transient() const;
 
 private:
+  void setCopying(const K& key, V&& value, hamt::Growth growth)
+  {
+    K ownKey(key);
+    V ownValue(std::move(value));
+    setWith(ownKey, ownValue, growth);
+  }
+
   void setWith(K& key, V& value, hamt::Growth growth)
   {
     typename Trie::Edit edit{growth};
@@ -258,7 +286,8 @@ class PersistentMap<K, V, Hash>::Builder {
 public:
   Builder() = default;
 
-  void set(K key, V value) { map_.setWith(key, value, hamt::Growth::slack); }
+  void set(const K& key, const V& value) { map_.setCopying(key, V(value), hamt::Growth::slack); }
+  void set(const K& key, V&& value) { map_.setCopying(key, std::move(value), hamt::Growth::slack); }
   bool remove(const K& key) { return map_.remove(key); }
   const V* find(const K& key) const { return map_.find(key); }
   bool contains(const K& key) const { return map_.contains(key); }

@@ -4,9 +4,8 @@
 //
 // Shape. A position in the trie is a Slot, a tagged pointer: 0 is empty, a set
 // low bit marks a Leaf (one key and value), otherwise it is a Node. A Branch
-// node consumes five bits of the key's 64-bit hash (low bits first) and keeps
-// one slot per occupied 5-bit value, found through a 32-bit bitmap and
-// popcount. A Collision node holds two or more leaves whose full hashes are
+// node consumes four bits of the key's 64-bit hash (low bits first) and keeps
+// one slot per occupied 4-bit value, found through a bitmap and popcount. A Collision node holds two or more leaves whose full hashes are
 // equal, sorted by key. The shape is canonical: the keys under a position are
 // stored as nothing (none), a Leaf (one), a Collision node (several, one hash)
 // or a Branch (several hashes), so two maps with the same keys have the same
@@ -20,10 +19,11 @@
 // one it was given, the given slot's reference was consumed if it was owned,
 // and is still the caller's otherwise.
 
+#include "core/foundation/PersistentHash.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +35,13 @@ namespace velmora::hamt {
 
 using Slot = std::uintptr_t;
 
-inline constexpr int kBitsPerLevel = 5;
+// Sixteen ways rather than 32: a write copies each node on its path and adds a
+// reference to every child the copy keeps, and those atomic increments (and
+// the decrements when the copy goes) are most of a write's cost. With 100k
+// keys, 16 ways touch about 60 children per write against about 100, for one
+// more level on a lookup.
+
+inline constexpr int kBitsPerLevel = 4;
 inline constexpr std::uint32_t kFanout = 1u << kBitsPerLevel;
 // Frames an iterator may need: the root, one per branch level (shifts 0..60)
 // and a collision node.
@@ -130,6 +136,7 @@ struct Trie {
   using LeafT = Leaf<K, V>;
 
   static LeafT* asLeaf(Slot s) { return static_cast<LeafT*>(counted(s)); }
+  static bool keyEqual(const K& a, const K& b) { return PersistentKeyEqual<K>{}(a, b); }
   static Slot leafSlot(LeafT* l) { return reinterpret_cast<Slot>(static_cast<Counted*>(l)) | 1u; }
 
   static std::atomic<std::uint32_t>& refs(Slot s) { return counted(s)->refs; }
@@ -197,14 +204,14 @@ struct Trie {
     while (s) {
       if (isLeaf(s)) {
         const LeafT* l = asLeaf(s);
-        return (l->hash == hash && l->entry.first == key) ? l : nullptr;
+        return (l->hash == hash && keyEqual(l->entry.first, key)) ? l : nullptr;
       }
       const Node* n = asNode(s);
       if (n->kind == Kind::collision) {
         if (asLeaf(n->items()[0])->hash != hash)
           return nullptr;
         const std::uint32_t at = lowerBound(n, key);
-        if (at < n->bits && asLeaf(n->items()[at])->entry.first == key)
+        if (at < n->bits && keyEqual(asLeaf(n->items()[at])->entry.first, key))
           return asLeaf(n->items()[at]);
         return nullptr;
       }
@@ -334,10 +341,6 @@ struct Trie {
   static Slot withValue(Slot s, bool owned, K& key, V& value)
   {
     LeafT* l = asLeaf(s);
-    if constexpr (std::equality_comparable<V>) {
-      if (l->entry.second == value) // keeps the structure shared, and diffs quiet
-        return s;
-    }
     if (owned) {
       l->entry.second = std::move(value);
       return s;
@@ -353,7 +356,7 @@ struct Trie {
     }
     if (isLeaf(s)) {
       const LeafT* l = asLeaf(s);
-      if (l->hash == hash && l->entry.first == key)
+      if (l->hash == hash && keyEqual(l->entry.first, key))
         return withValue(s, owned, key, value);
       return joinFresh(s, owned, l->hash, shift, hash, key, value, edit);
     }
@@ -363,7 +366,7 @@ struct Trie {
       if (shared != hash)
         return joinFresh(s, owned, shared, shift, hash, key, value, edit);
       const std::uint32_t at = lowerBound(n, key);
-      if (at < n->bits && asLeaf(n->items()[at])->entry.first == key) {
+      if (at < n->bits && keyEqual(asLeaf(n->items()[at])->entry.first, key)) {
         const Slot old = n->items()[at];
         const Slot now = withValue(old, owned && unique(old), key, value);
         return now == old ? s : slotOf(replaceAt(n, owned, at, old, now, false));
@@ -402,7 +405,7 @@ struct Trie {
       return s;
     if (isLeaf(s)) {
       const LeafT* l = asLeaf(s);
-      if (l->hash != hash || !(l->entry.first == key))
+      if (l->hash != hash || !keyEqual(l->entry.first, key))
         return s;
       found = true;
       if (owned)
@@ -414,7 +417,7 @@ struct Trie {
       if (hashOf(s) != hash)
         return s;
       const std::uint32_t at = lowerBound(n, key);
-      if (at >= n->bits || !(asLeaf(n->items()[at])->entry.first == key))
+      if (at >= n->bits || !keyEqual(asLeaf(n->items()[at])->entry.first, key))
         return s;
       found = true;
       const Slot gone = n->items()[at];
@@ -474,7 +477,7 @@ struct Trie {
 
   static bool sameEntry(const LeafT* a, const LeafT* b)
   {
-    return a == b || (a->hash == b->hash && a->entry.first == b->entry.first && a->entry.second == b->entry.second);
+    return a == b || (a->hash == b->hash && keyEqual(a->entry.first, b->entry.first) && a->entry.second == b->entry.second);
   }
 
   // Canonical shapes make equal maps structurally identical.
@@ -553,7 +556,7 @@ struct Trie {
     while (i < a.size || j < b.size) {
       const LeafT* la = i < a.size ? asLeaf(a.data[i]) : nullptr;
       const LeafT* lb = j < b.size ? asLeaf(b.data[j]) : nullptr;
-      if (la && lb && la->hash == lb->hash && la->entry.first == lb->entry.first) {
+      if (la && lb && la->hash == lb->hash && keyEqual(la->entry.first, lb->entry.first)) {
         compareLeaves(la, lb, sink);
         ++i;
         ++j;
@@ -578,7 +581,7 @@ struct Trie {
         const Slot* begin = span.data;
         const Slot* it = std::lower_bound(begin, begin + span.size, l->entry.first,
                                           [](Slot s, const K& k) { return asLeaf(s)->entry.first < k; });
-        if (it != begin + span.size && asLeaf(*it)->entry.first == l->entry.first) {
+        if (it != begin + span.size && keyEqual(asLeaf(*it)->entry.first, l->entry.first)) {
           matched[std::size_t(it - begin)] = true;
           spanIsBefore ? compareLeaves(asLeaf(*it), l, sink) : compareLeaves(l, asLeaf(*it), sink);
           return;

@@ -1,6 +1,101 @@
 #include "core/storage/WritingMedia.h"
 
+#include <QUrl>
+
 namespace velmora {
+
+namespace {
+
+constexpr qsizetype kNameLimit = 1024;
+constexpr qsizetype kMimeTypeLimit = 150;
+constexpr qsizetype kRemoteURLLimit = 8192;
+
+qsizetype utf8Length(const QString& text) {
+  return text.toUtf8().size();
+}
+
+bool validRemoteURL(const QString& text) {
+  if (utf8Length(text) > kRemoteURLLimit) return false;
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+  if (url.host().isEmpty()) return false;
+  return url.userName().isEmpty() && url.password().isEmpty();
+}
+
+bool isAlphanumeric(char32_t scalar) {
+  switch (QChar::category(scalar)) {
+  case QChar::Letter_Uppercase:
+  case QChar::Letter_Lowercase:
+  case QChar::Letter_Titlecase:
+  case QChar::Letter_Modifier:
+  case QChar::Letter_Other:
+  case QChar::Mark_NonSpacing:
+  case QChar::Mark_SpacingCombining:
+  case QChar::Mark_Enclosing:
+  case QChar::Number_DecimalDigit:
+  case QChar::Number_Letter:
+  case QChar::Number_Other: return true;
+  default: return false;
+  }
+}
+
+// Percent-encodes every scalar that is not a letter, mark or digit; nothing
+// when the text holds a lone surrogate (it has no UTF-8 form).
+std::optional<QString> percentEncodedName(const QString& name) {
+  QString encoded;
+  encoded.reserve(name.size());
+  for (qsizetype i = 0; i < name.size();) {
+    char32_t scalar = name[i].unicode();
+    qsizetype length = 1;
+    if (QChar::isHighSurrogate(scalar) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      scalar = QChar::surrogateToUcs4(name[i], name[i + 1]);
+      length = 2;
+    } else if (QChar::isSurrogate(scalar)) {
+      return std::nullopt;
+    }
+    if (isAlphanumeric(scalar)) {
+      encoded.append(name.mid(i, length));
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      for (const char byte : name.mid(i, length).toUtf8()) {
+        const auto b = static_cast<unsigned char>(byte);
+        encoded.append(QLatin1Char('%'));
+        encoded.append(QLatin1Char(kHex[b >> 4]));
+        encoded.append(QLatin1Char(kHex[b & 0xF]));
+      }
+    }
+    i += length;
+  }
+  return encoded;
+}
+
+} // namespace
+
+bool WritingMedia::validAssetID(QStringView text) {
+  if (text.size() != 64) return false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f'))) return false;
+  }
+  return true;
+}
+
+bool WritingMedia::isValid() const {
+  if (name.isEmpty() || utf8Length(name) > kNameLimit) return false;
+  if (utf8Length(mimeType) > kMimeTypeLimit) return false;
+  if (byteCount && *byteCount < 0) return false;
+  if (assetID) return validAssetID(*assetID) && !remoteURL;
+  return remoteURL && validRemoteURL(*remoteURL);
+}
+
+QString WritingMedia::interchangeURL() const {
+  if (remoteURL) return *remoteURL;
+  if (!assetID) return {};
+  const std::optional<QString> encoded = percentEncodedName(name);
+  return QStringLiteral("attachments/") + *assetID + QLatin1Char('/') + encoded.value_or(QStringLiteral("file"));
+}
 
 WritingMedia JsonCoding<WritingMedia>::read(const JsonValue& v) {
   return {v.optional<QString>("assetID"), v.optional<QString>("remoteURL"), v.required<QString>("name"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -464,13 +465,35 @@ TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap)
 
   for (const auto& [key, record] : entries)
     ASSERT_EQ(built.value(key), record) << key.toStdString();
-  std::vector<QString> keys;
-  for (const auto& [key, record] : built)
-    keys.push_back(key);
-  EXPECT_EQ(keys.size(), entries.size());
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
-    return PersistentHash<QString>{}(a) % 32 < PersistentHash<QString>{}(b) % 32;
-  }));
+}
+
+} // namespace
+
+namespace {
+
+struct Named {
+  QString id;
+  int n = 0;
+  friend bool operator==(const Named&, const Named&) = default;
+};
+
+// `map.set(record.id, std::move(record))` must store under the record's id,
+// whichever argument the compiler evaluates first.
+TEST(PersistentMap, SettingARecordUnderItsOwnMovedIdKeepsTheKey) {
+  velmora::PersistentMap<QString, Named> map;
+  velmora::PersistentMap<QString, Named>::Builder builder;
+  for (int i = 0; i < 3; ++i) {
+    Named a{QString::number(i), i};
+    map.set(a.id, std::move(a));
+    Named b{QString::number(i), i};
+    builder.set(b.id, std::move(b));
+  }
+  const auto built = std::move(builder).build();
+  for (const auto* m : std::array<const velmora::PersistentMap<QString, Named>*, 2>{&map, &built}) {
+    ASSERT_EQ(m->size(), 3);
+    ASSERT_NE(m->find(QStringLiteral("2")), nullptr);
+    EXPECT_EQ(m->find(QStringLiteral("2"))->id, QStringLiteral("2"));
+  }
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#include "core/activity/ActivityEvent.h"
+
+namespace velmora {
+
+ActivityEvent JsonCoding<ActivityEvent>::read(const JsonValue& v) {
+  ActivityEvent event;
+  event.id = v.required<QString>("id");
+  event.sequence = v.optional<std::int64_t>("sequence");
+  event.captureEpoch = v.optional<QString>("captureEpoch");
+  event.operationID = v.required<QString>("operationID");
+  event.generation = v.required<QString>("generation");
+  event.deviceID = v.required<QString>("deviceID");
+  event.target = v.required<ActivityTarget>("target");
+  event.kind = v.required<ActivityKind>("kind");
+  event.time = v.required<Timestamp>("time");
+  event.zone = v.required<QString>("zone");
+  event.offset = v.required<std::int64_t>("offset");
+  event.title = v.required<QString>("title");
+  event.taskID = v.optional<QString>("taskID");
+  event.scheduledDay = v.optional<TaskDay>("scheduledDay");
+  event.previousTitle = v.optional<QString>("previousTitle");
+  event.taskTitle = v.optional<QString>("taskTitle");
+  event.workspaceID = v.optional<QString>("workspaceID");
+  event.workspaceTitle = v.optional<QString>("workspaceTitle");
+  event.members = v.optional<std::vector<QString>>("members");
+  event.reverses = v.optional<QString>("reverses");
+  return event;
+}
+
+void JsonCoding<ActivityEvent>::write(JsonWriter& w, const ActivityEvent& event) {
+  w.beginObject();
+  w.field("id", event.id);
+  w.optionalField("sequence", event.sequence);
+  w.optionalField("captureEpoch", event.captureEpoch);
+  w.field("operationID", event.operationID);
+  w.field("generation", event.generation);
+  w.field("deviceID", event.deviceID);
+  w.field("target", event.target);
+  w.field("kind", event.kind);
+  w.field("time", event.time);
+  w.field("zone", event.zone);
+  w.field("offset", event.offset);
+  w.field("title", event.title);
+  w.optionalField("taskID", event.taskID);
+  w.optionalField("scheduledDay", event.scheduledDay);
+  w.optionalField("previousTitle", event.previousTitle);
+  w.optionalField("taskTitle", event.taskTitle);
+  w.optionalField("workspaceID", event.workspaceID);
+  w.optionalField("workspaceTitle", event.workspaceTitle);
+  w.optionalField("members", event.members);
+  w.optionalField("reverses", event.reverses);
+  w.endObject();
+}
+
+} // namespace velmora
