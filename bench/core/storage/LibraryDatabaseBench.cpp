@@ -1,0 +1,203 @@
+// The library database on the generated 10k-thought / 100k-block library
+// (with a 60-step undo scope): opening it cold (read, decode, assemble)
+// against a bare SELECT of the same rows, the save after a one-block edit,
+// and a full rewrite with its read-back verification.
+#include "bench/support/LibraryGenerator.h"
+#include "core/storage/LibraryDatabase.h"
+#include "core/storage/LibraryMigration.h"
+#include "core/storage/TaskQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace velmora;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+LibraryShape benchShape() {
+  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
+  return {};
+}
+
+const QString kScope = QStringLiteral("t:bench");
+
+// One typing step on a block, as the undo history records it.
+HistoryEntry typingStep(const Block& before, const Block& after, double time) {
+  HistoryEntry entry;
+  entry.label = QStringLiteral("Edit text");
+  entry.time = Timestamp{time};
+  entry.blocks.push_back({after.id, before, after});
+  return entry;
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("collection.sqlite"));
+  TaskQueue decoders{readWorkerCount()};
+  Archive archive;
+  QString editedBlock;
+
+  Fixture() {
+    archive.collection = generateLibrary(benchShape());
+    const Thought& first = *archive.collection.thoughts.find(generatedThoughtID(0));
+    archive.session.focused = ContentRef::thought(first.id);
+    editedBlock = first.blocks[first.blocks.size() / 2];
+    // A full undo scope: 60 steps over the blocks of the long thought.
+    History history;
+    for (std::size_t i = 0; i < History::kUndoCapacity; ++i) {
+      const Block& block = *archive.collection.blocks.find(first.blocks[i % first.blocks.size()]);
+      Block typed = block;
+      typed.text.append(u'x');
+      history.undo.push_back(typingStep(block, typed, 700000000.0 + double(i)));
+    }
+    archive.history.set(kScope, history);
+    auto db = LibraryDatabase::open(path, true);
+    if (!db || !(*db)->write(archive)) std::abort();
+  }
+
+  // The archive after typing `c` into the edited block: one block changed and
+  // the scope's newest step replaced (the scope stays at 60 steps).
+  Archive typed(QChar c) const {
+    Archive edited = archive;
+    const Block& before = *archive.collection.blocks.find(editedBlock);
+    Block after = before;
+    after.text.append(c);
+    edited.collection.blocks.set(editedBlock, after);
+    History history = *archive.history.find(kScope);
+    history.undo.erase(history.undo.begin());
+    history.undo.push_back(typingStep(before, after, 700001000.0));
+    edited.history.set(kScope, history);
+    return edited;
+  }
+};
+
+Fixture& fixture() {
+  static Fixture value;
+  return value;
+}
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Every row stepped and its value touched, nothing decoded: the floor of a read.
+double bareSelectMilliseconds(const QString& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const auto start = Clock::now();
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, "SELECT section,id,value FROM archive_records ORDER BY section,id", -1, &statement, nullptr);
+  std::int64_t bytes = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    sqlite3_column_blob(statement, 2);
+    bytes += sqlite3_column_bytes(statement, 2);
+  }
+  sqlite3_finalize(statement);
+  const double elapsed = millisecondsSince(start);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(bytes);
+  return elapsed;
+}
+
+// One one-row transaction with the library's settings (full sync, rollback
+// journal): what the disk alone charges for every save.
+double bareCommitMilliseconds(const QString& folder) {
+  const QString path = folder + QStringLiteral("/bare.sqlite");
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID", nullptr, nullptr, nullptr);
+  constexpr int kRuns = 20;
+  const auto start = Clock::now();
+  for (int i = 0; i < kRuns; ++i)
+    sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO t VALUES ('k', randomblob(500)); COMMIT", nullptr,
+                 nullptr, nullptr);
+  const double elapsed = millisecondsSince(start) / kRuns;
+  sqlite3_close(db);
+  return elapsed;
+}
+
+void BM_ColdOpen(benchmark::State& state) {
+  Fixture& f = fixture();
+  double openMs = 0, selectMs = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    selectMs += bareSelectMilliseconds(f.path);
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    auto db = LibraryDatabase::open(f.path, false);
+    auto archive = db ? (*db)->read(f.decoders) : std::unexpected(db.error());
+    openMs += millisecondsSince(start);
+    if (!archive) {
+      state.SkipWithError(archive.error().message.toStdString().c_str());
+      break;
+    }
+    ++runs;
+    // Dropping the archive is not part of opening it.
+    state.PauseTiming();
+    db->reset();
+    archive = Archive();
+    state.ResumeTiming();
+  }
+  if (runs == 0) return;
+  state.counters["openMs"] = openMs / double(runs);
+  state.counters["selectMs"] = selectMs / double(runs);
+  state.counters["ratio"] = openMs / selectMs;
+  state.counters["rows"] = double(f.archive.collection.blocks.size() + f.archive.collection.thoughts.size());
+}
+BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The save after one keystroke: the block's row and the 60-step scope's row,
+// committed with a full sync. bareCommitMs is a one-row commit with the same
+// settings, the part of each save that only the disk decides.
+void BM_SaveOneBlockEdit(benchmark::State& state) {
+  Fixture& f = fixture();
+  auto db = LibraryDatabase::open(f.path, false);
+  if (!db || !(*db)->read(f.decoders)) {
+    state.SkipWithError("the library could not be read");
+    return;
+  }
+  const Archive edits[2] = {f.typed(u'a'), f.typed(u'b')};
+  const std::int64_t before = (*db)->rowsChanged();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    if (!(*db)->write(edits[n++ & 1])) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+  }
+  state.counters["rowsPerSave"] = double((*db)->rowsChanged() - before) / double(std::max<std::int64_t>(n, 1));
+  state.counters["bareCommitMs"] = bareCommitMilliseconds(f.dir.path());
+}
+BENCHMARK(BM_SaveOneBlockEdit)->Unit(benchmark::kMillisecond);
+
+// Every row written into a new file, read back and compared: what a
+// migration or a damaged-file replacement costs.
+void BM_FullRewriteAndVerify(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    const QString temporary = temporaryDatabasePath(f.path, u".library-restore-");
+    auto built = buildVerifiedDatabase(f.archive, temporary, f.decoders);
+    state.PauseTiming();
+    removeTemporaryDatabase(temporary);
+    state.ResumeTiming();
+    if (!built) {
+      state.SkipWithError(built.error().message.toStdString().c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_FullRewriteAndVerify)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

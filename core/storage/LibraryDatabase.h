@@ -1,0 +1,103 @@
+#pragma once
+// One open connection to a library database file (SQLite, one table of
+// records; layout in LibraryDatabaseSchema.h).
+//
+// The connection remembers the archive it last read or wrote (`previous`)
+// together with SQLite's data version of that moment, so that a write stores
+// only the records that differ (LibraryDatabaseWriter.cpp) unless another
+// connection has committed to the file since, which forces a full rewrite.
+// read() (LibraryDatabaseReader.cpp) assembles the archive from all rows,
+// decoding row batches on the given worker queue.
+//
+// Opened without SQLite's own mutex: one connection is used by one thread at
+// a time (the library writer queue). Destroying it closes the handle.
+
+#include "core/storage/Archive.h"
+#include "core/storage/StorageError.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora {
+
+class TaskQueue;
+
+class LibraryDatabase {
+public:
+  // A prepared statement, finalized when it goes away.
+  class Statement {
+  public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+    Statement& operator=(Statement&& other) noexcept;
+    ~Statement();
+    sqlite3_stmt* get() const { return statement_; }
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+  };
+
+  // Opens the database at `path`. With `create`, first creates its folder and
+  // the file and table when missing; without, a missing file fails with
+  // SQLite's cannot-open error (code 14).
+  static StorageResult<std::unique_ptr<LibraryDatabase>> open(const QString& path, bool create);
+
+  ~LibraryDatabase();
+  LibraryDatabase(const LibraryDatabase&) = delete;
+  LibraryDatabase& operator=(const LibraryDatabase&) = delete;
+
+  const QString& path() const { return path_; }
+  bool isOpen() const { return database_ != nullptr; }
+
+  // Whether the file at path() is still the file this connection opened (same
+  // file number); false once it was removed or replaced.
+  bool isCurrentFile() const;
+
+  // The whole archive; on success `previous` becomes it. Batches decode on
+  // `decoders` while this thread steps the table.
+  StorageResult<Archive> read(TaskQueue& decoders);
+
+  // Stores the archive in one transaction: only records that differ from
+  // `previous`, or every record after a foreign commit. On failure the file
+  // is rolled back and the snapshot kept (or cleared by a foreign commit).
+  StorageResult<void> write(const Archive& archive);
+
+  // SQLite's "PRAGMA data_version" now.
+  StorageResult<std::int64_t> version();
+  StorageResult<Statement> statement(const char* sql);
+  StorageResult<void> execute(const char* sql);
+
+  // Closes the handle and forgets the snapshot; the object stays but is unusable.
+  void close();
+
+  const std::optional<Archive>& previous() const { return previous_; }
+  std::optional<std::int64_t> dataVersion() const { return dataVersion_; }
+
+  // Rows inserted, updated or deleted through this connection since it opened.
+  std::int64_t rowsChanged() const;
+
+  // The library-storage error for the handle's current state, or "could not
+  // be opened" when there is no handle.
+  static StorageError error(sqlite3* handle);
+  StorageError error() const { return error(database_); }
+
+private:
+  LibraryDatabase(QString path, sqlite3* database, std::optional<std::uint64_t> inode);
+
+  QString path_;
+  sqlite3* database_ = nullptr;
+  std::optional<std::uint64_t> inode_;
+  std::optional<Archive> previous_;
+  std::optional<std::int64_t> dataVersion_;
+};
+
+} // namespace velmora

@@ -1,0 +1,116 @@
+#include "core/storage/LibraryDatabaseDecoding.h"
+
+#include "core/foundation/JsonReader.h"
+
+namespace velmora {
+
+namespace {
+
+using namespace schema;
+
+struct DecodeStop {
+  StorageError error;
+};
+
+template <class T>
+T decodeValue(const RawRecord& row) {
+  auto document = JsonDocument::parse(QByteArrayView(row.data.data(), qsizetype(row.data.size())));
+  if (!document) throw DecodeStop{StorageError::json(document.error())};
+  auto value = decodeJsonValue<T>(document->root());
+  if (!value) {
+    JsonError error = value.error();
+    const QString where = QString::fromUtf8(row.section.data(), qsizetype(row.section.size())) + u'/' +
+                          QString::fromUtf8(row.id.data(), qsizetype(row.id.size()));
+    error.path = error.path.isEmpty() ? where : where + u'.' + error.path;
+    throw DecodeStop{StorageError::json(error)};
+  }
+  return std::move(*value);
+}
+
+DecodedRecord decodeRow(const RawRecord& row) {
+  const auto kind = recordKind(row.section, row.id);
+  if (!kind) throw DecodeStop{StorageError::corruptFile()};
+  DecodedRecord record{*kind, QString::fromUtf8(row.id.data(), qsizetype(row.id.size())), std::monostate{}};
+  switch (*kind) {
+  case RecordKind::header: record.value = decodeValue<LibraryDatabaseHeader>(row); break;
+  case RecordKind::session: record.value = decodeValue<AppSession>(row); break;
+  case RecordKind::presentation: record.value = decodeValue<LibraryPresentation>(row); break;
+  case RecordKind::sync:
+  case RecordKind::activitySync: record.value = decodeValue<LibraryDatabaseSyncHeader>(row); break;
+  case RecordKind::block: record.value = decodeValue<Block>(row); break;
+  case RecordKind::thought: record.value = decodeValue<Thought>(row); break;
+  case RecordKind::workspace: record.value = decodeValue<Workspace>(row); break;
+  case RecordKind::connection: record.value = decodeValue<Connection>(row); break;
+  case RecordKind::trash: record.value = decodeValue<Timestamp>(row); break;
+  case RecordKind::location: record.value = decodeValue<BlockLocation>(row); break;
+  case RecordKind::history: record.value = decodeValue<History>(row); break;
+  case RecordKind::activitySequence: record.value = decodeValue<std::int64_t>(row); break;
+  case RecordKind::activityPolicy: record.value = decodeValue<ActivityPolicy>(row); break;
+  case RecordKind::activity: record.value = decodeValue<ActivityEvent>(row); break;
+  case RecordKind::activityRecord:
+  case RecordKind::syncRecord: record.value = decodeValue<SyncRegister>(row); break;
+  case RecordKind::activityBaseline:
+  case RecordKind::syncBaseline:
+  case RecordKind::syncPreferred: record.value = decodeValue<QString>(row); break;
+  case RecordKind::activityPending:
+  case RecordKind::syncPending: break; // the value carries nothing
+  }
+  return record;
+}
+
+} // namespace
+
+std::optional<RecordKind> recordKind(std::string_view section, std::string_view id) {
+  if (section == kMeta) {
+    if (id == kHeaderID) return RecordKind::header;
+    if (id == kSessionID) return RecordKind::session;
+    if (id == kPresentationID) return RecordKind::presentation;
+    if (id == kSyncID) return RecordKind::sync;
+    if (id == kActivityPolicyID) return RecordKind::activityPolicy;
+    if (id == kActivitySequenceID) return RecordKind::activitySequence;
+    if (id == kActivitySyncID) return RecordKind::activitySync;
+    return std::nullopt;
+  }
+  if (section == kBlocks) return RecordKind::block;
+  if (section == kThoughts) return RecordKind::thought;
+  if (section == kWorkspaces) return RecordKind::workspace;
+  if (section == kConnections) return RecordKind::connection;
+  if (section == kTrash) return RecordKind::trash;
+  if (section == kLocations) return RecordKind::location;
+  if (section == kHistory) return RecordKind::history;
+  if (section == kActivity) return RecordKind::activity;
+  if (section == kSyncRecords) return RecordKind::syncRecord;
+  if (section == kSyncBaseline) return RecordKind::syncBaseline;
+  if (section == kSyncPreferred) return RecordKind::syncPreferred;
+  if (section == kSyncPending) return RecordKind::syncPending;
+  if (section == kActivitySyncRecords) return RecordKind::activityRecord;
+  if (section == kActivitySyncBaseline) return RecordKind::activityBaseline;
+  if (section == kActivitySyncPending) return RecordKind::activityPending;
+  return std::nullopt;
+}
+
+void RowBatch::add(std::string_view section, std::string_view id, std::string_view value) {
+  rows_.push_back({bytes_.size(), std::uint32_t(section.size()), std::uint32_t(id.size()), std::uint32_t(value.size())});
+  bytes_.append(section).append(id).append(value);
+  valueBytes_ += std::int64_t(value.size());
+}
+
+RawRecord RowBatch::operator[](std::size_t i) const {
+  const Span& span = rows_[i];
+  const std::string_view all(bytes_);
+  return {all.substr(span.offset, span.section), all.substr(span.offset + span.section, span.id),
+          all.substr(span.offset + span.section + span.id, span.value)};
+}
+
+StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows) {
+  std::vector<DecodedRecord> records;
+  records.reserve(rows.size());
+  try {
+    for (std::size_t i = 0; i < rows.size(); ++i) records.push_back(decodeRow(rows[i]));
+  } catch (DecodeStop& stop) {
+    return std::unexpected(std::move(stop.error));
+  }
+  return records;
+}
+
+} // namespace velmora

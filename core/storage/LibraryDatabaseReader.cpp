@@ -1,0 +1,237 @@
+// LibraryDatabase::read: all rows, in key order, into one archive. The reader
+// steps the table and copies rows into batches (at most 1024 rows or about
+// 1 MiB of values); each closed batch decodes on a worker while stepping goes
+// on, with at most as many batches in flight as there are workers (the last
+// partial batch decodes on the reader). A worker merges its decoded records
+// into the archive under construction under one lock, so that merging
+// overlaps stepping instead of adding to it; batches hold distinct keys, so
+// the order of merging does not matter. On any failure every started batch is
+// waited for first, so no job outlives the read.
+#include "core/storage/LibraryDatabase.h"
+
+#include "core/storage/LibraryDatabaseDecoding.h"
+#include "core/storage/LibraryDatabaseSchema.h"
+#include "core/storage/TaskQueue.h"
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <future>
+#include <mutex>
+
+namespace velmora {
+
+namespace {
+
+using Batch = std::future<StorageResult<void>>;
+
+template <class V>
+using Builder = typename PersistentMap<QString, V>::Builder;
+
+struct ReplicaParts {
+  std::optional<LibraryDatabaseSyncHeader> header;
+  Builder<SyncRegister> records;
+  Builder<QString> baseline;
+  Builder<QString> preferred;
+  SyncKeySet pending;
+  bool hasRows = false;
+
+  SyncReplica build() && {
+    SyncReplica replica;
+    replica.binding = header->binding;
+    replica.peerID = header->peerID;
+    replica.counter = header->counter;
+    replica.records = std::move(records).build();
+    replica.preferredVersions = std::move(preferred).build();
+    replica.pending = std::move(pending);
+    replica.baseline = std::move(baseline).build();
+    return replica;
+  }
+};
+
+// The archive under construction.
+struct ReadingState {
+  std::optional<LibraryDatabaseHeader> header;
+  std::optional<AppSession> session;
+  std::optional<LibraryPresentation> presentation;
+  Builder<Thought> thoughts;
+  Builder<Block> blocks;
+  Builder<Workspace> workspaces;
+  Builder<Connection> connections;
+  Builder<Timestamp> trash;
+  Builder<BlockLocation> locations;
+  Builder<History> history;
+  std::optional<ActivityPolicy> policy;
+  std::optional<std::int64_t> sequence;
+  Builder<ActivityEvent> events;
+  ReplicaParts sync;
+  ReplicaParts activitySync;
+
+  void accept(std::vector<DecodedRecord>&& records) {
+    for (DecodedRecord& record : records) accept(record);
+  }
+
+  void accept(DecodedRecord& r) {
+    auto take = [&]<class T>(std::type_identity<T>) -> T&& { return std::move(std::get<T>(r.value)); };
+    switch (r.kind) {
+    case RecordKind::header: header = take(std::type_identity<LibraryDatabaseHeader>{}); break;
+    case RecordKind::session: session = take(std::type_identity<AppSession>{}); break;
+    case RecordKind::presentation: presentation = take(std::type_identity<LibraryPresentation>{}); break;
+    case RecordKind::sync: sync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{}); break;
+    case RecordKind::block: blocks.set(std::move(r.id), take(std::type_identity<Block>{})); break;
+    case RecordKind::thought: thoughts.set(std::move(r.id), take(std::type_identity<Thought>{})); break;
+    case RecordKind::workspace: workspaces.set(std::move(r.id), take(std::type_identity<Workspace>{})); break;
+    case RecordKind::connection: connections.set(std::move(r.id), take(std::type_identity<Connection>{})); break;
+    case RecordKind::trash: trash.set(std::move(r.id), take(std::type_identity<Timestamp>{})); break;
+    case RecordKind::location: locations.set(std::move(r.id), take(std::type_identity<BlockLocation>{})); break;
+    case RecordKind::history: history.set(std::move(r.id), take(std::type_identity<History>{})); break;
+    case RecordKind::activitySequence: sequence = take(std::type_identity<std::int64_t>{}); break;
+    case RecordKind::activityPolicy: policy = take(std::type_identity<ActivityPolicy>{}); break;
+    case RecordKind::activity: events.set(std::move(r.id), take(std::type_identity<ActivityEvent>{})); break;
+    case RecordKind::activitySync:
+      activitySync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{});
+      break;
+    case RecordKind::activityRecord:
+      activitySync.records.set(std::move(r.id), take(std::type_identity<SyncRegister>{}));
+      break;
+    case RecordKind::activityBaseline:
+      activitySync.baseline.set(std::move(r.id), take(std::type_identity<QString>{}));
+      break;
+    case RecordKind::activityPending: activitySync.pending.insert(r.id); break;
+    case RecordKind::syncRecord:
+      sync.hasRows = true;
+      sync.records.set(std::move(r.id), take(std::type_identity<SyncRegister>{}));
+      break;
+    case RecordKind::syncBaseline:
+      sync.hasRows = true;
+      sync.baseline.set(std::move(r.id), take(std::type_identity<QString>{}));
+      break;
+    case RecordKind::syncPreferred:
+      sync.hasRows = true;
+      sync.preferred.set(std::move(r.id), take(std::type_identity<QString>{}));
+      break;
+    case RecordKind::syncPending:
+      sync.hasRows = true;
+      sync.pending.insert(r.id);
+      break;
+    }
+  }
+
+  // Checks that the rows make a complete library and puts it together.
+  StorageResult<Archive> assemble() && {
+    if (!header || header->format != 1 || (header->collectionVersion != 1 && header->collectionVersion != 2) ||
+        !session)
+      return std::unexpected(StorageError::corruptFile());
+    if (!sync.header && sync.hasRows) return std::unexpected(StorageError::corruptFile());
+    Archive archive;
+    Collection& collection = archive.collection;
+    collection.version = header->collectionVersion;
+    collection.thoughts = std::move(thoughts).build();
+    collection.blocks = std::move(blocks).build();
+    collection.workspaces = std::move(workspaces).build();
+    collection.connections = std::move(connections).build();
+    collection.trashBlocks = std::move(trash).build();
+    if (header->hasLocations)
+      collection.blockLocations = std::move(locations).build();
+    else
+      collection.blockLocations.reset();
+    archive.session = std::move(*session);
+    archive.history = std::move(history).build();
+    archive.presentation = std::move(presentation);
+    if (policy) archive.activity = ActivityLedger{std::move(*policy), sequence, std::move(events).build()};
+    if (activitySync.header) {
+      activitySync.preferred = {}; // the activity replica keeps no preferred versions
+      archive.activitySync = std::move(activitySync).build();
+    }
+    if (sync.header) archive.sync = std::move(sync).build();
+    return archive;
+  }
+};
+
+// The reading state and the lock under which decoded batches enter it.
+struct Assembly {
+  std::mutex mutex;
+  ReadingState state;
+
+  StorageResult<void> accept(StorageResult<std::vector<DecodedRecord>> decoded) {
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    std::lock_guard lock(mutex);
+    state.accept(std::move(*decoded));
+    return {};
+  }
+};
+
+// Reads every row; batches decode on `decoders`.
+StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoders) {
+  auto select = database.statement(schema::kSelectAll);
+  if (!select) return std::unexpected(select.error());
+  sqlite3_stmt* statement = select->get();
+
+  Assembly assembly;
+  const std::size_t limit = std::size_t(readWorkerCount());
+  std::deque<Batch> inFlight;
+  RowBatch rows;
+
+  auto drain = [&](StorageError error) -> StorageResult<Archive> {
+    for (Batch& batch : inFlight) batch.wait();
+    return std::unexpected(std::move(error));
+  };
+  auto startBatch = [&] {
+    auto job = std::make_shared<std::packaged_task<StorageResult<void>()>>(
+        [batch = std::exchange(rows, RowBatch()), &assembly] { return assembly.accept(decodeRecords(batch)); });
+    inFlight.push_back(job->get_future());
+    decoders.post([job] { (*job)(); });
+  };
+
+  for (;;) {
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_DONE) break;
+    if (result != SQLITE_ROW) return drain(database.error());
+    const auto* section = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    const int sectionSize = sqlite3_column_bytes(statement, 0);
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+    const int idSize = sqlite3_column_bytes(statement, 1);
+    const int size = sqlite3_column_bytes(statement, 2);
+    const void* value = sqlite3_column_blob(statement, 2);
+    if (!section || !id || !value || size <= 0) return drain(StorageError::corruptFile());
+    rows.add({section, std::size_t(sectionSize)}, {id, std::size_t(idSize)},
+             {static_cast<const char*>(value), std::size_t(size)});
+    if (rows.size() < std::size_t(schema::kBatchRows) && rows.valueBytes() <= schema::kBatchBytes) continue;
+
+    startBatch();
+    if (inFlight.size() < limit) continue;
+    auto accepted = inFlight.front().get();
+    inFlight.pop_front();
+    if (!accepted) return drain(std::move(accepted.error()));
+  }
+
+  // The last partial batch is decoded right here, then the ones in flight.
+  if (!rows.empty())
+    if (auto accepted = assembly.accept(decodeRecords(rows)); !accepted) return drain(std::move(accepted.error()));
+  while (!inFlight.empty()) {
+    auto accepted = inFlight.front().get();
+    inFlight.pop_front();
+    if (!accepted) return drain(std::move(accepted.error()));
+  }
+  return std::move(assembly.state).assemble();
+}
+
+} // namespace
+
+StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) {
+  if (auto begun = execute("BEGIN"); !begun) return std::unexpected(begun.error());
+  auto fail = [&](StorageError error) -> StorageResult<Archive> {
+    sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return std::unexpected(std::move(error));
+  };
+  auto seen = version();
+  if (!seen) return fail(seen.error());
+  auto archive = readRecords(*this, decoders);
+  if (!archive) return fail(archive.error());
+  if (auto committed = execute("COMMIT"); !committed) return fail(committed.error());
+  previous_ = *archive;
+  dataVersion_ = *seen;
+  return archive;
+}
+
+} // namespace velmora

@@ -1,0 +1,241 @@
+#include "core/storage/LibraryDisk.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/foundation/JsonReader.h"
+#include "core/foundation/JsonWriter.h"
+#include "core/storage/LibraryMigration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+
+namespace velmora {
+
+namespace {
+
+QString normalized(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
+
+StorageError fileError(const QString& what, const QString& path) {
+  return StorageError::fileSystem(QStringLiteral("%1 \u201c%2\u201d.").arg(what, path));
+}
+
+StorageError assetError(const WritingAssetError& error) {
+  return StorageError::fileSystem(error.message, error.code);
+}
+
+} // namespace
+
+LibraryDisk::LibraryDisk() : decoders_(readWorkerCount()), backups_(1), writer_(1) {}
+
+LibraryDisk::~LibraryDisk() = default;
+
+bool LibraryDisk::isDatabaseFile(const QString& file) {
+  return QFileInfo(file).suffix() == QStringLiteral("sqlite");
+}
+
+// ---- JSON documents ----
+
+StorageResult<Archive> LibraryDisk::readJSON(const QString& file) {
+  QFile input(file);
+  if (!input.open(QIODevice::ReadOnly)) return std::unexpected(StorageError::fileSystem(input.errorString()));
+  const QByteArray bytes = input.readAll();
+  if (input.error() != QFileDevice::NoError) return std::unexpected(StorageError::fileSystem(input.errorString()));
+  auto archive = decodeJson<Archive>(bytes);
+  if (!archive) return std::unexpected(StorageError::json(archive.error()));
+  const std::int64_t version = archive->collection.version;
+  if (version != 1 && version != 2) return std::unexpected(StorageError::corruptFile());
+  return std::move(*archive);
+}
+
+StorageResult<void> LibraryDisk::writeJSON(const Archive& archive, const QString& file) {
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!QDir().mkpath(folder)) return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
+  auto json = encodeJson(archive);
+  if (!json) return std::unexpected(StorageError::json(json.error()));
+  // A temporary file that replaces the target only once complete and flushed.
+  QSaveFile output(file);
+  if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString()));
+  if (output.write(*json) != json->size() || !output.commit())
+    return std::unexpected(StorageError::fileSystem(output.errorString()));
+  return {};
+}
+
+// ---- which files failed to read ----
+
+void LibraryDisk::noteRead(const QString& file, bool succeeded) {
+  const QString path = normalized(file);
+  std::lock_guard lock(unreadableMutex_);
+  // A missing file is not damaged: writing it creates a new library.
+  if (succeeded || !QFileInfo::exists(path))
+    unreadable_.erase(path);
+  else
+    unreadable_.insert(path);
+}
+
+bool LibraryDisk::isUnreadable(const QString& file) const {
+  std::lock_guard lock(unreadableMutex_);
+  return unreadable_.contains(normalized(file));
+}
+
+// ---- the folder lock and the live database (writer queue) ----
+
+StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
+  const QString folder = QFileInfo(normalized(file)).absolutePath();
+  if (locks_.contains(folder)) return {};
+  if (!QDir().mkpath(folder)) return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
+  auto lock = std::make_unique<QLockFile>(folder + u'/' + lockFileName());
+  // Held for the life of the process: never stale while its owner runs.
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) {
+    if (lock->error() == QLockFile::LockFailedError) return std::unexpected(StorageError::libraryInUse(folder));
+    return std::unexpected(fileError(QStringLiteral("Couldn\u2019t lock the library folder"), folder));
+  }
+  locks_.emplace(folder, std::move(lock));
+  return {};
+}
+
+StorageResult<LibraryDatabase*> LibraryDisk::liveDatabase(const QString& file, bool create) {
+  const QString path = normalized(file);
+  if (live_ && live_->path() == path && live_->isCurrentFile()) return live_.get();
+  live_.reset();
+  // Reading a library that is not there must not create its folder.
+  if (create || QFileInfo::exists(QFileInfo(path).absolutePath()))
+    if (auto locked = lockFolderOf(path); !locked) return std::unexpected(locked.error());
+  auto opened = LibraryDatabase::open(path, create);
+  if (!opened) return std::unexpected(opened.error());
+  live_ = std::move(*opened);
+  return live_.get();
+}
+
+void LibraryDisk::closeLiveDatabase(const QString& file) {
+  if (live_ && live_->path() == normalized(file)) live_.reset();
+}
+
+std::optional<std::int64_t> LibraryDisk::liveRowsChanged() {
+  return writer_.run([&]() -> std::optional<std::int64_t> {
+    if (!live_) return std::nullopt;
+    return live_->rowsChanged();
+  });
+}
+
+// ---- reading and writing ----
+
+StorageResult<Archive> LibraryDisk::read(const QString& file) {
+  if (!isDatabaseFile(file)) {
+    auto archive = readJSON(file);
+    noteRead(file, archive.has_value());
+    return archive;
+  }
+  return writer_.run([&]() -> StorageResult<Archive> {
+    auto database = liveDatabase(file, false);
+    if (!database) {
+      if (database.error().kind != StorageErrorKind::libraryInUse) noteRead(file, false);
+      return std::unexpected(database.error());
+    }
+    auto archive = (*database)->read(decoders_);
+    noteRead(file, archive.has_value());
+    return archive;
+  });
+}
+
+StorageResult<void> LibraryDisk::writeNow(const Archive& archive, const QString& file) {
+  if (isUnreadable(file)) return std::unexpected(StorageError::unreadableFile());
+  if (!isDatabaseFile(file)) return writeJSON(archive, file);
+  auto database = liveDatabase(file, true);
+  if (!database) return std::unexpected(database.error());
+  return (*database)->write(archive);
+}
+
+StorageResult<void> LibraryDisk::write(const Archive& archive, const QString& file) {
+  return writer_.run([&] { return writeNow(archive, file); });
+}
+
+void LibraryDisk::enqueue(Archive archive, QString file, bool replacingDamagedFile, Completion completion) {
+  writer_.post([this, archive = std::move(archive), file = std::move(file), replacingDamagedFile,
+                completion = std::move(completion)]() mutable {
+    completion(replacingDamagedFile ? replaceDamagedNow(archive, file) : writeNow(archive, file));
+  });
+}
+
+StorageResult<void> LibraryDisk::replaceDamaged(const Archive& archive, const QString& file) {
+  return writer_.run([&] { return replaceDamagedNow(archive, file); });
+}
+
+StorageResult<void> LibraryDisk::replaceDamagedNow(const Archive& archive, const QString& file) {
+  if (!isDatabaseFile(file)) {
+    auto written = writeJSON(archive, file);
+    if (written) noteRead(file, true);
+    return written;
+  }
+  const QString path = normalized(file);
+  if (auto locked = lockFolderOf(path); !locked) return locked;
+
+  struct Cleanup {
+    QString path;
+    ~Cleanup() { removeTemporaryDatabase(path); }
+  } const temporary{temporaryDatabasePath(path, u".library-restore-")};
+  if (auto built = buildVerifiedDatabase(archive, temporary.path, decoders_); !built) return built;
+
+  closeLiveDatabase(path);
+  // The replaced file is kept aside, with the side files of its journal.
+  const QString keptAside = QFileInfo(path).absolutePath() + QStringLiteral("/unreadable-before-restore-") +
+                            newIdentifier() + QStringLiteral(".sqlite");
+  if (QFileInfo::exists(path) && !QFile::copy(path, keptAside))
+    return std::unexpected(fileError(QStringLiteral("Couldn\u2019t keep a copy of"), path));
+  for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    if (!QFileInfo::exists(path + suffix)) continue;
+    if (auto moved = renameReplacing(path + suffix, keptAside + suffix); !moved) return moved;
+  }
+  if (auto renamed = renameReplacing(temporary.path, path); !renamed) return renamed;
+  syncFolder(QFileInfo(path).absolutePath());
+
+  // Read through the live database, so the next save writes only differences.
+  auto database = liveDatabase(path, false);
+  if (!database) return std::unexpected(database.error());
+  auto readBack = (*database)->read(decoders_);
+  noteRead(path, readBack.has_value());
+  if (!readBack) return std::unexpected(readBack.error());
+  return {};
+}
+
+// ---- backups ----
+
+void LibraryDisk::enqueueBackup(Archive archive, QString backupFile, std::optional<WritingAssetStore> assets,
+                                BackupCompletion completion) {
+  backups_.post([archive = std::move(archive), backupFile = std::move(backupFile), assets = std::move(assets),
+                 completion = std::move(completion)]() mutable {
+    completion(writeBackup(archive, backupFile, assets));
+  });
+}
+
+StorageResult<BackupReport> LibraryDisk::writeBackup(const Archive& archive, const QString& backupFile,
+                                                     const std::optional<WritingAssetStore>& assets) {
+  BackupReport report;
+  if (assets) {
+    // One attachment that is nowhere (referenced only by an old undo step, or
+    // by a sync version that never arrived) must not stop every backup: it is
+    // reported, and the rest is copied.
+    const WritingAssetStore copies(QFileInfo(backupFile).absolutePath() + QStringLiteral("/Attachments"));
+    for (const WritingMedia& media : referencedWritingMedia(archive)) {
+      if (copies.contains(media)) continue;
+      if (!assets->contains(media)) {
+        report.missingAttachments.push_back(media);
+        continue;
+      }
+      auto installed = copies.installDownloadedFile(*assets->path(media), media);
+      if (installed) {
+        ++report.attachmentsCopied;
+      } else if (installed.error().failure == WritingAssetFailure::invalidDigest) {
+        report.missingAttachments.push_back(media); // the library's copy no longer matches its id
+      } else {
+        return std::unexpected(assetError(installed.error()));
+      }
+    }
+  }
+  if (auto written = writeJSON(archive, backupFile); !written) return std::unexpected(written.error());
+  return report;
+}
+
+} // namespace velmora

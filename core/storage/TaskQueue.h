@@ -1,0 +1,62 @@
+#pragma once
+// Dedicated worker threads with one task queue. Tasks start in submission
+// order; with one thread the queue is serial (the library writer and the
+// backup queue), with more it is a small private pool (decoding read batches).
+// Never Qt's global pool: a blocking task there waiting on other tasks of the
+// same pool deadlocks when the pool is small.
+//
+// The destructor runs every task already posted, then joins the threads.
+// run() blocks until its task has run and returns its result; called from one
+// of this queue's own threads it runs the task at once instead of deadlocking.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+class TaskQueue {
+public:
+  explicit TaskQueue(int threads = 1);
+  ~TaskQueue();
+  TaskQueue(const TaskQueue&) = delete;
+  TaskQueue& operator=(const TaskQueue&) = delete;
+
+  void post(std::move_only_function<void()> task);
+
+  // Whether the calling thread is one of this queue's threads.
+  bool isCurrent() const;
+
+  int threadCount() const { return static_cast<int>(threads_.size()); }
+
+  template <class F>
+  std::invoke_result_t<F> run(F&& f) {
+    using R = std::invoke_result_t<F>;
+    if (isCurrent()) return std::forward<F>(f)();
+    std::packaged_task<R()> task(std::forward<F>(f));
+    std::future<R> result = task.get_future();
+    post([task = std::move(task)]() mutable { task(); });
+    return result.get();
+  }
+
+private:
+  void work();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::move_only_function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// How many read batches decode at once: one less than the cores, 1 to 3.
+int readWorkerCount();
+
+} // namespace velmora
