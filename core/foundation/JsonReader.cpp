@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -56,14 +57,46 @@ const char* typeName(JsonType type) {
 
 // ---- document ----
 
+namespace {
+
+// Parsers keep large internal buffers; documents are often parsed one after
+// another on the same thread (rows of a library), so each thread keeps a few
+// idle parsers to hand out instead of allocating a new one per document.
+class ParserPool {
+public:
+  std::unique_ptr<dom::parser> take() {
+    if (idle_.empty()) return std::make_unique<dom::parser>();
+    auto parser = std::move(idle_.back());
+    idle_.pop_back();
+    return parser;
+  }
+  void give(std::unique_ptr<dom::parser> parser) {
+    // Don't hold on to the buffers of one huge document, or to many parsers.
+    constexpr std::size_t kKeep = 4;
+    constexpr std::size_t kLargest = 64u << 20;
+    if (idle_.size() < kKeep && parser->capacity() <= kLargest) idle_.push_back(std::move(parser));
+  }
+
+private:
+  std::vector<std::unique_ptr<dom::parser>> idle_;
+};
+
+ParserPool& parserPool() {
+  thread_local ParserPool pool;
+  return pool;
+}
+
+} // namespace
+
 struct JsonDocument::State {
-  dom::parser parser;
+  std::unique_ptr<dom::parser> parser = parserPool().take();
   dom::element root;
+  ~State() { parserPool().give(std::move(parser)); }
 };
 
 std::expected<JsonDocument, JsonError> JsonDocument::parse(QByteArrayView json) {
   auto* state = new State;
-  auto result = state->parser.parse(json.data(), static_cast<std::size_t>(json.size()), true);
+  auto result = state->parser->parse(json.data(), static_cast<std::size_t>(json.size()), true);
   if (result.error()) {
     JsonError error{QString(), QStringLiteral("The given data was not valid JSON: %1")
                                    .arg(QString::fromUtf8(simdjson::error_message(result.error())))};
