@@ -1,0 +1,32 @@
+#pragma once
+// What a search or the library page lists: everything, thoughts or
+// workspaces. The library page's scope is remembered under "libraryScope".
+// SearchContentRevision is what a search's results were computed from: the
+// store's writing and workspace revisions, each 0 where the scope does not
+// look (searches compare it to tell stale results).
+
+#include "core/foundation/RawStrings.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace velmora {
+
+enum class SearchScope { all, thoughts, workspaces };
+
+template <>
+struct RawStrings<SearchScope> {
+  static constexpr const char* typeName = "SearchScope";
+  static constexpr std::pair<SearchScope, std::string_view> entries[] = {
+      {SearchScope::all, "all"}, {SearchScope::thoughts, "thoughts"}, {SearchScope::workspaces, "workspaces"}};
+};
+
+struct SearchContentRevision {
+  std::int64_t writing = 0;
+  std::int64_t workspaces = 0;
+
+  friend bool operator==(const SearchContentRevision&, const SearchContentRevision&) = default;
+};
+
+} // namespace velmora

@@ -1,0 +1,232 @@
+#pragma once
+// The store's neighbours as the store sees them: one small interface per
+// neighbour, holding only what the store calls. Every body here is the
+// do-nothing default, so the store runs before its neighbours exist; each
+// neighbour's own code later implements its interface (or adapts to it) and
+// plugs the object in through StoreNeighbours.
+//
+// All of them are used on the GUI thread only, except SyncCaptureSeam::prepare,
+// which runs on the store's capture queue on a private copy (see there).
+// Methods that take an AppStore& are store operations owned by another part
+// of the application; they may assign the archive and set published fields.
+
+#include "Velmora/store/SearchScope.h"
+#include "Velmora/store/StoreValues.h"
+
+#include "core/activity/ActivityLedger.h"
+#include "core/foundation/Timestamp.h"
+#include "core/history/HistoryEntry.h"
+#include "core/model/Collection.h"
+#include "core/model/ContentRef.h"
+#include "core/storage/Archive.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class AppStore;
+
+// ---- objects the store creates and owns (through StoreNeighbours) ----
+
+// The picker catalogues per library revision. Created first, used by the
+// content pickers.
+class ContentCatalogSeam {
+public:
+  virtual ~ContentCatalogSeam() = default;
+};
+
+// The search palette's state; its snapshots travel through back/forward.
+class SearchSessionSeam {
+public:
+  virtual ~SearchSessionSeam() = default;
+};
+
+// The local text search index (an actor of its own).
+class LocalSearchSeam {
+public:
+  virtual ~LocalSearchSeam() = default;
+};
+
+// The library page. Setting a different scope invalidates its results and
+// then reports the new scope to the installed callback.
+class LibraryPageSeam {
+public:
+  virtual ~LibraryPageSeam() = default;
+  virtual SearchScope scope() const { return scope_; }
+  virtual void setScope(SearchScope scope) {
+    if (scope == scope_) return;
+    scope_ = scope;
+    if (scopeChanged_) scopeChanged_(scope);
+  }
+  virtual void setScopeChanged(std::function<void(SearchScope)> callback) { scopeChanged_ = std::move(callback); }
+  // A fresh request id: a load still running is dropped when it returns.
+  virtual void renewRequest() {}
+
+private:
+  SearchScope scope_ = SearchScope::thoughts;
+  std::function<void(SearchScope)> scopeChanged_;
+};
+
+// The history browser. restoreAnchor() sets the stored anchor date, announces
+// the change and updates the rail's navigation from the stored state.
+class HistoryBrowserSeam {
+public:
+  virtual ~HistoryBrowserSeam() = default;
+  virtual void restoreAnchor(Timestamp) {}
+  // Called by the session when it jumps to a date or records its viewport.
+  virtual void setSaveAnchor(std::function<void(Timestamp)>) {}
+};
+
+// The task list screen.
+class TaskListSeam {
+public:
+  virtual ~TaskListSeam() = default;
+  // Takes the saved state (the JSON stored under "taskListState"); false when
+  // it does not decode, and then nothing changes.
+  virtual bool restoreSavedState(const QByteArray&) { return false; }
+  // Installed by the store: commit the open editors before what is edited changes.
+  virtual void setCommitEditing(std::function<void()>) {}
+  // Installed by the store: store the encoded saved state.
+  virtual void setSave(std::function<void(QByteArray)>) {}
+  // After every transaction, undo and redo: update the prepared task rows in
+  // place when they were prepared at `from` and the step only touched blocks.
+  virtual void applyMetadataChange(const HistoryEntry&, const Collection&, std::int64_t /*from*/,
+                                   std::int64_t /*to*/) {}
+};
+
+// The model-service owner: semantic index and naming.
+class IntelligenceSeam {
+public:
+  virtual ~IntelligenceSeam() = default;
+  // After every transaction, undo and redo.
+  virtual void schedulePreparation(bool /*scheduleNames*/) {}
+  virtual void resetIndex() {}
+};
+
+// Card overviews (they load their cache beside the library).
+class CanvasReadingsSeam {
+public:
+  virtual ~CanvasReadingsSeam() = default;
+};
+
+// Explanations of suggested cards.
+class SuggestionDetailsSeam {
+public:
+  virtual ~SuggestionDetailsSeam() = default;
+};
+
+// Related-writing discovery for the shown workspace.
+class WorkspaceDiscoverySeam {
+public:
+  virtual ~WorkspaceDiscoverySeam() = default;
+  // Restart the debounced evaluation (or cancel when nothing is shown).
+  virtual void schedule() {}
+  virtual void cancel() {}
+};
+
+// ---- values and operations the store keeps or calls ----
+
+// A capture failure: the sentence shown to the user.
+struct SyncCaptureError {
+  QString message;
+
+  friend bool operator==(const SyncCaptureError&, const SyncCaptureError&) = default;
+};
+
+// The sync capture cache: what the previous capture saw. A value: the store
+// keeps one, and each asynchronous save captures on a clone (made on the GUI
+// thread, then used only by the capture queue) which replaces the store's
+// one only when the write succeeded. prepare() brings the archive's
+// `activity`, `activitySync` and `sync` up to date and changes nothing else;
+// the default has no replica to capture and returns the archive unchanged.
+class SyncCaptureSeam {
+public:
+  virtual ~SyncCaptureSeam() = default;
+  virtual std::unique_ptr<SyncCaptureSeam> clone() const { return std::make_unique<SyncCaptureSeam>(*this); }
+  virtual std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) { return archive; }
+};
+
+// The activity ledger's operations on the ledger value.
+class ActivitySeam {
+public:
+  virtual ~ActivitySeam() = default;
+  // A new, empty ledger recording from `now`.
+  virtual ActivityLedger newLedger(Timestamp now, bool enabled) {
+    return ActivityLedger{ActivityPolicy::fresh(now, enabled), std::nullopt, {}};
+  }
+  // Appends the events a step implies, under `operation`.
+  virtual void record(ActivityLedger&, const HistoryEntry&, const Collection&, const QString& /*operation*/,
+                      const QString& /*deviceID*/, const std::optional<QString>& /*workspaceID*/, Timestamp /*at*/) {}
+  // Appends undone/redone events pointing back at `operation`.
+  virtual void reverse(ActivityLedger&, const QString& /*operation*/, bool /*redo*/, const QString& /*deviceID*/,
+                       Timestamp /*at*/) {}
+};
+
+// How an opened content takes focus.
+struct OpenRequest {
+  bool withinWorkspace = false;
+  bool recordHistory = true;
+  EditorFocusIntent focus = EditorFocusIntent::reading;
+};
+
+// The store's content operations that the store's own rules call.
+class ContentOperationsSeam {
+public:
+  virtual ~ContentOperationsSeam() = default;
+  // Moves the session, card selection and editor targets off a workspace
+  // that is missing or trashed, or off writing that is no longer available.
+  virtual void reconcileWorkspaceAvailability(AppStore&) {}
+  // Drops suggested cards that are no longer eligible (writable store only)
+  // and repairs the card selection of the current workspace.
+  virtual void reconcileSuggestions(AppStore&) {}
+  // The suggestion policy on a library value; true when it changed it.
+  virtual bool reconcileSuggestedCards(Collection&) { return false; }
+  // Writes a live camera back, drops it and the measured card sizes of a
+  // workspace, and cancels discovery when it is the current one.
+  virtual void retireWorkspacePresentation(AppStore&, const QString& /*workspaceID*/) {}
+  virtual void open(AppStore&, const ContentRef&, OpenRequest) {}
+  // Editing focus and the key hand-off into a new writing's editor.
+  virtual void beginWritingCreation(AppStore&, const ContentRef&) {}
+};
+
+// The daily backup.
+class BackupSeam {
+public:
+  virtual ~BackupSeam() = default;
+  virtual void backupInBackground(AppStore&, const Archive&, bool /*newDayOnly*/) {}
+};
+
+// The Notion import's repair of imported descriptions, scheduled at start.
+class NotionImportSeam {
+public:
+  virtual ~NotionImportSeam() = default;
+  virtual void scheduleDescriptionRepair(AppStore&) {}
+};
+
+// The reminder scheduler; set on the store after creation.
+class ReminderSeam {
+public:
+  virtual ~ReminderSeam() = default;
+  virtual void synchronize(bool /*ifWritingChanged*/) {}
+};
+
+// One open editor. Registered with AppStore::registerEditor while it exists.
+class OpenEditorSeam {
+public:
+  virtual ~OpenEditorSeam() = default;
+  // Hands the current reading position to AppStore::rememberReadingPosition
+  // when it changed and can be measured.
+  virtual void captureReadingPosition(bool /*schedule*/) {}
+  // Ends an input-method composition (keeping the marked text as ordinary
+  // text) and resets the transient selection state; nothing without one.
+  virtual void commitMarkedText() {}
+};
+
+} // namespace velmora

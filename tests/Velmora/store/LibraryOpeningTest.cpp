@@ -1,0 +1,118 @@
+// Reading the library at launch: the folder, the database, the older JSON
+// library migrated once, a new library made in memory, and failures carried
+// in the result.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/LibraryOpening.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora::testing {
+namespace {
+
+Archive sampleArchive(Timestamp now, const QString& title) {
+  Archive archive;
+  archive.collection = libraryWithThoughts({title}, now);
+  return archive;
+}
+
+TEST(LibraryOpening, AnEmptyFolderGivesANewLibraryAndWritesNothing) {
+  QTemporaryDir dir;
+  LibraryDisk disk;
+  ManualClock clock(Timestamp{5000});
+  const LibraryOpening opening = LibraryOpening::read(dir.path(), disk, clock);
+  EXPECT_FALSE(opening.existed);
+  EXPECT_FALSE(opening.error.has_value());
+  EXPECT_EQ(opening.file, QDir(dir.path()).filePath(QStringLiteral("collection.sqlite")));
+  ASSERT_EQ(opening.archive.collection.thoughts.size(), 1);
+  const Thought& thought = opening.archive.collection.thoughts.begin()->second;
+  EXPECT_EQ(thought.title, QString());
+  EXPECT_EQ(thought.created, clock.now());
+  EXPECT_EQ(opening.archive.session, (AppSession{ContentRef::thought(thought.id), std::nullopt, false}));
+  EXPECT_TRUE(opening.archive.history.empty());
+  EXPECT_FALSE(opening.archive.activity || opening.archive.sync || opening.archive.presentation);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
+TEST(LibraryOpening, AnOlderJsonLibraryIsMigratedAndLeftInPlace) {
+  QTemporaryDir dir;
+  const QString legacy = QDir(dir.path()).filePath(QStringLiteral("collection.json"));
+  const Archive stored = sampleArchive(Timestamp{10}, QStringLiteral("Legacy"));
+  ASSERT_TRUE(LibraryDisk::writeJSON(stored, legacy).has_value());
+  LibraryDisk disk;
+  ManualClock clock;
+  const LibraryOpening opening = LibraryOpening::read(dir.path(), disk, clock);
+  EXPECT_TRUE(opening.existed);
+  EXPECT_FALSE(opening.error.has_value());
+  EXPECT_EQ(opening.archive.collection, stored.collection);
+  EXPECT_TRUE(QFileInfo::exists(opening.file));
+  EXPECT_TRUE(QFileInfo::exists(legacy));
+}
+
+TEST(LibraryOpening, TheDatabaseWinsOverAJsonFileBesideIt) {
+  QTemporaryDir dir;
+  const QString database = QDir(dir.path()).filePath(QStringLiteral("collection.sqlite"));
+  const QString legacy = QDir(dir.path()).filePath(QStringLiteral("collection.json"));
+  const Archive current = sampleArchive(Timestamp{10}, QStringLiteral("Current"));
+  {
+    LibraryDisk writer;
+    ASSERT_TRUE(writer.write(current, database).has_value());
+  }
+  QFile json(legacy);
+  ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+  json.write("not even json");
+  json.close();
+
+  LibraryDisk disk;
+  ManualClock clock;
+  const LibraryOpening opening = LibraryOpening::read(dir.path(), disk, clock);
+  EXPECT_TRUE(opening.existed);
+  EXPECT_EQ(opening.archive.collection, current.collection);
+  EXPECT_TRUE(QFileInfo::exists(legacy));
+}
+
+TEST(LibraryOpening, AnUnreadableDatabaseGivesAnEmptyLibraryAndTheError) {
+  QTemporaryDir dir;
+  const QString database = QDir(dir.path()).filePath(QStringLiteral("collection.sqlite"));
+  QFile damaged(database);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(2048, '\x7f'));
+  damaged.close();
+  LibraryDisk disk;
+  ManualClock clock;
+  const LibraryOpening opening = LibraryOpening::read(dir.path(), disk, clock);
+  EXPECT_TRUE(opening.existed);
+  ASSERT_TRUE(opening.error.has_value());
+  EXPECT_FALSE(opening.error->isEmpty());
+  EXPECT_EQ(opening.archive, Archive{});
+  EXPECT_EQ(opening.file, database);
+}
+
+TEST(LibraryOpening, TheDefaultFolderIsOrvaneInTheDataFolder) {
+  QTemporaryDir dir;
+  const QByteArray previous = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+  EXPECT_EQ(LibraryOpening::defaultFolder(), QDir(dir.path()).filePath(QStringLiteral("Orvane")));
+  qputenv("XDG_DATA_HOME", previous);
+}
+
+TEST(LibraryOpening, ReadingInTheBackgroundDeliversOnTheGuiThread) {
+  QTemporaryDir dir;
+  LibraryDisk disk;
+  ManualClock clock;
+  QObject context;
+  bool delivered = false;
+  QFuture<void> done = LibraryOpening::readInBackground(dir.path(), disk, clock)
+                           .then(&context, [&](LibraryOpening opening) {
+                             EXPECT_EQ(QThread::currentThread(), context.thread());
+                             EXPECT_FALSE(opening.existed);
+                             delivered = true;
+                           });
+  await(done);
+  EXPECT_TRUE(delivered);
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,265 @@
+// The save pipeline: one debounced save after a burst, one save in flight,
+// nothing written when the archive moved during the capture, failures that
+// keep the archive unsaved until a retry, saving until done before quitting,
+// and local writing saved even while the sync capture fails.
+#include "StoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingEditor final : public OpenEditorSeam {
+public:
+  void captureReadingPosition(bool) override { ++captures; }
+  int captures = 0;
+};
+
+class SavePipeline : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({QStringLiteral("One")}, library.clock.now());
+    stored.activity = ActivityLedger{ActivityPolicy::fresh(library.clock.now(), true), std::nullopt, {}};
+    library.writeLibrary(stored);
+    store = &library.open();
+    block = firstBlockOf(store->archive().collection, thoughtTitled(store->archive().collection, "One"));
+  }
+
+  QString storedText() { return library.readBack().collection.blocks.find(block)->text; }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  QString block;
+};
+
+TEST_F(SavePipeline, ABurstOfChangesIsOneSaveStartedTheSaveDelayAfterTheLastOne) {
+  ASSERT_FALSE(store->saveScheduled());
+  commitBlockText(*store, block, QStringLiteral("a"));
+  library.delays.advance(100ms);
+  commitBlockText(*store, block, QStringLiteral("ab"));
+  library.delays.advance(100ms);
+  commitBlockText(*store, block, QStringLiteral("abc"));
+  library.delays.advance(249ms);
+  EXPECT_FALSE(store->isSaving());
+  library.delays.advance(1ms);
+  EXPECT_TRUE(store->isSaving());
+  EXPECT_TRUE(await(store->flushAsync()));  // joins the save that started
+  EXPECT_EQ(library.neighbours.capture->prepared, 1);
+  EXPECT_EQ(storedText(), QStringLiteral("abc"));
+  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_EQ(library.neighbours.backupsOffered(false), 1);
+}
+
+TEST_F(SavePipeline, ASecondCallerJoinsTheSaveInFlight) {
+  auto gate = std::make_shared<Gate>();
+  library.neighbours.capture->gate = gate;
+  commitBlockText(*store, block, QStringLiteral("joined"));
+  QFuture<bool> first = store->flushAsync();
+  QFuture<bool> second = store->flushAsync();
+  ASSERT_TRUE(gate->awaitReached());
+  gate->open();
+  EXPECT_TRUE(await(first));
+  EXPECT_TRUE(await(second));
+  EXPECT_EQ(library.neighbours.capture->prepared, 1);
+}
+
+TEST_F(SavePipeline, AnEditDuringTheCaptureWritesNothingAndIsSavedByTheNextSave) {
+  auto gate = std::make_shared<Gate>();
+  library.neighbours.capture->gate = gate;
+  commitBlockText(*store, block, QStringLiteral("first"));
+  QFuture<bool> save = store->flushAsync();
+  ASSERT_TRUE(gate->awaitReached());
+  commitBlockText(*store, block, QStringLiteral("second"));
+  gate->open();
+  EXPECT_FALSE(await(save));
+  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(storedText(), QStringLiteral("One"));
+
+  library.neighbours.capture->gate.reset();
+  library.delays.advance(AppStore::kSaveDelay);
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_EQ(storedText(), QStringLiteral("second"));
+}
+
+TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
+  // Holds the writer queue behind a write of another file, so the store's
+  // write waits while the test changes the archive.
+  auto writer = std::make_shared<Gate>();
+  library.disk().enqueue(Archive{}, QDir(library.folder()).filePath(QStringLiteral("other.json")), false,
+                         [writer](StorageResult<void>) { writer->wait(); });
+  ASSERT_TRUE(writer->awaitReached());
+
+  const SyncReplica captured = [] {
+    SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync"), QStringLiteral("A")}, QStringLiteral("P"));
+    replica.pending.insert(QStringLiteral("block:B"));
+    return replica;
+  }();
+  library.neighbours.capture->change = [captured](Archive& archive) { archive.sync = captured; };
+
+  commitBlockText(*store, block, QStringLiteral("written"));
+  QFuture<bool> save = store->flushAsync();
+  // Let the capture finish and its continuation queue the write behind the held one.
+  QElapsedTimer settling;
+  settling.start();
+  while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(library.neighbours.capture->prepared, 1);
+
+  // A received row changes the replica while the write waits.
+  SyncReplica received = captured;
+  received.counter = 42;
+  Archive next = store->archive();
+  next.sync = received;
+  store->setArchive(next);
+
+  writer->open();
+  EXPECT_TRUE(await(save));
+  EXPECT_EQ(store->archive().sync, received);
+  EXPECT_TRUE(store->archiveNeedsSave());
+  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(storedText(), QStringLiteral("written"));
+  EXPECT_EQ(library.readBack().sync, captured);
+}
+
+TEST_F(SavePipeline, CapturedReplicaFieldsComeBackIntoTheStore) {
+  ActivityLedger expired = *store->archive().activity;
+  expired.sequence = 99;
+  library.neighbours.capture->change = [expired](Archive& archive) { archive.activity = expired; };
+  commitBlockText(*store, block, QStringLiteral("captured"));
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_EQ(store->archive().activity, expired);
+  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_EQ(library.readBack().activity, expired);
+}
+
+TEST_F(SavePipeline, AFailedWriteKeepsTheArchiveUnsavedUntilARetrySucceeds) {
+  // A folder where the database file should be makes every write fail.
+  ASSERT_TRUE(QFile::remove(library.databasePath()));
+  ASSERT_TRUE(QDir(library.folder()).mkdir(QStringLiteral("collection.sqlite")));
+  commitBlockText(*store, block, QStringLiteral("lost?"));
+  library.delays.advance(AppStore::kSaveDelay);
+  EXPECT_FALSE(await(store->flushAsync()));
+  ASSERT_TRUE(store->storageError().has_value());
+  EXPECT_FALSE(store->storageError()->isEmpty());
+  EXPECT_FALSE(store->storageErrorIsCaptureOnly());
+  EXPECT_TRUE(store->archiveNeedsSave());
+  EXPECT_FALSE(await(store->finishPendingSave()));
+  EXPECT_EQ(library.neighbours.backupsOffered(false), 0);
+
+  ASSERT_TRUE(QDir(library.folder()).rmdir(QStringLiteral("collection.sqlite")));
+  commitBlockText(*store, block, QStringLiteral("kept"));
+  library.delays.advance(AppStore::kSaveDelay);
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_EQ(storedText(), QStringLiteral("kept"));
+}
+
+TEST_F(SavePipeline, FinishPendingSaveReturnsOnlyOnceEverythingIsOnDisk) {
+  CountingEditor editor;
+  store->registerEditor(&editor);
+  commitBlockText(*store, block, QStringLiteral("quit"));
+  QFuture<bool> finishing = store->finishPendingSave();
+  EXPECT_FALSE(finishing.isFinished());
+  EXPECT_FALSE(store->saveScheduled());
+  EXPECT_TRUE(await(finishing));
+  EXPECT_EQ(storedText(), QStringLiteral("quit"));
+  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_GE(editor.captures, 1);
+
+  // Nothing left: no capture, no write.
+  const int prepared = library.neighbours.capture->prepared;
+  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_EQ(library.neighbours.capture->prepared, prepared);
+
+  // A library file gone from disk counts as unsaved.
+  ASSERT_TRUE(QFile::remove(library.databasePath()));
+  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(QFileInfo::exists(library.databasePath()));
+  EXPECT_EQ(storedText(), QStringLiteral("quit"));
+  store->unregisterEditor(&editor);
+}
+
+TEST(SavePipelineReadOnly, FinishPendingSaveRefusesAtOnceWithoutTouchingEditors) {
+  TemporaryLibrary library;
+  QFile damaged(library.databasePath());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("damaged");
+  damaged.close();
+  AppStore& store = library.open();
+  CountingEditor editor;
+  store.registerEditor(&editor);
+  QFuture<bool> finishing = store.finishPendingSave();
+  ASSERT_TRUE(finishing.isFinished());
+  EXPECT_FALSE(finishing.result());
+  EXPECT_EQ(editor.captures, 0);
+  store.unregisterEditor(&editor);
+}
+
+TEST_F(SavePipeline, FlushWritesAtOnceAndTheCaptureInFlightThenWritesNothing) {
+  auto gate = std::make_shared<Gate>();
+  library.neighbours.capture->gate = gate;
+  commitBlockText(*store, block, QStringLiteral("async"));
+  QFuture<bool> save = store->flushAsync();
+  ASSERT_TRUE(gate->awaitReached());
+  // flush() captures on the GUI thread, so it must not meet the gate.
+  library.neighbours.capture->gate.reset();
+  gate->open();
+  commitBlockText(*store, block, QStringLiteral("flushed"));
+  EXPECT_TRUE(store->flush());
+  EXPECT_EQ(storedText(), QStringLiteral("flushed"));
+  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_FALSE(store->saveScheduled());
+  EXPECT_FALSE(await(save));
+  EXPECT_EQ(storedText(), QStringLiteral("flushed"));
+}
+
+TEST_F(SavePipeline, ACaptureFailureStillSavesTheWritingAndKeepsTheErrorVisible) {
+  CaptureScript& capture = *library.neighbours.capture;
+  commitBlockText(*store, block, QStringLiteral("before"));
+  EXPECT_TRUE(await(store->flushAsync()));  // a good capture: generation 0 -> 1
+
+  capture.fail = true;
+  commitBlockText(*store, block, QStringLiteral("during"));
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_EQ(storedText(), QStringLiteral("during"));
+  ASSERT_TRUE(store->storageError().has_value());
+  EXPECT_EQ(*store->storageError(),
+            QStringLiteral("A sync record could not be read (block:B). Your local writing was kept."));
+  EXPECT_TRUE(store->storageErrorIsCaptureOnly());
+  EXPECT_FALSE(store->archiveNeedsSave());
+  // Quitting is not refused: the writing is on disk.
+  EXPECT_TRUE(await(store->finishPendingSave()));
+
+  // The synchronous save behaves alike.
+  commitBlockText(*store, block, QStringLiteral("flushed"));
+  EXPECT_TRUE(store->flush());
+  EXPECT_EQ(storedText(), QStringLiteral("flushed"));
+  EXPECT_TRUE(store->storageErrorIsCaptureOnly());
+
+  // Once the capture works again it starts from the last good cache and the
+  // error goes away.
+  capture.fail = false;
+  commitBlockText(*store, block, QStringLiteral("after"));
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_EQ(capture.generations, (std::vector<int>{0, 1, 1, 1}));
+}
+
+TEST_F(SavePipeline, ADamagedFileIsReplacedByTheNextWriteOnly) {
+  store->setReplacingDamagedFile(true);
+  commitBlockText(*store, block, QStringLiteral("replaced"));
+  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_FALSE(store->replacingDamagedFile());
+  EXPECT_EQ(storedText(), QStringLiteral("replaced"));
+  const QStringList keptAside =
+      QDir(library.folder()).entryList({QStringLiteral("unreadable-before-restore-*.sqlite")}, QDir::Files);
+  EXPECT_EQ(keptAside.size(), 1);
+}
+
+} // namespace
+} // namespace velmora::testing

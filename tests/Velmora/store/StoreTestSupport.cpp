@@ -1,0 +1,308 @@
+#include "StoreTestSupport.h"
+
+#include "core/foundation/TextOrder.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace velmora::testing {
+
+namespace {
+
+// One application object for the whole test program (no windows needed).
+class QtEnvironment final : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (!QCoreApplication::instance()) application_ = std::make_unique<QCoreApplication>(argc_, argv_);
+  }
+  void TearDown() override { application_.reset(); }
+
+private:
+  int argc_ = 1;
+  char name_[16] = "test_store";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Log {
+  std::vector<std::string>& entries;
+  void operator()(std::string entry) const { entries.push_back(std::move(entry)); }
+};
+
+class LoggingLibraryPage final : public LibraryPageSeam {
+public:
+  explicit LoggingLibraryPage(Log log) : log_(log) {}
+  void setScope(SearchScope scope) override {
+    log_("library.setScope " + std::string(rawString(scope)));
+    LibraryPageSeam::setScope(scope);
+  }
+  void setScopeChanged(std::function<void(SearchScope)> callback) override {
+    log_("library.setScopeChanged");
+    LibraryPageSeam::setScopeChanged(std::move(callback));
+  }
+  void renewRequest() override { log_("library.renewRequest"); }
+
+private:
+  Log log_;
+};
+
+class LoggingHistoryBrowser final : public HistoryBrowserSeam {
+public:
+  explicit LoggingHistoryBrowser(Log log) : log_(log) {}
+  void restoreAnchor(Timestamp anchor) override { log_("history.restoreAnchor " + std::to_string(anchor.seconds)); }
+  void setSaveAnchor(std::function<void(Timestamp)>) override { log_("history.setSaveAnchor"); }
+
+private:
+  Log log_;
+};
+
+class LoggingTaskList final : public TaskListSeam {
+public:
+  LoggingTaskList(Log log, const bool& decodes) : log_(log), decodes_(decodes) {}
+  bool restoreSavedState(const QByteArray& state) override {
+    log_("tasks.restoreSavedState " + state.toStdString());
+    return decodes_;
+  }
+  void setCommitEditing(std::function<void()>) override { log_("tasks.setCommitEditing"); }
+  void setSave(std::function<void(QByteArray)>) override { log_("tasks.setSave"); }
+  void applyMetadataChange(const HistoryEntry& entry, const Collection&, std::int64_t from, std::int64_t to) override {
+    log_("tasks.applyMetadataChange " + entry.label.toStdString() + " " + std::to_string(from) + "->" +
+         std::to_string(to));
+  }
+
+private:
+  Log log_;
+  const bool& decodes_;
+};
+
+class LoggingIntelligence final : public IntelligenceSeam {
+public:
+  explicit LoggingIntelligence(Log log) : log_(log) {}
+  void schedulePreparation(bool names) override { log_(names ? "intelligence.prepare names" : "intelligence.prepare"); }
+
+private:
+  Log log_;
+};
+
+class LoggingDiscovery final : public WorkspaceDiscoverySeam {
+public:
+  explicit LoggingDiscovery(Log log) : log_(log) {}
+  void schedule() override { log_("discovery.schedule"); }
+  void cancel() override { log_("discovery.cancel"); }
+
+private:
+  Log log_;
+};
+
+class LoggingActivity final : public ActivitySeam {
+public:
+  explicit LoggingActivity(Log log) : log_(log) {}
+  ActivityLedger newLedger(Timestamp now, bool enabled) override {
+    log_("activity.newLedger");
+    return ActivitySeam::newLedger(now, enabled);
+  }
+  // Counts the ledger's operations in its sequence, so tests can see them.
+  void record(ActivityLedger& ledger, const HistoryEntry& entry, const Collection&, const QString& operation,
+              const QString&, const std::optional<QString>&, Timestamp) override {
+    log_("activity.record " + entry.label.toStdString() + " " + operation.toStdString());
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
+  void reverse(ActivityLedger& ledger, const QString& operation, bool redo, const QString&, Timestamp) override {
+    log_(std::string(redo ? "activity.redone " : "activity.undone ") + operation.toStdString());
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
+
+private:
+  Log log_;
+};
+
+class LoggingContent final : public ContentOperationsSeam {
+public:
+  explicit LoggingContent(Log log) : log_(log) {}
+  void reconcileWorkspaceAvailability(AppStore&) override { log_("content.reconcileWorkspaceAvailability"); }
+  void reconcileSuggestions(AppStore&) override { log_("content.reconcileSuggestions"); }
+  bool reconcileSuggestedCards(Collection&) override {
+    log_("content.reconcileSuggestedCards");
+    return false;
+  }
+  void retireWorkspacePresentation(AppStore&, const QString& id) override {
+    log_("content.retireWorkspacePresentation " + id.toStdString());
+  }
+  void open(AppStore&, const ContentRef& ref, OpenRequest request) override {
+    log_("content.open " + ref.id().toStdString() +
+         (request.focus == EditorFocusIntent::editing ? " editing" : " reading"));
+  }
+  void beginWritingCreation(AppStore&, const ContentRef& ref) override {
+    log_("content.beginWritingCreation " + ref.id().toStdString());
+  }
+
+private:
+  Log log_;
+};
+
+class LoggingBackups final : public BackupSeam {
+public:
+  explicit LoggingBackups(Log log) : log_(log) {}
+  void backupInBackground(AppStore&, const Archive&, bool newDayOnly) override {
+    log_(newDayOnly ? "backup newDayOnly" : "backup");
+  }
+
+private:
+  Log log_;
+};
+
+class LoggingNotion final : public NotionImportSeam {
+public:
+  explicit LoggingNotion(Log log) : log_(log) {}
+  void scheduleDescriptionRepair(AppStore&) override { log_("notion.scheduleDescriptionRepair"); }
+
+private:
+  Log log_;
+};
+
+} // namespace
+
+RecordingNeighbours::RecordingNeighbours()
+    : activity_(std::make_unique<LoggingActivity>(Log{log})),
+      content_(std::make_unique<LoggingContent>(Log{log})),
+      backups_(std::make_unique<LoggingBackups>(Log{log})),
+      notion_(std::make_unique<LoggingNotion>(Log{log})) {}
+
+int RecordingNeighbours::backupsOffered(bool newDayOnly) const {
+  return static_cast<int>(std::ranges::count(log, newDayOnly ? "backup newDayOnly" : "backup"));
+}
+
+bool RecordingNeighbours::logged(const std::string& entry) const { return std::ranges::count(log, entry) > 0; }
+
+std::unique_ptr<SyncCaptureSeam> RecordingNeighbours::makeSyncCapture() {
+  return std::make_unique<RecordingCapture>(capture);
+}
+std::unique_ptr<ContentCatalogSeam> RecordingNeighbours::makeContentCatalog() {
+  log.push_back("make contentCatalog");
+  return StoreNeighbours::makeContentCatalog();
+}
+std::unique_ptr<SearchSessionSeam> RecordingNeighbours::makeSearchSession() {
+  log.push_back("make searchSession");
+  return StoreNeighbours::makeSearchSession();
+}
+std::unique_ptr<LocalSearchSeam> RecordingNeighbours::makeLocalSearchIndex() {
+  log.push_back("make localSearchIndex");
+  return StoreNeighbours::makeLocalSearchIndex();
+}
+std::unique_ptr<LibraryPageSeam> RecordingNeighbours::makeLibrarySession() {
+  log.push_back("make librarySession");
+  return std::make_unique<LoggingLibraryPage>(Log{log});
+}
+std::unique_ptr<HistoryBrowserSeam> RecordingNeighbours::makeHistorySession() {
+  log.push_back("make historySession");
+  return std::make_unique<LoggingHistoryBrowser>(Log{log});
+}
+std::unique_ptr<TaskListSeam> RecordingNeighbours::makeTaskListSession() {
+  log.push_back("make taskListSession");
+  return std::make_unique<LoggingTaskList>(Log{log}, taskStateDecodes);
+}
+std::unique_ptr<IntelligenceSeam> RecordingNeighbours::makeIntelligence(AppStore&, CredentialLoader) {
+  log.push_back("make intelligence");
+  return std::make_unique<LoggingIntelligence>(Log{log});
+}
+std::unique_ptr<CanvasReadingsSeam> RecordingNeighbours::makeCanvasReadings(AppStore&) {
+  log.push_back("make canvasReadings");
+  return std::make_unique<CanvasReadingsSeam>();
+}
+std::unique_ptr<SuggestionDetailsSeam> RecordingNeighbours::makeSuggestionDetails(AppStore&) {
+  log.push_back("make suggestionDetails");
+  return std::make_unique<SuggestionDetailsSeam>();
+}
+std::unique_ptr<WorkspaceDiscoverySeam> RecordingNeighbours::makeWorkspaceDiscovery(AppStore&,
+                                                                                    std::chrono::milliseconds delay) {
+  log.push_back("make workspaceDiscovery " + std::to_string(delay.count()) + "ms");
+  return std::make_unique<LoggingDiscovery>(Log{log});
+}
+
+// ---- the temporary library ----
+
+TemporaryLibrary::TemporaryLibrary()
+    : preferences_(std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
+      disk_(std::make_unique<LibraryDisk>()) {}
+
+TemporaryLibrary::~TemporaryLibrary() { close(); }
+
+AppStore& TemporaryLibrary::open() {
+  if (!disk_) disk_ = std::make_unique<LibraryDisk>();
+  store_ = std::make_unique<AppStore>(StoreEnvironment{*disk_, *preferences_, clock, delays, neighbours},
+                                      dir_.path(), std::nullopt);
+  return *store_;
+}
+
+void TemporaryLibrary::close() {
+  store_.reset();
+  drainEvents();
+  disk_.reset();
+}
+
+AppStore& TemporaryLibrary::restart() {
+  close();
+  // A new process reads the preferences file afresh (as text).
+  preferences_->sync();
+  preferences_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+  return open();
+}
+
+void TemporaryLibrary::writeLibrary(const Archive& archive) {
+  LibraryDisk writer;
+  auto written = writer.write(archive, databasePath());
+  ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+}
+
+Archive TemporaryLibrary::readBack() {
+  auto read = disk_->read(databasePath());
+  EXPECT_TRUE(read.has_value()) << (read ? std::string() : read.error().message.toStdString());
+  return read ? *read : Archive{};
+}
+
+// ---- library helpers ----
+
+Collection libraryWithThoughts(const std::vector<QString>& titles, Timestamp now) {
+  Collection library;
+  for (const QString& title : titles) {
+    Block paragraph = newEmptyParagraph();
+    paragraph.text = title;
+    const ContentRef ref = addThought(library, title, {paragraph}, now);
+    // Distinct opened dates: the later a title comes, the newer.
+    Thought thought = *library.thoughts.find(ref.rawID);
+    thought.opened = now;
+    library.thoughts.set(ref.rawID, thought);
+    now = now.adding(1);
+  }
+  return library;
+}
+
+QString firstBlockOf(const Collection& library, const QString& thoughtID) {
+  return library.thoughts.find(thoughtID)->blocks.front();
+}
+
+QString thoughtTitled(const Collection& library, const QString& title) {
+  for (const auto& [id, thought] : library.thoughts)
+    if (thought.title == title) return id;
+  ADD_FAILURE() << "no thought titled " << title.toStdString();
+  return {};
+}
+
+HistoryEntry commitBlockText(AppStore& store, const QString& blockID, const QString& text, const QString& label) {
+  const std::int64_t before = store.collectionRevision();
+  Archive next = store.archive();
+  Block block = *next.collection.blocks.find(blockID);
+  block.text = text;
+  next.collection.blocks.set(blockID, block);
+  HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, label, std::nullopt,
+                                           store.clock().now());
+  store.setArchive(std::move(next));
+  store.recordTransaction(entry, before);
+  return entry;
+}
+
+} // namespace velmora::testing

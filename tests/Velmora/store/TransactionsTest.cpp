@@ -1,0 +1,352 @@
+// Transactions and undo scopes: which scope a step goes to, how the current
+// scope and the shared lifecycle scope interleave, the refusals with their
+// exact notices, the repairs after an applied step, and undo across a restart.
+#include "StoreTestSupport.h"
+
+#include "core/model/Availability.h"
+
+#include <gmock/gmock.h>
+
+namespace velmora::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const QString kLifecycle = QString::fromLatin1(AppStore::kLifecycleScope);
+
+class Transactions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({QStringLiteral("One"), QStringLiteral("Two")}, library.clock.now());
+    one = thoughtTitled(stored.collection, "One");
+    two = thoughtTitled(stored.collection, "Two");
+    Workspace canvas = Workspace::make(QStringLiteral("W"), QStringLiteral("Canvas"), ContentRef::thought(one),
+                                       {Card{ContentRef::thought(one)}, Card{ContentRef::thought(two)}}, library.clock);
+    canvas.saved = true;
+    stored.collection.workspaces.set(canvas.id, canvas);
+    stored.session = AppSession{ContentRef::thought(one), std::nullopt, false};
+    stored.activity = ActivityLedger{ActivityPolicy::fresh(library.clock.now(), true), std::nullopt, {}};
+    library.writeLibrary(stored);
+    store = &library.open();
+    library.neighbours.clear();
+  }
+
+  void setSession(AppSession session) {
+    Archive next = store->archive();
+    next.session = std::move(session);
+    store->setArchive(std::move(next));
+  }
+
+  // Applies a change to the collection and records it as a producer does.
+  template <class F>
+  HistoryEntry commit(const QString& label, F change, std::optional<QString> scope = std::nullopt,
+                      std::function<void(HistoryEntry&)> decorate = {}) {
+    const std::int64_t before = store->collectionRevision();
+    Archive next = store->archive();
+    change(next.collection);
+    HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, label, std::nullopt,
+                                             library.clock.now());
+    if (decorate) decorate(entry);
+    store->setArchive(std::move(next));
+    store->recordTransaction(entry, before, scope);
+    return entry;
+  }
+
+  HistoryEntry trashCanvas() {
+    return commit(
+        QStringLiteral("Move workspace to Trash"),
+        [&](Collection& c) {
+          Workspace w = *c.workspaces.find(QStringLiteral("W"));
+          w.trashed = library.clock.now();
+          c.workspaces.set(w.id, w);
+        },
+        kLifecycle);
+  }
+
+  QString textOf(const QString& thoughtID) {
+    return store->archive().collection.blocks.find(firstBlockOf(store->archive().collection, thoughtID))->text;
+  }
+  HistoryEntry edit(const QString& thoughtID, const QString& text) {
+    return commitBlockText(*store, firstBlockOf(store->archive().collection, thoughtID), text);
+  }
+  bool canvasTrashed() { return store->archive().collection.workspaces.find(QStringLiteral("W"))->trashed.has_value(); }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  QString one, two;
+};
+
+TEST_F(Transactions, TheScopeFollowsWhatTheUserLooksAt) {
+  const QString block = firstBlockOf(store->archive().collection, one);
+  struct Case {
+    AppSession session;
+    bool tasks;
+    QString key;
+  };
+  const std::vector<Case> cases{
+      {AppSession{ContentRef::thought(one), QStringLiteral("W"), true}, true, QStringLiteral("tasks")},
+      {AppSession{ContentRef::thought(one), QStringLiteral("W"), true}, false, QStringLiteral("W")},
+      {AppSession{ContentRef::block(block), std::nullopt, false}, false, QStringLiteral("b:") + block},
+      {AppSession{std::nullopt, std::nullopt, false}, false, QStringLiteral("library")},
+      {AppSession{ContentRef::thought(one), std::nullopt, false}, false, QStringLiteral("t:") + one},
+  };
+  for (const Case& c : cases) {
+    setSession(c.session);
+    store->setBrowsingTasks(c.tasks);
+    EXPECT_EQ(store->historyKey(), c.key);
+  }
+}
+
+TEST_F(Transactions, UndoAndRedoReplayTheStepWithItsSelectionsAndLedgerEntries) {
+  const HistoryEntry step = commit(
+      QStringLiteral("Edit text"),
+      [&](Collection& c) {
+        Block b = *c.blocks.find(firstBlockOf(c, one));
+        b.text = QStringLiteral("changed");
+        c.blocks.set(b.id, b);
+      },
+      std::nullopt,
+      [&](HistoryEntry& e) {
+        e.writingSelectionBefore = WritingSelection{ContentRef::thought(one), QStringLiteral("x"), 1, {}, 1, {}};
+        e.writingSelectionAfter = WritingSelection{ContentRef::thought(one), QStringLiteral("x"), 7, {}, 7, {}};
+      });
+  const std::string operation = step.activityOperationID->toStdString();
+  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
+  EXPECT_EQ(store->redoLabel(), QString());
+  EXPECT_NE(store->archive().history.find(QStringLiteral("t:") + one), nullptr);
+  EXPECT_EQ(store->lastLocalEdit(), library.clock.now());
+  EXPECT_TRUE(store->saveScheduled());
+
+  store->setNotice(QStringLiteral("Something happened."));
+  const std::int64_t editorRevision = store->editorHistoryRevision();
+  store->undo();
+  EXPECT_EQ(textOf(one), QStringLiteral("One"));
+  EXPECT_EQ(store->pendingWritingSelection(), step.writingSelectionBefore);
+  EXPECT_EQ(store->editorHistoryRevision(), editorRevision + 1);
+  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_EQ(store->undoLabel(), QString());
+  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
+
+  store->redo();
+  EXPECT_EQ(textOf(one), QStringLiteral("changed"));
+  EXPECT_EQ(store->pendingWritingSelection(), step.writingSelectionAfter);
+  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
+
+  const auto& log = library.neighbours.log;
+  EXPECT_EQ(std::ranges::count(log, "activity.record Edit text " + operation), 1);
+  EXPECT_EQ(std::ranges::count(log, "activity.undone " + operation), 1);
+  EXPECT_EQ(std::ranges::count(log, "activity.redone " + operation), 1);
+  EXPECT_EQ(std::ranges::count(log, "intelligence.prepare names"), 3);
+  EXPECT_EQ(std::ranges::count_if(log, [](const std::string& e) { return e.starts_with("tasks.applyMetadataChange"); }),
+            3);
+}
+
+TEST_F(Transactions, AnEmptyStepRecordsNothing) {
+  const std::int64_t revision = store->archiveRevision();
+  const Timestamp lastEdit = store->lastLocalEdit();
+  store->recordTransaction(HistoryEntry{}, store->collectionRevision());
+  EXPECT_EQ(store->archiveRevision(), revision);
+  EXPECT_EQ(store->lastLocalEdit(), lastEdit);
+  EXPECT_FALSE(store->saveScheduled());
+  EXPECT_TRUE(library.neighbours.log.empty());
+}
+
+TEST_F(Transactions, TheLifecycleScopeInterleavesWithTheCurrentOneByTime) {
+  trashCanvas();
+  library.clock.advance(5);
+  edit(one, QStringLiteral("later"));
+
+  // Undo takes the newest step of the two scopes.
+  EXPECT_EQ(store->nextHistoryKey(false), QStringLiteral("t:") + one);
+  store->undo();
+  EXPECT_EQ(textOf(one), QStringLiteral("One"));
+  EXPECT_EQ(store->undoLabel(), QStringLiteral("Move workspace to Trash"));
+  library.clock.advance(5);
+  store->undo();
+  EXPECT_FALSE(canvasTrashed());
+
+  // Redo takes the most recently undone first.
+  EXPECT_EQ(store->redoLabel(), QStringLiteral("Move workspace to Trash"));
+  library.clock.advance(5);
+  store->redo();
+  EXPECT_TRUE(canvasTrashed());
+  EXPECT_TRUE(library.neighbours.logged("content.retireWorkspacePresentation W"));
+  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
+  store->redo();
+  EXPECT_EQ(textOf(one), QStringLiteral("later"));
+}
+
+TEST_F(Transactions, NewStepsCancelPendingRedosAcrossScopes) {
+  // An ordinary step cancels the lifecycle's pending redo.
+  trashCanvas();
+  store->undo();
+  ASSERT_EQ(store->redoLabel(), QStringLiteral("Move workspace to Trash"));
+  edit(one, QStringLiteral("ordinary"));
+  EXPECT_TRUE(store->archive().history.find(kLifecycle)->redo.empty());
+
+  // A lifecycle step cancels every scope's pending redo.
+  store->undo();
+  setSession(AppSession{ContentRef::thought(two), std::nullopt, false});
+  edit(two, QStringLiteral("other"));
+  store->undo();
+  ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + one)->redo.empty());
+  ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + two)->redo.empty());
+  trashCanvas();
+  for (const auto& [scope, history] : store->archive().history) EXPECT_TRUE(history.redo.empty()) << scope.toStdString();
+}
+
+TEST_F(Transactions, AStepThatNoLongerFitsIsDroppedWithTheExactNotice) {
+  edit(two, QStringLiteral("first step"));  // recorded in t:One, the current view
+  library.clock.advance(2);
+  edit(one, QStringLiteral("second step"));
+  // Sync changes the second step's block meanwhile.
+  Archive changed = store->archive();
+  Block block = *changed.collection.blocks.find(firstBlockOf(changed.collection, one));
+  block.text = QStringLiteral("from elsewhere");
+  changed.collection.blocks.set(block.id, block);
+  store->setArchive(changed);
+
+  store->undo();
+  EXPECT_EQ(store->notice(), QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept."));
+  EXPECT_EQ(store->archive().collection, changed.collection);
+  const History* scope = store->archive().history.find(QStringLiteral("t:") + one);
+  EXPECT_EQ(scope->undo.size(), 1u);
+  EXPECT_TRUE(scope->redo.empty());
+  EXPECT_TRUE(store->saveScheduled());
+
+  // The next undo continues below, and clears the notice.
+  store->undo();
+  EXPECT_EQ(textOf(two), QStringLiteral("Two"));
+  EXPECT_EQ(textOf(one), QStringLiteral("from elsewhere"));
+  EXPECT_FALSE(store->notice().has_value());
+
+  // A redo that no longer fits.
+  Archive again = store->archive();
+  Block other = *again.collection.blocks.find(firstBlockOf(again.collection, two));
+  other.text = QStringLiteral("changed again");
+  again.collection.blocks.set(other.id, other);
+  store->setArchive(again);
+  store->redo();
+  EXPECT_EQ(store->notice(), QStringLiteral("Newer changes were kept. This action can no longer be redone."));
+  EXPECT_EQ(textOf(two), QStringLiteral("changed again"));
+  EXPECT_TRUE(store->archive().history.find(QStringLiteral("t:") + one)->redo.empty());
+  EXPECT_TRUE(store->archive().history.find(QStringLiteral("t:") + one)->undo.empty());
+}
+
+TEST_F(Transactions, UndoAndRedoWithNothingToReplayDoNothingAndShowNothing) {
+  const std::int64_t revision = store->archiveRevision();
+  store->undo();
+  store->redo();
+  EXPECT_EQ(store->archiveRevision(), revision);
+  EXPECT_FALSE(store->notice().has_value());
+}
+
+TEST_F(Transactions, UndoRestoresTheSessionOnlyWhenTheUserIsStillWhereTheStepLeftThem) {
+  // Both sessions focus thought One, so the step stays in one scope.
+  const AppSession reading{ContentRef::thought(one), std::nullopt, false};
+  const AppSession canvasShown{ContentRef::thought(one), std::nullopt, true};
+  auto step = [&](const QString& text) {
+    commit(
+        QStringLiteral("Edit text"),
+        [&](Collection& c) {
+          Block b = *c.blocks.find(firstBlockOf(c, two));
+          b.text = text;
+          c.blocks.set(b.id, b);
+        },
+        std::nullopt,
+        [&](HistoryEntry& e) {
+          e.sessionBefore = canvasShown;
+          e.sessionAfter = reading;
+        });
+  };
+
+  step(QStringLiteral("first"));
+  QString token = store->editorFocusToken();
+  store->setShowTrash(true);
+  store->undo();
+  EXPECT_EQ(textOf(two), QStringLiteral("Two"));
+  EXPECT_EQ(store->archive().session, canvasShown);
+  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_FALSE(store->showTrash());
+  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::reading);
+
+  // Moved on since the step: the library changes, the session stays.
+  setSession(reading);
+  step(QStringLiteral("second"));
+  setSession(canvasShown);
+  token = store->editorFocusToken();
+  store->undo();
+  EXPECT_EQ(textOf(two), QStringLiteral("Two"));
+  EXPECT_EQ(store->archive().session, canvasShown);
+  EXPECT_EQ(store->editorFocusToken(), token);
+}
+
+TEST_F(Transactions, FocusOnWritingAnUndoRemovedMovesToTheNewestLiveThought) {
+  // A producer that creates a thought, focuses it and records the step there.
+  const std::int64_t before = store->collectionRevision();
+  Archive next = store->archive();
+  const QString created = addThought(next.collection, QStringLiteral("Three"), library.clock.now().adding(100)).rawID;
+  HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("New thought"),
+                                           std::nullopt, library.clock.now());
+  next.session = AppSession{ContentRef::thought(created), std::nullopt, true};
+  store->setArchive(next);
+  store->recordTransaction(entry, before);
+  ASSERT_EQ(store->historyKey(), QStringLiteral("t:") + created);
+
+  const QString token = store->editorFocusToken();
+  store->undo();
+  EXPECT_FALSE(store->archive().collection.thoughts.contains(created));
+  EXPECT_EQ(store->archive().session.focused, ContentRef::thought(two));  // newest opened live thought
+  EXPECT_FALSE(store->archive().session.onCanvas);
+  EXPECT_NE(store->editorFocusToken(), token);
+}
+
+TEST_F(Transactions, UndoingAConnectionRemovalOnTheCanvasSelectsIt) {
+  Archive next = store->archive();
+  connect(next.collection, ContentRef::thought(one), ContentRef::thought(two));
+  next.session = AppSession{ContentRef::thought(one), QStringLiteral("W"), true};
+  store->setArchive(next);
+  const Connection connection =
+      *store->archive().collection.connections.find(Connection::idBetween(ContentRef::thought(one), ContentRef::thought(two)));
+
+  commit(QStringLiteral("Remove connection"), [&](Collection& c) { c.connections.remove(connection.id()); });
+  store->undo();
+  ASSERT_TRUE(store->selectedConnection().has_value());
+  EXPECT_EQ(store->selectedConnection()->connection, connection);
+  EXPECT_FALSE(store->selectedCard().has_value());
+
+  store->redo();
+  EXPECT_FALSE(store->selectedConnection().has_value());
+}
+
+TEST_F(Transactions, RedoingTheCreationOfAKeptCardsThoughtReopensItForWriting) {
+  setSession(AppSession{std::nullopt, QStringLiteral("W"), true});
+  QString created;
+  commit(QStringLiteral("New thought"), [&](Collection& c) {
+    created = addThought(c, QString(), library.clock.now()).rawID;
+    Workspace w = *c.workspaces.find(QStringLiteral("W"));
+    w.cards.push_back(Card{ContentRef::thought(created), 10, 10, true});
+    c.workspaces.set(w.id, w);
+  });
+  store->undo();
+  library.neighbours.clear();
+  store->redo();
+  const std::string ref = "t:" + created.toStdString();
+  EXPECT_THAT(library.neighbours.log,
+              ::testing::IsSupersetOf({"content.open " + ref + " editing", "content.beginWritingCreation " + ref}));
+}
+
+TEST_F(Transactions, UndoHistorySurvivesARestart) {
+  edit(one, QStringLiteral("before quitting"));
+  ASSERT_TRUE(await(store->finishPendingSave()));
+
+  store = &library.restart();
+  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
+  store->undo();
+  EXPECT_EQ(textOf(one), QStringLiteral("One"));
+  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
+}
+
+} // namespace
+} // namespace velmora::testing
