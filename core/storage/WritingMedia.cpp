@@ -1,6 +1,6 @@
 #include "core/storage/WritingMedia.h"
 
-#include <QUrl>
+#include "core/interchange/LinkURL.h"
 
 namespace velmora {
 
@@ -16,12 +16,12 @@ qsizetype utf8Length(const QString& text) {
 
 bool validRemoteURL(const QString& text) {
   if (utf8Length(text) > kRemoteURLLimit) return false;
-  const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid()) return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
-  if (url.host().isEmpty()) return false;
-  return url.userName().isEmpty() && url.password().isEmpty();
+  const std::optional<LinkURL> url = LinkURL::parse(text);
+  if (!url || !url->scheme()) return false;
+  const QString scheme = url->scheme()->toLower();
+  if (scheme != u"http" && scheme != u"https") return false;
+  const std::optional<QString> host = url->host();
+  return host && !host->isEmpty() && !url->user() && !url->password();
 }
 
 bool isAlphanumeric(char32_t scalar) {

@@ -1,0 +1,112 @@
+#include "core/interchange/HtmlReader.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/interchange/HtmlBlockReader.h"
+#include "core/interchange/HtmlDom.h"
+#include "core/interchange/HtmlForeignContent.h"
+#include "core/interchange/HtmlInlineReader.h"
+#include "core/interchange/HtmlNestingScan.h"
+#include "core/interchange/HtmlReaderContext.h"
+#include "core/interchange/ReaderBounds.h"
+
+#include <utility>
+#include <variant>
+
+namespace velmora {
+
+namespace {
+
+// Nodes deeper than this below the body turn the fragment into text.
+constexpr int kTreeDepthLimit = 100;
+// Input the linear scan finds nesting deeper than this never reaches the
+// parser, whose cost grows with the square of the depth.
+constexpr int kScanDepthLimit = 1500;
+
+QStringView fragmentOf(QStringView html) {
+  static constexpr QStringView start = u"<!--StartFragment-->";
+  static constexpr QStringView end = u"<!--EndFragment-->";
+  const qsizetype begin = html.indexOf(start);
+  if (begin < 0) return html;
+  const qsizetype from = begin + start.size();
+  const qsizetype stop = html.indexOf(end, from);
+  if (stop < 0) return html;
+  return html.sliced(from, stop - from);
+}
+
+bool treeDeeperThan(HtmlNode body, int limit) {
+  std::vector<std::pair<HtmlNode, int>> stack{{body, 0}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth > limit) return true;
+    const std::size_t count = node.childCount();
+    for (std::size_t i = 0; i < count; ++i) stack.emplace_back(node.child(i), depth + 1);
+  }
+  return false;
+}
+
+// The source as one block's text: every line break a line separator.
+QString sourceAsText(QStringView source) {
+  QString text = source.toString();
+  text.replace(QStringLiteral("\r\n"), QString(QChar(0x2028)));
+  for (QChar& c : text)
+    if (c == u'\n' || c == u'\r') c = QChar(0x2028);
+  return text;
+}
+
+struct TooDeep {};
+struct Unreadable {};
+using Prepared = std::variant<HtmlDocument, TooDeep, Unreadable>;
+
+Prepared prepare(QStringView source) {
+  // The scan must see the bytes exactly as the parser will.
+  const QByteArray utf8 = withoutForeignContent(source.toUtf8());
+  if (nestsDeeperThan(utf8, kScanDepthLimit)) return TooDeep{};
+  std::optional<HtmlDocument> document = HtmlDocument::parseBodyFragment(utf8);
+  if (!document || document->body().isNull()) return Unreadable{};
+  if (treeDeeperThan(document->body(), kTreeDepthLimit)) return TooDeep{};
+  return std::move(*document);
+}
+
+} // namespace
+
+std::optional<ClipboardDocument> readHTML(QStringView html, const LinkResolver& resolveLink) {
+  const QStringView source = fragmentOf(html);
+  Prepared prepared = prepare(source);
+  if (std::holds_alternative<Unreadable>(prepared)) return std::nullopt;
+
+  ClipboardDocument document;
+  document.isStructured = true;
+  if (std::holds_alternative<TooDeep>(prepared)) {
+    document.blocks.push_back(Block::make(newIdentifier(), BlockKind::paragraph, sourceAsText(source)));
+    document.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
+    return document;
+  }
+  HtmlReadContext context{resolveLink, {}};
+  HtmlBlockReader reader(context, document.blocks);
+  reader.read(std::get<HtmlDocument>(prepared).body().children(), 0, BlockKind::paragraph, false, false, false);
+  boundReadBlocks(document.blocks);
+  document.adaptations = std::move(context.adaptations);
+  return document;
+}
+
+std::optional<HtmlInlineText> readHTMLInline(QStringView html, const LinkResolver& resolveLink) {
+  const QStringView source = fragmentOf(html);
+  Prepared prepared = prepare(source);
+  if (std::holds_alternative<Unreadable>(prepared)) return std::nullopt;
+
+  HtmlInlineText result;
+  if (std::holds_alternative<TooDeep>(prepared)) {
+    result.content.append(sourceAsText(source));
+    result.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
+  } else {
+    HtmlReadContext context{resolveLink, {}};
+    result.content = readHtmlInline(std::get<HtmlDocument>(prepared).body().children(), false, false, context);
+    result.adaptations = std::move(context.adaptations);
+  }
+  result.content.trimWhitespace();
+  boundReadText(result.content.text, result.content.marks);
+  return result;
+}
+
+} // namespace velmora
