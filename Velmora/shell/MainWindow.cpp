@@ -1,16 +1,72 @@
 #include "Velmora/shell/MainWindow.h"
 
-#include <QLabel>
+#include "Velmora/shell/OpeningPlaceholder.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
 
 namespace velmora {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QSettings& settings, Appearance appearance, QWidget* parent)
+    : QMainWindow(parent), settings_(settings) {
   setWindowTitle(QStringLiteral("Velmora"));
-  resize(1120, 800);
   setMinimumSize(760, 560);
-  auto* placeholder = new QLabel(QStringLiteral("Opening your library…"), this);
-  placeholder->setAlignment(Qt::AlignCenter);
-  setCentralWidget(placeholder);
+  resize(1120, 800);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  // A frame saved by an earlier run replaces the centred one.
+  restoreGeometry(settings_.value(QString::fromLatin1(kGeometryKey)).toByteArray());
+  setCentralWidget(new OpeningPlaceholder(appearance, this));
+
+  auto* quit = new QAction(QStringLiteral("Quit Velmora"), this);
+  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcutContext(Qt::ApplicationShortcut);
+  connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+  addAction(quit);
+  auto* close = new QAction(QStringLiteral("Close"), this);
+  close->setShortcut(QKeySequence::Close);
+  connect(close, &QAction::triggered, this, &QWidget::close);
+  addAction(close);
 }
+
+void MainWindow::showContent(QWidget* content) {
+  // setCentralWidget deletes the placeholder.
+  setCentralWidget(content);
+}
+
+void MainWindow::approveClose() {
+  closeApproved_ = true;
+  close();
+}
+
+void MainWindow::bringForward() {
+  show();
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closeApproved_ || !closeHandler_ || closeHandler_()) {
+    closeApproved_ = false;
+    // Hidden, never destroyed; the application keeps running.
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+  saveGeometryNow();
+  QMainWindow::hideEvent(event);
+}
+
+void MainWindow::saveGeometryNow() { settings_.setValue(QString::fromLatin1(kGeometryKey), saveGeometry()); }
 
 } // namespace velmora

@@ -1,14 +1,51 @@
 #pragma once
-// The main window. For now it only shows that the library is being opened.
+// The one main window: "Velmora", 1120×800 (at least 760×560), its geometry
+// kept under the setting "OrvaneMainWindow". It shows the opening
+// placeholder until the root view replaces it. Closing it never quits: the
+// close handler decides whether the window may hide now (it may first wait
+// for a save and then call approveClose()).
+
+#include "Velmora/shell/ControlPalette.h"
 
 #include <QMainWindow>
 
+#include <functional>
+
+class QSettings;
+
 namespace velmora {
 
-class MainWindow : public QMainWindow {
+class MainWindow final : public QMainWindow {
   Q_OBJECT
 public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  static constexpr const char* kGeometryKey = "OrvaneMainWindow";
+
+  MainWindow(QSettings& settings, Appearance appearance, QWidget* parent = nullptr);
+
+  // Replaces the placeholder (or a previous content) with the root view.
+  void showContent(QWidget* content);
+
+  // Returns true to hide now; false when the handler hides later (or refuses).
+  void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
+  // Hides the window after a close the handler allowed asynchronously.
+  void approveClose();
+  // Brings the window forward (a second launch, a reminder).
+  void bringForward();
+  // Writes the frame under kGeometryKey (also done whenever it hides).
+  void saveGeometryNow();
+
+Q_SIGNALS:
+  void quitRequested();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+private:
+
+  QSettings& settings_;
+  std::function<bool()> closeHandler_;
+  bool closeApproved_ = false;
 };
 
 } // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+// When the notice banner offers a direct action beside its sentence. A
+// notice's change is identified by the time of the history entry that
+// recorded it; an action is offered only while the notice text is unchanged,
+// the next undo applies to that scope and the newest entry of that scope
+// still has that time. Pure functions of a snapshot, so the banner can ask
+// at drawing time and again at the moment of the click.
+
+#include "core/foundation/Timestamp.h"
+#include "core/storage/Archive.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+inline const QString kWorkspaceTrashedNotice =
+    QStringLiteral("Workspace moved to Trash. Your writing is still in your library.");
+inline const QString kWorkspaceRestoredNotice = QStringLiteral("Workspace restored.");
+inline const QString kConnectionRemovedNotice = QStringLiteral("Connection removed everywhere.");
+inline const QString kManualConnectionRemovedNotice =
+    QStringLiteral("Manual connection removed. Written references remain.");
+
+struct ConnectionRemovalUndo {
+  QString key;
+  Timestamp time;
+
+  friend bool operator==(const ConnectionRemovalUndo&, const ConnectionRemovalUndo&) = default;
+};
+
+// What the predicates read; the remembered times and ids belong to the
+// operations that set the notice.
+struct NoticeState {
+  bool readOnly = false;
+  bool browsingTasks = false;
+  std::optional<QString> notice;
+  QString historyKey;        // the current view's undo scope
+  QString nextUndoScope;     // the scope the next undo applies to
+  std::optional<QString> movedTaskNotice;
+  std::optional<Timestamp> movedTaskHistoryID;
+  std::optional<ConnectionRemovalUndo> connectionRemovalUndo;
+  std::optional<Timestamp> workspaceRemovalUndo;
+  std::optional<QString> restoredWorkspaceID;
+};
+
+// The time of the newest undo entry of a scope, when it has one.
+std::optional<Timestamp> newestUndoTime(const Archive& archive, const QString& scope);
+
+bool canUndoTaskMove(const NoticeState& state, const Archive& archive);
+bool canUndoWorkspaceRemoval(const NoticeState& state, const Archive& archive);
+bool canUndoConnectionRemoval(const NoticeState& state, const Archive& archive);
+// Not limited by read-only: opening changes nothing in the library.
+bool canOpenRestoredWorkspace(const NoticeState& state, const Archive& archive);
+
+} // namespace velmora

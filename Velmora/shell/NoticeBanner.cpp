@@ -1,0 +1,113 @@
+#include "Velmora/shell/NoticeBanner.h"
+
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/NoticeActions.h"
+#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/store/AppStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+ControlButton* textButton(const QString& title, const QString& help, Appearance appearance, QWidget* parent) {
+  auto* button = ControlButton::toolbarAction(title, ControlEmphasis::quiet, true, parent);
+  button->setAppearance(appearance);
+  if (!help.isEmpty()) button->setToolTip(help);
+  return button;
+}
+
+} // namespace
+
+NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* parent)
+    : QWidget(parent), store_(store), appearance_(appearance) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMaximumWidth(560);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 11, 16, 11);
+  row->setSpacing(12);
+  text_ = new QLabel(this);
+  text_->setWordWrap(true);
+  QFont font = text_->font();
+  font.setPixelSize(12);
+  text_->setFont(font);
+  row->addWidget(text_, 1);
+  undoTaskMove_ = textButton(QStringLiteral("Undo"), {}, appearance, this);
+  undoConnection_ = textButton(QStringLiteral("Undo"), QStringLiteral("Undo removing this connection · Ctrl+Z"),
+                               appearance, this);
+  undoWorkspace_ = textButton(QStringLiteral("Undo"), QStringLiteral("Restore this workspace · Ctrl+Z"), appearance,
+                              this);
+  open_ = textButton(QStringLiteral("Open"), QStringLiteral("Open the restored workspace"), appearance, this);
+  dismiss_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+                                  QStringLiteral("Dismiss message"), this);
+  dismiss_->setAppearance(appearance);
+  for (QWidget* button : {static_cast<QWidget*>(undoTaskMove_), static_cast<QWidget*>(undoConnection_),
+                          static_cast<QWidget*>(undoWorkspace_), static_cast<QWidget*>(open_),
+                          static_cast<QWidget*>(dismiss_)})
+    row->addWidget(button);
+
+  // The remembered times of connection, workspace and task changes are not
+  // kept by the store yet, so those buttons stay withdrawn until they are.
+  connect(undoTaskMove_, &ControlButton::clicked, this, [this] {
+    if (canUndoTaskMove(state(), store_.archive())) store_.undo();
+  });
+  connect(undoConnection_, &ControlButton::clicked, this, [this] {
+    if (canUndoConnectionRemoval(state(), store_.archive())) store_.undo();
+  });
+  connect(undoWorkspace_, &ControlButton::clicked, this, [this] {
+    if (canUndoWorkspaceRemoval(state(), store_.archive())) store_.undo();
+  });
+  connect(dismiss_, &ControlButton::clicked, this, [this] { store_.setNotice(std::nullopt); });
+  refresh();
+}
+
+NoticeState NoticeBanner::state() const {
+  NoticeState state;
+  state.readOnly = store_.readOnly();
+  state.browsingTasks = store_.browsingTasks();
+  state.notice = store_.notice();
+  state.historyKey = store_.historyKey();
+  state.nextUndoScope = store_.nextHistoryKey(false);
+  return state;
+}
+
+void NoticeBanner::refresh() {
+  const NoticeState now = state();
+  const Archive& archive = store_.archive();
+  text_->setText(now.notice.value_or(QString()));
+  undoTaskMove_->setVisible(canUndoTaskMove(now, archive));
+  undoConnection_->setVisible(canUndoConnectionRemoval(now, archive));
+  undoWorkspace_->setVisible(canUndoWorkspaceRemoval(now, archive));
+  open_->setVisible(canOpenRestoredWorkspace(now, archive));
+  adjustSize();
+}
+
+int NoticeBanner::preferredWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  int width = margins.left() + margins.right() + text_->fontMetrics().horizontalAdvance(text_->text()) + 4;
+  for (QWidget* button : {static_cast<QWidget*>(undoTaskMove_), static_cast<QWidget*>(undoConnection_),
+                          static_cast<QWidget*>(undoWorkspace_), static_cast<QWidget*>(open_),
+                          static_cast<QWidget*>(dismiss_)})
+    if (!button->isHidden()) width += button->width() + layout()->spacing();
+  return std::min(maximumWidth(), width);
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF plate = QRectF(rect()).adjusted(2, 1, -2, -4);
+  // A soft shadow (black at 0.06) under the plate.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 15));
+  painter.drawRoundedRect(plate.translated(0, 3), 10, 10);
+  painter.setBrush(paletteColor(PaletteColor::floating, appearance_));
+  painter.drawRoundedRect(plate, 10, 10);
+}
+
+} // namespace velmora

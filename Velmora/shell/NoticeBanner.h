@@ -1,0 +1,48 @@
+#pragma once
+// The floating banner at the bottom centre of the window that shows the
+// store's notice, with its Undo / Open actions while they still do what the
+// notice says, and a dismiss button. Every action re-checks its condition at
+// the moment of the click.
+
+#include "Velmora/shell/ControlPalette.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace velmora {
+
+class AppStore;
+class ControlButton;
+struct NoticeState;
+
+class NoticeBanner final : public QWidget {
+  Q_OBJECT
+public:
+  NoticeBanner(AppStore& store, Appearance appearance, QWidget* parent = nullptr);
+
+  // Re-reads the store: text and which buttons are offered.
+  void refresh();
+  // The width the sentence and buttons take on one line, at most 560 px.
+  int preferredWidth() const;
+
+  // Read by tests.
+  ControlButton* dismissButton() const { return dismiss_; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  NoticeState state() const;
+
+  AppStore& store_;
+  Appearance appearance_;
+  QLabel* text_ = nullptr;
+  ControlButton* undoConnection_ = nullptr;
+  ControlButton* undoWorkspace_ = nullptr;
+  ControlButton* undoTaskMove_ = nullptr;
+  ControlButton* open_ = nullptr;
+  ControlButton* dismiss_ = nullptr;
+};
+
+} // namespace velmora

@@ -1,0 +1,80 @@
+#pragma once
+// The one way the application ends: every quit request (the command, Ctrl+Q,
+// SIGTERM/SIGINT, session logout) comes here. With no writable library the
+// answer is "now". Otherwise one termination sequence runs: open editors
+// commit, sync is suspended, the pending save finishes, pending sync rows get
+// 0.4 s, the save finishes again, then — until nothing is left to save —
+// the reminder synchronisation is awaited, every open editor records its
+// reading position and a save runs. A refused commit or a failed save
+// cancels the quit (polling resumes, focus comes back) and the process stays
+// up. Further requests while the sequence runs only answer "later".
+//
+// Everything runs on the GUI thread; the steps' futures are awaited with
+// continuations on this object.
+
+#include <QFuture>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+template <class T>
+class QPromise;
+
+namespace velmora {
+
+// What the sequence asks of the application and its services. Defaults are
+// those of an application without sync or reminders.
+class QuitSteps {
+public:
+  virtual ~QuitSteps() = default;
+  // Ends input-method composition and editing; false refuses the leaving.
+  virtual bool commitForLeaving() = 0;
+  virtual QFuture<void> suspendSync();
+  virtual QFuture<void> sendBeforeTermination(std::chrono::milliseconds budget);
+  virtual void resumePolling() {}
+  // True when the library is saved.
+  virtual QFuture<bool> finishPendingSave() = 0;
+  virtual QFuture<void> awaitReminderSynchronization();
+  virtual void captureReadingPositions() = 0;
+  virtual bool needsSave() const = 0;
+  // After a cancelled quit: the keyboard focus and selection come back.
+  virtual void restoreAfterCancel() {}
+};
+
+class QuitSequence final : public QObject {
+  Q_OBJECT
+public:
+  static constexpr std::chrono::milliseconds kSyncDeliveryBudget{400};
+
+  enum class Answer { now, later };
+
+  // `steps` must outlive this object. `reply` receives the sequence's
+  // result: true terminates, false cancels the quit.
+  QuitSequence(QuitSteps& steps, std::function<void(bool)> reply, QObject* parent = nullptr);
+  ~QuitSequence() override;
+
+  // `writableStore`: a store exists and is not read-only. "now" means the
+  // caller ends the process at once; "later" means `reply` will be called
+  // (once per started sequence).
+  Answer request(bool writableStore);
+  bool running() const { return running_; }
+
+  // The sequence itself; true lets the application terminate.
+  QFuture<bool> prepareForTermination();
+
+private:
+  using Promise = std::shared_ptr<QPromise<bool>>;
+  void afterSuspend(const Promise& promise);
+  void afterFirstSave(const Promise& promise, bool saved);
+  void settle(const Promise& promise, bool saved);
+  void whenSaved(std::function<void(bool)> next);
+  void finish(const Promise& promise, bool result, bool syncSuspended = true);
+
+  QuitSteps& steps_;
+  std::function<void(bool)> reply_;
+  bool running_ = false;
+};
+
+} // namespace velmora

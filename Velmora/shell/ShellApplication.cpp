@@ -1,0 +1,153 @@
+#include "Velmora/shell/ShellApplication.h"
+
+#include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/QuitSequence.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/StoreNeighbours.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace velmora {
+
+// The quit sequence's view of this application. Sync and reminders are not
+// part of the program yet, so their steps keep the defaults.
+class ShellApplication::Steps final : public QuitSteps {
+public:
+  explicit Steps(ShellApplication& shell) : shell_(shell) {}
+
+  bool commitForLeaving() override {
+    // The focused view gives up the keyboard first, ending its editing.
+    if (QWidget* focus = QApplication::focusWidget()) {
+      focused_ = focus;
+      focus->clearFocus();
+    }
+    shell_.store_->commitOpenEditors();
+    return true;
+  }
+  QFuture<bool> finishPendingSave() override { return shell_.store_->finishPendingSave(); }
+  // Open editors record their reading positions as part of the store's
+  // save snapshot.
+  void captureReadingPositions() override {}
+  bool needsSave() const override { return shell_.store_->archiveNeedsSave(); }
+  void restoreAfterCancel() override {
+    if (focused_ && focused_->isVisible() && !QApplication::focusWidget()) focused_->setFocus();
+    focused_.clear();
+  }
+
+private:
+  ShellApplication& shell_;
+  QPointer<QWidget> focused_;
+};
+
+ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject* parent)
+    : QObject(parent),
+      libraryFolder_(std::move(libraryFolder)),
+      preferences_(std::make_unique<QSettings>()),
+      clock_(std::make_unique<SystemClock>()),
+      delays_(std::make_unique<QtDelayedCalls>()),
+      neighbours_(std::make_unique<StoreNeighbours>()),
+      disk_(std::make_unique<LibraryDisk>()),
+      steps_(std::make_unique<Steps>(*this)) {
+  quit_ = new QuitSequence(*steps_, [this](bool terminate) {
+    if (terminate) endProcess();
+  }, this);
+}
+
+ShellApplication::~ShellApplication() {
+  // Widgets go before the store they read; an abandoned reading must end
+  // before the disk it reads through goes.
+  window_.reset();
+  store_.reset();
+  if (waitForOpening_) waitForOpening_();
+}
+
+bool ShellApplication::quitting() const { return quit_->running(); }
+
+void ShellApplication::start() {
+  window_ = std::make_unique<MainWindow>(*preferences_, currentAppearance().appearance);
+  window_->setCloseHandler([this] { return requestClose(); });
+  connect(window_.get(), &MainWindow::quitRequested, this, &ShellApplication::requestQuit);
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+
+  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, *clock_);
+  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+  reading.then(this, [this](LibraryOpening opening) {
+    if (openingAbandoned_) return;
+    finishOpening(std::move(opening));
+  });
+}
+
+void ShellApplication::finishOpening(LibraryOpening opening) {
+  // An opening error gives a read-only store with its storage error; the
+  // shell goes on the same way.
+  StoreEnvironment environment{*disk_, *preferences_, *clock_, *delays_, *neighbours_};
+  store_ = std::make_unique<AppStore>(environment, std::nullopt, std::move(opening));
+  if (window_) {
+    rootView_ = new RootView(*store_, currentAppearance());
+    window_->showContent(rootView_);
+    // A library saved over the canvas starts with no text view focused.
+    if (store_->archive().session.onCanvas) {
+      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    }
+  }
+  Q_EMIT opened();
+}
+
+void ShellApplication::requestQuit() {
+  if (ended_) return;
+  const bool writable = store_ && !store_->readOnly();
+  // A quit abandons a pending close; the sequence saves itself.
+  ++closeGeneration_;
+  closing_ = false;
+  if (quit_->request(writable) == QuitSequence::Answer::now) {
+    openingAbandoned_ = true;
+    endProcess();
+  }
+}
+
+bool ShellApplication::requestClose() {
+  if (!store_ || store_->readOnly()) return true;
+  if (closing_ || quit_->running()) return false;
+  if (!steps_->commitForLeaving()) {
+    steps_->restoreAfterCancel();
+    return false;
+  }
+  closing_ = true;
+  const int generation = ++closeGeneration_;
+  store_->finishPendingSave().then(this, [this, generation](bool saved) {
+    if (generation != closeGeneration_) return;
+    closing_ = false;
+    if (saved && window_) window_->approveClose();
+    else steps_->restoreAfterCancel();
+  });
+  return false;
+}
+
+void ShellApplication::bringForward() {
+  ++closeGeneration_;
+  closing_ = false;
+  if (window_) window_->bringForward();
+}
+
+void ShellApplication::lastChanceSave() {
+  if (ended_ || !store_ || store_->readOnly() || !store_->archiveNeedsSave()) return;
+  store_->flush();
+}
+
+void ShellApplication::endProcess() {
+  ended_ = true;
+  if (window_) window_->saveGeometryNow();
+  preferences_->sync();
+  QCoreApplication::exit(0);
+}
+
+} // namespace velmora

@@ -1,0 +1,87 @@
+#pragma once
+// The spine of the running program: it builds the main window with the
+// opening placeholder, reads the library off the GUI thread, creates the
+// store from what was read, hosts the root view, and answers every close and
+// quit request. It owns the process's one LibraryDisk (shared by the
+// opening and the store), the preferences, the clock and the timers.
+//
+// Closing the window waits for the pending save and then hides it; it never
+// quits. Every quit request goes through one QuitSequence; with no store yet
+// (the opening is then abandoned) or a read-only library it ends at once.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace velmora {
+
+class AppStore;
+class LibraryDisk;
+class MainWindow;
+class QuitSequence;
+class RootView;
+class StoreNeighbours;
+class DelayedCalls;
+class Clock;
+struct LibraryOpening;
+
+class ShellApplication final : public QObject {
+  Q_OBJECT
+public:
+  // `libraryFolder`: none for the default folder.
+  explicit ShellApplication(std::optional<QString> libraryFolder = std::nullopt, QObject* parent = nullptr);
+  ~ShellApplication() override;
+
+  // Shows the window and starts reading the library.
+  void start();
+
+  // Any quit request: the command, Ctrl+Q, a termination signal, logout.
+  void requestQuit();
+  // The window's close: true hides at once; false waits (or refuses).
+  bool requestClose();
+  // A second launch or any command that brings the window forward; abandons
+  // a pending close.
+  void bringForward();
+
+  AppStore* store() const { return store_.get(); }
+  MainWindow* window() const { return window_.get(); }
+  RootView* rootView() const { return rootView_; }
+  bool quitting() const;
+
+  // The application is ending by a route that bypassed requestQuit(): write
+  // what is pending, synchronously.
+  void lastChanceSave();
+
+Q_SIGNALS:
+  void opened();
+
+private:
+  class Steps;
+  void finishOpening(LibraryOpening opening);
+  void endProcess();
+
+  std::optional<QString> libraryFolder_;
+  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<DelayedCalls> delays_;
+  std::unique_ptr<StoreNeighbours> neighbours_;
+  std::unique_ptr<LibraryDisk> disk_;
+  std::unique_ptr<AppStore> store_;
+  std::unique_ptr<MainWindow> window_;
+  RootView* rootView_ = nullptr;
+  std::unique_ptr<Steps> steps_;
+  QuitSequence* quit_ = nullptr;
+  bool openingAbandoned_ = false;
+  // Waits for the reading thread, which uses disk_ and clock_.
+  std::function<void()> waitForOpening_;
+  bool closing_ = false;
+  int closeGeneration_ = 0;
+  bool ended_ = false;
+};
+
+} // namespace velmora

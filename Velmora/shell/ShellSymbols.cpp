@@ -1,0 +1,76 @@
+#include "Velmora/shell/ShellSymbols.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+#include <array>
+
+namespace velmora {
+
+namespace {
+
+// 30×30 outlines drawn with "COLOR" strokes.
+const char* symbolSVG(ShellSymbol symbol) {
+  switch (symbol) {
+  case ShellSymbol::sidebar:
+    return "<rect x='3' y='6' width='24' height='18' rx='3.5' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<line x1='11' y1='6.5' x2='11' y2='23.5' stroke='COLOR' stroke-width='1.8'/>"
+           "<line x1='5.8' y1='11' x2='8.4' y2='11' stroke='COLOR' stroke-width='1.4' stroke-linecap='round'/>"
+           "<line x1='5.8' y1='14' x2='8.4' y2='14' stroke='COLOR' stroke-width='1.4' stroke-linecap='round'/>";
+  case ShellSymbol::dismiss:
+    return "<path d='M9 9 L21 21 M21 9 L9 21' stroke='COLOR' stroke-width='2' stroke-linecap='round'/>";
+  case ShellSymbol::compose:
+    return "<path d='M14 6 H8 a3 3 0 0 0 -3 3 V22 a3 3 0 0 0 3 3 H21 a3 3 0 0 0 3 -3 V16' fill='none' "
+           "stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>"
+           "<path d='M23.5 4.5 L26 7 L15 18 L12 19 L13 16 Z' fill='none' stroke='COLOR' stroke-width='1.6' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::back:
+    return "<path d='M18 7 L10 15 L18 23' fill='none' stroke='COLOR' stroke-width='2.2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::forward:
+    return "<path d='M12 7 L20 15 L12 23' fill='none' stroke='COLOR' stroke-width='2.2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  }
+  return "";
+}
+
+std::array<const char*, 2> themeNames(ShellSymbol symbol) {
+  switch (symbol) {
+  case ShellSymbol::sidebar: return {"sidebar-show-symbolic", "view-left-pane"};
+  case ShellSymbol::dismiss: return {"window-close-symbolic", "window-close"};
+  case ShellSymbol::compose: return {"document-edit-symbolic", "document-edit"};
+  case ShellSymbol::back: return {"go-previous-symbolic", "go-previous"};
+  case ShellSymbol::forward: return {"go-next-symbolic", "go-next"};
+  }
+  return {"", ""};
+}
+
+} // namespace
+
+QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
+  QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 30'>");
+  svg += QByteArray(symbolSVG(symbol)).replace("COLOR", color.name().toLatin1());
+  svg += "</svg>";
+  QSvgRenderer renderer(svg);
+  QIcon icon;
+  for (int side : {16, 32, 48}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QIcon shellSymbol(ShellSymbol symbol, const QColor& color) {
+  for (const char* name : themeNames(symbol)) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    if (!icon.isNull()) return icon;
+  }
+  return drawnSymbol(symbol, color);
+}
+
+} // namespace velmora

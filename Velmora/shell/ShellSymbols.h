@@ -1,0 +1,17 @@
+#pragma once
+// The shell's symbol images: the icon theme's standard name when the theme
+// has it, otherwise our own small drawing in the given colour.
+
+#include <QColor>
+#include <QIcon>
+
+namespace velmora {
+
+enum class ShellSymbol { sidebar, dismiss, compose, back, forward };
+
+QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
+
+// Only our own drawing (tests and a theme-independent look).
+QIcon drawnSymbol(ShellSymbol symbol, const QColor& color);
+
+} // namespace velmora

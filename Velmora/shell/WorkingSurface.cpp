@@ -1,0 +1,41 @@
+#include "Velmora/shell/WorkingSurface.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velmora {
+
+WorkingSurface::WorkingSurface(PaletteColor color, Appearance appearance, QWidget* parent)
+    : QWidget(parent), color_(paletteColor(color, appearance)), appearance_(appearance) {
+  setSidebarVisible(true);
+}
+
+void WorkingSurface::setSidebarVisible(bool visible) {
+  sidebarVisible_ = visible;
+  const WorkingSurfaceMargins margins = workingSurfaceMargins(visible);
+  setContentsMargins(margins.leading, margins.top, margins.trailing, margins.bottom);
+  update();
+}
+
+void WorkingSurface::setIncreasedContrast(bool on) {
+  increasedContrast_ = on;
+  update();
+}
+
+QRect WorkingSurface::surfaceRect() const { return contentsRect(); }
+
+void WorkingSurface::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(surfaceRect()), 18, 18);
+  painter.fillPath(shape, color_);
+  if (increasedContrast_) {
+    QColor outline = primaryLabelColor(appearance_);
+    outline.setAlphaF(0.3F);
+    painter.setPen(QPen(outline, 1));
+    painter.drawRoundedRect(QRectF(surfaceRect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+  }
+}
+
+} // namespace velmora

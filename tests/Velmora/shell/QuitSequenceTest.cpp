@@ -1,0 +1,154 @@
+#include "Velmora/shell/QuitSequence.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+void drain() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Steps that log each call and answer each save from a script; a save the
+// script leaves open stays pending until the test settles it.
+class FakeSteps final : public QuitSteps {
+public:
+  bool commitForLeaving() override {
+    log.push_back("commit");
+    return commits;
+  }
+  QFuture<void> suspendSync() override {
+    log.push_back("suspend");
+    return QtFuture::makeReadyFuture();
+  }
+  QFuture<void> sendBeforeTermination(std::chrono::milliseconds budget) override {
+    log.push_back("send " + std::to_string(budget.count()));
+    return QtFuture::makeReadyFuture();
+  }
+  void resumePolling() override { log.push_back("resume"); }
+  QFuture<bool> finishPendingSave() override {
+    log.push_back("save");
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    if (!saves.empty()) {
+      const bool result = saves.front();
+      saves.pop_front();
+      needs = needsAfterSave.empty() ? false : needsAfterSave.front();
+      if (!needsAfterSave.empty()) needsAfterSave.pop_front();
+      promise->addResult(result);
+      promise->finish();
+    } else {
+      open.push_back(promise);
+    }
+    return promise->future();
+  }
+  QFuture<void> awaitReminderSynchronization() override {
+    log.push_back("reminders");
+    return QtFuture::makeReadyFuture();
+  }
+  void captureReadingPositions() override { log.push_back("positions"); }
+  bool needsSave() const override { return needs; }
+  void restoreAfterCancel() override { log.push_back("restore"); }
+
+  bool commits = true;
+  bool needs = false;
+  std::deque<bool> saves;
+  std::deque<bool> needsAfterSave;  // needsSave() after each scripted save
+  std::vector<std::shared_ptr<QPromise<bool>>> open;
+  std::vector<std::string> log;
+};
+
+struct Harness {
+  FakeSteps steps;
+  std::vector<bool> replies;
+  QuitSequence quit{steps, [this](bool terminate) { replies.push_back(terminate); }};
+};
+
+using Log = std::vector<std::string>;
+
+TEST(QuitSequence, SavesDeliversAndSavesUntilNothingIsLeft) {
+  Harness h;
+  // Recording the reading positions after the second save leaves one more
+  // save to do.
+  h.steps.saves = {true, true, true};
+  h.steps.needsAfterSave = {false, true, false};
+  EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
+  drain();
+  EXPECT_EQ(h.steps.log, (Log{"commit", "suspend", "save", "send 400", "save", "reminders", "positions", "save",
+                              "reminders", "positions"}));
+  EXPECT_EQ(h.replies, std::vector<bool>{true});
+  EXPECT_FALSE(h.quit.running());
+}
+
+TEST(QuitSequence, AFailingSaveCancelsTheQuitAndResumesPolling) {
+  for (int failing = 0; failing < 3; ++failing) {
+    Harness h;
+    for (int i = 0; i < failing; ++i) h.steps.saves.push_back(true);
+    h.steps.saves.push_back(false);
+    h.steps.needsAfterSave = {false, true, true, true};
+    h.quit.request(true);
+    drain();
+    EXPECT_EQ(h.replies, std::vector<bool>{false}) << "failing save " << failing;
+    ASSERT_GE(h.steps.log.size(), 2U);
+    EXPECT_EQ(h.steps.log[h.steps.log.size() - 2], "resume");
+    EXPECT_EQ(h.steps.log.back(), "restore");
+    // The process stays up and a later quit starts afresh.
+    EXPECT_FALSE(h.quit.running());
+  }
+}
+
+TEST(QuitSequence, ARefusedCommitCancelsWithoutTouchingSync) {
+  Harness h;
+  h.steps.commits = false;
+  h.quit.request(true);
+  drain();
+  EXPECT_EQ(h.steps.log, (Log{"commit", "restore"}));
+  EXPECT_EQ(h.replies, std::vector<bool>{false});
+}
+
+TEST(QuitSequence, ASecondRequestWhileRunningStartsNothing) {
+  Harness h;
+  EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
+  drain();
+  ASSERT_EQ(h.steps.open.size(), 1U) << "the first save is pending";
+  EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
+  drain();
+  EXPECT_EQ(h.steps.log, (Log{"commit", "suspend", "save"}));
+
+  // The pending save finishing lets the one sequence go on, and it replies once.
+  h.steps.saves = {true};
+  h.steps.open.front()->addResult(true);
+  h.steps.open.front()->finish();
+  drain();
+  EXPECT_EQ(h.replies, std::vector<bool>{true});
+}
+
+TEST(QuitSequence, ACancelledSaveCountsAsFailed) {
+  Harness h;
+  h.quit.request(true);
+  drain();
+  ASSERT_EQ(h.steps.open.size(), 1U);
+  h.steps.open.front()->future().cancel();
+  h.steps.open.front()->finish();
+  drain();
+  EXPECT_EQ(h.replies, std::vector<bool>{false});
+}
+
+TEST(QuitSequence, WithoutAWritableStoreTheAnswerIsNow) {
+  Harness h;
+  EXPECT_EQ(h.quit.request(false), QuitSequence::Answer::now);
+  drain();
+  EXPECT_TRUE(h.steps.log.empty());
+  EXPECT_TRUE(h.replies.empty());
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the shell tests: the widget application (created once, on first
+// use, offscreen), a temporary library folder with its own preferences, and
+// a helper that runs the event loop until a condition holds.
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+namespace velmora::testing {
+
+inline QApplication& widgetApplication() {
+  static int argc = 1;
+  static char name[] = "test_Velmora_shell";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+} // namespace velmora::testing
