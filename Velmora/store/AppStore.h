@@ -296,6 +296,10 @@ Q_SIGNALS:
   void editorRequestsChanged();
 
 private:
+  // Store operations kept in files of their own (restore, navigation)
+  // reach the private state through StoreAccess.
+  friend struct StoreAccess;
+
   // Creation steps.
   void readInterfaceStateAfterOpening();
   void installWriteBackHooks();

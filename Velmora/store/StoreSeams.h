@@ -10,6 +10,7 @@
 // Methods that take an AppStore& are store operations owned by another part
 // of the application; they may assign the archive and set published fields.
 
+#include "Velmora/store/NavigationSnapshots.h"
 #include "Velmora/store/SearchScope.h"
 #include "Velmora/store/StoreValues.h"
 
@@ -46,6 +47,9 @@ public:
 class SearchSessionSeam {
 public:
   virtual ~SearchSessionSeam() = default;
+  virtual SearchSnapshot snapshot() const { return {}; }
+  // An empty snapshot resets the palette (empty query, scope "all").
+  virtual void restore(const SearchSnapshot&) {}
 };
 
 // The local text search index (an actor of its own).
@@ -68,6 +72,8 @@ public:
   virtual void setScopeChanged(std::function<void(SearchScope)> callback) { scopeChanged_ = std::move(callback); }
   // A fresh request id: a load still running is dropped when it returns.
   virtual void renewRequest() {}
+  virtual LibrarySnapshot snapshot() const { return {}; }
+  virtual void restore(const LibrarySnapshot&) {}
 
 private:
   SearchScope scope_ = SearchScope::thoughts;
@@ -82,6 +88,8 @@ public:
   virtual void restoreAnchor(Timestamp) {}
   // Called by the session when it jumps to a date or records its viewport.
   virtual void setSaveAnchor(std::function<void(Timestamp)>) {}
+  virtual ActivitySnapshot snapshot() const { return {}; }
+  virtual void restore(const ActivitySnapshot&) {}
 };
 
 // The task list screen.
@@ -99,6 +107,11 @@ public:
   // place when they were prepared at `from` and the step only touched blocks.
   virtual void applyMetadataChange(const HistoryEntry&, const Collection&, std::int64_t /*from*/,
                                    std::int64_t /*to*/) {}
+  // The saved state with its scroll position replaced by the current viewport.
+  virtual TaskListSnapshot snapshot() const { return {}; }
+  virtual void restore(const TaskListSnapshot&) {}
+  // Back to the default page with no records, no capture text, not composing.
+  virtual void reset() {}
 };
 
 // The model-service owner: semantic index and naming.
@@ -227,6 +240,10 @@ public:
   // Ends an input-method composition (keeping the marked text as ordinary
   // text) and resets the transient selection state; nothing without one.
   virtual void commitMarkedText() {}
+  // Drop the position noted since the last capture and apply the one the
+  // store's presentation holds when the editor next lays out (after a place
+  // was restored or the library replaced).
+  virtual void restorePositionFromPresentation() {}
 };
 
 } // namespace velmora

@@ -1,0 +1,67 @@
+// Deletion filters and the workspace removal confirmation.
+#include "Velmora/store/RemovalRules.h"
+
+#include "core/foundation/Graphemes.h"
+#include "core/model/Availability.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace velmora {
+
+// Whole-map by nature: a permanent deletion may touch any connection.
+Collection::Connections connectionsAfterDeletion(const Collection::Connections& connections,
+                                                 const QSet<ContentRef>& deleted) {
+  Collection::Connections kept = connections;
+  for (const auto& [id, connection] : connections)
+    if (deleted.contains(connection.a) || deleted.contains(connection.b)) kept.remove(id);
+  return kept;
+}
+
+std::optional<Collection::Locations> blockLocationsAfterDeletingThought(
+    const std::optional<Collection::Locations>& locations, const QString& thoughtID) {
+  if (!locations) return std::nullopt;
+  Collection::Locations kept = *locations;
+  for (const auto& [blockID, location] : *locations)
+    if (location.thoughtID == thoughtID) kept.remove(blockID);
+  return kept;
+}
+
+std::set<QString> togglableTasks(const Collection& library, const std::set<QString>& selected) {
+  std::set<QString> kept;
+  for (const QString& id : selected) {
+    const Block* block = library.blocks.find(id);
+    if (block && block->kind == BlockKind::todo && isAvailable(library, ContentRef::block(id))) kept.insert(id);
+  }
+  return kept;
+}
+
+RemovalAlert workspaceRemovalAlert(const Workspace& workspace, bool permanent) {
+  const QString name = workspace.title.left(graphemePrefixLength(workspace.title, 100));
+  if (!permanent)
+    return {QStringLiteral("Move “") + name + QStringLiteral("” to Trash?"),
+            QStringLiteral("Your thoughts and their connections will remain in your library and other workspaces. "
+                           "You can restore this workspace, including its title and arrangement, from Trash."),
+            {QStringLiteral("Move workspace to Trash"), QStringLiteral("Cancel")},
+            0};
+  return {QStringLiteral("Delete “") + name + QStringLiteral("” permanently?"),
+          QStringLiteral("Only this workspace’s saved topic and arrangement will be deleted. Your thoughts and their "
+                         "connections will remain in your library and other workspaces. This cannot be undone."),
+          {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
+          1};
+}
+
+bool DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert) {
+  QMessageBox box;
+  box.setText(alert.message);
+  box.setInformativeText(alert.informative);
+  QPushButton* buttons[2];
+  for (int i = 0; i < 2; ++i)
+    buttons[i] = box.addButton(alert.buttons[i], i == alert.destructiveButton ? QMessageBox::DestructiveRole
+                                                                               : QMessageBox::RejectRole);
+  box.setDefaultButton(buttons[0]);
+  box.exec();
+  return box.clickedButton() == buttons[alert.destructiveButton];
+}
+
+} // namespace velmora

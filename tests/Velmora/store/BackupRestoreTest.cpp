@@ -1,0 +1,272 @@
+// Restore from a backup: the dialogue's phases and messages, the safety copy
+// beside the library, the swap of the in-memory library with the interface
+// state that belonged to the old one, and the sync identity kept across it.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/BackupRestore.h"
+
+#include "core/foundation/Identifiers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+
+namespace velmora::testing {
+namespace {
+
+class ScriptedPresenter final : public RestorePresenter {
+public:
+  std::optional<QString> file;
+  bool answer = true;
+  int confirmations = 0;
+  QString filename;
+  bool synced = false;
+  bool recovery = false;
+
+  std::optional<QString> chooseFile() override { return file; }
+  bool confirm(const QString& name, bool isSynced, bool isRecovery) override {
+    ++confirmations;
+    filename = name;
+    synced = isSynced;
+    recovery = isRecovery;
+    return answer;
+  }
+};
+
+Archive archiveWithThought(const QString& title, Timestamp now) {
+  Archive archive;
+  archive.collection = libraryWithThoughts({title}, now);
+  return archive;
+}
+
+QStringList safetyCopies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("before-restore-*.json")}, QDir::Files);
+}
+
+class BackupRestore : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(backupDir.isValid());
+    backupFile = QDir(backupDir.path()).filePath(QStringLiteral("Velmora-2026-12-10.json"));
+  }
+
+  void openLibrary(Archive current) {
+    library.writeLibrary(current);
+    store = &library.open();
+    controller = std::make_unique<BackupRestoreController>(*store, presenter, &navigation);
+  }
+
+  void writeBackup(const Archive& archive) { ASSERT_TRUE(LibraryDisk::writeJSON(archive, backupFile).has_value()); }
+
+  void finish() {
+    QElapsedTimer timer;
+    timer.start();
+    while (controller->phase() != BackupRestoreController::Phase::idle && timer.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
+  }
+
+  bool hasThought(const Archive& archive, const QString& title) {
+    for (const auto& [id, thought] : archive.collection.thoughts)
+      if (thought.title == title) return true;
+    return false;
+  }
+
+  TemporaryLibrary library;
+  QTemporaryDir backupDir;
+  QString backupFile;
+  ScriptedPresenter presenter;
+  NavigationHistory navigation;
+  AppStore* store = nullptr;
+  std::unique_ptr<BackupRestoreController> controller;
+};
+
+TEST_F(BackupRestore, AConfirmedRestoreKeepsASafetyCopyAndInstallsTheBackupOnDiskAndInMemory) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
+  navigation.record(NavigationLocation{});
+  store->setShowSettings(true);
+  store->setBrowsingTasks(true);
+  presenter.file = backupFile;
+
+  controller->choose();
+  finish();
+
+  EXPECT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
+  EXPECT_EQ(presenter.filename, QStringLiteral("Velmora-2026-12-10.json"));
+  EXPECT_FALSE(presenter.synced);
+  EXPECT_FALSE(presenter.recovery);
+  EXPECT_TRUE(hasThought(store->archive(), "Restored"));
+  EXPECT_FALSE(hasThought(store->archive(), "Current"));
+  EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
+  ASSERT_TRUE(store->archive().activity.has_value());  // a backup without a ledger gets a new one
+  EXPECT_TRUE(navigation.back().empty());
+  EXPECT_FALSE(store->showSettings());
+  EXPECT_FALSE(store->browsingTasks());
+
+  const QStringList copies = safetyCopies(library.folder());
+  ASSERT_EQ(copies.size(), 1);
+  const QString uuid = copies.front().sliced(15).chopped(5);
+  EXPECT_TRUE(readsAsUuid(uuid)) << uuid.toStdString();
+  auto safety = LibraryDisk::readJSON(QDir(library.folder()).filePath(copies.front()));
+  ASSERT_TRUE(safety.has_value());
+  EXPECT_TRUE(hasThought(*safety, "Current"));
+  EXPECT_EQ(library.neighbours.backupsOffered(false), 1);
+
+  // The same backup again succeeds too.
+  controller->choose();
+  finish();
+  EXPECT_FALSE(controller->error().has_value());
+  EXPECT_EQ(safetyCopies(library.folder()).size(), 2);
+}
+
+TEST_F(BackupRestore, DismissingThePanelOrDecliningTheAlertChangesNothing) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
+
+  controller->choose();  // no file chosen
+  EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
+  EXPECT_EQ(presenter.confirmations, 0);
+
+  presenter.file = backupFile;
+  presenter.answer = false;
+  controller->choose();
+  finish();
+  EXPECT_EQ(presenter.confirmations, 1);
+  EXPECT_FALSE(controller->error().has_value());
+  EXPECT_TRUE(hasThought(store->archive(), "Current"));
+  EXPECT_TRUE(hasThought(library.readBack(), "Current"));
+  EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
+}
+
+TEST_F(BackupRestore, FailuresAreReportedInOneSentenceAndKeepTheLibrary) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  presenter.file = backupFile;
+
+  QFile notALibrary(backupFile);
+  ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+  notALibrary.write("{\"hello\": 1}");
+  notALibrary.close();
+  controller->choose();
+  finish();
+  ASSERT_TRUE(controller->error().has_value());
+  EXPECT_TRUE(controller->error()->startsWith(QStringLiteral("Couldn’t restore that backup: ")));
+  EXPECT_TRUE(controller->error()->endsWith(QStringLiteral(" Your current library was kept.")));
+  EXPECT_EQ(presenter.confirmations, 0);
+
+  Archive withMedia = archiveWithThought(QStringLiteral("Restored"), library.clock.now());
+  Block image = Block::make(QStringLiteral("image-block"), BlockKind::image, QString());
+  WritingMedia gone;
+  gone.assetID = QString(64, QLatin1Char('b'));
+  gone.name = QStringLiteral("gone.png");
+  gone.mimeType = QStringLiteral("image/png");
+  gone.byteCount = 3;
+  image.media = gone;
+  withMedia.collection.blocks.set(image.id, image);
+  writeBackup(withMedia);
+  controller->choose();
+  finish();
+  EXPECT_EQ(controller->error(),
+            restoreFailureMessage(QStringLiteral("This file isn’t available on this Mac yet.")));
+  EXPECT_TRUE(hasThought(store->archive(), "Current"));
+  EXPECT_TRUE(hasThought(library.readBack(), "Current"));
+  EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
+}
+
+TEST_F(BackupRestore, TheLibraryKeepsItsSyncIdentityAndTheActivityReplicaThatBelongsToIt) {
+  Archive current = archiveWithThought(QStringLiteral("Current"), library.clock.now());
+  current.collection.version = 2;
+  current.sync = SyncReplica::make(SyncBinding{"https://sync.example", "account-here"}, "peer-here");
+  current.activitySync = SyncReplica::make(SyncBinding{"https://sync.example", "account-here"}, "activity-here");
+  openLibrary(current);
+
+  Archive backup = archiveWithThought(QStringLiteral("Restored"), library.clock.now());
+  backup.collection.version = 2;
+  backup.sync = SyncReplica::make(SyncBinding{"https://other.example", "account-there"}, "peer-there");
+  backup.activitySync = SyncReplica::make(SyncBinding{"https://other.example", "account-there"}, "activity-there");
+  writeBackup(backup);
+  presenter.file = backupFile;
+
+  controller->choose();
+  finish();
+  ASSERT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
+  EXPECT_TRUE(presenter.synced);
+  EXPECT_EQ(store->archive().sync, current.sync);
+  EXPECT_EQ(store->archive().activitySync, current.activitySync);
+  EXPECT_EQ(store->archive().collection.version, 2);
+  const Archive onDisk = library.readBack();
+  EXPECT_EQ(onDisk.sync, current.sync);
+  EXPECT_EQ(onDisk.activitySync, current.activitySync);
+  EXPECT_TRUE(hasThought(onDisk, "Restored"));
+}
+
+TEST_F(BackupRestore, AnUnreadableLibraryIsReplacedWithoutASafetyCopyAndLeavesReadOnly) {
+  QFile damaged(library.databasePath());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(4096, 'x'));
+  damaged.close();
+  store = &library.open();
+  ASSERT_TRUE(store->readOnly());
+  controller = std::make_unique<BackupRestoreController>(*store, presenter, &navigation);
+  writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
+  presenter.file = backupFile;
+
+  controller->choose();
+  finish();
+  ASSERT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
+  EXPECT_TRUE(presenter.recovery);
+  EXPECT_FALSE(store->readOnly());
+  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
+  EXPECT_FALSE(QDir(library.folder()).entryList({QStringLiteral("unreadable-before-restore-*.sqlite")}).isEmpty());
+  EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
+}
+
+TEST_F(BackupRestore, CancellingWhileReadingDropsTheReadAndAnotherChooseWaitsForIdle) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  presenter.file = backupFile;
+  auto pending = std::make_shared<QPromise<std::expected<Archive, QString>>>();
+  controller->setRead([pending](QString) {
+    pending->start();
+    return pending->future();
+  });
+
+  controller->choose();
+  EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::reading);
+  presenter.file.reset();
+  controller->choose();  // ignored: not idle
+  EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::reading);
+
+  controller->cancelUnconfirmed();
+  EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
+  pending->addResult(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
+  pending->finish();
+  drainEvents();
+  EXPECT_EQ(presenter.confirmations, 0);
+  EXPECT_FALSE(controller->error().has_value());
+  EXPECT_TRUE(hasThought(store->archive(), "Current"));
+}
+
+TEST(BackupRestoreTexts, TheConfirmationDetailFollowsTheLibrarysState) {
+  struct Case {
+    bool synced, recovery;
+    QString expected;
+  };
+  const Case cases[] = {
+      {false, false, "Restore “a.json”? Your current library will be saved as a recovery copy before it is replaced."},
+      {false, true, "Restore “a.json”? The unreadable library will be preserved for recovery."},
+      {true, false,
+       "Restore “a.json”? Your current library will be saved as a recovery copy before it is replaced. Restored "
+       "writing will also sync to your other Macs."},
+      {true, true,
+       "Restore “a.json”? The unreadable library will be preserved for recovery. Restored writing will also sync to "
+       "your other Macs."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(restoreConfirmationDetail(QStringLiteral("a.json"), c.synced, c.recovery), c.expected);
+  EXPECT_EQ(restoreFailureMessage(QStringLiteral("Bad file.")),
+            QStringLiteral("Couldn’t restore that backup: Bad file. Your current library was kept."));
+}
+
+} // namespace
+} // namespace velmora::testing

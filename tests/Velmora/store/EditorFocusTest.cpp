@@ -1,0 +1,173 @@
+// Editor requests handed out once per token and per reveal id, and the editor
+// focus given back after the search palette closes unless something newer
+// happened in between.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/EditorFocus.h"
+#include "Velmora/store/NavigationHistory.h"
+
+namespace velmora::testing {
+namespace {
+
+class FakeEditor final : public FocusableEditor {
+public:
+  FakeEditor(const AppStore& store, ContentRef ref) : store_(store), ref_(std::move(ref)) {}
+  std::optional<ContentRef> shownContent() const override { return ref_; }
+  bool belongsTo(const AppStore& store) const override { return &store == &store_; }
+  bool inKeyWindow() const override { return keyWindow; }
+  void applyEditorFocus() override { ++focused; }
+
+  bool keyWindow = true;
+  int focused = 0;
+
+private:
+  const AppStore& store_;
+  ContentRef ref_;
+};
+
+class FakeProbe final : public FocusProbe {
+public:
+  std::weak_ptr<FocusableEditor> firstResponderEditor() const override { return editor; }
+  std::weak_ptr<FocusableEditor> editor;
+};
+
+class EditorFocus : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({"A", "B"}, library.clock.now());
+    a = ContentRef::thought(thoughtTitled(stored.collection, "A"));
+    b = ContentRef::thought(thoughtTitled(stored.collection, "B"));
+    stored.session.focused = a;
+    library.writeLibrary(stored);
+    store = &library.open();
+    editor = std::make_shared<FakeEditor>(*store, a);
+    probe.editor = editor;
+    memory = std::make_unique<EditorFocusMemory>(*store, probe);
+  }
+
+  void focus(const ContentRef& ref) {
+    Archive next = store->archive();
+    next.session.focused = ref;
+    store->setArchive(std::move(next));
+  }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  ContentRef a, b;
+  std::shared_ptr<FakeEditor> editor;
+  FakeProbe probe;
+  std::unique_ptr<EditorFocusMemory> memory;
+};
+
+TEST_F(EditorFocus, AFocusTokenIsAppliedOnceAndOnlyByTheFocusedContentsEditor) {
+  EditorRequestFollower shown, other;
+  store->setEditorFocusIntent(EditorFocusIntent::editing);
+  EXPECT_EQ(shown.focusToApply(*store, a, false), EditorFocusIntent::editing);
+  EXPECT_EQ(shown.focusToApply(*store, a, false), std::nullopt);
+  EXPECT_EQ(other.focusToApply(*store, b, false), std::nullopt);
+
+  store->renewEditorFocusToken();
+  EXPECT_EQ(shown.focusToApply(*store, a, true), std::nullopt);  // covered by an overlay: kept for later
+  EXPECT_EQ(shown.focusToApply(*store, a, false), EditorFocusIntent::editing);
+}
+
+TEST_F(EditorFocus, ARevealRequestIsHandledOncePerIdByTheEditorOfItsContent) {
+  EditorRequestFollower editorOfA, editorOfB;
+  const EditorRevealRequest request{"r1", a, "block", true, false, EditorFocusIntent::reading};
+  store->setEditorReveal(request);
+  EXPECT_EQ(editorOfB.revealToHandle(*store, b), std::nullopt);
+  EXPECT_EQ(editorOfA.revealToHandle(*store, a), request);
+  EXPECT_EQ(editorOfA.revealToHandle(*store, a), std::nullopt);
+  EditorRevealRequest again = request;
+  again.id = "r2";
+  store->setEditorReveal(again);
+  EXPECT_EQ(editorOfA.revealToHandle(*store, a), again);
+}
+
+TEST_F(EditorFocus, ClosingTheSearchPaletteGivesTheFocusBackAfterTheEvent) {
+  memory->setShowSearch(true);
+  EXPECT_TRUE(store->showSearch());
+  memory->setShowSearch(false);
+  EXPECT_EQ(editor->focused, 0);  // queued
+  drainEvents();
+  EXPECT_EQ(editor->focused, 1);
+}
+
+TEST_F(EditorFocus, ANewerRequestOrOtherFocusedContentCancelsTheRestore) {
+  const QString token = store->editorFocusToken();
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  store->renewEditorFocusToken();
+  drainEvents();
+  EXPECT_EQ(editor->focused, 0);
+
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  focus(b);  // a search result was chosen
+  const QString before = store->editorFocusToken();
+  drainEvents();
+  EXPECT_EQ(editor->focused, 0);
+  EXPECT_EQ(store->editorFocusToken(), before);
+  EXPECT_NE(before, token);
+}
+
+TEST_F(EditorFocus, WithoutTheRememberedEditorAFreshTokenIsPublishedOffTheCanvasOnly) {
+  editor->keyWindow = false;
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  const QString token = store->editorFocusToken();
+  drainEvents();
+  EXPECT_EQ(editor->focused, 0);
+  EXPECT_NE(store->editorFocusToken(), token);
+
+  probe.editor.reset();  // the canvas had the keyboard
+  Archive next = store->archive();
+  next.session.onCanvas = true;
+  store->setArchive(std::move(next));
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  const QString onCanvas = store->editorFocusToken();
+  drainEvents();
+  EXPECT_EQ(store->editorFocusToken(), onCanvas);
+}
+
+TEST_F(EditorFocus, APageShownWhenTheRestoreRunsKeepsTheFocusWhereItIs) {
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  store->setShowTrash(true);
+  const QString token = store->editorFocusToken();
+  drainEvents();
+  EXPECT_EQ(editor->focused, 0);
+  EXPECT_EQ(store->editorFocusToken(), token);
+}
+
+TEST_F(EditorFocus, APlaceNamesTheEditedContentOnlyWhenItsEditorHasTheKeyboard) {
+  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, a);
+  EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt);
+  focus(b);  // the editor with the keyboard shows other content
+  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
+  TemporaryLibrary elsewhere;
+  AppStore& other = elsewhere.open();
+  focus(a);
+  probe.editor = std::make_shared<FakeEditor>(other, a);  // another window's store
+  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
+}
+
+TEST_F(EditorFocus, OpeningTheSettingsRecordsThePlaceAndHidesTheSearchPalette) {
+  NavigationHistory navigation;
+  memory->setShowSearch(true);
+  openSettings(*store, *memory, navigation, SettingsPage::account);
+  EXPECT_TRUE(store->showSettings());
+  EXPECT_FALSE(store->showSearch());
+  EXPECT_EQ(store->settingsPage(), SettingsPage::account);
+  ASSERT_EQ(navigation.back().size(), 1u);
+  EXPECT_TRUE(navigation.back().front().search.has_value());
+
+  openSettings(*store, *memory, navigation, SettingsPage::library);  // already shown: no new place
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(store->settingsPage(), SettingsPage::library);
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,224 @@
+// Back and forward: the 64-place limit, traversal that skips and drops places
+// whose content is gone, a refused leave that changes nothing, and restoring
+// a place's pages, card and session.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/NavigationHistory.h"
+
+namespace velmora::testing {
+namespace {
+
+class Navigation : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({"A", "B", "C", "D"}, library.clock.now());
+    for (const char* title : {"A", "B", "C", "D"})
+      refs[title] = ContentRef::thought(thoughtTitled(stored.collection, title));
+    Workspace workspace = Workspace::make("w1", "Plan", std::nullopt, {Card{refs["A"]}, Card{refs["B"]}}, library.clock);
+    stored.collection.workspaces.set(workspace.id, workspace);
+    Workspace other = Workspace::make("w2", "Other", std::nullopt, {}, library.clock);
+    stored.collection.workspaces.set(other.id, other);
+    library.writeLibrary(stored);
+    store = &library.open();
+  }
+
+  void focus(const char* title, std::optional<QString> workspaceID = std::nullopt, bool onCanvas = false) {
+    Archive next = store->archive();
+    next.session = AppSession{refs[title], std::move(workspaceID), onCanvas};
+    store->setArchive(std::move(next));
+  }
+
+  void visit(const char* title) {
+    recordNavigation(*store, history, navigationLocation(*store));
+    focus(title);
+  }
+
+  void removeThought(const char* title) {
+    Archive next = store->archive();
+    next.collection.thoughts.remove(refs[title].rawID);
+    store->setArchive(std::move(next));
+  }
+
+  void trashWorkspace(const QString& id) {
+    Archive next = store->archive();
+    Workspace workspace = *next.collection.workspaces.find(id);
+    workspace.trashed = library.clock.now();
+    next.collection.workspaces.set(id, workspace);
+    store->setArchive(std::move(next));
+  }
+
+  std::optional<ContentRef> focused() const { return store->archive().session.focused; }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  NavigationHistory history;
+  std::map<std::string, ContentRef> refs;
+};
+
+TEST_F(Navigation, RecordingKeepsTheNewest64PlacesAndEmptiesForward) {
+  focus("A");
+  visit("B");
+  history.traverse(false, [](const NavigationLocation&) { return true; }, NavigationLocation{});
+  ASSERT_EQ(history.forward().size(), 1u);
+  for (int i = 0; i < 65; ++i) {
+    NavigationLocation place;
+    place.selectedCard = ContentRef::thought(QString::number(i));
+    history.record(place);
+  }
+  ASSERT_EQ(history.back().size(), 64u);
+  EXPECT_EQ(history.back().front().selectedCard->rawID, "1");
+  EXPECT_EQ(history.back().back().selectedCard->rawID, "64");
+  EXPECT_TRUE(history.forward().empty());
+
+  NavigationLocation same;
+  history.record(same);
+  history.record(same);
+  EXPECT_EQ(history.back().size(), 64u);
+  EXPECT_EQ(history.back()[62].selectedCard, std::nullopt);  // both copies stay
+}
+
+TEST_F(Navigation, BackAndForwardRestoreThePlacesVisited) {
+  focus("A");
+  visit("B");
+  visit("C");
+  const QString session = store->editingSessionID();
+  EXPECT_TRUE(canGoBack(*store, history));
+  EXPECT_FALSE(canGoForward(*store, history));
+
+  traverseNavigation(*store, history, false);
+  EXPECT_EQ(focused(), refs["B"]);
+  EXPECT_NE(store->editingSessionID(), session);
+  traverseNavigation(*store, history, false);
+  EXPECT_EQ(focused(), refs["A"]);
+  EXPECT_FALSE(canGoBack(*store, history));
+  EXPECT_EQ(history.forward().size(), 2u);
+
+  traverseNavigation(*store, history, true);
+  EXPECT_EQ(focused(), refs["B"]);
+  visit("D");
+  EXPECT_TRUE(history.forward().empty());
+  EXPECT_FALSE(canGoForward(*store, history));
+}
+
+TEST_F(Navigation, TraversalPassesOverAndDropsPlacesWhoseContentIsGone) {
+  focus("A");
+  visit("B");
+  visit("C");
+  visit("D");
+  removeThought("B");
+  removeThought("C");
+  traverseNavigation(*store, history, false);
+  EXPECT_EQ(focused(), refs["A"]);
+  EXPECT_TRUE(history.back().empty());
+  ASSERT_EQ(history.forward().size(), 1u);
+  EXPECT_EQ(history.forward().front().session.focused, refs["D"]);
+}
+
+TEST_F(Navigation, WithNothingNavigableOrARefusedLeaveNothingMoves) {
+  focus("A");
+  visit("B");
+  removeThought("A");
+  EXPECT_FALSE(canGoBack(*store, history));
+  traverseNavigation(*store, history, false);
+  EXPECT_EQ(focused(), refs["B"]);
+  EXPECT_EQ(history.back().size(), 1u);
+
+  focus("C", "w1", true);
+  recordNavigation(*store, history, navigationLocation(*store));
+  focus("D", "w2", true);
+  int asked = 0;
+  traverseNavigation(*store, history, false, [&] {
+    ++asked;
+    return false;
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(store->archive().session.workspaceID, "w2");
+  EXPECT_EQ(history.back().size(), 2u);
+  EXPECT_TRUE(history.forward().empty());
+}
+
+TEST_F(Navigation, APlaceOnTheCanvasCarriesNoReadingPositionsAndRestoresItsCard) {
+  ReadingPosition position;
+  position.caret = ReadingAnchor{firstBlockOf(store->archive().collection, refs["A"].rawID), 0, 3};
+  store->rememberReadingPosition(position, refs["A"], false);
+  focus("A");
+  EXPECT_EQ(navigationLocation(*store).reading.size(), 1u);
+
+  focus("A", "w1", true);
+  store->setSelectedCard(refs["B"]);
+  NavigationLocation onCanvas = navigationLocation(*store);
+  EXPECT_TRUE(onCanvas.reading.empty());
+  ASSERT_TRUE(onCanvas.viewport.has_value());
+
+  focus("C");
+  store->setSelectedCard(std::nullopt);
+  restoreNavigation(*store, onCanvas);
+  EXPECT_EQ(store->archive().session.workspaceID, "w1");
+  EXPECT_EQ(store->selectedCard(), refs["B"]);
+
+  onCanvas.selectedCard = refs["D"];  // not on the workspace
+  restoreNavigation(*store, onCanvas);
+  EXPECT_EQ(store->selectedCard(), std::nullopt);
+}
+
+TEST_F(Navigation, ASettingsPlaceIsNavigableWithoutItsContentAndDropsATrashedWorkspace) {
+  focus("A", "w1", false);
+  store->setShowSettings(true);
+  store->setSettingsPage(SettingsPage::library);
+  NavigationLocation settings = navigationLocation(*store);
+  EXPECT_EQ(settings.settings, SettingsPage::library);
+
+  NavigationLocation searchOnly;
+  searchOnly.session.focused = refs["A"];
+  searchOnly.search = SearchSnapshot{};
+
+  store->setShowSettings(false);
+  store->setSettingsPage(SettingsPage::general);
+  removeThought("A");
+  trashWorkspace("w1");
+  EXPECT_TRUE(isNavigable(*store, settings));
+  EXPECT_FALSE(isNavigable(*store, searchOnly));
+
+  restoreNavigation(*store, settings);
+  EXPECT_TRUE(store->showSettings());
+  EXPECT_EQ(store->settingsPage(), SettingsPage::library);
+  EXPECT_EQ(focused(), refs["A"]);
+  EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
+}
+
+class PositionEditor final : public OpenEditorSeam {
+public:
+  void restorePositionFromPresentation() override { ++restores; }
+  int restores = 0;
+};
+
+TEST_F(Navigation, RestoringAPlaceSetsItsPagesAndAsksTheEditorsForFocus) {
+  PositionEditor open;
+  store->registerEditor(&open);
+  focus("A");
+  NavigationLocation place;
+  place.session.focused = refs["B"];
+  place.tasks = TaskListSnapshot{};
+  place.editingRef = refs["B"];
+  place.readingTarget = EditorReadingTarget{refs["B"], "block"};
+  store->setEditorReveal(EditorRevealRequest{"reveal", refs["A"], "x"});
+  store->setShowTrash(true);
+  const QString token = store->editorFocusToken();
+
+  restoreNavigation(*store, place);
+  EXPECT_TRUE(store->browsingTasks());
+  EXPECT_EQ(store->browserDestination(), std::nullopt);
+  EXPECT_FALSE(store->showTrash());
+  EXPECT_FALSE(store->showSearch());
+  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::editing);
+  EXPECT_EQ(store->editorReadingTarget(), place.readingTarget);
+  EXPECT_EQ(store->editorReveal(), std::nullopt);
+  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(open.restores, 1);
+  store->unregisterEditor(&open);
+}
+
+} // namespace
+} // namespace velmora::testing
