@@ -10,11 +10,13 @@
 
 #include <QString>
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace velmora {
 
@@ -56,6 +58,17 @@ constexpr std::uint64_t units(const Unit* data, std::size_t count) noexcept
   constexpr std::uint64_t kMask = (kBits == 64) ? ~0ull : ((1ull << kBits) - 1);
   std::uint64_t h = step(kSeed, count);
   std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little && std::is_unsigned_v<Unit>) {
+    // On a little-endian machine a whole word of units loaded at once is the
+    // same word the loop below assembles; one load instead of several.
+    if (!std::is_constant_evaluated()) {
+      for (; i + kPerWord <= count; i += kPerWord) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        h = step(h, word);
+      }
+    }
+  }
   for (; i + kPerWord <= count; i += kPerWord) {
     std::uint64_t word = 0;
     for (std::size_t j = 0; j < kPerWord; ++j)
@@ -77,7 +90,8 @@ template<>
 struct PersistentHash<QString> {
   std::uint64_t operator()(const QString& key) const noexcept
   {
-    return hashing::units(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size()));
+    // constData() is inline; utf16() is a library call.
+    return hashing::units(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
   }
 };
 

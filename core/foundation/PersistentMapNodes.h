@@ -224,19 +224,55 @@ struct Trie {
     return nullptr;
   }
 
+  // Calls f(leaf) for every leaf under `s`, in order. The leaves and nodes of
+  // a large map lie scattered in memory, so a plain walk waits for one cache
+  // miss after another. Here each leaf is requested when the walk reaches it
+  // but handed to f only a few leaves later, and the next sibling node is
+  // requested before a subtree is entered, so the misses overlap.
   template<class F>
   static void forEachLeaf(Slot s, F& f)
+  {
+    constexpr std::size_t kAhead = 8;
+    const LeafT* ring[kAhead];
+    std::size_t reached = 0;
+    auto reach = [&](const LeafT* leaf) {
+      prefetchLeaf(leaf);
+      const LeafT*& slot = ring[reached % kAhead];
+      if (reached >= kAhead)
+        f(slot);
+      slot = leaf;
+      ++reached;
+    };
+    walkLeaves(s, reach);
+    for (std::size_t i = reached > kAhead ? reached - kAhead : 0; i < reached; ++i)
+      f(ring[i % kAhead]);
+  }
+
+  // The first lines of a leaf: its hash, key and the start of its value.
+  static void prefetchLeaf(const LeafT* leaf)
+  {
+    __builtin_prefetch(leaf);
+    if constexpr (sizeof(LeafT) > 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(leaf) + 64);
+  }
+
+  template<class F>
+  static void walkLeaves(Slot s, F& reach)
   {
     if (!s)
       return;
     if (isLeaf(s)) {
-      f(static_cast<const LeafT*>(asLeaf(s)));
+      reach(static_cast<const LeafT*>(asLeaf(s)));
       return;
     }
     const Node* n = asNode(s);
     const std::uint32_t count = n->count();
-    for (std::uint32_t i = 0; i < count; ++i)
-      forEachLeaf(n->items()[i], f);
+    const Slot* items = n->items();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (i + 1 < count && !isLeaf(items[i + 1]))
+        __builtin_prefetch(counted(items[i + 1]));
+      walkLeaves(items[i], reach);
+    }
   }
 
   // ---- Node edits ----------------------------------------------------------
@@ -477,7 +513,8 @@ struct Trie {
 
   static bool sameEntry(const LeafT* a, const LeafT* b)
   {
-    return a == b || (a->hash == b->hash && keyEqual(a->entry.first, b->entry.first) && a->entry.second == b->entry.second);
+    return a == b ||
+           (a->hash == b->hash && keyEqual(a->entry.first, b->entry.first) && a->entry.second == b->entry.second);
   }
 
   // Canonical shapes make equal maps structurally identical.

@@ -1,10 +1,13 @@
 #include "core/model/Availability.h"
 
+#include "core/foundation/PersistentHash.h"
 #include "core/foundation/TextOrder.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
+#include <type_traits>
 
 namespace velmora {
 
@@ -26,23 +29,35 @@ const Thought* scanForListingThought(const Collection& library, const QString& b
   return found;
 }
 
-} // namespace
+// Block ids are looked up in several maps; they all hash alike, so one hash
+// serves every look-up of an id.
+static_assert(std::is_same_v<Collection::Blocks::hasher, Collection::Locations::hasher> &&
+              std::is_same_v<Collection::Blocks::hasher, Collection::TrashDates::hasher>);
 
-BlockOwner blockOwner(const Collection& library, const QString& blockID) {
+const BlockLocation* indexEntry(const Collection& library, const QString& blockID, std::uint64_t hash) {
+  return library.blockLocations ? library.blockLocations->find(blockID, hash) : nullptr;
+}
+
+// blockOwner() given the block's index entry (null when it has none).
+BlockOwner ownerOf(const Collection& library, const QString& blockID, const BlockLocation* entry) {
   const Thought* named = nullptr;
-  if (library.blockLocations) {
-    if (const BlockLocation* entry = library.blockLocations->find(blockID)) {
-      named = library.thoughts.find(entry->thoughtID);
-      if (named) {
-        const auto& ids = named->blocks;
-        const bool atIndex = entry->index >= 0 && entry->index < std::int64_t(ids.size()) &&
-                             ids[std::size_t(entry->index)] == blockID;
-        if (atIndex || lists(*named, blockID)) return {named, true};
-      }
+  if (entry) {
+    named = library.thoughts.find(entry->thoughtID);
+    if (named) {
+      const auto& ids = named->blocks;
+      const bool atIndex = entry->index >= 0 && entry->index < std::int64_t(ids.size()) &&
+                           PersistentKeyEqual<QString>{}(ids[std::size_t(entry->index)], blockID);
+      if (atIndex || lists(*named, blockID)) return {named, true};
     }
   }
   if (const Thought* listing = scanForListingThought(library, blockID)) return {listing, true};
   return {named, false};
+}
+
+} // namespace
+
+BlockOwner blockOwner(const Collection& library, const QString& blockID) {
+  return ownerOf(library, blockID, indexEntry(library, blockID, Collection::Locations::hashOf(blockID)));
 }
 
 const Thought* source(const Collection& library, const ContentRef& ref) {
@@ -55,12 +70,20 @@ bool isAvailable(const Collection& library, const ContentRef& ref) {
     const Thought* thought = library.thoughts.find(ref.rawID);
     return thought && !thought->trashed;
   }
-  // Every condition must hold, so the cheap ones go first and the owner is
-  // looked up only for a live block.
-  const Block* block = library.blocks.find(ref.rawID);
-  if (!block || library.trashBlocks.contains(ref.rawID)) return false;
+  // Screens ask this for every block they show: the id is hashed once for
+  // all three maps it is looked up in, and its index entry is fetched with its
+  // record, before the cheap checks, since the owner is needed for nearly
+  // every live block anyway.
+  const QString& id = ref.rawID;
+  const std::uint64_t hash = Collection::Blocks::hashOf(id);
+  const Block* block = library.blocks.find(id, hash);
+  const BlockLocation* entry = indexEntry(library, id, hash);
+  // The task and the entry's thought id lie in lines not yet read.
+  if (block) __builtin_prefetch(&block->task);
+  if (entry) __builtin_prefetch(entry->thoughtID.constData());
+  if (!block || library.trashBlocks.find(id, hash)) return false;
   if (isStandaloneTask(block)) return true;
-  const Thought* owner = blockOwner(library, ref.rawID).thought;
+  const Thought* owner = ownerOf(library, id, entry).thought;
   return owner && !owner->trashed;
 }
 

@@ -1,22 +1,99 @@
 #include "core/model/ThoughtReferences.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/PersistentHash.h"
 #include "core/foundation/TextOrder.h"
 #include "core/import/NotionIdentity.h"
 #include "core/interchange/LinkAddress.h"
 #include "core/model/Availability.h"
 
-#include <QHash>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <utility>
 
 namespace velmora {
 
 namespace {
 
 constexpr QStringView kThoughtLinkPrefix = u"velmora://thought/";
+
+// A scratch hash table keyed by id strings, for the whole-library rebuild.
+// Keys come with their PersistentHash, usually the one a map already stores,
+// so a key that only needs filing is never read. QHash keeps no hashes, so
+// each of its probes compares key strings, and strings scattered over a large
+// library are a cache miss each; a probe here compares the stored hash first
+// and reads a key only when it matches. Key is QString, or `const QString*`
+// for keys that outlive the table (map keys), which also spares copying them.
+template <class Key, class V>
+class IDTable {
+public:
+  static std::uint64_t hashOf(const QString& key) { return PersistentHash<QString>{}(key); }
+
+  V* find(const QString& key, std::uint64_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.entry == 0) return nullptr;
+      Entry& entry = entries_[slot.entry - 1];
+      if (slot.hash == hash && PersistentKeyEqual<QString>{}(text(entry.key), key)) return &entry.value;
+    }
+  }
+  const V* find(const QString& key, std::uint64_t hash) const { return const_cast<IDTable*>(this)->find(key, hash); }
+
+  // Inserts, or replaces the value of an equal key.
+  V& assign(Key key, std::uint64_t hash, V value) {
+    if (V* existing = find(text(key), hash)) return *existing = std::move(value);
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    entries_.push_back({std::move(key), hash, std::move(value)});
+    place(hash, std::uint32_t(entries_.size()));
+    return entries_.back().value;
+  }
+
+  bool empty() const { return entries_.empty(); }
+
+  // Calls f(key, hash, value) in insertion order.
+  template <class F>
+  void forEach(F&& f) {
+    for (Entry& entry : entries_) f(text(entry.key), entry.hash, entry.value);
+  }
+
+private:
+  struct Entry {
+    Key key;
+    std::uint64_t hash;
+    V value;
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t entry = 0; // index + 1; 0 for an empty slot
+  };
+
+  static const QString& text(const QString& key) { return key; }
+  static const QString& text(const QString* key) { return *key; }
+
+  void place(std::uint64_t hash, std::uint32_t entry) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = {hash, entry};
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+    for (const Slot& slot : old)
+      if (slot.entry != 0) place(slot.hash, slot.entry);
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_; // a power of two, at most half full
+};
 
 void sortUnique(std::vector<QString>& ids) {
   std::sort(ids.begin(), ids.end(), TextLess());
@@ -36,6 +113,34 @@ std::pair<ContentRef, ContentRef> orderedEnds(const QString& thoughtID, const QS
   ContentRef target = ContentRef::thought(targetID);
   if (compareText(self.id(), target.id()) < 0) return {std::move(self), std::move(target)};
   return {std::move(target), std::move(self)};
+}
+
+// Connection::idBetween and orderedEnds of two thoughts at once, for the
+// rebuild, which meets every link of the library: the text forms are put
+// together on the stack and compared once, and only the id is allocated.
+// Follows idBetween's rule exactly: "t:<id>" forms joined by '|', the one
+// that sorts first (compareText, then UTF-16 order) leading.
+struct ThoughtPair {
+  QString id;
+  bool selfFirst; // orderedEnds would make the linking thought `a`
+};
+
+ThoughtPair thoughtPair(QStringView self, QStringView target) {
+  QVarLengthArray<char16_t, 64> selfText;
+  QVarLengthArray<char16_t, 64> targetText;
+  for (auto* text : {&selfText, &targetText}) text->append(u"t:", 2);
+  selfText.append(self.utf16(), self.size());
+  targetText.append(target.utf16(), target.size());
+  const QStringView first(selfText.constData(), selfText.size());
+  const QStringView second(targetText.constData(), targetText.size());
+  const int byText = compareText(first, second);
+  const int order = byText != 0 ? byText : first.compare(second);
+  const QStringView lead = order <= 0 ? first : second;
+  const QStringView tail = order <= 0 ? second : first;
+  QString id;
+  id.reserve(lead.size() + 1 + tail.size());
+  id.append(lead).append(u'|').append(tail);
+  return {std::move(id), byText < 0};
 }
 
 // Whether the connection end is the thought. Runs once per end of every
@@ -63,6 +168,28 @@ void forEachMark(const Block& block, F&& f) {
         for (const TextMark& mark : cell) f(mark);
 }
 
+// address.startsWith(kThoughtLinkPrefix), inline: most addresses are tested
+// during a rebuild, and the library call costs more than the comparison.
+bool hasThoughtLinkPrefix(const QString& address) {
+  constexpr auto size = std::size_t(kThoughtLinkPrefix.size());
+  return std::size_t(address.size()) >= size &&
+         std::memcmp(address.constData(), kThoughtLinkPrefix.data(), size * sizeof(char16_t)) == 0;
+}
+
+// Calls f(targetThoughtID, blockID) for each thought link of one listed,
+// untrashed block of the thought, in writing order.
+template <class F>
+void forEachBlockLink(const Collection& library, const Thought& thought, const QString& id, const Block& block,
+                      F& f) {
+  forEachMark(block, [&](const TextMark& mark) {
+    const QString* address = linkAddress(mark);
+    if (!address || !hasThoughtLinkPrefix(*address)) return;
+    const std::optional<ContentRef> target = thoughtLinkTarget(library, *address);
+    if (!target || target->rawID == thought.id) return;
+    f(target->rawID, id);
+  });
+}
+
 // Calls f(targetThoughtID, blockID) for each thought link of the thought, in
 // writing order.
 template <class F>
@@ -71,13 +198,156 @@ void forEachThoughtLink(const Collection& library, const Thought& thought, F&& f
     if (library.trashBlocks.contains(id)) continue;
     const Block* block = library.blocks.find(id);
     if (!block) continue;
-    forEachMark(*block, [&](const TextMark& mark) {
+    forEachBlockLink(library, thought, id, *block, f);
+  }
+}
+
+// The id an exact "velmora://thought/<UUID>" address names, whether or not
+// the library holds it; nothing for any other address.
+std::optional<QStringView> uuidLinkView(QStringView address) {
+  if (address.size() != kThoughtLinkPrefix.size() + 36 || !address.startsWith(kThoughtLinkPrefix)) return std::nullopt;
+  const QStringView id = address.mid(kThoughtLinkPrefix.size());
+  if (!readsAsUuid(id)) return std::nullopt;
+  return id;
+}
+
+// The keys of a map copied side by side into one buffer, for many membership
+// tests in a row: each test compares against the copy, which stays in cache,
+// instead of against the key's own allocation somewhere in the library.
+class KeySet {
+public:
+  explicit KeySet(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * expected))) {}
+
+  // Each key once; `hash` is its PersistentHash.
+  void add(std::uint64_t hash, const QString& key) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].size >= 0) i = (i + 1) & mask;
+    slots_[i] = {hash, text_.size(), key.size()};
+    const auto* units = reinterpret_cast<const char16_t*>(key.constData());
+    text_.insert(text_.end(), units, units + key.size());
+  }
+
+  bool contains(QStringView key) const {
+    // The hash PersistentHash<QString> gives the same text.
+    const std::uint64_t hash =
+        hashing::units(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size()));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.size < 0) return false;
+      if (slot.hash == hash && slot.size == key.size() &&
+          std::memcmp(text_.data() + slot.offset, key.utf16(), std::size_t(key.size()) * sizeof(char16_t)) == 0)
+        return true;
+    }
+  }
+
+private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = 0;
+    qsizetype size = -1; // -1 for an empty slot
+  };
+  std::vector<Slot> slots_; // a power of two, at most half full
+  std::vector<char16_t> text_;
+};
+
+// Calls f(thoughtKey, targetThoughtID as a view, blockID) for every thought
+// link of every thought: the calls forEachThoughtLink makes for each thought,
+// thoughts in iteration order. Looking every listed id up in the blocks and
+// the trash would cost random probes of large maps per block; instead the
+// library is read in three steps:
+// 1. One pass over the blocks in storage order finds the few that can link at
+//    all (they exist, are not in the trash and carry a thought link address)
+//    and reads their addresses. A target depends on the library alone, so
+//    each block's are worked out once; only whether the thought an exact UUID
+//    address names exists is left for step 3.
+// 2. One pass over the thoughts copies their keys for step 3 and matches every
+//    listed id against the blocks of step 1, keeping the hits in list order.
+// 3. The hits, in order, give the calls.
+// A listed id that step 1 did not keep yields nothing either way, so the calls
+// are the same, in the same order.
+template <class F>
+void forEachLibraryThoughtLink(const Collection& library, F&& f) {
+  struct Target {
+    QStringView id;     // in the address, or in `resolved`
+    QString resolved;   // a target the full parse found
+    bool mayBeMissing;  // an exact UUID address, checked against the thoughts in step 3
+  };
+  struct LinkingBlock {
+    QVarLengthArray<Target, 2> targets;
+    bool checked = false;
+  };
+  IDTable<const QString*, LinkingBlock> linking;
+
+  struct StoredBlock {
+    std::uint64_t hash;
+    const QString* id;
+    const Block* block;
+  };
+  auto readLinks = [&](const StoredBlock& stored) {
+    LinkingBlock links;
+    enum { unknown, trashed, live } state = unknown;
+    forEachMark(*stored.block, [&](const TextMark& mark) {
       const QString* address = linkAddress(mark);
-      if (!address || !address->startsWith(kThoughtLinkPrefix)) return;
-      const std::optional<ContentRef> target = thoughtLinkTarget(library, *address);
-      if (!target || target->rawID == thought.id) return;
-      f(target->rawID, id);
+      if (!address || !hasThoughtLinkPrefix(*address)) return;
+      if (state == unknown) state = library.trashBlocks.find(*stored.id, stored.hash) ? trashed : live;
+      if (state == trashed) return;
+      if (const std::optional<QStringView> id = uuidLinkView(*address)) {
+        links.targets.push_back({*id, QString(), true});
+      } else if (std::optional<ContentRef> target = thoughtLinkTarget(library, *address)) {
+        Target found{QStringView(), std::move(target->rawID), false};
+        found.id = found.resolved;
+        links.targets.push_back(std::move(found));
+      }
     });
+    if (!links.targets.empty()) linking.assign(stored.id, stored.hash, std::move(links));
+  };
+  library.blocks.forEachHashed([&](std::uint64_t hash, const QString& id, const Block& block) {
+    readLinks({hash, &id, &block});
+  });
+  if (linking.empty()) return;
+
+  // Nearly every listed id is absent from the table; a bit per hash value
+  // settles most of them without touching the table's larger slot array.
+  constexpr int kFilterBits = 18;
+  std::vector<std::uint64_t> filter(std::size_t(1) << (kFilterBits - 6));
+  auto filterBit = [](std::uint64_t hash) { return hash >> (64 - kFilterBits); };
+  linking.forEach([&](const QString&, std::uint64_t hash, const LinkingBlock&) {
+    filter[filterBit(hash) >> 6] |= std::uint64_t(1) << (filterBit(hash) & 63);
+  });
+
+  struct Listing {
+    const QString* thoughtKey;
+    const Thought* thought;
+    const QString* id;
+    LinkingBlock* links;
+  };
+  std::vector<Listing> hits;
+  auto match = [&](const Listing& listing) {
+    const QString& id = *listing.id;
+    const std::uint64_t hash = Collection::Blocks::hashOf(id);
+    if (!(filter[filterBit(hash) >> 6] & (std::uint64_t(1) << (filterBit(hash) & 63)))) return;
+    if (LinkingBlock* links = linking.find(id, hash)) hits.push_back({listing.thoughtKey, listing.thought, &id, links});
+  };
+  KeySet thoughtKeys(std::size_t(library.thoughts.size()));
+  library.thoughts.forEachHashed([&](std::uint64_t hash, const QString& key, const Thought& thought) {
+    thoughtKeys.add(hash, key);
+    for (const QString& id : thought.blocks) match({&key, &thought, &id, nullptr});
+  });
+
+  for (const Listing& hit : hits) {
+    if (!hit.links->checked) {
+      auto& targets = hit.links->targets;
+      targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                   [&](const Target& target) {
+                                     return target.mayBeMissing && !thoughtKeys.contains(target.id);
+                                   }),
+                    targets.end());
+      hit.links->checked = true;
+    }
+    for (const Target& target : hit.links->targets)
+      if (target.id != hit.thought->id) f(*hit.thoughtKey, target.id, *hit.id);
   }
 }
 
@@ -92,13 +362,10 @@ QString withoutHyphensLowered(const QString& pageID) {
 std::optional<ContentRef> thoughtLinkTarget(const Collection& library, QStringView address) {
   // The common case, an exact "velmora://thought/<UUID>", is what the full
   // parse below accepts anyway; skipping the parse keeps rebuilds cheap.
-  if (address.size() == kThoughtLinkPrefix.size() + 36 && address.startsWith(kThoughtLinkPrefix)) {
-    const QStringView id = address.mid(kThoughtLinkPrefix.size());
-    if (readsAsUuid(id)) {
-      const QString key = id.toString();
-      if (library.thoughts.contains(key)) return ContentRef::thought(key);
-      return std::nullopt;
-    }
+  if (const std::optional<QStringView> id = uuidLinkView(address)) {
+    QString key = id->toString();
+    if (library.thoughts.contains(key)) return ContentRef::thought(std::move(key));
+    return std::nullopt;
   }
 
   const std::optional<LinkURL> url = LinkAddress::url(address);
@@ -188,36 +455,96 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID) {
 }
 
 void rebuildNativeReferences(Collection& library) {
+  // The derivation reads the connections as they stand once reference data is
+  // dropped: a manual one reset to its ends, any other gone. That state is
+  // looked up in a table of the manual ones instead of being written, and only
+  // records that end up different are written at the end, so a rebuild that
+  // changes nothing writes nothing and the map stays shared with its previous
+  // value.
   const Collection::Connections before = library.connections;
-  before.forEach([&](const QString& key, const Connection& connection) {
-    if (connection.isManual())
-      library.connections.set(key, Connection{connection.a, connection.b, std::nullopt, std::nullopt});
-    else
-      library.connections.remove(key);
+  IDTable<const QString*, const Connection*> manualConnections;
+  before.forEachHashed([&](std::uint64_t hash, const QString& key, const Connection& connection) {
+    if (connection.isManual()) manualConnections.assign(&key, hash, &connection);
   });
+  auto reset = [&](const QString& key, std::uint64_t hash) -> std::optional<Connection> {
+    const Connection* const* manual = manualConnections.find(key, hash);
+    if (!manual) return std::nullopt;
+    return Connection{(*manual)->a, (*manual)->b, std::nullopt, std::nullopt};
+  };
 
-  // Reference lists are gathered unsorted and settled once at the end.
-  QHash<QString, Connection> collected;
-  library.thoughts.forEach([&](const QString& thoughtID, const Thought& thought) {
-    forEachThoughtLink(library, thought, [&](const QString& target, const QString& blockID) {
-      auto [a, b] = orderedEnds(thoughtID, target);
-      const QString key = Connection::idBetween(a, b);
-      auto it = collected.find(key);
-      if (it == collected.end()) {
-        const Connection* reset = library.connections.find(key);
-        Connection connection = reset ? *reset : Connection{std::move(a), std::move(b), std::nullopt, std::nullopt};
-        if (!library.connections.contains(connection.id())) connection.manual = false;
-        it = collected.insert(connection.id(), std::move(connection));
+  // Reference lists are gathered unsorted, as pointers to the listed ids, and
+  // settled once at the end; a list becomes strings only when it is written.
+  struct Collected {
+    Connection connection; // without its reference list
+    std::vector<const QString*> blocks;
+    bool stored = false; // whether `before` has its key
+  };
+  IDTable<QString, Collected> collected;
+  forEachLibraryThoughtLink(library, [&](const QString& thoughtID, QStringView target, const QString& blockID) {
+    ThoughtPair pair = thoughtPair(thoughtID, target);
+    QString& key = pair.id;
+    const std::uint64_t hash = collected.hashOf(key);
+    Collected* found = collected.find(key, hash);
+    if (!found) {
+      std::optional<Connection> manual = reset(key, hash);
+      // A new connection's id is the key it was looked for under; only a
+      // stored one can carry ends whose id differs.
+      const bool sameID = !manual || manual->id() == key;
+      QString id = sameID ? std::move(key) : manual->id();
+      const std::uint64_t idHash = sameID ? hash : collected.hashOf(id);
+      Connection connection;
+      if (manual) {
+        connection = std::move(*manual);
+      } else {
+        ContentRef self = ContentRef::thought(thoughtID);
+        ContentRef other = ContentRef::thought(target.toString());
+        connection.a = pair.selfFirst ? std::move(self) : std::move(other);
+        connection.b = pair.selfFirst ? std::move(other) : std::move(self);
       }
-      if (!it->referenceBlocks) it->referenceBlocks.emplace();
-      it->referenceBlocks->push_back(blockID);
-    });
+      if (sameID ? !manual : !reset(id, idHash)) connection.manual = false;
+      found = &collected.assign(std::move(id), idHash, {std::move(connection), {}});
+    }
+    found->blocks.push_back(&blockID);
   });
+  collected.forEach([](const QString&, std::uint64_t, Collected& entry) {
+    auto& blocks = entry.blocks;
+    std::sort(blocks.begin(), blocks.end(), [](const QString* x, const QString* y) { return textLess(*x, *y); });
+    blocks.erase(std::unique(blocks.begin(), blocks.end(), [](const QString* x, const QString* y) { return *x == *y; }),
+                 blocks.end());
+  });
+  // Whether the record comes out as stored. The reference lists are compared
+  // through the pointers first; only when they agree does the entry take the
+  // stored list (its strings were just read) for Connection's own ==.
+  auto unchanged = [](Collected& entry, const Connection& stored) {
+    const auto& references = stored.referenceBlocks;
+    if (!references || references->size() != entry.blocks.size()) return false;
+    for (std::size_t i = 0; i < entry.blocks.size(); ++i)
+      if ((*references)[i] != *entry.blocks[i]) return false;
+    entry.connection.referenceBlocks = references;
+    return entry.connection == stored;
+  };
+  auto record = [](Collected& entry) {
+    Connection connection = std::move(entry.connection);
+    connection.referenceBlocks.emplace();
+    connection.referenceBlocks->reserve(entry.blocks.size());
+    for (const QString* id : entry.blocks) connection.referenceBlocks->push_back(*id);
+    return connection;
+  };
 
-  for (auto it = collected.begin(); it != collected.end(); ++it) {
-    sortUnique(*it->referenceBlocks);
-    library.connections.set(it.key(), std::move(it.value()));
-  }
+  before.forEachHashed([&](std::uint64_t hash, const QString& key, const Connection& connection) {
+    if (Collected* now = collected.find(key, hash)) {
+      now->stored = true;
+      if (!unchanged(*now, connection)) library.connections.set(key, record(*now));
+    } else if (connection.isManual()) {
+      if (connection.manual || connection.referenceBlocks)
+        library.connections.set(key, Connection{connection.a, connection.b, std::nullopt, std::nullopt});
+    } else {
+      library.connections.remove(key);
+    }
+  });
+  collected.forEach([&](const QString& key, std::uint64_t, Collected& entry) {
+    if (!entry.stored) library.connections.set(key, record(entry));
+  });
 }
 
 } // namespace velmora

@@ -1,0 +1,131 @@
+// The undo history on the generated 10k-thought / 100k-block library: the
+// entry of a step (one changed block, and Return splitting a block of the
+// 200-block thought) and carrying one entry back, reference rebuild included.
+#include "bench/support/LibraryGenerator.h"
+#include "core/foundation/JsonCoding.h"
+#include "core/history/EntryApplication.h"
+#include "core/history/EntryComputation.h"
+#include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
+#include "core/model/ThoughtReferences.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace velmora;
+
+namespace {
+
+constexpr Timestamp kNow{700000000.0};
+
+LibraryShape benchShape() {
+  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
+  return {};
+}
+
+// The library as the application holds it: read from its stored form, so its
+// records sit in memory in the order they were read.
+const Collection& library() {
+  static const Collection value = [] {
+    const QByteArray json = encodeJson(generateLibrary(benchShape())).value();
+    return decodeJson<Collection>(json).value();
+  }();
+  return value;
+}
+
+const Thought& longThought() { return *library().thoughts.find(generatedThoughtID(0)); }
+
+// The library after typing one character into a block of the long thought.
+const Collection& afterOneBlock() {
+  static const Collection value = [] {
+    Collection edited = library();
+    const QString& id = longThought().blocks[longThought().blocks.size() / 2];
+    Block block = *edited.blocks.find(id);
+    block.text.append(u'x');
+    edited.blocks.set(id, std::move(block));
+    return edited;
+  }();
+  return value;
+}
+
+// The library after Return in the middle of a block of the long thought.
+const Collection& afterReturn() {
+  static const Collection value = [] {
+    Collection edited = library();
+    const ContentRef ref = ContentRef::thought(longThought().id);
+    std::vector<Block> blocks = content(edited, ref);
+    const std::size_t at = blocks.size() / 2;
+    Block second = newEmptyParagraph();
+    second.text = blocks[at].text.mid(blocks[at].text.size() / 2);
+    blocks[at].text.truncate(blocks[at].text.size() / 2);
+    blocks[at].marks.clear();
+    blocks.insert(blocks.begin() + std::ptrdiff_t(at) + 1, std::move(second));
+    if (!replaceContent(edited, ref, std::move(blocks), kNow)) std::abort();
+    return edited;
+  }();
+  return value;
+}
+
+void BM_EntryForOneBlock(benchmark::State& state) {
+  const Collection& before = library();
+  const Collection& after = afterOneBlock();
+  for (auto _ : state) {
+    HistoryEntry entry = historyEntryBetween(before, after, QStringLiteral("Typing"), std::nullopt, kNow);
+    benchmark::DoNotOptimize(entry);
+  }
+}
+BENCHMARK(BM_EntryForOneBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_EntryForReturn(benchmark::State& state) {
+  const Collection& before = library();
+  const Collection& after = afterReturn();
+  std::size_t locations = 0;
+  for (auto _ : state) {
+    HistoryEntry entry = historyEntryBetween(before, after, QStringLiteral("Typing"), std::nullopt, kNow);
+    locations = entry.blockLocations->size();
+    benchmark::DoNotOptimize(entry);
+  }
+  state.counters["locationChanges"] = double(locations);
+}
+BENCHMARK(BM_EntryForReturn)->Unit(benchmark::kMicrosecond);
+
+// Undo of a typed character: the entry carried back onto the library after
+// it, ending in the whole-library reference rebuild.
+void BM_UndoOneBlock(benchmark::State& state) {
+  const Collection& after = afterOneBlock();
+  const HistoryEntry entry = historyEntryBetween(library(), after, QStringLiteral("Typing"), std::nullopt, kNow);
+  for (auto _ : state) {
+    std::optional<Collection> undone = applyHistoryEntry(entry, after, Traversal::undo);
+    if (!undone) {
+      state.SkipWithError("the entry no longer fits");
+      break;
+    }
+    benchmark::DoNotOptimize(undone);
+    // Dropping the result is not part of undoing.
+    state.PauseTiming();
+    undone.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoOneBlock)->Unit(benchmark::kMillisecond);
+
+// The rebuild on its own, the whole-library part of every undo and redo.
+void BM_RebuildNativeReferences(benchmark::State& state) {
+  const Collection& base = library();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Collection copy = base;
+    state.ResumeTiming();
+    rebuildNativeReferences(copy);
+    benchmark::DoNotOptimize(copy);
+    state.PauseTiming();
+    copy = Collection();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RebuildNativeReferences)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

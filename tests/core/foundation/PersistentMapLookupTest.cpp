@@ -1,0 +1,116 @@
+// The look-up paths of PersistentMap that callers use to hash a key once:
+// hashOf(), find(key, hash) and forEachHashed(); the walk behind forEach(),
+// which hands leaves on a few steps after reaching them; and the word-at-a-time
+// string hash, which must give the same values as assembling each word.
+#include "core/foundation/PersistentMap.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// Every key of a map shares one hash, so all entries sit in collision nodes
+// and are told apart by key comparison alone.
+struct OneHash {
+  std::uint64_t operator()(const QString&) const { return 7; }
+};
+
+QString key(int i) { return QStringLiteral("%1-block").arg(i, 6, 10, QLatin1Char('0')); }
+
+template <class Map>
+void expectConsistentWalks(const Map& map, int size) {
+  std::vector<QString> iterated;
+  for (const auto& [k, v] : map) iterated.push_back(k);
+  std::vector<QString> visited;
+  map.forEach([&](const QString& k, int) { visited.push_back(k); });
+  std::vector<QString> hashed;
+  map.forEachHashed([&](std::uint64_t hash, const QString& k, int) {
+    EXPECT_EQ(hash, Map::hashOf(k));
+    hashed.push_back(k);
+  });
+  EXPECT_EQ(visited, iterated) << size;
+  EXPECT_EQ(hashed, iterated) << size;
+  EXPECT_EQ(int(iterated.size()), size);
+}
+
+TEST(PersistentMapLookup, WalksVisitEveryEntryInIterationOrder) {
+  // Sizes around the walk's look-ahead distance, and a deep map.
+  for (int size : {0, 1, 2, 7, 8, 9, 15, 16, 17, 40, 5000}) {
+    PersistentMap<QString, int> spread;
+    PersistentMap<QString, int, OneHash> colliding;
+    for (int i = 0; i < size; ++i) {
+      spread.set(key(i), i);
+      if (i < 200) colliding.set(key(i), i);
+    }
+    expectConsistentWalks(spread, size);
+    expectConsistentWalks(colliding, std::min(size, 200));
+  }
+}
+
+TEST(PersistentMapLookup, FindWithAGivenHashMatchesFind) {
+  PersistentMap<QString, int> spread;
+  PersistentMap<QString, int, OneHash> colliding;
+  for (int i = 0; i < 300; ++i) {
+    spread.set(key(i), i);
+    colliding.set(key(i), i);
+  }
+  for (int i = -5; i < 305; ++i) {
+    // A key with its own buffer, equal in content to the stored one.
+    const QString probe = QString(key(i).constData(), key(i).size());
+    const int* found = spread.find(probe, spread.hashOf(probe));
+    EXPECT_EQ(found, spread.find(probe)) << i;
+    EXPECT_EQ(found != nullptr, i >= 0 && i < 300) << i;
+    if (found) {
+      EXPECT_EQ(*found, i);
+    }
+    const int* inCollision = colliding.find(probe, colliding.hashOf(probe));
+    EXPECT_EQ(inCollision ? *inCollision : -1, i >= 0 && i < 300 ? i : -1) << i;
+  }
+  // Same length and hash bucket, different units; and the empty key.
+  EXPECT_EQ(colliding.find(QStringLiteral("000001-blocK"), 7), nullptr);
+  EXPECT_EQ(colliding.find(QString(), 7), nullptr);
+  colliding.set(QString(), -1);
+  ASSERT_NE(colliding.find(QStringLiteral(""), 7), nullptr);
+  EXPECT_EQ(*colliding.find(QStringLiteral(""), 7), -1);
+}
+
+// The hash as specified: the length, then each group of units assembled into
+// a word, low unit in the low bits.
+template <class Unit>
+std::uint64_t assembledHash(const Unit* data, std::size_t count) {
+  constexpr std::size_t bits = sizeof(Unit) * 8;
+  constexpr std::size_t perWord = 64 / bits;
+  std::uint64_t h = hashing::step(hashing::kSeed, count);
+  for (std::size_t i = 0; i < count; i += perWord) {
+    std::uint64_t word = 0;
+    for (std::size_t j = 0; j < perWord && i + j < count; ++j) word |= std::uint64_t(data[i + j]) << (j * bits);
+    h = hashing::step(h, word);
+  }
+  return hashing::finish(h);
+}
+
+TEST(PersistentMapLookup, StringHashesEqualTheWordByWordDefinition) {
+  std::u16string wide;
+  std::string narrow;
+  for (int length = 0; length <= 40; ++length) {
+    EXPECT_EQ(hashing::units(wide.data(), wide.size()), assembledHash(wide.data(), wide.size())) << length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(narrow.data());
+    EXPECT_EQ(hashing::units(bytes, narrow.size()), assembledHash(bytes, narrow.size())) << length;
+    wide.push_back(char16_t(0xD7FF - 977 * length));
+    narrow.push_back(char(0xF0 - 7 * length));
+  }
+  // Unaligned starts read the same units.
+  const std::u16string text = u"x3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+  EXPECT_EQ(hashing::units(text.data() + 1, text.size() - 1), assembledHash(text.data() + 1, text.size() - 1));
+  EXPECT_EQ(PersistentHash<QString>{}(QString::fromStdU16String(text.substr(1))),
+            assembledHash(text.data() + 1, text.size() - 1));
+}
+
+} // namespace
