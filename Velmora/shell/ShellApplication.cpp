@@ -5,8 +5,12 @@
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/EditorFocus.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -46,14 +50,34 @@ private:
   QPointer<QWidget> focused_;
 };
 
+// The store's neighbours in this program: the parts that exist so far replace
+// their do-nothing defaults here.
+class ShellApplication::Neighbours final : public StoreNeighbours {
+public:
+  Neighbours(LibraryDisk& disk, DelayedCalls& delays) : backups_(disk, delays) {}
+  BackupSeam& backups() override { return backups_; }
+
+private:
+  DailyBackups backups_;
+};
+
+// The editor that has the keyboard. No editor view takes part in focus
+// handling yet, so there is never one to report.
+class ShellApplication::WindowFocusProbe final : public FocusProbe {
+public:
+  std::weak_ptr<FocusableEditor> firstResponderEditor() const override { return {}; }
+};
+
 ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject* parent)
     : QObject(parent),
       libraryFolder_(std::move(libraryFolder)),
       preferences_(std::make_unique<QSettings>()),
       clock_(std::make_unique<SystemClock>()),
       delays_(std::make_unique<QtDelayedCalls>()),
-      neighbours_(std::make_unique<StoreNeighbours>()),
       disk_(std::make_unique<LibraryDisk>()),
+      neighbours_(std::make_unique<Neighbours>(*disk_, *delays_)),
+      focusProbe_(std::make_unique<WindowFocusProbe>()),
+      restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       steps_(std::make_unique<Steps>(*this)) {
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate) endProcess();
@@ -61,9 +85,12 @@ ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject
 }
 
 ShellApplication::~ShellApplication() {
-  // Widgets go before the store they read; an abandoned reading must end
-  // before the disk it reads through goes.
+  // Widgets, then what works on the store, go before the store; an abandoned
+  // reading must end before the disk it reads through goes.
   window_.reset();
+  backupRestore_.reset();
+  editorFocus_.reset();
+  navigation_.reset();
   store_.reset();
   if (waitForOpening_) waitForOpening_();
 }
@@ -91,6 +118,9 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, *clock_, *delays_, *neighbours_};
   store_ = std::make_unique<AppStore>(environment, std::nullopt, std::move(opening));
+  navigation_ = std::make_unique<NavigationHistory>();
+  editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
+  backupRestore_ = std::make_unique<BackupRestoreController>(*store_, *restorePresenter_, navigation_.get());
   if (window_) {
     rootView_ = new RootView(*store_, currentAppearance());
     window_->showContent(rootView_);

@@ -3,7 +3,10 @@
 // opening placeholder, reads the library off the GUI thread, creates the
 // store from what was read, hosts the root view, and answers every close and
 // quit request. It owns the process's one LibraryDisk (shared by the
-// opening and the store), the preferences, the clock and the timers.
+// opening and the store), the preferences, the clock and the timers, and
+// supplies the store's neighbours (the daily backups among them). Once the
+// store exists it owns the back/forward history, the editor focus memory and
+// the backup restore, all of which go before the store does.
 //
 // Closing the window waits for the pending save and then hides it; it never
 // quits. Every quit request goes through one QuitSequence; with no store yet
@@ -21,7 +24,11 @@ class QSettings;
 namespace velmora {
 
 class AppStore;
+class BackupRestoreController;
+class EditorFocusMemory;
 class LibraryDisk;
+class NavigationHistory;
+class RestorePresenter;
 class MainWindow;
 class QuitSequence;
 class RootView;
@@ -51,6 +58,11 @@ public:
   AppStore* store() const { return store_.get(); }
   MainWindow* window() const { return window_.get(); }
   RootView* rootView() const { return rootView_; }
+  StoreNeighbours& neighbours() const { return *neighbours_; }
+  // These exist once the store does.
+  NavigationHistory* navigation() const { return navigation_.get(); }
+  EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
+  BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   bool quitting() const;
 
   // The application is ending by a route that bypassed requestQuit(): write
@@ -62,6 +74,8 @@ Q_SIGNALS:
 
 private:
   class Steps;
+  class Neighbours;
+  class WindowFocusProbe;
   void finishOpening(LibraryOpening opening);
   void endProcess();
 
@@ -69,9 +83,15 @@ private:
   std::unique_ptr<QSettings> preferences_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<DelayedCalls> delays_;
-  std::unique_ptr<StoreNeighbours> neighbours_;
+  // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
+  std::unique_ptr<StoreNeighbours> neighbours_;
   std::unique_ptr<AppStore> store_;
+  std::unique_ptr<WindowFocusProbe> focusProbe_;
+  std::unique_ptr<RestorePresenter> restorePresenter_;
+  std::unique_ptr<NavigationHistory> navigation_;
+  std::unique_ptr<EditorFocusMemory> editorFocus_;
+  std::unique_ptr<BackupRestoreController> backupRestore_;
   std::unique_ptr<MainWindow> window_;
   RootView* rootView_ = nullptr;
   std::unique_ptr<Steps> steps_;

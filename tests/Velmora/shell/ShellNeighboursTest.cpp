@@ -1,0 +1,68 @@
+// What the running shell plugs into its store: the daily backups write the
+// day's copy into the folder chosen in the preferences once the library is
+// saved, and the store's companions exist as soon as the store does.
+#include "ShellTestSupport.h"
+
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/DailyBackups.h"
+#include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/StoreNeighbours.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class ShellNeighboursTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(backupDir.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraShellTest"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+  }
+
+  QString library() const { return home.filePath(QStringLiteral("library")); }
+  QStringList backupFiles() const {
+    return QDir(backupDir.path()).entryList({QStringLiteral("Velmora-*.json")}, QDir::Files);
+  }
+
+  QTemporaryDir home;
+  QTemporaryDir backupDir;
+};
+
+TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFolder) {
+  QSettings().setValue(preferenceKeys::backupFolder, backupDir.path());
+
+  ShellApplication shell(library());
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  auto* backups = dynamic_cast<DailyBackups*>(&shell.neighbours().backups());
+  ASSERT_NE(backups, nullptr);
+  EXPECT_NE(shell.navigation(), nullptr);
+  EXPECT_NE(shell.editorFocus(), nullptr);
+  ASSERT_NE(shell.backupRestore(), nullptr);
+  EXPECT_EQ(shell.backupRestore()->phase(), BackupRestoreController::Phase::idle);
+
+  // A new library is saved after the debounce; that save asks for the backup.
+  ASSERT_TRUE(testing::spinUntil([&] { return !backupFiles().isEmpty() && !backups->writing(); }));
+  const QString expected = DailyBackups::fileName(SystemClock().now());
+  ASSERT_EQ(backupFiles(), QStringList{expected});
+  auto backup = LibraryDisk::readJSON(QDir(backupDir.path()).filePath(expected));
+  ASSERT_TRUE(backup.has_value()) << backup.error().message.toStdString();
+  EXPECT_EQ(backup->collection.thoughts.size(), shell.store()->archive().collection.thoughts.size());
+  EXPECT_FALSE(shell.store()->notice().has_value());
+}
+
+} // namespace
+} // namespace velmora
