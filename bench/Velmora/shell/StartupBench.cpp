@@ -5,7 +5,7 @@
 // not included. (Resident memory is measured on the real program, since this
 // process also holds the generator's allocations.)
 #include "Velmora/shell/ShellApplication.h"
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/storage/Archive.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -52,10 +52,8 @@ BENCHMARK(BM_StartupNewLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_StartupGeneratedLibrary(benchmark::State& state) {
   QTemporaryDir folder;
   {
-    const bool smoke = std::getenv("VELMORA_BENCH_SMOKE") != nullptr;
     Archive archive;
-    archive.collection = generateLibrary(smoke ? LibraryShape{.thoughts = 200, .blocks = 2000, .workspaces = 4}
-                                               : LibraryShape{});
+    archive.collection = generateLibrary(benchLibraryShape());
     LibraryDisk disk;
     if (!disk.write(archive, QDir(folder.path()).filePath(QStringLiteral("collection.sqlite")))) {
       state.SkipWithError("could not write the library");

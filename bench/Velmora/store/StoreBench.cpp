@@ -9,7 +9,7 @@
 // every save rewrites a full scope row: the worst case of typing.
 #include "Velmora/store/AppStore.h"
 
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
 #include "core/model/WritingEdit.h"
 #include "core/storage/LibraryDisk.h"
@@ -30,11 +30,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-LibraryShape benchShape() {
-  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
-  return {};
-}
-
 struct Fixture {
   QTemporaryDir dir;
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
@@ -48,7 +43,7 @@ struct Fixture {
 
   Fixture() {
     Archive archive;
-    archive.collection = generateLibrary(benchShape());
+    archive.collection = generateLibrary(benchLibraryShape());
     archive.session.focused = edited;
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
     {

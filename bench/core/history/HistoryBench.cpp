@@ -1,7 +1,7 @@
 // The undo history on the generated 10k-thought / 100k-block library: the
 // entry of a step (one changed block, and Return splitting a block of the
 // 200-block thought) and carrying one entry back, reference rebuild included.
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
 #include "core/history/EntryApplication.h"
 #include "core/history/EntryComputation.h"
@@ -19,20 +19,7 @@ namespace {
 
 constexpr Timestamp kNow{700000000.0};
 
-LibraryShape benchShape() {
-  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
-  return {};
-}
-
-// The library as the application holds it: read from its stored form, so its
-// records sit in memory in the order they were read.
-const Collection& library() {
-  static const Collection value = [] {
-    const QByteArray json = encodeJson(generateLibrary(benchShape())).value();
-    return decodeJson<Collection>(json).value();
-  }();
-  return value;
-}
+const Collection& library() { return benchLibrary(); }
 
 const Thought& longThought() { return *library().thoughts.find(generatedThoughtID(0)); }
 

@@ -1,6 +1,6 @@
 // The library value on the generated 10k-thought / 100k-block library:
 // copying it with one block written, and whole-library JSON throughput.
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
 
 #include <benchmark/benchmark.h>
@@ -11,22 +11,8 @@ using namespace velmora;
 
 namespace {
 
-LibraryShape benchShape() {
-  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
-  return {};
-}
-
-const QByteArray& libraryJson() {
-  static const QByteArray json = encodeJson(generateLibrary(benchShape())).value();
-  return json;
-}
-
-// The library as the application holds it: read from its stored form, so its
-// records sit in memory in the order they were read.
-const Collection& library() {
-  static const Collection value = decodeJson<Collection>(libraryJson()).value();
-  return value;
-}
+const QByteArray& libraryJson() { return benchLibraryJson(); }
+const Collection& library() { return benchLibrary(); }
 
 void BM_CollectionCopyAndWriteBlock(benchmark::State& state) {
   const Collection& base = library();

@@ -2,7 +2,7 @@
 // 10k-thought / 100k-block library: a typed character through the quick path,
 // Return through a content replacement, availability of every block and the
 // name of every thought.
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
@@ -20,20 +20,7 @@ namespace {
 
 constexpr Timestamp kNow{700000000.0};
 
-LibraryShape benchShape() {
-  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
-  return {};
-}
-
-// The library as the application holds it: read from its stored form, so its
-// records sit in memory in the order they were read.
-const Collection& library() {
-  static const Collection value = [] {
-    const QByteArray json = encodeJson(generateLibrary(benchShape())).value();
-    return decodeJson<Collection>(json).value();
-  }();
-  return value;
-}
+const Collection& library() { return benchLibrary(); }
 
 const Thought& longThought() { return *library().thoughts.find(generatedThoughtID(0)); }
 

@@ -2,7 +2,7 @@
 // (with a 60-step undo scope): opening it cold (read, decode, assemble)
 // against a bare SELECT of the same rows, the save after a one-block edit,
 // and a full rewrite with its read-back verification.
-#include "bench/support/LibraryGenerator.h"
+#include "bench/support/BenchLibrary.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryMigration.h"
 #include "core/storage/TaskQueue.h"
@@ -21,11 +21,6 @@ using namespace velmora;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-LibraryShape benchShape() {
-  if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
-  return {};
-}
 
 const QString kScope = QStringLiteral("t:bench");
 
@@ -46,7 +41,7 @@ struct Fixture {
   QString editedBlock;
 
   Fixture() {
-    archive.collection = generateLibrary(benchShape());
+    archive.collection = generateLibrary(benchLibraryShape());
     const Thought& first = *archive.collection.thoughts.find(generatedThoughtID(0));
     archive.session.focused = ContentRef::thought(first.id);
     editedBlock = first.blocks[first.blocks.size() / 2];

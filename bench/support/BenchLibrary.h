@@ -1,0 +1,22 @@
+#pragma once
+// The library every benchmark measures on: the generated library at its
+// default size, or a small one when ctest runs the benchmark once as a smoke
+// test (VELMORA_BENCH_SMOKE set).
+
+#include "bench/support/LibraryGenerator.h"
+
+#include <QByteArray>
+
+namespace velmora {
+
+// The shape for this run: default, or small for a smoke run.
+LibraryShape benchLibraryShape();
+
+// The library's stored JSON form (computed once per process).
+const QByteArray& benchLibraryJson();
+
+// The library as the application holds it: decoded from its stored form, so
+// its records sit in memory in the order they were read (computed once).
+const Collection& benchLibrary();
+
+} // namespace velmora
