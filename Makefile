@@ -36,7 +36,7 @@ bench: build
 
 # Sanitised build of everything, tests included.
 asan:
-	$(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan

@@ -179,6 +179,53 @@ public:
   // A builder that starts from this map's entries; this map is left as it is.
   Builder transient() const;
 
+  // A map of these entries built in one pass (the fastest way to load a
+  // whole map, e.g. when reading it). A key given more than once keeps its
+  // last value, as repeated set() calls would.
+  static PersistentMap fromEntries(std::vector<std::pair<K, V>> entries)
+  {
+    using Placed = typename Trie::Placed;
+    std::vector<Placed> placed;
+    std::vector<std::uint64_t> hashes;
+    placed.reserve(entries.size());
+    hashes.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      hashes.push_back(Hash{}(entries[i].first));
+      placed.push_back({Trie::trieOrder(hashes[i]), hashes[i], i, 0});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
+      if (a.order != b.order)
+        return a.order < b.order;
+      return entries[a.index].first < entries[b.index].first;
+    });
+    // Equal keys are adjacent and in input order: keep the last of each run.
+    std::vector<bool> keep(entries.size(), false);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const bool repeatedLater = i + 1 < placed.size() && placed[i + 1].hash == placed[i].hash &&
+                                 Trie::keyEqual(entries[placed[i + 1].index].first, entries[placed[i].index].first);
+      if (!repeatedLater) {
+        keep[placed[i].index] = true;
+        placed[kept++] = placed[i];
+      }
+    }
+    placed.resize(kept);
+    // Leaves are made in input order (for a map read from a document: key
+    // order, the order it is written back in), then linked into nodes.
+    std::vector<Slot> leaves(entries.size(), 0);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (keep[i])
+        leaves[i] = Trie::makeLeaf(hashes[i], std::move(entries[i].first), std::move(entries[i].second));
+    for (Placed& p : placed)
+      p.leaf = leaves[p.index];
+    PersistentMap map;
+    if (placed.empty())
+      return map;
+    map.root_ = Trie::buildSorted(placed.data(), placed.data() + placed.size(), 0);
+    map.size_ = qsizetype(placed.size());
+    return map;
+  }
+
 private:
   void setCopying(const K& key, V&& value, hamt::Growth growth)
   {

@@ -16,11 +16,12 @@ namespace velmora {
 template <class V>
 struct JsonCoding<PersistentMap<QString, V>> {
   static PersistentMap<QString, V> read(const JsonValue& v) {
-    typename PersistentMap<QString, V>::Builder builder;
+    std::vector<std::pair<QString, V>> entries;
+    entries.reserve(v.memberCount());
     v.forEachMember([&](std::string_view key, const JsonValue& value) {
-      builder.set(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), JsonCoding<V>::read(value));
+      entries.emplace_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), JsonCoding<V>::read(value));
     });
-    return std::move(builder).build();
+    return PersistentMap<QString, V>::fromEntries(std::move(entries));
   }
 
   static void write(JsonWriter& w, const PersistentMap<QString, V>& map) {

@@ -182,6 +182,55 @@ struct Trie {
     return leafSlot(new LeafT(hash, std::move(key), std::move(value)));
   }
 
+  // ---- Building from a complete set of entries ----------------------------
+
+  // An entry to build from: its hash, its position in trie order (the hash's
+  // 4-bit chunks reversed, so the keys under any position are contiguous),
+  // its input position and its leaf, made in input order so that reading
+  // the entries back in that order walks memory forwards.
+  struct Placed {
+    std::uint64_t order;
+    std::uint64_t hash;
+    std::size_t index;
+    Slot leaf;
+  };
+
+  static std::uint64_t trieOrder(std::uint64_t hash)
+  {
+    std::uint64_t x = __builtin_bswap64(hash);
+    return ((x & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+  }
+
+  // Builds the canonical shape for [begin, end), which is sorted by trie
+  // order then key and holds each key once: every node is allocated once at
+  // its exact size, so a bulk load does no path copying at all.
+  static Slot buildSorted(const Placed* begin, const Placed* end, int shift)
+  {
+    const std::size_t count = std::size_t(end - begin);
+    if (count == 1)
+      return begin->leaf;
+    if (begin->hash == (end - 1)->hash) {
+      Node* n = allocateNode(Kind::collision, std::uint32_t(count), std::uint32_t(count));
+      for (std::size_t i = 0; i < count; ++i)
+        n->items()[i] = begin[i].leaf;
+      return slotOf(n);
+    }
+    std::uint32_t bits = 0;
+    for (const Placed* p = begin; p != end; ++p)
+      bits |= chunkBit(p->hash, shift);
+    Node* n = allocateNode(Kind::branch, bits, popcount(bits));
+    std::uint32_t at = 0;
+    for (const Placed* group = begin; group != end;) {
+      const std::uint32_t bit = chunkBit(group->hash, shift);
+      const Placed* next = group + 1;
+      while (next != end && chunkBit(next->hash, shift) == bit)
+        ++next;
+      n->items()[at++] = buildSorted(group, next, shift + kBitsPerLevel);
+      group = next;
+    }
+    return slotOf(n);
+  }
+
   // ---- Reading -------------------------------------------------------------
 
   static std::uint64_t hashOf(Slot s) // leaf or collision node

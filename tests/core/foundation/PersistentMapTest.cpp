@@ -497,3 +497,35 @@ TEST(PersistentMap, SettingARecordUnderItsOwnMovedIdKeepsTheKey) {
 }
 
 } // namespace
+
+namespace {
+
+// Building from a complete list of entries gives exactly the map that
+// repeated set() calls give: the same shape (so == and diff compare node by
+// node), the same iteration order, the last value of a repeated key.
+TYPED_TEST(PersistentMapShapes, FromEntriesEqualsRepeatedSets)
+{
+  using Map = typename TestFixture::Map;
+  std::mt19937 random(99);
+  for (int size : {0, 1, 2, 17, 300, 5000}) {
+    std::vector<std::pair<int, int>> entries;
+    std::uniform_int_distribution<int> anyKey(0, std::max(1, size * 2));
+    for (int i = 0; i < size; ++i)
+      entries.emplace_back(anyKey(random), i);
+    Map bySet;
+    for (const auto& [k, v] : entries)
+      bySet.set(k, v);
+    const Map built = Map::fromEntries(entries);
+    EXPECT_EQ(built.size(), bySet.size());
+    EXPECT_TRUE(built == bySet);
+    EXPECT_EQ(keyOrder(built), keyOrder(bySet));
+    for (const auto& [k, v] : entries)
+      ASSERT_EQ(*built.find(k), *bySet.find(k));
+    int differences = 0;
+    Map::diff(bySet, built, [&](int, int) { ++differences; }, [&](int, int) { ++differences; },
+              [&](int, int, int) { ++differences; });
+    EXPECT_EQ(differences, 0);
+  }
+}
+
+} // namespace

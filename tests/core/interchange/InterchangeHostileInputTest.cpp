@@ -48,7 +48,14 @@ Cost measured(const std::function<bool()>& work) {
   return {report[0], static_cast<double>(usage.ru_maxrss) / 1024.0, report[1] != 0};
 }
 
-constexpr double kSecondsLimit = 3.0;  // budget 1 s
+// Sanitised builds run several times slower; the limits are about the
+// algorithm (no quadratic blow-up), so they stretch with the build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10;
+#else
+constexpr double kSlowdown = 1;
+#endif
+constexpr double kSecondsLimit = 3.0 * kSlowdown; // budget 1 s
 constexpr double kMegabytesLimit = 200; // budget 200 MB, counting the test process itself
 
 bool keptAsText(const std::optional<ClipboardDocument>& document, QStringView adaptation) {
@@ -105,7 +112,7 @@ TEST(InterchangeHostileInput, LargeOrdinaryDocumentsReadQuickly) {
     return document && document->blocks.size() > 10'000 && document->adaptations.empty();
   });
   EXPECT_TRUE(page.ok);
-  EXPECT_LT(page.seconds, 3 * 0.5);
+  EXPECT_LT(page.seconds, 3 * 0.5 * kSlowdown);
 
   QString markdown;
   while (markdown.size() < 2'000'000)
@@ -117,7 +124,7 @@ TEST(InterchangeHostileInput, LargeOrdinaryDocumentsReadQuickly) {
     return read.blocks.size() > 10'000 && read.adaptations.empty();
   });
   EXPECT_TRUE(document.ok);
-  EXPECT_LT(document.seconds, 3 * 0.5);
+  EXPECT_LT(document.seconds, 3 * 0.5 * kSlowdown);
 }
 
 } // namespace
