@@ -111,10 +111,14 @@ QString HtmlNode::text() const {
   return isText() ? QString::fromUtf8(node_->v.text.text) : QString();
 }
 
-HtmlNode HtmlNode::findFirst(const std::function<bool(HtmlNode)>& match,
-                             const std::function<bool(HtmlNode)>& skip) const {
-  // Explicit stack of (parent, next child index): depth costs no native stack.
-  std::vector<std::pair<HtmlNode, std::size_t>> stack{{*this, 0}};
+namespace {
+
+// Visits the elements below `root` in document order, not entering those
+// `skip` accepts, until `visit` returns false. An explicit stack of (parent,
+// next child index): depth costs no native stack.
+void walkElements(HtmlNode root, const std::function<bool(HtmlNode)>& visit,
+                  const std::function<bool(HtmlNode)>& skip) {
+  std::vector<std::pair<HtmlNode, std::size_t>> stack{{root, 0}};
   while (!stack.empty()) {
     auto& [parent, index] = stack.back();
     if (index >= parent.childCount()) {
@@ -124,28 +128,31 @@ HtmlNode HtmlNode::findFirst(const std::function<bool(HtmlNode)>& match,
     const HtmlNode node = parent.child(index++);
     if (!node.isElement()) continue;
     if (skip && skip(node)) continue;
-    if (match(node)) return node;
+    if (!visit(node)) return;
     stack.emplace_back(node, 0);
   }
-  return {};
+}
+
+} // namespace
+
+HtmlNode HtmlNode::findFirst(const std::function<bool(HtmlNode)>& match,
+                             const std::function<bool(HtmlNode)>& skip) const {
+  HtmlNode found;
+  walkElements(*this, [&](HtmlNode node) {
+    if (!match(node)) return true;
+    found = node;
+    return false;
+  }, skip);
+  return found;
 }
 
 std::vector<HtmlNode> HtmlNode::findAll(const std::function<bool(HtmlNode)>& match,
                                         const std::function<bool(HtmlNode)>& skip) const {
   std::vector<HtmlNode> found;
-  std::vector<std::pair<HtmlNode, std::size_t>> stack{{*this, 0}};
-  while (!stack.empty()) {
-    auto& [parent, index] = stack.back();
-    if (index >= parent.childCount()) {
-      stack.pop_back();
-      continue;
-    }
-    const HtmlNode node = parent.child(index++);
-    if (!node.isElement()) continue;
-    if (skip && skip(node)) continue;
+  walkElements(*this, [&](HtmlNode node) {
     if (match(node)) found.push_back(node);
-    stack.emplace_back(node, 0);
-  }
+    return true;
+  }, skip);
   return found;
 }
 
