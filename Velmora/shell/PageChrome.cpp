@@ -51,6 +51,15 @@ void PageChoiceRow::setSelection(int index) {
   if (changed) Q_EMIT selectionChanged(index);
 }
 
+void PageChoiceRow::addOption(ControlButton* button, const QString& text, int index, QLayout* row) {
+  button->setText(text);
+  button->setAccessibleName(text);
+  button->setAppearance(appearance_);
+  connect(button, &ControlButton::clicked, this, [this, index] { setSelection(index); });
+  buttons_.push_back(button);
+  row->addWidget(button);
+}
+
 PageTabs::PageTabs(const QStringList& options, int selection, Appearance appearance, QWidget* parent)
     : PageChoiceRow(appearance, parent) {
   auto* row = new QHBoxLayout(this);
@@ -60,17 +69,12 @@ PageTabs::PageTabs(const QStringList& options, int selection, Appearance appeara
     ControlButton::Style style;
     style.cornerRadius = 8;
     auto* button = new ControlButton(style, this);
-    button->setText(options[i]);
+    addOption(button, options[i], i, row);
     QFont font = button->font();
     font.setPixelSize(14);
     button->setFont(font);
     button->setFixedSize(button->fontMetrics().horizontalAdvance(options[i]) + 24, 32);
-    button->setAccessibleName(options[i]);
     button->setObjectName(QStringLiteral("page-tab-") + options[i]);
-    button->setAppearance(appearance);
-    connect(button, &ControlButton::clicked, this, [this, i] { setSelection(i); });
-    buttons_.push_back(button);
-    row->addWidget(button);
   }
   selection_ = selection;
   restyle();
@@ -104,13 +108,7 @@ PageSegments::PageSegments(const QStringList& options, int selection, Appearance
     ControlButton::Style style;
     style.cornerRadius = 8;
     style.raisedSelection = true;
-    auto* button = new ControlButton(style, this);
-    button->setText(options[i]);
-    button->setAccessibleName(options[i]);
-    button->setAppearance(appearance);
-    connect(button, &ControlButton::clicked, this, [this, i] { setSelection(i); });
-    buttons_.push_back(button);
-    row->addWidget(button);
+    addOption(new ControlButton(style, this), options[i], i, row);
   }
   selection_ = selection;
   restyle();

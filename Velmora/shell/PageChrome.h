@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QLayout;
+
 namespace velmora {
 
 class ControlButton;
@@ -47,6 +49,9 @@ Q_SIGNALS:
 protected:
   PageChoiceRow(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {}
   virtual void restyle() = 0;
+  // Makes `button` option `index` of this row, labelled `text`, at the end
+  // of `row`; clicking it selects it.
+  void addOption(ControlButton* button, const QString& text, int index, QLayout* row);
 
   Appearance appearance_;
   int selection_ = 0;

@@ -11,18 +11,13 @@
 namespace velmora {
 namespace {
 
+using testing::adaptations;
 using testing::outline;
 
 ClipboardDocument read(const QString& html, const LinkResolver& resolve = {}) {
   std::optional<ClipboardDocument> document = readHTML(html, resolve);
   EXPECT_TRUE(document.has_value());
   return document.value_or(ClipboardDocument{});
-}
-
-std::set<QString> adaptations(std::initializer_list<QStringView> texts) {
-  std::set<QString> set;
-  for (QStringView text : texts) set.insert(text.toString());
-  return set;
 }
 
 struct BlockCase {

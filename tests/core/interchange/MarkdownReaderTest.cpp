@@ -9,13 +9,8 @@
 namespace velmora {
 namespace {
 
+using testing::adaptations;
 using testing::outline;
-
-std::set<QString> adaptations(std::initializer_list<QStringView> texts) {
-  std::set<QString> set;
-  for (QStringView text : texts) set.insert(text.toString());
-  return set;
-}
 
 struct BlockCase {
   const char* name;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ inline std::vector<TextMark> marksOf(std::initializer_list<MarkShape> shapes) {
   std::vector<TextMark> marks;
   for (const MarkShape& shape : shapes) marks.push_back(markOf(shape));
   return marks;
+}
+
+// The set of adaptation texts a reader is expected to report.
+inline std::set<QString> adaptations(std::initializer_list<QStringView> texts) {
+  std::set<QString> set;
+  for (QStringView text : texts) set.insert(text.toString());
+  return set;
 }
 
 } // namespace velmora::testing
