@@ -1,11 +1,17 @@
 #include "Velmora/shell/ControlButton.h"
 
+#include "Velmora/shell/ControlPointer.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 namespace velmora {
+
+namespace {
+constexpr int kSymbolGap = 5;
+} // namespace
 
 ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
                                             QWidget* parent) {
@@ -39,8 +45,7 @@ ControlButton* ControlButton::quiet(const QIcon& symbol, const QString& help, QW
 ControlButton::ControlButton(Style style, QWidget* parent) : QAbstractButton(parent), style_(style) {
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::TabFocus);
-  // The arrow, whatever the view beneath would show.
-  setCursor(Qt::ArrowCursor);
+  applyControlPointer(this);
   QFont font = this->font();
   font.setPixelSize(13);
   font.setWeight(QFont::Medium);
@@ -90,7 +95,8 @@ void ControlButton::setIncreasedContrast(bool on) {
 QSize ControlButton::sizeHint() const {
   const int height = style_.compact ? 28 : 32;
   if (style_.iconOnly) return {height, height};
-  return {fontMetrics().horizontalAdvance(text()) + 2 * 11, height};
+  const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
+  return {fontMetrics().horizontalAdvance(text()) + symbol + 2 * style_.textPadding, height};
 }
 
 SurfaceLook ControlButton::currentLook() const {
@@ -143,6 +149,17 @@ void ControlButton::paintEvent(QPaintEvent*) {
       icon().paint(&painter, placed);
       painter.setOpacity(1);
     }
+  } else if (!icon().isNull()) {
+    const int side = style_.iconSize;
+    const QRect symbol(style_.textPadding, (height() - side) / 2, side, side);
+    painter.setOpacity(label.alphaF());
+    icon().paint(&painter, symbol);
+    painter.setOpacity(1);
+    painter.setPen(label);
+    painter.setFont(font());
+    const QRect textArea = rect().adjusted(symbol.right() + 1 + kSymbolGap, 0, -style_.textPadding, 0);
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
   } else {
     painter.setPen(label);
     painter.setFont(font());

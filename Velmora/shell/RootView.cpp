@@ -2,16 +2,19 @@
 
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/NoticeBanner.h"
+#include "Velmora/shell/SearchLayer.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/WorkingSurface.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -36,34 +39,84 @@ void setTextColor(QWidget* widget, const QColor& color) {
   widget->setPalette(palette);
 }
 
+// Keeps the sidebar at its full width, pinned to the slot's leading edge:
+// as the slot narrows the sidebar is cut off from its trailing side rather
+// than laid out again.
+class SidebarSlot final : public QWidget {
+public:
+  using QWidget::QWidget;
+  void setContent(QWidget* content) {
+    content_ = content;
+    content_->setGeometry(0, 0, RootView::kSidebarWidth, height());
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (content_) content_->setGeometry(0, 0, RootView::kSidebarWidth, height());
+  }
+
+private:
+  QWidget* content_ = nullptr;
+};
+
 } // namespace
 
 RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
     : QWidget(parent), store_(store), appearance_(appearance) {
   setMinimumSize(760, 508);
-  fillBackground(this, paletteColor(PaletteColor::shell, appearance_.appearance));
   setTextColor(this, primaryText(appearance_.appearance));
 
-  auto* row = new QHBoxLayout(this);
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  mainRow_ = new QWidget(this);
+  fillBackground(mainRow_, paletteColor(PaletteColor::shell, appearance_.appearance));
+  whole->addWidget(mainRow_);
+  auto* row = new QHBoxLayout(mainRow_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
 
-  sidebar_ = new QWidget(this);
+  auto* slot = new SidebarSlot(mainRow_);
+  sidebar_ = slot;
   sidebar_->setObjectName(QStringLiteral("sidebar-slot"));
-  fillBackground(sidebar_, paletteColor(PaletteColor::sidebar, appearance_.appearance));
+  sidebar_->setAccessibleName(QStringLiteral("Sidebar"));
+  // The sidebar's own view comes with browsing; until then its slot shows
+  // the sidebar colour.
+  auto* sidebarContent = new QWidget(slot);
+  fillBackground(sidebarContent, paletteColor(PaletteColor::sidebar, appearance_.appearance));
+  slot->setContent(sidebarContent);
   row->addWidget(sidebar_);
+  sidebarMotion_ = new QVariantAnimation(this);
+  sidebarMotion_->setDuration(kSidebarMilliseconds);
+  sidebarMotion_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(sidebarMotion_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& width) { sidebar_->setFixedWidth(width.toInt()); });
+  sidebarShown_ = store_.showLibrary();
+  sidebar_->setFixedWidth(sidebarShown_ ? kSidebarWidth : 0);
 
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  toolbar_ = new WindowToolbar(store_, this);
+  toolbar_ = new WindowToolbar(store_, mainRow_);
+  toolbar_->setAppearance(appearance_.appearance);
   column->addWidget(toolbar_);
   // The sidebar button stays at the start of the toolbar row whether the
   // sidebar shows or not, vertically centred on the 52 px row.
   QToolButton* sidebarButton = toolbar_->sidebarButton();
-  sidebarButton->setParent(this);
+  sidebarButton->setParent(mainRow_);
   sidebarButton->move(12, (WindowToolbar::kHeight - sidebarButton->height()) / 2);
-  pages_ = new QStackedWidget(this);
+
+  // The recovery banner's own view comes with storage recovery; until then
+  // it states the problem.
+  storageBanner_ = new QLabel(mainRow_);
+  storageBanner_->setObjectName(QStringLiteral("storage-banner"));
+  storageBanner_->setWordWrap(true);
+  storageBanner_->setTextFormat(Qt::PlainText);
+  storageBanner_->setContentsMargins(16, 10, 16, 10);
+  fillBackground(storageBanner_, paletteColor(PaletteColor::paper, appearance_.appearance));
+  column->addWidget(storageBanner_);
+
+  pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
     QWidget* widget = page == RootPage::empty ? makeEmptyState() : makePlaceholderPage(page);
     pageWidgets_[page] = widget;
@@ -72,6 +125,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   column->addWidget(pages_, 1);
   row->addLayout(column, 1);
 
+  search_ = new SearchLayer(appearance_.appearance, appearance_.reduceMotion, this);
+  search_->setDismiss([this] { store_.setShowSearch(false); });
   notice_ = new NoticeBanner(store_, appearance_.appearance, this);
 
   for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged,
@@ -128,11 +183,19 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   pages_->setCurrentWidget(pageWidgets_.at(page_));
-  sidebar_->setFixedWidth(store_.showLibrary() ? kSidebarWidth : 0);
+  showSidebar(store_.showLibrary());
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.showLibrary());
-  sidebar_->setAccessibleName(QStringLiteral("Sidebar"));
   toolbar_->refresh();
+  storageBanner_->setVisible(store_.storageError().has_value());
+  storageBanner_->setText(store_.storageError().value_or(QString()));
   startButton_->setEnabled(!store_.readOnly());
+
+  search_->setGeometry(rect());
+  search_->present(store_.showSearch());
+  // The keyboard leaves the window beneath while the palette is open.
+  if (store_.showSearch() && mainRow_->isAncestorOf(QApplication::focusWidget())) search_->setFocus();
+
+  // A notice set while the palette is open waits for it to close.
   const bool showsNotice = store_.notice().has_value() && !store_.showSearch();
   notice_->setVisible(showsNotice);
   if (showsNotice) {
@@ -143,8 +206,25 @@ void RootView::refresh() {
   toolbar_->sidebarButton()->raise();
 }
 
+void RootView::showSidebar(bool shown) {
+  // Hit testing follows the flag at once; the width follows it animated.
+  sidebar_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+  if (shown == sidebarShown_) return;
+  sidebarShown_ = shown;
+  const int target = shown ? kSidebarWidth : 0;
+  sidebarMotion_->stop();
+  if (appearance_.reduceMotion || !isVisible()) {
+    sidebar_->setFixedWidth(target);
+    return;
+  }
+  sidebarMotion_->setStartValue(sidebar_->width());
+  sidebarMotion_->setEndValue(target);
+  sidebarMotion_->start();
+}
+
 void RootView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  search_->setGeometry(rect());
   placeNotice();
 }
 

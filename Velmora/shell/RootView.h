@@ -1,9 +1,11 @@
 #pragma once
 // The whole content of the main window once the library is open: the
 // sidebar slot (256 px, collapsed to 0 while hidden) beside the page column
-// (the window toolbar, then the page derived by choosePage()), and over it
-// the notice banner at the bottom centre. It keeps no state of its own:
-// every store signal re-derives what it shows.
+// (the window toolbar, the storage problem banner while there is one, then
+// the page derived by choosePage()), and over it two transient layers: the
+// search layer while the palette is open, and the notice banner at the
+// bottom centre while there is a notice and no palette. It keeps no state of
+// its own: every store signal re-derives what it shows.
 
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
@@ -16,12 +18,14 @@
 
 class QLabel;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace velmora {
 
 class AppStore;
 class ControlButton;
 class NoticeBanner;
+class SearchLayer;
 class WindowToolbar;
 class WorkingSurface;
 
@@ -29,20 +33,24 @@ class RootView final : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kSidebarWidth = 256;
+  static constexpr int kSidebarMilliseconds = 260;
 
   RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent = nullptr);
 
-  // What "Start writing" does (creating a thought belongs to the content
-  // operations); the button is disabled while the library is read-only.
+  // What "Start writing" does; the button is disabled while the library is
+  // read-only.
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
   NoticeBanner* noticeBanner() const { return notice_; }
+  SearchLayer* searchLayer() const { return search_; }
+  QLabel* storageBanner() const { return storageBanner_; }
   ControlButton* startWritingButton() const { return startButton_; }
   QWidget* sidebarSlot() const { return sidebar_; }
+  QWidget* mainRow() const { return mainRow_; }
 
-  // Re-derives the page, toolbar, sidebar and notice from the store.
+  // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
 
 protected:
@@ -52,16 +60,22 @@ private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
   void placeNotice();
+  void showSidebar(bool shown);
 
   AppStore& store_;
   AppearanceSettings appearance_;
   std::function<void()> startWriting_;
   RootPage page_ = RootPage::empty;
+  QWidget* mainRow_ = nullptr;
   QWidget* sidebar_ = nullptr;
+  QVariantAnimation* sidebarMotion_ = nullptr;
+  bool sidebarShown_ = true;
   WindowToolbar* toolbar_ = nullptr;
+  QLabel* storageBanner_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;
+  SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
 };

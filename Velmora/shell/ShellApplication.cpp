@@ -1,24 +1,37 @@
 #include "Velmora/shell/ShellApplication.h"
 
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/NewThought.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/WorkspaceOpening.h"
 
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QSettings>
 
 namespace velmora {
+
+namespace {
+// Off unless asked for ("velmora.startup.info=true" in QT_LOGGING_RULES);
+// start-up measurements read it.
+Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
+} // namespace
 
 // The quit sequence's view of this application. Sync and reminders are not
 // part of the program yet, so their steps keep the defaults.
@@ -54,11 +67,26 @@ private:
 // their do-nothing defaults here.
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
-  Neighbours(LibraryDisk& disk, DelayedCalls& delays) : backups_(disk, delays) {}
+  Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
+      : backups_(disk, delays), content_(shell) {}
   BackupSeam& backups() override { return backups_; }
+  ContentOperationsSeam& contentOperations() override { return content_; }
 
 private:
+  // Opening writing on the store's own behalf (internal links, restores).
+  class Content final : public ContentOperationsSeam {
+  public:
+    explicit Content(ShellApplication& shell) : shell_(shell) {}
+    void open(AppStore& store, const ContentRef& ref, OpenRequest request) override {
+      if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::open(store, *context, ref, request);
+    }
+
+  private:
+    ShellApplication& shell_;
+  };
+
   DailyBackups backups_;
+  Content content_;
 };
 
 // The editor that has the keyboard. No editor view takes part in focus
@@ -75,9 +103,10 @@ ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject
       clock_(std::make_unique<SystemClock>()),
       delays_(std::make_unique<QtDelayedCalls>()),
       disk_(std::make_unique<LibraryDisk>()),
-      neighbours_(std::make_unique<Neighbours>(*disk_, *delays_)),
+      neighbours_(std::make_unique<Neighbours>(*this, *disk_, *delays_)),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
+      keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
       steps_(std::make_unique<Steps>(*this)) {
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate) endProcess();
@@ -98,7 +127,10 @@ ShellApplication::~ShellApplication() {
 bool ShellApplication::quitting() const { return quit_->running(); }
 
 void ShellApplication::start() {
-  window_ = std::make_unique<MainWindow>(*preferences_, currentAppearance().appearance);
+  appearanceWatcher_ = new AppearanceWatcher(currentAppearance, this);
+  appearance_ = appearanceWatcher_->current();
+  connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
+  window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance);
   window_->setCloseHandler([this] { return requestClose(); });
   connect(window_.get(), &MainWindow::quitRequested, this, &ShellApplication::requestQuit);
   window_->show();
@@ -122,14 +154,49 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ = std::make_unique<BackupRestoreController>(*store_, *restorePresenter_, navigation_.get());
   if (window_) {
-    rootView_ = new RootView(*store_, currentAppearance());
+    rootView_ = new RootView(*store_, appearance_);
+    connectRootView();
     window_->showContent(rootView_);
     // A library saved over the canvas starts with no text view focused.
     if (store_->archive().session.onCanvas) {
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     }
   }
+  if (window_) qCInfo(startupLog, "root view shown");
   Q_EMIT opened();
+}
+
+void ShellApplication::changeAppearance(AppearanceSettings appearance) {
+  appearance_ = appearance;
+  // The root view keeps no state of its own, so a new one in the new look
+  // shows exactly what the old one did.
+  if (!window_ || !rootView_) return;
+  rootView_ = new RootView(*store_, appearance_);
+  connectRootView();
+  window_->showContent(rootView_);
+}
+
+std::optional<OpeningContext> ShellApplication::openingContext() {
+  if (!store_ || !navigation_) return std::nullopt;
+  return OpeningContext{*navigation_, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); }};
+}
+
+void ShellApplication::connectRootView() {
+  rootView_->setStartWriting([this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+  });
+  WindowToolbar* toolbar = rootView_->toolbar();
+  toolbar->setNavigation(navigation_.get());
+  ToolbarActions actions;
+  actions.traverse = [this](bool forward) {
+    traverseNavigation(*store_, *navigation_, forward, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); },
+                       editorFocus_.get());
+  };
+  actions.openWorkspace = [this](const QString& workspaceID) {
+    if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+  };
+  toolbar->setActions(std::move(actions));
+  toolbar->refresh();
 }
 
 void ShellApplication::requestQuit() {

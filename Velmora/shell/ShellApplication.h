@@ -12,6 +12,8 @@
 // quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
 
+#include "Velmora/shell/Appearance.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,7 +26,10 @@ class QSettings;
 namespace velmora {
 
 class AppStore;
+class AppearanceWatcher;
 class BackupRestoreController;
+class KeepWorkspacePresenter;
+struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
 class NavigationHistory;
@@ -77,9 +82,15 @@ private:
   class Neighbours;
   class WindowFocusProbe;
   void finishOpening(LibraryOpening opening);
+  // The Back stack and the leave check, once the store exists.
+  std::optional<OpeningContext> openingContext();
+  // Gives the root view what its buttons do beyond the store's setters.
+  void connectRootView();
+  void changeAppearance(AppearanceSettings appearance);
   void endProcess();
 
   std::optional<QString> libraryFolder_;
+  AppearanceSettings appearance_;
   std::unique_ptr<QSettings> preferences_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<DelayedCalls> delays_;
@@ -89,6 +100,7 @@ private:
   std::unique_ptr<AppStore> store_;
   std::unique_ptr<WindowFocusProbe> focusProbe_;
   std::unique_ptr<RestorePresenter> restorePresenter_;
+  std::unique_ptr<KeepWorkspacePresenter> keepWorkspacePresenter_;
   std::unique_ptr<NavigationHistory> navigation_;
   std::unique_ptr<EditorFocusMemory> editorFocus_;
   std::unique_ptr<BackupRestoreController> backupRestore_;
@@ -96,6 +108,7 @@ private:
   RootView* rootView_ = nullptr;
   std::unique_ptr<Steps> steps_;
   QuitSequence* quit_ = nullptr;
+  AppearanceWatcher* appearanceWatcher_ = nullptr;
   bool openingAbandoned_ = false;
   // Waits for the reading thread, which uses disk_ and clock_.
   std::function<void()> waitForOpening_;

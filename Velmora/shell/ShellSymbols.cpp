@@ -31,6 +31,11 @@ const char* symbolSVG(ShellSymbol symbol) {
   case ShellSymbol::forward:
     return "<path d='M12 7 L20 15 L12 23' fill='none' stroke='COLOR' stroke-width='2.2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
+  case ShellSymbol::workspace:
+    return "<rect x='5' y='5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<rect x='16.5' y='5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<rect x='5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<rect x='16.5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>";
   }
   return "";
 }
@@ -42,6 +47,7 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::compose: return {"document-edit-symbolic", "document-edit"};
   case ShellSymbol::back: return {"go-previous-symbolic", "go-previous"};
   case ShellSymbol::forward: return {"go-next-symbolic", "go-next"};
+  case ShellSymbol::workspace: return {"view-grid-symbolic", "view-grid"};
   }
   return {"", ""};
 }

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-enum class ShellSymbol { sidebar, dismiss, compose, back, forward };
+enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
 

@@ -3,12 +3,38 @@
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/NavigationHistory.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 namespace velmora {
+
+namespace {
+
+QColor symbolColor(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(0xd1, 0xd1, 0xd6) : QColor(0x3c, 0x3c, 0x43);
+}
+
+QColor secondaryColor(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+QLabel* makeLabel(int pixelSize, QFont::Weight weight, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+} // namespace
 
 QString sidebarButtonLabel(bool sidebarShown) {
   return sidebarShown ? QStringLiteral("Hide sidebar") : QStringLiteral("Show sidebar");
@@ -26,24 +52,80 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   sidebarButton_ = new QToolButton(this);
   sidebarButton_->setAutoRaise(true);
   sidebarButton_->setFixedSize(32, 26);
-  sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, QColor(0x6e, 0x6e, 0x73)));
   sidebarButton_->setIconSize(QSize(15, 15));
   connect(sidebarButton_, &QToolButton::clicked, this, [this] { store_.setShowLibrary(!store_.showLibrary()); });
 
-  title_ = new QLabel(this);
+  navigationGroup_ = new QWidget(this);
+  auto* group = new QHBoxLayout(navigationGroup_);
+  group->setContentsMargins(0, 0, 0, 0);
+  group->setSpacing(0);
+  back_ = ControlButton::toolbarIcon({}, QStringLiteral("Back"), QStringLiteral("Back · Ctrl+["),
+                                     ControlEmphasis::quiet, navigationGroup_);
+  forward_ = ControlButton::toolbarIcon({}, QStringLiteral("Forward"), QStringLiteral("Forward · Ctrl+]"),
+                                        ControlEmphasis::quiet, navigationGroup_);
+  group->addWidget(back_);
+  group->addWidget(forward_);
+  navigationGroup_->setFixedSize(navigationGroup_->sizeHint());
+  connect(back_, &ControlButton::clicked, this, [this] {
+    if (actions_.traverse) actions_.traverse(false);
+  });
+  connect(forward_, &ControlButton::clicked, this, [this] {
+    if (actions_.traverse) actions_.traverse(true);
+  });
+
+  title_ = makeLabel(14, QFont::Medium, this);
   title_->setObjectName(QStringLiteral("window-page-title"));
   title_->setAccessibleName(QStringLiteral("window-page-title"));
-  QFont font = title_->font();
-  font.setPixelSize(14);
-  font.setWeight(QFont::Medium);
-  title_->setFont(font);
 
-  newTask_ = ControlButton::toolbarIcon(shellSymbol(ShellSymbol::compose, QColor(0x3c, 0x3c, 0x43)),
-                                       QStringLiteral("New task"), QStringLiteral("Create a task"),
+  newTask_ = ControlButton::toolbarIcon({}, QStringLiteral("New task"), QStringLiteral("Create a task"),
                                        ControlEmphasis::quiet, this);
+  connect(newTask_, &ControlButton::clicked, this, [this] {
+    if (actions_.newTask) actions_.newTask();
+  });
 
+  ControlButton::Style returnStyle;
+  returnStyle.textPadding = 8;
+  returnStyle.iconSize = 14;
+  return_ = new ControlButton(returnStyle, this);
+  QFont returnFont = return_->font();
+  returnFont.setPixelSize(12);
+  returnFont.setWeight(QFont::Normal);
+  return_->setFont(returnFont);
+  return_->setToolTip(QStringLiteral("Return to workspace"));
+  connect(return_, &ControlButton::clicked, this, [this] {
+    // The workspace is read again: it may have gone since the row was drawn.
+    if (const std::optional<Workspace> workspace = store_.workspace(); workspace && actions_.openWorkspace)
+      actions_.openWorkspace(workspace->id);
+  });
+
+  connections_ = makeLabel(12, QFont::Medium, this);
+  connections_->setText(QStringLiteral("Connections"));
+  // Stands where the thought's title control and the workspace's toolbar
+  // go: the focused content's name, or the workspace's title.
+  contentTitle_ = makeLabel(13, QFont::Medium, this);
+  contentTitle_->setObjectName(QStringLiteral("window-content-title"));
+
+  row_->addWidget(navigationGroup_);
   row_->addWidget(title_, 1);
   row_->addWidget(newTask_);
+  row_->addWidget(return_);
+  row_->addWidget(connections_);
+  row_->addWidget(contentTitle_, 1);
+  setAppearance(Appearance::light);
+}
+
+void WindowToolbar::setAppearance(Appearance appearance) {
+  const QColor symbols = symbolColor(appearance);
+  sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, QColor(0x6e, 0x6e, 0x73)));
+  back_->setIcon(shellSymbol(ShellSymbol::back, symbols));
+  forward_->setIcon(shellSymbol(ShellSymbol::forward, symbols));
+  newTask_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
+  return_->setIcon(shellSymbol(ShellSymbol::workspace, symbols));
+  for (ControlButton* button : {back_, forward_, newTask_, return_}) button->setAppearance(appearance);
+  return_->setTint(secondaryColor(appearance));
+  QPalette secondary = connections_->palette();
+  secondary.setColor(QPalette::WindowText, secondaryColor(appearance));
+  connections_->setPalette(secondary);
   refresh();
 }
 
@@ -52,16 +134,48 @@ void WindowToolbar::refresh() {
   sidebarButton_->setToolTip(sidebarButtonToolTip(shown));
   sidebarButton_->setAccessibleName(sidebarButtonLabel(shown));
 
-  // The title starts 24 px in while the sidebar shows and 144 px in while
-  // it is hidden (room for the sidebar button at the window's start).
+  // The row starts 24 px in while the sidebar shows and 144 px in while it
+  // is hidden (room for the sidebar button at the window's start).
   row_->setContentsMargins(shown ? 24 : 144, 0, 7, 0);
 
+  refreshNavigation();
   const ToolbarTitle choice = chooseToolbarTitle(pageFlags(store_));
-  // The workspace toolbar and the thought's content row belong to pages not
-  // built yet; their area stays empty.
+  title_->setVisible(choice.area == TitleArea::pageTitle);
   title_->setText(choice.area == TitleArea::pageTitle ? choice.title : QString());
   newTask_->setVisible(choice.newTaskButton);
   newTask_->setEnabled(!store_.readOnly());
+  refreshContentRow(choice.area);
+}
+
+void WindowToolbar::refreshNavigation() {
+  const bool back = navigation_ && canGoBack(store_, *navigation_);
+  const bool forward = navigation_ && canGoForward(store_, *navigation_);
+  navigationGroup_->setVisible(back || forward);
+  navigationGroup_->setEnabled(!store_.showSearch());
+  back_->setEnabled(back);
+  forward_->setEnabled(forward);
+}
+
+void WindowToolbar::refreshContentRow(TitleArea area) {
+  const AppSession& session = store_.archive().session;
+  const std::optional<Workspace> workspace = store_.workspace();
+  const bool contentRow = area == TitleArea::contentRow;
+  const bool returnShown = contentRow && workspace && !session.onCanvas;
+  return_->setVisible(returnShown);
+  if (returnShown) {
+    return_->setText(workspace->title);
+    return_->setAccessibleName(workspace->title);
+    return_->setFixedSize(return_->sizeHint());
+  }
+  connections_->setVisible(contentRow && session.onCanvas && !workspace);
+
+  QString title;
+  if (area == TitleArea::workspaceToolbar && workspace) title = workspace->title;
+  else if (contentRow && !session.onCanvas && session.focused)
+    title = displayName(store_.archive().collection, *session.focused);
+  contentTitle_->setText(title);
+  // In the content row a spacer follows the title even when there is none.
+  contentTitle_->setVisible(area != TitleArea::pageTitle);
 }
 
 } // namespace velmora

@@ -1,14 +1,19 @@
 #pragma once
 // The row the user reads as the window's toolbar, drawn at the top of the
-// page column: the title area chosen by chooseToolbarTitle() and the tasks
-// screen's "New task" button. 52 px high; the title starts 24 px in while
-// the sidebar shows and 144 px in while it is hidden. The sidebar button is
-// made and kept up to date here, but its owner places it at a fixed spot at
-// the window's start (it must not move with the sidebar).
+// page column: the back and forward buttons (only while some place in the
+// back/forward history can still be reached), then the title area chosen by
+// chooseToolbarTitle() — a page title (with the tasks screen's "New task"),
+// the workspace's own toolbar, or the content row of the thought shown.
+// 52 px high; the row starts 24 px in while the sidebar shows and 144 px in
+// while it is hidden. The sidebar button is made and kept up to date here,
+// but its owner places it at a fixed spot at the window's start (it must not
+// move with the sidebar).
 
 #include "Velmora/shell/PageChoice.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QToolButton;
@@ -18,6 +23,17 @@ namespace velmora {
 
 class AppStore;
 class ControlButton;
+class NavigationHistory;
+
+// What the toolbar's buttons do beyond the store's own setters.
+struct ToolbarActions {
+  // Back (false) or forward (true) through the history.
+  std::function<void(bool forward)> traverse;
+  // Makes the workspace with this id the active one.
+  std::function<void(const QString& workspaceID)> openWorkspace;
+  // The tasks screen's "New task".
+  std::function<void()> newTask;
+};
 
 class WindowToolbar final : public QWidget {
   Q_OBJECT
@@ -26,19 +42,41 @@ public:
 
   explicit WindowToolbar(AppStore& store, QWidget* parent = nullptr);
 
+  // The back/forward history the navigation buttons read; none hides them.
+  void setNavigation(const NavigationHistory* history) { navigation_ = history; }
+  void setActions(ToolbarActions actions) { actions_ = std::move(actions); }
+  void setAppearance(Appearance appearance);
+
   void refresh();
 
   // Read by tests.
   QToolButton* sidebarButton() const { return sidebarButton_; }
   QLabel* pageTitle() const { return title_; }
   ControlButton* newTaskButton() const { return newTask_; }
+  QWidget* navigationGroup() const { return navigationGroup_; }
+  ControlButton* backButton() const { return back_; }
+  ControlButton* forwardButton() const { return forward_; }
+  ControlButton* returnButton() const { return return_; }
+  QLabel* connectionsLabel() const { return connections_; }
+  QLabel* contentTitle() const { return contentTitle_; }
 
 private:
+  void refreshNavigation();
+  void refreshContentRow(TitleArea area);
+
   AppStore& store_;
+  const NavigationHistory* navigation_ = nullptr;
+  ToolbarActions actions_;
   QHBoxLayout* row_ = nullptr;
   QToolButton* sidebarButton_ = nullptr;
+  QWidget* navigationGroup_ = nullptr;
+  ControlButton* back_ = nullptr;
+  ControlButton* forward_ = nullptr;
   QLabel* title_ = nullptr;
   ControlButton* newTask_ = nullptr;
+  ControlButton* return_ = nullptr;
+  QLabel* connections_ = nullptr;
+  QLabel* contentTitle_ = nullptr;
 };
 
 // "Hide sidebar" or "Show sidebar", and the tool tip with its shortcut.

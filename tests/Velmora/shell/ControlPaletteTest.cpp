@@ -1,7 +1,14 @@
+#include "ShellTestSupport.h"
+
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/ControlPalette.h"
 
+#include <QPalette>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -62,6 +69,44 @@ TEST(Appearance, PortalAnswerDecidesThenPaletteLightness) {
   EXPECT_EQ(appearanceFor(2, dark), Appearance::light);
   EXPECT_EQ(appearanceFor(0, dark), Appearance::dark);
   EXPECT_EQ(appearanceFor(std::nullopt, light), Appearance::light);
+}
+
+TEST(AppearanceWatcher, ReportsOnlyRealChangesAndFollowsThePalette) {
+  testing::widgetApplication();
+  AppearanceSettings desktop;
+  int reads = 0;
+  AppearanceWatcher watcher([&] {
+    ++reads;
+    return desktop;
+  });
+  std::vector<AppearanceSettings> seen;
+  QObject::connect(&watcher, &AppearanceWatcher::changed, [&](AppearanceSettings now) { seen.push_back(now); });
+  watcher.reread();
+  EXPECT_TRUE(seen.empty()) << "nothing changed";
+  desktop.appearance = Appearance::dark;
+  watcher.reread();
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_EQ(seen.back().appearance, Appearance::dark);
+
+  // A theme change reaches the program as a new application palette.
+  desktop.reduceMotion = true;
+  const QPalette before = QApplication::palette();
+  QPalette darker = before;
+  darker.setColor(QPalette::Window, QColor(30, 30, 30));
+  QApplication::setPalette(darker);
+  QApplication::setPalette(before);
+  EXPECT_GE(seen.size(), 2U);
+  EXPECT_TRUE(seen.back().reduceMotion);
+  EXPECT_GT(reads, 3);
+}
+
+TEST(Appearance, ContrastAndMotionOnlyWhenThePortalAsks) {
+  const QColor light(239, 239, 239);
+  EXPECT_EQ(appearanceSettingsFor({}, light), AppearanceSettings{});
+  const AppearanceSettings asked = appearanceSettingsFor({1, 1, false}, light);
+  EXPECT_EQ(asked, (AppearanceSettings{Appearance::dark, true, true}));
+  const AppearanceSettings plain = appearanceSettingsFor({0, 0, true}, light);
+  EXPECT_EQ(plain, (AppearanceSettings{Appearance::light, false, false}));
 }
 
 } // namespace

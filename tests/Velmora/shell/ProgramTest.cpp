@@ -1,7 +1,15 @@
 // The built program, run as a user would: a termination signal saves and
-// ends it cleanly, and a second launch hands over to the first.
+// ends it cleanly, and a second launch hands over to the first. A change
+// still waiting to be saved when the signal comes is written before the
+// process ends: for that the program runs in a child process of this test
+// (the same entry as the program, plus one click on "Start writing").
 #include "ShellTestSupport.h"
 
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/AppStore.h"
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/foundation/Timestamp.h"
@@ -15,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace velmora {
@@ -41,7 +51,9 @@ protected:
   QString databaseFile() const { return libraryFolder() + QStringLiteral("/collection.sqlite"); }
   bool libraryOpened() const { return QFileInfo::exists(libraryFolder() + QLatin1Char('/') + LibraryDisk::lockFileName()); }
 
-  std::unique_ptr<QProcess> launch() {
+  // `program` with `arguments`, in this test's home; by default the real one.
+  std::unique_ptr<QProcess> launch(const QString& program = programPath(), const QStringList& arguments = {},
+                                   const QProcessEnvironment& extra = {}) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -50,18 +62,21 @@ protected:
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(programPath(), {});
+    process->start(program, arguments);
     EXPECT_TRUE(process->waitForStarted(5000));
     return process;
   }
 
-  // A library on disk, as an earlier run would have left it.
-  Archive writeLibrary() {
+  // A library on disk, as an earlier run would have left it; `unfocused`
+  // leaves nothing open, so the window shows its empty state.
+  Archive writeLibrary(bool unfocused = false) {
     LibraryDisk disk;
     SystemClock clock;
     LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    if (unfocused) opening.archive.session.focused.reset();
     EXPECT_TRUE(disk.write(opening.archive, opening.file).has_value());
     return opening.archive;
   }
@@ -103,6 +118,53 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverToTheRunningProgram) {
   first->terminate();
   ASSERT_TRUE(first->waitForFinished(10000));
   EXPECT_EQ(first->exitCode(), 0);
+}
+
+constexpr auto kChildMode = "VELMORA_PROGRAM_CHILD";
+
+// The program's own entry, run by the test below in a child process: once
+// the library is open it clicks "Start writing" and says on its output
+// whether the new thought is still waiting to be saved.
+TEST(ProgramChild, StartsWritingThenWaits) {
+  if (qEnvironmentVariable(kChildMode) != QStringLiteral("start-writing")) GTEST_SKIP() << "run by a parent test";
+  testing::widgetApplication();
+  const int code = runProgram([](ShellApplication& shell) {
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell] {
+      shell.rootView()->startWritingButton()->click();
+      const AppStore& store = *shell.store();
+      const bool pending = store.archiveNeedsSave() && (store.saveScheduled() || store.isSaving());
+      std::printf("%s\n", pending ? "change pending" : "nothing pending");
+      std::fflush(stdout);
+    });
+  });
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
+  const Archive written = writeLibrary(true);
+  QProcessEnvironment child;
+  child.insert(QString::fromLatin1(kChildMode), QStringLiteral("start-writing"));
+  auto program = launch(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ProgramChild.StartsWritingThenWaits")}, child);
+  QByteArray said;
+  ASSERT_TRUE(testing::spinUntil([&] {
+    said += program->readAllStandardOutput();
+    return said.contains(" pending\n");
+  })) << said.toStdString();
+  ASSERT_TRUE(said.contains("change pending")) << "the save had already run; nothing left to prove";
+  program->terminate();  // SIGTERM
+  ASSERT_TRUE(program->waitForFinished(10000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+
+  LibraryDisk reader;
+  auto stored = reader.read(databaseFile());
+  ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+  ASSERT_EQ(stored->collection.thoughts.size(), written.collection.thoughts.size() + 1);
+  ASSERT_TRUE(stored->session.focused.has_value()) << "the new thought is the one open";
+  EXPECT_FALSE(written.collection.thoughts.contains(stored->session.focused->rawID));
+  EXPECT_TRUE(stored->collection.thoughts.contains(stored->session.focused->rawID));
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/SearchLayer.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "core/model/ReadableText.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QLabel>
@@ -34,11 +37,11 @@ protected:
     preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
   }
 
-  AppStore& makeStore(std::optional<LibraryOpening> opening = std::nullopt) {
+  AppStore& makeStore(std::optional<LibraryOpening> opening = std::nullopt, AppearanceSettings appearance = {}) {
     if (!opening) opening = LibraryOpening::read(folder.filePath(QStringLiteral("library")), disk, clock);
     store = std::make_unique<AppStore>(StoreEnvironment{disk, *preferences, clock, delays, neighbours}, std::nullopt,
                                        std::move(opening));
-    view = std::make_unique<RootView>(*store, AppearanceSettings{});
+    view = std::make_unique<RootView>(*store, appearance);
     view->resize(1120, 800);
     return *store;
   }
@@ -149,6 +152,124 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   settle();
   EXPECT_FALSE(s.notice().has_value());
   EXPECT_FALSE(view->noticeBanner()->isVisible());
+}
+
+TEST_F(RootViewTest, BackAndForwardShowOnlyWhileSomePlaceCanBeReached) {
+  AppStore& s = makeStore();
+  NavigationHistory history;
+  std::vector<bool> traversed;
+  WindowToolbar* toolbar = view->toolbar();
+  toolbar->setNavigation(&history);
+  toolbar->setActions({[&](bool forward) { traversed.push_back(forward); }, {}, {}});
+  toolbar->refresh();
+  EXPECT_FALSE(toolbar->navigationGroup()->isVisibleTo(view.get())) << "empty stacks";
+
+  // A place whose writing is gone cannot be reached.
+  NavigationLocation gone;
+  gone.session.focused = ContentRef::thought(QStringLiteral("NO-SUCH-THOUGHT"));
+  history.record(gone);
+  toolbar->refresh();
+  EXPECT_FALSE(toolbar->navigationGroup()->isVisibleTo(view.get()));
+
+  NavigationLocation settings;
+  settings.settings = SettingsPage::general;
+  history.record(settings);
+  toolbar->refresh();
+  ASSERT_TRUE(toolbar->navigationGroup()->isVisibleTo(view.get()));
+  EXPECT_TRUE(toolbar->backButton()->isEnabled());
+  EXPECT_FALSE(toolbar->forwardButton()->isEnabled());
+  EXPECT_EQ(toolbar->backButton()->toolTip(), QStringLiteral("Back · Ctrl+["));
+  toolbar->backButton()->click();
+  EXPECT_EQ(traversed, std::vector<bool>{false});
+
+  s.setShowSearch(true);
+  settle();
+  EXPECT_FALSE(toolbar->navigationGroup()->isEnabled()) << "disabled while the palette is open";
+  EXPECT_FALSE(toolbar->backButton()->isEnabledTo(view.get()));
+}
+
+TEST_F(RootViewTest, ContentRowLeadsWithTheWorkspaceOrConnections) {
+  AppStore& s = makeStore();
+  WindowToolbar* toolbar = view->toolbar();
+  QString opened;
+  toolbar->setActions({{}, [&](const QString& id) { opened = id; }, {}});
+  const ContentRef focused = *s.archive().session.focused;
+
+  Archive archive = s.archive();
+  Workspace workspace;
+  workspace.id = QStringLiteral("W1");
+  workspace.title = QStringLiteral("Garden plans");
+  workspace.saved = true;
+  archive.collection.workspaces.set(workspace.id, Workspace(workspace));
+  archive.session.workspaceID = workspace.id;
+  s.setArchive(archive);
+  settle();
+  // A thought opened from a workspace: the way back, then the title.
+  ASSERT_TRUE(toolbar->returnButton()->isVisibleTo(view.get()));
+  EXPECT_EQ(toolbar->returnButton()->text(), QStringLiteral("Garden plans"));
+  EXPECT_EQ(toolbar->returnButton()->toolTip(), QStringLiteral("Return to workspace"));
+  EXPECT_FALSE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
+  EXPECT_EQ(toolbar->contentTitle()->text(), displayName(s.archive().collection, focused));
+  toolbar->returnButton()->click();
+  EXPECT_EQ(opened, QStringLiteral("W1"));
+
+  // On the canvas without a workspace: "Connections".
+  archive = s.archive();
+  archive.session.workspaceID.reset();
+  archive.session.onCanvas = true;
+  s.setArchive(archive);
+  settle();
+  EXPECT_FALSE(toolbar->returnButton()->isVisibleTo(view.get()));
+  EXPECT_TRUE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
+  EXPECT_EQ(toolbar->connectionsLabel()->text(), QStringLiteral("Connections"));
+  EXPECT_TRUE(toolbar->contentTitle()->text().isEmpty());
+}
+
+TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->show();
+  SearchLayer* layer = view->searchLayer();
+  EXPECT_FALSE(layer->isVisible());
+  s.setShowSearch(true);
+  settle();
+  ASSERT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->geometry(), view->rect());
+  EXPECT_EQ(layer->availableHeight(), view->height() - 48);
+  EXPECT_TRUE(view->rect().adjusted(24, 24, -24, -24).contains(layer->palette()->geometry()));
+  // The shell's grey (240) under 18 % black.
+  const QColor dimmed = layer->grab().toImage().pixelColor(3, 3);
+  EXPECT_NEAR(dimmed.red(), 197, 2);
+  EXPECT_NEAR(dimmed.blue(), 197, 2);
+
+  testing::click(layer, layer->palette()->geometry().center());
+  EXPECT_TRUE(s.showSearch()) << "a click on the palette keeps it open";
+  testing::click(layer, QPoint(5, 5));
+  settle();
+  EXPECT_FALSE(s.showSearch());
+  EXPECT_FALSE(layer->isVisible());
+}
+
+TEST_F(RootViewTest, SidebarSlotNarrowsWithoutRelayingItsContent) {
+  AppStore& s = makeStore();
+  view->show();
+  QWidget* slot = view->sidebarSlot();
+  QWidget* content = slot->findChild<QWidget*>();
+  ASSERT_NE(content, nullptr);
+  s.setShowLibrary(false);
+  EXPECT_TRUE(slot->testAttribute(Qt::WA_TransparentForMouseEvents)) << "out of hit testing at once";
+  EXPECT_TRUE(testing::spinUntil([&] { return slot->width() == 0; }, 2000));
+  EXPECT_EQ(content->width(), RootView::kSidebarWidth);
+  s.setShowLibrary(true);
+  EXPECT_FALSE(slot->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(testing::spinUntil([&] { return slot->width() == RootView::kSidebarWidth; }, 2000));
+}
+
+TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
+  makeStore(emptyLibrary(QStringLiteral("The library could not be read.")));
+  EXPECT_TRUE(view->storageBanner()->isVisibleTo(view.get()));
+  EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library could not be read."));
+  makeStore(emptyLibrary());
+  EXPECT_FALSE(view->storageBanner()->isVisibleTo(view.get()));
 }
 
 // Renders the window to a file when VELMORA_SHELL_SCREENSHOT names one (for

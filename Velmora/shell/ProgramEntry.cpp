@@ -1,0 +1,37 @@
+#include "Velmora/shell/ProgramEntry.h"
+
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/shell/SingleInstance.h"
+#include "Velmora/shell/TerminationSignals.h"
+#include "Velmora/store/LibraryOpening.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+namespace velmora {
+
+int runProgram(const std::function<void(ShellApplication&)>& started) {
+  QApplication::setApplicationName(QStringLiteral("Velmora"));
+  QApplication::setOrganizationName(QStringLiteral("Velmora"));
+  QApplication::setDesktopFileName(QStringLiteral("velmora"));
+  // Closing the window hides it; only a quit ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SingleInstance instance(LibraryOpening::defaultFolder());
+  if (instance.handOverToRunning()) return 0;
+
+  ShellApplication shell;
+  TerminationSignals termination;
+  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestQuit);
+  QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
+  auto* app = qApp;
+  // Logging out asks the same question as any other quit.
+  QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
+                   [&shell](QSessionManager&) { shell.requestQuit(); });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, &shell, &ShellApplication::lastChanceSave);
+  shell.start();
+  if (started) started(shell);
+  return QApplication::exec();
+}
+
+} // namespace velmora

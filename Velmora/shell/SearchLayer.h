@@ -1,0 +1,53 @@
+#pragma once
+// The layer the root view lays over the whole window while the search
+// palette is open: black at 18 % over everything, and the palette centred
+// in what is left after 24 px on every edge. A click on the dimmed backdrop
+// (outside the palette) asks to close it; so does Escape. It fades in and
+// out over 0.16 s unless reduce motion is on.
+
+#include "Velmora/shell/ControlPalette.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace velmora {
+
+class SearchLayer final : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kPadding = 24;
+
+  SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent = nullptr);
+
+  void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+  // Shows or hides the layer (animated unless reduce motion is on).
+  void present(bool shown);
+  bool presented() const { return presented_; }
+
+  // The palette's frame, in this widget's coordinates.
+  QWidget* palette() const { return palette_; }
+  // The room the palette may take: the layer's height less 48.
+  int availableHeight() const { return height() - 2 * kPadding; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void placePalette();
+  void setOpacity(double opacity);
+
+  bool reduceMotion_ = false;
+  bool presented_ = false;
+  double opacity_ = 1;
+  QWidget* palette_ = nullptr;
+  QVariantAnimation* fade_ = nullptr;
+  std::function<void()> dismiss_;
+};
+
+} // namespace velmora

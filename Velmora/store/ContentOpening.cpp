@@ -1,0 +1,129 @@
+// Opening writing and passages.
+#include "Velmora/store/ContentOpening.h"
+
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/SidebarRecents.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/model/Availability.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+bool isStandaloneTask(const Collection& library, const ContentRef& ref) {
+  if (!ref.isBlock()) return false;
+  const Block* block = library.blocks.find(ref.rawID);
+  return block && block->task && block->task->standalone;
+}
+
+// The place left already shows this writing in the editor, with no page over
+// it, in the workspace that stays open.
+bool showsWriting(const NavigationLocation& place, const ContentRef& ref, const std::optional<QString>& workspaceID) {
+  return place.session.focused == ref && !place.session.onCanvas && !place.search && !place.library &&
+         !place.trash && !place.settings && !place.activity && !place.tasks &&
+         place.session.workspaceID == workspaceID;
+}
+
+// The writing is in the editor and nothing covers it.
+bool isShown(const AppStore& store, const ContentRef& ref) {
+  const AppSession& session = store.archive().session;
+  return session.focused == ref && !session.onCanvas && !store.showSettings() && !store.showTrash() &&
+         !store.showSearch() && !store.browserDestination() && !store.browsingTasks();
+}
+
+bool holdsBlock(const AppStore& store, const ContentRef& writing, const QString& blockID) {
+  return std::ranges::any_of(content(store.archive().collection, writing),
+                             [&](const Block& block) { return block.id == blockID; });
+}
+
+void assignSession(AppStore& store, const std::function<void(AppSession&)>& change) {
+  Archive next = store.archive();
+  change(next.session);
+  store.setArchive(std::move(next));
+}
+
+void markOpened(AppStore& store, const ContentRef& ref) {
+  const Thought* holder = source(store.archive().collection, ref);
+  if (!holder || !store.archive().collection.thoughts.find(holder->id)) return;
+  Thought opened = *holder;
+  opened.opened = store.clock().now();
+  Archive next = store.archive();
+  next.collection.thoughts.set(opened.id, std::move(opened));
+  store.setArchive(std::move(next));
+}
+
+} // namespace
+
+void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request) {
+  if (!isAvailable(store.archive().collection, ref)) return;
+  if (isStandaloneTask(store.archive().collection, ref)) return;
+
+  NavigationLocation left = navigationLocation(store);
+  store.stabilizeSidebar();
+  if (!request.withinWorkspace) {
+    if (context.ensureCanLeave && !context.ensureCanLeave()) return;
+    assignSession(store, [](AppSession& session) { session.workspaceID.reset(); });
+  }
+  if (request.recordHistory && !showsWriting(left, ref, store.archive().session.workspaceID))
+    recordNavigation(store, context.navigation, std::move(left));
+
+  store.setEditorFocusIntent(request.focus);
+  store.setEditorReadingTarget(std::nullopt);
+  store.setEditorReveal(std::nullopt);
+  store.setSelectedConnection(std::nullopt);
+  store.setShowSettings(false);
+  store.setBrowserDestination(std::nullopt);
+  store.setBrowsingTasks(false);
+
+  rememberSidebarThought(store, ref);
+  assignSession(store, [&](AppSession& session) { session.focused = ref; });
+  assignSession(store, [](AppSession& session) { session.onCanvas = false; });
+
+  store.setShowSearch(false);
+  store.setShowTrash(false);
+  store.renewEditorFocusToken();
+
+  if (request.withinWorkspace) {
+    if (const std::optional<Workspace> workspace = store.workspace()) {
+      if (std::ranges::any_of(workspace->cards, [&](const Card& card) { return card.ref == ref; }))
+        store.setSelectedCard(ref);
+    }
+  }
+
+  markOpened(store, ref);
+  store.scheduleSave();
+}
+
+void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
+                 bool alignToTop, bool taskContext) {
+  if (!holdsBlock(store, writing, blockID)) return;
+
+  if (isShown(store, writing)) {
+    // Back returns to the earlier reading place in the same writing.
+    recordNavigation(store, context.navigation, navigationLocation(store));
+  } else {
+    open(store, context, writing, OpenRequest{store.workspace().has_value(), true, EditorFocusIntent::reading});
+  }
+
+  const AppSession& session = store.archive().session;
+  if (session.focused != writing || session.onCanvas || !holdsBlock(store, writing, blockID)) return;
+  store.setEditorFocusIntent(EditorFocusIntent::reading);
+  store.setEditorReadingTarget(EditorReadingTarget{writing, blockID});
+  store.setEditorReveal(
+      EditorRevealRequest{newIdentifier(), writing, blockID, alignToTop, taskContext, EditorFocusIntent::reading});
+}
+
+void openSourceContext(AppStore& store, OpeningContext& context, const ContentRef& ref) {
+  if (!ref.isBlock()) return;
+  const Collection& library = store.archive().collection;
+  const Thought* holder = source(library, ref);
+  if (!holder || !isAvailable(library, ref)) return;
+  const ContentRef thought = ContentRef::thought(holder->id);
+  openPassage(store, context, ref.rawID, thought, false, false);
+}
+
+} // namespace velmora

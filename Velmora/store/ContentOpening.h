@@ -1,0 +1,44 @@
+#pragma once
+// Bringing writing into view: a thought, a block, or a passage inside one.
+// These decide whether the step goes on the Back stack, which pages close,
+// what the editor is asked to reveal and how it takes focus, and what is
+// remembered (sidebar order, opened date). Every guard fails silently. They
+// run on the GUI thread and never wait, except for the leave question.
+//
+// Standalone tasks open on the task screen; until that screen exists, such a
+// block opens nowhere.
+
+#include "Velmora/store/StoreSeams.h"
+
+#include "core/model/ContentRef.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+class AppStore;
+class NavigationHistory;
+
+// What the shell owns that opening uses: the Back stack and the leave check
+// (an empty check lets every departure through).
+struct OpeningContext {
+  NavigationHistory& navigation;
+  std::function<bool()> ensureCanLeave;
+};
+
+// Shows the writing in the editor. `withinWorkspace` keeps the open workspace
+// (and selects the writing's card there); otherwise leaving is checked first.
+// A Back step is recorded only when the place left is not this very writing.
+void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request);
+
+// Shows the writing that holds `blockID` and scrolls its editor to the block;
+// on writing already shown it only records the reading place and scrolls.
+void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
+                 bool alignToTop, bool taskContext);
+
+// For a block: opens the thought that holds it, at that block.
+void openSourceContext(AppStore& store, OpeningContext& context, const ContentRef& ref);
+
+} // namespace velmora

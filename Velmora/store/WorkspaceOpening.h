@@ -1,0 +1,18 @@
+#pragma once
+// Making a workspace the open one and showing its canvas: a Back step
+// (unless its canvas is what is shown), the leave check when another
+// workspace is left, pages closed, the sidebar's recent order, the session
+// and the workspace's opened date, then the card remembered for it. Records
+// no undo step. A missing or trashed workspace opens nothing.
+
+#include "Velmora/store/ContentOpening.h"
+
+#include <QString>
+
+namespace velmora {
+
+class AppStore;
+
+void openWorkspace(AppStore& store, OpeningContext& context, const QString& workspaceID);
+
+} // namespace velmora

@@ -1,0 +1,54 @@
+// Saving the open workspace.
+#include "Velmora/store/WorkspaceSaving.h"
+
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/SidebarRecents.h"
+#include "Velmora/store/StoreAccess.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/foundation/TextTrim.h"
+#include "core/history/EntryComputation.h"
+
+namespace velmora {
+
+void saveWorkspace(AppStore& store, const std::optional<QString>& title) {
+  if (store.readOnly() || store.browserDestination() || store.browsingTasks()) return;
+  const std::optional<Workspace> open = store.workspace();
+  if (!open) return;
+  const Workspace* stored = store.archive().collection.workspaces.find(open->id);
+  if (!stored) return;
+
+  Workspace saved = *stored;
+  if (title) {
+    const QString trimmed = trimmedWhitespace(*title);
+    if (!trimmed.isEmpty() && trimmed != saved.title) {
+      saved.title = trimmed;
+      saved.manualTitle = true;
+    }
+  }
+  saved.saved = true;
+  saved.curated = true;
+  const Timestamp now = store.clock().now();
+  if (!open->saved) saved.opened = now;
+  if (saved == *stored) return;
+
+  Archive next = store.archive();
+  next.collection.workspaces.set(saved.id, saved);
+  const HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection,
+                                                 QStringLiteral("Save workspace"), std::nullopt, now);
+  store.setArchive(std::move(next));
+
+  // Recorded in the ledger only: the step is never put on an undo stack.
+  if (store.archive().activity) {
+    Archive recorded = store.archive();
+    StoreAccess::neighbours(store).activity().record(*recorded.activity, entry, recorded.collection,
+                                                     newIdentifier(), store.activityDeviceID(), std::nullopt, now);
+    store.setArchive(std::move(recorded));
+  }
+
+  rememberSidebarWorkspace(store, saved.id);
+  store.scheduleSave();
+  if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->schedulePreparation(false);
+}
+
+} // namespace velmora

@@ -1,0 +1,238 @@
+// Opening writing and passages: when a Back step is recorded, which pages
+// close, what the editor is asked to do, the card selection inside a
+// workspace, the opened date, and the sidebar's recent thoughts.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/ContentOpening.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/SidebarRecents.h"
+
+namespace velmora::testing {
+namespace {
+
+class ContentOpening : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({"A", "B", "C", "D", "E", "F", "G", "H", "I"}, library.clock.now());
+    for (const char* title : {"A", "B", "C", "D", "E", "F", "G", "H", "I"})
+      refs[title] = ContentRef::thought(thoughtTitled(stored.collection, title));
+    Workspace workspace =
+        Workspace::make("w1", "Plan", std::nullopt, {Card{refs["A"]}, Card{refs["B"]}}, library.clock);
+    stored.collection.workspaces.set(workspace.id, workspace);
+    library.writeLibrary(stored);
+    store = &library.open();
+  }
+
+  void show(const char* title, std::optional<QString> workspaceID = std::nullopt, bool onCanvas = false) {
+    Archive next = store->archive();
+    next.session = AppSession{refs[title], std::move(workspaceID), onCanvas};
+    store->setArchive(std::move(next));
+  }
+
+  void openThought(const char* title, bool withinWorkspace = false, bool recordHistory = true,
+                   EditorFocusIntent focus = EditorFocusIntent::reading) {
+    open(*store, context, refs[title], OpenRequest{withinWorkspace, recordHistory, focus});
+  }
+
+  Timestamp openedDate(const char* title) const {
+    return store->archive().collection.thoughts.find(refs.at(title).rawID)->opened;
+  }
+
+  QString blockOf(const char* title) const { return firstBlockOf(store->archive().collection, refs.at(title).rawID); }
+
+  std::vector<QString> idsOf(std::initializer_list<const char*> titles) const {
+    std::vector<QString> ids;
+    for (const char* title : titles) ids.push_back(refs.at(title).rawID);
+    return ids;
+  }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  NavigationHistory navigation;
+  int leaveChecks = 0;
+  bool mayLeave = true;
+  OpeningContext context{navigation, [this] {
+                           ++leaveChecks;
+                           return mayLeave;
+                         }};
+  std::map<std::string, ContentRef> refs;
+};
+
+TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFocus) {
+  show("B", "w1", true);
+  store->setShowSettings(true);
+  store->setShowTrash(true);
+  store->setBrowsingTasks(true);
+  store->setBrowserDestination(BrowserDestination::library);
+  store->setEditorReveal(EditorRevealRequest{"old", refs["B"], blockOf("B")});
+  store->setEditorReadingTarget(EditorReadingTarget{refs["B"], blockOf("B")});
+  const QString token = store->editorFocusToken();
+  library.clock.advance(60);
+
+  // A, the oldest thought, is not in the sidebar's recent list yet.
+  openThought("A", false, true, EditorFocusIntent::editing);
+
+  EXPECT_EQ(leaveChecks, 1);
+  EXPECT_EQ(store->archive().session, (AppSession{refs["A"], std::nullopt, false}));
+  ASSERT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(navigation.back().back().session.focused, refs["B"]);
+  EXPECT_FALSE(store->showSettings() || store->showTrash() || store->browsingTasks() || store->showSearch());
+  EXPECT_EQ(store->browserDestination(), std::nullopt);
+  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::editing);
+  EXPECT_EQ(store->editorReveal(), std::nullopt);
+  EXPECT_EQ(store->editorReadingTarget(), std::nullopt);
+  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_EQ(openedDate("A"), library.clock.now());
+  EXPECT_EQ(sidebarThoughtIDs(*store).front(), refs["A"].rawID);
+  EXPECT_TRUE(store->saveScheduled());
+}
+
+TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
+  {
+    Archive next = store->archive();
+    Thought trashed = *next.collection.thoughts.find(refs["C"].rawID);
+    trashed.trashed = library.clock.now();
+    next.collection.thoughts.set(trashed.id, trashed);
+    store->setArchive(std::move(next));
+  }
+  show("A", "w1", true);
+  store->setShowTrash(true);
+  const Archive before = store->archive();
+  const QString token = store->editorFocusToken();
+
+  openThought("C");
+  EXPECT_EQ(leaveChecks, 0);
+
+  mayLeave = false;
+  openThought("B");
+  EXPECT_EQ(leaveChecks, 1);
+
+  EXPECT_EQ(store->archive().session, before.session);
+  EXPECT_EQ(store->archive().collection, before.collection);
+  EXPECT_TRUE(navigation.back().empty());
+  EXPECT_TRUE(store->showTrash());
+  EXPECT_EQ(store->editorFocusToken(), token);
+}
+
+TEST_F(ContentOpening, ReopeningTheShownWritingAddsNoBackStepButStillMarksAndFocuses) {
+  show("A");
+  const QString token = store->editorFocusToken();
+  library.clock.advance(60);
+
+  openThought("A");
+
+  EXPECT_TRUE(navigation.back().empty());
+  EXPECT_EQ(openedDate("A"), library.clock.now());
+  EXPECT_NE(store->editorFocusToken(), token);
+}
+
+TEST_F(ContentOpening, TheSameWritingUnderAPageOrInAnotherWorkspaceIsADifferentPlace) {
+  show("A");
+  store->setShowSearch(true);
+  openThought("A");
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_FALSE(store->showSearch());
+
+  store->setShowSettings(true);
+  openThought("A");
+  EXPECT_EQ(navigation.back().size(), 2u);
+
+  // Leaving the workspace makes the same writing a new place as well.
+  show("A", "w1");
+  openThought("A");
+  EXPECT_EQ(navigation.back().size(), 3u);
+  EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
+
+  openThought("B", false, false);
+  EXPECT_EQ(navigation.back().size(), 3u);
+}
+
+TEST_F(ContentOpening, InsideAWorkspaceTheWritingsCardIsSelectedWithoutAskingToLeave) {
+  show("A", "w1", true);
+  store->setSelectedCard(refs["A"]);
+
+  openThought("B", true);
+  EXPECT_EQ(leaveChecks, 0);
+  EXPECT_EQ(store->archive().session, (AppSession{refs["B"], QStringLiteral("w1"), false}));
+  EXPECT_EQ(store->selectedCard(), refs["B"]);
+
+  openThought("C", true);
+  EXPECT_EQ(store->selectedCard(), refs["B"]);
+  EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("w1"));
+}
+
+TEST_F(ContentOpening, PassageInTheShownWritingRecordsThePlaceAndOnlyScrolls) {
+  show("A");
+  const QString block = blockOf("A");
+
+  openPassage(*store, context, block, refs["A"], true, false);
+
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(leaveChecks, 0);
+  EXPECT_EQ(store->editorReadingTarget(), (EditorReadingTarget{refs["A"], block}));
+  ASSERT_TRUE(store->editorReveal());
+  const EditorRevealRequest first = *store->editorReveal();
+  EXPECT_EQ(first.ref, refs["A"]);
+  EXPECT_EQ(first.blockID, block);
+  EXPECT_TRUE(first.alignToTop);
+  EXPECT_EQ(first.focus, EditorFocusIntent::reading);
+
+  openPassage(*store, context, block, refs["A"], true, false);
+  EXPECT_NE(store->editorReveal()->id, first.id);
+}
+
+TEST_F(ContentOpening, PassageInOtherWritingOpensItInsideTheOpenWorkspaceFirst) {
+  show("A", "w1", true);
+  const QString block = blockOf("B");
+
+  openPassage(*store, context, block, refs["B"], false, true);
+
+  EXPECT_EQ(leaveChecks, 0);
+  EXPECT_EQ(store->archive().session, (AppSession{refs["B"], QStringLiteral("w1"), false}));
+  EXPECT_EQ(navigation.back().size(), 1u);
+  ASSERT_TRUE(store->editorReveal());
+  EXPECT_TRUE(store->editorReveal()->taskContext);
+  EXPECT_EQ(store->editorReveal()->blockID, block);
+}
+
+TEST_F(ContentOpening, PassageOrSourceThatCannotBeShownDoesNothing) {
+  show("A");
+  const Archive before = store->archive();
+
+  openPassage(*store, context, blockOf("B"), refs["A"], false, false);  // not A's block
+  openSourceContext(*store, context, refs["B"]);                         // a thought, not a block
+  mayLeave = false;
+  openPassage(*store, context, blockOf("B"), refs["B"], false, false);  // leaving refused
+
+  EXPECT_EQ(store->archive().session, before.session);
+  EXPECT_TRUE(navigation.back().empty());
+  EXPECT_EQ(store->editorReveal(), std::nullopt);
+}
+
+TEST_F(ContentOpening, SourceContextOfABlockOpensItsThoughtAtTheBlock) {
+  show("A");
+  const QString block = blockOf("C");
+
+  openSourceContext(*store, context, ContentRef::block(block));
+
+  EXPECT_EQ(store->archive().session.focused, refs["C"]);
+  ASSERT_TRUE(store->editorReveal());
+  EXPECT_EQ(store->editorReveal()->blockID, block);
+  EXPECT_FALSE(store->editorReveal()->alignToTop);
+}
+
+TEST_F(ContentOpening, RememberingAThoughtPutsItFirstOnlyWhenItIsNotListed) {
+  // Nine thoughts, eight listed (newest opened first); A, the oldest, is not.
+  ASSERT_EQ(sidebarThoughtIDs(*store), idsOf({"I", "H", "G", "F", "E", "D", "C", "B"}));
+
+  rememberSidebarThought(*store, ContentRef::block(blockOf("A")));
+  EXPECT_EQ(sidebarThoughtIDs(*store), idsOf({"A", "I", "H", "G", "F", "E", "D", "C"}));
+  EXPECT_EQ(SidebarHistory::read(library.preferences()).thoughts, store->sidebarHistory().thoughts);
+
+  rememberSidebarThought(*store, refs["E"]);
+  EXPECT_EQ(sidebarThoughtIDs(*store), idsOf({"A", "I", "H", "G", "F", "E", "D", "C"}));
+}
+
+} // namespace
+} // namespace velmora::testing

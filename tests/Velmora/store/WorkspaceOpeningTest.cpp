@@ -1,0 +1,72 @@
+// Opening a workspace: the canvas shows, a Back step unless that canvas was
+// already shown, the leave check only when another workspace is left.
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/WorkspaceOpening.h"
+
+namespace velmora::testing {
+namespace {
+
+class WorkspaceOpening : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Archive stored;
+    stored.collection = libraryWithThoughts({"A"}, library.clock.now());
+    first = ContentRef::thought(thoughtTitled(stored.collection, "A"));
+    for (const char* id : {"w1", "w2"}) {
+      Workspace workspace = Workspace::make(id, "Plan", std::nullopt, {Card{first}}, library.clock);
+      workspace.saved = true;
+      stored.collection.workspaces.set(workspace.id, workspace);
+    }
+    Workspace trashed = Workspace::make("gone", "Old", std::nullopt, {}, library.clock);
+    trashed.trashed = library.clock.now();
+    stored.collection.workspaces.set(trashed.id, trashed);
+    stored.session = AppSession{first, std::nullopt, false};
+    library.writeLibrary(stored);
+    store = &library.open();
+  }
+
+  TemporaryLibrary library;
+  AppStore* store = nullptr;
+  ContentRef first;
+  NavigationHistory navigation;
+  int asked = 0;
+  bool mayLeave = true;
+  OpeningContext context{navigation, [this] {
+                           ++asked;
+                           return mayLeave;
+                         }};
+};
+
+TEST_F(WorkspaceOpening, ShowsTheCanvasAndRecordsWhereItCameFrom) {
+  store->setShowTrash(true);
+  library.clock.advance(60);
+  openWorkspace(*store, context, QStringLiteral("w1"));
+
+  EXPECT_EQ(store->archive().session, (AppSession{first, QStringLiteral("w1"), true}));
+  EXPECT_FALSE(store->showTrash());
+  EXPECT_EQ(store->archive().collection.workspaces.find(QStringLiteral("w1"))->opened, library.clock.now());
+  ASSERT_EQ(navigation.back().size(), 1u);
+  EXPECT_TRUE(navigation.back().front().trash);
+  EXPECT_EQ(asked, 1);
+
+  // Reopening the canvas shown neither asks nor adds a step.
+  openWorkspace(*store, context, QStringLiteral("w1"));
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(WorkspaceOpening, RefusedLeaveAndUnopenableWorkspacesChangeNothing) {
+  openWorkspace(*store, context, QStringLiteral("w1"));
+  const Archive before = store->archive();
+  mayLeave = false;
+  openWorkspace(*store, context, QStringLiteral("w2"));
+  openWorkspace(*store, context, QStringLiteral("gone"));
+  openWorkspace(*store, context, QStringLiteral("missing"));
+  EXPECT_EQ(store->archive().session, before.session);
+  EXPECT_EQ(navigation.back().size(), 1u);
+}
+
+} // namespace
+} // namespace velmora::testing
