@@ -81,6 +81,18 @@ protected:
     return opening.archive;
   }
 
+  // Sends SIGTERM, expects a clean end, and reads what the program left.
+  static std::optional<Archive> terminateAndRead(QProcess& program, const QString& database) {
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    LibraryDisk reader;
+    auto stored = reader.read(database);
+    EXPECT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+    return stored ? std::optional<Archive>(std::move(*stored)) : std::nullopt;
+  }
+
   // The lock appears only once the program has the library open.
   void expectUnlocked() const {
     EXPECT_FALSE(libraryOpened()) << "the library is still locked by the test";
@@ -94,14 +106,8 @@ TEST_F(ProgramTest, TerminationSignalEndsCleanlyAndLosesNothing) {
   expectUnlocked();
   auto program = launch();
   ASSERT_TRUE(testing::spinUntil([&] { return libraryOpened(); })) << "the program did not open the library";
-  program->terminate();  // SIGTERM
-  ASSERT_TRUE(program->waitForFinished(10000));
-  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program->exitCode(), 0);
-
-  LibraryDisk reader;
-  auto stored = reader.read(databaseFile());
-  ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+  const std::optional<Archive> stored = terminateAndRead(*program, databaseFile());
+  ASSERT_TRUE(stored);
   EXPECT_EQ(stored->collection.thoughts.size(), written.collection.thoughts.size());
   for (const auto& [id, thought] : written.collection.thoughts) EXPECT_TRUE(stored->collection.thoughts.contains(id));
 }
@@ -153,14 +159,8 @@ TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
     return said.contains(" pending\n");
   })) << said.toStdString();
   ASSERT_TRUE(said.contains("change pending")) << "the save had already run; nothing left to prove";
-  program->terminate();  // SIGTERM
-  ASSERT_TRUE(program->waitForFinished(10000));
-  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program->exitCode(), 0);
-
-  LibraryDisk reader;
-  auto stored = reader.read(databaseFile());
-  ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+  const std::optional<Archive> stored = terminateAndRead(*program, databaseFile());
+  ASSERT_TRUE(stored);
   ASSERT_EQ(stored->collection.thoughts.size(), written.collection.thoughts.size() + 1);
   ASSERT_TRUE(stored->session.focused.has_value()) << "the new thought is the one open";
   EXPECT_FALSE(written.collection.thoughts.contains(stored->session.focused->rawID));

@@ -8,8 +8,6 @@
 
 #include "core/foundation/Identifiers.h"
 
-#include <QFile>
-
 namespace velmora::testing {
 namespace {
 
@@ -94,10 +92,7 @@ TEST_F(NewThought, ARefusedLeaveOrACanvasRequestMakesNothing) {
 
 TEST(NewThoughtReadOnly, MakesNothing) {
   TemporaryLibrary library;
-  QFile damaged(library.databasePath());
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("damaged");
-  damaged.close();
+  library.writeDamagedLibrary();
   AppStore& store = library.open();
   ASSERT_TRUE(store.readOnly());
   NavigationHistory navigation;

@@ -186,10 +186,7 @@ TEST_F(SavePipeline, FinishPendingSaveReturnsOnlyOnceEverythingIsOnDisk) {
 
 TEST(SavePipelineReadOnly, FinishPendingSaveRefusesAtOnceWithoutTouchingEditors) {
   TemporaryLibrary library;
-  QFile damaged(library.databasePath());
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write("damaged");
-  damaged.close();
+  library.writeDamagedLibrary();
   AppStore& store = library.open();
   CountingEditor editor;
   store.registerEditor(&editor);

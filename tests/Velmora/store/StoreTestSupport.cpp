@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include <QFile>
+
 #include "core/foundation/TextOrder.h"
 
 #include <QCoreApplication>
@@ -250,6 +252,12 @@ AppStore& TemporaryLibrary::restart() {
   preferences_->sync();
   preferences_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
   return open();
+}
+
+void TemporaryLibrary::writeDamagedLibrary() {
+  QFile damaged(databasePath());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("damaged");
 }
 
 void TemporaryLibrary::writeLibrary(const Archive& archive) {

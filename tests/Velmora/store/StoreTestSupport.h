@@ -174,6 +174,8 @@ public:
 
   // Writes an archive as the library file, with a disk of its own.
   void writeLibrary(const Archive& archive);
+  // Puts bytes no database reads where the library file goes.
+  void writeDamagedLibrary();
   // Reads the library file back through the store's disk (the live database).
   Archive readBack();
 
