@@ -1,5 +1,7 @@
 #include "core/dates/DateMention.h"
 
+#include "core/foundation/JsonRecord.h"
+
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -63,14 +65,16 @@ QString DateMention::label(const QLocale& locale) const {
 }
 
 DateMention JsonCoding<DateMention>::read(const JsonValue& v) {
-  return {v.required<QString>("id"), v.required<Timestamp>("date"), v.required<bool>("reminder"),
-          v.required<QString>("timeZoneID")};
+  const JsonRecord r(v);
+  return {r.required<QString>("id"), r.required<Timestamp>("date"), r.required<bool>("reminder"),
+          r.required<QString>("timeZoneID")};
 }
 
 void JsonCoding<DateMention>::write(JsonWriter& w, const DateMention& mention) {
   w.beginObject();
-  w.field("id", mention.id);
+  // In key order, so the writer has nothing to reorder.
   w.field("date", mention.date);
+  w.field("id", mention.id);
   w.field("reminder", mention.reminder);
   w.field("timeZoneID", mention.timeZoneID);
   w.endObject();

@@ -6,6 +6,9 @@
 //     static void write(JsonWriter& w, const Card& card);
 //   };
 //
+// A record that reads several keys reads them through a JsonRecord
+// (JsonRecord.h), which walks the object once.
+//
 // Provided here: bool, int, int64, double, QString, Timestamp, std::vector,
 // std::set (written as an array), std::map keyed by QString (an object), and
 // enumerations without payload that have a RawStrings table.

@@ -245,13 +245,39 @@ JsonValue JsonValue::requiredMember(std::string_view key) const {
   dom::object object;
   if (load<dom::element>(raw_).get_object().get(object)) failType("an object");
   dom::element found;
-  auto name = [key] { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); };
-  if (object.at_key(key).get(found)) fail(QStringLiteral("No value associated with key \"%1\".").arg(name()));
+  if (object.at_key(key).get(found)) failMissing(key);
   Raw raw;
   store(raw, found);
-  if (found.is_null())
-    child(raw, key).fail(QStringLiteral("Expected a value for key \"%1\" but found null instead.").arg(name()));
-  return child(raw, key);
+  const JsonValue value = child(raw, key);
+  if (found.is_null()) value.failNull(key);
+  return value;
+}
+
+void JsonValue::failMissing(std::string_view key) const {
+  fail(QStringLiteral("No value associated with key \"%1\".")
+           .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
+}
+
+void JsonValue::failNull(std::string_view key) const {
+  fail(QStringLiteral("Expected a value for key \"%1\" but found null instead.")
+           .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))));
+}
+
+std::size_t JsonValue::gatherMembers(std::string_view* keys, Raw* values, std::size_t capacity,
+                                     std::uint32_t& nulls) const {
+  dom::object object;
+  if (load<dom::element>(raw_).get_object().get(object)) failType("an object");
+  nulls = 0;
+  std::size_t count = 0;
+  for (auto it = object.begin(), end = object.end(); it != end; ++it) {
+    if (count == capacity) return object.size();
+    keys[count] = it.key();
+    const dom::element value = it.value();
+    if (value.is_null()) nulls |= std::uint32_t{1} << count;
+    store(values[count], value);
+    ++count;
+  }
+  return count;
 }
 
 std::size_t JsonValue::memberCount() const {
@@ -274,14 +300,15 @@ bool JsonValue::beginMembers(Iterator& it) const {
   return cursor.current != cursor.end;
 }
 
-bool JsonValue::nextMember(Iterator& it, std::string_view& key, Raw& value) const {
+std::size_t JsonValue::nextMembers(Iterator& it, std::string_view* keys, Raw* values, std::size_t capacity) const {
   auto cursor = load<MemberCursor>(it);
-  if (!(cursor.current != cursor.end)) return false;
-  key = cursor.current.key();
-  store(value, cursor.current.value());
-  ++cursor.current;
+  std::size_t count = 0;
+  for (; count < capacity && cursor.current != cursor.end; ++count, ++cursor.current) {
+    keys[count] = cursor.current.key();
+    store(values[count], cursor.current.value());
+  }
   store(it, cursor);
-  return true;
+  return count;
 }
 
 bool JsonValue::beginElements(Iterator& it) const {
@@ -292,13 +319,13 @@ bool JsonValue::beginElements(Iterator& it) const {
   return cursor.current != cursor.end;
 }
 
-bool JsonValue::nextElement(Iterator& it, Raw& value) const {
+std::size_t JsonValue::nextElements(Iterator& it, Raw* values, std::size_t capacity) const {
   auto cursor = load<ElementCursor>(it);
-  if (!(cursor.current != cursor.end)) return false;
-  store(value, *cursor.current);
-  ++cursor.current;
+  std::size_t count = 0;
+  for (; count < capacity && cursor.current != cursor.end; ++count, ++cursor.current)
+    store(values[count], *cursor.current);
   store(it, cursor);
-  return true;
+  return count;
 }
 
 } // namespace velmora

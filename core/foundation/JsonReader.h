@@ -74,6 +74,7 @@ public:
 
 private:
   friend class JsonDocument;
+  friend class JsonRecord;
   struct Raw {
     alignas(void*) unsigned char bytes[2 * sizeof(void*)];
   };
@@ -85,13 +86,21 @@ private:
       : raw_(raw), parent_(parent), key_(key), index_(index) {}
 
   // Iteration support kept out of line so the parser header stays private.
+  // The next calls give up to `capacity` members or elements at a time, 0 at
+  // the end: one call per step, not per value.
+  static constexpr std::size_t kIterationStep = 16;
   bool beginMembers(Iterator& it) const;
-  bool nextMember(Iterator& it, std::string_view& key, Raw& value) const;
+  std::size_t nextMembers(Iterator& it, std::string_view* keys, Raw* values, std::size_t capacity) const;
   bool beginElements(Iterator& it) const;
-  bool nextElement(Iterator& it, Raw& value) const;
+  std::size_t nextElements(Iterator& it, Raw* values, std::size_t capacity) const;
   JsonValue child(const Raw& raw, std::string_view key) const { return JsonValue(raw, this, key, -1); }
   JsonValue child(const Raw& raw, std::ptrdiff_t index) const { return JsonValue(raw, this, {}, index); }
   void requireType(JsonType wanted, std::string_view name) const;
+  // Up to `capacity` (at most 32) members in document order, with bit i of
+  // `nulls` set when member i is null; returns how many there are in all.
+  std::size_t gatherMembers(std::string_view* keys, Raw* values, std::size_t capacity, std::uint32_t& nulls) const;
+  [[noreturn]] void failMissing(std::string_view key) const; // on the object
+  [[noreturn]] void failNull(std::string_view key) const;    // on the member's value
 
   Raw raw_;
   const JsonValue* parent_ = nullptr;
@@ -155,11 +164,13 @@ template <class F>
 void JsonValue::forEachMember(F&& f) const {
   Iterator it;
   if (!beginMembers(it)) return;
-  std::string_view key;
-  Raw raw;
-  while (nextMember(it, key, raw)) {
-    const JsonValue value = child(raw, key);
-    f(key, value);
+  std::string_view keys[kIterationStep];
+  Raw raws[kIterationStep];
+  while (const std::size_t count = nextMembers(it, keys, raws, kIterationStep)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const JsonValue value = child(raws[i], keys[i]);
+      f(keys[i], value);
+    }
   }
 }
 
@@ -167,11 +178,13 @@ template <class F>
 void JsonValue::forEachElement(F&& f) const {
   Iterator it;
   if (!beginElements(it)) return;
-  Raw raw;
+  Raw raws[kIterationStep];
   std::ptrdiff_t index = 0;
-  while (nextElement(it, raw)) {
-    const JsonValue value = child(raw, index++);
-    f(value);
+  while (const std::size_t count = nextElements(it, raws, kIterationStep)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const JsonValue value = child(raws[i], index++);
+      f(value);
+    }
   }
 }
 
@@ -182,7 +195,7 @@ decltype(auto) JsonValue::readCase(F&& f) const {
   beginMembers(it);
   std::string_view key;
   Raw raw;
-  nextMember(it, key, raw);
+  nextMembers(it, &key, &raw, 1);
   const JsonValue body = child(raw, key);
   body.requireType(JsonType::Object, "an object");
   return f(key, body);

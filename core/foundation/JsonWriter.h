@@ -4,11 +4,15 @@
 // round-trip numbers. A non-finite number is an error, never null: the writer
 // remembers the first error and encodeJson reports it.
 //
+// Members written already in key order cost only a check; records write
+// their fields in key order for that reason.
+//
 // A record type T becomes writable by specialising JsonCoding<T> with
 // `static void write(JsonWriter&, const T&)`.
 
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/JsonError.h"
+#include "core/foundation/JsonOutput.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -96,7 +101,7 @@ private:
   void sortMembers(const Frame& frame);
   QString currentPath() const;
 
-  std::string out_;
+  JsonOutput out_;
   std::vector<Frame> frames_;
   std::vector<Member> members_;
   std::string scratch_;

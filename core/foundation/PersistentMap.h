@@ -24,6 +24,8 @@
 //     builder.set(id, block); ...
 //     PersistentMap<QString, Block> blocks = std::move(builder).build();
 //   map.transient() starts a builder from an existing map without touching it.
+// - Loading a whole map at once (reading it) goes through a Loader, which
+//   takes the entries one by one and links them into place in one pass.
 //
 // Requirements: K and V copyable; K has == and <; V needs == only for == and
 // diff(). Hash is a stateless functor returning std::uint64_t. If allocation
@@ -35,12 +37,15 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -60,6 +65,7 @@ public:
   class const_iterator;
   using iterator = const_iterator;
   class Builder;
+  class Loader;
 
   PersistentMap() noexcept = default;
   PersistentMap(const PersistentMap& other) noexcept : root_(other.root_), size_(other.size_) { Trie::retain(root_); }
@@ -179,51 +185,15 @@ public:
   // A builder that starts from this map's entries; this map is left as it is.
   Builder transient() const;
 
-  // A map of these entries built in one pass (the fastest way to load a
-  // whole map, e.g. when reading it). A key given more than once keeps its
-  // last value, as repeated set() calls would.
+  // A map of these entries built in one pass (see Loader). A key given more
+  // than once keeps its last value, as repeated set() calls would.
   static PersistentMap fromEntries(std::vector<std::pair<K, V>> entries)
   {
-    using Placed = typename Trie::Placed;
-    std::vector<Placed> placed;
-    std::vector<std::uint64_t> hashes;
-    placed.reserve(entries.size());
-    hashes.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      hashes.push_back(Hash{}(entries[i].first));
-      placed.push_back({Trie::trieOrder(hashes[i]), hashes[i], i, 0});
-    }
-    std::stable_sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
-      if (a.order != b.order)
-        return a.order < b.order;
-      return entries[a.index].first < entries[b.index].first;
-    });
-    // Equal keys are adjacent and in input order: keep the last of each run.
-    std::vector<bool> keep(entries.size(), false);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-      const bool repeatedLater = i + 1 < placed.size() && placed[i + 1].hash == placed[i].hash &&
-                                 Trie::keyEqual(entries[placed[i + 1].index].first, entries[placed[i].index].first);
-      if (!repeatedLater) {
-        keep[placed[i].index] = true;
-        placed[kept++] = placed[i];
-      }
-    }
-    placed.resize(kept);
-    // Leaves are made in input order (for a map read from a document: key
-    // order, the order it is written back in), then linked into nodes.
-    std::vector<Slot> leaves(entries.size(), 0);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (keep[i])
-        leaves[i] = Trie::makeLeaf(hashes[i], std::move(entries[i].first), std::move(entries[i].second));
-    for (Placed& p : placed)
-      p.leaf = leaves[p.index];
-    PersistentMap map;
-    if (placed.empty())
-      return map;
-    map.root_ = Trie::buildSorted(placed.data(), placed.data() + placed.size(), 0);
-    map.size_ = qsizetype(placed.size());
-    return map;
+    Loader loader;
+    loader.reserve(entries.size());
+    for (auto& [key, value] : entries)
+      loader.add(std::move(key), std::move(value));
+    return std::move(loader).build();
   }
 
 private:
@@ -354,5 +324,107 @@ typename PersistentMap<K, V, Hash>::Builder PersistentMap<K, V, Hash>::transient
 {
   return Builder(*this);
 }
+
+// Loading a whole map in one pass, the fastest way (e.g. when reading one):
+// each entry becomes its leaf as it is added, so no list of entries is held
+// on the side, and build() sorts the leaves into trie order and links them,
+// allocating every node once at its exact size. Leaves are made in the order
+// entries come (for a map read from a document: key order, the order it is
+// written back in), so reading them back in that order walks memory
+// forwards. A key added more than once keeps its last value, as repeated
+// set() calls would.
+template<class K, class V, class Hash>
+class PersistentMap<K, V, Hash>::Loader {
+  using Placed = typename Trie::Placed;
+
+public:
+  Loader() = default;
+  Loader(const Loader&) = delete;
+  Loader& operator=(const Loader&) = delete;
+  ~Loader()
+  {
+    for (const Placed& p : placed_)
+      Trie::release(p.leaf);
+  }
+
+  void reserve(std::size_t count) { placed_.reserve(count); }
+
+  void add(K&& key, V&& value)
+  {
+    const std::uint64_t hash = Hash{}(key);
+    // Listed before the leaf is made, so a failing allocation leaks nothing.
+    placed_.push_back({Trie::trieOrder(hash), hash, placed_.size(), Slot{0}});
+    placed_.back().leaf = Trie::makeLeaf(hash, std::move(key), std::move(value));
+  }
+
+  [[nodiscard]] PersistentMap build() &&
+  {
+    auto keyOf = [](const Placed& p) -> const K& { return Trie::asLeaf(p.leaf)->entry.first; };
+    sortPlaced();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+      const bool repeatedLater = i + 1 < placed_.size() && placed_[i + 1].hash == placed_[i].hash &&
+                                 Trie::keyEqual(keyOf(placed_[i + 1]), keyOf(placed_[i]));
+      if (repeatedLater)
+        Trie::release(placed_[i].leaf);
+      else
+        placed_[kept++] = placed_[i];
+    }
+    placed_.resize(kept);
+    PersistentMap map;
+    if (!placed_.empty()) {
+      map.root_ = Trie::buildSorted(placed_.data(), placed_.data() + placed_.size(), 0);
+      map.size_ = qsizetype(placed_.size());
+    }
+    placed_.clear();
+    return map;
+  }
+
+private:
+  // Into trie order, then key order, then the order of adding.
+  void sortPlaced()
+  {
+    auto less = [](const Placed& a, const Placed& b) {
+      // Equal orders are equal hashes: only then are keys compared.
+      if (a.order != b.order)
+        return a.order < b.order;
+      const K& keyA = Trie::asLeaf(a.leaf)->entry.first;
+      const K& keyB = Trie::asLeaf(b.leaf)->entry.first;
+      if (keyA < keyB)
+        return true;
+      if (keyB < keyA)
+        return false;
+      return a.index < b.index;
+    };
+    const std::size_t count = placed_.size();
+    if (count < 4096) {
+      std::sort(placed_.begin(), placed_.end(), less);
+      return;
+    }
+    // Orders are hash bits: one counting pass on their top bits leaves
+    // buckets of an entry or two, sorted in place afterwards.
+    const int bits = std::min(16, int(std::bit_width(count)) - 1);
+    const int shift = 64 - bits;
+    std::vector<std::uint32_t> ends((std::size_t{1} << bits) + 1, 0);
+    for (const Placed& p : placed_)
+      ++ends[std::size_t(p.order >> shift) + 1];
+    for (std::size_t b = 1; b < ends.size(); ++b)
+      ends[b] += ends[b - 1];
+    std::vector<Placed> sorted(count);
+    for (const Placed& p : placed_)
+      sorted[ends[std::size_t(p.order >> shift)]++] = p;
+    // Each bucket now ends where the next begins.
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b + 1 < ends.size(); ++b) {
+      const std::size_t end = ends[b];
+      if (end - begin > 1)
+        std::sort(sorted.begin() + std::ptrdiff_t(begin), sorted.begin() + std::ptrdiff_t(end), less);
+      begin = end;
+    }
+    placed_.swap(sorted);
+  }
+
+  std::vector<Placed> placed_;
+};
 
 } // namespace velmora

@@ -8,51 +8,127 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
 
+namespace persistent_map_json {
+
+// Whether the ASCII text `utf8` is `text`; false for any other UTF-8.
+inline bool isSameAsciiText(const QString& text, std::string_view utf8) {
+  if (static_cast<std::size_t>(text.size()) != utf8.size()) return false;
+  const char16_t* units = QStringView(text).utf16();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0x80 || units[i] != byte) return false;
+  }
+  return true;
+}
+
+inline bool hasSurrogates(QStringView text) {
+  bool found = false;
+  const char16_t* units = text.utf16();
+  for (qsizetype i = 0; i < text.size(); ++i) found |= (units[i] & 0xF800) == 0xD800; // no early exit: vectorises
+  return found;
+}
+
+// Records filed under their own id (blocks, thoughts, ...): the key and the
+// record's id then share one string instead of holding two equal ones.
+template <class V>
+concept FiledUnderId = std::is_same_v<decltype(V::id), QString>;
+
+template <class V>
+QString keyOf(std::string_view utf8, const V& value) {
+  if constexpr (FiledUnderId<V>) {
+    if (isSameAsciiText(value.id, utf8)) return value.id;
+  }
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace persistent_map_json
+
 template <class V>
 struct JsonCoding<PersistentMap<QString, V>> {
   static PersistentMap<QString, V> read(const JsonValue& v) {
-    std::vector<std::pair<QString, V>> entries;
-    entries.reserve(v.memberCount());
+    const std::size_t count = v.memberCount();
+    typename PersistentMap<QString, V>::Loader loader;
+    loader.reserve(count);
+    // Records are read a batch at a time and then made leaves together, so a
+    // record's strings and the leaves lie in separate runs of memory: the
+    // allocator frees (and later merges the freed chunks of) such runs much
+    // faster than strings and leaves interleaved one by one.
+    constexpr std::size_t kBatch = 256;
+    std::vector<std::pair<QString, V>> batch;
+    batch.reserve(std::min(count, kBatch));
+    auto flush = [&] {
+      for (auto& [key, record] : batch) loader.add(std::move(key), std::move(record));
+      batch.clear();
+    };
     v.forEachMember([&](std::string_view key, const JsonValue& value) {
-      entries.emplace_back(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), JsonCoding<V>::read(value));
+      V record = JsonCoding<V>::read(value);
+      QString name = persistent_map_json::keyOf(key, record);
+      batch.emplace_back(std::move(name), std::move(record));
+      if (batch.size() == kBatch) flush();
     });
-    return PersistentMap<QString, V>::fromEntries(std::move(entries));
+    flush();
+    return std::move(loader).build();
   }
 
   static void write(JsonWriter& w, const PersistentMap<QString, V>& map) {
-    // Keys are sorted by their UTF-8 bytes, the order the writer wants. The
-    // bytes live in one arena and each entry carries its first eight bytes as
-    // a number, so nearly every comparison is one integer compare.
+    // Without surrogates, UTF-16 code-unit order is UTF-8 byte order, so the
+    // keys sort as they are. Each entry carries its first eight units as two
+    // numbers, so nearly every comparison is one or two integer compares.
     struct Entry {
-      std::uint64_t prefix;
-      std::size_t offset, length;
+      std::uint64_t head, next;
+      const QString* key;
       const V* value;
     };
-    std::string arena;
     std::vector<Entry> entries;
     entries.reserve(static_cast<std::size_t>(map.size()));
+    bool surrogates = false;
     map.forEach([&](const QString& key, const V& value) {
-      const QByteArray utf8 = key.toUtf8();
-      std::uint64_t prefix = 0;
-      for (qsizetype i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0u);
-      entries.push_back({prefix, arena.size(), static_cast<std::size_t>(utf8.size()), &value});
-      arena.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+      const char16_t* units = QStringView(key).utf16();
+      const qsizetype size = key.size();
+      auto pack = [&](qsizetype from) {
+        std::uint64_t packed = 0;
+        for (qsizetype i = from; i < from + 4; ++i) packed = (packed << 16) | (i < size ? units[i] : 0u);
+        return packed;
+      };
+      entries.push_back({pack(0), pack(4), &key, &value});
+      surrogates = surrogates || persistent_map_json::hasSurrogates(key);
     });
-    const std::string_view bytes(arena);
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      return bytes.substr(a.offset, a.length) < bytes.substr(b.offset, b.length);
+    if (surrogates) return writeByUtf8(w, entries);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (a.next != b.next) return a.next < b.next;
+      return QStringView(*a.key).compare(QStringView(*b.key)) < 0;
     });
     w.beginObject();
     for (const Entry& entry : entries) {
-      w.key(bytes.substr(entry.offset, entry.length));
+      w.key(QStringView(*entry.key));
       JsonCoding<V>::write(w, *entry.value);
+    }
+    w.endObject();
+  }
+
+private:
+  // A key with a surrogate: sorted and written by its UTF-8 bytes as QString
+  // gives them (a lone surrogate becomes '?').
+  template <class Entry>
+  static void writeByUtf8(JsonWriter& w, const std::vector<Entry>& entries) {
+    std::vector<std::pair<QByteArray, const V*>> keyed;
+    keyed.reserve(entries.size());
+    for (const Entry& entry : entries) keyed.emplace_back(entry.key->toUtf8(), entry.value);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return std::string_view(a.first.constData(), static_cast<std::size_t>(a.first.size())) <
+             std::string_view(b.first.constData(), static_cast<std::size_t>(b.first.size()));
+    });
+    w.beginObject();
+    for (const auto& [utf8, value] : keyed) {
+      w.key(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+      JsonCoding<V>::write(w, *value);
     }
     w.endObject();
   }

@@ -33,8 +33,9 @@ History JsonCoding<History>::read(const JsonValue& v) {
 
 void JsonCoding<History>::write(JsonWriter& w, const History& history) {
   w.beginObject();
-  w.field("undo", history.undo);
+  // In key order, so the writer has nothing to reorder.
   w.field("redo", history.redo);
+  w.field("undo", history.undo);
   w.endObject();
 }
 

@@ -1,21 +1,25 @@
 #include "core/history/WritingSelection.h"
 
+#include "core/foundation/JsonRecord.h"
+
 namespace velmora {
 
 WritingSelection JsonCoding<WritingSelection>::read(const JsonValue& v) {
-  return {v.required<ContentRef>("ref"),        v.required<QString>("first"), v.required<std::int64_t>("start"),
-          v.required<QString>("last"),          v.required<std::int64_t>("end"),
-          v.optional<std::vector<QString>>("blocks")};
+  const JsonRecord r(v);
+  return {r.required<ContentRef>("ref"),        r.required<QString>("first"), r.required<std::int64_t>("start"),
+          r.required<QString>("last"),          r.required<std::int64_t>("end"),
+          r.optional<std::vector<QString>>("blocks")};
 }
 
 void JsonCoding<WritingSelection>::write(JsonWriter& w, const WritingSelection& selection) {
   w.beginObject();
-  w.field("ref", selection.ref);
-  w.field("first", selection.first);
-  w.field("start", selection.start);
-  w.field("last", selection.last);
-  w.field("end", selection.end);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("blocks", selection.blocks);
+  w.field("end", selection.end);
+  w.field("first", selection.first);
+  w.field("last", selection.last);
+  w.field("ref", selection.ref);
+  w.field("start", selection.start);
   w.endObject();
 }
 

@@ -1,38 +1,42 @@
 #include "core/model/Block.h"
 
+#include "core/foundation/JsonRecord.h"
+
 namespace velmora {
 
 Block JsonCoding<Block>::read(const JsonValue& v) {
-  return {v.required<QString>("id"),
-          v.required<BlockKind>("kind"),
-          v.required<QString>("text"),
-          v.required<std::vector<TextMark>>("marks"),
-          v.required<bool>("checked"),
-          v.optional<TaskPlanning>("task"),
-          v.required<std::int64_t>("indent"),
-          v.required<std::vector<std::vector<QString>>>("cells"),
-          v.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
-          v.optional<SimpleTableStyle>("tablePresentation"),
-          v.optional<WritingMedia>("media"),
-          v.optional<QString>("codeLanguage"),
-          v.optional<QString>("calloutIcon")};
+  const JsonRecord r(v);
+  return {r.required<QString>("id"),
+          r.required<BlockKind>("kind"),
+          r.required<QString>("text"),
+          r.required<std::vector<TextMark>>("marks"),
+          r.required<bool>("checked"),
+          r.optional<TaskPlanning>("task"),
+          r.required<std::int64_t>("indent"),
+          r.required<std::vector<std::vector<QString>>>("cells"),
+          r.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
+          r.optional<SimpleTableStyle>("tablePresentation"),
+          r.optional<WritingMedia>("media"),
+          r.optional<QString>("codeLanguage"),
+          r.optional<QString>("calloutIcon")};
 }
 
 void JsonCoding<Block>::write(JsonWriter& w, const Block& b) {
   w.beginObject();
-  w.field("id", b.id);
-  w.field("kind", b.kind);
-  w.field("text", b.text);
-  w.field("marks", b.marks);
-  w.field("checked", b.checked);
-  w.optionalField("task", b.task);
-  w.field("indent", b.indent);
-  w.field("cells", b.cells);
-  w.optionalField("cellMarks", b.cellMarks);
-  w.optionalField("tablePresentation", b.tablePresentation);
-  w.optionalField("media", b.media);
-  w.optionalField("codeLanguage", b.codeLanguage);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("calloutIcon", b.calloutIcon);
+  w.optionalField("cellMarks", b.cellMarks);
+  w.field("cells", b.cells);
+  w.field("checked", b.checked);
+  w.optionalField("codeLanguage", b.codeLanguage);
+  w.field("id", b.id);
+  w.field("indent", b.indent);
+  w.field("kind", b.kind);
+  w.field("marks", b.marks);
+  w.optionalField("media", b.media);
+  w.optionalField("tablePresentation", b.tablePresentation);
+  w.optionalField("task", b.task);
+  w.field("text", b.text);
   w.endObject();
 }
 

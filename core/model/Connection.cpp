@@ -1,5 +1,6 @@
 #include "core/model/Connection.h"
 
+#include "core/foundation/JsonRecord.h"
 #include "core/foundation/TextOrder.h"
 
 namespace velmora {
@@ -19,8 +20,9 @@ std::optional<ContentRef> Connection::other(const ContentRef& ref) const {
 }
 
 Connection JsonCoding<Connection>::read(const JsonValue& v) {
-  return {v.required<ContentRef>("a"), v.required<ContentRef>("b"), v.optional<bool>("manual"),
-          v.optional<std::vector<QString>>("referenceBlocks")};
+  const JsonRecord r(v);
+  return {r.required<ContentRef>("a"), r.required<ContentRef>("b"), r.optional<bool>("manual"),
+          r.optional<std::vector<QString>>("referenceBlocks")};
 }
 
 void JsonCoding<Connection>::write(JsonWriter& w, const Connection& connection) {

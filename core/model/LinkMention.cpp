@@ -1,5 +1,7 @@
 #include "core/model/LinkMention.h"
 
+#include "core/foundation/JsonRecord.h"
+
 #include "core/interchange/LinkAddress.h"
 #include "core/interchange/LinkURL.h"
 
@@ -28,13 +30,15 @@ QString LinkMention::readableText() const {
 }
 
 LinkMention JsonCoding<LinkMention>::read(const JsonValue& v) {
-  return {v.required<QString>("url"), v.optional<QString>("title")};
+  const JsonRecord r(v);
+  return {r.required<QString>("url"), r.optional<QString>("title")};
 }
 
 void JsonCoding<LinkMention>::write(JsonWriter& w, const LinkMention& mention) {
   w.beginObject();
-  w.field("url", mention.url);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("title", mention.title);
+  w.field("url", mention.url);
   w.endObject();
 }
 

@@ -1,5 +1,7 @@
 #include "core/model/SimpleTableStyle.h"
 
+#include "core/foundation/JsonRecord.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,16 +59,18 @@ void SimpleTableStyle::setPointWidths(std::vector<double> points) {
 }
 
 SimpleTableStyle JsonCoding<SimpleTableStyle>::read(const JsonValue& v) {
-  return {v.required<bool>("headerRow"), v.required<bool>("headerColumn"),
-          v.optional<std::vector<double>>("columnWidths"), v.optional<std::vector<double>>("columnPointWidths")};
+  const JsonRecord r(v);
+  return {r.required<bool>("headerRow"), r.required<bool>("headerColumn"),
+          r.optional<std::vector<double>>("columnWidths"), r.optional<std::vector<double>>("columnPointWidths")};
 }
 
 void JsonCoding<SimpleTableStyle>::write(JsonWriter& w, const SimpleTableStyle& style) {
   w.beginObject();
-  w.field("headerRow", style.headerRow);
-  w.field("headerColumn", style.headerColumn);
-  w.optionalField("columnWidths", style.columnWidths);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("columnPointWidths", style.columnPointWidths);
+  w.optionalField("columnWidths", style.columnWidths);
+  w.field("headerColumn", style.headerColumn);
+  w.field("headerRow", style.headerRow);
   w.endObject();
 }
 

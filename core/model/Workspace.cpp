@@ -1,5 +1,7 @@
 #include "core/model/Workspace.h"
 
+#include "core/foundation/JsonRecord.h"
+
 namespace velmora {
 
 Workspace Workspace::make(QString id, QString title, std::optional<ContentRef> center, std::vector<Card> cards,
@@ -14,38 +16,40 @@ Workspace Workspace::make(QString id, QString title, std::optional<ContentRef> c
 }
 
 Workspace JsonCoding<Workspace>::read(const JsonValue& v) {
-  return {v.required<QString>("id"),
-          v.required<QString>("title"),
-          v.required<bool>("manualTitle"),
-          v.required<bool>("saved"),
-          v.required<bool>("curated"),
-          v.optional<ContentRef>("center"),
-          v.required<std::vector<Card>>("cards"),
-          v.required<std::set<ContentRef>>("excluded"),
-          v.required<std::set<ContentRef>>("declined"),
-          v.required<double>("zoom"),
-          v.required<double>("panX"),
-          v.required<double>("panY"),
-          v.required<Timestamp>("opened"),
-          v.optional<Timestamp>("trashed")};
+  const JsonRecord r(v);
+  return {r.required<QString>("id"),
+          r.required<QString>("title"),
+          r.required<bool>("manualTitle"),
+          r.required<bool>("saved"),
+          r.required<bool>("curated"),
+          r.optional<ContentRef>("center"),
+          r.required<std::vector<Card>>("cards"),
+          r.required<std::set<ContentRef>>("excluded"),
+          r.required<std::set<ContentRef>>("declined"),
+          r.required<double>("zoom"),
+          r.required<double>("panX"),
+          r.required<double>("panY"),
+          r.required<Timestamp>("opened"),
+          r.optional<Timestamp>("trashed")};
 }
 
 void JsonCoding<Workspace>::write(JsonWriter& w, const Workspace& workspace) {
   w.beginObject();
-  w.field("id", workspace.id);
-  w.field("title", workspace.title);
-  w.field("manualTitle", workspace.manualTitle);
-  w.field("saved", workspace.saved);
-  w.field("curated", workspace.curated);
-  w.optionalField("center", workspace.center);
+  // In key order, so the writer has nothing to reorder.
   w.field("cards", workspace.cards);
-  w.field("excluded", workspace.excluded);
+  w.optionalField("center", workspace.center);
+  w.field("curated", workspace.curated);
   w.field("declined", workspace.declined);
-  w.field("zoom", workspace.zoom);
+  w.field("excluded", workspace.excluded);
+  w.field("id", workspace.id);
+  w.field("manualTitle", workspace.manualTitle);
+  w.field("opened", workspace.opened);
   w.field("panX", workspace.panX);
   w.field("panY", workspace.panY);
-  w.field("opened", workspace.opened);
+  w.field("saved", workspace.saved);
+  w.field("title", workspace.title);
   w.optionalField("trashed", workspace.trashed);
+  w.field("zoom", workspace.zoom);
   w.endObject();
 }
 

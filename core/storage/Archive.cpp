@@ -1,5 +1,6 @@
 #include "core/storage/Archive.h"
 
+#include "core/foundation/JsonRecord.h"
 #include "core/foundation/PersistentMapJson.h"
 
 #include <map>
@@ -61,24 +62,26 @@ std::vector<WritingMedia> referencedWritingMedia(const Archive& archive) {
 }
 
 Archive JsonCoding<Archive>::read(const JsonValue& v) {
-  return {v.required<Collection>("collection"),
-          v.required<AppSession>("session"),
-          v.required<Archive::Histories>("history"),
-          v.optional<SyncReplica>("sync"),
-          v.optional<LibraryPresentation>("presentation"),
-          v.optional<ActivityLedger>("activity"),
-          v.optional<SyncReplica>("activitySync")};
+  const JsonRecord r(v);
+  return {r.required<Collection>("collection"),
+          r.required<AppSession>("session"),
+          r.required<Archive::Histories>("history"),
+          r.optional<SyncReplica>("sync"),
+          r.optional<LibraryPresentation>("presentation"),
+          r.optional<ActivityLedger>("activity"),
+          r.optional<SyncReplica>("activitySync")};
 }
 
 void JsonCoding<Archive>::write(JsonWriter& w, const Archive& archive) {
   w.beginObject();
-  w.field("collection", archive.collection);
-  w.field("session", archive.session);
-  w.field("history", archive.history);
-  w.optionalField("sync", archive.sync);
-  w.optionalField("presentation", archive.presentation);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("activity", archive.activity);
   w.optionalField("activitySync", archive.activitySync);
+  w.field("collection", archive.collection);
+  w.field("history", archive.history);
+  w.optionalField("presentation", archive.presentation);
+  w.field("session", archive.session);
+  w.optionalField("sync", archive.sync);
   w.endObject();
 }
 

@@ -1,11 +1,13 @@
 #include "core/storage/LibraryPresentation.h"
 
+#include "core/foundation/JsonRecord.h"
 #include "core/foundation/PersistentMapJson.h"
 
 namespace velmora {
 
 ReadingAnchor JsonCoding<ReadingAnchor>::read(const JsonValue& v) {
-  return {v.required<QString>("blockID"), v.required<std::int64_t>("blockIndex"), v.required<std::int64_t>("offset")};
+  const JsonRecord r(v);
+  return {r.required<QString>("blockID"), r.required<std::int64_t>("blockIndex"), r.required<std::int64_t>("offset")};
 }
 
 void JsonCoding<ReadingAnchor>::write(JsonWriter& w, const ReadingAnchor& anchor) {
@@ -17,16 +19,18 @@ void JsonCoding<ReadingAnchor>::write(JsonWriter& w, const ReadingAnchor& anchor
 }
 
 ReadingPosition JsonCoding<ReadingPosition>::read(const JsonValue& v) {
-  return {v.required<ReadingAnchor>("caret"), v.required<ReadingAnchor>("visible"), v.required<double>("lineOffset"),
-          v.required<bool>("atTop")};
+  const JsonRecord r(v);
+  return {r.required<ReadingAnchor>("caret"), r.required<ReadingAnchor>("visible"), r.required<double>("lineOffset"),
+          r.required<bool>("atTop")};
 }
 
 void JsonCoding<ReadingPosition>::write(JsonWriter& w, const ReadingPosition& position) {
   w.beginObject();
-  w.field("caret", position.caret);
-  w.field("visible", position.visible);
-  w.field("lineOffset", position.lineOffset);
+  // In key order, so the writer has nothing to reorder.
   w.field("atTop", position.atTop);
+  w.field("caret", position.caret);
+  w.field("lineOffset", position.lineOffset);
+  w.field("visible", position.visible);
   w.endObject();
 }
 
@@ -41,18 +45,20 @@ void JsonCoding<WorkspacePosition>::write(JsonWriter& w, const WorkspacePosition
 }
 
 LibraryPresentation JsonCoding<LibraryPresentation>::read(const JsonValue& v) {
-  return {v.required<LibraryPresentation::Readings>("reading"),
-          v.required<std::map<QString, WorkspacePosition>>("workspaces"),
-          v.required<std::set<QString>>("visitedCanvases"),
-          v.optional<LibraryPresentation::FoldedBlocks>("foldedBlocks")};
+  const JsonRecord r(v);
+  return {r.required<LibraryPresentation::Readings>("reading"),
+          r.required<std::map<QString, WorkspacePosition>>("workspaces"),
+          r.required<std::set<QString>>("visitedCanvases"),
+          r.optional<LibraryPresentation::FoldedBlocks>("foldedBlocks")};
 }
 
 void JsonCoding<LibraryPresentation>::write(JsonWriter& w, const LibraryPresentation& presentation) {
   w.beginObject();
-  w.field("reading", presentation.reading);
-  w.field("workspaces", presentation.workspaces);
-  w.field("visitedCanvases", presentation.visitedCanvases);
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("foldedBlocks", presentation.foldedBlocks);
+  w.field("reading", presentation.reading);
+  w.field("visitedCanvases", presentation.visitedCanvases);
+  w.field("workspaces", presentation.workspaces);
   w.endObject();
 }
 

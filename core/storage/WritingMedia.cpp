@@ -1,5 +1,6 @@
 #include "core/storage/WritingMedia.h"
 
+#include "core/foundation/JsonRecord.h"
 #include "core/interchange/LinkURL.h"
 
 namespace velmora {
@@ -98,20 +99,22 @@ QString WritingMedia::interchangeURL() const {
 }
 
 WritingMedia JsonCoding<WritingMedia>::read(const JsonValue& v) {
-  return {v.optional<QString>("assetID"), v.optional<QString>("remoteURL"), v.required<QString>("name"),
-          v.required<QString>("mimeType"), v.optional<std::int64_t>("byteCount"), v.optional<int>("width"),
-          v.optional<int>("height")};
+  const JsonRecord r(v);
+  return {r.optional<QString>("assetID"), r.optional<QString>("remoteURL"), r.required<QString>("name"),
+          r.required<QString>("mimeType"), r.optional<std::int64_t>("byteCount"), r.optional<int>("width"),
+          r.optional<int>("height")};
 }
 
 void JsonCoding<WritingMedia>::write(JsonWriter& w, const WritingMedia& m) {
   w.beginObject();
+  // In key order, so the writer has nothing to reorder.
   w.optionalField("assetID", m.assetID);
-  w.optionalField("remoteURL", m.remoteURL);
-  w.field("name", m.name);
-  w.field("mimeType", m.mimeType);
   w.optionalField("byteCount", m.byteCount);
-  w.optionalField("width", m.width);
   w.optionalField("height", m.height);
+  w.field("mimeType", m.mimeType);
+  w.field("name", m.name);
+  w.optionalField("remoteURL", m.remoteURL);
+  w.optionalField("width", m.width);
   w.endObject();
 }
 

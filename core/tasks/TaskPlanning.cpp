@@ -1,5 +1,7 @@
 #include "core/tasks/TaskPlanning.h"
 
+#include "core/foundation/JsonRecord.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -30,26 +32,28 @@ void TaskPlanning::setPlan(std::optional<TaskDay> day) {
 }
 
 TaskPlanning JsonCoding<TaskPlanning>::read(const JsonValue& v) {
-  return {v.required<bool>("standalone"),
-          v.optional<Timestamp>("created"),
-          v.optional<TaskDay>("planned"),
-          v.optional<TaskDay>("due"),
-          v.optional<DateMention>("reminder"),
-          v.required<bool>("reminderFollowsPlan"),
-          v.optional<QString>("followingInlineReminderID"),
-          v.optional<Timestamp>("completed")};
+  const JsonRecord r(v);
+  return {r.required<bool>("standalone"),
+          r.optional<Timestamp>("created"),
+          r.optional<TaskDay>("planned"),
+          r.optional<TaskDay>("due"),
+          r.optional<DateMention>("reminder"),
+          r.required<bool>("reminderFollowsPlan"),
+          r.optional<QString>("followingInlineReminderID"),
+          r.optional<Timestamp>("completed")};
 }
 
 void JsonCoding<TaskPlanning>::write(JsonWriter& w, const TaskPlanning& p) {
   w.beginObject();
-  w.field("standalone", p.standalone);
+  // In key order, so the writer has nothing to reorder.
+  w.optionalField("completed", p.completed);
   w.optionalField("created", p.created);
-  w.optionalField("planned", p.planned);
   w.optionalField("due", p.due);
+  w.optionalField("followingInlineReminderID", p.followingInlineReminderID);
+  w.optionalField("planned", p.planned);
   w.optionalField("reminder", p.reminder);
   w.field("reminderFollowsPlan", p.reminderFollowsPlan);
-  w.optionalField("followingInlineReminderID", p.followingInlineReminderID);
-  w.optionalField("completed", p.completed);
+  w.field("standalone", p.standalone);
   w.endObject();
 }
 
