@@ -1,8 +1,6 @@
 #include "Velmora/shell/Appearance.h"
 
 #include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
@@ -22,20 +20,16 @@ QVariant unwrapped(QVariant value) {
   return value;
 }
 
-std::optional<int> readInt(const QVariantMap& values, const char* key) {
-  const auto found = values.find(QString::fromLatin1(key));
-  if (found == values.end()) return std::nullopt;
+std::optional<int> asInt(const QVariant& value) {
   bool ok = false;
-  const int number = static_cast<int>(unwrapped(*found).toUInt(&ok));
+  const int number = static_cast<int>(unwrapped(value).toUInt(&ok));
   return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-std::optional<bool> readBool(const QVariantMap& values, const char* key) {
-  const auto found = values.find(QString::fromLatin1(key));
-  if (found == values.end()) return std::nullopt;
-  const QVariant value = unwrapped(*found);
-  if (value.userType() != QMetaType::Bool) return std::nullopt;
-  return value.toBool();
+std::optional<bool> asBool(const QVariant& value) {
+  const QVariant plain = unwrapped(value);
+  if (plain.userType() != QMetaType::Bool) return std::nullopt;
+  return plain.toBool();
 }
 
 // ReadAll answers a{sa{sv}}: namespace → key → value.
@@ -68,24 +62,28 @@ std::map<QString, QVariantMap> decodeNamespaces(const QVariant& reply) {
 
 } // namespace
 
-PortalAppearance readPortalAppearance() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return {};
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-      QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("ReadAll"));
-  call << QStringList{QString::fromLatin1(kAppearanceNamespace), QString::fromLatin1(kInterfaceNamespace)};
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-  const auto spaces = decodeNamespaces(reply.arguments().first());
+QStringList portalNamespaces() {
+  return {QString::fromLatin1(kAppearanceNamespace), QString::fromLatin1(kInterfaceNamespace)};
+}
+
+PortalAppearance portalAppearanceFrom(const QVariant& readAllReply) {
   PortalAppearance portal;
-  if (auto found = spaces.find(QString::fromLatin1(kAppearanceNamespace)); found != spaces.end()) {
-    portal.colorScheme = readInt(found->second, "color-scheme");
-    portal.contrast = readInt(found->second, "contrast");
-  }
-  if (auto found = spaces.find(QString::fromLatin1(kInterfaceNamespace)); found != spaces.end())
-    portal.enableAnimations = readBool(found->second, "enable-animations");
+  for (const auto& [space, values] : decodeNamespaces(readAllReply))
+    for (auto value = values.begin(); value != values.end(); ++value)
+      applyPortalSetting(portal, space, value.key(), value.value());
   return portal;
+}
+
+bool applyPortalSetting(PortalAppearance& portal, const QString& space, const QString& key, const QVariant& value) {
+  if (space == QLatin1String(kAppearanceNamespace) && key == QLatin1String("color-scheme"))
+    portal.colorScheme = asInt(value);
+  else if (space == QLatin1String(kAppearanceNamespace) && key == QLatin1String("contrast"))
+    portal.contrast = asInt(value);
+  else if (space == QLatin1String(kInterfaceNamespace) && key == QLatin1String("enable-animations"))
+    portal.enableAnimations = asBool(value);
+  else
+    return false;
+  return true;
 }
 
 Appearance appearanceFor(std::optional<int> portalScheme, const QColor& windowColor) {
@@ -102,8 +100,8 @@ AppearanceSettings appearanceSettingsFor(const PortalAppearance& portal, const Q
   return settings;
 }
 
-AppearanceSettings currentAppearance() {
-  return appearanceSettingsFor(readPortalAppearance(), QGuiApplication::palette().color(QPalette::Window));
+AppearanceSettings paletteAppearance() {
+  return appearanceSettingsFor({}, QGuiApplication::palette().color(QPalette::Window));
 }
 
 } // namespace velmora

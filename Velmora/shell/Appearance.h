@@ -9,6 +9,8 @@
 #include "Velmora/shell/ControlPalette.h"
 
 #include <QColor>
+#include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -31,14 +33,20 @@ struct PortalAppearance {
   friend bool operator==(const PortalAppearance&, const PortalAppearance&) = default;
 };
 
-// One short, blocking D-Bus call; all absent without a session bus or portal.
-PortalAppearance readPortalAppearance();
+// The settings namespaces asked for.
+QStringList portalNamespaces();
+
+// The portal's ReadAll answer (namespace → key → value) for the namespaces
+// above; a field the answer lacks stays absent.
+PortalAppearance portalAppearanceFrom(const QVariant& readAllReply);
+// Takes one announced setting into `portal`; false when it is not one of ours.
+bool applyPortalSetting(PortalAppearance& portal, const QString& space, const QString& key, const QVariant& value);
 
 // Pure: the appearance for a portal answer and the palette's window colour.
 Appearance appearanceFor(std::optional<int> portalScheme, const QColor& windowColor);
 AppearanceSettings appearanceSettingsFor(const PortalAppearance& portal, const QColor& windowColor);
 
-// Asks the portal and the application palette.
-AppearanceSettings currentAppearance();
+// What the palette alone says (before or without the portal's answer).
+AppearanceSettings paletteAppearance();
 
 } // namespace velmora

@@ -1,37 +1,59 @@
 #include "Velmora/shell/AppearanceWatcher.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace velmora {
 
-AppearanceWatcher::AppearanceWatcher(std::function<AppearanceSettings()> read, QObject* parent)
-    : QObject(parent), read_(std::move(read)), current_(read_()) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected())
-    bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+} // namespace
+
+AppearanceWatcher::AppearanceWatcher(bool askPortal, QObject* parent)
+    : QObject(parent), current_(paletteAppearance()) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!askPortal || !bus.isConnected()) return;
+  bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+              SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadAll"));
+  call << portalNamespaces();
+  auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+  connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+    answer->deleteLater();
+    const QDBusMessage reply = answer->reply();
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+      setPortal(portalAppearanceFrom(reply.arguments().first()));
+  });
+}
+
+void AppearanceWatcher::setPortal(PortalAppearance portal) {
+  portal_ = portal;
+  reread();
 }
 
 void AppearanceWatcher::reread() {
-  AppearanceSettings now = read_();
+  const AppearanceSettings now = appearanceSettingsFor(portal_, QGuiApplication::palette().color(QPalette::Window));
   if (now == current_) return;
   current_ = now;
   Q_EMIT changed(current_);
 }
 
 bool AppearanceWatcher::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) reread();
+  if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) reread();
   return QObject::eventFilter(watched, event);
 }
 
-void AppearanceWatcher::portalSettingChanged(const QString& space, const QString&, const QDBusVariant&) {
-  if (space == QStringLiteral("org.freedesktop.appearance") || space == QStringLiteral("org.gnome.desktop.interface"))
-    reread();
+void AppearanceWatcher::portalSettingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
+  if (applyPortalSetting(portal_, space, key, value.variant())) reread();
 }
 
 } // namespace velmora

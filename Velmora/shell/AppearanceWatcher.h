@@ -1,14 +1,13 @@
 #pragma once
-// Follows the desktop's appearance while the program runs: the settings
-// portal announces each changed setting, and the application palette
-// changes when the desktop's theme does. Either way the settings are read
-// again and `changed` is emitted only when they differ from the last ones.
+// Follows the desktop's appearance while the program runs. It starts from
+// what the application palette says, asks the settings portal without
+// waiting for it, and takes each setting the portal announces later; a
+// change of the application palette (the desktop's theme) is read too.
+// `changed` is emitted only when the settings differ from the last ones.
 
 #include "Velmora/shell/Appearance.h"
 
 #include <QObject>
-
-#include <functional>
 
 class QDBusVariant;
 
@@ -17,13 +16,12 @@ namespace velmora {
 class AppearanceWatcher final : public QObject {
   Q_OBJECT
 public:
-  // `read` gives the current settings (by default: ask the portal and the
-  // palette).
-  explicit AppearanceWatcher(std::function<AppearanceSettings()> read = currentAppearance, QObject* parent = nullptr);
+  // `askPortal` false keeps to the palette (tests).
+  explicit AppearanceWatcher(bool askPortal = true, QObject* parent = nullptr);
 
   const AppearanceSettings& current() const { return current_; }
-  // Reads the settings again; emits `changed` when they differ.
-  void reread();
+  // What the portal said so far; emits `changed` when the settings differ.
+  void setPortal(PortalAppearance portal);
 
 Q_SIGNALS:
   void changed(velmora::AppearanceSettings settings);
@@ -35,7 +33,9 @@ private Q_SLOTS:
   void portalSettingChanged(const QString& space, const QString& key, const QDBusVariant& value);
 
 private:
-  std::function<AppearanceSettings()> read_;
+  void reread();
+
+  PortalAppearance portal_;
   AppearanceSettings current_;
 };
 

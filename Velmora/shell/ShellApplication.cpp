@@ -127,7 +127,7 @@ ShellApplication::~ShellApplication() {
 bool ShellApplication::quitting() const { return quit_->running(); }
 
 void ShellApplication::start() {
-  appearanceWatcher_ = new AppearanceWatcher(currentAppearance, this);
+  appearanceWatcher_ = new AppearanceWatcher(true, this);
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
   window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance);

@@ -4,6 +4,7 @@
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/ControlPalette.h"
 
+#include <QDBusVariant>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -73,31 +74,42 @@ TEST(Appearance, PortalAnswerDecidesThenPaletteLightness) {
 
 TEST(AppearanceWatcher, ReportsOnlyRealChangesAndFollowsThePalette) {
   testing::widgetApplication();
-  AppearanceSettings desktop;
-  int reads = 0;
-  AppearanceWatcher watcher([&] {
-    ++reads;
-    return desktop;
-  });
+  AppearanceWatcher watcher(false);
   std::vector<AppearanceSettings> seen;
   QObject::connect(&watcher, &AppearanceWatcher::changed, [&](AppearanceSettings now) { seen.push_back(now); });
-  watcher.reread();
+  const Appearance start = watcher.current().appearance;
+  watcher.setPortal({});
   EXPECT_TRUE(seen.empty()) << "nothing changed";
-  desktop.appearance = Appearance::dark;
-  watcher.reread();
+  const int darkOrLight = start == Appearance::dark ? 2 : 1;
+  watcher.setPortal({darkOrLight, std::nullopt, false});
   ASSERT_EQ(seen.size(), 1U);
-  EXPECT_EQ(seen.back().appearance, Appearance::dark);
-
-  // A theme change reaches the program as a new application palette.
-  desktop.reduceMotion = true;
-  const QPalette before = QApplication::palette();
-  QPalette darker = before;
-  darker.setColor(QPalette::Window, QColor(30, 30, 30));
-  QApplication::setPalette(darker);
-  QApplication::setPalette(before);
-  EXPECT_GE(seen.size(), 2U);
+  EXPECT_NE(seen.back().appearance, start);
   EXPECT_TRUE(seen.back().reduceMotion);
-  EXPECT_GT(reads, 3);
+
+  // Without the portal's word, a theme change reaches the program as a new
+  // application palette.
+  watcher.setPortal({});
+  seen.clear();
+  const QPalette before = QApplication::palette();
+  QPalette flipped = before;
+  flipped.setColor(QPalette::Window, start == Appearance::dark ? QColor(240, 240, 240) : QColor(30, 30, 30));
+  QApplication::setPalette(flipped);
+  ASSERT_EQ(seen.size(), 1U);
+  EXPECT_NE(seen.back().appearance, start);
+  QApplication::setPalette(before);
+  EXPECT_EQ(watcher.current().appearance, start);
+}
+
+TEST(Appearance, PortalAnswersAndAnnouncementsFillOnlyOurSettings) {
+  PortalAppearance portal;
+  EXPECT_TRUE(applyPortalSetting(portal, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                                 QVariant::fromValue(QDBusVariant(QVariant(1U)))));
+  EXPECT_TRUE(applyPortalSetting(portal, QStringLiteral("org.gnome.desktop.interface"),
+                                 QStringLiteral("enable-animations"), QVariant(false)));
+  EXPECT_FALSE(applyPortalSetting(portal, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"),
+                                  QVariant(QStringLiteral("Cantarell 11"))));
+  EXPECT_EQ(portal, (PortalAppearance{1, std::nullopt, false}));
+  EXPECT_EQ(portalAppearanceFrom(QVariant(42)), PortalAppearance{}) << "not a ReadAll answer";
 }
 
 TEST(Appearance, ContrastAndMotionOnlyWhenThePortalAsks) {
