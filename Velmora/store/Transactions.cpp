@@ -3,6 +3,7 @@
 // redo replay the newest fitting step, and three repairs put the session,
 // the canvas selection and the selected connection right afterwards.
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/ThreadedParts.h"
 
 #include "core/foundation/TextOrder.h"
 #include "core/history/EntryApplication.h"
@@ -128,7 +129,7 @@ void AppStore::traverse(bool forward) {
   from.pop_back();
 
   std::optional<Collection> result =
-      applyHistoryEntry(entry, archive_.collection, forward ? Traversal::redo : Traversal::undo);
+      applyHistoryEntry(entry, archive_.collection, forward ? Traversal::redo : Traversal::undo, ThreadedParts());
   if (!result) {
     // The step no longer fits: it is dropped, the other stack stays.
     setHistory(key, std::move(history));

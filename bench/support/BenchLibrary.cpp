@@ -21,4 +21,19 @@ const Collection& benchLibrary() {
   return library;
 }
 
+const Thought& benchLongThought() { return *benchLibrary().thoughts.find(generatedThoughtID(0)); }
+
+const Collection& benchLibraryAfterTyping() {
+  static const Collection value = [] {
+    Collection edited = benchLibrary();
+    const Thought& thought = benchLongThought();
+    const QString& id = thought.blocks[thought.blocks.size() / 2];
+    Block block = *edited.blocks.find(id);
+    block.text.append(u'x');
+    edited.blocks.set(id, std::move(block));
+    return edited;
+  }();
+  return value;
+}
+
 } // namespace velmora

@@ -19,4 +19,12 @@ const QByteArray& benchLibraryJson();
 // its records sit in memory in the order they were read (computed once).
 const Collection& benchLibrary();
 
+// The first thought of the generated library: the long one editing
+// benchmarks work in.
+const Thought& benchLongThought();
+
+// benchLibrary() after typing one character into a block in the middle of the
+// long thought (computed once).
+const Collection& benchLibraryAfterTyping();
+
 } // namespace velmora

@@ -158,6 +158,18 @@ public:
     Trie::forEachLeaf(root_, visit);
   }
 
+  // forEachHashed over one of `parts` consecutive runs of the iteration order
+  // (0 <= part < parts), for reading one map on several threads at once: the
+  // runs of parts 0, 1, ... in turn make exactly the calls forEachHashed
+  // makes. Runs split the map by its top level, so for a large map they are
+  // about even; for a small one some may be empty.
+  template<class F>
+  void forEachHashedInPart(std::size_t part, std::size_t parts, F&& f) const
+  {
+    auto visit = [&](const LeafT* leaf) { f(leaf->hash, leaf->entry.first, leaf->entry.second); };
+    Trie::forEachLeafInPart(root_, part, parts, visit);
+  }
+
   bool operator==(const PersistentMap& other) const
     requires std::equality_comparable<V>
   {

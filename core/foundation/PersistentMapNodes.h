@@ -297,6 +297,23 @@ struct Trie {
       f(ring[i % kAhead]);
   }
 
+  // forEachLeaf over one of `parts` consecutive runs of the root's children
+  // (part 0 takes the whole trie when the root is not a branch), so that
+  // the runs together visit every leaf once, in order.
+  template<class F>
+  static void forEachLeafInPart(Slot s, std::size_t part, std::size_t parts, F& f)
+  {
+    if (!isBranch(s)) {
+      if (part == 0)
+        forEachLeaf(s, f);
+      return;
+    }
+    const Node* n = asNode(s);
+    const std::size_t count = n->count();
+    for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+      forEachLeaf(n->items()[i], f);
+  }
+
   // The first lines of a leaf: its hash, key and the start of its value.
   static void prefetchLeaf(const LeafT* leaf)
   {

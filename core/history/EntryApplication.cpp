@@ -124,7 +124,7 @@ bool applyWholeValues(const std::vector<ObjectChange<V>>& changes, PersistentMap
 } // namespace
 
 std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction) {
+                                            Traversal direction, const PartRunner& runner) {
   Collection next = library;
   if (!applyThoughts(entry.thoughts, next.thoughts, direction)) return std::nullopt;
   if (!applyBlocks(entry.blocks, next.blocks, direction)) return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Col
   Collection::Locations locations = next.blockLocations.value_or(Collection::Locations());
   if (entry.blockLocations && !applyWholeValues(*entry.blockLocations, locations, direction)) return std::nullopt;
   next.blockLocations = std::move(locations);
-  rebuildNativeReferences(next);
+  rebuildNativeReferences(next, runner);
   return next;
 }
 

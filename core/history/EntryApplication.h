@@ -23,8 +23,10 @@
 //   Trash dates and block locations: whole values. The result always has a
 //     location index, also when the library had none.
 // Every successful application ends by rebuilding all reference connections
-// from the thought links in the writing, the one whole-library pass here.
+// from the thought links in the writing, the one whole-library pass here; its
+// parts are run by `runner` (see ReadingParts).
 
+#include "core/foundation/ReadingParts.h"
 #include "core/history/HistoryEntry.h"
 #include "core/history/Traversal.h"
 #include "core/model/Collection.h"
@@ -34,6 +36,6 @@
 namespace velmora {
 
 std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction);
+                                            Traversal direction, const PartRunner& runner = SequentialParts());
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/PersistentHash.h"
+#include "core/foundation/ReadingParts.h"
 #include "core/foundation/TextOrder.h"
 #include "core/import/NotionIdentity.h"
 #include "core/interchange/LinkAddress.h"
@@ -15,7 +16,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -252,60 +255,83 @@ private:
   std::vector<char16_t> text_;
 };
 
-// Calls f(thoughtKey, targetThoughtID as a view, blockID) for every thought
-// link of every thought: the calls forEachThoughtLink makes for each thought,
-// thoughts in iteration order. Looking every listed id up in the blocks and
-// the trash would cost random probes of large maps per block; instead the
-// library is read in three steps:
-// 1. One pass over the blocks in storage order finds the few that can link at
-//    all (they exist, are not in the trash and carry a thought link address)
-//    and reads their addresses. A target depends on the library alone, so
-//    each block's are worked out once; only whether the thought an exact UUID
-//    address names exists is left for step 3.
-// 2. One pass over the thoughts copies their keys for step 3 and matches every
-//    listed id against the blocks of step 1, keeping the hits in list order.
-// 3. The hits, in order, give the calls.
-// A listed id that step 1 did not keep yields nothing either way, so the calls
-// are the same, in the same order.
-template <class F>
-void forEachLibraryThoughtLink(const Collection& library, F&& f) {
-  struct Target {
-    QStringView id;     // in the address, or in `resolved`
-    QString resolved;   // a target the full parse found
-    bool mayBeMissing;  // an exact UUID address, checked against the thoughts in step 3
-  };
-  struct LinkingBlock {
-    QVarLengthArray<Target, 2> targets;
-    bool checked = false;
-  };
-  IDTable<const QString*, LinkingBlock> linking;
+// One thought link of the library as the rebuild meets it: the linking
+// thought's key, the target's id (a view into the library), the linking
+// block's id, and the connection key of the two thoughts with its hash.
+struct LibraryThoughtLink {
+  const QString* thoughtKey;
+  QStringView target;
+  const QString* blockID;
+  ThoughtPair pair;
+  std::uint64_t pairHash;
+};
 
-  struct StoredBlock {
+// Calls f(link, prepare(link)) for every thought link of every thought: the
+// links forEachThoughtLink gives for each thought, thoughts in iteration
+// order. f runs on the calling thread, in that order; prepare, for whatever
+// depends on one link alone, runs where the link is found, possibly on
+// another thread, so it may only read.
+//
+// Looking every listed id up in the blocks and the trash would cost random
+// probes of large maps per block; instead the library is read in steps:
+// 1. The thoughts' keys are copied into one buffer for the existence checks
+//    of step 2.
+// 2. One pass over the blocks in storage order finds the few that can link at
+//    all (they exist, are not in the trash and carry a thought link address)
+//    and works out their targets, which depend on the library alone.
+// 3. One pass over the thoughts matches every listed id against the blocks of
+//    step 2 and makes the links of the hits, in list order.
+// A listed id that step 2 did not keep yields nothing either way, so the calls
+// are the same, in the same order. In a large library the passes of steps 2
+// and 3 wait on memory most of the time, so each is split into runs of the
+// map's order read side by side (see ReadingParts); the runs' results are
+// joined in run order, which is the order a single pass gives.
+template <class Prepare, class F>
+void forEachLibraryThoughtLink(const Collection& library, const PartRunner& runner, Prepare&& prepare, F&& f) {
+  KeySet thoughtKeys(std::size_t(library.thoughts.size()));
+  library.thoughts.forEachHashed(
+      [&](std::uint64_t hash, const QString& key, const Thought&) { thoughtKeys.add(hash, key); });
+
+  struct Target {
+    QStringView id;   // in the address, or in `resolved`
+    QString resolved; // a target the full parse found
+  };
+  using LinkingBlock = QVarLengthArray<Target, 2>;
+  struct FoundBlock {
     std::uint64_t hash;
     const QString* id;
-    const Block* block;
+    LinkingBlock targets;
   };
-  auto readLinks = [&](const StoredBlock& stored) {
-    LinkingBlock links;
+  auto readLinks = [&](std::uint64_t hash, const QString& id, const Block& block, std::vector<FoundBlock>& found) {
+    LinkingBlock targets;
     enum { unknown, trashed, live } state = unknown;
-    forEachMark(*stored.block, [&](const TextMark& mark) {
+    forEachMark(block, [&](const TextMark& mark) {
       const QString* address = linkAddress(mark);
       if (!address || !hasThoughtLinkPrefix(*address)) return;
-      if (state == unknown) state = library.trashBlocks.find(*stored.id, stored.hash) ? trashed : live;
+      if (state == unknown) state = library.trashBlocks.find(id, hash) ? trashed : live;
       if (state == trashed) return;
-      if (const std::optional<QStringView> id = uuidLinkView(*address)) {
-        links.targets.push_back({*id, QString(), true});
-      } else if (std::optional<ContentRef> target = thoughtLinkTarget(library, *address)) {
-        Target found{QStringView(), std::move(target->rawID), false};
-        found.id = found.resolved;
-        links.targets.push_back(std::move(found));
+      // An exact UUID address names the thought it holds, when it exists.
+      if (const std::optional<QStringView> target = uuidLinkView(*address)) {
+        if (thoughtKeys.contains(*target)) targets.push_back({*target, QString()});
+      } else if (std::optional<ContentRef> resolved = thoughtLinkTarget(library, *address)) {
+        Target target{QStringView(), std::move(resolved->rawID)};
+        target.id = target.resolved;
+        targets.push_back(std::move(target));
       }
     });
-    if (!links.targets.empty()) linking.assign(stored.id, stored.hash, std::move(links));
+    if (!targets.empty()) found.push_back({hash, &id, std::move(targets)});
   };
-  library.blocks.forEachHashed([&](std::uint64_t hash, const QString& id, const Block& block) {
-    readLinks({hash, &id, &block});
+  const ReadingParts parts(runner, library.blocks.size());
+  std::vector<std::vector<FoundBlock>> found(parts.count());
+  parts.run([&](std::size_t part) {
+    library.blocks.forEachHashedInPart(part, parts.count(),
+                                       [&](std::uint64_t hash, const QString& id, const Block& block) {
+                                         readLinks(hash, id, block, found[part]);
+                                       });
   });
+  IDTable<const QString*, LinkingBlock> linking;
+  for (std::vector<FoundBlock>& run : found)
+    for (FoundBlock& block : run) linking.assign(block.id, block.hash, std::move(block.targets));
   if (linking.empty()) return;
 
   // Nearly every listed id is absent from the table; a bit per hash value
@@ -317,38 +343,31 @@ void forEachLibraryThoughtLink(const Collection& library, F&& f) {
     filter[filterBit(hash) >> 6] |= std::uint64_t(1) << (filterBit(hash) & 63);
   });
 
-  struct Listing {
-    const QString* thoughtKey;
-    const Thought* thought;
-    const QString* id;
-    LinkingBlock* links;
-  };
-  std::vector<Listing> hits;
-  auto match = [&](const Listing& listing) {
-    const QString& id = *listing.id;
-    const std::uint64_t hash = Collection::Blocks::hashOf(id);
-    if (!(filter[filterBit(hash) >> 6] & (std::uint64_t(1) << (filterBit(hash) & 63)))) return;
-    if (LinkingBlock* links = linking.find(id, hash)) hits.push_back({listing.thoughtKey, listing.thought, &id, links});
-  };
-  KeySet thoughtKeys(std::size_t(library.thoughts.size()));
-  library.thoughts.forEachHashed([&](std::uint64_t hash, const QString& key, const Thought& thought) {
-    thoughtKeys.add(hash, key);
-    for (const QString& id : thought.blocks) match({&key, &thought, &id, nullptr});
+  // The table is only read from here on, so the runs may probe it together.
+  const IDTable<const QString*, LinkingBlock>& linkingBlocks = linking;
+  using Prepared = std::invoke_result_t<Prepare&, const LibraryThoughtLink&>;
+  std::vector<std::vector<std::pair<LibraryThoughtLink, Prepared>>> links(parts.count());
+  parts.run([&](std::size_t part) {
+    library.thoughts.forEachHashedInPart(
+        part, parts.count(), [&](std::uint64_t, const QString& key, const Thought& thought) {
+          for (const QString& id : thought.blocks) {
+            const std::uint64_t hash = Collection::Blocks::hashOf(id);
+            if (!(filter[filterBit(hash) >> 6] & (std::uint64_t(1) << (filterBit(hash) & 63)))) continue;
+            const LinkingBlock* targets = linkingBlocks.find(id, hash);
+            if (!targets) continue;
+            for (const Target& target : *targets) {
+              if (target.id == thought.id) continue;
+              ThoughtPair pair = thoughtPair(key, target.id);
+              const std::uint64_t pairHash = PersistentHash<QString>{}(pair.id);
+              LibraryThoughtLink link{&key, target.id, &id, std::move(pair), pairHash};
+              Prepared prepared = prepare(std::as_const(link));
+              links[part].emplace_back(std::move(link), std::move(prepared));
+            }
+          }
+        });
   });
-
-  for (const Listing& hit : hits) {
-    if (!hit.links->checked) {
-      auto& targets = hit.links->targets;
-      targets.erase(std::remove_if(targets.begin(), targets.end(),
-                                   [&](const Target& target) {
-                                     return target.mayBeMissing && !thoughtKeys.contains(target.id);
-                                   }),
-                    targets.end());
-      hit.links->checked = true;
-    }
-    for (const Target& target : hit.links->targets)
-      if (target.id != hit.thought->id) f(*hit.thoughtKey, target.id, *hit.id);
-  }
+  for (auto& run : links)
+    for (auto& [link, prepared] : run) f(link, prepared);
 }
 
 QString withoutHyphensLowered(const QString& pageID) {
@@ -454,7 +473,7 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID) {
   }
 }
 
-void rebuildNativeReferences(Collection& library) {
+void rebuildNativeReferences(Collection& library, const PartRunner& runner) {
   // The derivation reads the connections as they stand once reference data is
   // dropped: a manual one reset to its ends, any other gone. That state is
   // looked up in a table of the manual ones instead of being written, and only
@@ -466,8 +485,9 @@ void rebuildNativeReferences(Collection& library) {
   before.forEachHashed([&](std::uint64_t hash, const QString& key, const Connection& connection) {
     if (connection.isManual()) manualConnections.assign(&key, hash, &connection);
   });
+  // Only reads the table, so the reading threads may call it too.
   auto reset = [&](const QString& key, std::uint64_t hash) -> std::optional<Connection> {
-    const Connection* const* manual = manualConnections.find(key, hash);
+    const Connection* const* manual = std::as_const(manualConnections).find(key, hash);
     if (!manual) return std::nullopt;
     return Connection{(*manual)->a, (*manual)->b, std::nullopt, std::nullopt};
   };
@@ -479,32 +499,37 @@ void rebuildNativeReferences(Collection& library) {
     std::vector<const QString*> blocks;
     bool stored = false; // whether `before` has its key
   };
-  IDTable<QString, Collected> collected;
-  forEachLibraryThoughtLink(library, [&](const QString& thoughtID, QStringView target, const QString& blockID) {
-    ThoughtPair pair = thoughtPair(thoughtID, target);
-    QString& key = pair.id;
-    const std::uint64_t hash = collected.hashOf(key);
-    Collected* found = collected.find(key, hash);
-    if (!found) {
-      std::optional<Connection> manual = reset(key, hash);
-      // A new connection's id is the key it was looked for under; only a
-      // stored one can carry ends whose id differs.
-      const bool sameID = !manual || manual->id() == key;
-      QString id = sameID ? std::move(key) : manual->id();
-      const std::uint64_t idHash = sameID ? hash : collected.hashOf(id);
-      Connection connection;
-      if (manual) {
-        connection = std::move(*manual);
-      } else {
-        ContentRef self = ContentRef::thought(thoughtID);
-        ContentRef other = ContentRef::thought(target.toString());
-        connection.a = pair.selfFirst ? std::move(self) : std::move(other);
-        connection.b = pair.selfFirst ? std::move(other) : std::move(self);
-      }
-      if (sameID ? !manual : !reset(id, idHash)) connection.manual = false;
-      found = &collected.assign(std::move(id), idHash, {std::move(connection), {}});
+  // What a link makes when its key has nothing collected yet; it depends on
+  // the key and the link alone, so it is made while the library is read.
+  struct Candidate {
+    QString id;
+    std::uint64_t idHash;
+    Connection connection;
+  };
+  auto candidate = [&](const LibraryThoughtLink& link) {
+    const QString& key = link.pair.id;
+    std::optional<Connection> manual = reset(key, link.pairHash);
+    // A new connection's id is the key it was looked for under; only a
+    // stored one can carry ends whose id differs.
+    const bool sameID = !manual || manual->id() == key;
+    Candidate made{sameID ? key : manual->id(), 0, {}};
+    made.idHash = sameID ? link.pairHash : PersistentHash<QString>{}(made.id);
+    if (manual) {
+      made.connection = std::move(*manual);
+    } else {
+      ContentRef self = ContentRef::thought(*link.thoughtKey);
+      ContentRef other = ContentRef::thought(link.target.toString());
+      made.connection.a = link.pair.selfFirst ? std::move(self) : std::move(other);
+      made.connection.b = link.pair.selfFirst ? std::move(other) : std::move(self);
     }
-    found->blocks.push_back(&blockID);
+    if (sameID ? !manual : !reset(made.id, made.idHash)) made.connection.manual = false;
+    return made;
+  };
+  IDTable<QString, Collected> collected;
+  forEachLibraryThoughtLink(library, runner, candidate, [&](const LibraryThoughtLink& link, Candidate& made) {
+    Collected* found = collected.find(link.pair.id, link.pairHash);
+    if (!found) found = &collected.assign(std::move(made.id), made.idHash, {std::move(made.connection), {}});
+    found->blocks.push_back(link.blockID);
   });
   collected.forEach([](const QString&, std::uint64_t, Collected& entry) {
     auto& blocks = entry.blocks;
@@ -531,17 +556,39 @@ void rebuildNativeReferences(Collection& library) {
     return connection;
   };
 
-  before.forEachHashed([&](std::uint64_t hash, const QString& key, const Connection& connection) {
-    if (Collected* now = collected.find(key, hash)) {
-      now->stored = true;
-      if (!unchanged(*now, connection)) library.connections.set(key, record(*now));
-    } else if (connection.isManual()) {
-      if (connection.manual || connection.referenceBlocks)
-        library.connections.set(key, Connection{connection.a, connection.b, std::nullopt, std::nullopt});
-    } else {
-      library.connections.remove(key);
-    }
+  // The stored connections are compared in runs side by side, each noting
+  // what to write (a record, or nothing to remove the key); the writes follow
+  // in order. Every stored key has an entry of its own in `collected`, so no
+  // two runs touch one entry.
+  struct Write {
+    const QString* key;
+    std::optional<Connection> record;
+  };
+  const ReadingParts parts(runner, before.size());
+  std::vector<std::vector<Write>> writes(parts.count());
+  parts.run([&](std::size_t part) {
+    before.forEachHashedInPart(part, parts.count(),
+                               [&](std::uint64_t hash, const QString& key, const Connection& connection) {
+                                 std::vector<Write>& out = writes[part];
+                                 if (Collected* now = collected.find(key, hash)) {
+                                   now->stored = true;
+                                   if (!unchanged(*now, connection)) out.push_back({&key, record(*now)});
+                                 } else if (connection.isManual()) {
+                                   if (connection.manual || connection.referenceBlocks)
+                                     out.push_back({&key, Connection{connection.a, connection.b, std::nullopt,
+                                                                     std::nullopt}});
+                                 } else {
+                                   out.push_back({&key, std::nullopt});
+                                 }
+                               });
   });
+  for (std::vector<Write>& run : writes)
+    for (Write& write : run) {
+      if (write.record)
+        library.connections.set(*write.key, std::move(*write.record));
+      else
+        library.connections.remove(*write.key);
+    }
   collected.forEach([&](const QString& key, std::uint64_t, Collected& entry) {
     if (!entry.stored) library.connections.set(key, record(entry));
   });

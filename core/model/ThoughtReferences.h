@@ -11,6 +11,7 @@
 // The two mutating operations change the caller's library in place and touch
 // only `connections`.
 
+#include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
 
@@ -36,7 +37,9 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID);
 
 // Derives every reference connection again from all the links of the library
 // (thoughts in the trash included). Manual connections keep their ends, with
-// manual absent. Walks every block: whole-library by nature.
-void rebuildNativeReferences(Collection& library);
+// manual absent. Walks every block: whole-library by nature, so its passes
+// are cut into the parts `runner` says and run by it (see ReadingParts); the
+// result is the same whatever the runner.
+void rebuildNativeReferences(Collection& library, const PartRunner& runner = SequentialParts());
 
 } // namespace velmora

@@ -21,20 +21,9 @@ constexpr Timestamp kNow{700000000.0};
 
 const Collection& library() { return benchLibrary(); }
 
-const Thought& longThought() { return *library().thoughts.find(generatedThoughtID(0)); }
+const Thought& longThought() { return benchLongThought(); }
 
-// The library after typing one character into a block of the long thought.
-const Collection& afterOneBlock() {
-  static const Collection value = [] {
-    Collection edited = library();
-    const QString& id = longThought().blocks[longThought().blocks.size() / 2];
-    Block block = *edited.blocks.find(id);
-    block.text.append(u'x');
-    edited.blocks.set(id, std::move(block));
-    return edited;
-  }();
-  return value;
-}
+const Collection& afterOneBlock() { return benchLibraryAfterTyping(); }
 
 // The library after Return in the middle of a block of the long thought.
 const Collection& afterReturn() {
@@ -78,7 +67,8 @@ void BM_EntryForReturn(benchmark::State& state) {
 BENCHMARK(BM_EntryForReturn)->Unit(benchmark::kMicrosecond);
 
 // Undo of a typed character: the entry carried back onto the library after
-// it, ending in the whole-library reference rebuild.
+// it, ending in the whole-library reference rebuild, read in one part (the
+// store's undo reads it in parts on threads: bench/Velmora/store/UndoBench).
 void BM_UndoOneBlock(benchmark::State& state) {
   const Collection& after = afterOneBlock();
   const HistoryEntry entry = historyEntryBetween(library(), after, QStringLiteral("Typing"), std::nullopt, kNow);

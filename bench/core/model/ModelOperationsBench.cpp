@@ -22,7 +22,7 @@ constexpr Timestamp kNow{700000000.0};
 
 const Collection& library() { return benchLibrary(); }
 
-const Thought& longThought() { return *library().thoughts.find(generatedThoughtID(0)); }
+const Thought& longThought() { return benchLongThought(); }
 
 // What the editor hands back for the long thought: its blocks in order.
 std::vector<Block> editorBlocks() { return content(library(), ContentRef::thought(longThought().id)); }

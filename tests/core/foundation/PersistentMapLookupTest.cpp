@@ -1,5 +1,6 @@
 // The look-up paths of PersistentMap that callers use to hash a key once:
-// hashOf(), find(key, hash) and forEachHashed(); the walk behind forEach(),
+// hashOf(), find(key, hash), forEachHashed() and its split into runs,
+// forEachHashedInPart(); the walk behind forEach(),
 // which hands leaves on a few steps after reaching them; and the word-at-a-time
 // string hash, which must give the same values as assembling each word.
 #include "core/foundation/PersistentMap.h"
@@ -51,6 +52,32 @@ TEST(PersistentMapLookup, WalksVisitEveryEntryInIterationOrder) {
     }
     expectConsistentWalks(spread, size);
     expectConsistentWalks(colliding, std::min(size, 200));
+  }
+}
+
+TEST(PersistentMapLookup, PartsTogetherMakeTheWholeWalkInOrder) {
+  // Empty, a lone leaf, a root of two children, and maps whose root is full;
+  // part counts below, at and above the root's sixteen children.
+  for (int size : {0, 1, 2, 3, 40, 5000}) {
+    PersistentMap<QString, int> spread;
+    PersistentMap<QString, int, OneHash> colliding;
+    for (int i = 0; i < size; ++i) {
+      spread.set(key(i), i);
+      if (i < 50) colliding.set(key(i), i);
+    }
+    auto expectParts = [&](const auto& map, std::size_t parts) {
+      std::vector<std::pair<std::uint64_t, QString>> whole;
+      map.forEachHashed([&](std::uint64_t hash, const QString& k, int) { whole.emplace_back(hash, k); });
+      std::vector<std::pair<std::uint64_t, QString>> joined;
+      for (std::size_t part = 0; part < parts; ++part)
+        map.forEachHashedInPart(part, parts,
+                                [&](std::uint64_t hash, const QString& k, int) { joined.emplace_back(hash, k); });
+      EXPECT_EQ(joined, whole) << "size " << size << ", " << parts << " parts";
+    };
+    for (std::size_t parts : {1, 2, 3, 4, 15, 16, 17, 40}) {
+      expectParts(spread, parts);
+      expectParts(colliding, parts);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 using namespace velmora;
@@ -81,13 +82,26 @@ void referenceRebuild(Collection& library) {
   }
 }
 
+// Cuts every pass into a few parts and runs them last first, so results that
+// were joined in the order parts finish, not the order of the map, show.
+class BackwardsParts final : public PartRunner {
+public:
+  std::size_t partsFor(qsizetype entries) const override { return entries < 100 ? 1 : 5; }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& work) const override {
+    for (std::size_t part = parts; part-- > 0;) work(part);
+  }
+};
+
 void expectSameRebuild(const Collection& library, const std::string& name) {
-  Collection fast = library;
   Collection reference = library;
-  rebuildNativeReferences(fast);
   referenceRebuild(reference);
-  EXPECT_EQ(fast.connections, reference.connections) << name;
-  EXPECT_EQ(fast, reference) << name << ": only connections may change";
+  for (bool split : {false, true}) {
+    Collection fast = library;
+    if (split) rebuildNativeReferences(fast, BackwardsParts());
+    else rebuildNativeReferences(fast);
+    EXPECT_EQ(fast.connections, reference.connections) << name << (split ? ", in parts" : "");
+    EXPECT_EQ(fast, reference) << name << ": only connections may change";
+  }
 }
 
 // ---- Hand-made corner cases -------------------------------------------------
@@ -204,9 +218,9 @@ TEST(RebuildNativeReferences, AnUnchangedResultKeepsTheMapShared) {
 // ---- Damaged generated libraries --------------------------------------------
 
 // A generated library with its lists, trash, records and connections damaged
-// at random, so that every odd case occurs many times over.
-Collection damagedLibrary(std::uint64_t seed) {
-  Collection library = generateLibrary({.thoughts = 60, .blocks = 600, .workspaces = 1, .seed = seed});
+// at random (`damages` times), so that every odd case occurs many times over.
+Collection damagedLibrary(std::uint64_t seed, int thoughts = 60, int blocks = 600, int damages = 40) {
+  Collection library = generateLibrary({.thoughts = thoughts, .blocks = blocks, .workspaces = 1, .seed = seed});
   std::mt19937_64 random(seed);
   auto pick = [&](std::size_t below) { return std::size_t(random() % std::max<std::size_t>(below, 1)); };
 
@@ -219,7 +233,7 @@ Collection damagedLibrary(std::uint64_t seed) {
   auto anyThought = [&] { return thoughtIDs[pick(thoughtIDs.size())]; };
   auto anyBlock = [&] { return blockIDs[pick(blockIDs.size())]; };
 
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < damages; ++i) {
     switch (pick(9)) {
     case 0: { // listed again, by the same or another thought
       Thought thought = *library.thoughts.find(anyThought());
@@ -286,6 +300,32 @@ Collection damagedLibrary(std::uint64_t seed) {
 TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnDamagedLibraries) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed)
     expectSameRebuild(damagedLibrary(seed), "seed " + std::to_string(seed));
+}
+
+// Large enough, in blocks and in connections, that the application reads the
+// passes over blocks, thoughts and connections in several parts at once,
+// whose results must join into the same rebuild.
+TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnLargeDamagedLibraries) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    Collection library = damagedLibrary(seed, 600, 6000, 400);
+    std::vector<QString> thoughtIDs;
+    library.thoughts.forEach([&](const QString& id, const Thought&) { thoughtIDs.push_back(id); });
+    std::sort(thoughtIDs.begin(), thoughtIDs.end());
+    std::mt19937_64 random(seed);
+    auto anyThought = [&] { return thoughtIDs[random() % thoughtIDs.size()]; };
+    // Stale connections of every kind: manual, reference-only, with lists.
+    for (int i = 0; i < 5000; ++i) {
+      const ContentRef a = t(anyThought());
+      const ContentRef b = t(anyThought());
+      if (a == b) continue;
+      const std::optional<bool> manual = std::array<std::optional<bool>, 3>{std::nullopt, true, false}[random() % 3];
+      Connection connection{a, b, manual, std::nullopt};
+      if (random() % 2 == 0) connection.referenceBlocks = std::vector<QString>{QStringLiteral("gone")};
+      library.connections.set(connection.id(), connection);
+    }
+    ASSERT_GT(library.connections.size(), 4096);
+    expectSameRebuild(library, "large, seed " + std::to_string(seed));
+  }
 }
 
 } // namespace
