@@ -2,12 +2,10 @@
 // entry of a step (one changed block, and Return splitting a block of the
 // 200-block thought) and carrying one entry back, reference rebuild included.
 #include "bench/support/BenchLibrary.h"
-#include "core/foundation/JsonCoding.h"
-#include "core/history/EntryApplication.h"
+#include "bench/support/UndoMeasure.h"
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
-#include "core/model/ThoughtReferences.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,15 +19,11 @@ constexpr Timestamp kNow{700000000.0};
 
 const Collection& library() { return benchLibrary(); }
 
-const Thought& longThought() { return benchLongThought(); }
-
-const Collection& afterOneBlock() { return benchLibraryAfterTyping(); }
-
 // The library after Return in the middle of a block of the long thought.
 const Collection& afterReturn() {
   static const Collection value = [] {
     Collection edited = library();
-    const ContentRef ref = ContentRef::thought(longThought().id);
+    const ContentRef ref = ContentRef::thought(benchLongThought().id);
     std::vector<Block> blocks = content(edited, ref);
     const std::size_t at = blocks.size() / 2;
     Block second = newEmptyParagraph();
@@ -45,7 +39,7 @@ const Collection& afterReturn() {
 
 void BM_EntryForOneBlock(benchmark::State& state) {
   const Collection& before = library();
-  const Collection& after = afterOneBlock();
+  const Collection& after = benchLibraryAfterTyping();
   for (auto _ : state) {
     HistoryEntry entry = historyEntryBetween(before, after, QStringLiteral("Typing"), std::nullopt, kNow);
     benchmark::DoNotOptimize(entry);
@@ -69,38 +63,11 @@ BENCHMARK(BM_EntryForReturn)->Unit(benchmark::kMicrosecond);
 // Undo of a typed character: the entry carried back onto the library after
 // it, ending in the whole-library reference rebuild, read in one part (the
 // store's undo reads it in parts on threads: bench/Velmora/store/UndoBench).
-void BM_UndoOneBlock(benchmark::State& state) {
-  const Collection& after = afterOneBlock();
-  const HistoryEntry entry = historyEntryBetween(library(), after, QStringLiteral("Typing"), std::nullopt, kNow);
-  for (auto _ : state) {
-    std::optional<Collection> undone = applyHistoryEntry(entry, after, Traversal::undo);
-    if (!undone) {
-      state.SkipWithError("the entry no longer fits");
-      break;
-    }
-    benchmark::DoNotOptimize(undone);
-    // Dropping the result is not part of undoing.
-    state.PauseTiming();
-    undone.reset();
-    state.ResumeTiming();
-  }
-}
+void BM_UndoOneBlock(benchmark::State& state) { measureUndoOfTyping(state, SequentialParts()); }
 BENCHMARK(BM_UndoOneBlock)->Unit(benchmark::kMillisecond);
 
 // The rebuild on its own, the whole-library part of every undo and redo.
-void BM_RebuildNativeReferences(benchmark::State& state) {
-  const Collection& base = library();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Collection copy = base;
-    state.ResumeTiming();
-    rebuildNativeReferences(copy);
-    benchmark::DoNotOptimize(copy);
-    state.PauseTiming();
-    copy = Collection();
-    state.ResumeTiming();
-  }
-}
+void BM_RebuildNativeReferences(benchmark::State& state) { measureReferenceRebuild(state, SequentialParts()); }
 BENCHMARK(BM_RebuildNativeReferences)->Unit(benchmark::kMillisecond);
 
 } // namespace
