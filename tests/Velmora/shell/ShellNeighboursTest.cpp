@@ -43,6 +43,8 @@ protected:
 
 TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFolder) {
   QSettings().setValue(preferenceKeys::backupFolder, backupDir.path());
+  // The file is named for the UTC day; a run across midnight may see either.
+  const QString today = DailyBackups::fileName(SystemClock().now());
 
   ShellApplication shell(library());
   shell.start();
@@ -56,8 +58,9 @@ TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFol
 
   // A new library is saved after the debounce; that save asks for the backup.
   ASSERT_TRUE(testing::spinUntil([&] { return !backupFiles().isEmpty() && !backups->writing(); }));
-  const QString expected = DailyBackups::fileName(SystemClock().now());
-  ASSERT_EQ(backupFiles(), QStringList{expected});
+  ASSERT_EQ(backupFiles().size(), 1);
+  const QString expected = backupFiles().front();
+  EXPECT_TRUE(expected == today || expected == DailyBackups::fileName(SystemClock().now())) << expected.toStdString();
   auto backup = LibraryDisk::readJSON(QDir(backupDir.path()).filePath(expected));
   ASSERT_TRUE(backup.has_value()) << backup.error().message.toStdString();
   EXPECT_EQ(backup->collection.thoughts.size(), shell.store()->archive().collection.thoughts.size());
