@@ -1,5 +1,7 @@
 #include "Velmora/shell/NoticeActions.h"
 
+#include "Velmora/store/AppStore.h"
+
 namespace velmora {
 
 std::optional<Timestamp> newestUndoTime(const Archive& archive, const QString& scope) {
@@ -8,20 +10,34 @@ std::optional<Timestamp> newestUndoTime(const Archive& archive, const QString& s
   return history->undo.back().time;
 }
 
+NoticeState noticeStateOf(const AppStore& store) {
+  const InterfaceState& ui = store.interface();
+  NoticeState state;
+  state.readOnly = store.readOnly();
+  state.browsingTasks = ui.browsingTasks;
+  state.notice = ui.notice;
+  state.historyKey = store.transactions().historyKey();
+  state.nextUndoScope = store.transactions().nextHistoryKey(false);
+  state.movedTaskNotice = store.taskSession().movedTaskNotice();
+  state.movedTaskHistoryID = store.taskSession().movedTaskHistoryID();
+  state.connectionRemovalUndo = ui.connectionRemovalUndo;
+  state.workspaceRemovalUndo = ui.workspaceRemovalUndo;
+  state.restoredWorkspaceID = ui.restoredWorkspaceID;
+  return state;
+}
+
 bool canUndoTaskMove(const NoticeState& state, const Archive& archive) {
-  static const QString tasks = QStringLiteral("tasks");
   if (state.readOnly || !state.browsingTasks) return false;
-  if (state.nextUndoScope != tasks || !state.notice) return false;
+  if (state.nextUndoScope != undoScopes::tasks || !state.notice) return false;
   if (!state.movedTaskNotice || *state.movedTaskNotice != *state.notice) return false;
   if (!state.movedTaskHistoryID) return false;
-  return newestUndoTime(archive, tasks) == state.movedTaskHistoryID;
+  return newestUndoTime(archive, undoScopes::tasks) == state.movedTaskHistoryID;
 }
 
 bool canUndoWorkspaceRemoval(const NoticeState& state, const Archive& archive) {
-  static const QString lifecycle = QStringLiteral("workspace-lifecycle");
   if (state.readOnly || state.notice != kWorkspaceTrashedNotice) return false;
-  if (state.nextUndoScope != lifecycle || !state.workspaceRemovalUndo) return false;
-  return newestUndoTime(archive, lifecycle) == state.workspaceRemovalUndo;
+  if (state.nextUndoScope != undoScopes::lifecycle || !state.workspaceRemovalUndo) return false;
+  return newestUndoTime(archive, undoScopes::lifecycle) == state.workspaceRemovalUndo;
 }
 
 bool canUndoConnectionRemoval(const NoticeState& state, const Archive& archive) {
@@ -36,6 +52,18 @@ bool canOpenRestoredWorkspace(const NoticeState& state, const Archive& archive) 
   if (state.notice != kWorkspaceRestoredNotice || !state.restoredWorkspaceID) return false;
   const Workspace* workspace = archive.collection.workspaces.find(*state.restoredWorkspaceID);
   return workspace && !workspace->trashed;
+}
+
+void openRestoredWorkspace(AppStore& store, const std::function<void(const QString&)>& openWorkspace) {
+  const NoticeState state = noticeStateOf(store);
+  if (!canOpenRestoredWorkspace(state, store.archive()) || !state.restoredWorkspaceID) return;
+  const QString id = *state.restoredWorkspaceID;
+  if (openWorkspace) openWorkspace(id);
+  if (store.archive().session.workspaceID != id) return;
+  store.updateInterface([](InterfaceState& ui) {
+    ui.notice.reset();
+    ui.restoredWorkspaceID.reset();
+  });
 }
 
 } // namespace velmora

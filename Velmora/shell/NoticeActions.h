@@ -6,11 +6,14 @@
 // still has that time. Pure functions of a snapshot, so the banner can ask
 // at drawing time and again at the moment of the click.
 
+#include "Velmora/store/InterfaceState.h"
+
 #include "core/foundation/Timestamp.h"
 #include "core/storage/Archive.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -21,13 +24,6 @@ inline const QString kWorkspaceRestoredNotice = QStringLiteral("Workspace restor
 inline const QString kConnectionRemovedNotice = QStringLiteral("Connection removed everywhere.");
 inline const QString kManualConnectionRemovedNotice =
     QStringLiteral("Manual connection removed. Written references remain.");
-
-struct ConnectionRemovalUndo {
-  QString key;
-  Timestamp time;
-
-  friend bool operator==(const ConnectionRemovalUndo&, const ConnectionRemovalUndo&) = default;
-};
 
 // What the predicates read; the remembered times and ids belong to the
 // operations that set the notice.
@@ -44,6 +40,11 @@ struct NoticeState {
   std::optional<QString> restoredWorkspaceID;
 };
 
+class AppStore;
+
+// The state as the store holds it now (the task move from its task list).
+NoticeState noticeStateOf(const AppStore& store);
+
 // The time of the newest undo entry of a scope, when it has one.
 std::optional<Timestamp> newestUndoTime(const Archive& archive, const QString& scope);
 
@@ -52,5 +53,9 @@ bool canUndoWorkspaceRemoval(const NoticeState& state, const Archive& archive);
 bool canUndoConnectionRemoval(const NoticeState& state, const Archive& archive);
 // Not limited by read-only: opening changes nothing in the library.
 bool canOpenRestoredWorkspace(const NoticeState& state, const Archive& archive);
+
+// Opens the workspace the notice names through `openWorkspace` (which may
+// decline), and clears the notice and the offer once the session shows it.
+void openRestoredWorkspace(AppStore& store, const std::function<void(const QString&)>& openWorkspace);
 
 } // namespace velmora

@@ -52,33 +52,26 @@ NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* pare
                           static_cast<QWidget*>(dismiss_)})
     row->addWidget(button);
 
-  // The remembered times of connection, workspace and task changes are not
-  // kept by the store yet, so those buttons stay withdrawn until they are.
+  // Each action checks its condition again at the moment of the click.
   connect(undoTaskMove_, &ControlButton::clicked, this, [this] {
-    if (canUndoTaskMove(state(), store_.archive())) store_.undo();
+    if (!canUndoTaskMove(noticeStateOf(store_), store_.archive())) return;
+    store_.transactions().undo();
+    store_.taskSession().forgetMovedTask();
   });
   connect(undoConnection_, &ControlButton::clicked, this, [this] {
-    if (canUndoConnectionRemoval(state(), store_.archive())) store_.undo();
+    if (canUndoConnectionRemoval(noticeStateOf(store_), store_.archive())) store_.transactions().undo();
   });
   connect(undoWorkspace_, &ControlButton::clicked, this, [this] {
-    if (canUndoWorkspaceRemoval(state(), store_.archive())) store_.undo();
+    if (canUndoWorkspaceRemoval(noticeStateOf(store_), store_.archive())) store_.transactions().undo();
   });
-  connect(dismiss_, &ControlButton::clicked, this, [this] { store_.setNotice(std::nullopt); });
+  connect(open_, &ControlButton::clicked, this, [this] { openRestoredWorkspace(store_, openWorkspace_); });
+  connect(dismiss_, &ControlButton::clicked, this,
+          [this] { store_.updateInterface([](InterfaceState& ui) { ui.notice.reset(); }); });
   refresh();
 }
 
-NoticeState NoticeBanner::state() const {
-  NoticeState state;
-  state.readOnly = store_.readOnly();
-  state.browsingTasks = store_.browsingTasks();
-  state.notice = store_.notice();
-  state.historyKey = store_.historyKey();
-  state.nextUndoScope = store_.nextHistoryKey(false);
-  return state;
-}
-
 void NoticeBanner::refresh() {
-  const NoticeState now = state();
+  const NoticeState now = noticeStateOf(store_);
   const Archive& archive = store_.archive();
   text_->setText(now.notice.value_or(QString()));
   undoTaskMove_->setVisible(canUndoTaskMove(now, archive));

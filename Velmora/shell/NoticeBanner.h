@@ -8,19 +8,22 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace velmora {
 
 class AppStore;
 class ControlButton;
-struct NoticeState;
 
 class NoticeBanner final : public QWidget {
   Q_OBJECT
 public:
   NoticeBanner(AppStore& store, Appearance appearance, QWidget* parent = nullptr);
 
+  // What "Open" does with the restored workspace's id (the shell's opening).
+  void setOpenWorkspace(std::function<void(const QString&)> open) { openWorkspace_ = std::move(open); }
   // Re-reads the store: text and which buttons are offered.
   void refresh();
   // The width the sentence and buttons take on one line, at most 560 px.
@@ -33,9 +36,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  NoticeState state() const;
-
   AppStore& store_;
+  std::function<void(const QString&)> openWorkspace_;
   Appearance appearance_;
   QLabel* text_ = nullptr;
   ControlButton* undoConnection_ = nullptr;

@@ -9,11 +9,11 @@ namespace velmora {
 PageFlags pageFlags(const AppStore& store) {
   const auto& session = store.archive().session;
   PageFlags flags;
-  flags.showSettings = store.showSettings();
-  flags.browsingTasks = store.browsingTasks();
-  flags.browsingHistory = store.browsingHistory();
-  flags.browsingLibrary = store.browsingLibrary();
-  flags.showTrash = store.showTrash();
+  flags.showSettings = store.interface().showSettings;
+  flags.browsingTasks = store.interface().browsingTasks;
+  flags.browsingHistory = store.interface().browsingHistory();
+  flags.browsingLibrary = store.interface().browsingLibrary();
+  flags.showTrash = store.interface().showTrash;
   flags.onCanvas = session.onCanvas;
   flags.hasWorkspace = store.workspace().has_value();
   flags.hasFocused = session.focused.has_value();

@@ -3,7 +3,10 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
 #include "Velmora/shell/TerminationSignals.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
+
+#include "core/foundation/Timestamp.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -20,7 +23,10 @@ int runProgram(const std::function<void(ShellApplication&)>& started) {
   SingleInstance instance(LibraryOpening::defaultFolder());
   if (instance.handOverToRunning()) return 0;
 
-  ShellApplication shell;
+  // The one place the system's clock and timers are chosen.
+  SystemClock clock;
+  QtDelayedCalls delays;
+  ShellApplication shell(ShellEnvironment{clock, delays});
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestQuit);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);

@@ -91,7 +91,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   sidebarMotion_->setEasingCurve(QEasingCurve::OutCubic);
   connect(sidebarMotion_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& width) { sidebar_->setFixedWidth(width.toInt()); });
-  sidebarShown_ = store_.showLibrary();
+  sidebarShown_ = store_.interface().showLibrary;
   sidebar_->setFixedWidth(sidebarShown_ ? kSidebarWidth : 0);
 
   auto* column = new QVBoxLayout;
@@ -126,7 +126,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   row->addLayout(column, 1);
 
   search_ = new SearchLayer(appearance_.appearance, appearance_.reduceMotion, this);
-  search_->setDismiss([this] { store_.setShowSearch(false); });
+  search_->setDismiss([this] { store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; }); });
   notice_ = new NoticeBanner(store_, appearance_.appearance, this);
 
   for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged,
@@ -135,6 +135,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
 }
+
+void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
 
 QWidget* RootView::makeEmptyState() {
   auto* page = new QWidget(this);
@@ -183,20 +185,20 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   pages_->setCurrentWidget(pageWidgets_.at(page_));
-  showSidebar(store_.showLibrary());
-  for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.showLibrary());
+  showSidebar(store_.interface().showLibrary);
+  for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
-  storageBanner_->setVisible(store_.storageError().has_value());
-  storageBanner_->setText(store_.storageError().value_or(QString()));
+  storageBanner_->setVisible(store_.saving().error().has_value());
+  storageBanner_->setText(store_.saving().error().value_or(QString()));
   startButton_->setEnabled(!store_.readOnly());
 
   search_->setGeometry(rect());
-  search_->present(store_.showSearch());
+  search_->present(store_.interface().showSearch);
   // The keyboard leaves the window beneath while the palette is open.
-  if (store_.showSearch() && mainRow_->isAncestorOf(QApplication::focusWidget())) search_->setFocus();
+  if (store_.interface().showSearch && mainRow_->isAncestorOf(QApplication::focusWidget())) search_->setFocus();
 
   // A notice set while the palette is open waits for it to close.
-  const bool showsNotice = store_.notice().has_value() && !store_.showSearch();
+  const bool showsNotice = store_.interface().notice.has_value() && !store_.interface().showSearch;
   notice_->setVisible(showsNotice);
   if (showsNotice) {
     notice_->refresh();

@@ -40,6 +40,8 @@ public:
   // What "Start writing" does; the button is disabled while the library is
   // read-only.
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
+  // What the notice's "Open" does with a restored workspace's id.
+  void setOpenWorkspace(std::function<void(const QString&)> open);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }

@@ -5,6 +5,7 @@
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
@@ -12,7 +13,6 @@
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
-#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
@@ -48,11 +48,11 @@ public:
     shell_.store_->commitOpenEditors();
     return true;
   }
-  QFuture<bool> finishPendingSave() override { return shell_.store_->finishPendingSave(); }
+  QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   // Open editors record their reading positions as part of the store's
   // save snapshot.
   void captureReadingPositions() override {}
-  bool needsSave() const override { return shell_.store_->archiveNeedsSave(); }
+  bool needsSave() const override { return shell_.store_->saving().needsSave(); }
   void restoreAfterCancel() override {
     if (focused_ && focused_->isVisible() && !QApplication::focusWidget()) focused_->setFocus();
     focused_.clear();
@@ -96,14 +96,14 @@ public:
   std::weak_ptr<FocusableEditor> firstResponderEditor() const override { return {}; }
 };
 
-ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject* parent)
+ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<QString> libraryFolder, QObject* parent)
     : QObject(parent),
       libraryFolder_(std::move(libraryFolder)),
       preferences_(std::make_unique<QSettings>()),
-      clock_(std::make_unique<SystemClock>()),
-      delays_(std::make_unique<QtDelayedCalls>()),
+      clock_(environment.clock),
+      delays_(environment.delays),
       disk_(std::make_unique<LibraryDisk>()),
-      neighbours_(std::make_unique<Neighbours>(*this, *disk_, *delays_)),
+      neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_)),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -121,7 +121,7 @@ ShellApplication::~ShellApplication() {
   editorFocus_.reset();
   navigation_.reset();
   store_.reset();
-  if (waitForOpening_) waitForOpening_();
+  waitForOpening();
 }
 
 bool ShellApplication::quitting() const { return quit_->running(); }
@@ -137,7 +137,7 @@ void ShellApplication::start() {
   window_->raise();
   window_->activateWindow();
 
-  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, *clock_);
+  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
   waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
   reading.then(this, [this](LibraryOpening opening) {
     if (openingAbandoned_) return;
@@ -148,11 +148,12 @@ void ShellApplication::start() {
 void ShellApplication::finishOpening(LibraryOpening opening) {
   // An opening error gives a read-only store with its storage error; the
   // shell goes on the same way.
-  StoreEnvironment environment{*disk_, *preferences_, *clock_, *delays_, *neighbours_};
-  store_ = std::make_unique<AppStore>(environment, std::nullopt, std::move(opening));
+  StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
+  store_ = AppStore::create(environment, std::move(opening));
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
-  backupRestore_ = std::make_unique<BackupRestoreController>(*store_, *restorePresenter_, navigation_.get());
+  backupRestore_ =
+      std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
   if (window_) {
     rootView_ = new RootView(*store_, appearance_);
     connectRootView();
@@ -185,6 +186,9 @@ void ShellApplication::connectRootView() {
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
   });
+  rootView_->setOpenWorkspace([this](const QString& workspaceID) {
+    if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+  });
   WindowToolbar* toolbar = rootView_->toolbar();
   toolbar->setNavigation(navigation_.get());
   ToolbarActions actions;
@@ -201,7 +205,8 @@ void ShellApplication::connectRootView() {
 
 void ShellApplication::requestQuit() {
   if (ended_) return;
-  const bool writable = store_ && !store_->readOnly();
+  // A restore in progress counts as writable: the quit waits for it.
+  const bool writable = store_ && (!store_->readOnly() || store_->saving().held());
   // A quit abandons a pending close; the sequence saves itself.
   ++closeGeneration_;
   closing_ = false;
@@ -212,7 +217,7 @@ void ShellApplication::requestQuit() {
 }
 
 bool ShellApplication::requestClose() {
-  if (!store_ || store_->readOnly()) return true;
+  if (!store_ || (store_->readOnly() && !store_->saving().held())) return true;
   if (closing_ || quit_->running()) return false;
   if (!steps_->commitForLeaving()) {
     steps_->restoreAfterCancel();
@@ -220,7 +225,7 @@ bool ShellApplication::requestClose() {
   }
   closing_ = true;
   const int generation = ++closeGeneration_;
-  store_->finishPendingSave().then(this, [this, generation](bool saved) {
+  store_->saving().finishPendingSave().then(this, [this, generation](bool saved) {
     if (generation != closeGeneration_) return;
     closing_ = false;
     if (saved && window_) window_->approveClose();
@@ -236,8 +241,8 @@ void ShellApplication::bringForward() {
 }
 
 void ShellApplication::lastChanceSave() {
-  if (ended_ || !store_ || store_->readOnly() || !store_->archiveNeedsSave()) return;
-  store_->flush();
+  if (ended_ || !store_ || store_->readOnly() || !store_->saving().needsSave()) return;
+  store_->saving().flush();
 }
 
 void ShellApplication::endProcess() {

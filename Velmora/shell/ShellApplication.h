@@ -42,11 +42,20 @@ class DelayedCalls;
 class Clock;
 struct LibraryOpening;
 
+// What the shell runs on: the clock and the timers. The program entry passes
+// the system's; tests pass their own and move time.
+struct ShellEnvironment {
+  const Clock& clock;
+  DelayedCalls& delays;
+};
+
 class ShellApplication final : public QObject {
   Q_OBJECT
 public:
-  // `libraryFolder`: none for the default folder.
-  explicit ShellApplication(std::optional<QString> libraryFolder = std::nullopt, QObject* parent = nullptr);
+  // `libraryFolder`: none for the default folder. The environment must
+  // outlive the shell.
+  explicit ShellApplication(ShellEnvironment environment, std::optional<QString> libraryFolder = std::nullopt,
+                            QObject* parent = nullptr);
   ~ShellApplication() override;
 
   // Shows the window and starts reading the library.
@@ -73,6 +82,11 @@ public:
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
   void lastChanceSave();
+  // Blocks until the library's reading thread has ended (its result may
+  // still be queued for the GUI thread).
+  void waitForOpening() {
+    if (waitForOpening_) waitForOpening_();
+  }
 
 Q_SIGNALS:
   void opened();
@@ -92,8 +106,8 @@ private:
   std::optional<QString> libraryFolder_;
   AppearanceSettings appearance_;
   std::unique_ptr<QSettings> preferences_;
-  std::unique_ptr<Clock> clock_;
-  std::unique_ptr<DelayedCalls> delays_;
+  const Clock& clock_;
+  DelayedCalls& delays_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;

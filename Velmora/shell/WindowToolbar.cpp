@@ -53,7 +53,7 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   sidebarButton_->setAutoRaise(true);
   sidebarButton_->setFixedSize(32, 26);
   sidebarButton_->setIconSize(QSize(15, 15));
-  connect(sidebarButton_, &QToolButton::clicked, this, [this] { store_.setShowLibrary(!store_.showLibrary()); });
+  connect(sidebarButton_, &QToolButton::clicked, this, [this] { store_.updateInterface([](InterfaceState& ui) { ui.showLibrary = !ui.showLibrary; }); });
 
   navigationGroup_ = new QWidget(this);
   auto* group = new QHBoxLayout(navigationGroup_);
@@ -130,7 +130,7 @@ void WindowToolbar::setAppearance(Appearance appearance) {
 }
 
 void WindowToolbar::refresh() {
-  const bool shown = store_.showLibrary();
+  const bool shown = store_.interface().showLibrary;
   sidebarButton_->setToolTip(sidebarButtonToolTip(shown));
   sidebarButton_->setAccessibleName(sidebarButtonLabel(shown));
 
@@ -151,7 +151,7 @@ void WindowToolbar::refreshNavigation() {
   const bool back = navigation_ && canGoBack(store_, *navigation_);
   const bool forward = navigation_ && canGoForward(store_, *navigation_);
   navigationGroup_->setVisible(back || forward);
-  navigationGroup_->setEnabled(!store_.showSearch());
+  navigationGroup_->setEnabled(!store_.interface().showSearch);
   back_->setEnabled(back);
   forward_->setEnabled(forward);
 }

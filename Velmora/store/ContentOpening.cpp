@@ -31,8 +31,9 @@ bool showsWriting(const NavigationLocation& place, const ContentRef& ref, const 
 // The writing is in the editor and nothing covers it.
 bool isShown(const AppStore& store, const ContentRef& ref) {
   const AppSession& session = store.archive().session;
-  return session.focused == ref && !session.onCanvas && !store.showSettings() && !store.showTrash() &&
-         !store.showSearch() && !store.browserDestination() && !store.browsingTasks();
+  const InterfaceState& ui = store.interface();
+  return session.focused == ref && !session.onCanvas && !ui.showSettings && !ui.showTrash && !ui.showSearch &&
+         !ui.browserDestination && !ui.browsingTasks;
 }
 
 bool holdsBlock(const AppStore& store, const ContentRef& writing, const QString& blockID) {
@@ -46,13 +47,16 @@ void assignSession(AppStore& store, const std::function<void(AppSession&)>& chan
   store.setArchive(std::move(next));
 }
 
-void markOpened(AppStore& store, const ContentRef& ref) {
-  const Thought* holder = source(store.archive().collection, ref);
-  if (!holder || !store.archive().collection.thoughts.find(holder->id)) return;
-  Thought opened = *holder;
-  opened.opened = store.clock().now();
+// Shows the writing and marks the thought that holds it opened, in one assignment.
+void showWriting(AppStore& store, const ContentRef& ref) {
   Archive next = store.archive();
-  next.collection.thoughts.set(opened.id, std::move(opened));
+  next.session.focused = ref;
+  next.session.onCanvas = false;
+  if (const Thought* holder = source(next.collection, ref); holder && next.collection.thoughts.contains(holder->id)) {
+    Thought opened = *holder;
+    opened.opened = store.clock().now();
+    next.collection.thoughts.set(opened.id, std::move(opened));
+  }
   store.setArchive(std::move(next));
 }
 
@@ -71,31 +75,28 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
   if (request.recordHistory && !showsWriting(left, ref, store.archive().session.workspaceID))
     recordNavigation(store, context.navigation, std::move(left));
 
-  store.setEditorFocusIntent(request.focus);
-  store.setEditorReadingTarget(std::nullopt);
-  store.setEditorReveal(std::nullopt);
-  store.setSelectedConnection(std::nullopt);
-  store.setShowSettings(false);
-  store.setBrowserDestination(std::nullopt);
-  store.setBrowsingTasks(false);
-
   rememberSidebarThought(store, ref);
-  assignSession(store, [&](AppSession& session) { session.focused = ref; });
-  assignSession(store, [](AppSession& session) { session.onCanvas = false; });
-
-  store.setShowSearch(false);
-  store.setShowTrash(false);
-  store.renewEditorFocusToken();
+  showWriting(store, ref);
+  store.updateInterface([&](InterfaceState& ui) {
+    ui.editorFocusIntent = request.focus;
+    ui.editorReadingTarget.reset();
+    ui.editorReveal.reset();
+    ui.selectedConnection.reset();
+    ui.showSettings = false;
+    ui.browserDestination.reset();
+    ui.browsingTasks = false;
+    ui.showSearch = false;
+    ui.showTrash = false;
+    ui.editorFocusToken = newIdentifier();
+  });
 
   if (request.withinWorkspace) {
     if (const std::optional<Workspace> workspace = store.workspace()) {
       if (std::ranges::any_of(workspace->cards, [&](const Card& card) { return card.ref == ref; }))
-        store.setSelectedCard(ref);
+        store.selectCard(ref);
     }
   }
-
-  markOpened(store, ref);
-  store.scheduleSave();
+  store.saving().schedule();
 }
 
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
@@ -111,10 +112,12 @@ void openPassage(AppStore& store, OpeningContext& context, const QString& blockI
 
   const AppSession& session = store.archive().session;
   if (session.focused != writing || session.onCanvas || !holdsBlock(store, writing, blockID)) return;
-  store.setEditorFocusIntent(EditorFocusIntent::reading);
-  store.setEditorReadingTarget(EditorReadingTarget{writing, blockID});
-  store.setEditorReveal(
-      EditorRevealRequest{newIdentifier(), writing, blockID, alignToTop, taskContext, EditorFocusIntent::reading});
+  store.updateInterface([&](InterfaceState& ui) {
+    ui.editorFocusIntent = EditorFocusIntent::reading;
+    ui.editorReadingTarget = EditorReadingTarget{writing, blockID};
+    ui.editorReveal =
+        EditorRevealRequest{newIdentifier(), writing, blockID, alignToTop, taskContext, EditorFocusIntent::reading};
+  });
 }
 
 void openSourceContext(AppStore& store, OpeningContext& context, const ContentRef& ref) {

@@ -104,10 +104,12 @@ void DailyBackups::request(const std::shared_ptr<State>& state, AppStore& store,
           alive->backupRunning = false;
           if (!alive->store) return;
           AppStore& owner = *alive->store;
+          std::optional<QString> notice;
           if (!result)
-            owner.setNotice(QStringLiteral("Backup unavailable: ") + result.error().description());
+            notice = QStringLiteral("Backup unavailable: ") + result.error().description();
           else if (!result->missingAttachments.empty())
-            owner.setNotice(missingAttachmentsNotice(static_cast<int>(result->missingAttachments.size())));
+            notice = missingAttachmentsNotice(static_cast<int>(result->missingAttachments.size()));
+          if (notice) owner.updateInterface([&](InterfaceState& ui) { ui.notice = notice; });
           if (alive->pendingSnapshot) {
             const Archive snapshot = *alive->pendingSnapshot;
             request(alive, owner, snapshot, false);

@@ -2,14 +2,13 @@
 #include "Velmora/store/InternalLinks.h"
 
 #include "Velmora/store/AppStore.h"
-#include "Velmora/store/StoreNeighbours.h"
-#include "Velmora/store/StoreAccess.h"
+#include "Velmora/store/QueueFutures.h"
 
 #include "core/interchange/LinkAddress.h"
 #include "core/interchange/LinkURL.h"
 #include "core/model/Availability.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,28 +131,23 @@ std::optional<ContentRef> LinkServices::importedThought(const AppStore& store, c
   return ref;
 }
 
-void LinkServices::openExternally(const QUrl& url) { QDesktopServices::openUrl(url); }
-
-void LinkServices::reveal(const QString& file) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-}
-
-void openWritingLink(AppStore& store, const QString& link, LinkServices& services) {
+void openWritingLink(AppStore& store, const QString& link, LinkServices& services, TaskQueue& files) {
   if (const std::optional<ContentRef> thought = services.importedThought(store, link)) {
     OpenRequest request;
     request.withinWorkspace = store.workspace().has_value();
     request.recordHistory = true;
     request.focus = EditorFocusIntent::reading;
-    StoreAccess::neighbours(store).contentOperations().open(store, *thought, request);
+    store.neighbours().contentOperations().open(store, *thought, request);
     return;
   }
   if (const std::optional<QString> id = thoughtLinkID(link)) {
     const Thought* thought = store.archive().collection.thoughts.find(*id);
-    store.setNotice(thought && thought->trashed ? linkNotices::thoughtInTrash : linkNotices::thoughtUnavailable);
+    const QString notice = thought && thought->trashed ? linkNotices::thoughtInTrash : linkNotices::thoughtUnavailable;
+    store.updateInterface([&](InterfaceState& ui) { ui.notice = notice; });
     return;
   }
   if (const std::optional<Thought> page = services.importedPage(store, link); page && page->trashed) {
-    store.setNotice(linkNotices::pageInTrash);
+    store.updateInterface([](InterfaceState& ui) { ui.notice = linkNotices::pageInTrash; });
     return;
   }
   const std::optional<LinkURL> parsed = LinkURL::parse(link);
@@ -163,15 +157,19 @@ void openWritingLink(AppStore& store, const QString& link, LinkServices& service
   }
   const std::optional<LinkURL> internal = LinkAddress::url(link);
   if (!internal || internal->host() != QStringLiteral("import")) {
-    store.setNotice(linkNotices::pageNotInLibrary);
+    store.updateInterface([](InterfaceState& ui) { ui.notice = linkNotices::pageNotInLibrary; });
     return;
   }
-  const std::optional<QString> copied = copyImportFile(store.file(), *internal);
-  if (!copied) {
-    store.setNotice(linkNotices::originalFileUnavailable);
-    return;
-  }
-  services.reveal(*copied);
+  QPointer<AppStore> context(&store);
+  runOnQueue(files, [file = store.file(), url = *internal] { return copyImportFile(file, url); })
+      .then(&store, [context, &services](std::optional<QString> copied) {
+        if (!context) return;
+        if (!copied) {
+          context->updateInterface([](InterfaceState& ui) { ui.notice = linkNotices::originalFileUnavailable; });
+          return;
+        }
+        services.reveal(*copied);
+      });
 }
 
 } // namespace velmora

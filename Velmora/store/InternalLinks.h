@@ -11,7 +11,8 @@
 // The import's storage is read only through single, plain path components
 // (no ".", "..", separators or NUL) and every resolved path must stay inside
 // "Notion Imports", so a link or an import report can never reach a file
-// elsewhere. GUI thread only; the first copy of a large file blocks.
+// elsewhere. GUI thread only; the copy runs on the given queue and the file
+// is revealed when it is done (nothing happens when the store went away).
 
 #include <QString>
 #include <QUrl>
@@ -26,6 +27,7 @@
 namespace velmora {
 
 class AppStore;
+class TaskQueue;
 
 // What following a link needs from the rest of the application.
 class LinkServices {
@@ -37,9 +39,9 @@ public:
   // The thought imported from the page at this address, in the Trash or not.
   virtual std::optional<Thought> importedPage(const AppStore&, const QString&) const { return std::nullopt; }
   // The system's default opener.
-  virtual void openExternally(const QUrl& url);
+  virtual void openExternally(const QUrl& url) = 0;
   // Shows the file in the file manager.
-  virtual void reveal(const QString& file);
+  virtual void reveal(const QString& file) = 0;
 };
 
 namespace linkNotices {
@@ -49,11 +51,12 @@ inline const QString pageInTrash = QStringLiteral("This page is in Trash. Restor
 inline const QString pageNotInLibrary =
     QStringLiteral("That page isn’t in this library. Import it from Notion to open it here.");
 inline const QString originalFileUnavailable =
-    QStringLiteral("This original file isn’t available here. Import the same Notion export on this Mac to "
+    QStringLiteral("This original file isn’t available here. Import the same Notion export on this computer to "
                    "restore its original files without replacing your writing.");
 } // namespace linkNotices
 
-void openWritingLink(AppStore& store, const QString& link, LinkServices& services);
+// `services` must outlive the copy; `files` runs it.
+void openWritingLink(AppStore& store, const QString& link, LinkServices& services, TaskQueue& files);
 
 // A batch folder or stored file name taken from a link: non-empty, not "."
 // or "..", without "/", "\" or NUL.

@@ -28,13 +28,6 @@ public:
   virtual KeepWorkspaceAnswer ask(const QString& title) = 0;
 };
 
-// The alert "Keep this workspace?" with a name field holding the title and
-// the buttons "Save workspace", "Don’t save" and "Cancel".
-class DialogKeepWorkspacePresenter final : public KeepWorkspacePresenter {
-public:
-  KeepWorkspaceAnswer ask(const QString& title) override;
-};
-
 // True when the caller may leave the current view.
 bool ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter);
 

@@ -4,7 +4,6 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/EditorFocus.h"
-#include "Velmora/store/StoreAccess.h"
 
 #include "core/model/Availability.h"
 
@@ -55,13 +54,14 @@ bool workspaceIsLive(const Collection& library, const std::optional<QString>& id
 
 NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) {
   store.commitOpenEditors();
-  StoreAccess::captureOpenEditorPositions(store);
+  store.editors().captureReadingPositions();
 
+  const InterfaceState& ui = store.interface();
   NavigationLocation place;
   place.session = store.archive().session;
-  place.selectedCard = store.selectedCard();
+  place.selectedCard = ui.selectedCard;
   if (!place.session.onCanvas) {
-    const LibraryPresentation::Readings& readings = store.presentation().reading;
+    const LibraryPresentation::Readings& readings = store.viewports().presentation().reading;
     for (const auto& ref : {place.session.focused, place.selectedCard}) {
       if (!ref) continue;
       if (const ReadingPosition* position = readings.find(ref->id())) place.reading.set(ref->id(), *position);
@@ -69,14 +69,13 @@ NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) 
   }
   if (const std::optional<Workspace> current = store.workspace())
     place.viewport = CanvasViewport{current->zoom, current->panX, current->panY};
-  if (store.showSearch()) place.search = store.searchSession().snapshot();
-  if (store.browsingLibrary() && !store.showSettings()) place.library = store.librarySession().snapshot();
-  if (store.browsingHistory() && !store.showSettings() && !store.showSearch())
-    place.activity = store.historySession().snapshot();
-  if (store.browsingTasks() && !store.showSettings()) place.tasks = store.taskSession().snapshot();
-  if (store.showSettings()) place.settings = store.settingsPage();
-  place.trash = store.showTrash() && !store.showSettings();
-  place.readingTarget = store.editorReadingTarget();
+  if (ui.showSearch) place.search = store.searchSession().snapshot();
+  if (ui.browsingLibrary() && !ui.showSettings) place.library = store.librarySession().snapshot();
+  if (ui.browsingHistory() && !ui.showSettings && !ui.showSearch) place.activity = store.historySession().snapshot();
+  if (ui.browsingTasks && !ui.showSettings) place.tasks = store.taskSession().snapshot();
+  if (ui.showSettings) place.settings = ui.settingsPage;
+  place.trash = ui.showTrash && !ui.showSettings;
+  place.readingTarget = ui.editorReadingTarget;
   if (probe && !place.session.onCanvas && place.session.focused) {
     const std::shared_ptr<FocusableEditor> editor = probe->firstResponderEditor().lock();
     if (editor && editor->belongsTo(store) && editor->shownContent() == place.session.focused)
@@ -86,7 +85,7 @@ NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) 
 }
 
 void recordNavigation(AppStore& store, NavigationHistory& history, NavigationLocation place) {
-  store.renewEditingSession();
+  store.transactions().renewEditingSession();
   history.record(std::move(place));
 }
 
@@ -121,18 +120,19 @@ void traverseNavigation(AppStore& store, NavigationHistory& history, bool forwar
 }
 
 void restoreNavigation(AppStore& store, const NavigationLocation& place, EditorFocusMemory* focus) {
-  store.renewEditingSession();
+  store.transactions().renewEditingSession();
   AppSession session = place.session;
   if (!workspaceIsLive(store.archive().collection, session.workspaceID)) session.workspaceID.reset();
 
-  for (OpenEditorSeam* editor : StoreAccess::openEditors(store)) editor->restorePositionFromPresentation();
-  LibraryPresentation& presentation = StoreAccess::presentation(store);
-  for (const auto& [key, position] : place.reading) presentation.reading.set(key, position);
+  store.editors().restorePositionsFromPresentation();
+  for (const auto& [key, position] : place.reading) store.viewports().presentation().reading.set(key, position);
 
-  store.setEditorFocusIntent(place.editingRef ? EditorFocusIntent::editing : EditorFocusIntent::reading);
-  store.setEditorReadingTarget(place.readingTarget);
-  store.setEditorReveal(std::nullopt);
-  store.setSelectedConnection(std::nullopt);
+  store.updateInterface([&](InterfaceState& ui) {
+    ui.editorFocusIntent = place.editingRef ? EditorFocusIntent::editing : EditorFocusIntent::reading;
+    ui.editorReadingTarget = place.readingTarget;
+    ui.editorReveal.reset();
+    ui.selectedConnection.reset();
+  });
 
   Archive next = store.archive();
   next.session = session;
@@ -146,31 +146,29 @@ void restoreNavigation(AppStore& store, const NavigationLocation& place, EditorF
     });
     if (found != current->cards.end()) card = found->ref;
   }
-  store.setSelectedCard(card);
+  store.selectCard(card);
   if (place.viewport && current) store.moveCanvasCamera(current->id, *place.viewport);
 
-  store.setBrowsingTasks(place.tasks.has_value());
   if (place.tasks) store.taskSession().restore(*place.tasks);
-  store.setBrowserDestination(place.activity  ? std::optional(BrowserDestination::history)
-                              : place.library ? std::optional(BrowserDestination::library)
-                                              : std::nullopt);
   if (place.library) store.librarySession().restore(*place.library);
   if (place.activity) store.historySession().restore(*place.activity);
-  if (!place.settings) {
-    StoreAccess::setShowSettingsQuietly(store, false);
-  } else {
-    if (focus && !store.showSettings()) focus->remember();
-    store.setShowSettings(true);
-    store.setSettingsPage(*place.settings);
-  }
-  store.setShowTrash(place.trash);
+  if (place.settings && focus && !store.interface().showSettings) focus->remember();
+  store.updateInterface([&](InterfaceState& ui) {
+    ui.browsingTasks = place.tasks.has_value();
+    ui.browserDestination = place.activity  ? std::optional(BrowserDestination::history)
+                            : place.library ? std::optional(BrowserDestination::library)
+                                            : std::nullopt;
+    ui.showSettings = place.settings.has_value();
+    if (place.settings) ui.settingsPage = *place.settings;
+    ui.showTrash = place.trash;
+  });
   if (focus)
     focus->setShowSearch(place.search.has_value());
   else
-    store.setShowSearch(place.search.has_value());
+    store.updateInterface([&](InterfaceState& ui) { ui.showSearch = place.search.has_value(); });
   if (place.search) store.searchSession().restore(*place.search);
   store.renewEditorFocusToken();
-  store.scheduleSave();
+  store.saving().schedule();
 }
 
 } // namespace velmora

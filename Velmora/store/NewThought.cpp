@@ -3,7 +3,6 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
-#include "Velmora/store/StoreAccess.h"
 
 #include "core/history/EntryComputation.h"
 #include "core/model/ContentReplacement.h"
@@ -24,16 +23,13 @@ void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::op
   // nothing was made and nothing is opened or recorded.
   if (store.readOnly()) return;
 
-  const Collection before = store.archive().collection;
-  const std::int64_t beforeRevision = store.collectionRevision();
   const Timestamp now = store.clock().now();
   Archive next = store.archive();
   const ContentRef created = addThought(next.collection, QString(), {newEmptyParagraph()}, now);
-  store.setArchive(std::move(next));
-  StoreAccess::neighbours(store).contentOperations().reconcileSuggestions(store);
+  store.neighbours().contentOperations().reconcileSuggestedCards(next.collection);
   const HistoryEntry entry =
-      historyEntryBetween(before, store.archive().collection, QStringLiteral("New thought"), std::nullopt, now);
-  store.recordTransaction(entry, beforeRevision);
+      historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("New thought"), std::nullopt, now);
+  store.transactions().commit(std::move(next), entry);
 
   recordNavigation(store, context.navigation, std::move(left));
   open(store, context, created, OpenRequest{false, false, EditorFocusIntent::editing});

@@ -4,8 +4,6 @@
 #include "core/foundation/Graphemes.h"
 #include "core/model/Availability.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace velmora {
 
@@ -49,19 +47,6 @@ RemovalAlert workspaceRemovalAlert(const Workspace& workspace, bool permanent) {
                          "connections will remain in your library and other workspaces. This cannot be undone."),
           {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
           1};
-}
-
-bool DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert) {
-  QMessageBox box;
-  box.setText(alert.message);
-  box.setInformativeText(alert.informative);
-  QPushButton* buttons[2];
-  for (int i = 0; i < 2; ++i)
-    buttons[i] = box.addButton(alert.buttons[i], i == alert.destructiveButton ? QMessageBox::DestructiveRole
-                                                                               : QMessageBox::RejectRole);
-  box.setDefaultButton(buttons[0]);
-  box.exec();
-  return box.clickedButton() == buttons[alert.destructiveButton];
 }
 
 } // namespace velmora

@@ -46,10 +46,4 @@ public:
   virtual bool confirm(const RemovalAlert& alert) = 0;
 };
 
-// The modal message box.
-class DialogRemovalAlertPresenter final : public RemovalAlertPresenter {
-public:
-  bool confirm(const RemovalAlert& alert) override;
-};
-
 } // namespace velmora

@@ -1,8 +1,6 @@
-// Saving: the 250 ms debounce, the one asynchronous save in flight (capture
-// on the capture queue, write on the writer queue), the synchronous save and
-// saving until nothing is left before quitting.
-#include "Velmora/store/AppStore.h"
+#include "Velmora/store/SavePipeline.h"
 
+#include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -19,112 +17,131 @@ using Capture = std::expected<Archive, SyncCaptureError>;
 
 } // namespace
 
-void AppStore::scheduleSave() {
-  ++archiveRevision_;
-  archiveNeedsSave_ = true;
+SavePipeline::SavePipeline(SaveHost& host, LibraryDisk& disk, DelayedCalls& delays, QString file,
+                           std::shared_ptr<SyncCaptureSeam> capture, QObject* parent)
+    : QObject(parent), host_(host), disk_(disk), delays_(delays), file_(std::move(file)), capture_(std::move(capture)) {}
+
+SavePipeline::~SavePipeline() = default;
+
+void SavePipeline::noteChange() {
+  ++revision_;
+  needsSave_ = true;
+}
+
+void SavePipeline::schedule() {
+  noteChange();
   saveTask_.reset();
-  QPointer<AppStore> self(this);
+  QPointer<SavePipeline> self(this);
   saveTask_ = delays_.after(kSaveDelay, [self] {
     if (!self) return;
+    // The handle is ours until this call returns.
+    std::unique_ptr<DelayedCall> task = std::move(self->saveTask_);
     // A standing error is enough to try again.
-    if (self->archiveNeedsSave_ || self->storageError_) self->flushAsync();
+    if (self->needsSave_ || self->error_) self->flushAsync();
   });
 }
 
-QFuture<bool> AppStore::flushAsync() {
-  if (asynchronousSave_) return *asynchronousSave_;
+void SavePipeline::cancelScheduled() { saveTask_.reset(); }
+
+void SavePipeline::setError(std::optional<QString> message, bool captureOnly) {
+  const bool changed = error_ != message || (message && captureOnly_ != captureOnly);
+  error_ = std::move(message);
+  captureOnly_ = error_ && captureOnly;
+  if (changed) Q_EMIT errorChanged();
+}
+
+QFuture<bool> SavePipeline::join(Waiter after) {
   auto promise = std::make_shared<QPromise<bool>>();
   promise->start();
-  asynchronousSave_ = promise->future();
-  const QFuture<bool> result = *asynchronousSave_;
-  runSave(promise);
-  return result;
+  QFuture<bool> future = promise->future();
+  waiters_.push_back([promise, after = std::move(after)](bool result) {
+    promise->addResult(result);
+    promise->finish();
+    if (after) after(result);
+  });
+  return future;
 }
 
-void AppStore::endSave(const std::shared_ptr<QPromise<bool>>& promise, bool result) {
-  // Cleared before the waiters hear the result, so they may start another.
-  asynchronousSave_.reset();
-  promise->addResult(result);
-  promise->finish();
+QFuture<bool> SavePipeline::flushAsync() {
+  QFuture<bool> joined = join();
+  if (!saving_) startSave();
+  return joined;
 }
 
-void AppStore::runSave(const std::shared_ptr<QPromise<bool>>& promise) {
-  if (readOnly_) return endSave(promise, false);
-  const Archive snapshot = archiveIncludingViewports();
+void SavePipeline::endSave(bool result) {
+  saving_ = false;
+  phase_ = Phase::idle;
+  // Taken first, so a waiter may start another save.
+  std::vector<Waiter> waiters = std::exchange(waiters_, {});
+  for (Waiter& waiter : waiters) waiter(result);
+}
+
+void SavePipeline::startSave() {
+  saving_ = true;
+  if (held_) {
+    afterRelease_.push_back([this] { startSave(); });
+    return;
+  }
+  if (host_.libraryReadOnly()) return endSave(false);
+  phase_ = Phase::capturing;
+  const Archive snapshot = host_.snapshotForSave();
   // Read after the snapshot: positions it recorded are not changes during the save.
-  const std::int64_t start = archiveRevision_;
-  std::shared_ptr<SyncCaptureSeam> cache = syncCapture_->clone();
+  const std::int64_t start = revision_;
+  std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
 
   runOnQueue(captureQueue_, [cache, snapshot]() -> Capture { return cache->prepare(snapshot); })
-      .then(this, [this, promise, snapshot, start, cache](Capture captured) {
+      .then(this, [this, snapshot, start, cache](Capture captured) {
         // A failed capture still saves the writing: the snapshot goes to disk
         // with its replica fields as they stand, and the cache stays as it
         // was so the next capture sees the same changes.
         std::optional<QString> captureFailure;
         if (!captured) captureFailure = captured.error().message;
         const Archive prepared = captured ? std::move(*captured) : snapshot;
-
-        if (archiveRevision_ != start || readOnly_) {
-          scheduleSave();
-          return endSave(promise, false);
+        if (revision_ != start || host_.libraryReadOnly() || held_) {
+          schedule();
+          return endSave(false);
         }
-
-        persistAsync(prepared).then(this, [this, promise, snapshot, prepared, start, cache,
-                                           captureFailure](StorageResult<void> written) {
-          if (!written) {
-            setStorageError(written.error().description());
-            return endSave(promise, false);
-          }
-          if (!captureFailure) syncCapture_ = cache;
-          const std::int64_t end = archiveRevision_;
-          mergeCaptured(&Archive::activity, snapshot, prepared);
-          mergeCaptured(&Archive::activitySync, snapshot, prepared);
-          mergeCaptured(&Archive::sync, snapshot, prepared);
-          // The merges describe what was just written.
-          if (end == start)
-            archiveNeedsSave_ = false;
-          else
-            scheduleSave();
-          setStorageError(captureFailure, true);
-          neighbours_.backups().backupInBackground(*this, prepared, false);
-          if (reminders_) reminders_->synchronize(true);
-          endSave(promise, true);
-        });
+        write(snapshot, prepared, start, cache, captureFailure);
       });
 }
 
-template <class T>
-void AppStore::mergeCaptured(std::optional<T> Archive::* field, const Archive& snapshot, const Archive& prepared) {
-  // Changed during the save (an edit, a received row, a new ledger): keep it.
-  if (!(archive_.*field == snapshot.*field)) return;
-  if (archive_.*field == prepared.*field) return;
-  Archive next = archive_;
-  next.*field = prepared.*field;
-  setArchive(std::move(next));
-}
-
-QFuture<StorageResult<void>> AppStore::persistAsync(Archive archive) {
+void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
+                         std::shared_ptr<SyncCaptureSeam> cache, std::optional<QString> captureFailure) {
+  phase_ = Phase::writing;
   QPromise<StorageResult<void>> promise;
   QFuture<StorageResult<void>> written = promise.future();
   promise.start();
-  disk_.enqueue(std::move(archive), file_, replacingDamagedFile_,
-                [promise = std::move(promise)](StorageResult<void> result) mutable {
-                  promise.addResult(std::move(result));
-                  promise.finish();
-                });
-  return written.then(this, [this](StorageResult<void> result) {
-    if (result) replacingDamagedFile_ = false;
-    return result;
+  disk_.enqueue(prepared, file_, replacingDamagedFile_, [promise = std::move(promise)](StorageResult<void> result) mutable {
+    promise.addResult(std::move(result));
+    promise.finish();
+  });
+  written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
+    if (!result) {
+      setError(result.error().description());
+      return endSave(false);
+    }
+    replacingDamagedFile_ = false;
+    if (!captureFailure) capture_ = cache;
+    const std::int64_t end = revision_;
+    host_.adoptCaptured(snapshot, prepared);
+    // What was adopted is what was just written.
+    if (end == start)
+      needsSave_ = false;
+    else
+      schedule();
+    setError(captureFailure, true);
+    host_.saved(prepared);
+    endSave(true);
   });
 }
 
-bool AppStore::flush() {
-  if (readOnly_) return false;
+bool SavePipeline::flush() {
+  if (host_.libraryReadOnly() || held_) return false;
   // A save still capturing then finds the revision moved and writes nothing.
-  ++archiveRevision_;
+  ++revision_;
   saveTask_.reset();
-  const Archive snapshot = archiveIncludingViewports();
-  std::shared_ptr<SyncCaptureSeam> cache = syncCapture_->clone();
+  const Archive snapshot = host_.snapshotForSave();
+  std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
   Capture captured = cache->prepare(snapshot);
   std::optional<QString> captureFailure;
   if (!captured) captureFailure = captured.error().message;
@@ -133,70 +150,76 @@ bool AppStore::flush() {
   const StorageResult<void> written =
       replacingDamagedFile_ ? disk_.replaceDamaged(prepared, file_) : disk_.write(prepared, file_);
   if (!written) {
-    setStorageError(written.error().description());
+    setError(written.error().description());
     return false;
   }
   // The cache moves on only with a write that holds what it captured.
-  if (!captureFailure) syncCapture_ = cache;
+  if (!captureFailure) capture_ = cache;
   replacingDamagedFile_ = false;
-  // Nothing ran between the snapshot and here, so no comparison with it.
-  auto adopt = [&](auto field) {
-    if (archive_.*field == prepared.*field) return;
-    Archive next = archive_;
-    next.*field = prepared.*field;
-    setArchive(std::move(next));
-  };
-  adopt(&Archive::sync);
-  adopt(&Archive::activity);
-  adopt(&Archive::activitySync);
-  archiveNeedsSave_ = false;
-  setStorageError(captureFailure, true);
-  neighbours_.backups().backupInBackground(*this, prepared, false);
-  if (reminders_) reminders_->synchronize(true);
+  host_.adoptCaptured(snapshot, prepared);
+  needsSave_ = false;
+  setError(captureFailure, true);
+  host_.saved(prepared);
   return true;
 }
 
-QFuture<bool> AppStore::finishPendingSave() {
-  if (readOnly_) return QtFuture::makeReadyFuture(false);
-  captureOpenEditorPositions();
+QFuture<bool> SavePipeline::finishPendingSave() {
+  if (host_.libraryReadOnly()) return QtFuture::makeReadyFuture(false);
+  host_.captureViewState();
   saveTask_.reset();
   auto promise = std::make_shared<QPromise<bool>>();
   promise->start();
   QFuture<bool> done = promise->future();
-  continueFinishing(promise);
+  continueFinishing(std::make_shared<Waiter>([promise](bool result) {
+    promise->addResult(result);
+    promise->finish();
+  }));
   return done;
 }
 
-namespace {
-
-void resolve(const std::shared_ptr<QPromise<bool>>& promise, bool result) {
-  promise->addResult(result);
-  promise->finish();
-}
-
-} // namespace
-
-void AppStore::continueFinishing(const std::shared_ptr<QPromise<bool>>& promise) {
-  if (asynchronousSave_) {
-    asynchronousSave_->then(this, [this, promise](bool) {
-      if (blockingStorageError()) return resolve(promise, false);
-      checkFinished(promise);
+void SavePipeline::continueFinishing(const std::shared_ptr<Waiter>& done) {
+  if (held_) {
+    afterRelease_.push_back([this, done] { continueFinishing(done); });
+    return;
+  }
+  if (saving_) {
+    join([this, done](bool) {
+      if (blockingError()) return (*done)(false);
+      checkFinished(done);
     });
     return;
   }
-  checkFinished(promise);
+  checkFinished(done);
 }
 
-void AppStore::checkFinished(const std::shared_ptr<QPromise<bool>>& promise) {
+void SavePipeline::checkFinished(const std::shared_ptr<Waiter>& done) {
   // A library file missing from disk counts as unsaved.
-  if (!archiveNeedsSave_ && !blockingStorageError() && QFileInfo::exists(file_)) {
+  if (!needsSave_ && !blockingError() && QFileInfo::exists(file_)) {
     saveTask_.reset();
-    return resolve(promise, true);
+    return (*done)(true);
   }
-  flushAsync().then(this, [this, promise](bool saved) {
-    if (!saved && (blockingStorageError() || readOnly_)) return resolve(promise, false);
-    continueFinishing(promise);
+  join([this, done](bool saved) {
+    if (!saved && (blockingError() || host_.libraryReadOnly())) return (*done)(false);
+    continueFinishing(done);
   });
+  if (!saving_) startSave();
+}
+
+void SavePipeline::hold() {
+  if (held_) return;
+  held_ = true;
+  saveTask_.reset();
+  Q_EMIT heldChanged();
+}
+
+void SavePipeline::release() {
+  if (!held_) return;
+  held_ = false;
+  Q_EMIT heldChanged();
+  std::vector<std::function<void()>> waiting = std::exchange(afterRelease_, {});
+  for (auto& resume : waiting) resume();
+  // A save dropped by the hold is asked for again.
+  if (needsSave_ && !saving_ && !saveTask_) schedule();
 }
 
 } // namespace velmora

@@ -23,9 +23,8 @@ std::vector<QString> savedWorkspaceIDs(const AppStore& store) {
 
 bool contains(const std::vector<QString>& ids, const QString& id) { return std::ranges::find(ids, id) != ids.end(); }
 
-void assignIfChanged(AppStore& store, SidebarHistory history) {
-  if (history == store.sidebarHistory()) return;
-  store.setSidebarHistory(std::move(history));
+void assign(AppStore& store, SidebarHistory history) {
+  store.updateInterface([&](InterfaceState& ui) { ui.sidebarHistory = std::move(history); });
 }
 
 } // namespace
@@ -33,15 +32,15 @@ void assignIfChanged(AppStore& store, SidebarHistory history) {
 std::vector<QString> sidebarThoughtIDs(const AppStore& store) {
   std::vector<QString> live;
   for (const Thought& thought : store.liveThoughts()) live.push_back(thought.id);
-  return sidebarOrder(store.sidebarHistory().thoughts, live, kRecentThoughts);
+  return sidebarOrder(store.interface().sidebarHistory.thoughts, live, kRecentThoughts);
 }
 
 std::vector<QString> recentWorkspaceIDs(const AppStore& store) {
   std::vector<QString> recent;
-  for (const QString& id : sidebarOrder(store.sidebarHistory().workspaces, savedWorkspaceIDs(store),
+  for (const QString& id : sidebarOrder(store.interface().sidebarHistory.workspaces, savedWorkspaceIDs(store),
                                         kRememberedWorkspaces)) {
     if (recent.size() == kRecentWorkspaces) break;
-    if (!contains(store.pinnedWorkspaceIDs(), id)) recent.push_back(id);
+    if (!contains(store.interface().pinnedWorkspaceIDs, id)) recent.push_back(id);
   }
   return recent;
 }
@@ -55,21 +54,21 @@ void rememberSidebarThought(AppStore& store, const ContentRef& ref) {
     order.insert(order.begin(), thought->id);
     if (order.size() > static_cast<std::size_t>(kRecentThoughts)) order.resize(kRecentThoughts);
   }
-  SidebarHistory next = store.sidebarHistory();
+  SidebarHistory next = store.interface().sidebarHistory;
   next.thoughts = std::move(order);
-  assignIfChanged(store, std::move(next));
+  assign(store, std::move(next));
 }
 
 void rememberSidebarWorkspace(AppStore& store, const QString& workspaceID) {
   const Workspace* workspace = store.archive().collection.workspaces.find(workspaceID);
   if (!workspace || !workspace->saved) return;
-  SidebarHistory next = store.sidebarHistory();
-  if (!contains(recentWorkspaceIDs(store), workspaceID) && !contains(store.pinnedWorkspaceIDs(), workspaceID)) {
+  SidebarHistory next = store.interface().sidebarHistory;
+  if (!contains(recentWorkspaceIDs(store), workspaceID) && !contains(store.interface().pinnedWorkspaceIDs, workspaceID)) {
     std::erase(next.workspaces, workspaceID);
     next.workspaces.insert(next.workspaces.begin(), workspaceID);
   }
   next.workspaces = sidebarOrder(next.workspaces, savedWorkspaceIDs(store), kRememberedWorkspaces);
-  assignIfChanged(store, std::move(next));
+  assign(store, std::move(next));
 }
 
 } // namespace velmora

@@ -26,10 +26,8 @@ public:
 
   // Created before the library is taken over, in this order (the capture
   // cache starts empty).
-  virtual std::unique_ptr<ContentCatalogSeam> makeContentCatalog() { return std::make_unique<ContentCatalogSeam>(); }
   virtual std::unique_ptr<SyncCaptureSeam> makeSyncCapture() { return std::make_unique<SyncCaptureSeam>(); }
   virtual std::unique_ptr<SearchSessionSeam> makeSearchSession() { return std::make_unique<SearchSessionSeam>(); }
-  virtual std::unique_ptr<LocalSearchSeam> makeLocalSearchIndex() { return std::make_unique<LocalSearchSeam>(); }
   virtual std::unique_ptr<LibraryPageSeam> makeLibrarySession() { return std::make_unique<LibraryPageSeam>(); }
   virtual std::unique_ptr<HistoryBrowserSeam> makeHistorySession() { return std::make_unique<HistoryBrowserSeam>(); }
   virtual std::unique_ptr<TaskListSeam> makeTaskListSession() { return std::make_unique<TaskListSeam>(); }
@@ -37,12 +35,6 @@ public:
   // Created once the store holds the library, in this order.
   virtual std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore&, CredentialLoader) {
     return std::make_unique<IntelligenceSeam>();
-  }
-  virtual std::unique_ptr<CanvasReadingsSeam> makeCanvasReadings(AppStore&) {
-    return std::make_unique<CanvasReadingsSeam>();
-  }
-  virtual std::unique_ptr<SuggestionDetailsSeam> makeSuggestionDetails(AppStore&) {
-    return std::make_unique<SuggestionDetailsSeam>();
   }
   virtual std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore&,
                                                                          std::chrono::milliseconds /*delay*/) {

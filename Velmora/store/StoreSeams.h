@@ -36,13 +36,6 @@ class AppStore;
 
 // ---- objects the store creates and owns (through StoreNeighbours) ----
 
-// The picker catalogues per library revision. Created first, used by the
-// content pickers.
-class ContentCatalogSeam {
-public:
-  virtual ~ContentCatalogSeam() = default;
-};
-
 // The search palette's state; its snapshots travel through back/forward.
 class SearchSessionSeam {
 public:
@@ -50,12 +43,6 @@ public:
   virtual SearchSnapshot snapshot() const { return {}; }
   // An empty snapshot resets the palette (empty query, scope "all").
   virtual void restore(const SearchSnapshot&) {}
-};
-
-// The local text search index (an actor of its own).
-class LocalSearchSeam {
-public:
-  virtual ~LocalSearchSeam() = default;
 };
 
 // The library page. Setting a different scope invalidates its results and
@@ -112,6 +99,11 @@ public:
   virtual void restore(const TaskListSnapshot&) {}
   // Back to the default page with no records, no capture text, not composing.
   virtual void reset() {}
+  // The notice of the last task move and the time of the undo step that
+  // recorded it, while that move may still be undone from its notice.
+  virtual std::optional<QString> movedTaskNotice() const { return std::nullopt; }
+  virtual std::optional<Timestamp> movedTaskHistoryID() const { return std::nullopt; }
+  virtual void forgetMovedTask() {}
 };
 
 // The model-service owner: semantic index and naming.
@@ -123,24 +115,13 @@ public:
   virtual void resetIndex() {}
 };
 
-// Card overviews (they load their cache beside the library).
-class CanvasReadingsSeam {
-public:
-  virtual ~CanvasReadingsSeam() = default;
-};
-
-// Explanations of suggested cards.
-class SuggestionDetailsSeam {
-public:
-  virtual ~SuggestionDetailsSeam() = default;
-};
-
-// Related-writing discovery for the shown workspace.
+// Related-writing discovery for the shown workspace. It follows the store's
+// libraryChanged and pagesChanged itself (restarting its debounced
+// evaluation, or cancelling it when the canvas left the screen); the store
+// only cancels it when an overlay or a restore takes over.
 class WorkspaceDiscoverySeam {
 public:
   virtual ~WorkspaceDiscoverySeam() = default;
-  // Restart the debounced evaluation (or cancel when nothing is shown).
-  virtual void schedule() {}
   virtual void cancel() {}
 };
 
@@ -230,7 +211,7 @@ public:
   virtual void synchronize(bool /*ifWritingChanged*/) {}
 };
 
-// One open editor. Registered with AppStore::registerEditor while it exists.
+// One open editor. Registered with the store's OpenEditors while it exists.
 class OpenEditorSeam {
 public:
   virtual ~OpenEditorSeam() = default;

@@ -1,9 +1,4 @@
-// View state that changes far more often than the library: reading positions
-// and canvas cameras live beside the archive and are written into the saved
-// snapshot only.
-#include "Velmora/store/AppStore.h"
-
-#include "core/model/Availability.h"
+#include "Velmora/store/StoreViewports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,59 +37,70 @@ LibraryPresentation cleaned(const LibraryPresentation& presentation, const Colle
 
 } // namespace
 
-Archive AppStore::archiveIncludingViewports() {
-  captureOpenEditorPositions();
-  Archive snapshot = archive_;
+StoreViewports StoreViewports::from(const Archive& archive) {
+  StoreViewports viewports;
+  viewports.presentation_ = archive.presentation.value_or(LibraryPresentation{});
+  // A NaN zoom or pan counts as moved.
+  for (const auto& [id, workspace] : archive.collection.workspaces)
+    if (!(workspace.zoom == 1.0) || !(workspace.panX == 0) || !(workspace.panY == 0))
+      viewports.presentation_.visitedCanvases.insert(id);
+  return viewports;
+}
+
+bool StoreViewports::rememberReadingPosition(const ContentRef& ref, const ReadingPosition& position) {
+  const QString key = ref.id();
+  if (const ReadingPosition* stored = presentation_.reading.find(key); stored && *stored == position) return false;
+  presentation_.reading.set(key, position);
+  return true;
+}
+
+void StoreViewports::rememberCard(const QString& workspaceID, std::optional<ContentRef> card) {
+  presentation_.workspaces[workspaceID] = WorkspacePosition{std::move(card)};
+}
+
+CanvasViewport StoreViewports::canvasCamera(const Workspace& workspace) {
+  auto [camera, created] =
+      cameras_.try_emplace(workspace.id, CanvasViewport{workspace.zoom, workspace.panX, workspace.panY});
+  return camera->second;
+}
+
+std::optional<CanvasViewport> StoreViewports::canvasViewport(const QString& workspaceID) const {
+  const auto found = cameras_.find(workspaceID);
+  if (found == cameras_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool StoreViewports::moveCanvasCamera(const QString& workspaceID, CanvasViewport viewport) {
+  if (!std::isfinite(viewport.zoom) || !std::isfinite(viewport.x) || !std::isfinite(viewport.y)) return false;
+  viewport.zoom = std::clamp(viewport.zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom);
+  auto found = cameras_.find(workspaceID);
+  if (found != cameras_.end() && found->second == viewport) return false;
+  cameras_.insert_or_assign(workspaceID, viewport);
+  presentation_.visitedCanvases.insert(workspaceID);
+  return true;
+}
+
+Workspace StoreViewports::withCamera(Workspace workspace) const {
+  if (const auto camera = cameras_.find(workspace.id); camera != cameras_.end()) {
+    workspace.zoom = camera->second.zoom;
+    workspace.panX = camera->second.x;
+    workspace.panY = camera->second.y;
+  }
+  return workspace;
+}
+
+Archive StoreViewports::including(Archive snapshot) const {
   LibraryPresentation view = cleaned(presentation_, snapshot.collection);
   if (view == LibraryPresentation{})
     snapshot.presentation.reset();
   else
     snapshot.presentation = std::move(view);
-  for (const auto& [id, viewport] : canvasCameras_) {
+  for (const auto& [id, viewport] : cameras_) {
     const Workspace* stored = snapshot.collection.workspaces.find(id);
     if (!stored) continue;
-    Workspace moved = *stored;
-    moved.zoom = viewport.zoom;
-    moved.panX = viewport.x;
-    moved.panY = viewport.y;
-    snapshot.collection.workspaces.set(id, std::move(moved));
+    snapshot.collection.workspaces.set(id, withCamera(*stored));
   }
   return snapshot;
 }
-
-void AppStore::rememberReadingPosition(const ReadingPosition& position, const ContentRef& ref, bool schedule) {
-  if (readOnly_) return;
-  if (!isAvailable(archive_.collection, ref)) return;
-  const QString key = ref.id();
-  if (const ReadingPosition* stored = presentation_.reading.find(key); stored && *stored == position) return;
-  presentation_.reading.set(key, position);
-  ++archiveRevision_;
-  archiveNeedsSave_ = true;
-  if (schedule) scheduleSave();
-}
-
-CanvasViewport AppStore::canvasCamera(const Workspace& workspace) {
-  auto [camera, created] =
-      canvasCameras_.try_emplace(workspace.id, CanvasViewport{workspace.zoom, workspace.panX, workspace.panY});
-  return camera->second;
-}
-
-std::optional<CanvasViewport> AppStore::canvasViewport(const QString& workspaceID) const {
-  const auto found = canvasCameras_.find(workspaceID);
-  if (found == canvasCameras_.end()) return std::nullopt;
-  return found->second;
-}
-
-void AppStore::moveCanvasCamera(const QString& workspaceID, CanvasViewport viewport) {
-  if (!std::isfinite(viewport.zoom) || !std::isfinite(viewport.x) || !std::isfinite(viewport.y)) return;
-  viewport.zoom = std::clamp(viewport.zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom);
-  auto found = canvasCameras_.find(workspaceID);
-  if (found != canvasCameras_.end() && found->second == viewport) return;
-  canvasCameras_.insert_or_assign(workspaceID, viewport);
-  presentation_.visitedCanvases.insert(workspaceID);
-  scheduleSave();
-}
-
-void AppStore::forgetCanvasCamera(const QString& workspaceID) { canvasCameras_.erase(workspaceID); }
 
 } // namespace velmora

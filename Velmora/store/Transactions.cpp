@@ -1,10 +1,10 @@
-// Transactions and undo scopes: every change is filed as a step in the scope
-// of what the user is looking at (or the shared lifecycle scope), undo and
-// redo replay the newest fitting step, and three repairs put the session,
-// the canvas selection and the selected connection right afterwards.
+#include "Velmora/store/Transactions.h"
+
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/StoreQueries.h"
 #include "Velmora/store/ThreadedParts.h"
 
+#include "core/foundation/Identifiers.h"
 #include "core/foundation/TextOrder.h"
 #include "core/history/EntryApplication.h"
 #include "core/model/Availability.h"
@@ -15,7 +15,6 @@ namespace velmora {
 
 namespace {
 
-const QString kLifecycle = QString::fromLatin1(AppStore::kLifecycleScope);
 const QString kUndoRefused = QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept.");
 const QString kRedoRefused = QStringLiteral("Newer changes were kept. This action can no longer be redone.");
 
@@ -36,90 +35,124 @@ QString stepLabel(const Archive::Histories& histories, const QString& key, bool 
   return stack.empty() ? QString() : stack.back().label;
 }
 
+void clearRedo(Archive::Histories& histories, const QString& key) {
+  const History* history = histories.find(key);
+  if (!history || history->redo.empty()) return;
+  History emptied = *history;
+  emptied.redo.clear();
+  histories.set(key, std::move(emptied));
+}
+
+bool hasCard(const std::vector<Card>& cards, const ContentRef& ref) {
+  return std::ranges::any_of(cards, [&](const Card& card) { return card.ref == ref; });
+}
+
+// The interface after the user was put back where an undone or redone step
+// was made: nothing covers the writing, the editor reads.
+void returnToStep(InterfaceState& ui, const Archive& next, const std::optional<Workspace>& current) {
+  const AppSession& target = next.session;
+  bool workspaceShown = false;
+  if (target.workspaceID) {
+    const Workspace* workspace = next.collection.workspaces.find(*target.workspaceID);
+    workspaceShown = !workspace || !workspace->trashed;
+  }
+  ui.selectedConnection.reset();
+  if (!workspaceShown)
+    ui.selectedCard.reset();
+  else if (target.focused && isAvailable(next.collection, *target.focused))
+    ui.selectedCard = target.focused;
+  else
+    ui.selectedCard = current ? current->center : std::nullopt;
+  ui.editorFocusIntent = EditorFocusIntent::reading;
+  ui.editorReadingTarget.reset();
+  ui.showTrash = false;
+  ui.editorReveal.reset();
+  ui.editorFocusToken = newIdentifier();
+}
+
 } // namespace
 
-QString AppStore::historyKey() const {
-  if (browsingTasks_) return QStringLiteral("tasks");
-  const AppSession& session = archive_.session;
+QString historyKeyFor(const AppSession& session, bool browsingTasks) {
+  if (browsingTasks) return undoScopes::tasks;
   if (session.workspaceID) return *session.workspaceID;
-  if (!session.focused) return QStringLiteral("library");
+  if (!session.focused) return undoScopes::library;
   return session.focused->id();
 }
 
-QString AppStore::nextHistoryKey(bool forward) const {
-  const QString current = historyKey();
-  const std::optional<Timestamp> currentTime = newestStepTime(archive_.history, current, forward);
-  const std::optional<Timestamp> lifecycleTime = newestStepTime(archive_.history, kLifecycle, forward);
-  // An empty stack is the distant past; ties go to the current view.
-  if (lifecycleTime && (!currentTime || *currentTime < *lifecycleTime)) return kLifecycle;
+QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& current, bool forward) {
+  const std::optional<Timestamp> currentTime = newestStepTime(histories, current, forward);
+  const std::optional<Timestamp> lifecycleTime = newestStepTime(histories, undoScopes::lifecycle, forward);
+  if (lifecycleTime && (!currentTime || *currentTime < *lifecycleTime)) return undoScopes::lifecycle;
   return current;
 }
 
-QString AppStore::undoLabel() const { return stepLabel(archive_.history, nextHistoryKey(false), false); }
+Transactions::Transactions(AppStore& store) : store_(store), editingSessionID_(newIdentifier()) {}
 
-QString AppStore::redoLabel() const { return stepLabel(archive_.history, nextHistoryKey(true), true); }
-
-void AppStore::setHistory(const QString& scope, History history) {
-  Archive next = archive_;
-  next.history.set(scope, std::move(history));
-  setArchive(std::move(next));
+QString Transactions::historyKey() const {
+  return historyKeyFor(store_.archive().session, store_.interface().browsingTasks);
 }
 
-void AppStore::recordTransaction(const HistoryEntry& entry, std::int64_t beforeRevision,
-                                 std::optional<QString> historyScope) {
-  if (entry.isEmpty()) return;
-  const QString scope = historyScope.value_or(historyKey());
-  taskSession_->applyMetadataChange(entry, archive_.collection, beforeRevision, collectionRevision_);
-  const Timestamp now = clock_.now();
+QString Transactions::nextHistoryKey(bool forward) const {
+  return nextHistoryKeyIn(store_.archive().history, historyKey(), forward);
+}
+
+QString Transactions::undoLabel() const { return stepLabel(store_.archive().history, nextHistoryKey(false), false); }
+
+QString Transactions::redoLabel() const { return stepLabel(store_.archive().history, nextHistoryKey(true), true); }
+
+void Transactions::renewEditingSession() { editingSessionID_ = newIdentifier(); }
+
+void Transactions::commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope) {
+  const std::int64_t beforeRevision = store_.revisions().collection;
+  if (entry.isEmpty()) {
+    if (!(next == store_.archive())) store_.setArchive(std::move(next));
+    return;
+  }
+  // The scope of the view the change leaves the user in.
+  const QString key = scope.value_or(historyKeyFor(next.session, store_.interface().browsingTasks));
+  finish(std::move(next), entry, key, beforeRevision);
+}
+
+void Transactions::finish(Archive next, const HistoryEntry& entry, const QString& scope,
+                          std::int64_t beforeRevision) {
+  const Timestamp now = store_.clock().now();
   lastLocalEdit_ = now;
 
   // A new ordinary step cancels pending lifecycle redos; a new lifecycle step
   // cancels every pending redo.
-  if (scope == kLifecycle) {
+  if (scope == undoScopes::lifecycle) {
     std::vector<QString> scopes;
-    for (const auto& [key, history] : archive_.history)
+    for (const auto& [key, history] : next.history)
       if (!history.redo.empty()) scopes.push_back(key);
-    std::ranges::sort(scopes, TextLess{});
-    for (const QString& key : scopes) {
-      History emptied = *archive_.history.find(key);
-      emptied.redo.clear();
-      setHistory(key, std::move(emptied));
-    }
-  } else if (const History* lifecycle = archive_.history.find(kLifecycle); lifecycle && !lifecycle->redo.empty()) {
-    History emptied = *lifecycle;
-    emptied.redo.clear();
-    setHistory(kLifecycle, std::move(emptied));
+    for (const QString& key : scopes) clearRedo(next.history, key);
+  } else {
+    clearRedo(next.history, undoScopes::lifecycle);
   }
-
-  History history = archive_.history.value(scope);
+  History history = next.history.value(scope);
   history.record(entry);
-  setHistory(scope, std::move(history));
-
   // A merged step keeps its operation id, so a burst of typing is one
   // ledger operation that one undo reverses.
-  const History& recorded = *archive_.history.find(scope);
-  if (!recorded.undo.empty() && recorded.undo.back().activityOperationID && archive_.activity) {
-    const QString operation = *recorded.undo.back().activityOperationID;
-    Archive next = archive_;
-    neighbours_.activity().record(*next.activity, entry, next.collection, operation, activityDeviceID(),
-                                  next.session.workspaceID, now);
-    setArchive(std::move(next));
-  }
+  std::optional<QString> operation;
+  if (!history.undo.empty()) operation = history.undo.back().activityOperationID;
+  next.history.set(scope, std::move(history));
+  if (operation && next.activity)
+    store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation,
+                                          store_.activityDeviceID(), next.session.workspaceID, now);
+  store_.setArchive(std::move(next));
 
-  reconcileConnectionSelection();
-  scheduleSave();
-  if (intelligence_) intelligence_->schedulePreparation(true);
+  store_.taskSession().applyMetadataChange(entry, store_.archive().collection, beforeRevision,
+                                           store_.revisions().collection);
+  const std::optional<Workspace> current = currentWorkspace(store_.archive(), store_.viewports());
+  store_.updateInterface([&](InterfaceState& ui) { dropHiddenConnection(ui, store_.archive(), current); });
+  store_.saving().schedule();
+  if (IntelligenceSeam* intelligence = store_.intelligence()) intelligence->schedulePreparation(true);
 }
 
-void AppStore::undo() { traverse(false); }
-
-void AppStore::redo() { traverse(true); }
-
-void AppStore::traverse(bool forward) {
-  const std::int64_t beforeRevision = collectionRevision_;
+void Transactions::traverse(bool forward) {
+  const std::int64_t beforeRevision = store_.revisions().collection;
   const QString key = nextHistoryKey(forward);
-  if (readOnly_) return;
-  const History* stored = archive_.history.find(key);
+  if (store_.readOnly()) return;
+  const History* stored = store_.archive().history.find(key);
   if (!stored) return;
   History history = *stored;
   std::vector<HistoryEntry>& from = forward ? history.redo : history.undo;
@@ -128,153 +161,112 @@ void AppStore::traverse(bool forward) {
   HistoryEntry entry = std::move(from.back());
   from.pop_back();
 
-  std::optional<Collection> result =
-      applyHistoryEntry(entry, archive_.collection, forward ? Traversal::redo : Traversal::undo, ThreadedParts());
+  std::optional<Collection> result = applyHistoryEntry(entry, store_.archive().collection,
+                                                       forward ? Traversal::redo : Traversal::undo, ThreadedParts());
+  Archive next = store_.archive();
   if (!result) {
     // The step no longer fits: it is dropped, the other stack stays.
-    setHistory(key, std::move(history));
-    setNotice(forward ? kRedoRefused : kUndoRefused);
-    scheduleSave();
+    next.history.set(key, std::move(history));
+    store_.setArchive(std::move(next));
+    store_.updateInterface([&](InterfaceState& ui) { ui.notice = forward ? kRedoRefused : kUndoRefused; });
+    store_.saving().schedule();
     return;
   }
 
-  const Timestamp now = clock_.now();
+  ContentOperationsSeam& content = store_.neighbours().contentOperations();
+  const Timestamp now = store_.clock().now();
   entry.traversedAt = now;
-  if (entry.activityOperationID && archive_.activity) {
-    Archive next = archive_;
-    neighbours_.activity().reverse(*next.activity, *entry.activityOperationID, forward, activityDeviceID(), now);
-    setArchive(std::move(next));
-  }
-  pendingWritingSelection_ = forward ? entry.writingSelectionAfter : entry.writingSelectionBefore;
-  ++editorHistoryRevision_;
-  {
-    Archive next = archive_;
-    next.collection = std::move(*result);
-    setArchive(std::move(next));
-  }
+  if (entry.activityOperationID && next.activity)
+    store_.neighbours().activity().reverse(*next.activity, *entry.activityOperationID, forward,
+                                           store_.activityDeviceID(), now);
+  next.collection = std::move(*result);
+  content.reconcileSuggestedCards(next.collection);
   to.push_back(entry);
-  setHistory(key, std::move(history));
+  next.history.set(key, std::move(history));
 
-  neighbours_.contentOperations().reconcileSuggestions(*this);
-  reconcileWorkspaceHistory(entry, forward);
-  reconcileCanvasHistory(entry, forward);
-  taskSession_->applyMetadataChange(entry, archive_.collection, beforeRevision, collectionRevision_);
-  setNotice(std::nullopt);
-  scheduleSave();
-  if (intelligence_) intelligence_->schedulePreparation(true);
-}
+  InterfaceState ui = store_.interface();
+  ui.notice.reset();
 
-void AppStore::reconcileWorkspaceHistory(const HistoryEntry& entry, bool forward) {
-  for (const ObjectChange<Workspace>& change : entry.workspaces) {
-    const Workspace* workspace = archive_.collection.workspaces.find(change.key);
-    if (workspace && workspace->trashed) neighbours_.contentOperations().retireWorkspacePresentation(*this, change.key);
-  }
-
+  // The user goes back to where the step was made, when still where it left them.
   const std::optional<AppSession>& expected = forward ? entry.sessionBefore : entry.sessionAfter;
   const std::optional<AppSession>& target = forward ? entry.sessionAfter : entry.sessionBefore;
-  // Only when the user is still where the step left them.
-  if (expected && target && archive_.session == *expected) {
-    {
-      Archive next = archive_;
-      next.session = *target;
-      setArchive(std::move(next));
-    }
-    bool workspaceShown = false;
-    if (target->workspaceID) {
-      const Workspace* workspace = archive_.collection.workspaces.find(*target->workspaceID);
-      workspaceShown = !workspace || !workspace->trashed;
-    }
-    if (workspaceShown) {
-      if (target->focused && isAvailable(archive_.collection, *target->focused)) {
-        setSelectedCard(target->focused);
-      } else {
-        const std::optional<Workspace> current = workspace();
-        setSelectedCard(current ? current->center : std::nullopt);
-      }
-    } else {
-      setSelectedCard(std::nullopt);
-    }
-    editorFocusIntent_ = EditorFocusIntent::reading;
-    editorReadingTarget_.reset();
-    setShowTrash(false);
-    setEditorReveal(std::nullopt);
-    renewEditorFocusToken();
-  }
-  neighbours_.contentOperations().reconcileWorkspaceAvailability(*this);
-}
-
-void AppStore::reconcileCanvasHistory(const HistoryEntry& entry, bool forward) {
-  reconcileConnectionSelection(entry, forward);
-  const std::optional<Workspace> current = workspace();
-  if (!current) {
-    const std::optional<ContentRef>& focused = archive_.session.focused;
-    if (!focused || isAvailable(archive_.collection, *focused)) return;
-    // The focused writing is gone: the newest live thought takes its place.
-    const std::vector<Thought>& live = liveThoughts();
-    {
-      Archive next = archive_;
-      next.session.focused =
-          live.empty() ? std::nullopt : std::optional<ContentRef>(ContentRef::thought(live.front().id));
-      setArchive(std::move(next));
-    }
-    editorFocusIntent_ = EditorFocusIntent::reading;
-    editorReadingTarget_.reset();
-    {
-      Archive next = archive_;
-      next.session.onCanvas = false;
-      setArchive(std::move(next));
-    }
-    setEditorReveal(std::nullopt);
-    renewEditorFocusToken();
-    return;
+  if (expected && target && next.session == *expected) {
+    next.session = *target;
+    returnToStep(ui, next, currentWorkspace(next, store_.viewports()));
   }
 
-  std::vector<Card> cards;
-  for (const Card& card : current->cards)
-    if (isAvailable(archive_.collection, card.ref)) cards.push_back(card);
-  auto hasCard = [&](const ContentRef& ref) {
-    return std::ranges::any_of(cards, [&](const Card& card) { return card.ref == ref; });
-  };
-
-  if (selectedCard_ && !hasCard(*selectedCard_)) {
-    std::optional<ContentRef> replacement;
-    if (current->center && hasCard(*current->center)) replacement = current->center;
-    if (!replacement && !cards.empty()) replacement = cards.front().ref;
-    setSelectedCard(replacement);
-  }
-
-  if (archive_.session.focused && !isAvailable(archive_.collection, *archive_.session.focused)) {
-    Archive next = archive_;
-    next.session.focused = selectedCard_;
-    next.session.onCanvas = true;
-    setArchive(std::move(next));
-    setEditorReveal(std::nullopt);
-  }
-
-  // Redoing the creation of a kept card's thought reopens it for writing.
-  if (forward && archive_.session.onCanvas) {
-    for (const ObjectChange<Thought>& change : entry.thoughts) {
-      if (change.before) continue;
-      const ContentRef ref = ContentRef::thought(change.key);
-      const bool kept = std::ranges::any_of(cards, [&](const Card& card) { return card.ref == ref && card.kept; });
-      if (!kept) continue;
-      neighbours_.contentOperations().open(*this, ref, OpenRequest{true, false, EditorFocusIntent::editing});
-      neighbours_.contentOperations().beginWritingCreation(*this, ref);
-      return;
-    }
-  }
-}
-
-void AppStore::reconcileConnectionSelection(const HistoryEntry& entry, bool forward) {
-  reconcileConnectionSelection();
-  if (forward || !archive_.session.onCanvas) return;
+  std::optional<Workspace> current = currentWorkspace(next, store_.viewports());
+  dropHiddenConnection(ui, next, current);
   // Undoing a removal selects the restored connection.
-  for (const ObjectChange<Connection>& change : entry.connections) {
-    if (change.before && !change.after) {
-      selectConnection(*change.before, std::nullopt);
-      return;
+  if (!forward && next.session.onCanvas) {
+    for (const ObjectChange<Connection>& change : entry.connections) {
+      if (change.before && !change.after) {
+        selectShownConnection(ui, next, current, *change.before, std::nullopt);
+        break;
+      }
     }
   }
+
+  std::optional<ContentRef> reopen;
+  const std::optional<ContentRef>& focused = next.session.focused;
+  if (!current) {
+    if (focused && !isAvailable(next.collection, *focused)) {
+      // The focused writing is gone: the newest live thought takes its place.
+      const std::optional<QString> newest = newestLiveThought(next.collection);
+      next.session.focused = newest ? std::optional(ContentRef::thought(*newest)) : std::nullopt;
+      next.session.onCanvas = false;
+      ui.editorFocusIntent = EditorFocusIntent::reading;
+      ui.editorReadingTarget.reset();
+      ui.editorReveal.reset();
+      ui.editorFocusToken = newIdentifier();
+    }
+  } else {
+    std::vector<Card> cards;
+    for (const Card& card : current->cards)
+      if (isAvailable(next.collection, card.ref)) cards.push_back(card);
+    if (ui.selectedCard && !hasCard(cards, *ui.selectedCard)) {
+      std::optional<ContentRef> replacement;
+      if (current->center && hasCard(cards, *current->center)) replacement = current->center;
+      if (!replacement && !cards.empty()) replacement = cards.front().ref;
+      ui.selectedCard = replacement;
+      ui.selectedConnection.reset();
+    }
+    if (focused && !isAvailable(next.collection, *focused)) {
+      next.session.focused = ui.selectedCard;
+      next.session.onCanvas = true;
+      ui.editorReveal.reset();
+    }
+    // Redoing the creation of a kept card's thought reopens it for writing.
+    if (forward && next.session.onCanvas) {
+      for (const ObjectChange<Thought>& change : entry.thoughts) {
+        if (change.before) continue;
+        const ContentRef ref = ContentRef::thought(change.key);
+        if (std::ranges::any_of(cards, [&](const Card& card) { return card.ref == ref && card.kept; })) {
+          reopen = ref;
+          break;
+        }
+      }
+    }
+  }
+
+  pendingWritingSelection_ = forward ? entry.writingSelectionAfter : entry.writingSelectionBefore;
+  ++editorHistoryRevision_;
+  store_.setArchive(std::move(next));
+  store_.updateInterface([&](InterfaceState& state) { state = ui; });
+
+  for (const ObjectChange<Workspace>& change : entry.workspaces) {
+    const Workspace* workspace = store_.archive().collection.workspaces.find(change.key);
+    if (workspace && workspace->trashed) content.retireWorkspacePresentation(store_, change.key);
+  }
+  content.reconcileWorkspaceAvailability(store_);
+  if (reopen) {
+    content.open(store_, *reopen, OpenRequest{true, false, EditorFocusIntent::editing});
+    content.beginWritingCreation(store_, *reopen);
+  }
+  store_.taskSession().applyMetadataChange(entry, store_.archive().collection, beforeRevision,
+                                           store_.revisions().collection);
+  store_.saving().schedule();
+  if (IntelligenceSeam* intelligence = store_.intelligence()) intelligence->schedulePreparation(true);
 }
 
 } // namespace velmora

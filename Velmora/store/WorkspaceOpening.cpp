@@ -3,8 +3,6 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarRecents.h"
-#include "Velmora/store/StoreAccess.h"
-#include "Velmora/store/StoreNeighbours.h"
 
 namespace velmora {
 
@@ -29,31 +27,31 @@ void openWorkspace(AppStore& store, OpeningContext& context, const QString& work
     return;
   if (!showsCanvas(left, workspaceID)) recordNavigation(store, context.navigation, std::move(left));
 
-  store.setEditorReveal(std::nullopt);
-  store.setShowSettings(false);
-  store.setBrowserDestination(std::nullopt);
-  store.setBrowsingTasks(false);
+  store.updateInterface([](InterfaceState& ui) {
+    ui.editorReveal.reset();
+    ui.showSettings = false;
+    ui.browserDestination.reset();
+    ui.browsingTasks = false;
+  });
   rememberSidebarWorkspace(store, workspaceID);
 
   Archive next = store.archive();
   next.session.workspaceID = workspaceID;
-  store.setArchive(next);
-  next = store.archive();
   next.session.onCanvas = true;
-  store.setArchive(next);
-  next = store.archive();
   if (const Workspace* current = next.collection.workspaces.find(workspaceID)) {
     Workspace opened = *current;
     opened.opened = store.clock().now();
     next.collection.workspaces.set(workspaceID, std::move(opened));
-    store.setArchive(std::move(next));
   }
+  store.setArchive(std::move(next));
 
-  StoreAccess::neighbours(store).contentOperations().reconcileSuggestions(store);
-  store.setSelectedCard(store.rememberedCard(workspaceID));
-  store.setShowSearch(false);
-  store.setShowTrash(false);
-  store.scheduleSave();
+  store.neighbours().contentOperations().reconcileSuggestions(store);
+  store.selectCard(store.rememberedCard(workspaceID));
+  store.updateInterface([](InterfaceState& ui) {
+    ui.showSearch = false;
+    ui.showTrash = false;
+  });
+  store.saving().schedule();
 }
 
 } // namespace velmora

@@ -3,7 +3,6 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarRecents.h"
-#include "Velmora/store/StoreAccess.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/TextTrim.h"
@@ -12,7 +11,7 @@
 namespace velmora {
 
 void saveWorkspace(AppStore& store, const std::optional<QString>& title) {
-  if (store.readOnly() || store.browserDestination() || store.browsingTasks()) return;
+  if (store.readOnly() || store.interface().browserDestination || store.interface().browsingTasks) return;
   const std::optional<Workspace> open = store.workspace();
   if (!open) return;
   const Workspace* stored = store.archive().collection.workspaces.find(open->id);
@@ -36,18 +35,14 @@ void saveWorkspace(AppStore& store, const std::optional<QString>& title) {
   next.collection.workspaces.set(saved.id, saved);
   const HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection,
                                                  QStringLiteral("Save workspace"), std::nullopt, now);
+  // Recorded in the ledger only: the step is never put on an undo stack.
+  if (next.activity)
+    store.neighbours().activity().record(*next.activity, entry, next.collection, newIdentifier(),
+                                         store.activityDeviceID(), std::nullopt, now);
   store.setArchive(std::move(next));
 
-  // Recorded in the ledger only: the step is never put on an undo stack.
-  if (store.archive().activity) {
-    Archive recorded = store.archive();
-    StoreAccess::neighbours(store).activity().record(*recorded.activity, entry, recorded.collection,
-                                                     newIdentifier(), store.activityDeviceID(), std::nullopt, now);
-    store.setArchive(std::move(recorded));
-  }
-
   rememberSidebarWorkspace(store, saved.id);
-  store.scheduleSave();
+  store.saving().schedule();
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->schedulePreparation(false);
 }
 

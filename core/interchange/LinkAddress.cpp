@@ -56,7 +56,7 @@ QString domain(QStringView text) {
   const std::optional<LinkURL> link = url(text);
   if (!link) return text.toString();
   if (link->scheme() == u"velmora")
-    return link->host() == u"import" ? QStringLiteral("Imported file · this Mac") : QStringLiteral("Velmora");
+    return link->host() == u"import" ? QStringLiteral("Imported file · this computer") : QStringLiteral("Velmora");
   QString host = link->host().value_or(QStringLiteral("Email"));
   if (host.startsWith(u"www.")) host.remove(0, 4);
   return host;

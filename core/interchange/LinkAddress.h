@@ -15,7 +15,7 @@
 // address is returned as parsed from the trimmed text (see LinkURL).
 //
 // domain() is the short place label of a link text: the text itself when url()
-// refuses it, "Velmora" or "Imported file · this Mac" for internal links, else
+// refuses it, "Velmora" or "Imported file · this computer" for internal links, else
 // the host without a leading "www." (or "Email" when there is no host).
 
 #include "core/interchange/LinkURL.h"

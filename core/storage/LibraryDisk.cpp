@@ -159,6 +159,25 @@ void LibraryDisk::enqueue(Archive archive, QString file, bool replacingDamagedFi
   });
 }
 
+void LibraryDisk::enqueueRestore(Archive archive, QString file, bool replacingDamagedFile,
+                                 std::optional<std::pair<Archive, QString>> safetyCopy, Completion completion) {
+  writer_.post([this, archive = std::move(archive), file = std::move(file), replacingDamagedFile,
+                safetyCopy = std::move(safetyCopy), completion = std::move(completion)]() mutable {
+    if (safetyCopy) {
+      if (auto kept = writeNow(safetyCopy->first, safetyCopy->second); !kept) return completion(kept);
+    }
+    completion(replacingDamagedFile ? replaceDamagedNow(archive, file) : writeNow(archive, file));
+  });
+}
+
+void LibraryDisk::enqueueRead(QString file, ReadCompletion completion) {
+  // A database is read on the writer queue, which owns the connections.
+  TaskQueue& queue = isDatabaseFile(file) ? writer_ : backups_;
+  queue.post([this, file = std::move(file), completion = std::move(completion)]() mutable {
+    completion(read(file));
+  });
+}
+
 StorageResult<void> LibraryDisk::replaceDamaged(const Archive& archive, const QString& file) {
   return writer_.run([&] { return replaceDamagedNow(archive, file); });
 }

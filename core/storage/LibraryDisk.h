@@ -47,6 +47,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class QLockFile;
@@ -67,6 +68,7 @@ class LibraryDisk {
 public:
   using Completion = std::move_only_function<void(StorageResult<void>)>;
   using BackupCompletion = std::move_only_function<void(StorageResult<BackupReport>)>;
+  using ReadCompletion = std::move_only_function<void(StorageResult<Archive>)>;
 
   LibraryDisk();
   ~LibraryDisk();
@@ -79,6 +81,16 @@ public:
   StorageResult<void> replaceDamaged(const Archive& archive, const QString& file);
   void enqueueBackup(Archive archive, QString backupFile, std::optional<WritingAssetStore> assets,
                      BackupCompletion completion);
+  // read() on the backup queue (a file chosen for a restore); the completion
+  // runs there.
+  void enqueueRead(QString file, ReadCompletion completion);
+  // A restore's writes, on the writer queue after the saves enqueued before:
+  // the safety copy (when given) as written by write(), then the library file
+  // (through replaceDamaged() when `replacingDamagedFile`). Nothing of the
+  // library file is touched when the safety copy fails. The completion runs
+  // on the writer queue.
+  void enqueueRestore(Archive archive, QString file, bool replacingDamagedFile,
+                      std::optional<std::pair<Archive, QString>> safetyCopy, Completion completion);
   // Defined in LibraryMigration.cpp.
   StorageResult<Archive> migrateJSON(const QString& from, const QString& to);
 

@@ -6,6 +6,7 @@
 //   shown, library read off the GUI thread, store created, root view
 //   hosted), without loading the program's shared libraries.
 #include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "bench/support/BenchLibrary.h"
 #include "core/storage/Archive.h"
 #include "core/storage/LibraryDisk.h"
@@ -32,7 +33,9 @@ namespace {
 double openOnce(const QString& folder) {
   QElapsedTimer timer;
   timer.start();
-  auto shell = std::make_unique<ShellApplication>(folder);
+  SystemClock clock;
+  QtDelayedCalls delays;
+  auto shell = std::make_unique<ShellApplication>(ShellEnvironment{clock, delays}, folder);
   QEventLoop loop;
   QObject::connect(shell.get(), &ShellApplication::opened, &loop, &QEventLoop::quit);
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);

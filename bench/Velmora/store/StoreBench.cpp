@@ -8,6 +8,7 @@
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
@@ -51,8 +52,8 @@ struct Fixture {
       if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
     }
     disk = std::make_unique<LibraryDisk>();
-    store = std::make_unique<AppStore>(StoreEnvironment{*disk, preferences, clock, delays, neighbours}, dir.path(),
-                                       std::nullopt);
+    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
+                             LibraryOpening::read(dir.path(), *disk, clock));
     if (store->readOnly()) std::abort();
   }
 
@@ -65,7 +66,6 @@ struct Fixture {
   // and deleting it by turns so the paragraph keeps its length: the model
   // operation runs untimed; returns the GUI-thread time of the transaction.
   std::chrono::nanoseconds typeOneCharacter() {
-    const std::int64_t before = store->collectionRevision();
     Collection library = store->archive().collection;
     std::vector<Block> blocks = content(library, edited);
     Block& block = blocks[blocks.size() / 2];
@@ -81,8 +81,7 @@ struct Fixture {
     Archive next = store->archive();
     next.collection = std::move(library);
     store->noteKnownWritingChange();
-    store->setArchive(std::move(next));
-    store->recordTransaction(*entry, before);
+    store->transactions().commit(std::move(next), *entry);
     return Steady::now() - start;
   }
 };
@@ -122,7 +121,7 @@ void BM_EditToCommittedRow(benchmark::State& state) {
     const auto start = Steady::now();
     f.typeOneCharacter();
     const auto guiStart = threadTime();
-    QFuture<bool> saved = f.store->flushAsync();
+    QFuture<bool> saved = f.store->saving().flushAsync();
     while (!saved.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     guiSaveTime += threadTime() - guiStart;
     const auto elapsed = Steady::now() - start;

@@ -138,7 +138,7 @@ TEST(ProgramChild, StartsWritingThenWaits) {
     QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell] {
       shell.rootView()->startWritingButton()->click();
       const AppStore& store = *shell.store();
-      const bool pending = store.archiveNeedsSave() && (store.saveScheduled() || store.isSaving());
+      const bool pending = store.saving().needsSave() && (store.saving().scheduled() || store.saving().isSaving());
       std::printf("%s\n", pending ? "change pending" : "nothing pending");
       std::fflush(stdout);
     });

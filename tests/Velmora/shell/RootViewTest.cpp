@@ -39,8 +39,7 @@ protected:
 
   AppStore& makeStore(std::optional<LibraryOpening> opening = std::nullopt, AppearanceSettings appearance = {}) {
     if (!opening) opening = LibraryOpening::read(folder.filePath(QStringLiteral("library")), disk, clock);
-    store = std::make_unique<AppStore>(StoreEnvironment{disk, *preferences, clock, delays, neighbours}, std::nullopt,
-                                       std::move(opening));
+    store = AppStore::create(StoreEnvironment{disk, *preferences, clock, delays, neighbours}, std::move(*opening));
     view = std::make_unique<RootView>(*store, appearance);
     view->resize(1120, 800);
     return *store;
@@ -73,21 +72,21 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
   EXPECT_EQ(view->currentPage(), RootPage::focusedThought);
   EXPECT_EQ(view->toolbar()->pageTitle()->text(), QString());
 
-  s.setShowTrash(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
   settle();
   EXPECT_EQ(view->currentPage(), RootPage::trash);
-  s.setBrowsingTasks(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
   settle();
   EXPECT_EQ(view->currentPage(), RootPage::tasks);
   EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Trash")) << "the toolbar's own order";
-  s.setShowSettings(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
   settle();
   EXPECT_EQ(view->currentPage(), RootPage::settings);
   EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Settings"));
   EXPECT_EQ(view->toolbar()->pageTitle()->objectName(), QStringLiteral("window-page-title"));
 
-  s.setShowSettings(false);
-  s.setShowTrash(false);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSettings = false; });
+  s.updateInterface([&](InterfaceState& ui) { ui.showTrash = false; });
   settle();
   EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Tasks"));
   EXPECT_TRUE(view->toolbar()->newTaskButton()->isVisibleTo(view.get()));
@@ -95,18 +94,18 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
 
 TEST_F(RootViewTest, SidebarButtonTogglesTheSidebarAndSaysSo) {
   AppStore& s = makeStore();
-  ASSERT_TRUE(s.showLibrary());
+  ASSERT_TRUE(s.interface().showLibrary);
   QToolButton* button = view->toolbar()->sidebarButton();
   EXPECT_EQ(button->toolTip(), QStringLiteral("Hide sidebar · Ctrl+Alt+B"));
   EXPECT_EQ(view->sidebarSlot()->width(), RootView::kSidebarWidth);
   button->click();
   settle();
-  EXPECT_FALSE(s.showLibrary());
+  EXPECT_FALSE(s.interface().showLibrary);
   EXPECT_EQ(view->sidebarSlot()->maximumWidth(), 0);
   EXPECT_EQ(button->toolTip(), QStringLiteral("Show sidebar · Ctrl+Alt+B"));
   EXPECT_EQ(button->accessibleName(), QStringLiteral("Show sidebar"));
   // A change made elsewhere (the menu, the keyboard) is followed too.
-  s.setShowLibrary(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showLibrary = true; });
   settle();
   EXPECT_EQ(button->toolTip(), QStringLiteral("Hide sidebar · Ctrl+Alt+B"));
 }
@@ -131,7 +130,7 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   AppStore& s = makeStore();
   view->show();
   EXPECT_FALSE(view->noticeBanner()->isVisible());
-  s.setNotice(QStringLiteral("Changes saved."));
+  s.updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Changes saved."); });
   settle();
   EXPECT_TRUE(view->noticeBanner()->isVisible());
   EXPECT_TRUE(view->noticeBanner()->findChild<QLabel*>()->text() == QStringLiteral("Changes saved."));
@@ -142,15 +141,15 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   EXPECT_EQ(banner.bottom() + 1, view->height() - 22);
   EXPECT_NEAR(banner.center().x(), view->width() / 2, 1);
 
-  s.setShowSearch(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   settle();
   EXPECT_FALSE(view->noticeBanner()->isVisible());
-  s.setShowSearch(false);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = false; });
   settle();
   ASSERT_TRUE(view->noticeBanner()->isVisible());
   view->noticeBanner()->dismissButton()->click();
   settle();
-  EXPECT_FALSE(s.notice().has_value());
+  EXPECT_FALSE(s.interface().notice.has_value());
   EXPECT_FALSE(view->noticeBanner()->isVisible());
 }
 
@@ -182,7 +181,7 @@ TEST_F(RootViewTest, BackAndForwardShowOnlyWhileSomePlaceCanBeReached) {
   toolbar->backButton()->click();
   EXPECT_EQ(traversed, std::vector<bool>{false});
 
-  s.setShowSearch(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   settle();
   EXPECT_FALSE(toolbar->navigationGroup()->isEnabled()) << "disabled while the palette is open";
   EXPECT_FALSE(toolbar->backButton()->isEnabledTo(view.get()));
@@ -230,7 +229,7 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
   view->show();
   SearchLayer* layer = view->searchLayer();
   EXPECT_FALSE(layer->isVisible());
-  s.setShowSearch(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   settle();
   ASSERT_TRUE(layer->isVisible());
   EXPECT_EQ(layer->geometry(), view->rect());
@@ -242,10 +241,10 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
   EXPECT_NEAR(dimmed.blue(), 197, 2);
 
   testing::click(layer, layer->palette()->geometry().center());
-  EXPECT_TRUE(s.showSearch()) << "a click on the palette keeps it open";
+  EXPECT_TRUE(s.interface().showSearch) << "a click on the palette keeps it open";
   testing::click(layer, QPoint(5, 5));
   settle();
-  EXPECT_FALSE(s.showSearch());
+  EXPECT_FALSE(s.interface().showSearch);
   EXPECT_FALSE(layer->isVisible());
 }
 
@@ -255,11 +254,11 @@ TEST_F(RootViewTest, SidebarSlotNarrowsWithoutRelayingItsContent) {
   QWidget* slot = view->sidebarSlot();
   QWidget* content = slot->findChild<QWidget*>();
   ASSERT_NE(content, nullptr);
-  s.setShowLibrary(false);
+  s.updateInterface([&](InterfaceState& ui) { ui.showLibrary = false; });
   EXPECT_TRUE(slot->testAttribute(Qt::WA_TransparentForMouseEvents)) << "out of hit testing at once";
   EXPECT_TRUE(testing::spinUntil([&] { return slot->width() == 0; }, 2000));
   EXPECT_EQ(content->width(), RootView::kSidebarWidth);
-  s.setShowLibrary(true);
+  s.updateInterface([&](InterfaceState& ui) { ui.showLibrary = true; });
   EXPECT_FALSE(slot->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_TRUE(testing::spinUntil([&] { return slot->width() == RootView::kSidebarWidth; }, 2000));
 }
@@ -276,7 +275,7 @@ TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
 // looking at the look by hand); otherwise only checks that it renders.
 TEST_F(RootViewTest, RendersInTheMainWindow) {
   makeStore(emptyLibrary());
-  store->setNotice(QStringLiteral("Workspace restored."));
+  store->updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Workspace restored."); });
   MainWindow window(*preferences, Appearance::light);
   EXPECT_EQ(window.minimumSize(), QSize(760, 560));
   window.resize(1120, 800);

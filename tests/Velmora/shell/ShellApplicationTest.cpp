@@ -31,10 +31,11 @@ protected:
   QString databaseFile() const { return library() + QStringLiteral("/collection.sqlite"); }
 
   QTemporaryDir home;
+  testing::ManualTime time;
 };
 
 TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
-  ShellApplication shell(library());
+  ShellApplication shell(time.environment(), library());
   shell.start();
   ASSERT_NE(shell.window(), nullptr);
   EXPECT_EQ(shell.window()->windowTitle(), QStringLiteral("Velmora"));
@@ -46,19 +47,19 @@ TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
 }
 
 TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
-  std::optional<ShellApplication> running(std::in_place, library());
+  std::optional<ShellApplication> running(std::in_place, time.environment(), library());
   ShellApplication& shell = *running;
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   // A new library lives in memory until its first save.
-  ASSERT_TRUE(shell.store()->archiveNeedsSave());
+  ASSERT_TRUE(shell.store()->saving().needsSave());
   ASSERT_FALSE(QFileInfo::exists(databaseFile()));
 
   shell.requestQuit();
   EXPECT_TRUE(shell.quitting());
   shell.requestQuit();  // a second request joins the first
   ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
-  EXPECT_FALSE(shell.store()->archiveNeedsSave());
+  EXPECT_FALSE(shell.store()->saving().needsSave());
   const Archive inMemory = shell.store()->archive();
   running.reset();  // the library folder stays locked while the program runs
 
@@ -70,7 +71,7 @@ TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
 }
 
 TEST_F(ShellApplicationTest, ClosingSavesThenHidesAndNeverQuits) {
-  ShellApplication shell(library());
+  ShellApplication shell(time.environment(), library());
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   MainWindow* window = shell.window();
@@ -90,13 +91,13 @@ TEST_F(ShellApplicationTest, ClosingSavesThenHidesAndNeverQuits) {
 }
 
 TEST_F(ShellApplicationTest, BringingTheWindowForwardAbandonsAPendingClose) {
-  ShellApplication shell(library());
+  ShellApplication shell(time.environment(), library());
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   shell.window()->close();
   shell.bringForward();
-  testing::spinUntil([&] { return !shell.store()->archiveNeedsSave(); });
-  testing::spinUntil([] { return false; }, 100);
+  ASSERT_TRUE(testing::spinUntil([&] { return !shell.store()->saving().needsSave(); }));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(shell.window()->isVisible());
 }
 
@@ -107,11 +108,13 @@ namespace velmora {
 namespace {
 
 TEST_F(ShellApplicationTest, QuittingWhileTheLibraryIsReadCreatesNoStore) {
-  ShellApplication shell(library());
+  ShellApplication shell(time.environment(), library());
   shell.start();
   shell.requestQuit();
   EXPECT_FALSE(shell.quitting()) << "nothing to save yet: it ends at once";
-  testing::spinUntil([] { return false; }, 300);
+  // The reading finishes, and its result is dropped.
+  shell.waitForOpening();
+  QCoreApplication::processEvents();
   EXPECT_EQ(shell.store(), nullptr);
 }
 

@@ -43,10 +43,8 @@ protected:
 
 TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFolder) {
   QSettings().setValue(preferenceKeys::backupFolder, backupDir.path());
-  // The file is named for the UTC day; a run across midnight may see either.
-  const QString today = DailyBackups::fileName(SystemClock().now());
-
-  ShellApplication shell(library());
+  testing::ManualTime time;
+  ShellApplication shell(time.environment(), library());
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   auto* backups = dynamic_cast<DailyBackups*>(&shell.neighbours().backups());
@@ -56,15 +54,15 @@ TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFol
   ASSERT_NE(shell.backupRestore(), nullptr);
   EXPECT_EQ(shell.backupRestore()->phase(), BackupRestoreController::Phase::idle);
 
-  // A new library is saved after the debounce; that save asks for the backup.
+  // A new library is saved after the debounce; that save asks for the backup,
+  // named for the UTC day of the shell's clock.
+  time.delays.advance(SavePipeline::kSaveDelay);
   ASSERT_TRUE(testing::spinUntil([&] { return !backupFiles().isEmpty() && !backups->writing(); }));
-  ASSERT_EQ(backupFiles().size(), 1);
-  const QString expected = backupFiles().front();
-  EXPECT_TRUE(expected == today || expected == DailyBackups::fileName(SystemClock().now())) << expected.toStdString();
-  auto backup = LibraryDisk::readJSON(QDir(backupDir.path()).filePath(expected));
+  ASSERT_EQ(backupFiles(), QStringList{DailyBackups::fileName(time.clock.now())});
+  auto backup = LibraryDisk::readJSON(QDir(backupDir.path()).filePath(backupFiles().front()));
   ASSERT_TRUE(backup.has_value()) << backup.error().message.toStdString();
   EXPECT_EQ(backup->collection.thoughts.size(), shell.store()->archive().collection.thoughts.size());
-  EXPECT_FALSE(shell.store()->notice().has_value());
+  EXPECT_FALSE(shell.store()->interface().notice.has_value());
 }
 
 } // namespace

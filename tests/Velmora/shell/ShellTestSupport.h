@@ -3,6 +3,11 @@
 // use, offscreen), a temporary library folder with its own preferences, and
 // a helper that runs the event loop until a condition holds.
 
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/DelayedCalls.h"
+
+#include "core/foundation/Timestamp.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -22,6 +27,14 @@ inline QApplication& widgetApplication() {
   }();
   return *app;
 }
+
+// The clock and timers a shell runs on in a test: the test sets and moves
+// time, and the timers run when it advances them.
+struct ManualTime {
+  ManualClock clock{Timestamp{800000000}};
+  ManualDelayedCalls delays{&clock};
+  ShellEnvironment environment() { return ShellEnvironment{clock, delays}; }
+};
 
 // Runs the event loop until `done` holds or `ms` pass; returns `done()`.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {

@@ -53,7 +53,7 @@ protected:
   void openLibrary(Archive current) {
     library.writeLibrary(current);
     store = &library.open();
-    controller = std::make_unique<BackupRestoreController>(*store, presenter, &navigation);
+    controller = std::make_unique<BackupRestoreController>(*store, library.disk(), presenter, &navigation);
   }
 
   void writeBackup(const Archive& archive) { ASSERT_TRUE(LibraryDisk::writeJSON(archive, backupFile).has_value()); }
@@ -85,8 +85,8 @@ TEST_F(BackupRestore, AConfirmedRestoreKeepsASafetyCopyAndInstallsTheBackupOnDis
   openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
   writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
   navigation.record(NavigationLocation{});
-  store->setShowSettings(true);
-  store->setBrowsingTasks(true);
+  store->updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
+  store->updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
   presenter.file = backupFile;
 
   controller->choose();
@@ -101,8 +101,8 @@ TEST_F(BackupRestore, AConfirmedRestoreKeepsASafetyCopyAndInstallsTheBackupOnDis
   EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
   ASSERT_TRUE(store->archive().activity.has_value());  // a backup without a ledger gets a new one
   EXPECT_TRUE(navigation.back().empty());
-  EXPECT_FALSE(store->showSettings());
-  EXPECT_FALSE(store->browsingTasks());
+  EXPECT_FALSE(store->interface().showSettings);
+  EXPECT_FALSE(store->interface().browsingTasks);
 
   const QStringList copies = safetyCopies(library.folder());
   ASSERT_EQ(copies.size(), 1);
@@ -167,7 +167,7 @@ TEST_F(BackupRestore, FailuresAreReportedInOneSentenceAndKeepTheLibrary) {
   controller->choose();
   finish();
   EXPECT_EQ(controller->error(),
-            restoreFailureMessage(QStringLiteral("This file isn’t available on this Mac yet.")));
+            restoreFailureMessage(QStringLiteral("This file isn’t available on this computer yet.")));
   EXPECT_TRUE(hasThought(store->archive(), "Current"));
   EXPECT_TRUE(hasThought(library.readBack(), "Current"));
   EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
@@ -207,7 +207,7 @@ TEST_F(BackupRestore, AnUnreadableLibraryIsReplacedWithoutASafetyCopyAndLeavesRe
   damaged.close();
   store = &library.open();
   ASSERT_TRUE(store->readOnly());
-  controller = std::make_unique<BackupRestoreController>(*store, presenter, &navigation);
+  controller = std::make_unique<BackupRestoreController>(*store, library.disk(), presenter, &navigation);
   writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
   presenter.file = backupFile;
 
@@ -216,7 +216,7 @@ TEST_F(BackupRestore, AnUnreadableLibraryIsReplacedWithoutASafetyCopyAndLeavesRe
   ASSERT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
   EXPECT_TRUE(presenter.recovery);
   EXPECT_FALSE(store->readOnly());
-  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_FALSE(store->saving().error().has_value());
   EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
   EXPECT_FALSE(QDir(library.folder()).entryList({QStringLiteral("unreadable-before-restore-*.sqlite")}).isEmpty());
   EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
@@ -257,10 +257,10 @@ TEST(BackupRestoreTexts, TheConfirmationDetailFollowsTheLibrarysState) {
       {false, true, "Restore “a.json”? The unreadable library will be preserved for recovery."},
       {true, false,
        "Restore “a.json”? Your current library will be saved as a recovery copy before it is replaced. Restored "
-       "writing will also sync to your other Macs."},
+       "writing will also sync to your other computers."},
       {true, true,
        "Restore “a.json”? The unreadable library will be preserved for recovery. Restored writing will also sync to "
-       "your other Macs."},
+       "your other computers."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(restoreConfirmationDetail(QStringLiteral("a.json"), c.synced, c.recovery), c.expected);

@@ -61,13 +61,13 @@ protected:
 
 TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFocus) {
   show("B", "w1", true);
-  store->setShowSettings(true);
-  store->setShowTrash(true);
-  store->setBrowsingTasks(true);
-  store->setBrowserDestination(BrowserDestination::library);
-  store->setEditorReveal(EditorRevealRequest{"old", refs["B"], blockOf("B")});
-  store->setEditorReadingTarget(EditorReadingTarget{refs["B"], blockOf("B")});
-  const QString token = store->editorFocusToken();
+  store->updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
+  store->updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
+  store->updateInterface([&](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; });
+  store->updateInterface([&](InterfaceState& ui) { ui.editorReveal = EditorRevealRequest{"old", refs["B"], blockOf("B")}; });
+  store->updateInterface([&](InterfaceState& ui) { ui.editorReadingTarget = EditorReadingTarget{refs["B"], blockOf("B")}; });
+  const QString token = store->interface().editorFocusToken;
   library.clock.advance(60);
 
   // A, the oldest thought, is not in the sidebar's recent list yet.
@@ -77,15 +77,15 @@ TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFoc
   EXPECT_EQ(store->archive().session, (AppSession{refs["A"], std::nullopt, false}));
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_EQ(navigation.back().back().session.focused, refs["B"]);
-  EXPECT_FALSE(store->showSettings() || store->showTrash() || store->browsingTasks() || store->showSearch());
-  EXPECT_EQ(store->browserDestination(), std::nullopt);
-  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::editing);
-  EXPECT_EQ(store->editorReveal(), std::nullopt);
-  EXPECT_EQ(store->editorReadingTarget(), std::nullopt);
-  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_FALSE(store->interface().showSettings || store->interface().showTrash || store->interface().browsingTasks || store->interface().showSearch);
+  EXPECT_EQ(store->interface().browserDestination, std::nullopt);
+  EXPECT_EQ(store->interface().editorFocusIntent, EditorFocusIntent::editing);
+  EXPECT_EQ(store->interface().editorReveal, std::nullopt);
+  EXPECT_EQ(store->interface().editorReadingTarget, std::nullopt);
+  EXPECT_NE(store->interface().editorFocusToken, token);
   EXPECT_EQ(openedDate("A"), library.clock.now());
   EXPECT_EQ(sidebarThoughtIDs(*store).front(), refs["A"].rawID);
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->saving().scheduled());
 }
 
 TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
@@ -97,9 +97,9 @@ TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
     store->setArchive(std::move(next));
   }
   show("A", "w1", true);
-  store->setShowTrash(true);
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
   const Archive before = store->archive();
-  const QString token = store->editorFocusToken();
+  const QString token = store->interface().editorFocusToken;
 
   openThought("C");
   EXPECT_EQ(leaveChecks, 0);
@@ -111,30 +111,30 @@ TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
   EXPECT_EQ(store->archive().session, before.session);
   EXPECT_EQ(store->archive().collection, before.collection);
   EXPECT_TRUE(navigation.back().empty());
-  EXPECT_TRUE(store->showTrash());
-  EXPECT_EQ(store->editorFocusToken(), token);
+  EXPECT_TRUE(store->interface().showTrash);
+  EXPECT_EQ(store->interface().editorFocusToken, token);
 }
 
 TEST_F(ContentOpening, ReopeningTheShownWritingAddsNoBackStepButStillMarksAndFocuses) {
   show("A");
-  const QString token = store->editorFocusToken();
+  const QString token = store->interface().editorFocusToken;
   library.clock.advance(60);
 
   openThought("A");
 
   EXPECT_TRUE(navigation.back().empty());
   EXPECT_EQ(openedDate("A"), library.clock.now());
-  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_NE(store->interface().editorFocusToken, token);
 }
 
 TEST_F(ContentOpening, TheSameWritingUnderAPageOrInAnotherWorkspaceIsADifferentPlace) {
   show("A");
-  store->setShowSearch(true);
+  store->updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   openThought("A");
   EXPECT_EQ(navigation.back().size(), 1u);
-  EXPECT_FALSE(store->showSearch());
+  EXPECT_FALSE(store->interface().showSearch);
 
-  store->setShowSettings(true);
+  store->updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
   openThought("A");
   EXPECT_EQ(navigation.back().size(), 2u);
 
@@ -150,15 +150,15 @@ TEST_F(ContentOpening, TheSameWritingUnderAPageOrInAnotherWorkspaceIsADifferentP
 
 TEST_F(ContentOpening, InsideAWorkspaceTheWritingsCardIsSelectedWithoutAskingToLeave) {
   show("A", "w1", true);
-  store->setSelectedCard(refs["A"]);
+  store->selectCard(refs["A"]);
 
   openThought("B", true);
   EXPECT_EQ(leaveChecks, 0);
   EXPECT_EQ(store->archive().session, (AppSession{refs["B"], QStringLiteral("w1"), false}));
-  EXPECT_EQ(store->selectedCard(), refs["B"]);
+  EXPECT_EQ(store->interface().selectedCard, refs["B"]);
 
   openThought("C", true);
-  EXPECT_EQ(store->selectedCard(), refs["B"]);
+  EXPECT_EQ(store->interface().selectedCard, refs["B"]);
   EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("w1"));
 }
 
@@ -170,16 +170,16 @@ TEST_F(ContentOpening, PassageInTheShownWritingRecordsThePlaceAndOnlyScrolls) {
 
   EXPECT_EQ(navigation.back().size(), 1u);
   EXPECT_EQ(leaveChecks, 0);
-  EXPECT_EQ(store->editorReadingTarget(), (EditorReadingTarget{refs["A"], block}));
-  ASSERT_TRUE(store->editorReveal());
-  const EditorRevealRequest first = *store->editorReveal();
+  EXPECT_EQ(store->interface().editorReadingTarget, (EditorReadingTarget{refs["A"], block}));
+  ASSERT_TRUE(store->interface().editorReveal);
+  const EditorRevealRequest first = *store->interface().editorReveal;
   EXPECT_EQ(first.ref, refs["A"]);
   EXPECT_EQ(first.blockID, block);
   EXPECT_TRUE(first.alignToTop);
   EXPECT_EQ(first.focus, EditorFocusIntent::reading);
 
   openPassage(*store, context, block, refs["A"], true, false);
-  EXPECT_NE(store->editorReveal()->id, first.id);
+  EXPECT_NE(store->interface().editorReveal->id, first.id);
 }
 
 TEST_F(ContentOpening, PassageInOtherWritingOpensItInsideTheOpenWorkspaceFirst) {
@@ -191,9 +191,9 @@ TEST_F(ContentOpening, PassageInOtherWritingOpensItInsideTheOpenWorkspaceFirst) 
   EXPECT_EQ(leaveChecks, 0);
   EXPECT_EQ(store->archive().session, (AppSession{refs["B"], QStringLiteral("w1"), false}));
   EXPECT_EQ(navigation.back().size(), 1u);
-  ASSERT_TRUE(store->editorReveal());
-  EXPECT_TRUE(store->editorReveal()->taskContext);
-  EXPECT_EQ(store->editorReveal()->blockID, block);
+  ASSERT_TRUE(store->interface().editorReveal);
+  EXPECT_TRUE(store->interface().editorReveal->taskContext);
+  EXPECT_EQ(store->interface().editorReveal->blockID, block);
 }
 
 TEST_F(ContentOpening, PassageOrSourceThatCannotBeShownDoesNothing) {
@@ -207,7 +207,7 @@ TEST_F(ContentOpening, PassageOrSourceThatCannotBeShownDoesNothing) {
 
   EXPECT_EQ(store->archive().session, before.session);
   EXPECT_TRUE(navigation.back().empty());
-  EXPECT_EQ(store->editorReveal(), std::nullopt);
+  EXPECT_EQ(store->interface().editorReveal, std::nullopt);
 }
 
 TEST_F(ContentOpening, SourceContextOfABlockOpensItsThoughtAtTheBlock) {
@@ -217,9 +217,9 @@ TEST_F(ContentOpening, SourceContextOfABlockOpensItsThoughtAtTheBlock) {
   openSourceContext(*store, context, ContentRef::block(block));
 
   EXPECT_EQ(store->archive().session.focused, refs["C"]);
-  ASSERT_TRUE(store->editorReveal());
-  EXPECT_EQ(store->editorReveal()->blockID, block);
-  EXPECT_FALSE(store->editorReveal()->alignToTop);
+  ASSERT_TRUE(store->interface().editorReveal);
+  EXPECT_EQ(store->interface().editorReveal->blockID, block);
+  EXPECT_FALSE(store->interface().editorReveal->alignToTop);
 }
 
 TEST_F(ContentOpening, RememberingAThoughtPutsItFirstOnlyWhenItIsNotListed) {
@@ -228,7 +228,7 @@ TEST_F(ContentOpening, RememberingAThoughtPutsItFirstOnlyWhenItIsNotListed) {
 
   rememberSidebarThought(*store, ContentRef::block(blockOf("A")));
   EXPECT_EQ(sidebarThoughtIDs(*store), idsOf({"A", "I", "H", "G", "F", "E", "D", "C"}));
-  EXPECT_EQ(SidebarHistory::read(library.preferences()).thoughts, store->sidebarHistory().thoughts);
+  EXPECT_EQ(SidebarHistory::read(library.preferences()).thoughts, store->interface().sidebarHistory.thoughts);
 
   rememberSidebarThought(*store, refs["E"]);
   EXPECT_EQ(sidebarThoughtIDs(*store), idsOf({"A", "I", "H", "G", "F", "E", "D", "C"}));

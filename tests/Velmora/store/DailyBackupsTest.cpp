@@ -70,7 +70,7 @@ TEST_F(DailyBackupsTest, WithoutAChosenFolderNothingIsWrittenAndNothingIsSaid) {
   backups.backupInBackground(*store, withText("b"), false);
   EXPECT_FALSE(backups.writing());
   EXPECT_FALSE(backups.hasPendingSnapshot());
-  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_FALSE(store->interface().notice.has_value());
 }
 
 TEST_F(DailyBackupsTest, TheDaysFileIsWrittenAtMostOncePer300SecondsWithTheNewestSnapshotLast) {
@@ -151,9 +151,9 @@ TEST_F(DailyBackupsTest, AFailedBackupIsReportedAndStillCountsForThePacing) {
   backups.backupInBackground(*store, withText("x"), false);
   waitForBackups();
   drainEvents();
-  ASSERT_TRUE(store->notice().has_value());
-  EXPECT_TRUE(store->notice()->startsWith("Backup unavailable: ")) << store->notice()->toStdString();
-  EXPECT_GT(store->notice()->size(), QStringLiteral("Backup unavailable: ").size());
+  ASSERT_TRUE(store->interface().notice.has_value());
+  EXPECT_TRUE(store->interface().notice->startsWith("Backup unavailable: ")) << store->interface().notice->toStdString();
+  EXPECT_GT(store->interface().notice->size(), QStringLiteral("Backup unavailable: ").size());
 
   library.delays.advance(30s);
   backups.backupInBackground(*store, withText("y"), false);
@@ -188,7 +188,7 @@ TEST_F(DailyBackupsTest, AttachmentsAreCopiedAndMissingOnesAreCountedWithoutStop
   drainEvents();
   EXPECT_EQ(backupText("Velmora-2026-12-10.json"), "with media");
   EXPECT_TRUE(WritingAssetStore(QDir(backupDir.path()).filePath("Attachments")).contains(*stored));
-  EXPECT_EQ(store->notice(), DailyBackups::missingAttachmentsNotice(1));
+  EXPECT_EQ(store->interface().notice, DailyBackups::missingAttachmentsNotice(1));
   EXPECT_EQ(DailyBackups::missingAttachmentsNotice(1), QStringLiteral("Backup saved, but 1 attachment wasn’t found and isn’t in it."));
 }
 

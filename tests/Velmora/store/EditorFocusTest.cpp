@@ -62,7 +62,7 @@ protected:
 
 TEST_F(EditorFocus, AFocusTokenIsAppliedOnceAndOnlyByTheFocusedContentsEditor) {
   EditorRequestFollower shown, other;
-  store->setEditorFocusIntent(EditorFocusIntent::editing);
+  store->updateInterface([&](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
   EXPECT_EQ(shown.focusToApply(*store, a, false), EditorFocusIntent::editing);
   EXPECT_EQ(shown.focusToApply(*store, a, false), std::nullopt);
   EXPECT_EQ(other.focusToApply(*store, b, false), std::nullopt);
@@ -75,19 +75,19 @@ TEST_F(EditorFocus, AFocusTokenIsAppliedOnceAndOnlyByTheFocusedContentsEditor) {
 TEST_F(EditorFocus, ARevealRequestIsHandledOncePerIdByTheEditorOfItsContent) {
   EditorRequestFollower editorOfA, editorOfB;
   const EditorRevealRequest request{"r1", a, "block", true, false, EditorFocusIntent::reading};
-  store->setEditorReveal(request);
+  store->updateInterface([&](InterfaceState& ui) { ui.editorReveal = request; });
   EXPECT_EQ(editorOfB.revealToHandle(*store, b), std::nullopt);
   EXPECT_EQ(editorOfA.revealToHandle(*store, a), request);
   EXPECT_EQ(editorOfA.revealToHandle(*store, a), std::nullopt);
   EditorRevealRequest again = request;
   again.id = "r2";
-  store->setEditorReveal(again);
+  store->updateInterface([&](InterfaceState& ui) { ui.editorReveal = again; });
   EXPECT_EQ(editorOfA.revealToHandle(*store, a), again);
 }
 
 TEST_F(EditorFocus, ClosingTheSearchPaletteGivesTheFocusBackAfterTheEvent) {
   memory->setShowSearch(true);
-  EXPECT_TRUE(store->showSearch());
+  EXPECT_TRUE(store->interface().showSearch);
   memory->setShowSearch(false);
   EXPECT_EQ(editor->focused, 0);  // queued
   drainEvents();
@@ -95,7 +95,7 @@ TEST_F(EditorFocus, ClosingTheSearchPaletteGivesTheFocusBackAfterTheEvent) {
 }
 
 TEST_F(EditorFocus, ANewerRequestOrOtherFocusedContentCancelsTheRestore) {
-  const QString token = store->editorFocusToken();
+  const QString token = store->interface().editorFocusToken;
   memory->setShowSearch(true);
   memory->setShowSearch(false);
   store->renewEditorFocusToken();
@@ -105,10 +105,10 @@ TEST_F(EditorFocus, ANewerRequestOrOtherFocusedContentCancelsTheRestore) {
   memory->setShowSearch(true);
   memory->setShowSearch(false);
   focus(b);  // a search result was chosen
-  const QString before = store->editorFocusToken();
+  const QString before = store->interface().editorFocusToken;
   drainEvents();
   EXPECT_EQ(editor->focused, 0);
-  EXPECT_EQ(store->editorFocusToken(), before);
+  EXPECT_EQ(store->interface().editorFocusToken, before);
   EXPECT_NE(before, token);
 }
 
@@ -116,10 +116,10 @@ TEST_F(EditorFocus, WithoutTheRememberedEditorAFreshTokenIsPublishedOffTheCanvas
   editor->keyWindow = false;
   memory->setShowSearch(true);
   memory->setShowSearch(false);
-  const QString token = store->editorFocusToken();
+  const QString token = store->interface().editorFocusToken;
   drainEvents();
   EXPECT_EQ(editor->focused, 0);
-  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_NE(store->interface().editorFocusToken, token);
 
   probe.editor.reset();  // the canvas had the keyboard
   Archive next = store->archive();
@@ -127,19 +127,19 @@ TEST_F(EditorFocus, WithoutTheRememberedEditorAFreshTokenIsPublishedOffTheCanvas
   store->setArchive(std::move(next));
   memory->setShowSearch(true);
   memory->setShowSearch(false);
-  const QString onCanvas = store->editorFocusToken();
+  const QString onCanvas = store->interface().editorFocusToken;
   drainEvents();
-  EXPECT_EQ(store->editorFocusToken(), onCanvas);
+  EXPECT_EQ(store->interface().editorFocusToken, onCanvas);
 }
 
 TEST_F(EditorFocus, APageShownWhenTheRestoreRunsKeepsTheFocusWhereItIs) {
   memory->setShowSearch(true);
   memory->setShowSearch(false);
-  store->setShowTrash(true);
-  const QString token = store->editorFocusToken();
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
+  const QString token = store->interface().editorFocusToken;
   drainEvents();
   EXPECT_EQ(editor->focused, 0);
-  EXPECT_EQ(store->editorFocusToken(), token);
+  EXPECT_EQ(store->interface().editorFocusToken, token);
 }
 
 TEST_F(EditorFocus, APlaceNamesTheEditedContentOnlyWhenItsEditorHasTheKeyboard) {
@@ -158,15 +158,15 @@ TEST_F(EditorFocus, OpeningTheSettingsRecordsThePlaceAndHidesTheSearchPalette) {
   NavigationHistory navigation;
   memory->setShowSearch(true);
   openSettings(*store, *memory, navigation, SettingsPage::account);
-  EXPECT_TRUE(store->showSettings());
-  EXPECT_FALSE(store->showSearch());
-  EXPECT_EQ(store->settingsPage(), SettingsPage::account);
+  EXPECT_TRUE(store->interface().showSettings);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->interface().settingsPage, SettingsPage::account);
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_TRUE(navigation.back().front().search.has_value());
 
   openSettings(*store, *memory, navigation, SettingsPage::library);  // already shown: no new place
   EXPECT_EQ(navigation.back().size(), 1u);
-  EXPECT_EQ(store->settingsPage(), SettingsPage::library);
+  EXPECT_EQ(store->interface().settingsPage, SettingsPage::library);
 }
 
 } // namespace

@@ -65,19 +65,25 @@ protected:
     writeFile(batch + "/Import report.json", QJsonDocument(manifest).toJson());
   }
 
-  void follow(const QString& link) { openWritingLink(*store, link, links); }
+  // Follows a link and waits for a copy it started to come back.
+  void follow(const QString& link) {
+    openWritingLink(*store, link, links, files);
+    files.run([] {});
+    drainEvents();
+  }
   QString importLink(const QString& batch = kBatch) { return "velmora://import/" + batch + "/" + kStored; }
 
   TemporaryLibrary library;
   AppStore* store = nullptr;
   RecordingLinks links;
+  TaskQueue files;
   QString kept, binned, imports;
 };
 
 TEST_F(InternalLinks, AThoughtLinkOpensAnAvailableThoughtForReading) {
   follow("velmora://thought/" + kept);
   EXPECT_TRUE(library.neighbours.logged("content.open t:" + kept.toStdString() + " reading"));
-  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_FALSE(store->interface().notice.has_value());
 }
 
 TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
@@ -91,13 +97,13 @@ TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
       {"velmora://page/whatever", "That page isn’t in this library. Import it from Notion to open it here."},
       {"velmora://import/" + kBatch, "That page isn’t in this library. Import it from Notion to open it here."},
       {importLink(),
-       "This original file isn’t available here. Import the same Notion export on this Mac to restore its original "
+       "This original file isn’t available here. Import the same Notion export on this computer to restore its original "
        "files without replacing your writing."},
   };
   for (const Case& c : cases) {
-    store->setNotice(std::nullopt);
+    store->updateInterface([&](InterfaceState& ui) { ui.notice = std::nullopt; });
     follow(c.link);
-    EXPECT_EQ(store->notice(), c.notice) << c.link.toStdString();
+    EXPECT_EQ(store->interface().notice, c.notice) << c.link.toStdString();
   }
   EXPECT_TRUE(links.opened.empty());
   EXPECT_TRUE(links.revealed.empty());
@@ -107,7 +113,7 @@ TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
 TEST_F(InternalLinks, AnImportedPageInTheTrashIsNotOpenedOnTheWeb) {
   links.page = *store->archive().collection.thoughts.find(binned);
   follow("https://www.notion.so/Page-0123456789abcdef0123456789abcdef");
-  EXPECT_EQ(store->notice(), "This page is in Trash. Restore it to open it in Velmora.");
+  EXPECT_EQ(store->interface().notice, "This page is in Trash. Restore it to open it in Velmora.");
   EXPECT_TRUE(links.opened.empty());
 }
 
@@ -116,7 +122,7 @@ TEST_F(InternalLinks, OutsideAddressesAreHandedToTheSystem) {
   follow("ftp://example.com/b");
   ASSERT_EQ(links.opened.size(), 2u);
   EXPECT_EQ(links.opened[0], QUrl("https://example.com/a"));
-  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_FALSE(store->interface().notice.has_value());
 }
 
 TEST_F(InternalLinks, AnImportFileIsCopiedOutOnceUnderItsExportNameAndRevealed) {
@@ -136,7 +142,7 @@ TEST_F(InternalLinks, AnImportFileIsCopiedOutOnceUnderItsExportNameAndRevealed) 
   EXPECT_EQ(links.revealed.size(), 2u);
   EXPECT_EQ(links.revealed.back(), target);
   EXPECT_EQ(readFile(target), "original");
-  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_FALSE(store->interface().notice.has_value());
 }
 
 TEST_F(InternalLinks, AFileIsFoundInAnotherBatchFolderWhenItsOwnIsGone) {
@@ -156,7 +162,7 @@ TEST_F(InternalLinks, ImportStorageThatLeadsOutsideNotionImportsIsRefused) {
   QDir().mkpath(imports);
   ASSERT_TRUE(QFile::link(outside.path(), QDir(imports).filePath(kBatch)));
   follow(importLink());
-  EXPECT_EQ(store->notice(), linkNotices::originalFileUnavailable);
+  EXPECT_EQ(store->interface().notice, linkNotices::originalFileUnavailable);
   EXPECT_TRUE(links.revealed.empty());
   EXPECT_FALSE(QFileInfo::exists(outside.path() + "/Attachments"));
 
@@ -166,9 +172,9 @@ TEST_F(InternalLinks, ImportStorageThatLeadsOutsideNotionImportsIsRefused) {
   const QString stored = QDir(imports).filePath(kBatch + "/files/" + kStored);
   QFile::remove(stored);
   ASSERT_TRUE(QFile::link(outside.path() + "/files/" + kStored, stored));
-  store->setNotice(std::nullopt);
+  store->updateInterface([&](InterfaceState& ui) { ui.notice = std::nullopt; });
   follow(importLink());
-  EXPECT_EQ(store->notice(), linkNotices::originalFileUnavailable);
+  EXPECT_EQ(store->interface().notice, linkNotices::originalFileUnavailable);
   EXPECT_TRUE(links.revealed.empty());
 }
 

@@ -106,8 +106,8 @@ TEST_F(LeaveCheck, SaveKeepsTheWorkspaceUnderTheTypedNameAsALedgerEventOnly) {
   EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("w1"));
   EXPECT_EQ(savesRecorded(), 1);
   EXPECT_EQ(*store->archive().history.find(QStringLiteral("w1")), undoBefore);
-  EXPECT_EQ(store->sidebarHistory().workspaces.front(), QStringLiteral("w1"));
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(store->interface().sidebarHistory.workspaces.front(), QStringLiteral("w1"));
+  EXPECT_TRUE(store->saving().scheduled());
 }
 
 TEST_F(LeaveCheck, SavingWithABlankNameKeepsTheTitleAndASecondSaveChangesNothing) {
@@ -131,7 +131,7 @@ TEST_F(LeaveCheck, DontSaveRemovesTheWorkspaceAndItsOwnUndoHistory) {
   EXPECT_EQ(workspace(), nullptr);
   EXPECT_EQ(store->archive().history.find(QStringLiteral("w1")), nullptr);
   EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->saving().scheduled());
 }
 
 } // namespace

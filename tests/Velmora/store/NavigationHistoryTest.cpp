@@ -82,13 +82,13 @@ TEST_F(Navigation, BackAndForwardRestoreThePlacesVisited) {
   focus("A");
   visit("B");
   visit("C");
-  const QString session = store->editingSessionID();
+  const QString session = store->transactions().editingSessionID();
   EXPECT_TRUE(canGoBack(*store, history));
   EXPECT_FALSE(canGoForward(*store, history));
 
   traverseNavigation(*store, history, false);
   EXPECT_EQ(focused(), refs["B"]);
-  EXPECT_NE(store->editingSessionID(), session);
+  EXPECT_NE(store->transactions().editingSessionID(), session);
   traverseNavigation(*store, history, false);
   EXPECT_EQ(focused(), refs["A"]);
   EXPECT_FALSE(canGoBack(*store, history));
@@ -146,26 +146,26 @@ TEST_F(Navigation, APlaceOnTheCanvasCarriesNoReadingPositionsAndRestoresItsCard)
   EXPECT_EQ(navigationLocation(*store).reading.size(), 1u);
 
   focus("A", "w1", true);
-  store->setSelectedCard(refs["B"]);
+  store->selectCard(refs["B"]);
   NavigationLocation onCanvas = navigationLocation(*store);
   EXPECT_TRUE(onCanvas.reading.empty());
   ASSERT_TRUE(onCanvas.viewport.has_value());
 
   focus("C");
-  store->setSelectedCard(std::nullopt);
+  store->selectCard(std::nullopt);
   restoreNavigation(*store, onCanvas);
   EXPECT_EQ(store->archive().session.workspaceID, "w1");
-  EXPECT_EQ(store->selectedCard(), refs["B"]);
+  EXPECT_EQ(store->interface().selectedCard, refs["B"]);
 
   onCanvas.selectedCard = refs["D"];  // not on the workspace
   restoreNavigation(*store, onCanvas);
-  EXPECT_EQ(store->selectedCard(), std::nullopt);
+  EXPECT_EQ(store->interface().selectedCard, std::nullopt);
 }
 
 TEST_F(Navigation, ASettingsPlaceIsNavigableWithoutItsContentAndDropsATrashedWorkspace) {
   focus("A", "w1", false);
-  store->setShowSettings(true);
-  store->setSettingsPage(SettingsPage::library);
+  store->updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
+  store->updateInterface([&](InterfaceState& ui) { ui.settingsPage = SettingsPage::library; });
   NavigationLocation settings = navigationLocation(*store);
   EXPECT_EQ(settings.settings, SettingsPage::library);
 
@@ -173,16 +173,16 @@ TEST_F(Navigation, ASettingsPlaceIsNavigableWithoutItsContentAndDropsATrashedWor
   searchOnly.session.focused = refs["A"];
   searchOnly.search = SearchSnapshot{};
 
-  store->setShowSettings(false);
-  store->setSettingsPage(SettingsPage::general);
+  store->updateInterface([&](InterfaceState& ui) { ui.showSettings = false; });
+  store->updateInterface([&](InterfaceState& ui) { ui.settingsPage = SettingsPage::general; });
   removeThought("A");
   trashWorkspace("w1");
   EXPECT_TRUE(isNavigable(*store, settings));
   EXPECT_FALSE(isNavigable(*store, searchOnly));
 
   restoreNavigation(*store, settings);
-  EXPECT_TRUE(store->showSettings());
-  EXPECT_EQ(store->settingsPage(), SettingsPage::library);
+  EXPECT_TRUE(store->interface().showSettings);
+  EXPECT_EQ(store->interface().settingsPage, SettingsPage::library);
   EXPECT_EQ(focused(), refs["A"]);
   EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
 }
@@ -195,29 +195,29 @@ public:
 
 TEST_F(Navigation, RestoringAPlaceSetsItsPagesAndAsksTheEditorsForFocus) {
   PositionEditor open;
-  store->registerEditor(&open);
+  store->editors().add(&open);
   focus("A");
   NavigationLocation place;
   place.session.focused = refs["B"];
   place.tasks = TaskListSnapshot{};
   place.editingRef = refs["B"];
   place.readingTarget = EditorReadingTarget{refs["B"], "block"};
-  store->setEditorReveal(EditorRevealRequest{"reveal", refs["A"], "x"});
-  store->setShowTrash(true);
-  const QString token = store->editorFocusToken();
+  store->updateInterface([&](InterfaceState& ui) { ui.editorReveal = EditorRevealRequest{"reveal", refs["A"], "x"}; });
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
+  const QString token = store->interface().editorFocusToken;
 
   restoreNavigation(*store, place);
-  EXPECT_TRUE(store->browsingTasks());
-  EXPECT_EQ(store->browserDestination(), std::nullopt);
-  EXPECT_FALSE(store->showTrash());
-  EXPECT_FALSE(store->showSearch());
-  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::editing);
-  EXPECT_EQ(store->editorReadingTarget(), place.readingTarget);
-  EXPECT_EQ(store->editorReveal(), std::nullopt);
-  EXPECT_NE(store->editorFocusToken(), token);
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->interface().browsingTasks);
+  EXPECT_EQ(store->interface().browserDestination, std::nullopt);
+  EXPECT_FALSE(store->interface().showTrash);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->interface().editorFocusIntent, EditorFocusIntent::editing);
+  EXPECT_EQ(store->interface().editorReadingTarget, place.readingTarget);
+  EXPECT_EQ(store->interface().editorReveal, std::nullopt);
+  EXPECT_NE(store->interface().editorFocusToken, token);
+  EXPECT_TRUE(store->saving().scheduled());
   EXPECT_EQ(open.restores, 1);
-  store->unregisterEditor(&open);
+  store->editors().remove(&open);
 }
 
 } // namespace

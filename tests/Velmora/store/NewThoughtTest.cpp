@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(NewThought, MakesAnEmptyThoughtAndOpensItForWritingOutsideTheWorkspace) {
-  const QString token = store->editorFocusToken();
+  const QString token = store->interface().editorFocusToken;
 
   newThought(*store, context);
 
@@ -55,8 +55,8 @@ TEST_F(NewThought, MakesAnEmptyThoughtAndOpensItForWritingOutsideTheWorkspace) {
   EXPECT_EQ(paragraph.id, paragraph.id.toUpper());
 
   EXPECT_EQ(store->archive().session, (AppSession{ref, std::nullopt, false}));
-  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::editing);
-  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_EQ(store->interface().editorFocusIntent, EditorFocusIntent::editing);
+  EXPECT_NE(store->interface().editorFocusToken, token);
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_EQ(navigation.back().front().session, (AppSession{first, QStringLiteral("w1"), true}));
 }
@@ -71,12 +71,12 @@ TEST_F(NewThought, IsOneUndoStepInTheScopeOfTheViewLeft) {
   // Back to the writing the command was given from.
   traverseNavigation(*store, navigation, false);
   ASSERT_EQ(store->archive().session.focused, first);
-  EXPECT_EQ(store->undoLabel(), QStringLiteral("New thought"));
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("New thought"));
 
-  store->undo();
+  store->transactions().undo();
   EXPECT_EQ(created(), std::nullopt);
   EXPECT_EQ(store->archive().collection.blocks.size(), 1);
-  EXPECT_EQ(store->undoLabel(), QString());
+  EXPECT_EQ(store->transactions().undoLabel(), QString());
 }
 
 TEST_F(NewThought, ARefusedLeaveOrACanvasRequestMakesNothing) {

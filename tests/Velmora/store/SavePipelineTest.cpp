@@ -38,20 +38,20 @@ protected:
 };
 
 TEST_F(SavePipeline, ABurstOfChangesIsOneSaveStartedTheSaveDelayAfterTheLastOne) {
-  ASSERT_FALSE(store->saveScheduled());
+  ASSERT_FALSE(store->saving().scheduled());
   commitBlockText(*store, block, QStringLiteral("a"));
   library.delays.advance(100ms);
   commitBlockText(*store, block, QStringLiteral("ab"));
   library.delays.advance(100ms);
   commitBlockText(*store, block, QStringLiteral("abc"));
   library.delays.advance(249ms);
-  EXPECT_FALSE(store->isSaving());
+  EXPECT_FALSE(store->saving().isSaving());
   library.delays.advance(1ms);
-  EXPECT_TRUE(store->isSaving());
-  EXPECT_TRUE(await(store->flushAsync()));  // joins the save that started
+  EXPECT_TRUE(store->saving().isSaving());
+  EXPECT_TRUE(await(store->saving().flushAsync()));  // joins the save that started
   EXPECT_EQ(library.neighbours.capture->prepared, 1);
   EXPECT_EQ(storedText(), QStringLiteral("abc"));
-  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_FALSE(store->saving().needsSave());
   EXPECT_EQ(library.neighbours.backupsOffered(false), 1);
 }
 
@@ -59,8 +59,8 @@ TEST_F(SavePipeline, ASecondCallerJoinsTheSaveInFlight) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("joined"));
-  QFuture<bool> first = store->flushAsync();
-  QFuture<bool> second = store->flushAsync();
+  QFuture<bool> first = store->saving().flushAsync();
+  QFuture<bool> second = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   gate->open();
   EXPECT_TRUE(await(first));
@@ -72,18 +72,18 @@ TEST_F(SavePipeline, AnEditDuringTheCaptureWritesNothingAndIsSavedByTheNextSave)
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("first"));
-  QFuture<bool> save = store->flushAsync();
+  QFuture<bool> save = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   commitBlockText(*store, block, QStringLiteral("second"));
   gate->open();
   EXPECT_FALSE(await(save));
-  EXPECT_FALSE(store->storageError().has_value());
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_FALSE(store->saving().error().has_value());
+  EXPECT_TRUE(store->saving().scheduled());
   EXPECT_EQ(storedText(), QStringLiteral("One"));
 
   library.neighbours.capture->gate.reset();
-  library.delays.advance(AppStore::kSaveDelay);
-  EXPECT_TRUE(await(store->flushAsync()));
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
+  EXPECT_TRUE(await(store->saving().flushAsync()));
   EXPECT_EQ(storedText(), QStringLiteral("second"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
   library.neighbours.capture->change = [captured](Archive& archive) { archive.sync = captured; };
 
   commitBlockText(*store, block, QStringLiteral("written"));
-  QFuture<bool> save = store->flushAsync();
+  QFuture<bool> save = store->saving().flushAsync();
   // Let the capture finish and its continuation queue the write behind the held one.
   QElapsedTimer settling;
   settling.start();
@@ -120,8 +120,8 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
   writer->open();
   EXPECT_TRUE(await(save));
   EXPECT_EQ(store->archive().sync, received);
-  EXPECT_TRUE(store->archiveNeedsSave());
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->saving().needsSave());
+  EXPECT_TRUE(store->saving().scheduled());
   EXPECT_EQ(storedText(), QStringLiteral("written"));
   EXPECT_EQ(library.readBack().sync, captured);
 }
@@ -131,9 +131,9 @@ TEST_F(SavePipeline, CapturedReplicaFieldsComeBackIntoTheStore) {
   expired.sequence = 99;
   library.neighbours.capture->change = [expired](Archive& archive) { archive.activity = expired; };
   commitBlockText(*store, block, QStringLiteral("captured"));
-  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_TRUE(await(store->saving().flushAsync()));
   EXPECT_EQ(store->archive().activity, expired);
-  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_FALSE(store->saving().needsSave());
   EXPECT_EQ(library.readBack().activity, expired);
 }
 
@@ -142,46 +142,46 @@ TEST_F(SavePipeline, AFailedWriteKeepsTheArchiveUnsavedUntilARetrySucceeds) {
   ASSERT_TRUE(QFile::remove(library.databasePath()));
   ASSERT_TRUE(QDir(library.folder()).mkdir(QStringLiteral("collection.sqlite")));
   commitBlockText(*store, block, QStringLiteral("lost?"));
-  library.delays.advance(AppStore::kSaveDelay);
-  EXPECT_FALSE(await(store->flushAsync()));
-  ASSERT_TRUE(store->storageError().has_value());
-  EXPECT_FALSE(store->storageError()->isEmpty());
-  EXPECT_FALSE(store->storageErrorIsCaptureOnly());
-  EXPECT_TRUE(store->archiveNeedsSave());
-  EXPECT_FALSE(await(store->finishPendingSave()));
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
+  EXPECT_FALSE(await(store->saving().flushAsync()));
+  ASSERT_TRUE(store->saving().error().has_value());
+  EXPECT_FALSE(store->saving().error()->isEmpty());
+  EXPECT_FALSE(store->saving().errorIsCaptureOnly());
+  EXPECT_TRUE(store->saving().needsSave());
+  EXPECT_FALSE(await(store->saving().finishPendingSave()));
   EXPECT_EQ(library.neighbours.backupsOffered(false), 0);
 
   ASSERT_TRUE(QDir(library.folder()).rmdir(QStringLiteral("collection.sqlite")));
   commitBlockText(*store, block, QStringLiteral("kept"));
-  library.delays.advance(AppStore::kSaveDelay);
-  EXPECT_TRUE(await(store->flushAsync()));
-  EXPECT_FALSE(store->storageError().has_value());
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
+  EXPECT_TRUE(await(store->saving().flushAsync()));
+  EXPECT_FALSE(store->saving().error().has_value());
   EXPECT_EQ(storedText(), QStringLiteral("kept"));
 }
 
 TEST_F(SavePipeline, FinishPendingSaveReturnsOnlyOnceEverythingIsOnDisk) {
   CountingEditor editor;
-  store->registerEditor(&editor);
+  store->editors().add(&editor);
   commitBlockText(*store, block, QStringLiteral("quit"));
-  QFuture<bool> finishing = store->finishPendingSave();
+  QFuture<bool> finishing = store->saving().finishPendingSave();
   EXPECT_FALSE(finishing.isFinished());
-  EXPECT_FALSE(store->saveScheduled());
+  EXPECT_FALSE(store->saving().scheduled());
   EXPECT_TRUE(await(finishing));
   EXPECT_EQ(storedText(), QStringLiteral("quit"));
-  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_FALSE(store->saving().needsSave());
   EXPECT_GE(editor.captures, 1);
 
   // Nothing left: no capture, no write.
   const int prepared = library.neighbours.capture->prepared;
-  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(await(store->saving().finishPendingSave()));
   EXPECT_EQ(library.neighbours.capture->prepared, prepared);
 
   // A library file gone from disk counts as unsaved.
   ASSERT_TRUE(QFile::remove(library.databasePath()));
-  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(await(store->saving().finishPendingSave()));
   EXPECT_TRUE(QFileInfo::exists(library.databasePath()));
   EXPECT_EQ(storedText(), QStringLiteral("quit"));
-  store->unregisterEditor(&editor);
+  store->editors().remove(&editor);
 }
 
 TEST(SavePipelineReadOnly, FinishPendingSaveRefusesAtOnceWithoutTouchingEditors) {
@@ -189,28 +189,28 @@ TEST(SavePipelineReadOnly, FinishPendingSaveRefusesAtOnceWithoutTouchingEditors)
   library.writeDamagedLibrary();
   AppStore& store = library.open();
   CountingEditor editor;
-  store.registerEditor(&editor);
-  QFuture<bool> finishing = store.finishPendingSave();
+  store.editors().add(&editor);
+  QFuture<bool> finishing = store.saving().finishPendingSave();
   ASSERT_TRUE(finishing.isFinished());
   EXPECT_FALSE(finishing.result());
   EXPECT_EQ(editor.captures, 0);
-  store.unregisterEditor(&editor);
+  store.editors().remove(&editor);
 }
 
 TEST_F(SavePipeline, FlushWritesAtOnceAndTheCaptureInFlightThenWritesNothing) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("async"));
-  QFuture<bool> save = store->flushAsync();
+  QFuture<bool> save = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   // flush() captures on the GUI thread, so it must not meet the gate.
   library.neighbours.capture->gate.reset();
   gate->open();
   commitBlockText(*store, block, QStringLiteral("flushed"));
-  EXPECT_TRUE(store->flush());
+  EXPECT_TRUE(store->saving().flush());
   EXPECT_EQ(storedText(), QStringLiteral("flushed"));
-  EXPECT_FALSE(store->archiveNeedsSave());
-  EXPECT_FALSE(store->saveScheduled());
+  EXPECT_FALSE(store->saving().needsSave());
+  EXPECT_FALSE(store->saving().scheduled());
   EXPECT_FALSE(await(save));
   EXPECT_EQ(storedText(), QStringLiteral("flushed"));
 }
@@ -218,40 +218,40 @@ TEST_F(SavePipeline, FlushWritesAtOnceAndTheCaptureInFlightThenWritesNothing) {
 TEST_F(SavePipeline, ACaptureFailureStillSavesTheWritingAndKeepsTheErrorVisible) {
   CaptureScript& capture = *library.neighbours.capture;
   commitBlockText(*store, block, QStringLiteral("before"));
-  EXPECT_TRUE(await(store->flushAsync()));  // a good capture: generation 0 -> 1
+  EXPECT_TRUE(await(store->saving().flushAsync()));  // a good capture: generation 0 -> 1
 
   capture.fail = true;
   commitBlockText(*store, block, QStringLiteral("during"));
-  EXPECT_TRUE(await(store->flushAsync()));
+  EXPECT_TRUE(await(store->saving().flushAsync()));
   EXPECT_EQ(storedText(), QStringLiteral("during"));
-  ASSERT_TRUE(store->storageError().has_value());
-  EXPECT_EQ(*store->storageError(),
+  ASSERT_TRUE(store->saving().error().has_value());
+  EXPECT_EQ(*store->saving().error(),
             QStringLiteral("A sync record could not be read (block:B). Your local writing was kept."));
-  EXPECT_TRUE(store->storageErrorIsCaptureOnly());
-  EXPECT_FALSE(store->archiveNeedsSave());
+  EXPECT_TRUE(store->saving().errorIsCaptureOnly());
+  EXPECT_FALSE(store->saving().needsSave());
   // Quitting is not refused: the writing is on disk.
-  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(await(store->saving().finishPendingSave()));
 
   // The synchronous save behaves alike.
   commitBlockText(*store, block, QStringLiteral("flushed"));
-  EXPECT_TRUE(store->flush());
+  EXPECT_TRUE(store->saving().flush());
   EXPECT_EQ(storedText(), QStringLiteral("flushed"));
-  EXPECT_TRUE(store->storageErrorIsCaptureOnly());
+  EXPECT_TRUE(store->saving().errorIsCaptureOnly());
 
   // Once the capture works again it starts from the last good cache and the
   // error goes away.
   capture.fail = false;
   commitBlockText(*store, block, QStringLiteral("after"));
-  EXPECT_TRUE(await(store->flushAsync()));
-  EXPECT_FALSE(store->storageError().has_value());
+  EXPECT_TRUE(await(store->saving().flushAsync()));
+  EXPECT_FALSE(store->saving().error().has_value());
   EXPECT_EQ(capture.generations, (std::vector<int>{0, 1, 1, 1}));
 }
 
 TEST_F(SavePipeline, ADamagedFileIsReplacedByTheNextWriteOnly) {
-  store->setReplacingDamagedFile(true);
+  store->saving().setReplacingDamagedFile(true);
   commitBlockText(*store, block, QStringLiteral("replaced"));
-  EXPECT_TRUE(await(store->flushAsync()));
-  EXPECT_FALSE(store->replacingDamagedFile());
+  EXPECT_TRUE(await(store->saving().flushAsync()));
+  EXPECT_FALSE(store->saving().replacingDamagedFile());
   EXPECT_EQ(storedText(), QStringLiteral("replaced"));
   const QStringList keptAside =
       QDir(library.folder()).entryList({QStringLiteral("unreadable-before-restore-*.sqlite")}, QDir::Files);

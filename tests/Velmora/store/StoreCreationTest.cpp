@@ -34,16 +34,16 @@ TEST(StoreCreation, NewLibraryGetsAFirstThoughtReadyForTypingAndIsSavedNotBacked
   ASSERT_EQ(first.blocks.size(), 1u);
   EXPECT_EQ(collection.blocks.find(first.blocks.front())->text, QString());
   EXPECT_EQ(store.archive().session.focused, ContentRef::thought(first.id));
-  EXPECT_EQ(store.editorFocusIntent(), EditorFocusIntent::editing);
-  EXPECT_TRUE(store.archiveNeedsSave());
-  EXPECT_TRUE(store.saveScheduled());
+  EXPECT_EQ(store.interface().editorFocusIntent, EditorFocusIntent::editing);
+  EXPECT_TRUE(store.saving().needsSave());
+  EXPECT_TRUE(store.saving().scheduled());
   EXPECT_TRUE(store.archive().activity.has_value());
   EXPECT_FALSE(store.readOnly());
   EXPECT_EQ(library.neighbours.backupsOffered(true), 0);
   // Opening wrote nothing; the save does, 250 ms later.
   EXPECT_FALSE(QFileInfo::exists(library.databasePath()));
-  library.delays.advance(AppStore::kSaveDelay);
-  EXPECT_TRUE(await(store.finishPendingSave()));
+  library.delays.advance(SavePipeline::kSaveDelay);
+  EXPECT_TRUE(await(store.saving().finishPendingSave()));
   EXPECT_EQ(library.readBack().collection, collection);
 }
 
@@ -54,9 +54,9 @@ TEST(StoreCreation, ExistingLibraryOpenedUnchangedOffersTheDaysFirstBackupInstea
 
   AppStore& store = library.open();
   EXPECT_EQ(store.archive(), stored);
-  EXPECT_FALSE(store.archiveNeedsSave());
-  EXPECT_FALSE(store.saveScheduled());
-  EXPECT_EQ(store.editorFocusIntent(), EditorFocusIntent::reading);
+  EXPECT_FALSE(store.saving().needsSave());
+  EXPECT_FALSE(store.saving().scheduled());
+  EXPECT_EQ(store.interface().editorFocusIntent, EditorFocusIntent::reading);
   EXPECT_EQ(library.neighbours.backupsOffered(true), 1);
   EXPECT_FALSE(library.neighbours.logged("activity.newLedger"));
 }
@@ -70,8 +70,8 @@ TEST(StoreCreation, ExistingLibraryWithoutLedgerGetsOneAndMustBeSaved) {
   AppStore& store = library.open();
   ASSERT_TRUE(store.archive().activity.has_value());
   EXPECT_EQ(store.archive().activity->policy.started, library.clock.now());
-  EXPECT_TRUE(store.archiveNeedsSave());
-  EXPECT_TRUE(store.saveScheduled());
+  EXPECT_TRUE(store.saving().needsSave());
+  EXPECT_TRUE(store.saving().scheduled());
   EXPECT_EQ(library.neighbours.backupsOffered(true), 0);
 }
 
@@ -86,13 +86,13 @@ TEST(StoreCreation, MovedCanvasesCountAsVisitedAndANewVisitMakesTheLibraryUnsave
   library.writeLibrary(stored);
 
   AppStore& store = library.open();
-  EXPECT_EQ(store.presentation().visitedCanvases, std::set<QString>{QStringLiteral("W-zoomed")});
-  EXPECT_TRUE(store.archiveNeedsSave());
+  EXPECT_EQ(store.viewports().presentation().visitedCanvases, std::set<QString>{QStringLiteral("W-zoomed")});
+  EXPECT_TRUE(store.saving().needsSave());
 
   // Once saved with the visit, the next launch finds nothing to save.
-  EXPECT_TRUE(await(store.finishPendingSave()));
+  EXPECT_TRUE(await(store.saving().finishPendingSave()));
   AppStore& again = library.restart();
-  EXPECT_FALSE(again.archiveNeedsSave());
+  EXPECT_FALSE(again.saving().needsSave());
 }
 
 TEST(StoreCreation, UnreadableLibraryOpensReadOnlyAndEmptyWithTheStorageError) {
@@ -110,20 +110,20 @@ TEST(StoreCreation, UnreadableLibraryOpensReadOnlyAndEmptyWithTheStorageError) {
 
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
-  ASSERT_TRUE(store.storageError().has_value());
-  EXPECT_FALSE(store.storageError()->isEmpty());
+  ASSERT_TRUE(store.saving().error().has_value());
+  EXPECT_FALSE(store.saving().error()->isEmpty());
   EXPECT_TRUE(store.archive().collection.thoughts.empty());
   EXPECT_FALSE(store.archive().activity.has_value());
   EXPECT_FALSE(library.neighbours.logged("activity.newLedger"));
   EXPECT_FALSE(library.neighbours.logged("content.reconcileSuggestedCards"));
   EXPECT_EQ(library.neighbours.backupsOffered(true), 0);
   EXPECT_TRUE(library.neighbours.logged("notion.scheduleDescriptionRepair"));
-  EXPECT_FALSE(store.saveScheduled());
+  EXPECT_FALSE(store.saving().scheduled());
 
   // Nothing saves, nothing undoes, and the damaged file is left alone.
-  EXPECT_FALSE(store.flush());
-  EXPECT_FALSE(await(store.flushAsync()));
-  EXPECT_FALSE(await(store.finishPendingSave()));
+  EXPECT_FALSE(store.saving().flush());
+  EXPECT_FALSE(await(store.saving().flushAsync()));
+  EXPECT_FALSE(await(store.saving().finishPendingSave()));
   QFile file(library.databasePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), before);
@@ -141,15 +141,13 @@ TEST(StoreCreation, BuildsAndCallsItsNeighboursInCreationOrder) {
 
   library.open();
   EXPECT_THAT(library.neighbours.log,
-              ElementsAre("make contentCatalog", "make searchSession", "make localSearchIndex", "make librarySession",
-                          "make historySession", "make taskListSession", "activity.newLedger",
-                          "content.reconcileWorkspaceAvailability", "content.reconcileSuggestedCards",
-                          "make intelligence", "make canvasReadings", "make suggestionDetails",
-                          "make workspaceDiscovery 4000ms", "library.setScope workspaces",
-                          "history.restoreAnchor 1000.000000", "history.setSaveAnchor", "library.setScopeChanged",
-                          "library.renewRequest", "discovery.schedule", "tasks.restoreSavedState {\"page\":\"all\"}",
-                          "tasks.setCommitEditing", "tasks.setSave", "discovery.schedule", "library.renewRequest",
-                          "discovery.schedule", "notion.scheduleDescriptionRepair"));
+              ElementsAre("make searchSession", "make librarySession", "make historySession", "make taskListSession",
+                          "activity.newLedger", "content.reconcileWorkspaceAvailability",
+                          "content.reconcileSuggestedCards", "make intelligence", "make workspaceDiscovery 4000ms",
+                          "library.setScope workspaces", "history.restoreAnchor 1000.000000", "history.setSaveAnchor",
+                          "library.setScopeChanged", "library.renewRequest",
+                          "tasks.restoreSavedState {\"page\":\"all\"}", "tasks.setCommitEditing", "tasks.setSave",
+                          "library.renewRequest", "notion.scheduleDescriptionRepair"));
 }
 
 TEST(StoreCreation, ExistingAndReadOnlyLibrariesEndTheirCreationDifferently) {
@@ -166,12 +164,11 @@ TEST(StoreCreation, ExistingAndReadOnlyLibrariesEndTheirCreationDifferently) {
   damaged.close();
   unreadable.open();
   EXPECT_THAT(unreadable.neighbours.log,
-              ElementsAreArray({"make contentCatalog", "make searchSession", "make localSearchIndex",
-                                "make librarySession", "make historySession", "make taskListSession",
-                                "content.reconcileWorkspaceAvailability", "make intelligence", "make canvasReadings",
-                                "make suggestionDetails", "make workspaceDiscovery 4000ms",
-                                "library.setScope thoughts", "history.setSaveAnchor", "library.setScopeChanged",
-                                "tasks.setCommitEditing", "tasks.setSave", "notion.scheduleDescriptionRepair"}));
+              ElementsAreArray({"make searchSession", "make librarySession", "make historySession",
+                                "make taskListSession", "content.reconcileWorkspaceAvailability", "make intelligence",
+                                "make workspaceDiscovery 4000ms", "library.setScope thoughts", "history.setSaveAnchor",
+                                "library.setScopeChanged", "tasks.setCommitEditing", "tasks.setSave",
+                                "notion.scheduleDescriptionRepair"}));
 }
 
 TEST(StoreCreation, RemembersTheSelectedCardOfTheOpenWorkspace) {
@@ -188,11 +185,11 @@ TEST(StoreCreation, RemembersTheSelectedCardOfTheOpenWorkspace) {
   library.writeLibrary(stored);
 
   AppStore& store = library.open();
-  EXPECT_EQ(store.selectedCard(), ContentRef::thought(one));
+  EXPECT_EQ(store.interface().selectedCard, ContentRef::thought(one));
   // Remembering what was already remembered changes nothing to save.
-  EXPECT_FALSE(store.archiveNeedsSave());
-  library.delays.advance(AppStore::kSaveDelay);
-  EXPECT_FALSE(store.isSaving());
+  EXPECT_FALSE(store.saving().needsSave());
+  library.delays.advance(SavePipeline::kSaveDelay);
+  EXPECT_FALSE(store.saving().isSaving());
 }
 
 // ---- interface state in the preferences ----
@@ -217,9 +214,9 @@ TEST_P(StorePreferences, ReadAtCreationAndWrittenBack) {
   for (const auto& [key, value] : c.stored) library.preferences().setValue(key, value);
   AppStore& store = library.open();
 
-  EXPECT_EQ(store.showLibrary(), c.showLibrary);
-  EXPECT_EQ(store.browserDestination(), c.destination);
-  EXPECT_EQ(store.browsingTasks(), c.browsingTasks);
+  EXPECT_EQ(store.interface().showLibrary, c.showLibrary);
+  EXPECT_EQ(store.interface().browserDestination, c.destination);
+  EXPECT_EQ(store.interface().browsingTasks, c.browsingTasks);
   EXPECT_EQ(store.librarySession().scope(), c.scope);
   QSettings& preferences = library.preferences();
   EXPECT_FALSE(preferences.contains(preferenceKeys::libraryHistoryVisible));
@@ -262,32 +259,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StorePreferencesWriteBack, HooksAndObserversWriteAtOnceAndSurviveARelaunch) {
   TemporaryLibrary library;
   AppStore& store = library.open();
-  store.setPinnedWorkspaceIDs({QStringLiteral("W1"), QStringLiteral("W2")});
-  store.setShowEditorOutline(true);
-  store.setShowLibrary(false);
+  store.updateInterface([&](InterfaceState& ui) { ui.pinnedWorkspaceIDs = {QStringLiteral("W1"), QStringLiteral("W2")}; });
+  store.updateInterface([&](InterfaceState& ui) { ui.showEditorOutline = true; });
+  store.updateInterface([&](InterfaceState& ui) { ui.showLibrary = false; });
   store.librarySession().setScope(SearchScope::workspaces);
   SidebarHistory history{{}, {}, {QStringLiteral("recent")}};
-  store.setSidebarHistory(history);
-  ASSERT_TRUE(await(store.finishPendingSave()));
+  store.updateInterface([&](InterfaceState& ui) { ui.sidebarHistory = history; });
+  ASSERT_TRUE(await(store.saving().finishPendingSave()));
 
   AppStore& again = library.restart();
-  EXPECT_EQ(again.pinnedWorkspaceIDs(), (std::vector<QString>{QStringLiteral("W1"), QStringLiteral("W2")}));
-  EXPECT_TRUE(again.showEditorOutline());
-  EXPECT_FALSE(again.showLibrary());
+  EXPECT_EQ(again.interface().pinnedWorkspaceIDs, (std::vector<QString>{QStringLiteral("W1"), QStringLiteral("W2")}));
+  EXPECT_TRUE(again.interface().showEditorOutline);
+  EXPECT_FALSE(again.interface().showLibrary);
   EXPECT_EQ(again.librarySession().scope(), SearchScope::workspaces);
-  EXPECT_EQ(again.sidebarHistory().collapsed, history.collapsed);
+  EXPECT_EQ(again.interface().sidebarHistory.collapsed, history.collapsed);
   // The first thought is live, so the steadied history lists it.
-  EXPECT_EQ(again.sidebarHistory().thoughts.size(), 1u);
+  EXPECT_EQ(again.interface().sidebarHistory.thoughts.size(), 1u);
 }
 
 TEST(StoreCommitHook, WithoutOpenEditorsOnlyStartsANewEditingSession) {
   TemporaryLibrary library;
   AppStore& store = library.open();
-  const QString before = store.editingSessionID();
-  const std::int64_t revision = store.archiveRevision();
+  const QString before = store.transactions().editingSessionID();
+  const std::int64_t revision = store.saving().revision();
   store.commitOpenEditors();
-  EXPECT_NE(store.editingSessionID(), before);
-  EXPECT_EQ(store.archiveRevision(), revision);
+  EXPECT_NE(store.transactions().editingSessionID(), before);
+  EXPECT_EQ(store.saving().revision(), revision);
 }
 
 } // namespace

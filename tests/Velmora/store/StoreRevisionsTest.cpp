@@ -14,8 +14,8 @@ struct Counters {
 };
 
 Counters counters(const AppStore& store) {
-  return {store.archiveRevision(), store.collectionRevision(), store.canvasWritingRevision(),
-          store.workspaceSearchRevision()};
+  return {store.saving().revision(), store.revisions().collection, store.revisions().canvasWriting,
+          store.revisions().workspaceSearch};
 }
 
 void PrintTo(const Counters& c, std::ostream* out) {
@@ -61,7 +61,7 @@ TEST_F(StoreRevisions, AnUnchangedAssignmentOnlyCountsAndMarksUnsaved) {
   assign([](Archive&) {});
   drainEvents();
   EXPECT_EQ(counters(*store), (Counters{before.archive + 1, before.collection, before.writing, before.workspaces}));
-  EXPECT_TRUE(store->archiveNeedsSave());
+  EXPECT_TRUE(store->saving().needsSave());
   EXPECT_TRUE(published.empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(StoreRevisions, AKnownWritingChangeCountsAsWritingEvenWhenBlocksCompareEq
   EXPECT_EQ(counters(*store), (Counters{before.archive + 1, before.collection + 1, before.writing + 1, before.workspaces}));
   // The mark is consumed by that assignment.
   assign([](Archive&) {});
-  EXPECT_EQ(store->canvasWritingRevision(), before.writing + 1);
+  EXPECT_EQ(store->revisions().canvasWriting, before.writing + 1);
 }
 
 TEST_F(StoreRevisions, ASearchDependsOnlyOnTheRevisionsItsScopeLooksAt) {
@@ -166,8 +166,8 @@ TEST_F(StoreRevisions, ASearchDependsOnlyOnTheRevisionsItsScopeLooksAt) {
     w.title = QStringLiteral("Renamed");
     a.collection.workspaces.set(w.id, w);
   });
-  const std::int64_t writing = store->canvasWritingRevision();
-  const std::int64_t workspaces = store->workspaceSearchRevision();
+  const std::int64_t writing = store->revisions().canvasWriting;
+  const std::int64_t workspaces = store->revisions().workspaceSearch;
   ASSERT_GT(writing, 0);
   ASSERT_GT(workspaces, 0);
   EXPECT_EQ(store->searchContentRevision(SearchScope::all), (SearchContentRevision{writing, workspaces}));
@@ -197,12 +197,14 @@ TEST_F(StoreRevisions, ViewStateAndReplicaBookkeepingAloneAnnounceNothing) {
   EXPECT_TRUE(published.empty());
 }
 
-TEST_F(StoreRevisions, ATransactionOfSeveralAssignmentsIsOnePublication) {
+TEST_F(StoreRevisions, ATransactionIsOneAssignmentAndOnePublication) {
   const QString block = firstBlockOf(store->archive().collection, thoughtTitled(store->archive().collection, "One"));
-  const std::int64_t before = store->archiveRevision();
+  const std::int64_t before = store->saving().revision();
+  const std::int64_t collection = store->revisions().collection;
   commitBlockText(*store, block, QStringLiteral("typed"));
-  // The edit, the step and the ledger are separate assignments, plus the save request.
-  EXPECT_GE(store->archiveRevision(), before + 3);
+  // The edit, the step and the ledger in one assignment, then the save request.
+  EXPECT_EQ(store->saving().revision(), before + 2);
+  EXPECT_EQ(store->revisions().collection, collection + 1);
   EXPECT_TRUE(published.empty());  // announced once the event loop turns
   drainEvents();
   ASSERT_EQ(published.size(), 1u);
@@ -210,16 +212,6 @@ TEST_F(StoreRevisions, ATransactionOfSeveralAssignmentsIsOnePublication) {
   EXPECT_TRUE(published[0].writing);
   EXPECT_TRUE(published[0].history);
   EXPECT_FALSE(published[0].listedWorkspaces);
-}
-
-TEST_F(StoreRevisions, LeavingTheCanvasStopsDiscoveryThenSchedulesIt) {
-  assign([](Archive& a) { a.session = AppSession{std::nullopt, QStringLiteral("W-saved"), true}; });
-  library.neighbours.clear();
-  assign([](Archive& a) { a.session.onCanvas = false; });
-  EXPECT_THAT(library.neighbours.log, ::testing::ElementsAre("discovery.cancel", "discovery.schedule"));
-  library.neighbours.clear();
-  assign([](Archive&) {});
-  EXPECT_TRUE(library.neighbours.log.empty());
 }
 
 TEST_F(StoreRevisions, TheCurrentWorkspaceIsNoneWhenTrashedAndCarriesItsLiveCamera) {
@@ -282,7 +274,7 @@ TEST(StoreSidebar, SteadyingKeepsSixtyFourWorkspacesAndEightThoughts) {
   remembered.write(library.preferences());
 
   AppStore& store = library.open();
-  const SidebarHistory& steadied = store.sidebarHistory();
+  const SidebarHistory& steadied = store.interface().sidebarHistory;
   ASSERT_EQ(steadied.workspaces.size(), 64u);
   EXPECT_EQ(steadied.workspaces[0], QStringLiteral("W05"));
   EXPECT_EQ(steadied.workspaces[1], QStringLiteral("W69"));  // then newest opened first

@@ -93,7 +93,6 @@ private:
 class LoggingDiscovery final : public WorkspaceDiscoverySeam {
 public:
   explicit LoggingDiscovery(Log log) : log_(log) {}
-  void schedule() override { log_("discovery.schedule"); }
   void cancel() override { log_("discovery.cancel"); }
 
 private:
@@ -183,17 +182,9 @@ bool RecordingNeighbours::logged(const std::string& entry) const { return std::r
 std::unique_ptr<SyncCaptureSeam> RecordingNeighbours::makeSyncCapture() {
   return std::make_unique<RecordingCapture>(capture);
 }
-std::unique_ptr<ContentCatalogSeam> RecordingNeighbours::makeContentCatalog() {
-  log.push_back("make contentCatalog");
-  return StoreNeighbours::makeContentCatalog();
-}
 std::unique_ptr<SearchSessionSeam> RecordingNeighbours::makeSearchSession() {
   log.push_back("make searchSession");
   return StoreNeighbours::makeSearchSession();
-}
-std::unique_ptr<LocalSearchSeam> RecordingNeighbours::makeLocalSearchIndex() {
-  log.push_back("make localSearchIndex");
-  return StoreNeighbours::makeLocalSearchIndex();
 }
 std::unique_ptr<LibraryPageSeam> RecordingNeighbours::makeLibrarySession() {
   log.push_back("make librarySession");
@@ -211,14 +202,6 @@ std::unique_ptr<IntelligenceSeam> RecordingNeighbours::makeIntelligence(AppStore
   log.push_back("make intelligence");
   return std::make_unique<LoggingIntelligence>(Log{log});
 }
-std::unique_ptr<CanvasReadingsSeam> RecordingNeighbours::makeCanvasReadings(AppStore&) {
-  log.push_back("make canvasReadings");
-  return std::make_unique<CanvasReadingsSeam>();
-}
-std::unique_ptr<SuggestionDetailsSeam> RecordingNeighbours::makeSuggestionDetails(AppStore&) {
-  log.push_back("make suggestionDetails");
-  return std::make_unique<SuggestionDetailsSeam>();
-}
 std::unique_ptr<WorkspaceDiscoverySeam> RecordingNeighbours::makeWorkspaceDiscovery(AppStore&,
                                                                                     std::chrono::milliseconds delay) {
   log.push_back("make workspaceDiscovery " + std::to_string(delay.count()) + "ms");
@@ -235,8 +218,8 @@ TemporaryLibrary::~TemporaryLibrary() { close(); }
 
 AppStore& TemporaryLibrary::open() {
   if (!disk_) disk_ = std::make_unique<LibraryDisk>();
-  store_ = std::make_unique<AppStore>(StoreEnvironment{*disk_, *preferences_, clock, delays, neighbours},
-                                      dir_.path(), std::nullopt);
+  store_ = AppStore::create(StoreEnvironment{*disk_, *preferences_, clock, delays, neighbours},
+                            LibraryOpening::read(dir_.path(), *disk_, clock));
   return *store_;
 }
 
@@ -301,15 +284,13 @@ QString thoughtTitled(const Collection& library, const QString& title) {
 }
 
 HistoryEntry commitBlockText(AppStore& store, const QString& blockID, const QString& text, const QString& label) {
-  const std::int64_t before = store.collectionRevision();
   Archive next = store.archive();
   Block block = *next.collection.blocks.find(blockID);
   block.text = text;
   next.collection.blocks.set(blockID, block);
   HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, label, std::nullopt,
                                            store.clock().now());
-  store.setArchive(std::move(next));
-  store.recordTransaction(entry, before);
+  store.transactions().commit(std::move(next), entry);
   return entry;
 }
 

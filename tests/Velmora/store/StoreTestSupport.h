@@ -5,6 +5,8 @@
 // loop runs.
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/NavigationHistory.h"
 
 #include "core/history/EntryComputation.h"
 #include "core/model/ContentReplacement.h"
@@ -129,15 +131,11 @@ public:
   void clear() { log.clear(); }
 
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override;
-  std::unique_ptr<ContentCatalogSeam> makeContentCatalog() override;
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override;
-  std::unique_ptr<LocalSearchSeam> makeLocalSearchIndex() override;
   std::unique_ptr<LibraryPageSeam> makeLibrarySession() override;
   std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override;
   std::unique_ptr<TaskListSeam> makeTaskListSession() override;
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore&, CredentialLoader) override;
-  std::unique_ptr<CanvasReadingsSeam> makeCanvasReadings(AppStore&) override;
-  std::unique_ptr<SuggestionDetailsSeam> makeSuggestionDetails(AppStore&) override;
   std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore&, std::chrono::milliseconds) override;
   ActivitySeam& activity() override { return *activity_; }
   ContentOperationsSeam& contentOperations() override { return *content_; }
@@ -193,8 +191,8 @@ Collection libraryWithThoughts(const std::vector<QString>& titles, Timestamp now
 QString firstBlockOf(const Collection& library, const QString& thoughtID);
 // The id of the thought with a title.
 QString thoughtTitled(const Collection& library, const QString& title);
-// Changes a block's text as a producer does: assigns the archive, then
-// records the step into the current scope. Returns the step.
+// Changes a block's text as a producer does: one transaction in the current
+// scope. Returns the step.
 HistoryEntry commitBlockText(AppStore& store, const QString& blockID, const QString& text,
                              const QString& label = QStringLiteral("Edit text"));
 

@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const QString kLifecycle = QString::fromLatin1(AppStore::kLifecycleScope);
+const QString kLifecycle = undoScopes::lifecycle;
 
 class Transactions : public ::testing::Test {
 protected:
@@ -42,14 +42,12 @@ protected:
   template <class F>
   HistoryEntry commit(const QString& label, F change, std::optional<QString> scope = std::nullopt,
                       std::function<void(HistoryEntry&)> decorate = {}) {
-    const std::int64_t before = store->collectionRevision();
     Archive next = store->archive();
     change(next.collection);
     HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, label, std::nullopt,
                                              library.clock.now());
     if (decorate) decorate(entry);
-    store->setArchive(std::move(next));
-    store->recordTransaction(entry, before, scope);
+    store->transactions().commit(std::move(next), entry, scope);
     return entry;
   }
 
@@ -93,8 +91,8 @@ TEST_F(Transactions, TheScopeFollowsWhatTheUserLooksAt) {
   };
   for (const Case& c : cases) {
     setSession(c.session);
-    store->setBrowsingTasks(c.tasks);
-    EXPECT_EQ(store->historyKey(), c.key);
+    store->updateInterface([&](InterfaceState& ui) { ui.browsingTasks = c.tasks; });
+    EXPECT_EQ(store->transactions().historyKey(), c.key);
   }
 }
 
@@ -112,26 +110,26 @@ TEST_F(Transactions, UndoAndRedoReplayTheStepWithItsSelectionsAndLedgerEntries) 
         e.writingSelectionAfter = WritingSelection{ContentRef::thought(one), QStringLiteral("x"), 7, {}, 7, {}};
       });
   const std::string operation = step.activityOperationID->toStdString();
-  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
-  EXPECT_EQ(store->redoLabel(), QString());
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Edit text"));
+  EXPECT_EQ(store->transactions().redoLabel(), QString());
   EXPECT_NE(store->archive().history.find(QStringLiteral("t:") + one), nullptr);
-  EXPECT_EQ(store->lastLocalEdit(), library.clock.now());
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(store->transactions().lastLocalEdit(), library.clock.now());
+  EXPECT_TRUE(store->saving().scheduled());
 
-  store->setNotice(QStringLiteral("Something happened."));
-  const std::int64_t editorRevision = store->editorHistoryRevision();
-  store->undo();
+  store->updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Something happened."); });
+  const std::int64_t editorRevision = store->transactions().editorHistoryRevision();
+  store->transactions().undo();
   EXPECT_EQ(textOf(one), QStringLiteral("One"));
-  EXPECT_EQ(store->pendingWritingSelection(), step.writingSelectionBefore);
-  EXPECT_EQ(store->editorHistoryRevision(), editorRevision + 1);
-  EXPECT_FALSE(store->notice().has_value());
-  EXPECT_EQ(store->undoLabel(), QString());
-  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
+  EXPECT_EQ(store->transactions().pendingWritingSelection(), step.writingSelectionBefore);
+  EXPECT_EQ(store->transactions().editorHistoryRevision(), editorRevision + 1);
+  EXPECT_FALSE(store->interface().notice.has_value());
+  EXPECT_EQ(store->transactions().undoLabel(), QString());
+  EXPECT_EQ(store->transactions().redoLabel(), QStringLiteral("Edit text"));
 
-  store->redo();
+  store->transactions().redo();
   EXPECT_EQ(textOf(one), QStringLiteral("changed"));
-  EXPECT_EQ(store->pendingWritingSelection(), step.writingSelectionAfter);
-  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
+  EXPECT_EQ(store->transactions().pendingWritingSelection(), step.writingSelectionAfter);
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Edit text"));
 
   const auto& log = library.neighbours.log;
   EXPECT_EQ(std::ranges::count(log, "activity.record Edit text " + operation), 1);
@@ -143,12 +141,12 @@ TEST_F(Transactions, UndoAndRedoReplayTheStepWithItsSelectionsAndLedgerEntries) 
 }
 
 TEST_F(Transactions, AnEmptyStepRecordsNothing) {
-  const std::int64_t revision = store->archiveRevision();
-  const Timestamp lastEdit = store->lastLocalEdit();
-  store->recordTransaction(HistoryEntry{}, store->collectionRevision());
-  EXPECT_EQ(store->archiveRevision(), revision);
-  EXPECT_EQ(store->lastLocalEdit(), lastEdit);
-  EXPECT_FALSE(store->saveScheduled());
+  const std::int64_t revision = store->saving().revision();
+  const Timestamp lastEdit = store->transactions().lastLocalEdit();
+  store->transactions().commit(store->archive(), HistoryEntry{});
+  EXPECT_EQ(store->saving().revision(), revision);
+  EXPECT_EQ(store->transactions().lastLocalEdit(), lastEdit);
+  EXPECT_FALSE(store->saving().scheduled());
   EXPECT_TRUE(library.neighbours.log.empty());
 }
 
@@ -158,38 +156,38 @@ TEST_F(Transactions, TheLifecycleScopeInterleavesWithTheCurrentOneByTime) {
   edit(one, QStringLiteral("later"));
 
   // Undo takes the newest step of the two scopes.
-  EXPECT_EQ(store->nextHistoryKey(false), QStringLiteral("t:") + one);
-  store->undo();
+  EXPECT_EQ(store->transactions().nextHistoryKey(false), QStringLiteral("t:") + one);
+  store->transactions().undo();
   EXPECT_EQ(textOf(one), QStringLiteral("One"));
-  EXPECT_EQ(store->undoLabel(), QStringLiteral("Move workspace to Trash"));
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Move workspace to Trash"));
   library.clock.advance(5);
-  store->undo();
+  store->transactions().undo();
   EXPECT_FALSE(canvasTrashed());
 
   // Redo takes the most recently undone first.
-  EXPECT_EQ(store->redoLabel(), QStringLiteral("Move workspace to Trash"));
+  EXPECT_EQ(store->transactions().redoLabel(), QStringLiteral("Move workspace to Trash"));
   library.clock.advance(5);
-  store->redo();
+  store->transactions().redo();
   EXPECT_TRUE(canvasTrashed());
   EXPECT_TRUE(library.neighbours.logged("content.retireWorkspacePresentation W"));
-  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
-  store->redo();
+  EXPECT_EQ(store->transactions().redoLabel(), QStringLiteral("Edit text"));
+  store->transactions().redo();
   EXPECT_EQ(textOf(one), QStringLiteral("later"));
 }
 
 TEST_F(Transactions, NewStepsCancelPendingRedosAcrossScopes) {
   // An ordinary step cancels the lifecycle's pending redo.
   trashCanvas();
-  store->undo();
-  ASSERT_EQ(store->redoLabel(), QStringLiteral("Move workspace to Trash"));
+  store->transactions().undo();
+  ASSERT_EQ(store->transactions().redoLabel(), QStringLiteral("Move workspace to Trash"));
   edit(one, QStringLiteral("ordinary"));
   EXPECT_TRUE(store->archive().history.find(kLifecycle)->redo.empty());
 
   // A lifecycle step cancels every scope's pending redo.
-  store->undo();
+  store->transactions().undo();
   setSession(AppSession{ContentRef::thought(two), std::nullopt, false});
   edit(two, QStringLiteral("other"));
-  store->undo();
+  store->transactions().undo();
   ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + one)->redo.empty());
   ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + two)->redo.empty());
   trashCanvas();
@@ -207,19 +205,19 @@ TEST_F(Transactions, AStepThatNoLongerFitsIsDroppedWithTheExactNotice) {
   changed.collection.blocks.set(block.id, block);
   store->setArchive(changed);
 
-  store->undo();
-  EXPECT_EQ(store->notice(), QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept."));
+  store->transactions().undo();
+  EXPECT_EQ(store->interface().notice, QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept."));
   EXPECT_EQ(store->archive().collection, changed.collection);
   const History* scope = store->archive().history.find(QStringLiteral("t:") + one);
   EXPECT_EQ(scope->undo.size(), 1u);
   EXPECT_TRUE(scope->redo.empty());
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->saving().scheduled());
 
   // The next undo continues below, and clears the notice.
-  store->undo();
+  store->transactions().undo();
   EXPECT_EQ(textOf(two), QStringLiteral("Two"));
   EXPECT_EQ(textOf(one), QStringLiteral("from elsewhere"));
-  EXPECT_FALSE(store->notice().has_value());
+  EXPECT_FALSE(store->interface().notice.has_value());
 
   // A redo that no longer fits.
   Archive again = store->archive();
@@ -227,19 +225,19 @@ TEST_F(Transactions, AStepThatNoLongerFitsIsDroppedWithTheExactNotice) {
   other.text = QStringLiteral("changed again");
   again.collection.blocks.set(other.id, other);
   store->setArchive(again);
-  store->redo();
-  EXPECT_EQ(store->notice(), QStringLiteral("Newer changes were kept. This action can no longer be redone."));
+  store->transactions().redo();
+  EXPECT_EQ(store->interface().notice, QStringLiteral("Newer changes were kept. This action can no longer be redone."));
   EXPECT_EQ(textOf(two), QStringLiteral("changed again"));
   EXPECT_TRUE(store->archive().history.find(QStringLiteral("t:") + one)->redo.empty());
   EXPECT_TRUE(store->archive().history.find(QStringLiteral("t:") + one)->undo.empty());
 }
 
 TEST_F(Transactions, UndoAndRedoWithNothingToReplayDoNothingAndShowNothing) {
-  const std::int64_t revision = store->archiveRevision();
-  store->undo();
-  store->redo();
-  EXPECT_EQ(store->archiveRevision(), revision);
-  EXPECT_FALSE(store->notice().has_value());
+  const std::int64_t revision = store->saving().revision();
+  store->transactions().undo();
+  store->transactions().redo();
+  EXPECT_EQ(store->saving().revision(), revision);
+  EXPECT_FALSE(store->interface().notice.has_value());
 }
 
 TEST_F(Transactions, UndoRestoresTheSessionOnlyWhenTheUserIsStillWhereTheStepLeftThem) {
@@ -262,44 +260,42 @@ TEST_F(Transactions, UndoRestoresTheSessionOnlyWhenTheUserIsStillWhereTheStepLef
   };
 
   step(QStringLiteral("first"));
-  QString token = store->editorFocusToken();
-  store->setShowTrash(true);
-  store->undo();
+  QString token = store->interface().editorFocusToken;
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
+  store->transactions().undo();
   EXPECT_EQ(textOf(two), QStringLiteral("Two"));
   EXPECT_EQ(store->archive().session, canvasShown);
-  EXPECT_NE(store->editorFocusToken(), token);
-  EXPECT_FALSE(store->showTrash());
-  EXPECT_EQ(store->editorFocusIntent(), EditorFocusIntent::reading);
+  EXPECT_NE(store->interface().editorFocusToken, token);
+  EXPECT_FALSE(store->interface().showTrash);
+  EXPECT_EQ(store->interface().editorFocusIntent, EditorFocusIntent::reading);
 
   // Moved on since the step: the library changes, the session stays.
   setSession(reading);
   step(QStringLiteral("second"));
   setSession(canvasShown);
-  token = store->editorFocusToken();
-  store->undo();
+  token = store->interface().editorFocusToken;
+  store->transactions().undo();
   EXPECT_EQ(textOf(two), QStringLiteral("Two"));
   EXPECT_EQ(store->archive().session, canvasShown);
-  EXPECT_EQ(store->editorFocusToken(), token);
+  EXPECT_EQ(store->interface().editorFocusToken, token);
 }
 
 TEST_F(Transactions, FocusOnWritingAnUndoRemovedMovesToTheNewestLiveThought) {
   // A producer that creates a thought, focuses it and records the step there.
-  const std::int64_t before = store->collectionRevision();
   Archive next = store->archive();
   const QString created = addThought(next.collection, QStringLiteral("Three"), library.clock.now().adding(100)).rawID;
   HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("New thought"),
                                            std::nullopt, library.clock.now());
   next.session = AppSession{ContentRef::thought(created), std::nullopt, true};
-  store->setArchive(next);
-  store->recordTransaction(entry, before);
-  ASSERT_EQ(store->historyKey(), QStringLiteral("t:") + created);
+  store->transactions().commit(next, entry);
+  ASSERT_EQ(store->transactions().historyKey(), QStringLiteral("t:") + created);
 
-  const QString token = store->editorFocusToken();
-  store->undo();
+  const QString token = store->interface().editorFocusToken;
+  store->transactions().undo();
   EXPECT_FALSE(store->archive().collection.thoughts.contains(created));
   EXPECT_EQ(store->archive().session.focused, ContentRef::thought(two));  // newest opened live thought
   EXPECT_FALSE(store->archive().session.onCanvas);
-  EXPECT_NE(store->editorFocusToken(), token);
+  EXPECT_NE(store->interface().editorFocusToken, token);
 }
 
 TEST_F(Transactions, UndoingAConnectionRemovalOnTheCanvasSelectsIt) {
@@ -311,13 +307,13 @@ TEST_F(Transactions, UndoingAConnectionRemovalOnTheCanvasSelectsIt) {
       *store->archive().collection.connections.find(Connection::idBetween(ContentRef::thought(one), ContentRef::thought(two)));
 
   commit(QStringLiteral("Remove connection"), [&](Collection& c) { c.connections.remove(connection.id()); });
-  store->undo();
-  ASSERT_TRUE(store->selectedConnection().has_value());
-  EXPECT_EQ(store->selectedConnection()->connection, connection);
-  EXPECT_FALSE(store->selectedCard().has_value());
+  store->transactions().undo();
+  ASSERT_TRUE(store->interface().selectedConnection.has_value());
+  EXPECT_EQ(store->interface().selectedConnection->connection, connection);
+  EXPECT_FALSE(store->interface().selectedCard.has_value());
 
-  store->redo();
-  EXPECT_FALSE(store->selectedConnection().has_value());
+  store->transactions().redo();
+  EXPECT_FALSE(store->interface().selectedConnection.has_value());
 }
 
 TEST_F(Transactions, RedoingTheCreationOfAKeptCardsThoughtReopensItForWriting) {
@@ -329,9 +325,9 @@ TEST_F(Transactions, RedoingTheCreationOfAKeptCardsThoughtReopensItForWriting) {
     w.cards.push_back(Card{ContentRef::thought(created), 10, 10, true});
     c.workspaces.set(w.id, w);
   });
-  store->undo();
+  store->transactions().undo();
   library.neighbours.clear();
-  store->redo();
+  store->transactions().redo();
   const std::string ref = "t:" + created.toStdString();
   EXPECT_THAT(library.neighbours.log,
               ::testing::IsSupersetOf({"content.open " + ref + " editing", "content.beginWritingCreation " + ref}));
@@ -339,13 +335,13 @@ TEST_F(Transactions, RedoingTheCreationOfAKeptCardsThoughtReopensItForWriting) {
 
 TEST_F(Transactions, UndoHistorySurvivesARestart) {
   edit(one, QStringLiteral("before quitting"));
-  ASSERT_TRUE(await(store->finishPendingSave()));
+  ASSERT_TRUE(await(store->saving().finishPendingSave()));
 
   store = &library.restart();
-  EXPECT_EQ(store->undoLabel(), QStringLiteral("Edit text"));
-  store->undo();
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Edit text"));
+  store->transactions().undo();
   EXPECT_EQ(textOf(one), QStringLiteral("One"));
-  EXPECT_EQ(store->redoLabel(), QStringLiteral("Edit text"));
+  EXPECT_EQ(store->transactions().redoLabel(), QStringLiteral("Edit text"));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(Viewports, AnEmptyViewStateIsSavedWithoutPresentationAndACameraMoveAddsAV
   const Archive saved = store->archiveIncludingViewports();
   ASSERT_TRUE(saved.presentation.has_value());
   EXPECT_EQ(saved.presentation->visitedCanvases, std::set<QString>{QStringLiteral("W")});
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_TRUE(store->saving().scheduled());
 }
 
 TEST_F(Viewports, TheSavedCameraIsTheLiveOneWhileTheStoreKeepsItsOwnValues) {
@@ -51,17 +51,17 @@ TEST_F(Viewports, TheSavedCameraIsTheLiveOneWhileTheStoreKeepsItsOwnValues) {
   EXPECT_EQ(store->archive().collection.workspaces.find(QStringLiteral("W"))->zoom, 1.0);
   EXPECT_EQ(saved.presentation->visitedCanvases, std::set<QString>{QStringLiteral("W")});
 
-  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(await(store->saving().finishPendingSave()));
   EXPECT_EQ(library.readBack().collection.workspaces.find(QStringLiteral("W"))->panY, -40);
 }
 
 TEST_F(Viewports, CameraMovesAreClampedAndNonsenseIsIgnored) {
   store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{9, 0, 0});
-  EXPECT_EQ(store->canvasViewport(QStringLiteral("W"))->zoom, CanvasViewport::kMaximumZoom);
-  const std::int64_t revision = store->archiveRevision();
+  EXPECT_EQ(store->viewports().canvasViewport(QStringLiteral("W"))->zoom, CanvasViewport::kMaximumZoom);
+  const std::int64_t revision = store->saving().revision();
   store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{std::nan(""), 0, 0});
   store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{2, 0, 0});  // unchanged after clamping
-  EXPECT_EQ(store->archiveRevision(), revision);
+  EXPECT_EQ(store->saving().revision(), revision);
 }
 
 TEST_F(Viewports, OnlyViewStateOfExistingContentIsSaved) {
@@ -85,7 +85,7 @@ TEST_F(Viewports, OnlyViewStateOfExistingContentIsSaved) {
   EXPECT_EQ(*reading.find(QStringLiteral("t:") + one), at(1));
   EXPECT_EQ(*reading.find(QStringLiteral("b:") + blockOfTwo), at(3));  // the block record still exists
   // The store keeps what the save drops.
-  EXPECT_EQ(store->presentation().reading.size(), 3);
+  EXPECT_EQ(store->viewports().presentation().reading.size(), 3);
 }
 
 TEST_F(Viewports, FoldKeysAreJudgedByThoughtOrElseByTheBlockAfterTwoCharacters) {
@@ -118,22 +118,22 @@ TEST_F(Viewports, FoldKeysAreJudgedByThoughtOrElseByTheBlockAfterTwoCharacters) 
 }
 
 TEST_F(Viewports, ReadingPositionsAreRecordedOnceAndOnlyForAvailableWritableContent) {
-  std::int64_t revision = store->archiveRevision();
+  std::int64_t revision = store->saving().revision();
   store->rememberReadingPosition(at(4), ContentRef::thought(one), true);
-  EXPECT_EQ(store->archiveRevision(), revision + 2);  // the position, then the save request
-  EXPECT_TRUE(store->saveScheduled());
+  EXPECT_EQ(store->saving().revision(), revision + 2);  // the position, then the save request
+  EXPECT_TRUE(store->saving().scheduled());
 
-  library.delays.advance(AppStore::kSaveDelay);
-  ASSERT_TRUE(await(store->flushAsync()));
-  revision = store->archiveRevision();
+  library.delays.advance(SavePipeline::kSaveDelay);
+  ASSERT_TRUE(await(store->saving().flushAsync()));
+  revision = store->saving().revision();
   store->rememberReadingPosition(at(4), ContentRef::thought(one), true);
-  EXPECT_EQ(store->archiveRevision(), revision);
-  EXPECT_FALSE(store->saveScheduled() && store->archiveNeedsSave());
+  EXPECT_EQ(store->saving().revision(), revision);
+  EXPECT_FALSE(store->saving().scheduled() && store->saving().needsSave());
 
   // Recorded without a save: marked unsaved, written by the next save.
   store->rememberReadingPosition(at(5), ContentRef::thought(one), false);
-  EXPECT_TRUE(store->archiveNeedsSave());
-  EXPECT_TRUE(await(store->finishPendingSave()));
+  EXPECT_TRUE(store->saving().needsSave());
+  EXPECT_TRUE(await(store->saving().finishPendingSave()));
   EXPECT_EQ(*library.readBack().presentation->reading.find(QStringLiteral("t:") + one), at(5));
 
   Archive next = store->archive();
@@ -142,7 +142,7 @@ TEST_F(Viewports, ReadingPositionsAreRecordedOnceAndOnlyForAvailableWritableCont
   next.collection.thoughts.set(two, trashed);
   store->setArchive(next);
   store->rememberReadingPosition(at(6), ContentRef::thought(two), true);
-  EXPECT_FALSE(store->presentation().reading.contains(QStringLiteral("t:") + two));
+  EXPECT_FALSE(store->viewports().presentation().reading.contains(QStringLiteral("t:") + two));
 }
 
 } // namespace

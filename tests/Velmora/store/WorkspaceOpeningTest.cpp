@@ -40,12 +40,12 @@ protected:
 };
 
 TEST_F(WorkspaceOpening, ShowsTheCanvasAndRecordsWhereItCameFrom) {
-  store->setShowTrash(true);
+  store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
   library.clock.advance(60);
   openWorkspace(*store, context, QStringLiteral("w1"));
 
   EXPECT_EQ(store->archive().session, (AppSession{first, QStringLiteral("w1"), true}));
-  EXPECT_FALSE(store->showTrash());
+  EXPECT_FALSE(store->interface().showTrash);
   EXPECT_EQ(store->archive().collection.workspaces.find(QStringLiteral("w1"))->opened, library.clock.now());
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_TRUE(navigation.back().front().trash);

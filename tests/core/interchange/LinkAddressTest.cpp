@@ -143,7 +143,7 @@ TEST(LinkAddressDomain, PlaceLabels) {
       {u"https://WWW.example.com/a"_qs, u"WWW.example.com"_qs},
       {u"https://Docs.Example.com:8443/x"_qs, u"Docs.Example.com"_qs},
       {u"velmora://thought/"_qs + kUuid, u"Velmora"_qs},
-      {u"velmora://import/"_qs + kUuid + u'/' + kDigest, u"Imported file · this Mac"_qs},
+      {u"velmora://import/"_qs + kUuid + u'/' + kDigest, u"Imported file · this computer"_qs},
       {u"mailto:ann@example.com"_qs, u"Email"_qs},
       {u"not a link"_qs, u"not a link"_qs},
       {u" https://example.com "_qs, u"example.com"_qs},

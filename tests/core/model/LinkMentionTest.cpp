@@ -50,7 +50,7 @@ TEST(LinkMention, DomainIsTheWrittenHostWithoutALowerCaseWww) {
            Case{QStringLiteral("http://user@news.example.org:8080/x"), QStringLiteral("news.example.org")},
            Case{QStringLiteral("mailto:jane@example.com"), QStringLiteral("Email")},
            Case{kThoughtLink, QStringLiteral("Velmora")},
-           Case{kImportLink, QStringLiteral("Imported file · this Mac")},
+           Case{kImportLink, QStringLiteral("Imported file · this computer")},
            Case{QStringLiteral("not a link"), QStringLiteral("not a link")},
        })
     EXPECT_EQ(LinkMention{c.text}.domain(), c.domain) << c.text.toStdString();

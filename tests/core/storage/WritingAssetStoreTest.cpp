@@ -234,7 +234,7 @@ TEST_F(WritingAssetStoreTest, CopyReferencedCopiesWhatIsMissingAndStopsWhenUnava
   archive.collection.blocks.set(QStringLiteral("3"), blockWith(mediaFor(QString(64, QLatin1Char('f')), QStringLiteral("z"), 1)));
   const auto copied = fresh.copyReferenced(archive, store);
   ASSERT_FALSE(copied);
-  EXPECT_EQ(copied.error().message, QStringLiteral("This file isn\u2019t available on this Mac yet."));
+  EXPECT_EQ(copied.error().message, QStringLiteral("This file isn\u2019t available on this computer yet."));
   EXPECT_TRUE(fresh.contains(*one) || fresh.contains(*two));
 }
 

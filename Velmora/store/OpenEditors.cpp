@@ -1,0 +1,28 @@
+#include "Velmora/store/OpenEditors.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+void OpenEditors::add(OpenEditorSeam* editor) {
+  if (editor && std::ranges::find(editors_, editor) == editors_.end()) editors_.push_back(editor);
+}
+
+void OpenEditors::remove(OpenEditorSeam* editor) { std::erase(editors_, editor); }
+
+void OpenEditors::commitMarkedText() const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->commitMarkedText();
+}
+
+void OpenEditors::captureReadingPositions() const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->captureReadingPosition(false);
+}
+
+void OpenEditors::restorePositionsFromPresentation() const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->restorePositionFromPresentation();
+}
+
+} // namespace velmora

@@ -1,0 +1,68 @@
+#include "Velmora/store/StoreQueries.h"
+
+#include "core/foundation/TextOrder.h"
+#include "core/model/Availability.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+bool openedBefore(const Thought& a, const Thought& b) {
+  if (a.opened != b.opened) return a.opened > b.opened;
+  return textLess(a.id, b.id);
+}
+
+} // namespace
+
+std::optional<Workspace> currentWorkspace(const Archive& archive, const StoreViewports& viewports) {
+  const auto& id = archive.session.workspaceID;
+  if (!id) return std::nullopt;
+  const Workspace* stored = archive.collection.workspaces.find(*id);
+  if (!stored || stored->trashed) return std::nullopt;
+  return viewports.withCamera(*stored);
+}
+
+bool connectionIsVisible(const Archive& archive, const std::optional<Workspace>& current,
+                         const Connection& connection) {
+  if (!archive.session.onCanvas || !current) return false;
+  const Collection& library = archive.collection;
+  if (!library.connections.contains(connection.id())) return false;
+  auto placed = [&](const ContentRef& end) {
+    return isAvailable(library, end) &&
+           std::ranges::any_of(current->cards, [&](const Card& card) { return card.ref == end; });
+  };
+  return placed(connection.a) && placed(connection.b);
+}
+
+void dropHiddenConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current) {
+  if (state.selectedConnection && !connectionIsVisible(archive, current, state.selectedConnection->connection))
+    state.selectedConnection.reset();
+}
+
+void selectShownConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current,
+                           const Connection& connection, std::optional<QPointF> anchor) {
+  if (state.showTrash || state.showSearch || state.showSettings) return;
+  if (!connectionIsVisible(archive, current, connection)) return;
+  state.selectedCard.reset();
+  state.selectedConnection = CanvasConnectionSelection{connection, anchor};
+}
+
+std::vector<Thought> liveThoughtsOf(const Collection& library) {
+  std::vector<Thought> live;
+  for (const auto& [id, thought] : library.thoughts)
+    if (!thought.trashed) live.push_back(thought);
+  std::ranges::sort(live, openedBefore);
+  return live;
+}
+
+std::optional<QString> newestLiveThought(const Collection& library) {
+  const Thought* newest = nullptr;
+  for (const auto& [id, thought] : library.thoughts)
+    if (!thought.trashed && (!newest || openedBefore(thought, *newest))) newest = &thought;
+  if (!newest) return std::nullopt;
+  return newest->id;
+}
+
+} // namespace velmora

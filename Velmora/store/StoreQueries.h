@@ -1,0 +1,40 @@
+#pragma once
+// Questions about an archive that the store and its operations ask, as pure
+// functions, so a step can decide on the archive it is about to assign.
+
+#include "Velmora/store/InterfaceState.h"
+#include "Velmora/store/StoreValues.h"
+#include "Velmora/store/StoreViewports.h"
+
+#include "core/storage/Archive.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// The session's workspace when it exists outside the Trash, with its live
+// camera applied.
+std::optional<Workspace> currentWorkspace(const Archive& archive, const StoreViewports& viewports);
+
+// Shown on the canvas: the session is on the canvas, the connection exists,
+// and both ends are available cards of the current workspace.
+bool connectionIsVisible(const Archive& archive, const std::optional<Workspace>& current,
+                         const Connection& connection);
+
+// Drops a selected connection that is no longer shown.
+void dropHiddenConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current);
+// Selects a shown connection (clearing the selected card), unless the trash,
+// the search palette or the settings cover the canvas.
+void selectShownConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current,
+                           const Connection& connection, std::optional<QPointF> anchor);
+
+// Thoughts outside the Trash, opened newest first (equal dates by id, so the
+// order is the same in every run).
+std::vector<Thought> liveThoughtsOf(const Collection& library);
+// The first of those, without sorting them all.
+std::optional<QString> newestLiveThought(const Collection& library);
+
+} // namespace velmora

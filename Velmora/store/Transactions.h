@@ -1,0 +1,80 @@
+#pragma once
+// Transactions and undo scopes. Every change is filed as a step in the undo
+// scope of what the user is looking at (a workspace, a focused writing, the
+// library, the task screen) or in the shared "workspace-lifecycle" scope;
+// undo and redo replay the newest step of the scope whose newest step is
+// newer. A recorded step, an undo and a redo are each one archive assignment
+// (history, activity ledger, library and session together), followed by one
+// interface update that repairs the canvas selection and the editor requests.
+//
+// A new ordinary step empties the lifecycle scope's redo stack; a new
+// lifecycle step empties every redo stack. A step that no longer fits the
+// library is dropped with a notice, and the other stack stays as it was.
+//
+// Transactions works through the store's public interface only. GUI thread.
+
+#include "core/foundation/Timestamp.h"
+#include "core/history/HistoryEntry.h"
+#include "core/history/WritingSelection.h"
+#include "core/storage/Archive.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora {
+
+class AppStore;
+
+namespace undoScopes {
+inline const QString lifecycle = QStringLiteral("workspace-lifecycle");
+inline const QString tasks = QStringLiteral("tasks");
+inline const QString library = QStringLiteral("library");
+} // namespace undoScopes
+
+// The scope of the current view: the task screen, else the open workspace,
+// else the focused writing, else the library.
+QString historyKeyFor(const AppSession& session, bool browsingTasks);
+// The scope the next undo (forward false) or redo applies to: the current
+// one, or the lifecycle scope when its newest step is newer. An empty stack
+// counts as the distant past; ties go to the current scope.
+QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& current, bool forward);
+
+class Transactions {
+public:
+  explicit Transactions(AppStore& store);
+
+  QString historyKey() const;
+  QString nextHistoryKey(bool forward) const;
+  QString undoLabel() const;
+  QString redoLabel() const;
+
+  // Assigns `next` (the archive with the change made) together with the step
+  // that records it, in the given scope or else the scope of the view `next`
+  // shows. An empty step records nothing. Callers check readOnly.
+  void commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope = std::nullopt);
+  void undo() { traverse(false); }
+  void redo() { traverse(true); }
+
+  const QString& editingSessionID() const { return editingSessionID_; }
+  void renewEditingSession();
+  Timestamp lastLocalEdit() const { return lastLocalEdit_; }
+  void noteLocalEdit(Timestamp at) { lastLocalEdit_ = at; }
+  // The selection the editors restore after an undo or redo; they pick it up
+  // when editorHistoryRevision() moved.
+  const std::optional<WritingSelection>& pendingWritingSelection() const { return pendingWritingSelection_; }
+  std::int64_t editorHistoryRevision() const { return editorHistoryRevision_; }
+
+private:
+  void finish(Archive next, const HistoryEntry& entry, const QString& scope, std::int64_t beforeRevision);
+  void traverse(bool forward);
+
+  AppStore& store_;
+  QString editingSessionID_;
+  Timestamp lastLocalEdit_{-1e300};
+  std::optional<WritingSelection> pendingWritingSelection_;
+  std::int64_t editorHistoryRevision_ = 0;
+};
+
+} // namespace velmora
