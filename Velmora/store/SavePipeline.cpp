@@ -31,6 +31,8 @@ void SavePipeline::noteChange() {
 void SavePipeline::schedule() {
   noteChange();
   saveTask_.reset();
+  // A hold's release asks again.
+  if (held_) return;
   QPointer<SavePipeline> self(this);
   saveTask_ = delays_.after(kSaveDelay, [self] {
     if (!self) return;

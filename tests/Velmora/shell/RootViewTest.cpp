@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/NoticeActions.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
@@ -13,9 +14,12 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "core/history/EntryComputation.h"
+#include "core/model/ContentReplacement.h"
 #include "core/model/ReadableText.h"
 #include "core/storage/LibraryDisk.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -151,6 +155,75 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   settle();
   EXPECT_FALSE(s.interface().notice.has_value());
   EXPECT_FALSE(view->noticeBanner()->isVisible());
+}
+
+// The banner's actions come from what the store remembers next to its
+// notice: Undo while the removal is still the newest step of its scope, Open
+// while the restored workspace exists.
+TEST_F(RootViewTest, TheNoticeOffersUndoAndOpenFromTheStoresState) {
+  Archive stored;
+  addThought(stored.collection, QStringLiteral("One"), clock.now());
+  Workspace canvas = Workspace::make(QStringLiteral("W"), QStringLiteral("Plans"), std::nullopt, {}, clock);
+  canvas.saved = true;
+  stored.collection.workspaces.set(canvas.id, canvas);
+  const QString folderPath = folder.filePath(QStringLiteral("library"));
+  QDir().mkpath(folderPath);
+  {
+    LibraryDisk writer;
+    ASSERT_TRUE(writer.write(stored, folderPath + QStringLiteral("/collection.sqlite")).has_value());
+  }
+  AppStore& s = makeStore();
+  view->show();
+  auto button = [&](const QString& help) -> ControlButton* {
+    for (ControlButton* candidate : view->noticeBanner()->findChildren<ControlButton*>())
+      if (candidate->toolTip() == help) return candidate;
+    return nullptr;
+  };
+  ControlButton* undo = button(QStringLiteral("Restore this workspace · Ctrl+Z"));
+  ControlButton* open = button(QStringLiteral("Open the restored workspace"));
+  ASSERT_TRUE(undo && open);
+
+  // Moving the workspace to the Trash, as its operation does.
+  Archive next = s.archive();
+  Workspace trashed = *next.collection.workspaces.find(QStringLiteral("W"));
+  trashed.trashed = clock.now();
+  next.collection.workspaces.set(trashed.id, trashed);
+  const HistoryEntry entry = historyEntryBetween(s.archive().collection, next.collection,
+                                                 QStringLiteral("Move workspace to Trash"), std::nullopt, clock.now());
+  s.transactions().commit(std::move(next), entry, undoScopes::lifecycle);
+  s.updateInterface([&](InterfaceState& ui) {
+    ui.notice = kWorkspaceTrashedNotice;
+    ui.workspaceRemovalUndo = s.archive().history.find(undoScopes::lifecycle)->undo.back().time;
+  });
+  settle();
+  EXPECT_TRUE(undo->isVisible());
+  EXPECT_FALSE(open->isVisible());
+  undo->click();
+  settle();
+  EXPECT_FALSE(s.archive().collection.workspaces.find(QStringLiteral("W"))->trashed.has_value());
+  EXPECT_FALSE(s.interface().notice.has_value());
+
+  // Restored: Open goes through the shell's opening, and the notice goes once
+  // the workspace shows.
+  std::vector<QString> opened;
+  view->setOpenWorkspace([&](const QString& id) {
+    opened.push_back(id);
+    Archive shown = s.archive();
+    shown.session.workspaceID = id;
+    s.setArchive(std::move(shown));
+  });
+  s.updateInterface([&](InterfaceState& ui) {
+    ui.notice = kWorkspaceRestoredNotice;
+    ui.restoredWorkspaceID = QStringLiteral("W");
+  });
+  settle();
+  EXPECT_FALSE(undo->isVisible());
+  ASSERT_TRUE(open->isVisible());
+  open->click();
+  settle();
+  EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("W")});
+  EXPECT_FALSE(s.interface().notice.has_value());
+  EXPECT_FALSE(s.interface().restoredWorkspaceID.has_value());
 }
 
 TEST_F(RootViewTest, BackAndForwardShowOnlyWhileSomePlaceCanBeReached) {

@@ -5,11 +5,13 @@
 
 #include "Velmora/store/BackupRestore.h"
 
+#include "bench/support/LibraryGenerator.h"
 #include "core/foundation/Identifiers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QTimer>
 
 namespace velmora::testing {
 namespace {
@@ -245,6 +247,72 @@ TEST_F(BackupRestore, CancellingWhileReadingDropsTheReadAndAnotherChooseWaitsFor
   EXPECT_EQ(presenter.confirmations, 0);
   EXPECT_FALSE(controller->error().has_value());
   EXPECT_TRUE(hasThought(store->archive(), "Current"));
+}
+
+// A restore of a large library runs off the GUI thread: the event loop keeps
+// turning while it is read, copied and written, the store refuses changes
+// meanwhile, and the wait before quitting lasts until it is on disk.
+TEST_F(BackupRestore, TheWindowKeepsTurningDuringARestoreAndAQuitWaitsForIt) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  Archive large;
+  large.collection = generateLibrary(LibraryShape{.thoughts = 2000, .blocks = 20000, .workspaces = 8});
+  // The backup comes without attachment files: its media blocks lose their files.
+  for (const auto& [id, block] : Collection::Blocks(large.collection.blocks)) {
+    if (!block.media) continue;
+    Block plain = block;
+    plain.media.reset();
+    large.collection.blocks.set(id, plain);
+  }
+  writeBackup(large);
+  presenter.file = backupFile;
+
+  int turns = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+  ticker.start(0);
+  controller->choose();
+  bool sawReadOnly = false;
+  QFuture<bool> quitting;
+  QElapsedTimer timer;
+  timer.start();
+  while (controller->phase() != BackupRestoreController::Phase::idle && timer.elapsed() < 60000) {
+    if (controller->phase() == BackupRestoreController::Phase::restoring && store->saving().held() && !sawReadOnly) {
+      sawReadOnly = store->readOnly();
+      quitting = store->saving().finishPendingSave();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ticker.stop();
+  ASSERT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
+  ASSERT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
+  EXPECT_TRUE(sawReadOnly);
+  EXPECT_GE(turns, 10) << "the restore blocked the event loop";
+  ASSERT_TRUE(quitting.isValid());
+  EXPECT_TRUE(await(quitting));
+  EXPECT_FALSE(store->readOnly());
+  EXPECT_EQ(library.readBack().collection.blocks.size(), large.collection.blocks.size());
+}
+
+// Quitting at once after a restore began tears everything down while the
+// writer may still be writing: nothing crashes and the library file is whole,
+// holding either the old library or the restored one.
+TEST_F(BackupRestore, TearingDownInTheMiddleOfARestoreLeavesAWholeLibrary) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
+  presenter.file = backupFile;
+  controller->choose();
+  QElapsedTimer timer;
+  timer.start();
+  while (!store->saving().held() && controller->phase() != BackupRestoreController::Phase::idle &&
+         timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  controller.reset();
+  library.close();
+
+  LibraryDisk reader;
+  auto read = reader.read(library.databasePath());
+  ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+  EXPECT_TRUE(hasThought(*read, "Current") != hasThought(*read, "Restored"));
 }
 
 TEST(BackupRestoreTexts, TheConfirmationDetailFollowsTheLibrarysState) {

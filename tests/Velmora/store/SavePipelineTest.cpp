@@ -104,10 +104,12 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
 
   commitBlockText(*store, block, QStringLiteral("written"));
   QFuture<bool> save = store->saving().flushAsync();
-  // Let the capture finish and its continuation queue the write behind the held one.
-  QElapsedTimer settling;
-  settling.start();
-  while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The capture finishes and its continuation queues the write behind the held one.
+  QElapsedTimer waiting;
+  waiting.start();
+  while (store->saving().phase() != velmora::SavePipeline::Phase::writing && waiting.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(store->saving().phase(), velmora::SavePipeline::Phase::writing);
   ASSERT_EQ(library.neighbours.capture->prepared, 1);
 
   // A received row changes the replica while the write waits.
