@@ -1,0 +1,31 @@
+#pragma once
+// The one door through which an editor writes the changed blocks of existing
+// writing (a thought, or one block shown on its own) back into the library.
+//
+// editExistingWriting() refuses (false) while the library is read-only or
+// when the quick path of the library value does not take the edit (the
+// writing is not available, no blocks were given, or the blocks no longer fit
+// the writing's structure: the editor then replaces the content itself).
+// Otherwise it answers true: an edit that changes nothing leaves no trace; any
+// other is one transaction in the current view's undo scope, counted as a
+// change of writing. The caller's coalescing key is kept with ":" and the
+// editing session id appended, so typing merges only within one visit; it is
+// dropped while the next undo would come from the shared lifecycle scope, so
+// no text step merges across a newer lifecycle step. GUI thread only.
+
+#include "core/model/Block.h"
+#include "core/model/ContentRef.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+
+bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
+                         const std::optional<QString>& coalescing);
+
+} // namespace velmora
