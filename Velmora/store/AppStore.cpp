@@ -45,7 +45,10 @@ AppStore::AppStore(StoreEnvironment environment, std::optional<QString> director
   if (opening.error) {
     readOnly_ = true;
     storageError_ = *opening.error;
+    storageErrorDetail_ = opening.errorDetail;
   }
+  // ---- what the opening repaired or set aside, told once ----
+  notice_ = opening.notice;
   const Archive openedArchive = archive_;
 
   if (!readOnly_ && !archive_.activity) archive_.activity = neighbours_.activity().newLedger(clock_.now(), true);
@@ -71,7 +74,7 @@ AppStore::AppStore(StoreEnvironment environment, std::optional<QString> director
 
   if (archive_.session.workspaceID) setSelectedCard(rememberedCard(*archive_.session.workspaceID));
 
-  archiveNeedsSave_ = !opening.existed || !(archive_ == openedArchive) ||
+  archiveNeedsSave_ = !opening.existed || opening.repaired || !(archive_ == openedArchive) ||
                       !(presentation_ == openedArchive.presentation.value_or(LibraryPresentation{}));
 
   intelligence_ = neighbours_.makeIntelligence(*this, std::move(credentialLoader));

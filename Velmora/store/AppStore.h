@@ -178,7 +178,10 @@ public:
   QFuture<bool> finishPendingSave();
   bool isSaving() const { return asynchronousSave_.has_value(); }
   bool saveScheduled() const { return saveTask_ != nullptr; }
+  // The sentence that says what went wrong and names the file; the storage
+  // layer's own words ("database or disk is full") are the detail.
   const std::optional<QString>& storageError() const { return storageError_; }
+  const std::optional<QString>& storageErrorDetail() const { return storageErrorDetail_; }
   // The standing error is a sync-capture failure (local writing is on disk).
   bool storageErrorIsCaptureOnly() const { return storageError_ && captureOnlyError_; }
   bool replacingDamagedFile() const { return replacingDamagedFile_; }
@@ -314,7 +317,10 @@ private:
   void endSave(const std::shared_ptr<QPromise<bool>>& promise, bool result);
   void continueFinishing(const std::shared_ptr<QPromise<bool>>& promise);
   void checkFinished(const std::shared_ptr<QPromise<bool>>& promise);
-  void setStorageError(std::optional<QString> message, bool captureOnly = false);
+  void setStorageError(std::optional<QString> message, bool captureOnly = false,
+                       std::optional<QString> detail = std::nullopt);
+  // A failed save, told in the user's words (StorageFailureReport.cpp).
+  void reportStorageFailure(const StorageError& error);
   bool blockingStorageError() const { return storageError_ && !captureOnlyError_; }
   template <class T>
   void mergeCaptured(std::optional<T> Archive::* field, const Archive& snapshot, const Archive& prepared);
@@ -369,6 +375,7 @@ private:
   bool showTrash_ = false;
   std::optional<QString> notice_;
   std::optional<QString> storageError_;
+  std::optional<QString> storageErrorDetail_;
   bool captureOnlyError_ = false;
   std::optional<ContentRef> selectedCard_;
   std::optional<CanvasConnectionSelection> selectedConnection_;

@@ -94,9 +94,12 @@ void AppStore::setNotice(std::optional<QString> notice) {
   Q_EMIT noticeChanged();
 }
 
-void AppStore::setStorageError(std::optional<QString> message, bool captureOnly) {
-  const bool changed = storageError_ != message || (message && captureOnlyError_ != captureOnly);
+void AppStore::setStorageError(std::optional<QString> message, bool captureOnly, std::optional<QString> detail) {
+  if (!message) detail.reset();
+  const bool changed = storageError_ != message || (message && captureOnlyError_ != captureOnly) ||
+                       storageErrorDetail_ != detail;
   storageError_ = std::move(message);
+  storageErrorDetail_ = std::move(detail);
   captureOnlyError_ = storageError_ && captureOnly;
   if (changed) Q_EMIT storageErrorChanged();
 }

@@ -72,7 +72,7 @@ void AppStore::runSave(const std::shared_ptr<QPromise<bool>>& promise) {
         persistAsync(prepared).then(this, [this, promise, snapshot, prepared, start, cache,
                                            captureFailure](StorageResult<void> written) {
           if (!written) {
-            setStorageError(written.error().description());
+            reportStorageFailure(written.error());
             return endSave(promise, false);
           }
           if (!captureFailure) syncCapture_ = cache;
@@ -133,7 +133,7 @@ bool AppStore::flush() {
   const StorageResult<void> written =
       replacingDamagedFile_ ? disk_.replaceDamaged(prepared, file_) : disk_.write(prepared, file_);
   if (!written) {
-    setStorageError(written.error().description());
+    reportStorageFailure(written.error());
     return false;
   }
   // The cache moves on only with a write that holds what it captured.
