@@ -4,6 +4,7 @@
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
+#include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
@@ -22,6 +23,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
 
@@ -109,7 +111,10 @@ ShellApplication::ShellApplication(std::optional<QString> libraryFolder, QObject
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
       steps_(std::make_unique<Steps>(*this)) {
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
-    if (terminate) endProcess();
+    if (terminate)
+      endProcess();
+    else if (terminating_)
+      keepUnsavedAndEnd();
   }, this);
 }
 
@@ -209,6 +214,29 @@ void ShellApplication::requestQuit() {
     openingAbandoned_ = true;
     endProcess();
   }
+}
+
+void ShellApplication::requestTermination() {
+  if (ended_) return;
+  terminating_ = true;
+  // A quit already under way answers for this one too.
+  if (!quit_->running()) requestQuit();
+}
+
+void ShellApplication::keepUnsavedAndEnd() {
+  if (ended_) return;
+  writeRecoveryCopy(*disk_, store_->archiveIncludingViewports(), recoveryCopyFolders(store_->file()),
+                    recoveryCopyName(clock_->now()), this, [this](std::expected<QString, QString> written) {
+                      if (written)
+                        qWarning().noquote() << QStringLiteral("Velmora: the library couldn’t be saved; the "
+                                                               "unsaved changes were written to %1")
+                                                    .arg(*written);
+                      else
+                        qWarning().noquote() << QStringLiteral("Velmora: the library couldn’t be saved, and no "
+                                                               "recovery copy could be written (%1)")
+                                                    .arg(written.error());
+                      endProcess();
+                    });
 }
 
 bool ShellApplication::requestClose() {

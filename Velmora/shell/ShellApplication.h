@@ -11,6 +11,10 @@
 // Closing the window waits for the pending save and then hides it; it never
 // quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
+// A failing save cancels a quit the user asked for; a termination signal or
+// the session's logout never waits on one: the library in memory is kept as
+// a JSON recovery copy (RecoveryCopy.h), a log line names it, and the
+// process ends.
 
 #include "Velmora/shell/Appearance.h"
 
@@ -52,8 +56,11 @@ public:
   // Shows the window and starts reading the library.
   void start();
 
-  // Any quit request: the command, Ctrl+Q, a termination signal, logout.
+  // A quit the user asked for: the command, Ctrl+Q.
   void requestQuit();
+  // A termination signal or logout: the same sequence, but a failed save
+  // ends in a recovery copy instead of cancelling.
+  void requestTermination();
   // The window's close: true hides at once; false waits (or refuses).
   bool requestClose();
   // A second launch or any command that brings the window forward; abandons
@@ -88,6 +95,8 @@ private:
   void connectRootView();
   void changeAppearance(AppearanceSettings appearance);
   void endProcess();
+  // The quit sequence failed to save while terminating.
+  void keepUnsavedAndEnd();
 
   std::optional<QString> libraryFolder_;
   AppearanceSettings appearance_;
@@ -115,6 +124,7 @@ private:
   bool closing_ = false;
   int closeGeneration_ = 0;
   bool ended_ = false;
+  bool terminating_ = false;
 };
 
 } // namespace velmora

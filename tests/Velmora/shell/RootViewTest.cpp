@@ -13,6 +13,7 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "core/model/ContentReplacement.h"
 #include "core/model/ReadableText.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -125,6 +126,33 @@ TEST_F(RootViewTest, EmptyStateInvitesWritingUnlessReadOnly) {
   makeStore(emptyLibrary(QStringLiteral("The library could not be read.")));
   ASSERT_TRUE(store->readOnly());
   EXPECT_FALSE(view->startWritingButton()->isEnabled());
+}
+
+TEST_F(RootViewTest, ALibraryThatCouldNotBeReadLooksNothingLikeAnEmptyOne) {
+  const auto visibleTexts = [&] {
+    QStringList texts;
+    for (QLabel* label : view->findChildren<QLabel*>())
+      if (label->isVisibleTo(view.get())) texts << label->text();
+    return texts;
+  };
+  makeStore(emptyLibrary(QStringLiteral("The library file couldn\u2019t be read.")));
+  EXPECT_EQ(view->currentPage(), RootPage::empty);
+  EXPECT_FALSE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->startWritingButton()->isVisibleTo(view.get()));
+  EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("The library file couldn\u2019t be read.")));
+
+  // Opened read-only with its writing (it can't be saved): the page is the
+  // usual one, with nothing to start.
+  LibraryOpening readable = emptyLibrary(QStringLiteral("The library can\u2019t be saved."));
+  addThought(readable.archive.collection, QStringLiteral("Kept"), Timestamp{1});
+  makeStore(std::move(readable));
+  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->startWritingButton()->isEnabled());
+
+  makeStore(emptyLibrary());
+  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
 }
 
 TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
