@@ -76,6 +76,8 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   bool quitting() const;
+  // The process is ending: the event loop was told to exit.
+  bool ended() const { return ended_; }
 
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
