@@ -69,9 +69,17 @@ StorageResult<void> LibraryDisk::writeJSON(const Archive& archive, const QString
   if (!json) return std::unexpected(StorageError::json(json.error()));
   // A temporary file that replaces the target only once complete and flushed.
   QSaveFile output(file);
-  if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString()));
-  if (output.write(*json) != json->size() || !output.commit())
-    return std::unexpected(StorageError::fileSystem(output.errorString()));
+  if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
+  // Qt 6.4's commit() answers true after its own flush failed (a full disk),
+  // replacing the file with an empty one: the flush is checked here, and a
+  // failed one cancels the write.
+  if (output.write(*json) != json->size() || !output.flush()) {
+    const int code = errno;
+    const QString why = output.errorString();
+    output.cancelWriting();
+    return std::unexpected(StorageError::fileSystem(why, code));
+  }
+  if (!output.commit()) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
   return {};
 }
 
