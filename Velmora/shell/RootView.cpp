@@ -202,6 +202,9 @@ void RootView::refresh() {
   toolbar_->refresh();
   storageBanner_->setVisible(store_.storageError().has_value());
   storageBanner_->setText(store_.storageError().value_or(QString()));
+  // The storage layer's own words stay within reach until the recovery
+  // banner folds them under its sentence.
+  storageBanner_->setToolTip(store_.storageErrorDetail().value_or(QString()));
   startButton_->setEnabled(!store_.readOnly());
   emptyInvitation_->setVisible(!libraryUnavailable(store_));
 

@@ -205,7 +205,7 @@ void ShellApplication::connectRootView() {
 }
 
 void ShellApplication::requestQuit() {
-  if (ended_) return;
+  if (ended_ || keepingUnsaved_) return;
   const bool writable = store_ && !store_->readOnly();
   // A quit abandons a pending close; the sequence saves itself.
   ++closeGeneration_;
@@ -217,14 +217,15 @@ void ShellApplication::requestQuit() {
 }
 
 void ShellApplication::requestTermination() {
-  if (ended_) return;
+  if (ended_ || keepingUnsaved_) return;
   terminating_ = true;
   // A quit already under way answers for this one too.
   if (!quit_->running()) requestQuit();
 }
 
 void ShellApplication::keepUnsavedAndEnd() {
-  if (ended_) return;
+  if (ended_ || keepingUnsaved_) return;
+  keepingUnsaved_ = true;
   writeRecoveryCopy(*disk_, store_->archiveIncludingViewports(), recoveryCopyFolders(store_->file()),
                     recoveryCopyName(clock_->now()), this, [this](std::expected<QString, QString> written) {
                       if (written)

@@ -127,6 +127,8 @@ private:
   int closeGeneration_ = 0;
   bool ended_ = false;
   bool terminating_ = false;
+  // The recovery copy is being written; the process ends when it is.
+  bool keepingUnsaved_ = false;
 };
 
 } // namespace velmora

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -82,10 +83,14 @@ public:
     process_->waitForBytesWritten(5000);
   }
 
-  // SIGTERM, then a wait that fails only when the process never ends.
+  // SIGTERM, then a wait that fails only when the process never ends (no
+  // test compares the time taken with a number; it is printed for the log).
   bool terminateAndWait() {
+    QElapsedTimer timer;
+    timer.start();
     process_->terminate();
     const bool ended = process_->waitForFinished(20000);
+    if (ended) std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(timer.elapsed()));
     errors();
     return ended;
   }

@@ -298,6 +298,13 @@ TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
   EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library could not be read."));
   makeStore(emptyLibrary());
   EXPECT_FALSE(view->storageBanner()->isVisibleTo(view.get()));
+
+  // The sentence shows; the storage layer's words are the detail.
+  LibraryOpening damaged = emptyLibrary(QStringLiteral("The library file is damaged."));
+  damaged.errorDetail = QStringLiteral("database disk image is malformed");
+  makeStore(std::move(damaged));
+  EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library file is damaged."));
+  EXPECT_EQ(view->storageBanner()->toolTip(), QStringLiteral("database disk image is malformed"));
 }
 
 // Renders the window to a file when VELMORA_SHELL_SCREENSHOT names one (for
