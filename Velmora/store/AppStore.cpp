@@ -47,7 +47,7 @@ AppStore::AppStore(StoreEnvironment environment, std::optional<QString> director
     storageError_ = *opening.error;
     storageErrorDetail_ = opening.errorDetail;
   }
-  // ---- what the opening repaired or set aside, told once ----
+  // What the opening repaired or set aside is told once, as a notice.
   notice_ = opening.notice;
   const Archive openedArchive = archive_;
 
