@@ -28,12 +28,13 @@ int runProgram(const std::function<void(ShellApplication&)>& started) {
   QtDelayedCalls delays;
   ShellApplication shell(ShellEnvironment{clock, delays});
   TerminationSignals termination;
-  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestQuit);
+  // A signal or the session ending is not a question the user can answer:
+  // it never waits on a save that keeps failing.
+  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestTermination);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
   auto* app = qApp;
-  // Logging out asks the same question as any other quit.
   QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
-                   [&shell](QSessionManager&) { shell.requestQuit(); });
+                   [&shell](QSessionManager&) { shell.requestTermination(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, &shell, &ShellApplication::lastChanceSave);
   shell.start();
   if (started) started(shell);

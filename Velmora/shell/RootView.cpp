@@ -60,6 +60,14 @@ private:
   QWidget* content_ = nullptr;
 };
 
+// A read-only store without any writing is one whose library couldn't be
+// read (a library opened read-only because it can't be saved keeps its
+// writing). Nothing may then suggest an empty library.
+bool libraryUnavailable(const AppStore& store) {
+  const Collection& collection = store.archive().collection;
+  return store.readOnly() && collection.thoughts.empty() && collection.workspaces.empty();
+}
+
 } // namespace
 
 RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
@@ -139,7 +147,13 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
 void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
 
 QWidget* RootView::makeEmptyState() {
-  auto* page = new QWidget(this);
+  // The page stays (it keeps the window's colour); only what it says can hide.
+  auto* empty = new QWidget(this);
+  auto* whole = new QVBoxLayout(empty);
+  whole->setContentsMargins(0, 0, 0, 0);
+  auto* page = new QWidget(empty);
+  emptyInvitation_ = page;
+  whole->addWidget(page);
   auto* stack = new QVBoxLayout(page);
   stack->setSpacing(18);
   stack->addStretch(1);
@@ -166,7 +180,7 @@ QWidget* RootView::makeEmptyState() {
                         static_cast<QWidget*>(startButton_)})
     stack->addWidget(item, 0, Qt::AlignHCenter);
   stack->addStretch(1);
-  return page;
+  return empty;
 }
 
 QWidget* RootView::makePlaceholderPage(RootPage page) {
@@ -190,7 +204,11 @@ void RootView::refresh() {
   toolbar_->refresh();
   storageBanner_->setVisible(store_.saving().error().has_value());
   storageBanner_->setText(store_.saving().error().value_or(QString()));
+  // The storage layer's own words stay within reach until the recovery
+  // banner folds them under its sentence.
+  storageBanner_->setToolTip(store_.saving().errorDetail().value_or(QString()));
   startButton_->setEnabled(!store_.readOnly());
+  emptyInvitation_->setVisible(!libraryUnavailable(store_));
 
   search_->setGeometry(rect());
   search_->present(store_.interface().showSearch);

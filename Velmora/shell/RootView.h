@@ -49,6 +49,10 @@ public:
   SearchLayer* searchLayer() const { return search_; }
   QLabel* storageBanner() const { return storageBanner_; }
   ControlButton* startWritingButton() const { return startButton_; }
+  // The empty state's invitation ("Room for a thought." and "Start
+  // writing"); hidden while the library couldn't be read, where it would
+  // read as a library that lost everything.
+  QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
 
@@ -77,6 +81,7 @@ private:
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;
+  QWidget* emptyInvitation_ = nullptr;
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;

@@ -4,6 +4,7 @@
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
+#include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
@@ -22,6 +23,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
 
@@ -109,7 +111,10 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
       steps_(std::make_unique<Steps>(*this)) {
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
-    if (terminate) endProcess();
+    if (terminate)
+      endProcess();
+    else if (terminating_)
+      keepUnsavedAndEnd();
   }, this);
 }
 
@@ -204,7 +209,7 @@ void ShellApplication::connectRootView() {
 }
 
 void ShellApplication::requestQuit() {
-  if (ended_) return;
+  if (ended_ || keepingUnsaved_) return;
   // A restore in progress counts as writable: the quit waits for it.
   const bool writable = store_ && (!store_->readOnly() || store_->saving().held());
   // A quit abandons a pending close; the sequence saves itself.
@@ -214,6 +219,30 @@ void ShellApplication::requestQuit() {
     openingAbandoned_ = true;
     endProcess();
   }
+}
+
+void ShellApplication::requestTermination() {
+  if (ended_ || keepingUnsaved_) return;
+  terminating_ = true;
+  // A quit already under way answers for this one too.
+  if (!quit_->running()) requestQuit();
+}
+
+void ShellApplication::keepUnsavedAndEnd() {
+  if (ended_ || keepingUnsaved_) return;
+  keepingUnsaved_ = true;
+  writeRecoveryCopy(*disk_, store_->archiveIncludingViewports(), recoveryCopyFolders(store_->file()),
+                    recoveryCopyName(clock_.now()), this, [this](std::expected<QString, QString> written) {
+                      if (written)
+                        qWarning().noquote() << QStringLiteral("Velmora: the library couldn’t be saved; the "
+                                                               "unsaved changes were written to %1")
+                                                    .arg(*written);
+                      else
+                        qWarning().noquote() << QStringLiteral("Velmora: the library couldn’t be saved, and no "
+                                                               "recovery copy could be written (%1)")
+                                                    .arg(written.error());
+                      endProcess();
+                    });
 }
 
 bool ShellApplication::requestClose() {

@@ -11,6 +11,10 @@
 // Closing the window waits for the pending save and then hides it; it never
 // quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
+// A failing save cancels a quit the user asked for; a termination signal or
+// the session's logout never waits on one: the library in memory is kept as
+// a JSON recovery copy (RecoveryCopy.h), a log line names it, and the
+// process ends.
 
 #include "Velmora/shell/Appearance.h"
 
@@ -61,8 +65,11 @@ public:
   // Shows the window and starts reading the library.
   void start();
 
-  // Any quit request: the command, Ctrl+Q, a termination signal, logout.
+  // A quit the user asked for: the command, Ctrl+Q.
   void requestQuit();
+  // A termination signal or logout: the same sequence, but a failed save
+  // ends in a recovery copy instead of cancelling.
+  void requestTermination();
   // The window's close: true hides at once; false waits (or refuses).
   bool requestClose();
   // A second launch or any command that brings the window forward; abandons
@@ -78,6 +85,8 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   bool quitting() const;
+  // The process is ending: the event loop was told to exit.
+  bool ended() const { return ended_; }
 
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
@@ -102,6 +111,8 @@ private:
   void connectRootView();
   void changeAppearance(AppearanceSettings appearance);
   void endProcess();
+  // The quit sequence failed to save while terminating.
+  void keepUnsavedAndEnd();
 
   std::optional<QString> libraryFolder_;
   AppearanceSettings appearance_;
@@ -129,6 +140,9 @@ private:
   bool closing_ = false;
   int closeGeneration_ = 0;
   bool ended_ = false;
+  bool terminating_ = false;
+  // The recovery copy is being written; the process ends when it is.
+  bool keepingUnsaved_ = false;
 };
 
 } // namespace velmora

@@ -101,8 +101,11 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
   archive_ = std::move(opening.archive);
   if (opening.error) {
     readOnly_ = true;
-    saving_->setError(*opening.error);
+    saving_->setError(*opening.error, false, opening.errorDetail);
   }
+  // What the opening repaired or set aside is told once, as a notice.
+  interface_.notice = opening.notice;
+  repaired_ = opening.repaired;
   openedArchive_ = archive_;
   viewports_ = StoreViewports::from(archive_);
 }
@@ -125,7 +128,7 @@ void AppStore::begin(CredentialLoader credentialLoader) {
   if (archive_.session.workspaceID) selectCard(rememberedCard(*archive_.session.workspaceID));
 
   const Archive opened = *std::exchange(openedArchive_, std::nullopt);
-  const bool needsSave = !existed_ || !(archive_ == opened) ||
+  const bool needsSave = !existed_ || repaired_ || !(archive_ == opened) ||
                          !(viewports_.presentation() == opened.presentation.value_or(LibraryPresentation{}));
   saving_->setNeedsSave(needsSave);
 

@@ -223,6 +223,7 @@ private:
   bool publicationPosted_ = false;
   bool readOnly_ = false;
   bool existed_ = true;
+  bool repaired_ = false;
   // The archive as opened, until creation has decided whether to save.
   std::optional<Archive> openedArchive_;
 

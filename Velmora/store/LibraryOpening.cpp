@@ -2,6 +2,7 @@
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
+#include "core/storage/StorageSentences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,33 +17,83 @@ QString LibraryOpening::defaultFolder() {
       .filePath(QStringLiteral("Orvane"));
 }
 
+namespace {
+
+// A new library: one thought holding one empty paragraph, focused.
+Archive newLibrary(const Clock& clock) {
+  Archive archive;
+  const ContentRef first = addThought(archive.collection, QString(), clock.now());
+  archive.session.focused = first;
+  return archive;
+}
+
+// The library can't be used: read-only over an empty library, with the
+// sentence and the storage layer's words.
+void fail(LibraryOpening& opening, const StorageError& error, StorageActivity activity, const QString& file) {
+  const StorageProblem problem = describe(error, activity, QDir::toNativeSeparators(file));
+  opening.existed = true;
+  opening.archive = Archive{};
+  opening.error = problem.sentence;
+  opening.errorDetail = problem.detail;
+}
+
+} // namespace
+
 LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock) {
   const QDir folder(directory.value_or(defaultFolder()));
   LibraryOpening opening;
   opening.file = folder.filePath(QStringLiteral("collection.sqlite"));
   const QString legacy = folder.filePath(QStringLiteral("collection.json"));
 
-  StorageResult<Archive> read;
   if (QFileInfo::exists(opening.file)) {
-    read = disk.read(opening.file);
-  } else if (QFileInfo::exists(legacy)) {
-    read = disk.migrateJSON(legacy, opening.file);
-  } else {
-    Archive archive;
-    const ContentRef first = addThought(archive.collection, QString(), clock.now());
-    archive.session.focused = first;
-    opening.archive = std::move(archive);
-    opening.existed = false;
+    auto read = disk.readForOpening(opening.file);
+    if (!read) {
+      fail(opening, read.error(), StorageActivity::opening, opening.file);
+      return opening;
+    }
+    if (!read->archive) {
+      // What an interrupted first start left held nothing: start afresh.
+      opening.archive = newLibrary(clock);
+      opening.existed = false;
+      opening.notice = setAsideNotice(QDir::toNativeSeparators(opening.file), read->keptAsideAs);
+      return opening;
+    }
+    opening.existed = true;
+    opening.archive = std::move(*read->archive);
+    if (read->readOnlyBecause) {
+      const StorageProblem problem =
+          describe(*read->readOnlyBecause, StorageActivity::opening, QDir::toNativeSeparators(opening.file));
+      opening.error = problem.sentence;
+      opening.errorDetail = problem.detail;
+    }
+    if (!read->defaultedRecords.empty()) {
+      opening.notice = viewStateResetNotice(QStringList(read->defaultedRecords.begin(), read->defaultedRecords.end()));
+      opening.repaired = true;
+    }
     return opening;
   }
 
-  opening.existed = true;
-  if (read) {
-    opening.archive = std::move(*read);
-  } else {
-    opening.archive = Archive{};
-    opening.error = read.error().description();
+  if (QFileInfo::exists(legacy)) {
+    auto migrated = disk.migrateJSON(legacy, opening.file);
+    if (!migrated) {
+      fail(opening, migrated.error(), StorageActivity::migrating, legacy);
+      return opening;
+    }
+    opening.existed = true;
+    opening.archive = std::move(*migrated);
+    return opening;
   }
+
+  // Another running copy owns this folder: making a second library in it
+  // would only fight over the file. Any other failure to claim it is met
+  // again, and reported, by the first save.
+  if (auto claimed = disk.claimFolder(folder.path());
+      !claimed && claimed.error().kind == StorageErrorKind::libraryInUse) {
+    fail(opening, claimed.error(), StorageActivity::opening, opening.file);
+    return opening;
+  }
+  opening.archive = newLibrary(clock);
+  opening.existed = false;
   return opening;
 }
 

@@ -13,6 +13,18 @@
 // `existed` is false only for that new library; `file` is the database path
 // in every outcome.
 //
+// `error` is the sentence shown when the library opens read-only; it says
+// what happened and names the file (the older "collection.json" when moving
+// it failed), with the storage layer's own words in `errorDetail`. Usually
+// the archive is then empty, but a library that can be read and not saved
+// (a write-protected file or folder, a disk too full for the lock file)
+// comes with everything it holds. A file that held no library at all is set
+// aside and a new library made, with a `notice` that says where the file
+// went; the folder is claimed (locked, leftovers removed) before a new
+// library is made. View-state records that couldn't be read fall back to
+// their defaults with a `notice`, and `repaired` asks for a save that writes
+// them again.
+//
 // readInBackground(): the same on a thread of its own; the future finishes
 // on that thread (attach continuations with a context object).
 
@@ -33,6 +45,9 @@ struct LibraryOpening {
   bool existed = false;
   Archive archive;
   std::optional<QString> error;
+  std::optional<QString> errorDetail;
+  std::optional<QString> notice;
+  bool repaired = false;
 
   static QString defaultFolder();
   static LibraryOpening read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock);

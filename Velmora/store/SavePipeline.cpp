@@ -4,6 +4,9 @@
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/storage/LibraryDisk.h"
+#include "core/storage/StorageSentences.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QPointer>
@@ -45,11 +48,19 @@ void SavePipeline::schedule() {
 
 void SavePipeline::cancelScheduled() { saveTask_.reset(); }
 
-void SavePipeline::setError(std::optional<QString> message, bool captureOnly) {
-  const bool changed = error_ != message || (message && captureOnly_ != captureOnly);
+void SavePipeline::setError(std::optional<QString> message, bool captureOnly, std::optional<QString> detail) {
+  if (!message) detail.reset();
+  const bool changed =
+      error_ != message || (message && captureOnly_ != captureOnly) || errorDetail_ != detail;
   error_ = std::move(message);
+  errorDetail_ = std::move(detail);
   captureOnly_ = error_ && captureOnly;
   if (changed) Q_EMIT errorChanged();
+}
+
+void SavePipeline::reportWriteFailure(const StorageError& error) {
+  const StorageProblem problem = describe(error, StorageActivity::saving, QDir::toNativeSeparators(file_));
+  setError(problem.sentence, false, problem.detail);
 }
 
 QFuture<bool> SavePipeline::join(Waiter after) {
@@ -119,7 +130,7 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
   });
   written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
     if (!result) {
-      setError(result.error().description());
+      reportWriteFailure(result.error());
       return endSave(false);
     }
     replacingDamagedFile_ = false;
@@ -152,7 +163,7 @@ bool SavePipeline::flush() {
   const StorageResult<void> written =
       replacingDamagedFile_ ? disk_.replaceDamaged(prepared, file_) : disk_.write(prepared, file_);
   if (!written) {
-    setError(written.error().description());
+    reportWriteFailure(written.error());
     return false;
   }
   // The cache moves on only with a write that holds what it captured.

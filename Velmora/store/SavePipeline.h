@@ -100,9 +100,12 @@ public:
   bool isSaving() const { return saving_; }
   Phase phase() const { return phase_; }
 
+  // The sentence that says what went wrong and names the file; the storage
+  // layer's own words ("database or disk is full") are the detail.
   const std::optional<QString>& error() const { return error_; }
+  const std::optional<QString>& errorDetail() const { return errorDetail_; }
   bool errorIsCaptureOnly() const { return error_ && captureOnly_; }
-  void setError(std::optional<QString> message, bool captureOnly = false);
+  void setError(std::optional<QString> message, bool captureOnly = false, std::optional<QString> detail = std::nullopt);
   bool replacingDamagedFile() const { return replacingDamagedFile_; }
   void setReplacingDamagedFile(bool replacing) { replacingDamagedFile_ = replacing; }
 
@@ -127,6 +130,8 @@ private:
   void continueFinishing(const std::shared_ptr<Waiter>& done);
   void checkFinished(const std::shared_ptr<Waiter>& done);
   bool blockingError() const { return error_ && !captureOnly_; }
+  // A failed write, told in the user's words.
+  void reportWriteFailure(const StorageError& error);
   QFuture<bool> join(Waiter after = {});
 
   SaveHost& host_;
@@ -142,6 +147,7 @@ private:
   std::vector<Waiter> waiters_;
   std::unique_ptr<DelayedCall> saveTask_;
   std::optional<QString> error_;
+  std::optional<QString> errorDetail_;
   bool captureOnly_ = false;
   bool replacingDamagedFile_ = false;
   bool held_ = false;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -102,6 +103,33 @@ StorageResult<LibraryDatabase::Statement> LibraryDatabase::statement(const char*
 StorageResult<void> LibraryDatabase::execute(const char* sql) {
   if (sqlite3_exec(database_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return std::unexpected(error());
   return {};
+}
+
+bool LibraryDatabase::isReadOnly() const { return database_ && sqlite3_db_readonly(database_, "main") == 1; }
+
+StorageResult<bool> LibraryDatabase::holdsNoLibrary() {
+  auto names = statement("SELECT name FROM sqlite_master");
+  if (!names) return std::unexpected(names.error());
+  bool recordTable = false;
+  for (;;) {
+    const int step = sqlite3_step(names->get());
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) return std::unexpected(error());
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(names->get(), 0));
+    // Anything besides our table (and its key index) is some other file.
+    const std::string_view entry = name ? std::string_view(name) : std::string_view();
+    if (entry == "archive_records")
+      recordTable = true;
+    else if (!entry.starts_with("sqlite_autoindex_archive_records"))
+      return false;
+  }
+  if (!recordTable) return true;
+  auto any = statement("SELECT 1 FROM archive_records LIMIT 1");
+  if (!any) return std::unexpected(any.error());
+  const int step = sqlite3_step(any->get());
+  if (step == SQLITE_ROW) return false;
+  if (step != SQLITE_DONE) return std::unexpected(error());
+  return true;
 }
 
 std::int64_t LibraryDatabase::rowsChanged() const {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -63,8 +64,19 @@ public:
   bool isCurrentFile() const;
 
   // The whole archive; on success `previous` becomes it. Batches decode on
-  // `decoders` while this thread steps the table.
+  // `decoders` while this thread steps the table. A file without the
+  // library's table fails with notALibrary. A view-state record ("meta/session",
+  // "meta/presentation") that can't be decoded takes its default instead of
+  // failing the read; defaultedRecords() then names it, and no snapshot is
+  // kept, so the next write stores every row again.
   StorageResult<Archive> read(TaskQueue& decoders);
+  const std::vector<QString>& defaultedRecords() const { return defaultedRecords_; }
+
+  // Whether the connection can only read (a write-protected file).
+  bool isReadOnly() const;
+  // Whether the file holds no library at all: no table, or only the
+  // library's table with no row (what an interrupted first save leaves).
+  StorageResult<bool> holdsNoLibrary();
 
   // Stores the archive in one transaction: only records that differ from
   // `previous`, or every record after a foreign commit. On failure the file
@@ -98,6 +110,7 @@ private:
   std::optional<std::uint64_t> inode_;
   std::optional<Archive> previous_;
   std::optional<std::int64_t> dataVersion_;
+  std::vector<QString> defaultedRecords_;
 };
 
 } // namespace velmora

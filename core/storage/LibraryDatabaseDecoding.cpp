@@ -12,29 +12,47 @@ struct DecodeStop {
   StorageError error;
 };
 
+QString sectionOf(const RawRecord& row) { return QString::fromUtf8(row.section.data(), qsizetype(row.section.size())); }
+QString idOf(const RawRecord& row) { return QString::fromUtf8(row.id.data(), qsizetype(row.id.size())); }
+
+// A failure names the row's section and id, so the user learns which record.
 template <class T>
 T decodeValue(const RawRecord& row) {
   auto document = JsonDocument::parse(QByteArrayView(row.data.data(), qsizetype(row.data.size())));
-  if (!document) throw DecodeStop{StorageError::json(document.error())};
+  if (!document) {
+    JsonError error = document.error();
+    error.path = sectionOf(row) + u'/' + idOf(row);
+    throw DecodeStop{StorageError::json(error).about(sectionOf(row), idOf(row))};
+  }
   auto value = decodeJsonValue<T>(document->root());
   if (!value) {
     JsonError error = value.error();
-    const QString where = QString::fromUtf8(row.section.data(), qsizetype(row.section.size())) + u'/' +
-                          QString::fromUtf8(row.id.data(), qsizetype(row.id.size()));
+    const QString where = sectionOf(row) + u'/' + idOf(row);
     error.path = error.path.isEmpty() ? where : where + u'.' + error.path;
-    throw DecodeStop{StorageError::json(error)};
+    throw DecodeStop{StorageError::json(error).about(sectionOf(row), idOf(row))};
   }
   return std::move(*value);
 }
 
+// Where the view was is not what was written: a row of it that can't be read
+// gives way to the default instead of closing the whole library.
+template <class T>
+void decodeViewState(const RawRecord& row, DecodedRecord& record) {
+  try {
+    record.value = decodeValue<T>(row);
+  } catch (DecodeStop&) {
+    record.defaulted = true;
+  }
+}
+
 DecodedRecord decodeRow(const RawRecord& row) {
   const auto kind = recordKind(row.section, row.id);
-  if (!kind) throw DecodeStop{StorageError::corruptFile()};
-  DecodedRecord record{*kind, QString::fromUtf8(row.id.data(), qsizetype(row.id.size())), std::monostate{}};
+  if (!kind) throw DecodeStop{StorageError::corruptFile().about(sectionOf(row), idOf(row))};
+  DecodedRecord record{*kind, idOf(row), std::monostate{}};
   switch (*kind) {
   case RecordKind::header: record.value = decodeValue<LibraryDatabaseHeader>(row); break;
-  case RecordKind::session: record.value = decodeValue<AppSession>(row); break;
-  case RecordKind::presentation: record.value = decodeValue<LibraryPresentation>(row); break;
+  case RecordKind::session: decodeViewState<AppSession>(row, record); break;
+  case RecordKind::presentation: decodeViewState<LibraryPresentation>(row, record); break;
   case RecordKind::sync:
   case RecordKind::activitySync: record.value = decodeValue<LibraryDatabaseSyncHeader>(row); break;
   case RecordKind::block: record.value = decodeValue<Block>(row); break;

@@ -6,7 +6,10 @@
 // A row's section (and, for "meta", its id) chooses the record kind; a
 // section or "meta" id outside the schema fails with the corrupt-file error,
 // a value the JSON reader rejects with the reader's error (path prefixed by
-// section and id). Pending rows are not decoded: any non-empty bytes do.
+// section and id; the error names both). The view-state rows ("meta" /
+// "session" and "presentation") are the exception: one that can't be read is
+// marked defaulted instead of failing the batch. Pending rows are not
+// decoded: any non-empty bytes do.
 
 #include "core/activity/ActivityEvent.h"
 #include "core/activity/ActivityPolicy.h"
@@ -98,6 +101,9 @@ struct DecodedRecord {
                Block, Thought, Workspace, Connection, Timestamp, BlockLocation, History, std::int64_t,
                ActivityPolicy, ActivityEvent, SyncRegister, QString>
       value;
+  // A view-state row (session, presentation) that couldn't be read: its
+  // value is left empty and the record takes its default.
+  bool defaulted = false;
 };
 
 // The records of the rows, in row order, or the first failing row's error.

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -66,6 +67,7 @@ struct ReadingState {
   Builder<ActivityEvent> events;
   ReplicaParts sync;
   ReplicaParts activitySync;
+  std::vector<QString> defaulted;
 
   void accept(std::vector<DecodedRecord>&& records) {
     for (DecodedRecord& record : records) accept(record);
@@ -73,6 +75,13 @@ struct ReadingState {
 
   void accept(DecodedRecord& r) {
     auto take = [&]<class T>(std::type_identity<T>) -> T&& { return std::move(std::get<T>(r.value)); };
+    if (r.defaulted) {
+      // The view starts from its default; the row is written again at the
+      // next save.
+      defaulted.push_back(QStringLiteral("meta/") + r.id);
+      if (r.kind == RecordKind::session) session = AppSession{};
+      return;
+    }
     switch (r.kind) {
     case RecordKind::header: header = take(std::type_identity<LibraryDatabaseHeader>{}); break;
     case RecordKind::session: session = take(std::type_identity<AppSession>{}); break;
@@ -161,10 +170,23 @@ struct Assembly {
   }
 };
 
-// Reads every row; batches decode on `decoders`.
-StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoders) {
+// Whether the file's schema can be read and lacks the library's table;
+// asked only once reading failed.
+bool lacksRecordTable(LibraryDatabase& database) {
+  auto query = database.statement("SELECT 1 FROM sqlite_master WHERE type='table' AND name='archive_records'");
+  return query && sqlite3_step(query->get()) == SQLITE_DONE;
+}
+
+// Reads every row; batches decode on `decoders`. `defaulted` receives the
+// view-state records that fell back to their defaults.
+StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoders, std::vector<QString>& defaulted) {
   auto select = database.statement(schema::kSelectAll);
-  if (!select) return std::unexpected(select.error());
+  if (!select) {
+    // Without the table this is some other database, not a damaged library.
+    if (database.isOpen() && lacksRecordTable(database))
+      return std::unexpected(StorageError::notALibrary(select.error().message));
+    return std::unexpected(select.error());
+  }
   sqlite3_stmt* statement = select->get();
 
   Assembly assembly;
@@ -213,6 +235,8 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
     inFlight.pop_front();
     if (!accepted) return drain(std::move(accepted.error()));
   }
+  defaulted = std::move(assembly.state.defaulted);
+  std::sort(defaulted.begin(), defaulted.end());
   return std::move(assembly.state).assemble();
 }
 
@@ -226,11 +250,19 @@ StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) {
   };
   auto seen = version();
   if (!seen) return fail(seen.error());
-  auto archive = readRecords(*this, decoders);
+  defaultedRecords_.clear();
+  auto archive = readRecords(*this, decoders, defaultedRecords_);
   if (!archive) return fail(archive.error());
   if (auto committed = execute("COMMIT"); !committed) return fail(committed.error());
-  previous_ = *archive;
-  dataVersion_ = *seen;
+  // With a record replaced by its default the file no longer matches what was
+  // read, so no snapshot: the next write rewrites everything, that row too.
+  if (defaultedRecords_.empty()) {
+    previous_ = *archive;
+    dataVersion_ = *seen;
+  } else {
+    previous_.reset();
+    dataVersion_.reset();
+  }
   return archive;
 }
 

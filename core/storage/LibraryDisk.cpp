@@ -3,6 +3,7 @@
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
+#include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryMigration.h"
 
 #include <QDir>
@@ -10,10 +11,18 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
+
+// Below this much free space a lock file that couldn't be written counts as
+// a full disk.
+constexpr qint64 kLockFileRoom = 64 * 1024;
 
 QString normalized(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
 
@@ -42,7 +51,11 @@ StorageResult<Archive> LibraryDisk::readJSON(const QString& file) {
   if (!input.open(QIODevice::ReadOnly)) return std::unexpected(StorageError::fileSystem(input.errorString()));
   const QByteArray bytes = input.readAll();
   if (input.error() != QFileDevice::NoError) return std::unexpected(StorageError::fileSystem(input.errorString()));
-  auto archive = decodeJson<Archive>(bytes);
+  // Editors on some systems start UTF-8 with a byte-order mark; it is no part
+  // of the document.
+  QByteArrayView document(bytes);
+  if (document.startsWith("\xEF\xBB\xBF")) document = document.sliced(3);
+  auto archive = decodeJson<Archive>(document);
   if (!archive) return std::unexpected(StorageError::json(archive.error()));
   const std::int64_t version = archive->collection.version;
   if (version != 1 && version != 2) return std::unexpected(StorageError::corruptFile());
@@ -56,9 +69,17 @@ StorageResult<void> LibraryDisk::writeJSON(const Archive& archive, const QString
   if (!json) return std::unexpected(StorageError::json(json.error()));
   // A temporary file that replaces the target only once complete and flushed.
   QSaveFile output(file);
-  if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString()));
-  if (output.write(*json) != json->size() || !output.commit())
-    return std::unexpected(StorageError::fileSystem(output.errorString()));
+  if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
+  // Qt 6.4's commit() answers true after its own flush failed (a full disk),
+  // replacing the file with an empty one: the flush is checked here, and a
+  // failed one cancels the write.
+  if (output.write(*json) != json->size() || !output.flush()) {
+    const int code = errno;
+    const QString why = output.errorString();
+    output.cancelWriting();
+    return std::unexpected(StorageError::fileSystem(why, code));
+  }
+  if (!output.commit()) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
   return {};
 }
 
@@ -90,9 +111,19 @@ StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) {
     if (lock->error() == QLockFile::LockFailedError) return std::unexpected(StorageError::libraryInUse(folder));
+    // QLockFile keeps no error number: tell a folder we may not write from
+    // a disk with no room left, the likeliest causes.
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+      return std::unexpected(StorageError::posix(errno));
+    if (lock->error() == QLockFile::PermissionError) return std::unexpected(StorageError::posix(EACCES));
+    QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() < kLockFileRoom) return std::unexpected(StorageError::posix(ENOSPC));
     return std::unexpected(fileError(QStringLiteral("Couldn\u2019t lock the library folder"), folder));
   }
   locks_.emplace(folder, std::move(lock));
+  // The lock is ours: temporary databases in the folder are an interrupted
+  // run's, never another instance's.
+  removeLeftoverTemporaryFiles(folder);
   return {};
 }
 
@@ -143,6 +174,7 @@ StorageResult<Archive> LibraryDisk::read(const QString& file) {
 StorageResult<void> LibraryDisk::writeNow(const Archive& archive, const QString& file) {
   if (isUnreadable(file)) return std::unexpected(StorageError::unreadableFile());
   if (!isDatabaseFile(file)) return writeJSON(archive, file);
+  if (!QFileInfo::exists(file)) return createNow(archive, file);
   auto database = liveDatabase(file, true);
   if (!database) return std::unexpected(database.error());
   return (*database)->write(archive);
@@ -194,7 +226,7 @@ StorageResult<void> LibraryDisk::replaceDamagedNow(const Archive& archive, const
   struct Cleanup {
     QString path;
     ~Cleanup() { removeTemporaryDatabase(path); }
-  } const temporary{temporaryDatabasePath(path, u".library-restore-")};
+  } const temporary{temporaryDatabasePath(path, kRestorePrefix)};
   if (auto built = buildVerifiedDatabase(archive, temporary.path, decoders_); !built) return built;
 
   closeLiveDatabase(path);

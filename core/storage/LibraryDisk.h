@@ -21,7 +21,20 @@
 //   refuse with unreadableFile until a read succeeds or replaceDamaged()
 //   (or enqueue with replacingDamagedFile) installs a verified database.
 // - The library folder is locked (a lock file) before a database there is
-//   opened; another instance holding it gets libraryInUse.
+//   opened; another instance holding it gets libraryInUse. A lock file that
+//   can't be written is reported as the disk's or the permissions' error
+//   (posix ENOSPC or EACCES). Taking the lock removes the temporary
+//   databases an interrupted run left there (LeftoverFiles.h).
+// - A library database that does not exist yet is created the way a
+//   migration is: built and verified under ".library-create-<UUID>.sqlite",
+//   synced, and renamed into place without replacing anything, so a kill or
+//   a full disk never leaves a half-made library under the library's name
+//   (LibraryCreation.cpp).
+// - readForOpening() is the reading at launch (LibraryOpeningRead.cpp): a
+//   file that holds no library at all (an interrupted first save of an
+//   older version) is set aside as "unreadable-before-restore-<UUID>.sqlite"
+//   with its side files, never deleted; a library that can be read but not
+//   written (file, folder or lock) is read and reported as read-only.
 // - replaceDamaged(): builds ".library-restore-<UUID>.sqlite" beside the
 //   library, verifies it by reading it back, keeps the old file as
 //   "unreadable-before-restore-<UUID>.sqlite" (side files moved with it) and
@@ -94,6 +107,24 @@ public:
   // Defined in LibraryMigration.cpp.
   StorageResult<Archive> migrateJSON(const QString& from, const QString& to);
 
+  // What the reading at launch found.
+  struct OpeningRead {
+    // The library read; none when the file held no library and was set aside.
+    std::optional<Archive> archive;
+    // Where such a leftover went: "unreadable-before-restore-<UUID>.sqlite"
+    // beside it (the file name only).
+    QString keptAsideAs;
+    // The library was read but can't be saved: why it opens read-only.
+    std::optional<StorageError> readOnlyBecause;
+    // View-state records that fell back to their defaults ("meta/session").
+    std::vector<QString> defaultedRecords;
+  };
+  // Defined in LibraryOpeningRead.cpp. Fails like read() otherwise.
+  StorageResult<OpeningRead> readForOpening(const QString& file);
+  // Takes the lock of an existing library folder (removing leftovers); a
+  // folder that does not exist is left alone. Defined there too.
+  StorageResult<void> claimFolder(const QString& folder);
+
   // The JSON form of a library file (no queue, no lock).
   static StorageResult<Archive> readJSON(const QString& file);
   static StorageResult<void> writeJSON(const Archive& archive, const QString& file);
@@ -112,6 +143,8 @@ private:
   StorageResult<void> writeNow(const Archive& archive, const QString& file);
   StorageResult<void> replaceDamagedNow(const Archive& archive, const QString& file);
   StorageResult<Archive> migrateNow(const QString& from, const QString& to);
+  StorageResult<void> createNow(const Archive& archive, const QString& file);
+  StorageResult<QString> setAsideNow(const QString& file);
   StorageResult<void> lockFolderOf(const QString& file);
   void closeLiveDatabase(const QString& file);
 

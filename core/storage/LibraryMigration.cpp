@@ -1,6 +1,7 @@
 #include "core/storage/LibraryMigration.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -92,7 +93,7 @@ StorageResult<Archive> LibraryDisk::migrateNow(const QString& from, const QStrin
   if (!archive) return archive;
   if (auto locked = lockFolderOf(to); !locked) return std::unexpected(locked.error());
 
-  const TemporaryDatabase temporary{temporaryDatabasePath(to, u".library-migration-")};
+  const TemporaryDatabase temporary{temporaryDatabasePath(to, kMigrationPrefix)};
   if (auto built = buildVerifiedDatabase(*archive, temporary.path, decoders_); !built)
     return std::unexpected(built.error());
   if (auto moved = moveWithoutReplacing(temporary.path, to); !moved) return std::unexpected(moved.error());

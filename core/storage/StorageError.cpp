@@ -49,4 +49,14 @@ StorageError StorageError::unreadableFile() {
           {}, {}};
 }
 
+StorageError StorageError::notALibrary(QString engineMessage) {
+  return {StorageErrorKind::notALibrary, 0, std::move(engineMessage), {}, {}};
+}
+
+StorageError StorageError::about(QString sectionName, QString id) && {
+  section = std::move(sectionName);
+  recordID = std::move(id);
+  return std::move(*this);
+}
+
 } // namespace velmora

@@ -12,6 +12,8 @@
 //   database record could not be encoded, `section` and `recordID` name it.
 // - fileSystem / posix: the file system's failure (posix carries errno).
 // - libraryInUse: another running instance holds the library folder's lock.
+// - notALibrary: a database without the library's table (another program's
+//   file, or a foreign schema); carries SQLite's words.
 // - unreadableFile: an ordinary write to a library file whose last read in
 //   this process failed; only the damaged-file replacement may replace it.
 
@@ -26,7 +28,7 @@
 
 namespace velmora {
 
-enum class StorageErrorKind { database, corruptFile, json, fileSystem, posix, libraryInUse, unreadableFile };
+enum class StorageErrorKind { database, corruptFile, json, fileSystem, posix, libraryInUse, unreadableFile, notALibrary };
 
 template <>
 struct RawStrings<StorageErrorKind> {
@@ -38,14 +40,16 @@ struct RawStrings<StorageErrorKind> {
       {StorageErrorKind::fileSystem, "fileSystem"},
       {StorageErrorKind::posix, "posix"},
       {StorageErrorKind::libraryInUse, "libraryInUse"},
-      {StorageErrorKind::unreadableFile, "unreadableFile"}};
+      {StorageErrorKind::unreadableFile, "unreadableFile"},
+      {StorageErrorKind::notALibrary, "notALibrary"}};
 };
 
 struct StorageError {
   StorageErrorKind kind = StorageErrorKind::fileSystem;
   int code = 0;
   QString message;
-  // For a record that could not be encoded into a library database.
+  // For a record that could not be encoded into, or decoded from, a library
+  // database: its section and id.
   QString section;
   QString recordID;
 
@@ -61,6 +65,9 @@ struct StorageError {
   static StorageError posix(int errorNumber);
   static StorageError libraryInUse(const QString& folder);
   static StorageError unreadableFile();
+  static StorageError notALibrary(QString engineMessage);
+  // The same error, naming the record it concerns.
+  StorageError about(QString section, QString recordID) &&;
 
   friend bool operator==(const StorageError&, const StorageError&) = default;
 };

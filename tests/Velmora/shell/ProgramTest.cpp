@@ -53,7 +53,7 @@ protected:
 
   // `program` with `arguments`, in this test's home; by default the real one.
   std::unique_ptr<QProcess> launch(const QString& program = programPath(), const QStringList& arguments = {},
-                                   const QProcessEnvironment& extra = {}) {
+                                   const QProcessEnvironment& extra = {}, bool waitUntilStarted = true) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -66,7 +66,9 @@ protected:
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program, arguments);
-    EXPECT_TRUE(process->waitForStarted(5000));
+    if (waitUntilStarted) {
+      EXPECT_TRUE(process->waitForStarted(5000));
+    }
     return process;
   }
 
@@ -124,6 +126,33 @@ TEST_F(ProgramTest, ASecondLaunchHandsOverToTheRunningProgram) {
   first->terminate();
   ASSERT_TRUE(first->waitForFinished(10000));
   EXPECT_EQ(first->exitCode(), 0);
+}
+
+// Two launches at the same instant: exactly one runs the window, the other
+// hands over to it and ends, whichever wins.
+TEST_F(ProgramTest, TwoLaunchesAtTheSameInstantLeaveOneProgram) {
+  writeLibrary();
+  expectUnlocked();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    auto first = launch(programPath(), {}, {}, false);
+    auto second = launch(programPath(), {}, {}, false);
+    ASSERT_TRUE(first->waitForStarted(5000));
+    ASSERT_TRUE(second->waitForStarted(5000));
+    const auto ended = [](QProcess& p) { return p.state() == QProcess::NotRunning; };
+    ASSERT_TRUE(testing::spinUntil([&] { return ended(*first) || ended(*second); }, 20000))
+        << "both launches kept running: two windows";
+    QProcess& gone = ended(*first) ? *first : *second;
+    QProcess& running = ended(*first) ? *second : *first;
+    EXPECT_EQ(gone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(gone.exitCode(), 0);
+    ASSERT_TRUE(testing::spinUntil([&] { return libraryOpened(); })) << "the one left doesn't hold the library";
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(20000));
+    EXPECT_EQ(running.exitCode(), 0);
+    ASSERT_TRUE(testing::spinUntil([&] { return !libraryOpened(); }));
+  }
 }
 
 constexpr auto kChildMode = "VELMORA_PROGRAM_CHILD";

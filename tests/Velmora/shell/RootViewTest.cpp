@@ -130,6 +130,33 @@ TEST_F(RootViewTest, EmptyStateInvitesWritingUnlessReadOnly) {
   EXPECT_FALSE(view->startWritingButton()->isEnabled());
 }
 
+TEST_F(RootViewTest, ALibraryThatCouldNotBeReadLooksNothingLikeAnEmptyOne) {
+  const auto visibleTexts = [&] {
+    QStringList texts;
+    for (QLabel* label : view->findChildren<QLabel*>())
+      if (label->isVisibleTo(view.get())) texts << label->text();
+    return texts;
+  };
+  makeStore(emptyLibrary(QStringLiteral("The library file couldn\u2019t be read.")));
+  EXPECT_EQ(view->currentPage(), RootPage::empty);
+  EXPECT_FALSE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->startWritingButton()->isVisibleTo(view.get()));
+  EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("The library file couldn\u2019t be read.")));
+
+  // Opened read-only with its writing (it can't be saved): the page is the
+  // usual one, with nothing to start.
+  LibraryOpening readable = emptyLibrary(QStringLiteral("The library can\u2019t be saved."));
+  addThought(readable.archive.collection, QStringLiteral("Kept"), Timestamp{1});
+  makeStore(std::move(readable));
+  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->startWritingButton()->isEnabled());
+
+  makeStore(emptyLibrary());
+  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+}
+
 TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   AppStore& s = makeStore();
   view->show();
@@ -342,6 +369,13 @@ TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
   EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library could not be read."));
   makeStore(emptyLibrary());
   EXPECT_FALSE(view->storageBanner()->isVisibleTo(view.get()));
+
+  // The sentence shows; the storage layer's words are the detail.
+  LibraryOpening damaged = emptyLibrary(QStringLiteral("The library file is damaged."));
+  damaged.errorDetail = QStringLiteral("database disk image is malformed");
+  makeStore(std::move(damaged));
+  EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library file is damaged."));
+  EXPECT_EQ(view->storageBanner()->toolTip(), QStringLiteral("database disk image is malformed"));
 }
 
 // Renders the window to a file when VELMORA_SHELL_SCREENSHOT names one (for

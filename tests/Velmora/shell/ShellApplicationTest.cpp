@@ -7,6 +7,9 @@
 #include "Velmora/store/AppStore.h"
 
 #include "core/storage/LibraryDisk.h"
+#include "tests/support/FullDiskVfs.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QSettings>
@@ -68,6 +71,31 @@ TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
   ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
   EXPECT_EQ(stored->collection.thoughts.size(), 1);
   EXPECT_EQ(stored->collection.thoughts.size(), inMemory.collection.thoughts.size());
+}
+
+// The quit command gives way to a failing save; a termination signal or
+// logout does not, and keeps what couldn't be saved in a recovery copy.
+TEST_F(ShellApplicationTest, TerminationNeverWaitsOnAFailingSave) {
+  testing::FullDiskVfs full(0);  // outlives the shell's connections
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  ASSERT_TRUE(shell.store()->saving().needsSave());
+
+  shell.requestQuit();
+  ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
+  EXPECT_FALSE(shell.ended()) << "a quit the user asked for is cancelled by the failed save";
+  ASSERT_TRUE(shell.store()->saving().error().has_value());
+  EXPECT_TRUE(shell.store()->saving().error()->contains(u"disk is full")) << shell.store()->saving().error()->toStdString();
+  EXPECT_FALSE(QFileInfo::exists(databaseFile()));
+
+  const Archive unsaved = shell.store()->archiveIncludingViewports();
+  shell.requestTermination();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+  const QStringList copies = QDir(library()).entryList({QStringLiteral("Unsaved changes *.json")});
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(LibraryDisk::readJSON(QDir(library()).filePath(copies[0])).value().collection, unsaved.collection);
+  EXPECT_FALSE(QFileInfo::exists(databaseFile()));
 }
 
 TEST_F(ShellApplicationTest, ClosingSavesThenHidesAndNeverQuits) {

@@ -1,0 +1,114 @@
+// The reading of the library at launch (LibraryDisk::readForOpening) and the
+// claim of the library folder before a new library is made there. Both run
+// on the writer queue.
+//
+// Beyond read(): a library that can be read but not saved (the file or its
+// folder write-protected, or a lock file that can't be written for lack of
+// space or permission) is still read, and the reason comes back so that it
+// opens read-only. The single-instance guard keeps a second program off the
+// folder when the lock couldn't be taken. A file that holds no library at
+// all, as an interrupted first save of an older version could leave, is set
+// aside with its side files rather than keeping every later start
+// read-only.
+#include "core/storage/LibraryDisk.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/storage/LibraryMigration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+// Why a readable file couldn't be saved, or none.
+std::optional<StorageError> writeProtection(const LibraryDatabase& database, const QString& path) {
+  if (database.isReadOnly()) return StorageError::posix(EACCES);
+  if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return StorageError::posix(errno);
+  // Every save makes a journal beside the file.
+  const QString folder = QFileInfo(path).absolutePath();
+  if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return StorageError::posix(errno);
+  return std::nullopt;
+}
+
+} // namespace
+
+StorageResult<void> LibraryDisk::claimFolder(const QString& folder) {
+  return writer_.run([&]() -> StorageResult<void> {
+    if (!QFileInfo(folder).isDir()) return {};
+    return lockFolderOf(QDir(folder).filePath(QStringLiteral("collection.sqlite")));
+  });
+}
+
+StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QString& file) {
+  return writer_.run([&]() -> StorageResult<OpeningRead> {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    OpeningRead result;
+    auto locked = lockFolderOf(path);
+    if (!locked && locked.error().kind == StorageErrorKind::libraryInUse) return std::unexpected(locked.error());
+
+    if (!locked) {
+      // Read through a connection of its own, never the live one: nothing
+      // may write through it while the folder isn't ours.
+      auto database = LibraryDatabase::open(path, false);
+      if (!database) return std::unexpected(database.error());
+      auto archive = (*database)->read(decoders_);
+      if (!archive) return std::unexpected(archive.error());
+      result.archive = std::move(*archive);
+      result.defaultedRecords = (*database)->defaultedRecords();
+      result.readOnlyBecause = locked.error();
+      return result;
+    }
+
+    auto database = liveDatabase(path, false);
+    if (!database) {
+      noteRead(path, false);
+      return std::unexpected(database.error());
+    }
+    auto archive = (*database)->read(decoders_);
+    if (!archive) {
+      auto empty = (*database)->holdsNoLibrary();
+      if (!empty || !*empty) {
+        noteRead(path, false);
+        return std::unexpected(archive.error());
+      }
+      auto keptAside = setAsideNow(path);
+      if (!keptAside) {
+        noteRead(path, false);
+        return std::unexpected(keptAside.error());
+      }
+      result.keptAsideAs = *keptAside;
+      return result;
+    }
+    noteRead(path, true);
+    result.archive = std::move(*archive);
+    result.defaultedRecords = (*database)->defaultedRecords();
+    result.readOnlyBecause = writeProtection(**database, path);
+    return result;
+  });
+}
+
+StorageResult<QString> LibraryDisk::setAsideNow(const QString& file) {
+  const QString path = QFileInfo(file).absoluteFilePath();
+  closeLiveDatabase(path);
+  const QString name = QStringLiteral("unreadable-before-restore-") + newIdentifier() + QStringLiteral(".sqlite");
+  const QString keptAside = QFileInfo(path).absolutePath() + u'/' + name;
+  // Side files first: a journal must never stay behind for the next file of
+  // this name to take as its own.
+  for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    if (!QFileInfo::exists(path + suffix)) continue;
+    if (auto moved = moveWithoutReplacing(path + suffix, keptAside + suffix); !moved)
+      return std::unexpected(moved.error());
+  }
+  if (auto moved = moveWithoutReplacing(path, keptAside); !moved) return std::unexpected(moved.error());
+  syncFolder(QFileInfo(path).absolutePath());
+  noteRead(path, true);
+  return name;
+}
+
+} // namespace velmora

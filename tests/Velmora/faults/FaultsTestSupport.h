@@ -1,0 +1,231 @@
+#pragma once
+// Shared by the fault-injection tests of the real program: a home folder of
+// the test's own for each run, the program (or this test binary running the
+// program's entry as a child) started in it, line-by-line reading of what a
+// child says, SQLite's integrity verdict, and a small disk.
+//
+// The small disk is a size-limited tmpfs (see SmallDisk below).
+
+#include "tests/Velmora/shell/ShellTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace velmora::testing {
+
+// The program sits beside the tests in the build tree.
+inline QString programPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
+}
+
+// SQLite's verdict on a database file ("ok" when sound).
+inline QString integrity(const QString& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  QString verdict = QStringLiteral("no answer");
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return verdict;
+}
+
+inline QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A started program and what it has said so far.
+class Run {
+public:
+  explicit Run(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
+
+  QProcess& process() { return *process_; }
+
+  // Waits until the child printed a line starting with `start`; returns it.
+  std::optional<QString> waitForLine(const QString& start, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      out_ += process_->readAllStandardOutput();
+      for (const QByteArray& line : out_.split('\n'))
+        if (line.startsWith(start.toUtf8())) return QString::fromUtf8(line);
+      if (timer.elapsed() > ms || process_->state() == QProcess::NotRunning) return std::nullopt;
+      process_->waitForReadyRead(50);
+    }
+  }
+  // Everything the child wrote to its error channel so far.
+  QString errors() {
+    err_ += process_->readAllStandardError();
+    return QString::fromUtf8(err_);
+  }
+  QString output() {
+    out_ += process_->readAllStandardOutput();
+    return QString::fromUtf8(out_);
+  }
+  void say(const QByteArray& line) {
+    process_->write(line + '\n');
+    process_->waitForBytesWritten(5000);
+  }
+
+  // SIGTERM, then a wait that fails only when the process never ends (no
+  // test compares the time taken with a number; it is printed for the log).
+  bool terminateAndWait() {
+    QElapsedTimer timer;
+    timer.start();
+    process_->terminate();
+    const bool ended = process_->waitForFinished(20000);
+    if (ended) std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(timer.elapsed()));
+    errors();
+    return ended;
+  }
+
+private:
+  std::unique_ptr<QProcess> process_;
+  QByteArray out_;
+  QByteArray err_;
+};
+
+// A home of the test's own: data, configuration, cache, runtime and
+// temporary folders all inside it. `data` may be elsewhere (a small disk).
+class ProgramHome {
+public:
+  explicit ProgramHome(std::optional<QString> data = std::nullopt) {
+    widgetApplication();
+    data_ = data.value_or(home_.filePath(QStringLiteral("data")));
+    for (const char* sub : {"config", "cache", "runtime", "tmp"}) QDir(home_.path()).mkpath(QString::fromLatin1(sub));
+    QDir().mkpath(data_);
+    QFile::setPermissions(home_.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  QString path() const { return home_.path(); }
+  QString libraryFolder() const { return data_ + QStringLiteral("/Orvane"); }
+  QString database() const { return libraryFolder() + QStringLiteral("/collection.sqlite"); }
+  QString cacheFolder() const { return home_.filePath(QStringLiteral("cache")); }
+
+  // The program, or this binary as a child running `childTest` in `mode`.
+  std::unique_ptr<Run> launch(const QString& program = programPath(), const QStringList& arguments = {},
+                              const QProcessEnvironment& extra = {}) const {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home_.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("TMPDIR"), home_.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
+    process->setProcessEnvironment(environment);
+    process->start(program, arguments);
+    EXPECT_TRUE(process->waitForStarted(5000));
+    return std::make_unique<Run>(std::move(process));
+  }
+
+  std::unique_ptr<Run> launchChild(const char* mode) const {
+    QProcessEnvironment child;
+    child.insert(QStringLiteral("VELMORA_FAULT_CHILD"), QString::fromLatin1(mode));
+    return launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FaultChild.Runs")}, child);
+  }
+
+private:
+  QTemporaryDir home_;
+  QString data_;
+};
+
+// A size-limited tmpfs. Only a process inside a user and mount namespace of
+// its own may mount one without privileges, and SQLite resolves a path
+// through /proc/<pid>/root back into the caller's own namespace, so the
+// whole test runs there: the calling test starts this binary again under
+// `unshare -rm` with only itself selected (runInside()), and that copy,
+// where inside() holds, mounts the disk, runs the program and checks what it
+// left. Where no namespace can be made the test skips (the in-process tests
+// cover the same paths with a fault-injecting SQLite layer,
+// tests/support/FullDiskVfs.h).
+class SmallDisk {
+public:
+  static bool inside() { return qEnvironmentVariableIsSet("VELMORA_SMALL_DISK_INSIDE"); }
+
+  // Runs the current test again inside a namespace; skips the calling test
+  // when none can be made, fails it when the copy inside failed.
+  static void runInside() {
+    widgetApplication();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_SMALL_DISK_INSIDE"), QStringLiteral("1"));
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral("unshare"),
+               {QStringLiteral("-rm"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                           QString::fromUtf8(test->name()))});
+    if (!copy.waitForStarted(5000)) GTEST_SKIP() << "unshare is not available";
+    copy.waitForFinished(300000);
+    const QString said = QString::fromUtf8(copy.readAll());
+    // unshare itself says so when the system allows no such namespace.
+    if (said.startsWith(QStringLiteral("unshare: unshare failed")) || said.startsWith(QStringLiteral("unshare: cannot")))
+      GTEST_SKIP() << "no user and mount namespace here: " << said.toStdString();
+    if (said.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << said.toStdString();
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0) << said.toStdString();
+  }
+
+  // Inside only: mounts a tmpfs of `bytes` on a temporary folder.
+  explicit SmallDisk(qint64 bytes) {
+    if (!inside() || !mountPoint_.isValid()) return;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"),
+                                          mountPoint_.path()});
+    mounted_ = mount.waitForFinished(10000) && mount.exitCode() == 0;
+  }
+  ~SmallDisk() {
+    if (!mounted_) return;
+    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint_.path()});
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool available() const { return mounted_; }
+  QString path() const { return mountPoint_.path(); }
+
+  qint64 bytesFree() const {
+    struct statvfs status {};
+    if (::statvfs(QFile::encodeName(path()).constData(), &status) != 0) return -1;
+    return qint64(status.f_bavail) * qint64(status.f_frsize);
+  }
+
+  // Takes all but about `leave` bytes with a filler file (0: all of it).
+  void fill(qint64 leave) {
+    QFile filler(path() + QStringLiteral("/filler"));
+    filler.open(QIODevice::Append | QIODevice::Unbuffered);
+    const QByteArray block(64 * 1024, 'f');
+    while (bytesFree() > leave)
+      if (filler.write(block.constData(), std::min<qint64>(block.size(), bytesFree() - leave)) <= 0) break;
+  }
+  void freeUp() { QFile::remove(path() + QStringLiteral("/filler")); }
+
+private:
+  QTemporaryDir mountPoint_;
+  bool mounted_ = false;
+};
+
+} // namespace velmora::testing

@@ -1,0 +1,416 @@
+// The real program under faults, run in child processes as a user would run
+// it: killed at random moments of its first start (seeded, reproducible), on
+// a nearly full disk, with a write-protected library file, a damaged
+// session row and leftovers of an interrupted run, and ended by SIGTERM while
+// every save fails. After each run the library opens (read-write once the
+// fault is gone), nothing committed is lost, no stray file stays, SQLite's
+// integrity check passes, and a SIGTERM ended the process.
+#include "FaultsTestSupport.h"
+
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/LibraryOpening.h"
+
+#include "core/model/ContentReplacement.h"
+#include "core/storage/LeftoverFiles.h"
+#include "core/storage/LibraryDisk.h"
+#include "core/storage/StorageSentences.h"
+#include "tests/core/storage/StorageFixtures.h"
+#include "tests/support/WriteProtection.h"
+
+#include <QThread>
+#include <QUuid>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace velmora::testing {
+namespace {
+
+// ---- the child: the program's own entry, saying what it sees ----
+//
+// "report": once the library is open, prints "opened readOnly=<0|1>
+//   thoughts=<n>", an "error: " and a "notice: " line when there is one,
+//   then "ready".
+// "save": the same, then waits for the pending save and prints
+//   "saved=<0|1>" (and "save error: " with the store's sentence).
+// "write": the same as "report", then waits for a line on its input,
+//   starts a new thought and reports the save like "save".
+
+void say(const QString& line) {
+  std::printf("%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+TEST(FaultChild, Runs) {
+  const QString mode = qEnvironmentVariable("VELMORA_FAULT_CHILD");
+  if (mode.isEmpty()) GTEST_SKIP() << "run by the fault tests below";
+  widgetApplication();
+  const int code = runProgram([mode](ShellApplication& shell) {
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell, mode] {
+      AppStore& store = *shell.store();
+      say(QStringLiteral("opened readOnly=%1 thoughts=%2")
+              .arg(int(store.readOnly()))
+              .arg(int(store.archive().collection.thoughts.size())));
+      if (store.saving().error()) say(QStringLiteral("error: ") + *store.saving().error());
+      if (store.interface().notice) say(QStringLiteral("notice: ") + *store.interface().notice);
+      say(QStringLiteral("ready"));
+      auto report = [&store](bool saved) {
+        say(QStringLiteral("saved=%1").arg(int(saved)));
+        if (store.saving().error()) say(QStringLiteral("save error: ") + *store.saving().error());
+      };
+      if (mode == QStringLiteral("save")) store.saving().finishPendingSave().then(&store, report);
+      if (mode == QStringLiteral("write")) {
+        char line[64];
+        // The test says when: it changes the disk under the program first.
+        if (!std::fgets(line, sizeof line, stdin)) return;
+        shell.rootView()->startWritingButton()->click();
+        store.saving().finishPendingSave().then(&store, report);
+      }
+    });
+  });
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// ---- checks after a run ----
+
+// A library written as an earlier run would have left it: `titles` thoughts.
+void writeLibrary(const QString& folder, const QStringList& titles) {
+  Archive archive;
+  for (const QString& title : titles) addThought(archive.collection, title, Timestamp{1000});
+  LibraryDisk disk;
+  auto written = disk.write(archive, QDir(folder).filePath(QStringLiteral("collection.sqlite")));
+  ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+}
+
+// The library in `folder` opens without error and can be written; it holds
+// `thoughts` thoughts when given; its file passes the integrity check; and
+// the folder holds nothing stray (`expected` names the extra files a test
+// made on purpose, by prefix).
+void expectSoundLibrary(const QString& folder, std::optional<int> thoughts, const QStringList& expected = {}) {
+  const QString database = QDir(folder).filePath(QStringLiteral("collection.sqlite"));
+  const bool hadDatabase = QFileInfo::exists(database);
+  LibraryDisk disk;
+  SystemClock clock;
+  const LibraryOpening opening = LibraryOpening::read(folder, disk, clock);
+  ASSERT_FALSE(opening.error.has_value()) << opening.error->toStdString();
+  EXPECT_EQ(opening.existed, hadDatabase);
+  if (thoughts) {
+    EXPECT_EQ(int(opening.archive.collection.thoughts.size()), *thoughts);
+  }
+  if (hadDatabase) {
+    EXPECT_EQ(integrity(database), QStringLiteral("ok"));
+  }
+  // Read-write: what was opened can be saved again.
+  auto written = disk.write(opening.archive, opening.file);
+  EXPECT_TRUE(written.has_value()) << written.error().message.toStdString();
+  EXPECT_EQ(integrity(database), QStringLiteral("ok"));
+  for (const QString& name : entries(folder)) {
+    const bool known = name == QStringLiteral("collection.sqlite") || name == LibraryDisk::lockFileName() ||
+                       std::any_of(expected.begin(), expected.end(), [&](const QString& p) { return name.startsWith(p); });
+    EXPECT_TRUE(known) << "stray file: " << name.toStdString();
+  }
+}
+
+// ---- kill -9 during the first start ----
+
+class KillsDuringFirstStart : public ::testing::TestWithParam<int> {};
+
+TEST_P(KillsDuringFirstStart, NeverLeaveALibraryThatWontOpen) {
+  constexpr int kRounds = 10;
+  const unsigned seed = 20250601u + unsigned(GetParam());
+  std::mt19937 random(seed);
+  int temporaryAtKill = 0, libraryAtKill = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", round " << round);
+    ProgramHome home;
+    const QString folder = home.libraryFolder();
+    auto run = home.launch();
+    const qint64 pid = run->process().processId();
+    if (round % 2 == 0) {
+      // Just after the first file appears in the folder: the lock, then the
+      // temporary database, then the library.
+      QElapsedTimer waited;
+      waited.start();
+      while (entries(folder).isEmpty() && waited.elapsed() < 10000) QThread::usleep(200);
+      QThread::usleep(std::uniform_int_distribution<unsigned>(0, 40000)(random));
+    } else {
+      // Any moment of the start.
+      QThread::usleep(std::uniform_int_distribution<unsigned>(0, 700000)(random));
+    }
+    run->process().kill();
+    ASSERT_TRUE(run->process().waitForFinished(20000)) << "pid " << pid;
+    const QStringList left = entries(folder);
+    if (!left.filter(QStringLiteral(".library-create-")).isEmpty()) ++temporaryAtKill;
+    if (left.contains(QStringLiteral("collection.sqlite"))) ++libraryAtKill;
+
+    // Whatever was there is a whole library of one thought, or nothing.
+    expectSoundLibrary(folder, left.contains(QStringLiteral("collection.sqlite")) ? std::optional<int>(1) : std::nullopt);
+    if (HasFailure()) return;
+  }
+  std::cout << "seed " << seed << ": " << kRounds << " kills, " << temporaryAtKill << " with a temporary database, "
+            << libraryAtKill << " after the library appeared\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KillsDuringFirstStart, ::testing::Range(0, 4));
+
+// ---- SIGTERM while every save fails ----
+
+TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("Committed")});
+  auto run = home.launchChild("write");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  ASSERT_TRUE(opened) << run->output().toStdString();
+  ASSERT_TRUE(opened->startsWith(QStringLiteral("opened readOnly=0")));
+
+  // From now on nothing can be written in the library's folder.
+  WriteProtection protection(folder);
+  if (!protection.effective()) {
+    run->terminateAndWait();
+    GTEST_SKIP() << "this process writes through any protection";
+  }
+  run->say("go");
+  const std::optional<QString> saved = run->waitForLine(QStringLiteral("saved="));
+  ASSERT_TRUE(saved) << run->output().toStdString();
+  ASSERT_EQ(*saved, QStringLiteral("saved=0")) << "the save had to fail";
+  const std::optional<QString> why = run->waitForLine(QStringLiteral("save error: "));
+  ASSERT_TRUE(why);
+  EXPECT_TRUE(why->contains(folder)) << why->toStdString();
+
+  ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
+  EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run->process().exitCode(), 0);
+  // The log line says where the changes went: the cache, since the
+  // library's folder takes nothing.
+  const QString errors = run->errors();
+  const qsizetype at = errors.indexOf(QStringLiteral("the unsaved changes were written to "));
+  ASSERT_GE(at, 0) << errors.toStdString();
+  const QString copy = errors.mid(at).section(QStringLiteral("written to "), 1).section(u'\n', 0, 0).trimmed();
+  EXPECT_TRUE(copy.startsWith(home.cacheFolder())) << copy.toStdString();
+  EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("Unsaved changes ")));
+  auto kept = LibraryDisk::readJSON(copy);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message.toStdString();
+  EXPECT_EQ(kept->collection.thoughts.size(), 2) << "the new thought is in the copy";
+
+  protection.lift();
+  expectSoundLibrary(folder, 1);
+}
+
+// ---- a write-protected library file ----
+
+TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two")});
+  WriteProtection protection(home.database());
+  if (!protection.effective()) GTEST_SKIP() << "this process writes through any protection";
+
+  auto run = home.launchChild("report");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  ASSERT_TRUE(opened) << run->output().toStdString();
+  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
+  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->contains(u'\u201c' + home.database() + u'\u201d')) << error->toStdString();
+  EXPECT_TRUE(error->contains(u"read-only"));
+  EXPECT_FALSE(error->contains(u"readonly database")) << "the engine's words are the detail";
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+
+  protection.lift();
+  expectSoundLibrary(folder, 2);
+}
+
+// ---- a damaged session row ----
+
+TEST(ProgramFaults, ADamagedSessionRowFallsBackAndTheLibraryOpens) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  RawTable(home.database()).put("meta", "session", "{\"focused\": [");
+
+  auto run = home.launchChild("save");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  ASSERT_TRUE(opened) << run->output().toStdString();
+  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=0 thoughts=3"));
+  const std::optional<QString> notice = run->waitForLine(QStringLiteral("notice: "));
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE(notice->contains(u"\u201cmeta/session\u201d")) << notice->toStdString();
+  EXPECT_EQ(run->waitForLine(QStringLiteral("saved=")), QStringLiteral("saved=1"));
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+
+  // Written again: the next start reads it without falling back.
+  LibraryDisk disk;
+  auto read = disk.readForOpening(home.database());
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(read->defaultedRecords.empty());
+  EXPECT_EQ(read->archive->collection.thoughts.size(), 3);
+}
+
+// ---- leftovers of an interrupted run ----
+
+TEST(ProgramFaults, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("One")});
+  const auto id = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+  const QStringList leftovers = {QStringLiteral(".library-migration-") + id() + QStringLiteral(".sqlite"),
+                                 QStringLiteral(".library-restore-") + id() + QStringLiteral(".sqlite"),
+                                 QStringLiteral(".library-restore-") + id() + QStringLiteral(".sqlite-journal")};
+  for (const QString& name : leftovers) {
+    QFile file(QDir(folder).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'x'));
+  }
+  auto run = home.launchChild("report");
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready"))) << run->output().toStdString();
+  for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+  expectSoundLibrary(folder, 1);
+}
+
+// ---- a nearly full disk ----
+
+// The path of the recovery copy a log line names, or empty.
+QString recoveryCopyLogged(const QString& errors) {
+  const QString marker = QStringLiteral("the unsaved changes were written to ");
+  const qsizetype at = errors.indexOf(marker);
+  if (at < 0) return {};
+  return errors.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
+}
+
+TEST(ProgramFaults, ANearlyFullDiskNeverLeavesAHalfMadeLibrary) {
+  if (!SmallDisk::inside()) return SmallDisk::runInside();
+  for (const qint64 free : {qint64(0), qint64(4), qint64(8), qint64(12), qint64(16), qint64(20), qint64(64)}) {
+    SCOPED_TRACE(::testing::Message() << free << " KB free");
+    SmallDisk disk(2 * 1024 * 1024);
+    ASSERT_TRUE(disk.available());
+    ProgramHome home(disk.path());
+    disk.fill(free * 1024);
+
+    auto run = home.launchChild("save");
+    const std::optional<QString> saved = run->waitForLine(QStringLiteral("saved="));
+    ASSERT_TRUE(saved) << run->output().toStdString() << run->errors().toStdString();
+    const bool failed = *saved == QStringLiteral("saved=0");
+    std::cout << free << " KB free: the first save " << (failed ? "failed" : "succeeded") << "\n";
+    if (failed) {
+      const std::optional<QString> why = run->waitForLine(QStringLiteral("save error: "));
+      ASSERT_TRUE(why);
+      EXPECT_TRUE(why->contains(u"disk is full")) << why->toStdString();
+      EXPECT_FALSE(QFileInfo::exists(home.database())) << "nothing half-made under the library's name";
+    }
+    ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
+    EXPECT_EQ(run->process().exitCode(), 0);
+    if (failed) {
+      // Beside the library when even that fits, else in the cache.
+      const QString copy = recoveryCopyLogged(run->errors());
+      ASSERT_FALSE(copy.isEmpty()) << run->errors().toStdString();
+      auto kept = LibraryDisk::readJSON(copy);
+      ASSERT_TRUE(kept.has_value()) << copy.toStdString();
+      EXPECT_EQ(kept->collection.thoughts.size(), 1);
+    }
+    disk.freeUp();
+    expectSoundLibrary(home.libraryFolder(), failed ? std::nullopt : std::optional<int>(1),
+                       {QStringLiteral("Unsaved changes ")});
+  }
+}
+
+TEST(ProgramFaults, SavingOnAFullDiskLosesNothingCommitted) {
+  if (!SmallDisk::inside()) return SmallDisk::runInside();
+  SmallDisk disk(2 * 1024 * 1024);
+  ASSERT_TRUE(disk.available());
+  ProgramHome home(disk.path());
+  QDir().mkpath(home.libraryFolder());
+  writeLibrary(home.libraryFolder(), {QStringLiteral("One"), QStringLiteral("Two")});
+
+  auto run = home.launchChild("write");
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready"))) << run->output().toStdString();
+  disk.fill(0);
+  run->say("go");
+  const std::optional<QString> saved = run->waitForLine(QStringLiteral("saved="));
+  ASSERT_TRUE(saved) << run->output().toStdString();
+  EXPECT_EQ(*saved, QStringLiteral("saved=0"));
+  const std::optional<QString> why = run->waitForLine(QStringLiteral("save error: "));
+  ASSERT_TRUE(why);
+  EXPECT_TRUE(why->contains(u"disk is full")) << why->toStdString();
+  ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
+  EXPECT_EQ(run->process().exitCode(), 0);
+  const QString copy = recoveryCopyLogged(run->errors());
+  EXPECT_TRUE(copy.startsWith(home.cacheFolder())) << run->errors().toStdString();
+  auto kept = LibraryDisk::readJSON(copy);
+  ASSERT_TRUE(kept.has_value()) << copy.toStdString();
+  EXPECT_EQ(kept->collection.thoughts.size(), 3) << "the new thought is in the copy";
+
+  disk.freeUp();
+  expectSoundLibrary(home.libraryFolder(), 2);
+}
+
+// A JSON document (a backup, a recovery copy) that doesn't fit fails and
+// leaves the file it was to replace as it was.
+TEST(ProgramFaults, AJsonDocumentThatDoesntFitLeavesThePreviousOne) {
+  if (!SmallDisk::inside()) return SmallDisk::runInside();
+  SmallDisk disk(256 * 1024);
+  ASSERT_TRUE(disk.available());
+  const QString document = disk.path() + QStringLiteral("/Velmora-2025-06-01.json");
+  Archive small;
+  addThought(small.collection, QStringLiteral("Small"), Timestamp{1});
+  ASSERT_TRUE(LibraryDisk::writeJSON(small, document).has_value());
+  disk.fill(0);
+  Archive large = small;
+  for (int i = 0; i < 200; ++i) addThought(large.collection, QString(100, u'x'), Timestamp{2});
+  auto written = LibraryDisk::writeJSON(large, document);
+  ASSERT_FALSE(written.has_value()) << "a full disk was reported as success";
+  EXPECT_EQ(classify(written.error()), StorageFailure::diskFull) << written.error().message.toStdString();
+  EXPECT_EQ(LibraryDisk::readJSON(document).value(), small);
+  EXPECT_EQ(entries(disk.path()), (QStringList{QStringLiteral("Velmora-2025-06-01.json"), QStringLiteral("filler")}));
+}
+
+TEST(ProgramFaults, AFullDiskAtLaunchOpensTheLibraryReadOnly) {
+  if (!SmallDisk::inside()) return SmallDisk::runInside();
+  SmallDisk disk(2 * 1024 * 1024);
+  ASSERT_TRUE(disk.available());
+  ProgramHome home(disk.path());
+  QDir().mkpath(home.libraryFolder());
+  writeLibrary(home.libraryFolder(), {QStringLiteral("One"), QStringLiteral("Two")});
+  disk.fill(0);
+
+  auto run = home.launchChild("report");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  ASSERT_TRUE(opened) << run->output().toStdString() << run->errors().toStdString();
+  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
+  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->contains(u"is full")) << error->toStdString();
+  EXPECT_TRUE(error->contains(home.database())) << error->toStdString();
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
+
+  // Without its lock the library is still guarded: a second launch hands
+  // over to this one.
+  auto second = home.launch();
+  ASSERT_TRUE(second->process().waitForFinished(20000));
+  EXPECT_EQ(second->process().exitCode(), 0);
+  EXPECT_EQ(run->process().state(), QProcess::Running);
+
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+  disk.freeUp();
+  expectSoundLibrary(home.libraryFolder(), 2);
+}
+
+} // namespace
+} // namespace velmora::testing
