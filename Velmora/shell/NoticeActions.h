@@ -7,6 +7,7 @@
 // at drawing time and again at the moment of the click.
 
 #include "Velmora/store/InterfaceState.h"
+#include "Velmora/store/WorkspaceTrash.h"
 
 #include "core/foundation/Timestamp.h"
 #include "core/storage/Archive.h"
@@ -18,9 +19,9 @@
 
 namespace velmora {
 
-inline const QString kWorkspaceTrashedNotice =
-    QStringLiteral("Workspace moved to Trash. Your writing is still in your library.");
-inline const QString kWorkspaceRestoredNotice = QStringLiteral("Workspace restored.");
+// The notices the workspace Trash operations set.
+inline const QString kWorkspaceTrashedNotice = kWorkspaceTrashedText;
+inline const QString kWorkspaceRestoredNotice = kWorkspaceRestoredText;
 inline const QString kConnectionRemovedNotice = QStringLiteral("Connection removed everywhere.");
 inline const QString kManualConnectionRemovedNotice =
     QStringLiteral("Manual connection removed. Written references remain.");

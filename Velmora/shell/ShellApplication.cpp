@@ -18,6 +18,7 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/store/WorkspaceOpening.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -75,8 +76,9 @@ public:
   ContentOperationsSeam& contentOperations() override { return content_; }
 
 private:
-  // Opening writing on the store's own behalf (internal links, restores).
-  class Content final : public ContentOperationsSeam {
+  // The store's own workspace rules, and opening writing on the store's
+  // behalf (internal links, restores).
+  class Content final : public StoreContentOperations {
   public:
     explicit Content(ShellApplication& shell) : shell_(shell) {}
     void open(AppStore& store, const ContentRef& ref, OpenRequest request) override {

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -194,6 +196,7 @@ void AppStore::setArchive(Archive archive) {
 }
 
 void AppStore::afterArchiveAssignment(const Archive& old) {
+  ++revisions_.archive;
   saving_->noteChange();
   const bool known = std::exchange(knownWritingChange_, false);
 
@@ -317,11 +320,21 @@ void AppStore::stabilizeSidebar() {
 }
 
 std::optional<ContentRef> AppStore::rememberedCard(const QString& workspaceID) const {
+  const Workspace* workspace = archive_.collection.workspaces.find(workspaceID);
+  if (!workspace) return std::nullopt;
   const auto& positions = viewports_.presentation().workspaces;
   const auto found = positions.find(workspaceID);
-  if (found == positions.end() || !found->second.selected) return std::nullopt;
-  if (!isAvailable(archive_.collection, *found->second.selected)) return std::nullopt;
-  return found->second.selected;
+  // A canvas never visited starts at its centre (which need not be a card).
+  if (found == positions.end()) {
+    if (workspace->center && isAvailable(archive_.collection, *workspace->center)) return workspace->center;
+    return std::nullopt;
+  }
+  const std::optional<ContentRef>& selected = found->second.selected;
+  if (!selected || !isAvailable(archive_.collection, *selected)) return std::nullopt;
+  // A card taken off the canvas is not selected again.
+  if (std::ranges::none_of(workspace->cards, [&](const Card& card) { return card.ref == *selected; }))
+    return std::nullopt;
+  return selected;
 }
 
 // ---- view state and editors ----

@@ -87,8 +87,10 @@ struct StoreEnvironment {
   StoreNeighbours& neighbours;
 };
 
-// The store's revision counters (see setArchive()).
+// The store's revision counters (see setArchive()). `archive` counts every
+// assignment, changed or not.
 struct StoreRevisions {
+  std::int64_t archive = 0;
   std::int64_t collection = 0;
   std::int64_t canvasWriting = 0;
   std::int64_t workspaceSearch = 0;
@@ -136,7 +138,9 @@ public:
   std::vector<Workspace> savedWorkspaces() const;
   // Keeps at most 64 workspaces and 8 thoughts in the sidebar history.
   void stabilizeSidebar();
-  // The card remembered for a workspace when it is still available.
+  // The card to select when a workspace opens: the one last selected there
+  // while it is still an available card of it; for a canvas with nothing
+  // remembered, its centre when available.
   std::optional<ContentRef> rememberedCard(const QString& workspaceID) const;
 
   // ---- collaborators ----

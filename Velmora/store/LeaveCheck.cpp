@@ -29,7 +29,7 @@ bool ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter) {
   if (answer.choice == KeepWorkspaceAnswer::Choice::cancel) return false;
   if (store.readOnly()) return true;
   if (answer.choice == KeepWorkspaceAnswer::Choice::save)
-    saveWorkspace(store, answer.title);
+    keepWorkspace(store, answer.title);
   else
     discardWorkspace(store, workspace->id);
   return true;

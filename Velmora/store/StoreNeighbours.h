@@ -46,9 +46,11 @@ public:
   virtual ContentOperationsSeam& contentOperations() { return content_; }
   virtual BackupSeam& backups() { return backups_; }
   virtual NotionImportSeam& notionImport() { return notion_; }
+  virtual CanvasSeam& canvas() { return canvas_; }
 
 private:
   ActivitySeam activity_;
+  CanvasSeam canvas_;
   ContentOperationsSeam content_;
   BackupSeam backups_;
   NotionImportSeam notion_;

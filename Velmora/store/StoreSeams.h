@@ -14,7 +14,9 @@
 #include "Velmora/store/SearchScope.h"
 #include "Velmora/store/StoreValues.h"
 
+#include "core/activity/ActivityKind.h"
 #include "core/activity/ActivityLedger.h"
+#include "core/activity/ActivityTarget.h"
 #include "core/foundation/Timestamp.h"
 #include "core/history/HistoryEntry.h"
 #include "core/model/Collection.h"
@@ -24,6 +26,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -113,6 +116,12 @@ public:
   // After every transaction, undo and redo.
   virtual void schedulePreparation(bool /*scheduleNames*/) {}
   virtual void resetIndex() {}
+  // Names changed thoughts and workspaces after `delay` (a pending naming
+  // is replaced); nothing while naming is off or the library read-only.
+  virtual void scheduleNaming(std::chrono::nanoseconds /*delay*/) {}
+  // A workspace deleted for good: its canvas readings, failures and prepared
+  // batches go, and the readings are stored again.
+  virtual void forgetWorkspace(const QString& /*workspaceID*/) {}
 };
 
 // Related-writing discovery for the shown workspace. It follows the store's
@@ -123,6 +132,18 @@ class WorkspaceDiscoverySeam {
 public:
   virtual ~WorkspaceDiscoverySeam() = default;
   virtual void cancel() {}
+  // Restarts the debounced evaluation for the shown workspace (a new
+  // exploring workspace asks at once rather than waiting for a signal).
+  virtual void schedule() {}
+};
+
+// What the workspace canvas measures and the store does not keep: the sizes
+// of its cards, per workspace.
+class CanvasSeam {
+public:
+  virtual ~CanvasSeam() = default;
+  // Drops the measured card sizes of a workspace that leaves.
+  virtual void forgetMeasuredCards(const QString& /*workspaceID*/) {}
 };
 
 // ---- values and operations the store keeps or calls ----
@@ -161,6 +182,16 @@ public:
   // Appends undone/redone events pointing back at `operation`.
   virtual void reverse(ActivityLedger&, const QString& /*operation*/, bool /*redo*/, const QString& /*deviceID*/,
                        Timestamp /*at*/) {}
+  // Appends one event of `kind` about `target`, titled `title`, under a new
+  // operation id.
+  virtual void recordEvent(ActivityLedger&, const ActivityTarget&, ActivityKind, const QString& /*title*/,
+                           const QString& /*operation*/, const QString& /*deviceID*/, Timestamp /*at*/) {}
+  // Removes from every event the titles and ids of content the library no
+  // longer holds.
+  virtual void redact(ActivityLedger&, const Collection&) {}
+  // The same for the history browser's saved pages: its current snapshot
+  // and those kept in navigation history.
+  virtual void redactPresentation(AppStore&) {}
 };
 
 // How an opened content takes focus.
@@ -188,6 +219,8 @@ public:
   virtual void open(AppStore&, const ContentRef&, OpenRequest) {}
   // Editing focus and the key hand-off into a new writing's editor.
   virtual void beginWritingCreation(AppStore&, const ContentRef&) {}
+  // Abandons a pending key hand-off (its writing left the window).
+  virtual void cancelWritingCreation(AppStore&) {}
 };
 
 // The daily backup.

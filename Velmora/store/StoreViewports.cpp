@@ -59,8 +59,13 @@ void StoreViewports::rememberCard(const QString& workspaceID, std::optional<Cont
 }
 
 CanvasViewport StoreViewports::canvasCamera(const Workspace& workspace) {
-  auto [camera, created] =
-      cameras_.try_emplace(workspace.id, CanvasViewport{workspace.zoom, workspace.panX, workspace.panY});
+  // A camera holds finite values only, so nothing else can reach a record
+  // when it is written back.
+  CanvasViewport start;
+  if (std::isfinite(workspace.zoom) && std::isfinite(workspace.panX) && std::isfinite(workspace.panY))
+    start = {std::clamp(workspace.zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom), workspace.panX,
+             workspace.panY};
+  auto [camera, created] = cameras_.try_emplace(workspace.id, start);
   return camera->second;
 }
 

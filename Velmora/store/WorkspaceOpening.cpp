@@ -1,5 +1,6 @@
 #include "Velmora/store/WorkspaceOpening.h"
 
+#include "Velmora/store/ActivityRecording.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarRecents.h"
@@ -46,12 +47,14 @@ void openWorkspace(AppStore& store, OpeningContext& context, const QString& work
   store.setArchive(std::move(next));
 
   store.neighbours().contentOperations().reconcileSuggestions(store);
+  recordActivity(store, ActivityTarget::workspace(workspaceID), ActivityKind::opened);
   store.selectCard(store.rememberedCard(workspaceID));
   store.updateInterface([](InterfaceState& ui) {
     ui.showSearch = false;
     ui.showTrash = false;
   });
   store.saving().schedule();
+  if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->scheduleNaming(std::chrono::nanoseconds(0));
 }
 
 } // namespace velmora

@@ -2,8 +2,9 @@
 // Making a workspace the open one and showing its canvas: a Back step
 // (unless its canvas is what is shown), the leave check when another
 // workspace is left, pages closed, the sidebar's recent order, the session
-// and the workspace's opened date, then the card remembered for it. Records
-// no undo step. A missing or trashed workspace opens nothing.
+// and the workspace's opened date, an "opened" visit in the activity ledger,
+// then the card remembered for it, and naming is asked to run. Records no
+// undo step. A missing or trashed workspace opens nothing.
 
 #include "Velmora/store/ContentOpening.h"
 

@@ -3,15 +3,24 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarRecents.h"
+#include "Velmora/store/WorkspaceRenaming.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/TextTrim.h"
 #include "core/history/EntryComputation.h"
+#include "core/model/WorkspaceTitles.h"
 
 namespace velmora {
 
 void saveWorkspace(AppStore& store, const std::optional<QString>& title) {
-  if (store.readOnly() || store.interface().browserDestination || store.interface().browsingTasks) return;
+  if (store.interface().browserDestination || store.interface().browsingTasks) return;
+  keepWorkspace(store, title);
+}
+
+void keepWorkspace(AppStore& store, const std::optional<QString>& title) {
+  if (store.readOnly() || !store.workspace()) return;
+  finishWorkspaceRename(store);
+
   const std::optional<Workspace> open = store.workspace();
   if (!open) return;
   const Workspace* stored = store.archive().collection.workspaces.find(open->id);
@@ -22,6 +31,13 @@ void saveWorkspace(AppStore& store, const std::optional<QString>& title) {
     const QString trimmed = trimmedWhitespace(*title);
     if (!trimmed.isEmpty() && trimmed != saved.title) {
       saved.title = trimmed;
+      saved.manualTitle = true;
+    }
+  }
+  if (!saved.saved && !saved.manualTitle) {
+    const QString unique = availableWorkspaceTitle(store.archive().collection, saved.title, saved.id);
+    if (unique != saved.title) {
+      saved.title = unique;
       saved.manualTitle = true;
     }
   }

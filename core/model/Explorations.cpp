@@ -54,6 +54,47 @@ CanvasPoint explorationRingPosition(int position) {
   return {ring * kRingStepX * std::cos(angle), ring * kRingStepY * std::sin(angle)};
 }
 
+namespace {
+
+bool showsCard(const Workspace& workspace, const ContentRef& ref, bool keptOnly) {
+  return std::ranges::any_of(workspace.cards,
+                             [&](const Card& card) { return card.ref == ref && (card.kept || !keptOnly); });
+}
+
+// The rank of a workspace as a place to explore `ref`; none when it does not qualify.
+std::optional<int> explorationRank(const Workspace& workspace, const ContentRef& ref) {
+  if (workspace.trashed || !showsCard(workspace, ref, true)) return std::nullopt;
+  const bool centred = workspace.center == ref;
+  if (workspace.saved) return centred ? 0 : 1;
+  if (centred) return 2;
+  return std::nullopt;
+}
+
+} // namespace
+
+const Workspace* workspaceForExploring(const Collection& library, const ContentRef& ref,
+                                       const std::optional<QString>& currentID) {
+  if (!isAvailable(library, ref)) return nullptr;
+  if (currentID) {
+    const Workspace* current = library.workspaces.find(*currentID);
+    if (current && !current->trashed && showsCard(*current, ref, false)) return current;
+  }
+  const Workspace* best = nullptr;
+  int bestRank = 0;
+  for (const auto& [id, workspace] : library.workspaces) {
+    const std::optional<int> rank = explorationRank(workspace, ref);
+    if (!rank) continue;
+    const bool better = !best || *rank < bestRank ||
+                        (*rank == bestRank && (workspace.opened > best->opened ||
+                                               (workspace.opened == best->opened && textLess(id, best->id))));
+    if (better) {
+      best = &workspace;
+      bestRank = *rank;
+    }
+  }
+  return best;
+}
+
 Workspace exploration(const Collection& library, const ContentRef& ref, Timestamp now, QString id) {
   Workspace workspace;
   workspace.id = std::move(id);

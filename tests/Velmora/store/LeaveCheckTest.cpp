@@ -136,3 +136,101 @@ TEST_F(LeaveCheck, DontSaveRemovesTheWorkspaceAndItsOwnUndoHistory) {
 
 } // namespace
 } // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// Saving settles the title first and makes an unchosen one unique.
+class LeaveCheckSaving : public LeaveCheck {
+protected:
+  void addSavedWorkspace(const QString& id, const QString& title) {
+    Archive next = store->archive();
+    Workspace other = Workspace::make(id, title, thought, {}, library.clock);
+    other.saved = true;
+    next.collection.workspaces.set(id, other);
+    store->setArchive(std::move(next));
+  }
+};
+
+TEST_F(LeaveCheckSaving, SaveWorksWhileAPageIsShownBesideTheCanvas) {
+  // The user's answer holds whatever page shows; only the menu command
+  // acts on the page instead.
+  for (const auto& page : std::vector<std::function<void(InterfaceState&)>>{
+           [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; },
+           [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; },
+           [](InterfaceState& ui) { ui.browsingTasks = true; }}) {
+    const Archive original = store->archive();
+    store->updateInterface(page);
+    saveWorkspace(*store, QStringLiteral("From the menu"));
+    EXPECT_FALSE(workspace()->saved);
+
+    presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip plans")};
+    EXPECT_TRUE(ensureCanLeave(*store, presenter));
+    EXPECT_TRUE(workspace()->saved);
+    EXPECT_EQ(workspace()->title, QStringLiteral("Trip plans"));
+
+    store->setArchive(original);
+    store->updateInterface([](InterfaceState& ui) {
+      ui.browserDestination.reset();
+      ui.browsingTasks = false;
+    });
+  }
+}
+
+TEST_F(LeaveCheckSaving, AnUnchosenTitleIsMadeUniqueATypedOneIsKept) {
+  addSavedWorkspace(QStringLiteral("w2"), QStringLiteral("Untitled workspace"));
+  const Archive original = store->archive();
+
+  presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("  ")};
+  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(workspace()->title, QStringLiteral("Untitled workspace (2)"));
+  EXPECT_TRUE(workspace()->manualTitle);
+
+  store->setArchive(original);
+  addSavedWorkspace(QStringLiteral("w3"), QStringLiteral("Trip"));
+  presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip")};
+  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(workspace()->title, QStringLiteral("Trip"));
+}
+
+TEST_F(LeaveCheckSaving, ATitleBeingEditedIsSettledFirstAsItsOwnUndoStep) {
+  Archive next = store->archive();
+  Workspace editing = *workspace();
+  editing.title = QStringLiteral("  Trip  ");
+  editing.manualTitle = true;
+  next.collection.workspaces.set(editing.id, editing);
+  store->setArchive(std::move(next));
+  const std::size_t stepsBefore = store->archive().history.find(QStringLiteral("w1"))->undo.size();
+
+  presenter.answer = {KeepWorkspaceAnswer::Choice::save, QString()};
+  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+
+  EXPECT_EQ(workspace()->title, QStringLiteral("Trip"));
+  EXPECT_TRUE(workspace()->saved);
+  const History& own = *store->archive().history.find(QStringLiteral("w1"));
+  ASSERT_EQ(own.undo.size(), stepsBefore + 1);
+  EXPECT_EQ(own.undo.back().label, QStringLiteral("Rename workspace"));
+  // The step undoes the settling only: the workspace stays saved.
+  ASSERT_EQ(own.undo.back().workspaces.size(), 1u);
+  EXPECT_FALSE(own.undo.back().workspaces.front().after->saved);
+  EXPECT_EQ(savesRecorded(), 1);
+}
+
+TEST_F(LeaveCheckSaving, DontSaveRecordsNoActivityAndNoUndoStep) {
+  library.neighbours.clear();
+  const std::optional<ActivityLedger> ledger = store->archive().activity;
+  presenter.answer = {KeepWorkspaceAnswer::Choice::discard, QString()};
+  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(store->archive().activity, ledger);
+  EXPECT_TRUE(std::ranges::none_of(library.neighbours.log,
+                                   [](const std::string& entry) { return entry.starts_with("activity."); }));
+}
+
+TEST_F(LeaveCheckSaving, AReadOnlyLibraryLeavesWithoutAsking) {
+  store->saving().hold();
+  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_TRUE(presenter.asked.empty());
+}
+
+} // namespace
+} // namespace velmora::testing

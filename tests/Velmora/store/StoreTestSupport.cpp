@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "Velmora/store/WorkspaceAvailability.h"
+
 #include "core/foundation/TextOrder.h"
 
 #include <QCoreApplication>
@@ -85,6 +87,10 @@ class LoggingIntelligence final : public IntelligenceSeam {
 public:
   explicit LoggingIntelligence(Log log) : log_(log) {}
   void schedulePreparation(bool names) override { log_(names ? "intelligence.prepare names" : "intelligence.prepare"); }
+  void scheduleNaming(std::chrono::nanoseconds delay) override {
+    log_("intelligence.scheduleNaming " + std::to_string(delay.count()));
+  }
+  void forgetWorkspace(const QString& id) override { log_("intelligence.forgetWorkspace " + id.toStdString()); }
 
 private:
   Log log_;
@@ -94,6 +100,7 @@ class LoggingDiscovery final : public WorkspaceDiscoverySeam {
 public:
   explicit LoggingDiscovery(Log log) : log_(log) {}
   void cancel() override { log_("discovery.cancel"); }
+  void schedule() override { log_("discovery.schedule"); }
 
 private:
   Log log_;
@@ -116,23 +123,41 @@ public:
     log_(std::string(redo ? "activity.redone " : "activity.undone ") + operation.toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
+  void recordEvent(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind, const QString& title,
+                   const QString&, const QString&, Timestamp) override {
+    log_("activity.event " + std::string(rawString(kind)) + " " + target.id().toStdString() + " " +
+         title.toStdString());
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
+  // Stands for the ledger's redaction: notes what the library still holds.
+  void redact(ActivityLedger& ledger, const Collection& library) override {
+    log_("activity.redact " + std::to_string(library.workspaces.size()) + " workspaces");
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
+  void redactPresentation(AppStore&) override { log_("activity.redactPresentation"); }
 
 private:
   Log log_;
 };
 
-class LoggingContent final : public ContentOperationsSeam {
+// The store's own workspace rules run for real; the rest is only noted.
+class LoggingContent final : public StoreContentOperations {
 public:
   explicit LoggingContent(Log log) : log_(log) {}
-  void reconcileWorkspaceAvailability(AppStore&) override { log_("content.reconcileWorkspaceAvailability"); }
+  void reconcileWorkspaceAvailability(AppStore& store) override {
+    log_("content.reconcileWorkspaceAvailability");
+    StoreContentOperations::reconcileWorkspaceAvailability(store);
+  }
   void reconcileSuggestions(AppStore&) override { log_("content.reconcileSuggestions"); }
   bool reconcileSuggestedCards(Collection&) override {
     log_("content.reconcileSuggestedCards");
     return false;
   }
-  void retireWorkspacePresentation(AppStore&, const QString& id) override {
+  void retireWorkspacePresentation(AppStore& store, const QString& id) override {
     log_("content.retireWorkspacePresentation " + id.toStdString());
+    StoreContentOperations::retireWorkspacePresentation(store, id);
   }
+  void cancelWritingCreation(AppStore&) override { log_("content.cancelWritingCreation"); }
   void open(AppStore&, const ContentRef& ref, OpenRequest request) override {
     log_("content.open " + ref.id().toStdString() +
          (request.focus == EditorFocusIntent::editing ? " editing" : " reading"));
@@ -156,6 +181,15 @@ private:
   Log log_;
 };
 
+class LoggingCanvas final : public CanvasSeam {
+public:
+  explicit LoggingCanvas(Log log) : log_(log) {}
+  void forgetMeasuredCards(const QString& id) override { log_("canvas.forgetMeasuredCards " + id.toStdString()); }
+
+private:
+  Log log_;
+};
+
 class LoggingNotion final : public NotionImportSeam {
 public:
   explicit LoggingNotion(Log log) : log_(log) {}
@@ -171,7 +205,8 @@ RecordingNeighbours::RecordingNeighbours()
     : activity_(std::make_unique<LoggingActivity>(Log{log})),
       content_(std::make_unique<LoggingContent>(Log{log})),
       backups_(std::make_unique<LoggingBackups>(Log{log})),
-      notion_(std::make_unique<LoggingNotion>(Log{log})) {}
+      notion_(std::make_unique<LoggingNotion>(Log{log})),
+      canvas_(std::make_unique<LoggingCanvas>(Log{log})) {}
 
 int RecordingNeighbours::backupsOffered(bool newDayOnly) const {
   return static_cast<int>(std::ranges::count(log, newDayOnly ? "backup newDayOnly" : "backup"));

@@ -141,12 +141,14 @@ public:
   ContentOperationsSeam& contentOperations() override { return *content_; }
   BackupSeam& backups() override { return *backups_; }
   NotionImportSeam& notionImport() override { return *notion_; }
+  CanvasSeam& canvas() override { return *canvas_; }
 
 private:
   std::unique_ptr<ActivitySeam> activity_;
   std::unique_ptr<ContentOperationsSeam> content_;
   std::unique_ptr<BackupSeam> backups_;
   std::unique_ptr<NotionImportSeam> notion_;
+  std::unique_ptr<CanvasSeam> canvas_;
 };
 
 // One library folder with everything a store is made with. restart() drops

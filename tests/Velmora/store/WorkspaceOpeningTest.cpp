@@ -70,3 +70,44 @@ TEST_F(WorkspaceOpening, RefusedLeaveAndUnopenableWorkspacesChangeNothing) {
 
 } // namespace
 } // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST_F(WorkspaceOpening, RecordsTheVisitAndAsksForNamingEvenWhenReopening) {
+  for (int visit = 0; visit < 2; ++visit) {
+    library.neighbours.clear();
+    openWorkspace(*store, context, QStringLiteral("w1"));
+    EXPECT_TRUE(library.neighbours.logged("activity.event opened workspace:w1 Plan")) << visit;
+    EXPECT_TRUE(library.neighbours.logged("intelligence.scheduleNaming 0")) << visit;
+  }
+}
+
+TEST_F(WorkspaceOpening, SelectsTheRememberedCardOrForANewCanvasItsCentre) {
+  // w1 was never visited and has no centre; a canvas centred on available
+  // writing starts there.
+  openWorkspace(*store, context, QStringLiteral("w1"));
+  EXPECT_EQ(store->interface().selectedCard, std::nullopt);
+
+  Archive next = store->archive();
+  Workspace centred = *next.collection.workspaces.find(QStringLiteral("w2"));
+  centred.center = first;
+  next.collection.workspaces.set(centred.id, centred);
+  store->setArchive(std::move(next));
+  openWorkspace(*store, context, QStringLiteral("w2"));
+  EXPECT_EQ(store->interface().selectedCard, first);
+
+  // Remembered, then taken off the canvas: not selected again.
+  store->selectCard(std::nullopt);
+  openWorkspace(*store, context, QStringLiteral("w1"));
+  next = store->archive();
+  centred.cards.clear();
+  next.collection.workspaces.set(centred.id, centred);
+  store->setArchive(std::move(next));
+  store->viewports().rememberCard(QStringLiteral("w2"), first);
+  openWorkspace(*store, context, QStringLiteral("w2"));
+  EXPECT_EQ(store->interface().selectedCard, std::nullopt);
+}
+
+} // namespace
+} // namespace velmora::testing

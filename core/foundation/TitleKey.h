@@ -1,0 +1,19 @@
+#pragma once
+// The key under which two titles count as the same title. White-space runs
+// (TextTrim's white space and line breaks) become one space and the ends
+// lose theirs; case and width are folded (full Unicode case folding; a
+// full-width or half-width form becomes its ordinary form); everything else
+// stays significant, diacritics included, so "Café" and "Cafe" differ.
+// Canonically equivalent spellings give the same key (the key is NFC).
+//
+// This is not foldForSearch: search also drops diacritics. ASCII titles take
+// a fast path that only lowers A-Z.
+
+#include <QString>
+#include <QStringView>
+
+namespace velmora {
+
+QString titleKey(QStringView title);
+
+} // namespace velmora
