@@ -78,15 +78,9 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
   rememberSidebarThought(store, ref);
   showWriting(store, ref);
   store.updateInterface([&](InterfaceState& ui) {
+    ui.uncoverContent();
     ui.editorFocusIntent = request.focus;
     ui.editorReadingTarget.reset();
-    ui.editorReveal.reset();
-    ui.selectedConnection.reset();
-    ui.showSettings = false;
-    ui.browserDestination.reset();
-    ui.browsingTasks = false;
-    ui.showSearch = false;
-    ui.showTrash = false;
     ui.editorFocusToken = newIdentifier();
   });
 

@@ -47,15 +47,7 @@ void startWorkspace(AppStore& store, OpeningContext& context, const ContentRef& 
   store.stabilizeSidebar();
   recordNavigation(store, context.navigation, std::move(left));
 
-  store.updateInterface([](InterfaceState& ui) {
-    ui.editorReveal.reset();
-    ui.selectedConnection.reset();
-    ui.showSettings = false;
-    ui.browserDestination.reset();
-    ui.browsingTasks = false;
-    ui.showSearch = false;
-    ui.showTrash = false;
-  });
+  store.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
   rememberSidebarThought(store, ref);
 
   Workspace workspace = exploration(store.archive().collection, ref, store.clock().now());

@@ -24,6 +24,16 @@ InterfaceChanges interfaceChanges(const InterfaceState& a, const InterfaceState&
   return changes;
 }
 
+void InterfaceState::uncoverContent() {
+  editorReveal.reset();
+  selectedConnection.reset();
+  showSettings = false;
+  browserDestination.reset();
+  browsingTasks = false;
+  showSearch = false;
+  showTrash = false;
+}
+
 InterfaceState readStoredInterface(const QSettings& preferences) {
   namespace keys = preferenceKeys;
   InterfaceState state;

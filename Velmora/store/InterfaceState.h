@@ -72,6 +72,10 @@ struct InterfaceState {
   std::optional<EditorRevealRequest> editorReveal;
 
   bool browsingLibrary() const { return browserDestination == BrowserDestination::library; }
+  // Closes every page and overlay over the canvas or the writing (settings,
+  // library or history page, tasks, search, trash) and any request to reveal
+  // a block or a selected connection.
+  void uncoverContent();
   bool browsingHistory() const { return browserDestination == BrowserDestination::history; }
 
   friend bool operator==(const InterfaceState&, const InterfaceState&) = default;

@@ -51,13 +51,7 @@ StorageResult<void> LibraryDisk::createNow(const Archive& archive, const QString
   if (auto moved = moveWithoutReplacing(temporary.path, path); !moved) return moved;
   syncFolder(QFileInfo(path).absolutePath());
 
-  // Read through the live database, so the next save writes only differences.
-  auto database = liveDatabase(path, false);
-  if (!database) return std::unexpected(database.error());
-  auto readBack = (*database)->read(decoders_);
-  noteRead(path, readBack.has_value());
-  if (!readBack) return std::unexpected(readBack.error());
-  return {};
+  return readThroughLiveDatabase(path);
 }
 
 } // namespace velmora

@@ -140,6 +140,17 @@ StorageResult<LibraryDatabase*> LibraryDisk::liveDatabase(const QString& file, b
   return live_.get();
 }
 
+StorageResult<void> LibraryDisk::readThroughLiveDatabase(const QString& path) {
+  // The live database then knows what the file holds, so the next save writes
+  // only differences.
+  auto database = liveDatabase(path, false);
+  if (!database) return std::unexpected(database.error());
+  auto readBack = (*database)->read(decoders_);
+  noteRead(path, readBack.has_value());
+  if (!readBack) return std::unexpected(readBack.error());
+  return {};
+}
+
 void LibraryDisk::closeLiveDatabase(const QString& file) {
   if (live_ && live_->path() == normalized(file)) live_.reset();
 }
@@ -242,13 +253,7 @@ StorageResult<void> LibraryDisk::replaceDamagedNow(const Archive& archive, const
   if (auto renamed = renameReplacing(temporary.path, path); !renamed) return renamed;
   syncFolder(QFileInfo(path).absolutePath());
 
-  // Read through the live database, so the next save writes only differences.
-  auto database = liveDatabase(path, false);
-  if (!database) return std::unexpected(database.error());
-  auto readBack = (*database)->read(decoders_);
-  noteRead(path, readBack.has_value());
-  if (!readBack) return std::unexpected(readBack.error());
-  return {};
+  return readThroughLiveDatabase(path);
 }
 
 // ---- backups ----

@@ -147,6 +147,8 @@ private:
   StorageResult<QString> setAsideNow(const QString& file);
   StorageResult<void> lockFolderOf(const QString& file);
   void closeLiveDatabase(const QString& file);
+  // Reads a file just written through the live database.
+  StorageResult<void> readThroughLiveDatabase(const QString& path);
 
   // Which files failed their last read; read on any thread (JSON reads run on
   // the caller's), so guarded.
