@@ -1,6 +1,7 @@
 #include "core/sync/SyncKeys.h"
 
 #include "core/foundation/Graphemes.h"
+#include "core/foundation/TextOrder.h"
 
 namespace velmora::SyncProjection {
 
@@ -42,6 +43,11 @@ bool needsReview(QStringView key) {
 QStringView kindOf(QStringView key) {
   const qsizetype colon = key.indexOf(u':');
   return colon < 0 ? key : key.first(colon);
+}
+
+bool idLess(QStringView a, QStringView b) {
+  const int order = compareText(a, b);
+  return order != 0 ? order < 0 : a.compare(b) < 0;
 }
 
 QString thoughtKey(QStringView thoughtID) { return joined(QLatin1StringView("thought:"), thoughtID); }

@@ -35,6 +35,11 @@ bool needsReview(QStringView key);
 // The text before the key's first ":" (the whole key when it has none).
 QStringView kindOf(QStringView key);
 
+// The one order of ids in the sync model (version ids, the thoughts a
+// projection visits): text order, with UTF-16 order between canonically
+// equal ids, so that distinct ids never tie. "p:10" comes before "p:9".
+bool idLess(QStringView a, QStringView b);
+
 QString thoughtKey(QStringView thoughtID);
 QString blockKey(QStringView blockID);
 QString taskKey(QStringView blockID);

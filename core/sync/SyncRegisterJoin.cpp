@@ -1,6 +1,6 @@
 #include "core/sync/SyncRegisterJoin.h"
 
-#include "core/foundation/TextOrder.h"
+#include "core/sync/SyncKeys.h"
 
 #include <QStringView>
 
@@ -9,17 +9,6 @@
 #include <vector>
 
 namespace velmora {
-
-namespace {
-
-// Text order, made total for ids that are canonically equal but encoded
-// differently (they are different ids).
-bool idLess(const SyncVersion* a, const SyncVersion* b) {
-  const int order = compareText(a->id, b->id);
-  return order != 0 ? order < 0 : QString::compare(a->id, b->id) < 0;
-}
-
-} // namespace
 
 bool isValidSyncVersion(const SyncVersion& version) {
   if (version.id.isEmpty() || version.clock.empty() || version.clock.size() > kMaxSyncClockEntries) return false;
@@ -78,7 +67,7 @@ std::expected<SyncRegister, SyncDataError> joined(const SyncRegister& left, cons
     });
     if (!superseded) kept.push_back(candidate);
   }
-  std::sort(kept.begin(), kept.end(), idLess);
+  std::sort(kept.begin(), kept.end(), [](const SyncVersion* a, const SyncVersion* b) { return SyncProjection::idLess(a->id, b->id); });
 
   SyncRegister result;
   result.versions.reserve(kept.size());
