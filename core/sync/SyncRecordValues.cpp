@@ -1,5 +1,7 @@
 #include "core/sync/SyncRecordValues.h"
 
+#include "core/sync/SyncValueCheck.h"
+
 #include <algorithm>
 
 namespace velmora {
@@ -30,7 +32,7 @@ std::optional<QString> SyncRecordValues::block(const QString& id, const Block& b
   value.id = id;
   value.task.reset();
   if (value.kind == BlockKind::todo) value.checked = false;
-  value.indent = std::clamp<std::int64_t>(value.indent, 0, kMaxSyncIndent);
+  value.indent = std::clamp<std::int64_t>(value.indent, 0, SyncProjection::kMaxSyncIndent);
   if (value.media && !value.media->isValid()) value.media.reset();
   return text(value);
 }

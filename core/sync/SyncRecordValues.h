@@ -35,12 +35,9 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace velmora {
-
-inline constexpr std::int64_t kMaxSyncIndent = 100;
 
 class SyncRecordValues {
 public:

@@ -27,7 +27,7 @@ bool acceptable(QStringView key, const QByteArray& utf8) {
     return reads<Thought>(utf8, [&](const Thought& t) { return key == thoughtKey(t.id) && t.blocks.empty(); });
   if (kind == QLatin1StringView("block"))
     return reads<Block>(utf8, [&](const Block& b) {
-      return key == blockKey(b.id) && b.indent >= 0 && b.indent <= 100 && (!b.media || b.media->isValid());
+      return key == blockKey(b.id) && b.indent >= 0 && b.indent <= kMaxSyncIndent && (!b.media || b.media->isValid());
     });
   if (kind == QLatin1StringView("task")) return reads<SyncTask>(utf8, [&](const SyncTask& t) { return key == taskKey(t.id); });
   if (kind == QLatin1StringView("placement"))

@@ -14,8 +14,8 @@
 //   excluded, declined  the key ends with :<workspace id>:<reference id>
 //   connection the key is connection:<its id>; its two ends differ
 //
-// Any other kind is refused; the activity kinds belong to the activity
-// replica, which checks them by its own rules. Every refusal is
+// Any other kind is refused, the activity kinds included: the activity
+// replica checks its own values by its own rules. Every refusal is
 // invalidRecord with the key, whatever the cause: the error names the key,
 // never the rule.
 
@@ -23,9 +23,13 @@
 
 #include <QStringView>
 
+#include <cstdint>
 #include <expected>
 
 namespace velmora::SyncProjection {
+
+// The deepest outline indent a block value may carry.
+inline constexpr std::int64_t kMaxSyncIndent = 100;
 
 std::expected<void, SyncDataError> validate(QStringView key, QStringView value);
 
