@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmora;
 using namespace velmora::SyncProjection;
 using namespace velmora::synctest;
@@ -114,6 +116,12 @@ TEST(SyncIncrementalProjection, ConnectionsAndWorkspaces) {
   workspace.panY = -20;
   add(zoomed, workspace);
   EXPECT_EQ(patched(zoomed, texts, library), texts);
+
+  Collection broken = library;
+  workspace.cards[0].x = std::numeric_limits<double>::infinity();
+  add(broken, workspace);
+  EXPECT_FALSE(entities(broken, texts, &library)); // no partial map
+  workspace.cards[0].x = 1;
 
   Collection unsaved = library;
   workspace.saved = false;
