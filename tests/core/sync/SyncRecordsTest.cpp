@@ -67,3 +67,32 @@ TEST(SyncRecords, EqualityComparesEveryField) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SyncRecordsJson, ReadingVersionsIsStrictWithItsPath) {
+  struct Case {
+    const char* json;
+    const char* path;
+  };
+  const Case cases[] = {
+      {R"({"versions":[{"id":"P:1","clock":{"P":1.5}}]})", "versions[0].clock.P"},
+      {R"({"versions":[{"id":"P:1","clock":{"P":"1"}}]})", "versions[0].clock.P"},
+      {R"({"versions":[{"id":7,"clock":{"P":1}}]})", "versions[0].id"},
+      {R"({"versions":[{"id":"P:1","clock":{"P":1},"value":{}}]})", "versions[0].value"},
+      {R"({"versions":{}})", "versions"},
+  };
+  for (const Case& c : cases) {
+    const auto read = decodeJson<SyncRegister>(c.json);
+    ASSERT_FALSE(read) << c.json;
+    EXPECT_EQ(read.error().path, QString::fromUtf8(c.path)) << c.json;
+  }
+  // A counter written with a zero fraction is still a whole number; unknown
+  // keys are read past and not written back.
+  const auto read = decodeJson<SyncVersion>(R"({"id":"P:1","clock":{"P":2.0},"origin":"x","value":"v"})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->clock.at(QStringLiteral("P")), 2);
+  EXPECT_EQ(encodeJson(*read).value(), QByteArray(R"({"clock":{"P":2},"id":"P:1","value":"v"})"));
+}
+
+} // namespace

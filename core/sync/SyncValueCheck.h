@@ -1,0 +1,36 @@
+#pragma once
+// Whether a value text may stand under a sync key of the library: the last
+// gate a received value passes, after the key test and the join. The text
+// must be at most 2,000,000 UTF-8 bytes and read as the record its key's kind
+// announces, and that record must keep its rules:
+//
+//   thought    its id matches the key; no block list (order travels apart)
+//   block      its id matches the key; indent 0 ... 100; media absent or valid
+//   task       its id matches the key
+//   placement  a thought id; a valid position (the key is not compared)
+//   trash      a bare number
+//   workspace  its id matches the key; saved; no cards, exclusions or refusals
+//   card       the key is card:<workspace id>:<reference id>; x and y finite
+//   excluded, declined  the key ends with :<workspace id>:<reference id>
+//   connection the key is connection:<its id>; its two ends differ
+//
+// Any other kind is refused, the activity kinds included: the activity
+// replica checks its own values by its own rules. Every refusal is
+// invalidRecord with the key, whatever the cause: the error names the key,
+// never the rule.
+
+#include "core/sync/SyncDataError.h"
+
+#include <QStringView>
+
+#include <cstdint>
+#include <expected>
+
+namespace velmora::SyncProjection {
+
+// The deepest outline indent a block value may carry.
+inline constexpr std::int64_t kMaxSyncIndent = 100;
+
+std::expected<void, SyncDataError> validate(QStringView key, QStringView value);
+
+} // namespace velmora::SyncProjection
