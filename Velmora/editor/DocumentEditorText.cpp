@@ -1,0 +1,404 @@
+#include "Velmora/editor/DocumentEditorText.h"
+
+#include "Velmora/editor/DocumentEditorTextImpl.h"
+#include "Velmora/editor/EditorObjectPainter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace velmora {
+
+// ---- AttributeChange
+
+EditorAttributes AttributeChange::applied(const EditorAttributes& old, bool paragraphPart) const {
+  switch (kind) {
+  case Kind::set: return paragraphPart ? attributes.paragraphPart() : attributes.characterPart();
+  case Kind::add: {
+    EditorAttributes result = old;
+    for (const auto& [k, value] : attributes)
+      if (isParagraphKey(k) == paragraphPart) result.set(k, value);
+    return result;
+  }
+  case Kind::remove: {
+    if (isParagraphKey(key) != paragraphPart || !old.contains(key)) return old;
+    EditorAttributes result = old;
+    result.remove(key);
+    return result;
+  }
+  }
+  return old;
+}
+
+void AttributeChange::applyTo(AttributedText& text, TextRange range) const {
+  switch (kind) {
+  case Kind::set: text.setAttributes(range, attributes); break;
+  case Kind::add: text.addAttributes(range, attributes); break;
+  case Kind::remove: text.removeAttribute(range, key); break;
+  }
+}
+
+std::optional<EditorTableCell> cellOf(const EditorAttributes& paragraph) {
+  const QVariant* style = paragraph.find(EditorKey::paragraphStyle);
+  if (!style || style->metaType() != QMetaType::fromType<EditorParagraphStyle>()) return std::nullopt;
+  return style->value<EditorParagraphStyle>().cell;
+}
+
+// ---- Impl: positions
+
+DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* document, const EditorAppearance& appearance)
+    : self(owner), doc(document), formats(appearance), groupCursor(document) {
+  doc->setUndoRedoEnabled(false);
+  EditorObjectPainter::install(doc);
+  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int, int, int) { markChanged(); });
+}
+
+bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {
+  return QTextCursor(block).currentTable() != nullptr;
+}
+
+void DocumentEditorText::Impl::ensureMap() const {
+  if (!mapDirty) return;
+  fillers.clear();
+  for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+    if (!qobject_cast<QTextTable*>(frame)) continue;
+    const QTextBlock before = doc->findBlock(frame->firstPosition() - 1);
+    if (before.isValid() && before.length() == 1 && DocumentFormats::isFiller(before.blockFormat()))
+      fillers.push_back(before.position());
+  }
+  const QTextBlock last = doc->lastBlock();
+  if (last.length() == 1 && DocumentFormats::isFiller(last.blockFormat()) && last.previous().isValid() &&
+      inTable(last.previous()))
+    fillers.push_back(last.position());
+  std::sort(fillers.begin(), fillers.end());
+  fillers.erase(std::unique(fillers.begin(), fillers.end()), fillers.end());
+  mapDirty = false;
+}
+
+qsizetype DocumentEditorText::Impl::toDocument(qsizetype at) const {
+  qsizetype skipped = 0;
+  for (const int filler : fillers) {
+    if (filler > at + skipped) break;
+    ++skipped;
+  }
+  return at + skipped;
+}
+
+qsizetype DocumentEditorText::Impl::fromDocument(int position) const {
+  return position - (std::lower_bound(fillers.begin(), fillers.end(), position) - fillers.begin());
+}
+
+bool DocumentEditorText::Impl::isFiller(const QTextBlock& block) const {
+  return !fillers.empty() && std::binary_search(fillers.begin(), fillers.end(), block.position());
+}
+
+QTextBlock DocumentEditorText::Impl::blockAt(qsizetype at) const {
+  return doc->findBlock(static_cast<int>(toDocument(at)));
+}
+
+QTextBlock DocumentEditorText::Impl::nextParagraph(QTextBlock block) const {
+  block = block.next();
+  while (block.isValid() && isFiller(block)) block = block.next();
+  return block;
+}
+
+QTextBlock DocumentEditorText::Impl::previousParagraph(QTextBlock block) const {
+  block = block.previous();
+  while (block.isValid() && isFiller(block)) block = block.previous();
+  return block;
+}
+
+QTextBlock DocumentEditorText::Impl::lastParagraph() const {
+  QTextBlock block = doc->lastBlock();
+  while (block.isValid() && isFiller(block) && block.previous().isValid()) block = block.previous();
+  return block;
+}
+
+// ---- Impl: attributes
+
+const EditorAttributes& DocumentEditorText::Impl::characterAttributes(int index, const QTextFormat& format) const {
+  if (index < 0) {
+    static const EditorAttributes none;
+    return none;
+  }
+  if (static_cast<std::size_t>(index) >= characterCache.size()) characterCache.resize(static_cast<std::size_t>(index) + 1);
+  std::optional<Cached>& slot = characterCache[static_cast<std::size_t>(index)];
+  if (!slot || !(slot->format == format)) {
+    if (slot) mergedCache.clear();
+    slot = Cached{format, DocumentFormats::characterAttributes(format)};
+  }
+  return slot->attributes;
+}
+
+const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
+  const int index = block.blockFormatIndex();
+  if (static_cast<std::size_t>(index) >= paragraphCache.size()) paragraphCache.resize(static_cast<std::size_t>(index) + 1);
+  std::optional<Cached>& slot = paragraphCache[static_cast<std::size_t>(index)];
+  const QTextBlockFormat format = block.blockFormat();
+  if (!slot || !(slot->format == format)) {
+    if (slot) mergedCache.clear();
+    slot = Cached{format, DocumentFormats::paragraphAttributes(format)};
+  }
+  return slot->attributes;
+}
+
+const EditorAttributes& DocumentEditorText::Impl::lineCharacterAttributes(const QTextBlock& block) const {
+  return characterAttributes(block.charFormatIndex(), block.charFormat());
+}
+
+const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBlock& block,
+                                                                 const QTextFragment& fragment) const {
+  const EditorAttributes paragraph = paragraphAttributes(block);
+  const EditorAttributes characters = characterAttributes(fragment.charFormatIndex(), fragment.charFormat());
+  const quint64 key = (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(fragment.charFormatIndex());
+  auto it = mergedCache.find(key);
+  if (it == mergedCache.end()) {
+    EditorAttributes merged = paragraph;
+    merged.add(characters);
+    it = mergedCache.insert(key, merged);
+  }
+  return it.value();
+}
+
+const EditorAttributes& DocumentEditorText::Impl::lineAttributes(const QTextBlock& block) const {
+  const EditorAttributes paragraph = paragraphAttributes(block);
+  const EditorAttributes characters = lineCharacterAttributes(block);
+  const quint64 key = (quint64(1) << 63) | (quint64(quint32(block.blockFormatIndex())) << 32) |
+                      quint32(block.charFormatIndex());
+  auto it = mergedCache.find(key);
+  if (it == mergedCache.end()) {
+    EditorAttributes merged = paragraph;
+    merged.add(characters);
+    it = mergedCache.insert(key, merged);
+  }
+  return it.value();
+}
+
+// ---- reading
+
+DocumentEditorText::DocumentEditorText(QTextDocument* document, const EditorAppearance& appearance)
+    : d_(std::make_unique<Impl>(this, document, appearance)) {}
+
+DocumentEditorText::~DocumentEditorText() { QObject::disconnect(d_->contentsChange); }
+
+QTextDocument* DocumentEditorText::document() const { return d_->doc; }
+
+qsizetype DocumentEditorText::length() const {
+  d_->ensureMap();
+  return d_->doc->characterCount() - 1 - static_cast<qsizetype>(d_->fillers.size());
+}
+
+QString DocumentEditorText::text(TextRange range) const {
+  d_->ensureMap();
+  const qsizetype end = std::min(range.end(), length());
+  const qsizetype from = std::max<qsizetype>(range.location, 0);
+  QString result;
+  if (end <= from) return result;
+  result.reserve(end - from);
+  for (QTextBlock block = d_->blockAt(from); block.isValid();) {
+    const qsizetype start = d_->startOf(block);
+    if (start >= end) break;
+    const QTextBlock next = d_->nextParagraph(block);
+    const qsizetype size = Impl::textLength(block);
+    const qsizetype a = std::max(from - start, qsizetype(0));
+    const qsizetype b = std::min(end - start, size);
+    if (b > a) result += block.text().mid(a, b - a);
+    if (next.isValid() && start + size >= from && start + size < end) result += u'\n';
+    block = next;
+  }
+  return result;
+}
+
+EditorAttributes DocumentEditorText::attributes(qsizetype at, TextRange* run) const {
+  d_->ensureMap();
+  const QTextBlock block = d_->blockAt(at);
+  const qsizetype start = d_->startOf(block);
+  const qsizetype offset = at - start;
+  if (offset >= Impl::textLength(block)) {
+    if (run) *run = {at, 1};
+    return d_->lineAttributes(block);
+  }
+  for (auto it = block.begin(); !it.atEnd(); ++it) {
+    const QTextFragment fragment = it.fragment();
+    const qsizetype fragmentStart = fragment.position() - block.position();
+    if (offset < fragmentStart + fragment.length()) {
+      if (run) *run = {start + fragmentStart, fragment.length()};
+      return d_->textAttributes(block, fragment);
+    }
+  }
+  if (run) *run = {at, 0};
+  return {};
+}
+
+void DocumentEditorText::forEachRun(TextRange range, const RunVisitor& visit) const {
+  d_->ensureMap();
+  const qsizetype end = std::min(range.end(), length());
+  const qsizetype from = std::max<qsizetype>(range.location, 0);
+  if (end <= from) return;
+  // Cached attribute sets share their entries, so copies and comparisons of
+  // equal ones cost little.
+  EditorAttributes pending;
+  bool hasPending = false;
+  TextRange pendingRange;
+  bool stopped = false;
+  auto offer = [&](const EditorAttributes& attributes, qsizetype a, qsizetype b) {
+    a = std::max(a, from);
+    b = std::min(b, end);
+    if (b <= a) return;
+    if (hasPending && pendingRange.end() == a && pending == attributes) {
+      pendingRange.length += b - a;
+      return;
+    }
+    if (hasPending && !visit(pending, pendingRange)) {
+      stopped = true;
+      return;
+    }
+    pending = attributes;
+    hasPending = true;
+    pendingRange = {a, b - a};
+  };
+  for (QTextBlock block = d_->blockAt(from); block.isValid() && !stopped;) {
+    const qsizetype start = d_->startOf(block);
+    if (start >= end) break;
+    const QTextBlock next = d_->nextParagraph(block);
+    for (auto it = block.begin(); !it.atEnd() && !stopped; ++it) {
+      const QTextFragment fragment = it.fragment();
+      const qsizetype a = start + fragment.position() - block.position();
+      if (a >= end) break;
+      offer(d_->textAttributes(block, fragment), a, a + fragment.length());
+    }
+    if (next.isValid() && !stopped) {
+      const qsizetype lineFeed = start + Impl::textLength(block);
+      offer(d_->lineAttributes(block), lineFeed, lineFeed + 1);
+    }
+    block = next;
+  }
+  if (!stopped && hasPending) visit(pending, pendingRange);
+}
+
+void DocumentEditorText::forEachRun(EditorKey key, TextRange range, const ValueVisitor& visit) const {
+  if (!isParagraphKey(key)) {
+    EditorText::forEachRun(key, range, visit);
+    return;
+  }
+  // A paragraph key holds one value per paragraph.
+  d_->ensureMap();
+  const qsizetype end = std::min(range.end(), length());
+  const qsizetype from = std::max<qsizetype>(range.location, 0);
+  if (end <= from) return;
+  QVariant pending;
+  TextRange pendingRange{from, 0};
+  for (QTextBlock block = d_->blockAt(from); block.isValid();) {
+    const qsizetype start = d_->startOf(block);
+    if (start >= end) break;
+    const QTextBlock next = d_->nextParagraph(block);
+    const qsizetype a = std::max(start, from);
+    const qsizetype b = std::min(start + Impl::textLength(block) + (next.isValid() ? 1 : 0), end);
+    if (b > a) {
+      const QVariant* found = d_->paragraphAttributes(block).find(key);
+      const QVariant value = found ? *found : QVariant();
+      if (pendingRange.length > 0 && value.isValid() == pending.isValid() && value == pending) {
+        pendingRange.length += b - a;
+      } else {
+        if (pendingRange.length > 0 && !visit(pending, pendingRange)) return;
+        pending = value;
+        pendingRange = {a, b - a};
+      }
+    }
+    block = next;
+  }
+  if (pendingRange.length > 0) visit(pending, pendingRange);
+}
+
+TextRange DocumentEditorText::paragraphRange(qsizetype at) const {
+  d_->ensureMap();
+  const QTextBlock block = d_->blockAt(std::clamp<qsizetype>(at, 0, length()));
+  const bool last = !d_->nextParagraph(block).isValid();
+  return {d_->startOf(block), Impl::textLength(block) + (last ? 0 : 1)};
+}
+
+EditorAttributes DocumentEditorText::trailingAttributes() const {
+  d_->ensureMap();
+  return d_->lineAttributes(d_->lastParagraph());
+}
+
+// ---- writing
+
+void DocumentEditorText::setTrailingAttributes(const EditorAttributes& attributes) {
+  d_->ensureMap();
+  const QTextBlock block = d_->lastParagraph();
+  const EditorAttributes paragraph = attributes.paragraphPart();
+  const EditorAttributes characters = attributes.characterPart();
+  QTextCursor cursor(block);
+  cursor.beginEditBlock();
+  // A table's layout is its cells' business; the last line only takes the
+  // paragraph keys when neither it nor they are a cell.
+  if (!(d_->paragraphAttributes(block) == paragraph) && !cellOf(paragraph) && !Impl::inTable(block))
+    cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
+  if (!(d_->lineCharacterAttributes(block) == characters))
+    cursor.setBlockCharFormat(d_->formats.charFormat(characters));
+  cursor.endEditBlock();
+  d_->markChanged();
+}
+
+void DocumentEditorText::replace(TextRange range, const AttributedText& replacement) {
+  const AttributedText safe = paragraphSafe(replacement);
+  d_->ensureMap();
+  const qsizetype size = length();
+  const qsizetype from = std::clamp<qsizetype>(range.location, 0, size);
+  const qsizetype to = std::clamp<qsizetype>(range.end(), from, size);
+  notifyReplacement({from, to - from}, safe.string());
+  const QTextBlock block = d_->blockAt(from);
+  const bool withinParagraph = to <= d_->startOf(block) + Impl::textLength(block) && !safe.string().contains(u'\n');
+  if (!withinParagraph) {
+    d_->rewrite({from, to - from}, [&](AttributedText& span, qsizetype offset) {
+      span.replace({from - offset, to - from}, safe);
+    });
+    return;
+  }
+  // Within one paragraph the document edits its characters in place.
+  QTextCursor cursor(d_->doc);
+  cursor.beginEditBlock();
+  cursor.setPosition(static_cast<int>(d_->toDocument(from)));
+  if (to > from) {
+    cursor.setPosition(static_cast<int>(d_->toDocument(to)), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  for (const AttributedText::Run& run : safe.runs())
+    cursor.insertText(safe.string().mid(run.start, run.length), d_->formats.charFormat(run.attributes));
+  cursor.endEditBlock();
+  d_->markChanged();
+}
+
+void DocumentEditorText::setAttributes(TextRange range, const EditorAttributes& attributes) {
+  d_->change(range, {AttributeChange::Kind::set, attributes, EditorKey::blockID});
+}
+
+void DocumentEditorText::addAttributes(TextRange range, const EditorAttributes& attributes) {
+  d_->change(range, {AttributeChange::Kind::add, attributes, EditorKey::blockID});
+}
+
+void DocumentEditorText::removeAttribute(TextRange range, EditorKey key) {
+  d_->change(range, {AttributeChange::Kind::remove, {}, key});
+}
+
+void DocumentEditorText::setContent(const AttributedText& content) {
+  const AttributedText safe = paragraphSafe(content);
+  d_->ensureMap();
+  notifyReplacement({0, length()}, safe.string());
+  const QTextBlock last = d_->doc->lastBlock();
+  d_->writeSpan(0, last.position() + last.length() - 1, safe);
+}
+
+void DocumentEditorText::beginEditing() {
+  if (d_->depth++ == 0) d_->groupCursor.beginEditBlock();
+}
+
+void DocumentEditorText::endEditing() {
+  if (d_->depth == 0) return;
+  if (--d_->depth == 0) d_->groupCursor.endEditBlock();
+}
+
+} // namespace velmora

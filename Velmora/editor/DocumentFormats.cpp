@@ -1,0 +1,199 @@
+#include "Velmora/editor/DocumentFormats.h"
+
+#include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/WritingPalette.h"
+
+#include <QBrush>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTextLength>
+#include <QTextOption>
+
+namespace velmora {
+
+static_assert(kEditorPropertyBase == QTextFormat::UserProperty);
+
+namespace {
+
+constexpr int kMaximumTabStops = 40;
+
+} // namespace
+
+DocumentFormats::DocumentFormats(const EditorAppearance& appearance)
+    : appearance_(appearance),
+      systemFamilies_(QFontDatabase::systemFont(QFontDatabase::GeneralFont).families()),
+      monospacedFamilies_(QFontDatabase::systemFont(QFontDatabase::FixedFont).families()) {}
+
+double DocumentFormats::spaceAdvance() const {
+  if (spaceAdvance_ < 0) {
+    QFont font(monospacedFamilies_);
+    font.setPixelSize(14);
+    spaceAdvance_ = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+  }
+  return spaceAdvance_;
+}
+
+QTextCharFormat DocumentFormats::charFormat(const EditorAttributes& attributes) const {
+  QTextCharFormat format;
+  for (const auto& [key, value] : attributes) {
+    if (isParagraphKey(key)) continue;
+    format.setProperty(static_cast<int>(key), value);
+    switch (key) {
+    case EditorKey::font:
+      if (value.metaType() == QMetaType::fromType<EditorFont>()) {
+        const auto font = value.value<EditorFont>();
+        format.setFontFamilies(font.family == EditorFont::Family::monospaced ? monospacedFamilies_ : systemFamilies_);
+        format.setProperty(QTextFormat::FontPixelSize, font.pixelSize);
+        format.setFontWeight(static_cast<int>(font.weight));
+        format.setFontItalic(font.italic);
+      }
+      break;
+    case EditorKey::foregroundColor:
+      if (value.metaType() == QMetaType::fromType<EditorInk>())
+        format.setForeground(QBrush(WritingPalette::resolve(value.value<EditorInk>(), appearance_)));
+      break;
+    case EditorKey::backgroundColor:
+      if (value.metaType() == QMetaType::fromType<EditorInk>())
+        format.setBackground(QBrush(WritingPalette::resolve(value.value<EditorInk>(), appearance_)));
+      break;
+    case EditorKey::strikethroughStyle: format.setFontStrikeOut(value.toInt() != 0); break;
+    case EditorKey::underlineStyle:
+      format.setUnderlineStyle(value.toInt() != 0 ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
+      break;
+    case EditorKey::underlineColor:
+      if (value.metaType() == QMetaType::fromType<EditorInk>())
+        format.setUnderlineColor(WritingPalette::resolve(value.value<EditorInk>(), appearance_));
+      break;
+    case EditorKey::link:
+      if (value.metaType() == QMetaType::fromType<QString>()) {
+        format.setAnchor(true);
+        format.setAnchorHref(value.toString());
+      }
+      break;
+    case EditorKey::toolTip: format.setToolTip(value.toString()); break;
+    case EditorKey::attachment:
+      if (value.metaType() == QMetaType::fromType<EditorObject>()) format.setObjectType(kEditorObjectType);
+      break;
+    default: break;
+    }
+  }
+  return format;
+}
+
+QTextBlockFormat DocumentFormats::blockFormat(const EditorAttributes& attributes) const {
+  QTextBlockFormat format;
+  for (const auto& [key, value] : attributes) {
+    if (!isParagraphKey(key)) continue;
+    format.setProperty(static_cast<int>(key), value);
+    if (key != EditorKey::paragraphStyle || value.metaType() != QMetaType::fromType<EditorParagraphStyle>()) continue;
+    const auto style = value.value<EditorParagraphStyle>();
+    format.setLineHeight(style.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    format.setTopMargin(style.spacingBefore);
+    format.setBottomMargin(style.spacingAfter);
+    format.setLeftMargin(style.headIndent);
+    format.setTextIndent(style.firstLineHeadIndent - style.headIndent);
+    format.setRightMargin(style.tailIndent < 0 ? -style.tailIndent : 0);
+    if (style.tabIntervalSpaces > 0) {
+      QList<QTextOption::Tab> tabs;
+      const double interval = spaceAdvance() * style.tabIntervalSpaces;
+      for (int i = 1; i <= kMaximumTabStops; ++i) tabs.append(QTextOption::Tab(interval * i, QTextOption::LeftTab));
+      format.setTabPositions(tabs);
+    }
+  }
+  return format;
+}
+
+QTextBlockFormat DocumentFormats::fillerFormat() {
+  QTextBlockFormat format;
+  format.setProperty(kFillerProperty, true);
+  format.setLineHeight(1, QTextBlockFormat::FixedHeight);
+  return format;
+}
+
+EditorAttributes DocumentFormats::characterAttributes(const QTextFormat& format) {
+  EditorAttributes attributes;
+  const QMap<int, QVariant> properties = format.properties();
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    if (!isEditorKey(it.key())) continue;
+    const auto key = static_cast<EditorKey>(it.key());
+    if (!isParagraphKey(key)) attributes.set(key, it.value());
+  }
+  if (!attributes.contains(EditorKey::font) &&
+      (format.hasProperty(QTextFormat::FontWeight) || format.hasProperty(QTextFormat::FontItalic) ||
+       format.hasProperty(QTextFormat::FontPixelSize) || format.hasProperty(QTextFormat::FontPointSize))) {
+    const QTextCharFormat chars = format.toCharFormat();
+    EditorFont font;
+    font.family = chars.fontFixedPitch() ? EditorFont::Family::monospaced : EditorFont::Family::system;
+    if (format.hasProperty(QTextFormat::FontPixelSize)) {
+      font.pixelSize = format.intProperty(QTextFormat::FontPixelSize);
+    } else if (format.hasProperty(QTextFormat::FontPointSize)) {
+      font.pixelSize = qRound(chars.fontPointSize() * 4 / 3);
+    }
+    const int weight = chars.fontWeight();
+    font.weight = weight >= QFont::Bold       ? EditorFont::Weight::bold
+                  : weight >= QFont::DemiBold ? EditorFont::Weight::semibold
+                                              : EditorFont::Weight::regular;
+    font.italic = chars.fontItalic();
+    attributes.set(EditorKey::font, QVariant::fromValue(font));
+  }
+  if (!attributes.contains(EditorKey::link) && format.toCharFormat().isAnchor() &&
+      !format.toCharFormat().anchorHref().isEmpty())
+    attributes.set(EditorKey::link, format.toCharFormat().anchorHref());
+  return attributes;
+}
+
+EditorAttributes DocumentFormats::paragraphAttributes(const QTextFormat& format) {
+  EditorAttributes attributes;
+  const QMap<int, QVariant> properties = format.properties();
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    if (!isEditorKey(it.key())) continue;
+    const auto key = static_cast<EditorKey>(it.key());
+    if (isParagraphKey(key)) attributes.set(key, it.value());
+  }
+  return attributes;
+}
+
+QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int columns) const {
+  QTextTableFormat format;
+  format.setColumns(columns);
+  QList<QTextLength> widths;
+  double total = 0;
+  for (int i = 0; i < columns; ++i) {
+    const double width = columns == table.columns && i < static_cast<int>(table.columnWidths.size())
+                             ? table.columnWidths[static_cast<std::size_t>(i)]
+                             : 0;
+    if (width > 0) {
+      widths.append(QTextLength(QTextLength::FixedLength, width));
+      total += width;
+    } else {
+      widths.append(QTextLength(QTextLength::VariableLength, 0));
+    }
+  }
+  format.setColumnWidthConstraints(widths);
+  if (total > 0) format.setWidth(QTextLength(QTextLength::FixedLength, total));
+  format.setBorderCollapse(true);
+  format.setBorder(0.5);
+  format.setBorderBrush(QBrush(WritingPalette::resolve(EditorInk::of(EditorInk::Role::separator), appearance_)));
+  format.setCellSpacing(0);
+  format.setCellPadding(10);
+  format.setTopMargin(table.margin);
+  format.setBottomMargin(table.margin);
+  return format;
+}
+
+QTextTableCellFormat DocumentFormats::cellFormat(const EditorTableCell& cell) const {
+  QTextTableCellFormat format;
+  format.setPadding(10);
+  format.setBorder(0.5);
+  format.setBorderBrush(QBrush(WritingPalette::resolve(EditorInk::of(EditorInk::Role::separator), appearance_)));
+  if (cell.header) {
+    // The label colour, faintly.
+    QColor background = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), appearance_);
+    background.setAlphaF(0.045f);
+    format.setBackground(QBrush(background));
+  }
+  format.setVerticalAlignment(QTextCharFormat::AlignTop);
+  return format;
+}
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+// Editor attributes as text document formats and back. Every editor key is
+// stored as a user property holding its value unchanged, so reading gives
+// back exactly what was written; next to it the format gets the native
+// properties that make the document show it (font, colours resolved for the
+// appearance, underline, strike-out, anchor, tool tip, object type, margins).
+// Paragraph keys go into block formats, the others into character formats.
+
+#include "Velmora/editor/EditorAppearance.h"
+#include "Velmora/editor/EditorAttributes.h"
+
+#include <QStringList>
+#include <QTextFormat>
+
+namespace velmora {
+
+struct EditorTextTable;
+struct EditorTableCell;
+
+// Marks the empty block a document needs before a table (or after one at the
+// very end) where the editor text has no paragraph.
+inline constexpr int kFillerProperty = kEditorPropertyBase + 0x100;
+// The object type of a U+FFFC standing for an embedded block or a chip.
+inline constexpr int kEditorObjectType = QTextFormat::UserObject + 1;
+
+class DocumentFormats {
+public:
+  explicit DocumentFormats(const EditorAppearance& appearance);
+
+  const EditorAppearance& appearance() const { return appearance_; }
+
+  // From the character keys of `attributes` (paragraph keys are ignored).
+  QTextCharFormat charFormat(const EditorAttributes& attributes) const;
+  // From the paragraph keys of `attributes` (character keys are ignored).
+  QTextBlockFormat blockFormat(const EditorAttributes& attributes) const;
+  static QTextBlockFormat fillerFormat();
+  static bool isFiller(const QTextBlockFormat& format) { return format.boolProperty(kFillerProperty); }
+
+  // The character keys a format holds. Text that arrived without them (from
+  // outside the editor) still reads its font and its anchor.
+  static EditorAttributes characterAttributes(const QTextFormat& format);
+  static EditorAttributes paragraphAttributes(const QTextFormat& format);
+
+  QTextTableFormat tableFormat(const EditorTextTable& table, int columns) const;
+  QTextTableCellFormat cellFormat(const EditorTableCell& cell) const;
+
+private:
+  double spaceAdvance() const;
+
+  EditorAppearance appearance_;
+  QStringList systemFamilies_;
+  QStringList monospacedFamilies_;
+  mutable double spaceAdvance_ = -1;
+};
+
+} // namespace velmora
