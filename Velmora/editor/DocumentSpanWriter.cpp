@@ -131,20 +131,16 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
 void DocumentEditorText::Impl::rewrite(TextRange range,
                                        const std::function<void(AttributedText& span, qsizetype offset)>& edit) {
   ensureMap();
-  // Whole tables, and the paragraphs next to them, so that the rewrite starts
-  // and ends outside every table.
+  // Whole tables, the tables right next to the change (whose cells it may
+  // join) and the paragraphs beyond them, so that the rewrite starts and ends
+  // outside every table and lays each table out whole.
   QTextBlock first = blockAt(range.location);
   QTextBlock last = blockAt(range.end());
-  while (inTable(first)) {
-    const QTextBlock previous = previousParagraph(first);
-    if (!previous.isValid()) break;
+  for (QTextBlock previous = previousParagraph(first); previous.isValid() && (inTable(first) || inTable(previous));
+       previous = previousParagraph(first))
     first = previous;
-  }
-  while (inTable(last)) {
-    const QTextBlock next = nextParagraph(last);
-    if (!next.isValid()) break;
+  for (QTextBlock next = nextParagraph(last); next.isValid() && (inTable(last) || inTable(next)); next = nextParagraph(last))
     last = next;
-  }
   const qsizetype spanStart = startOf(first);
   const qsizetype spanEnd = startOf(last) + textLength(last);
   AttributedText span = self->attributedText({spanStart, spanEnd - spanStart});
@@ -155,7 +151,11 @@ void DocumentEditorText::Impl::rewrite(TextRange range,
   // A last paragraph that is a cell is followed by the document's own last
   // block; taking it too removes the table whole.
   if (!nextParagraph(last).isValid() && inTable(last)) to = doc->lastBlock().position();
+  // The document's layout does not survive tables coming and going inside
+  // one open edit block of ours: the group is closed around the rewrite.
+  if (depth > 0) groupCursor.endEditBlock();
   writeSpan(from, to, span);
+  if (depth > 0) groupCursor.beginEditBlock();
 }
 
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
@@ -251,9 +251,21 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     i = j;
   }
   if (endsWithTable) {
-    // Nothing of ours follows the table here: the block after it is a filler.
-    cursor.setBlockFormat(DocumentFormats::fillerFormat());
-    cursor.setBlockCharFormat(QTextCharFormat());
+    // Nothing of ours follows the table here. Before a paragraph the empty
+    // block after the table goes, the paragraph taking its place (with its
+    // own formats); before another table or at the end it stays, a filler.
+    const QTextBlock remainder = cursor.block();
+    const QTextBlock next = remainder.next();
+    if (next.isValid() && !inTable(next)) {
+      const QTextBlockFormat blockFormat = next.blockFormat();
+      const QTextCharFormat lineFormat = next.charFormat();
+      cursor.deleteChar();
+      cursor.setBlockFormat(blockFormat);
+      cursor.setBlockCharFormat(lineFormat);
+    } else {
+      cursor.setBlockFormat(DocumentFormats::fillerFormat());
+      cursor.setBlockCharFormat(QTextCharFormat());
+    }
   }
   cursor.endEditBlock();
   markChanged();
