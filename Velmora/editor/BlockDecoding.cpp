@@ -57,7 +57,7 @@ public:
   std::vector<Block> run() {
     const qsizetype length = text_.length();
     if (length == 0) {
-      const QString id = read::string(typing_, EditorKey::blockID).value_or(newIdentifier_());
+      const QString id = typingIdentifier();
       used_.insert(id);
       result_.push_back(emptyBlock(id, typing_));
       return std::move(result_);
@@ -73,6 +73,11 @@ public:
   }
 
 private:
+  QString typingIdentifier() {
+    const auto id = read::string(typing_, EditorKey::blockID);
+    return id ? *id : newIdentifier_();
+  }
+
   QString uniqueIdentifier(QString id) {
     if (used_.contains(id)) id = newIdentifier_();
     used_.insert(id);
@@ -86,8 +91,7 @@ private:
       if (id) result_.push_back(emptyBlock(uniqueIdentifier(*id), own));
       return;
     }
-    const QString id = read::string(typing_, EditorKey::blockID).value_or(newIdentifier_());
-    result_.push_back(emptyBlock(uniqueIdentifier(id), typing_));
+    result_.push_back(emptyBlock(uniqueIdentifier(typingIdentifier()), typing_));
   }
 
   static Block emptyBlock(const QString& id, const EditorAttributes& attributes) {
