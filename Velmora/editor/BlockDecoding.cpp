@@ -16,6 +16,7 @@
 //   as a plain paragraph, so a damaged text cannot claim a huge grid.
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/IdentifierSet.h"
 #include "Velmora/editor/WritingBlockMetadata.h"
 #include "core/foundation/Identifiers.h"
 
@@ -72,15 +73,35 @@ public:
     return std::move(result_);
   }
 
+  // The one paragraph at `at`, unless it is a table's cell or the empty last line.
+  std::optional<Block> one(qsizetype at) {
+    const TextRange paragraph = text_.paragraphRange(at);
+    if (paragraph.length <= 0) return std::nullopt;
+    const EditorAttributes attributes = text_.attributes(paragraph.location);
+    if (kindOf(attributes) == BlockKind::table && cellAddress(attributes)) return std::nullopt;
+    readParagraph(paragraph);
+    return std::move(result_.back());
+  }
+
 private:
+  static std::optional<std::pair<std::size_t, std::size_t>> cellAddress(const EditorAttributes& attributes) {
+    const auto row = read::integer(attributes, EditorKey::tableRow);
+    const auto column = read::integer(attributes, EditorKey::tableColumn);
+    if (!row || !column || *row < 0 || *column < 0 || *row > kMaximumTableIndex || *column > kMaximumTableIndex)
+      return std::nullopt;
+    return std::pair{static_cast<std::size_t>(*row), static_cast<std::size_t>(*column)};
+  }
+
   QString typingIdentifier() {
     const auto id = read::string(typing_, EditorKey::blockID);
     return id ? *id : newIdentifier_();
   }
 
   QString uniqueIdentifier(QString id) {
-    if (used_.contains(id)) id = newIdentifier_();
-    used_.insert(id);
+    if (!used_.insert(id)) {
+      id = newIdentifier_();
+      used_.insert(id);
+    }
     return id;
   }
 
@@ -113,10 +134,8 @@ private:
     if (isEmbedded(kind) && text != QString(kObjectReplacement)) kind = BlockKind::paragraph;
     if (kind == BlockKind::divider && text != QString(kZeroWidthSpace)) kind = BlockKind::paragraph;
     if (kind == BlockKind::table) {
-      const auto row = read::integer(attributes, EditorKey::tableRow);
-      const auto column = read::integer(attributes, EditorKey::tableColumn);
-      if (row && column && *row >= 0 && *column >= 0 && *row <= kMaximumTableIndex && *column <= kMaximumTableIndex) {
-        readCell(paragraph, attributes, id, static_cast<std::size_t>(*row), static_cast<std::size_t>(*column), text);
+      if (const auto address = cellAddress(attributes)) {
+        readCell(paragraph, attributes, id, address->first, address->second, text);
         return;
       }
     }
@@ -222,7 +241,7 @@ private:
   const EditorAttributes& typing_;
   IdentifierSource newIdentifier_;
   std::vector<Block> result_;
-  QSet<QString> used_;
+  IdentifierSet used_;
   QSet<QString> seenCells_;
   QHash<const void*, QString> tableIDs_;
 };
@@ -233,6 +252,12 @@ std::vector<Block> BlockTypography::decode(EditorText& text, const EditorAttribu
                                            const IdentifierSource& newIdentifier) {
   EditingGroup group(text);
   return Decoder(text, typing, newIdentifier).run();
+}
+
+std::optional<Block> BlockTypography::decodeParagraph(EditorText& text, qsizetype at,
+                                                      const IdentifierSource& newIdentifier) {
+  EditingGroup group(text);
+  return Decoder(text, {}, newIdentifier).one(at);
 }
 
 } // namespace velmora

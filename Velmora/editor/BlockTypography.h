@@ -83,6 +83,11 @@ std::vector<TextMark> marks(const EditorText& text, TextRange range, BlockKind k
 // the last line's own attributes merged with the caret's character format.
 std::vector<Block> decode(EditorText& text, const EditorAttributes& typing,
                           const IdentifierSource& newIdentifier = {});
+// The block of the one paragraph at `at`, read and repaired as decode() reads
+// it (its id is unique within itself only): for an edit that stayed inside
+// one paragraph. Nothing for a table's cell or the empty last line, which
+// need the whole text.
+std::optional<Block> decodeParagraph(EditorText& text, qsizetype at, const IdentifierSource& newIdentifier = {});
 
 } // namespace BlockTypography
 

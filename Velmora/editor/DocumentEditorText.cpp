@@ -52,7 +52,12 @@ DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* documen
     : self(owner), doc(document), formats(appearance), groupCursor(document) {
   doc->setUndoRedoEnabled(false);
   EditorObjectPainter::install(doc);
-  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int, int, int) { markChanged(); });
+  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int position, int removed, int) {
+    markChanged();
+    // A cleared document (QTextDocument::clear(), also under setPlainText()
+    // and setHtml()) drops its formats, and their indexes mean others after.
+    if (position == 0 && removed > 0 && doc->characterCount() <= 1) clearCaches();
+  });
 }
 
 bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {
@@ -94,8 +99,39 @@ bool DocumentEditorText::Impl::isFiller(const QTextBlock& block) const {
   return !fillers.empty() && std::binary_search(fillers.begin(), fillers.end(), block.position());
 }
 
-QTextBlock DocumentEditorText::Impl::blockAt(qsizetype at) const {
-  return doc->findBlock(static_cast<int>(toDocument(at)));
+const DocumentEditorText::Impl::Located& DocumentEditorText::Impl::locate(qsizetype at) const {
+  if (located.generation == generation && at >= located.start && at <= located.textEnd) return located;
+  const QTextBlock block = doc->findBlock(static_cast<int>(toDocument(at)));
+  const int position = block.position();
+  const qsizetype start = fromDocument(position);
+  located = {generation, block, position, start, start + block.length() - 1};
+  return located;
+}
+
+DocumentEditorText::Impl::Walk DocumentEditorText::Impl::walkFrom(qsizetype at) const {
+  const Located& found = locate(at);
+  Walk walk{this, found.block};
+  walk.position = found.position;
+  walk.start = found.start;
+  walk.findNext();
+  return walk;
+}
+
+void DocumentEditorText::Impl::Walk::findNext() {
+  nextPosition = position + block.length();
+  next = block.next();
+  const auto& fillers = impl->fillers;
+  while (next.isValid() && !fillers.empty() && std::binary_search(fillers.begin(), fillers.end(), nextPosition)) {
+    nextPosition += next.length();
+    next = next.next();
+  }
+}
+
+void DocumentEditorText::Impl::Walk::advance() {
+  block = next;
+  position = nextPosition;
+  start = impl->fromDocument(position);
+  if (block.isValid()) findNext();
 }
 
 QTextBlock DocumentEditorText::Impl::nextParagraph(QTextBlock block) const {
@@ -118,40 +154,47 @@ QTextBlock DocumentEditorText::Impl::lastParagraph() const {
 
 // ---- Impl: attributes
 
-const EditorAttributes& DocumentEditorText::Impl::characterAttributes(int index, const QTextFormat& format) const {
+void DocumentEditorText::Impl::clearCaches() {
+  characterCache.clear();
+  paragraphCache.clear();
+  mergedCache.clear();
+  mapDirty = true;
+}
+
+// A format index names one format until the document is cleared (which
+// clears these caches), so a cached reading is never looked at again.
+const EditorAttributes& DocumentEditorText::Impl::characterAttributes(int index,
+                                                                      const std::function<QTextFormat()>& format) const {
   if (index < 0) {
     static const EditorAttributes none;
     return none;
   }
   if (static_cast<std::size_t>(index) >= characterCache.size()) characterCache.resize(static_cast<std::size_t>(index) + 1);
-  std::optional<Cached>& slot = characterCache[static_cast<std::size_t>(index)];
-  if (!slot || !(slot->format == format)) {
-    if (slot) mergedCache.clear();
-    slot = Cached{format, DocumentFormats::characterAttributes(format)};
-  }
-  return slot->attributes;
+  std::optional<EditorAttributes>& slot = characterCache[static_cast<std::size_t>(index)];
+  if (!slot) slot = DocumentFormats::characterAttributes(format());
+  return *slot;
 }
 
 const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
   const int index = block.blockFormatIndex();
   if (static_cast<std::size_t>(index) >= paragraphCache.size()) paragraphCache.resize(static_cast<std::size_t>(index) + 1);
-  std::optional<Cached>& slot = paragraphCache[static_cast<std::size_t>(index)];
-  const QTextBlockFormat format = block.blockFormat();
-  if (!slot || !(slot->format == format)) {
-    if (slot) mergedCache.clear();
-    slot = Cached{format, DocumentFormats::paragraphAttributes(format)};
-  }
-  return slot->attributes;
+  std::optional<EditorAttributes>& slot = paragraphCache[static_cast<std::size_t>(index)];
+  if (!slot) slot = DocumentFormats::paragraphAttributes(block.blockFormat());
+  return *slot;
 }
 
 const EditorAttributes& DocumentEditorText::Impl::lineCharacterAttributes(const QTextBlock& block) const {
-  return characterAttributes(block.charFormatIndex(), block.charFormat());
+  return characterAttributes(block.charFormatIndex(), [&] { return QTextFormat(block.charFormat()); });
+}
+
+const EditorAttributes& DocumentEditorText::Impl::fragmentAttributes(const QTextFragment& fragment) const {
+  return characterAttributes(fragment.charFormatIndex(), [&] { return QTextFormat(fragment.charFormat()); });
 }
 
 const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBlock& block,
                                                                  const QTextFragment& fragment) const {
   const EditorAttributes paragraph = paragraphAttributes(block);
-  const EditorAttributes characters = characterAttributes(fragment.charFormatIndex(), fragment.charFormat());
+  const EditorAttributes characters = fragmentAttributes(fragment);
   const quint64 key = (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(fragment.charFormatIndex());
   auto it = mergedCache.find(key);
   if (it == mergedCache.end()) {
@@ -197,24 +240,22 @@ QString DocumentEditorText::text(TextRange range) const {
   QString result;
   if (end <= from) return result;
   result.reserve(end - from);
-  for (QTextBlock block = d_->blockAt(from); block.isValid();) {
-    const qsizetype start = d_->startOf(block);
-    if (start >= end) break;
-    const QTextBlock next = d_->nextParagraph(block);
-    const qsizetype size = Impl::textLength(block);
+  for (Impl::Walk walk = d_->walkFrom(from); walk.block.isValid() && walk.start < end; walk.advance()) {
+    const qsizetype start = walk.start;
+    const qsizetype size = walk.textLength();
     const qsizetype a = std::max(from - start, qsizetype(0));
     const qsizetype b = std::min(end - start, size);
-    if (b > a) result += block.text().mid(a, b - a);
-    if (next.isValid() && start + size >= from && start + size < end) result += u'\n';
-    block = next;
+    if (b > a) result += b - a == size ? walk.block.text() : walk.block.text().mid(a, b - a);
+    if (!walk.atLast() && start + size >= from && start + size < end) result += u'\n';
   }
   return result;
 }
 
 EditorAttributes DocumentEditorText::attributes(qsizetype at, TextRange* run) const {
   d_->ensureMap();
-  const QTextBlock block = d_->blockAt(at);
-  const qsizetype start = d_->startOf(block);
+  const Impl::Located& found = d_->locate(at);
+  const QTextBlock block = found.block;
+  const qsizetype start = found.start;
   const qsizetype offset = at - start;
   if (offset >= Impl::textLength(block)) {
     if (run) *run = {at, 1};
@@ -222,7 +263,7 @@ EditorAttributes DocumentEditorText::attributes(qsizetype at, TextRange* run) co
   }
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
-    const qsizetype fragmentStart = fragment.position() - block.position();
+    const qsizetype fragmentStart = fragment.position() - found.position;
     if (offset < fragmentStart + fragment.length()) {
       if (run) *run = {start + fragmentStart, fragment.length()};
       return d_->textAttributes(block, fragment);
@@ -259,21 +300,18 @@ void DocumentEditorText::forEachRun(TextRange range, const RunVisitor& visit) co
     hasPending = true;
     pendingRange = {a, b - a};
   };
-  for (QTextBlock block = d_->blockAt(from); block.isValid() && !stopped;) {
-    const qsizetype start = d_->startOf(block);
-    if (start >= end) break;
-    const QTextBlock next = d_->nextParagraph(block);
-    for (auto it = block.begin(); !it.atEnd() && !stopped; ++it) {
+  for (Impl::Walk walk = d_->walkFrom(from); walk.block.isValid() && walk.start < end && !stopped; walk.advance()) {
+    const qsizetype start = walk.start;
+    for (auto it = walk.block.begin(); !it.atEnd() && !stopped; ++it) {
       const QTextFragment fragment = it.fragment();
-      const qsizetype a = start + fragment.position() - block.position();
+      const qsizetype a = start + fragment.position() - walk.position;
       if (a >= end) break;
-      offer(d_->textAttributes(block, fragment), a, a + fragment.length());
+      offer(d_->textAttributes(walk.block, fragment), a, a + fragment.length());
     }
-    if (next.isValid() && !stopped) {
-      const qsizetype lineFeed = start + Impl::textLength(block);
-      offer(d_->lineAttributes(block), lineFeed, lineFeed + 1);
+    if (!walk.atLast() && !stopped) {
+      const qsizetype lineFeed = start + walk.textLength();
+      offer(d_->lineAttributes(walk.block), lineFeed, lineFeed + 1);
     }
-    block = next;
   }
   if (!stopped && hasPending) visit(pending, pendingRange);
 }
@@ -288,35 +326,36 @@ void DocumentEditorText::forEachRun(EditorKey key, TextRange range, const ValueV
   const qsizetype end = std::min(range.end(), length());
   const qsizetype from = std::max<qsizetype>(range.location, 0);
   if (end <= from) return;
-  QVariant pending;
+  // The values stay in the attribute sets held here: nothing is copied
+  // until a run is told.
+  static const QVariant absent;
+  EditorAttributes pendingHolder;
+  const QVariant* pending = &absent;
   TextRange pendingRange{from, 0};
-  for (QTextBlock block = d_->blockAt(from); block.isValid();) {
-    const qsizetype start = d_->startOf(block);
-    if (start >= end) break;
-    const QTextBlock next = d_->nextParagraph(block);
+  for (Impl::Walk walk = d_->walkFrom(from); walk.block.isValid() && walk.start < end; walk.advance()) {
+    const qsizetype start = walk.start;
     const qsizetype a = std::max(start, from);
-    const qsizetype b = std::min(start + Impl::textLength(block) + (next.isValid() ? 1 : 0), end);
-    if (b > a) {
-      const QVariant* found = d_->paragraphAttributes(block).find(key);
-      const QVariant value = found ? *found : QVariant();
-      if (pendingRange.length > 0 && value.isValid() == pending.isValid() && value == pending) {
-        pendingRange.length += b - a;
-      } else {
-        if (pendingRange.length > 0 && !visit(pending, pendingRange)) return;
-        pending = value;
-        pendingRange = {a, b - a};
-      }
+    const qsizetype b = std::min(start + walk.textLength() + (walk.atLast() ? 0 : 1), end);
+    if (b <= a) continue;
+    EditorAttributes holder = d_->paragraphAttributes(walk.block);
+    const QVariant* found = holder.find(key);
+    const QVariant* value = found ? found : &absent;
+    if (pendingRange.length > 0 && (value == pending || (value->isValid() == pending->isValid() && *value == *pending))) {
+      pendingRange.length += b - a;
+      continue;
     }
-    block = next;
+    if (pendingRange.length > 0 && !visit(*pending, pendingRange)) return;
+    pendingHolder = std::move(holder);
+    pending = found ? pendingHolder.find(key) : &absent;
+    pendingRange = {a, b - a};
   }
-  if (pendingRange.length > 0) visit(pending, pendingRange);
+  if (pendingRange.length > 0) visit(*pending, pendingRange);
 }
 
 TextRange DocumentEditorText::paragraphRange(qsizetype at) const {
   d_->ensureMap();
-  const QTextBlock block = d_->blockAt(std::clamp<qsizetype>(at, 0, length()));
-  const bool last = !d_->nextParagraph(block).isValid();
-  return {d_->startOf(block), Impl::textLength(block) + (last ? 0 : 1)};
+  const Impl::Walk walk = d_->walkFrom(std::clamp<qsizetype>(at, 0, length()));
+  return {walk.start, walk.textLength() + (walk.atLast() ? 0 : 1)};
 }
 
 EditorAttributes DocumentEditorText::trailingAttributes() const {
@@ -350,8 +389,7 @@ void DocumentEditorText::replace(TextRange range, const AttributedText& replacem
   const qsizetype from = std::clamp<qsizetype>(range.location, 0, size);
   const qsizetype to = std::clamp<qsizetype>(range.end(), from, size);
   notifyReplacement({from, to - from}, safe.string());
-  const QTextBlock block = d_->blockAt(from);
-  const bool withinParagraph = to <= d_->startOf(block) + Impl::textLength(block) && !safe.string().contains(u'\n');
+  const bool withinParagraph = to <= d_->locate(from).textEnd && !safe.string().contains(u'\n');
   if (!withinParagraph) {
     d_->rewrite({from, to - from}, [&](AttributedText& span, qsizetype offset) {
       span.replace({from - offset, to - from}, safe);
@@ -388,8 +426,14 @@ void DocumentEditorText::setContent(const AttributedText& content) {
   const AttributedText safe = paragraphSafe(content);
   d_->ensureMap();
   notifyReplacement({0, length()}, safe.string());
-  const QTextBlock last = d_->doc->lastBlock();
-  d_->writeSpan(0, last.position() + last.length() - 1, safe);
+  // Cleared and filled in one edit block, the document counts as new: its
+  // layout then proceeds in steps instead of all at once.
+  QTextCursor cursor(d_->doc);
+  cursor.beginEditBlock();
+  d_->doc->clear();
+  d_->clearCaches();
+  d_->writeSpan(0, 0, safe);
+  cursor.endEditBlock();
 }
 
 void DocumentEditorText::beginEditing() {

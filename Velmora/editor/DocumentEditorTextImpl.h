@@ -48,7 +48,19 @@ struct DocumentEditorText::Impl {
   qsizetype toDocument(qsizetype at) const;
   qsizetype fromDocument(int position) const;
   bool isFiller(const QTextBlock& block) const;
-  QTextBlock blockAt(qsizetype at) const;
+  // The paragraph holding `at`, remembered until the document changes: the
+  // readers ask for one paragraph several times in a row.
+  struct Located {
+    quint64 generation = ~quint64(0);
+    QTextBlock block;
+    int position = 0;
+    qsizetype start = 0;
+    qsizetype textEnd = 0; // where its "\n" stands
+  };
+  mutable quint64 generation = 0;
+  mutable Located located;
+  const Located& locate(qsizetype at) const;
+  QTextBlock blockAt(qsizetype at) const { return locate(at).block; }
   QTextBlock nextParagraph(QTextBlock block) const;
   QTextBlock previousParagraph(QTextBlock block) const;
   QTextBlock lastParagraph() const;
@@ -56,22 +68,41 @@ struct DocumentEditorText::Impl {
   static qsizetype textLength(const QTextBlock& block) { return block.length() - 1; }
   static bool inTable(const QTextBlock& block);
 
-  // ---- attributes read from formats, cached by format index
-  struct Cached {
-    QTextFormat format;
-    EditorAttributes attributes;
+  // Paragraph after paragraph from the one holding a position, each with its
+  // start, without asking the document for positions (a tree walk each).
+  struct Walk {
+    const Impl* impl;
+    QTextBlock block; // the paragraph; invalid past the last
+    int position = 0; // its document position
+    qsizetype start = 0;
+    QTextBlock next; // the paragraph after it, if any
+    int nextPosition = 0;
+
+    bool atLast() const { return !next.isValid(); }
+    qsizetype textLength() const { return block.length() - 1; }
+    void advance();
+    void findNext();
   };
-  mutable std::vector<std::optional<Cached>> characterCache;
-  mutable std::vector<std::optional<Cached>> paragraphCache;
+  Walk walkFrom(qsizetype at) const;
+
+  // ---- attributes read from formats, cached by format index
+  mutable std::vector<std::optional<EditorAttributes>> characterCache;
+  mutable std::vector<std::optional<EditorAttributes>> paragraphCache;
   mutable QHash<quint64, EditorAttributes> mergedCache;
-  const EditorAttributes& characterAttributes(int index, const QTextFormat& format) const;
+  const EditorAttributes& characterAttributes(int index, const std::function<QTextFormat()>& format) const;
+  const EditorAttributes& fragmentAttributes(const QTextFragment& fragment) const;
   const EditorAttributes& paragraphAttributes(const QTextBlock& block) const;
   const EditorAttributes& lineCharacterAttributes(const QTextBlock& block) const;
   const EditorAttributes& textAttributes(const QTextBlock& block, const QTextFragment& fragment) const;
   const EditorAttributes& lineAttributes(const QTextBlock& block) const;
+  // After the document dropped its formats (QTextDocument::clear()).
+  void clearCaches();
 
   // ---- writing
-  void markChanged() { mapDirty = true; }
+  void markChanged() {
+    mapDirty = true;
+    ++generation;
+  }
   void change(TextRange range, const AttributeChange& change);
   // Rewrites the paragraphs around `range` (whole tables included) after
   // `edit` has changed their text, given with its offset.

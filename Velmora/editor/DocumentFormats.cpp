@@ -16,6 +16,7 @@ static_assert(kEditorPropertyBase == QTextFormat::UserProperty);
 namespace {
 
 constexpr int kMaximumTabStops = 40;
+constexpr qsizetype kMadeFormatLimit = 4096;
 
 } // namespace
 
@@ -33,7 +34,63 @@ double DocumentFormats::spaceAdvance() const {
   return spaceAdvance_;
 }
 
+namespace {
+
+std::size_t hashOf(const QVariant& value) {
+  switch (value.metaType().id()) {
+  case QMetaType::Bool: return value.toBool() ? 1 : 2;
+  case QMetaType::Int:
+  case QMetaType::LongLong: return qHash(value.toLongLong());
+  case QMetaType::QString: return qHash(value.toString());
+  case QMetaType::QByteArray: return qHash(value.toByteArray());
+  default: break;
+  }
+  if (value.metaType() == QMetaType::fromType<EditorFont>()) {
+    const auto font = value.value<EditorFont>();
+    return qHashMulti(0, static_cast<int>(font.family), font.pixelSize, static_cast<int>(font.weight), font.italic);
+  }
+  if (value.metaType() == QMetaType::fromType<EditorInk>()) {
+    const auto ink = value.value<EditorInk>();
+    return qHashMulti(0, static_cast<int>(ink.role), static_cast<int>(ink.color), ink.alpha);
+  }
+  if (value.metaType() == QMetaType::fromType<EditorObject>()) {
+    const auto object = value.value<EditorObject>();
+    return qHashMulti(0, object.block.id, object.date ? object.date->id : QString(), object.completed);
+  }
+  return 0;
+}
+
+// The character entries of a set, hashed without copying them out.
+std::size_t characterHash(const EditorAttributes& attributes) {
+  std::size_t hash = 0;
+  for (const auto& [key, value] : attributes)
+    if (!isParagraphKey(key)) hash = qHashMulti(hash, static_cast<int>(key), hashOf(value));
+  return hash;
+}
+
+bool sameCharacters(const EditorAttributes& attributes, const EditorAttributes& characters) {
+  auto theirs = characters.begin();
+  for (const auto& entry : attributes) {
+    if (isParagraphKey(entry.first)) continue;
+    if (theirs == characters.end() || theirs->first != entry.first || !(theirs->second == entry.second)) return false;
+    ++theirs;
+  }
+  return theirs == characters.end();
+}
+
+} // namespace
+
 QTextCharFormat DocumentFormats::charFormat(const EditorAttributes& attributes) const {
+  // Objects make a set each; a long session starts over now and then.
+  if (charFormats_.size() > kMadeFormatLimit) charFormats_.clear();
+  std::vector<MadeFormat>& made = charFormats_[characterHash(attributes)];
+  for (const MadeFormat& candidate : made)
+    if (sameCharacters(attributes, candidate.characters)) return candidate.format;
+  made.push_back({attributes.characterPart(), makeCharFormat(attributes)});
+  return made.back().format;
+}
+
+QTextCharFormat DocumentFormats::makeCharFormat(const EditorAttributes& attributes) const {
   QTextCharFormat format;
   for (const auto& [key, value] : attributes) {
     if (isParagraphKey(key)) continue;
@@ -72,7 +129,15 @@ QTextCharFormat DocumentFormats::charFormat(const EditorAttributes& attributes) 
       break;
     case EditorKey::toolTip: format.setToolTip(value.toString()); break;
     case EditorKey::attachment:
-      if (value.metaType() == QMetaType::fromType<EditorObject>()) format.setObjectType(kEditorObjectType);
+      if (value.metaType() == QMetaType::fromType<EditorObject>()) {
+        format.setObjectType(kEditorObjectType);
+        // The document files formats by a hash that sees only the type of
+        // a value like ours; a string naming the object keeps objects apart.
+        const auto object = value.value<EditorObject>();
+        format.setProperty(kObjectNameProperty, object.date   ? object.date->id
+                                                : object.link ? object.link->url
+                                                              : object.block.id);
+      }
       break;
     default: break;
     }

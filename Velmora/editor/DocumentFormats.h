@@ -9,8 +9,11 @@
 #include "Velmora/editor/EditorAppearance.h"
 #include "Velmora/editor/EditorAttributes.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTextFormat>
+
+#include <vector>
 
 namespace velmora {
 
@@ -20,6 +23,8 @@ struct EditorTableCell;
 // Marks the empty block a document needs before a table (or after one at the
 // very end) where the editor text has no paragraph.
 inline constexpr int kFillerProperty = kEditorPropertyBase + 0x100;
+// A string that tells editor objects apart in the document's format lists.
+inline constexpr int kObjectNameProperty = kEditorPropertyBase + 0x101;
 // The object type of a U+FFFC standing for an embedded block or a chip.
 inline constexpr int kEditorObjectType = QTextFormat::UserObject + 1;
 
@@ -30,6 +35,7 @@ public:
   const EditorAppearance& appearance() const { return appearance_; }
 
   // From the character keys of `attributes` (paragraph keys are ignored).
+  // Made once per distinct set: a text repeats few of them.
   QTextCharFormat charFormat(const EditorAttributes& attributes) const;
   // From the paragraph keys of `attributes` (character keys are ignored).
   QTextBlockFormat blockFormat(const EditorAttributes& attributes) const;
@@ -46,11 +52,18 @@ public:
 
 private:
   double spaceAdvance() const;
+  QTextCharFormat makeCharFormat(const EditorAttributes& attributes) const;
+
+  struct MadeFormat {
+    EditorAttributes characters;
+    QTextCharFormat format;
+  };
 
   EditorAppearance appearance_;
   QStringList systemFamilies_;
   QStringList monospacedFamilies_;
   mutable double spaceAdvance_ = -1;
+  mutable QHash<std::size_t, std::vector<MadeFormat>> charFormats_;
 };
 
 } // namespace velmora

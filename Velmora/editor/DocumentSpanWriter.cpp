@@ -71,11 +71,10 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
   std::vector<CharacterChange> characters;
   bool regroupsCells = false;
 
-  for (QTextBlock block = blockAt(from); block.isValid();) {
-    const qsizetype start = startOf(block);
-    if (start >= end) break;
-    const QTextBlock next = nextParagraph(block);
-    const qsizetype size = textLength(block);
+  for (Walk walk = walkFrom(from); walk.block.isValid() && walk.start < end; walk.advance()) {
+    const QTextBlock& block = walk.block;
+    const qsizetype start = walk.start;
+    const qsizetype size = walk.textLength();
     BlockChange planned{block, std::nullopt, std::nullopt};
 
     const EditorAttributes oldParagraph = paragraphAttributes(block);
@@ -86,23 +85,22 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
-      const qsizetype a = std::max(start + fragment.position() - block.position(), from);
-      const qsizetype b = std::min(start + fragment.position() - block.position() + fragment.length(), end);
+      const qsizetype a = std::max(start + fragment.position() - walk.position, from);
+      const qsizetype b = std::min(start + fragment.position() - walk.position + fragment.length(), end);
       if (b <= a) continue;
-      const EditorAttributes old = characterAttributes(fragment.charFormatIndex(), fragment.charFormat());
+      const EditorAttributes old = fragmentAttributes(fragment);
       const EditorAttributes changed = change.applied(old, false);
       if (changed == old) continue;
-      const int documentStart = block.position() + static_cast<int>(a - start);
+      const int documentStart = walk.position + static_cast<int>(a - start);
       characters.push_back({documentStart, documentStart + static_cast<int>(b - a), formats.charFormat(changed)});
     }
     const qsizetype lineFeed = start + size;
-    if (next.isValid() && lineFeed >= from && lineFeed < end) {
+    if (!walk.atLast() && lineFeed >= from && lineFeed < end) {
       const EditorAttributes old = lineCharacterAttributes(block);
       const EditorAttributes changed = change.applied(old, false);
       if (!(changed == old)) planned.lineFormat = formats.charFormat(changed);
     }
     if (planned.blockFormat || planned.lineFormat) blocks.push_back(std::move(planned));
-    block = next;
   }
 
   if (regroupsCells) {

@@ -1,6 +1,7 @@
 #include "Velmora/editor/EditorProjection.h"
 
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/IdentifierSet.h"
 #include "Velmora/editor/OrderedDifference.h"
 #include "core/foundation/Graphemes.h"
 
@@ -11,12 +12,9 @@ namespace velmora {
 namespace {
 
 bool distinctIDs(std::span<const Block> blocks) {
-  QSet<QString> seen;
-  seen.reserve(static_cast<qsizetype>(blocks.size()));
-  for (const Block& block : blocks) {
-    if (seen.contains(block.id)) return false;
-    seen.insert(block.id);
-  }
+  IdentifierSet seen(blocks.size());
+  for (const Block& block : blocks)
+    if (!seen.insert(block.id)) return false;
   return true;
 }
 

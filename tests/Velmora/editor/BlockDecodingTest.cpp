@@ -205,6 +205,17 @@ TEST_P(Decoding, LineBreaksNeverMakeBlocks) {
   for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(back[i].id, blocks[i].id);
 }
 
+TEST_P(Decoding, OneParagraph) {
+  const std::vector<Block> blocks = fixtureBlocks();
+  const AttributedText rendered = BlockTypography::render(blocks, testContext());
+  TextHolder text(GetParam(), rendered);
+  // "T1" is the sixth block; the table's and the empty last line's need the whole text.
+  const qsizetype todo = rendered.string().indexOf(u"Call on");
+  EXPECT_EQ(BlockTypography::decodeParagraph(*text, todo + 3), blocks[5]);
+  EXPECT_EQ(BlockTypography::decodeParagraph(*text, rendered.string().indexOf(u"Ada")), std::nullopt);
+  EXPECT_EQ(BlockTypography::decodeParagraph(*text, text->length()), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editor, Decoding, ::testing::Values(Holder::memory, Holder::document), holderName);
 
 TEST(DecodingRawText, ParagraphEndsAreNoPartOfTheText) {
