@@ -228,6 +228,56 @@ DocumentEditorText::~DocumentEditorText() { QObject::disconnect(d_->contentsChan
 
 QTextDocument* DocumentEditorText::document() const { return d_->doc; }
 
+void DocumentEditorText::setAppearance(const EditorAppearance& appearance) {
+  if (appearance == d_->formats.appearance()) return;
+  d_->formats = DocumentFormats(appearance);
+  QTextCursor cursor(d_->doc);
+  cursor.beginEditBlock();
+  for (QTextBlock block = d_->doc->begin(); block.isValid(); block = block.next()) {
+    struct Stretch {
+      int from, to;
+      QTextCharFormat colours;
+    };
+    std::vector<Stretch> stretches;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QTextCharFormat colours = d_->formats.colours(d_->fragmentAttributes(fragment));
+      if (!colours.properties().isEmpty())
+        stretches.push_back({fragment.position(), fragment.position() + fragment.length(), colours});
+    }
+    for (const Stretch& stretch : stretches) {
+      cursor.setPosition(stretch.from);
+      cursor.setPosition(stretch.to, QTextCursor::KeepAnchor);
+      cursor.mergeCharFormat(stretch.colours);
+    }
+    const QTextCharFormat line = d_->formats.colours(d_->lineCharacterAttributes(block));
+    if (!line.properties().isEmpty()) QTextCursor(block).mergeBlockCharFormat(line);
+  }
+  for (QTextFrame* frame : d_->doc->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    QTextTableFormat format = table->format();
+    format.setBorderBrush(d_->formats.tableFormat(EditorTextTable{}, 1).borderBrush());
+    table->setFormat(format);
+    for (int row = 0; row < table->rows(); ++row) {
+      for (int column = 0; column < table->columns(); ++column) {
+        QTextTableCell cell = table->cellAt(row, column);
+        const auto style = cellOf(d_->paragraphAttributes(cell.firstCursorPosition().block()));
+        if (!style) continue;
+        // Only the cell's colours: the same format holds its first line's attributes.
+        const QTextTableCellFormat colours = d_->formats.cellFormat(*style);
+        QTextCharFormat recoloured = cell.format();
+        recoloured.setProperty(QTextFormat::BackgroundBrush, colours.property(QTextFormat::BackgroundBrush));
+        for (int id = QTextFormat::TableCellTopBorderBrush; id <= QTextFormat::TableCellRightBorderBrush; ++id)
+          if (colours.hasProperty(id)) recoloured.setProperty(id, colours.property(id));
+        cell.setFormat(recoloured);
+      }
+    }
+  }
+  cursor.endEditBlock();
+  d_->markChanged();
+}
+
 qsizetype DocumentEditorText::length() const {
   d_->ensureMap();
   return d_->doc->characterCount() - 1 - static_cast<qsizetype>(d_->fillers.size());

@@ -32,6 +32,9 @@ public:
   ~DocumentEditorText() override;
 
   QTextDocument* document() const;
+  // Shows the text for another appearance: every colour is resolved anew;
+  // the attributes stay as they are.
+  void setAppearance(const EditorAppearance& appearance);
 
   qsizetype length() const override;
   QString text(TextRange range) const override;

@@ -145,6 +145,19 @@ QTextCharFormat DocumentFormats::makeCharFormat(const EditorAttributes& attribut
   return format;
 }
 
+QTextCharFormat DocumentFormats::colours(const EditorAttributes& attributes) const {
+  QTextCharFormat format;
+  auto inkOf = [&](EditorKey key) -> std::optional<QColor> {
+    const QVariant* value = attributes.find(key);
+    if (!value || value->metaType() != QMetaType::fromType<EditorInk>()) return std::nullopt;
+    return WritingPalette::resolve(value->value<EditorInk>(), appearance_);
+  };
+  if (const auto color = inkOf(EditorKey::foregroundColor)) format.setForeground(QBrush(*color));
+  if (const auto color = inkOf(EditorKey::backgroundColor)) format.setBackground(QBrush(*color));
+  if (const auto color = inkOf(EditorKey::underlineColor)) format.setUnderlineColor(*color);
+  return format;
+}
+
 QTextBlockFormat DocumentFormats::blockFormat(const EditorAttributes& attributes) const {
   QTextBlockFormat format;
   for (const auto& [key, value] : attributes) {
@@ -216,6 +229,18 @@ EditorAttributes DocumentFormats::paragraphAttributes(const QTextFormat& format)
     if (isParagraphKey(key)) attributes.set(key, it.value());
   }
   return attributes;
+}
+
+QTextCharFormat DocumentFormats::withCellProperties(QTextCharFormat line, const QTextCharFormat& cell) {
+  if (cell.objectType() != QTextFormat::TableCellObject) return line;
+  const QMap<int, QVariant> properties = cell.properties();
+  for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+    const int id = it.key();
+    if ((id >= QTextFormat::TableCellRowSpan && id <= QTextFormat::TableCellRightBorderBrush) ||
+        id == QTextFormat::BackgroundBrush || id == QTextFormat::ObjectType)
+      line.setProperty(id, it.value());
+  }
+  return line;
 }
 
 QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int columns) const {

@@ -47,6 +47,15 @@ public:
   static EditorAttributes characterAttributes(const QTextFormat& format);
   static EditorAttributes paragraphAttributes(const QTextFormat& format);
 
+  // Only the native colours of the inks in `attributes` (text, background,
+  // underline), for showing them in another appearance.
+  QTextCharFormat colours(const EditorAttributes& attributes) const;
+
+  // A text table keeps each cell's own properties (spans, padding, borders,
+  // background) in the character format that also holds the line attributes
+  // of the cell's first paragraph: `line` with the cell properties of `cell`.
+  static QTextCharFormat withCellProperties(QTextCharFormat line, const QTextCharFormat& cell);
+
   QTextTableFormat tableFormat(const EditorTextTable& table, int columns) const;
   QTextTableCellFormat cellFormat(const EditorTableCell& cell) const;
 

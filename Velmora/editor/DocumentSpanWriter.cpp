@@ -98,7 +98,8 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     if (!walk.atLast() && lineFeed >= from && lineFeed < end) {
       const EditorAttributes old = lineCharacterAttributes(block);
       const EditorAttributes changed = change.applied(old, false);
-      if (!(changed == old)) planned.lineFormat = formats.charFormat(changed);
+      if (!(changed == old))
+        planned.lineFormat = DocumentFormats::withCellProperties(formats.charFormat(changed), block.charFormat());
     }
     if (planned.blockFormat || planned.lineFormat) blocks.push_back(std::move(planned));
   }
@@ -231,10 +232,12 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       const QTextCharFormat lineFormat = formats.charFormat(cellPiece.line);
       if (place != current) {
         QTextTableCell cell = textTable->cellAt(place.first, place.second);
-        cell.setFormat(formats.cellFormat(*cellPiece.cell));
+        // The cell's format is its first paragraph's line format too.
+        QTextCharFormat cellFormat = formats.cellFormat(*cellPiece.cell);
+        cellFormat.merge(lineFormat);
+        cell.setFormat(cellFormat);
         inCell = cell.firstCursorPosition();
         inCell.setBlockFormat(blockFormat);
-        inCell.setBlockCharFormat(lineFormat);
         current = place;
       } else {
         inCell.insertBlock(blockFormat, lineFormat);

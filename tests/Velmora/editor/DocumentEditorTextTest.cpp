@@ -4,6 +4,7 @@
 
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/WritingPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,10 @@ TEST(DocumentEditorText, TablesAreTextTablesAndPositionsMatch) {
   EXPECT_EQ(grid->rows(), 3);
   EXPECT_EQ(grid->columns(), 2);
   EXPECT_EQ(grid->cellAt(2, 1).firstCursorPosition().block().text(), "41");
+  // Cells keep their own look beside their first line's attributes.
+  EXPECT_EQ(grid->cellAt(1, 1).format().toTableCellFormat().topPadding(), 10);
+  EXPECT_GT(grid->cellAt(1, 0).format().background().color().alpha(), 0); // header column
+  EXPECT_EQ(grid->cellAt(1, 1).format().background().style(), Qt::NoBrush);
   EXPECT_FALSE(fixture.document()->isUndoRedoEnabled());
 }
 
@@ -98,6 +103,25 @@ TEST(DocumentEditorText, ObjectsAreDrawnByTheEditor) {
   EXPECT_EQ(fragment.charFormat().objectType(), kEditorObjectType);
   EXPECT_NE(document.document()->documentLayout()->handlerForObject(kEditorObjectType), nullptr);
   EXPECT_GT(document.document()->documentLayout()->documentSize().height(), 0);
+}
+
+TEST(DocumentEditorText, AnotherAppearanceRecoloursWithoutChangingAttributes) {
+  Block quote = block("Q", BlockKind::quote, "quoted");
+  quote.marks = {TextMark{.start = 0, .length = 2}};
+  quote.marks[0].highlight = WritingColor::blue;
+  const std::vector<Block> blocks = {quote, table("T", {{"h"}, {"c"}})};
+  TextHolder document(Holder::document, BlockTypography::render(blocks, testContext()));
+  auto& text = static_cast<DocumentEditorText&>(*document);
+  const TextSnapshot before = snapshot(text);
+  const EditorAppearance dark{true, false};
+  text.setAppearance(dark);
+  EXPECT_EQ(snapshot(text), before);
+  const QTextBlock first = document.document()->begin();
+  const QTextCharFormat marked = first.begin().fragment().charFormat();
+  EXPECT_EQ(marked.foreground().color(), WritingPalette::mutedInk(dark));
+  EXPECT_EQ(marked.background().color().rgb(), WritingPalette::ink(WritingColor::blue, dark).rgb());
+  QTextTable* grid = tablesOf(document.document()).front();
+  EXPECT_EQ(grid->cellAt(0, 0).format().background().color().rgb(), QColor(255, 255, 255).rgb());
 }
 
 TEST(DocumentEditorText, TextFromElsewhereReadsItsFontsAndLinks) {
