@@ -23,30 +23,30 @@ bool differentCells(const std::optional<EditorTableCell>& a, const std::optional
 // One paragraph of an attributed text: its characters, the paragraph keys
 // of its first character (of its line end when it has none), and the
 // attributes of its line end.
-struct Piece {
+struct Paragraph {
   TextRange text;
-  EditorAttributes paragraph;
+  EditorAttributes keys; // the paragraph keys
   EditorAttributes line;
   std::optional<EditorTableCell> cell;
 };
 
-std::vector<Piece> piecesOf(const AttributedText& content) {
-  std::vector<Piece> pieces;
+std::vector<Paragraph> paragraphsOf(const AttributedText& content) {
+  std::vector<Paragraph> paragraphs;
   const QString& string = content.string();
   qsizetype start = 0;
   while (true) {
     const qsizetype lineFeed = string.indexOf(u'\n', start);
     const qsizetype end = lineFeed < 0 ? string.size() : lineFeed;
-    Piece piece;
-    piece.text = {start, end - start};
-    piece.line = lineFeed < 0 ? content.trailing() : content.attributesAt(lineFeed);
-    piece.paragraph = (end > start ? content.attributesAt(start) : piece.line).paragraphPart();
-    piece.cell = cellOf(piece.paragraph);
-    pieces.push_back(std::move(piece));
+    Paragraph paragraph;
+    paragraph.text = {start, end - start};
+    paragraph.line = lineFeed < 0 ? content.trailing() : content.attributesAt(lineFeed);
+    paragraph.keys = (end > start ? content.attributesAt(start) : paragraph.line).paragraphPart();
+    paragraph.cell = cellOf(paragraph.keys);
+    paragraphs.push_back(std::move(paragraph));
     if (lineFeed < 0) break;
     start = lineFeed + 1;
   }
-  return pieces;
+  return paragraphs;
 }
 
 } // namespace
@@ -158,7 +158,7 @@ void DocumentEditorText::Impl::rewrite(TextRange range,
 }
 
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
-  const std::vector<Piece> pieces = piecesOf(content);
+  const std::vector<Paragraph> paragraphs = paragraphsOf(content);
   const QString& string = content.string();
   auto insertRuns = [&](QTextCursor& cursor, TextRange text) {
     content.forEachRun(text, [&](const EditorAttributes& attributes, TextRange run) {
@@ -177,18 +177,18 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
   // The cursor now stands in an empty block: the first paragraph goes there.
   bool fresh = true;
   bool endsWithTable = false;
-  for (std::size_t i = 0; i < pieces.size();) {
-    const Piece& piece = pieces[i];
-    if (!piece.cell) {
-      const QTextBlockFormat blockFormat = formats.blockFormat(piece.paragraph);
-      const QTextCharFormat lineFormat = formats.charFormat(piece.line);
+  for (std::size_t i = 0; i < paragraphs.size();) {
+    const Paragraph& paragraph = paragraphs[i];
+    if (!paragraph.cell) {
+      const QTextBlockFormat blockFormat = formats.blockFormat(paragraph.keys);
+      const QTextCharFormat lineFormat = formats.charFormat(paragraph.line);
       if (fresh) {
         cursor.setBlockFormat(blockFormat);
         cursor.setBlockCharFormat(lineFormat);
       } else {
         cursor.insertBlock(blockFormat, lineFormat);
       }
-      insertRuns(cursor, piece.text);
+      insertRuns(cursor, paragraph.text);
       fresh = false;
       endsWithTable = false;
       ++i;
@@ -197,8 +197,8 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
 
     // Consecutive cells of one table object make one text table.
     std::size_t j = i;
-    while (j < pieces.size() && pieces[j].cell && pieces[j].cell->table == piece.cell->table) ++j;
-    const auto& table = piece.cell->table;
+    while (j < paragraphs.size() && paragraphs[j].cell && paragraphs[j].cell->table == paragraph.cell->table) ++j;
+    const auto& table = paragraph.cell->table;
     const int columns = table ? std::max(table->columns, 1) : 1;
     // Cells in row order, each once (a cell may hold several paragraphs in a
     // row), fill a grid of `columns`; anything else is shown one cell per row.
@@ -206,7 +206,7 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     bool grid = true;
     std::pair<int, int> previous{-1, -1};
     for (std::size_t k = i; k < j; ++k) {
-      const std::pair<int, int> claim{pieces[k].cell->row, pieces[k].cell->column};
+      const std::pair<int, int> claim{paragraphs[k].cell->row, paragraphs[k].cell->column};
       if (claim == previous) continue;
       if (claim != std::pair<int, int>{distinct / columns, distinct % columns}) grid = false;
       previous = claim;
@@ -225,15 +225,15 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     std::pair<int, int> current{-1, -1};
     QTextCursor inCell;
     for (std::size_t k = i; k < j; ++k) {
-      const Piece& cellPiece = pieces[k];
-      const std::pair<int, int> place = grid ? std::pair<int, int>{cellPiece.cell->row, cellPiece.cell->column}
+      const Paragraph& cellParagraph = paragraphs[k];
+      const std::pair<int, int> place = grid ? std::pair<int, int>{cellParagraph.cell->row, cellParagraph.cell->column}
                                              : std::pair<int, int>{static_cast<int>(k - i), 0};
-      const QTextBlockFormat blockFormat = formats.blockFormat(cellPiece.paragraph);
-      const QTextCharFormat lineFormat = formats.charFormat(cellPiece.line);
+      const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
+      const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
       if (place != current) {
         QTextTableCell cell = textTable->cellAt(place.first, place.second);
         // The cell's format is its first paragraph's line format too.
-        QTextCharFormat cellFormat = formats.cellFormat(*cellPiece.cell);
+        QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
         cellFormat.merge(lineFormat);
         cell.setFormat(cellFormat);
         inCell = cell.firstCursorPosition();
@@ -242,7 +242,7 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       } else {
         inCell.insertBlock(blockFormat, lineFormat);
       }
-      insertRuns(inCell, cellPiece.text);
+      insertRuns(inCell, cellParagraph.text);
     }
     QTextCursor after = textTable->lastCursorPosition();
     after.movePosition(QTextCursor::NextBlock);
