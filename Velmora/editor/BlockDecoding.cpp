@@ -126,8 +126,9 @@ private:
 
   void readParagraph(TextRange paragraph) {
     const EditorAttributes attributes = text_.attributes(paragraph.location);
+    // An empty id names nothing: it counts as absent.
     QString id = read::string(attributes, EditorKey::blockID).value_or(QString());
-    if (id.isNull()) id = newIdentifier_();
+    if (id.isEmpty()) id = newIdentifier_();
     BlockKind kind = kindOf(attributes);
     const QString text = withoutParagraphEnd(text_.text(paragraph));
 
