@@ -228,6 +228,12 @@ DocumentEditorText::~DocumentEditorText() { QObject::disconnect(d_->contentsChan
 
 QTextDocument* DocumentEditorText::document() const { return d_->doc; }
 
+EditorAttributes DocumentEditorText::typingAttributes(const QTextCharFormat& caret) const {
+  EditorAttributes typing = trailingAttributes();
+  typing.add(DocumentFormats::characterAttributes(caret));
+  return typing;
+}
+
 void DocumentEditorText::setAppearance(const EditorAppearance& appearance) {
   if (appearance == d_->formats.appearance()) return;
   d_->formats = DocumentFormats(appearance);

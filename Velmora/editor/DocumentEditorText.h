@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class QTextCharFormat;
 class QTextDocument;
 
 namespace velmora {
@@ -32,6 +33,9 @@ public:
   ~DocumentEditorText() override;
 
   QTextDocument* document() const;
+  // What decoding takes as typing attributes: the last line's own attributes
+  // with the caret's character format (an editor's current one) over them.
+  EditorAttributes typingAttributes(const QTextCharFormat& caret) const;
   // Shows the text for another appearance: every colour is resolved anew;
   // the attributes stay as they are.
   void setAppearance(const EditorAppearance& appearance);

@@ -20,12 +20,11 @@ bool differentCells(const std::optional<EditorTableCell>& a, const std::optional
          a->contentWidth != b->contentWidth;
 }
 
-// One paragraph of an attributed text: its characters, the paragraph keys
-// of its first character (of its line end when it has none), and the
-// attributes of its line end.
+// One paragraph of an attributed text: its characters, the attributes of its
+// first character (whose paragraph keys it takes) and of its line end.
 struct Paragraph {
   TextRange text;
-  EditorAttributes keys; // the paragraph keys
+  EditorAttributes keys; // of its first character (its line end when empty)
   EditorAttributes line;
   std::optional<EditorTableCell> cell;
 };
@@ -40,7 +39,8 @@ std::vector<Paragraph> paragraphsOf(const AttributedText& content) {
     Paragraph paragraph;
     paragraph.text = {start, end - start};
     paragraph.line = lineFeed < 0 ? content.trailing() : content.attributesAt(lineFeed);
-    paragraph.keys = (end > start ? content.attributesAt(start) : paragraph.line).paragraphPart();
+    // Shared, not copied: block formats read only the paragraph keys.
+    paragraph.keys = end > start ? content.attributesAt(start) : paragraph.line;
     paragraph.cell = cellOf(paragraph.keys);
     paragraphs.push_back(std::move(paragraph));
     if (lineFeed < 0) break;

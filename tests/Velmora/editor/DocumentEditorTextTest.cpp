@@ -95,6 +95,19 @@ TEST(DocumentEditorText, EditsAgreeWithTheTextInMemory) {
   expectSame([&](EditorText& text) { text.replace({11, 4}, other); }, start);
 }
 
+TEST(DocumentEditorText, TypingIsTheLastLineWithTheCaretsFormat) {
+  Block todo = block("T", BlockKind::todo);
+  todo.checked = true;
+  TextHolder document(Holder::document,
+                      BlockTypography::render(std::vector<Block>{block("P", BlockKind::paragraph, "p"), todo}, testContext()));
+  QTextCharFormat caret;
+  caret.setProperty(static_cast<int>(EditorKey::inlineBold), true);
+  const EditorAttributes typing = static_cast<DocumentEditorText&>(*document).typingAttributes(caret);
+  EXPECT_EQ(EditorValueReading::string(typing, EditorKey::blockID), "T");
+  EXPECT_TRUE(EditorValueReading::isTrue(typing, EditorKey::inlineBold));
+  EXPECT_EQ(BlockTypography::decode(*document, typing).back(), todo);
+}
+
 TEST(DocumentEditorText, ObjectsAreDrawnByTheEditor) {
   Block image = block("I", BlockKind::image, "caption");
   TextHolder document(Holder::document, BlockTypography::render(std::vector<Block>{image}, testContext()));
