@@ -214,7 +214,9 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
     if (!beforeEditing(patchRanges, texts, rebuildsMedia)) return false;
   }
 
-  // From the last patch back, so the earlier ranges stay valid.
+  // From the last patch back, so the earlier ranges stay valid; one group
+  // around them all lets a document lay itself out once.
+  EditingGroup all(text);
   for (std::size_t i = patches.size(); i-- > 0;) {
     const PlannedPatch& patch = patches[i];
     const AttributedText& replacement = replacements[i];
