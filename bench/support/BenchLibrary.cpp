@@ -36,4 +36,23 @@ const Collection& benchLibraryAfterTyping() {
   return value;
 }
 
+const Collection& benchEditorLibrary() {
+  static const Collection library = [] {
+    LibraryShape shape = benchLibraryShape();
+    shape.firstThoughtBlocks = std::getenv("VELMORA_BENCH_SMOKE") ? 1000 : 2000;
+    return generateLibrary(shape);
+  }();
+  return library;
+}
+
+const std::vector<Block>& benchEditorThoughtBlocks() {
+  static const std::vector<Block> blocks = [] {
+    const Collection& library = benchEditorLibrary();
+    std::vector<Block> result;
+    for (const QString& id : library.thoughts.find(generatedThoughtID(0))->blocks) result.push_back(*library.blocks.find(id));
+    return result;
+  }();
+  return blocks;
+}
+
 } // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <vector>
+
 namespace velmora {
 
 // The shape for this run: default, or small for a smoke run.
@@ -26,5 +28,12 @@ const Thought& benchLongThought();
 // benchLibrary() after typing one character into a block in the middle of the
 // long thought (computed once).
 const Collection& benchLibraryAfterTyping();
+
+// The generated library of the same shape, but with a first thought of 2,000
+// blocks of every kind (1,000 in a smoke run) for the editor's benchmarks; a
+// value of its own, so the other benchmarks keep theirs (computed once).
+const Collection& benchEditorLibrary();
+// The blocks of that first thought, in order.
+const std::vector<Block>& benchEditorThoughtBlocks();
 
 } // namespace velmora

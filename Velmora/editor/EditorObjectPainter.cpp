@@ -1,0 +1,70 @@
+#include "Velmora/editor/EditorObjectPainter.h"
+
+#include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/EditorValues.h"
+#include "core/interchange/LinkAddress.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace velmora {
+
+namespace {
+
+constexpr double kEmbeddedHeight = 44;
+constexpr double kChipHeight = 20;
+constexpr double kChipPadding = 8;
+
+EditorObject objectOf(const QTextFormat& format) {
+  return format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
+}
+
+QString labelOf(const EditorObject& object) {
+  switch (object.kind) {
+  case EditorObject::Kind::embeddedBlock: {
+    const QString name = object.block.media ? object.block.media->name : object.block.text;
+    return name.isEmpty() ? label(object.block.kind) : label(object.block.kind) + QStringLiteral(" · ") + name;
+  }
+  case EditorObject::Kind::dateChip: return object.date ? object.date->label(QLocale()) : QString();
+  case EditorObject::Kind::linkChip:
+    if (!object.link) return QString();
+    return object.link->title && !object.link->title->isEmpty() ? *object.link->title : object.link->domain();
+  }
+  return QString();
+}
+
+} // namespace
+
+void EditorObjectPainter::install(QTextDocument* document) {
+  auto* painter = new EditorObjectPainter(document);
+  document->documentLayout()->registerHandler(kEditorObjectType, painter);
+}
+
+QSizeF EditorObjectPainter::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
+  const EditorObject object = objectOf(format);
+  if (object.kind == EditorObject::Kind::embeddedBlock) return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
+  const QFontMetricsF metrics(format.toCharFormat().font());
+  return {metrics.horizontalAdvance(labelOf(object)) + 2 * kChipPadding, kChipHeight};
+}
+
+void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                                     const QTextFormat& format) {
+  const EditorObject object = objectOf(format);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  QColor ink = format.toCharFormat().foreground().color();
+  QColor fill = ink;
+  fill.setAlphaF(0.08f);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(fill);
+  painter->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  if (object.completed) ink.setAlphaF(ink.alphaF() * 0.6f);
+  painter->setPen(ink);
+  painter->drawText(rect.adjusted(kChipPadding, 0, -kChipPadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                    labelOf(object));
+  painter->restore();
+}
+
+} // namespace velmora

@@ -1,0 +1,163 @@
+// The editor text over a QTextDocument agrees with the one in memory, and
+// the document holds real tables, objects and paragraphs.
+#include "EditorTestSupport.h"
+
+#include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/WritingPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace velmora::testing {
+namespace {
+
+std::vector<QTextTable*> tablesOf(QTextDocument* document) {
+  std::vector<QTextTable*> tables;
+  for (QTextFrame* frame : document->rootFrame()->childFrames())
+    if (auto* table = qobject_cast<QTextTable*>(frame)) tables.push_back(table);
+  return tables;
+}
+
+Block table(const QString& id, std::vector<std::vector<QString>> cells) {
+  Block made = block(id, BlockKind::table);
+  made.cells = std::move(cells);
+  return made;
+}
+
+// Both implementations after the same steps and a decoding pass (which
+// makes paragraph keys whole again where the text in memory kept them per
+// character) hold the same text and read as the same blocks.
+void expectSame(const std::function<void(EditorText&)>& steps, const AttributedText& start) {
+  TextHolder memory(Holder::memory, start), document(Holder::document, start);
+  steps(*memory);
+  steps(*document);
+  CountingIdentifiers memoryIDs, documentIDs;
+  EXPECT_EQ(BlockTypography::decode(*document, document->trailingAttributes(), std::ref(documentIDs)),
+            BlockTypography::decode(*memory, memory->trailingAttributes(), std::ref(memoryIDs)));
+  EXPECT_EQ(snapshot(*document), snapshot(*memory));
+  document.document()->documentLayout()->documentSize(); // lays out without trouble
+}
+
+TEST(DocumentEditorText, TablesAreTextTablesAndPositionsMatch) {
+  const std::vector<std::vector<Block>> lists = {
+      {table("T", {{"a", "b"}, {"c", "d"}})},
+      {table("T", {{"a"}}), table("U", {{"b", "c"}})},
+      {block("P", BlockKind::paragraph, "p"), table("T", {{"a"}}), block("Q", BlockKind::heading1, "q")},
+      fixtureBlocks(),
+  };
+  const std::vector<std::size_t> tableCounts = {1, 2, 1, 1};
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const AttributedText rendered = BlockTypography::render(lists[i], testContext());
+    TextHolder document(Holder::document, rendered);
+    EXPECT_EQ(document->length(), rendered.length());
+    EXPECT_EQ(snapshot(*document), snapshot(rendered)) << "list " << i;
+    EXPECT_EQ(tablesOf(document.document()).size(), tableCounts[i]) << "list " << i;
+    for (qsizetype at = 0; at <= rendered.length(); ++at)
+      ASSERT_EQ(document->paragraphRange(at), MemoryEditorText(rendered).paragraphRange(at)) << "list " << i << " at " << at;
+  }
+  TextHolder fixture(Holder::document, BlockTypography::render(fixtureBlocks(), testContext()));
+  QTextTable* grid = tablesOf(fixture.document()).front();
+  EXPECT_EQ(grid->rows(), 3);
+  EXPECT_EQ(grid->columns(), 2);
+  EXPECT_EQ(grid->cellAt(2, 1).firstCursorPosition().block().text(), "41");
+  // Cells keep their own look beside their first line's attributes.
+  EXPECT_EQ(grid->cellAt(1, 1).format().toTableCellFormat().topPadding(), 10);
+  EXPECT_GT(grid->cellAt(1, 0).format().background().color().alpha(), 0); // header column
+  EXPECT_EQ(grid->cellAt(1, 1).format().background().style(), Qt::NoBrush);
+  EXPECT_FALSE(fixture.document()->isUndoRedoEnabled());
+}
+
+TEST(DocumentEditorText, EditsAgreeWithTheTextInMemory) {
+  const std::vector<Block> blocks = {block("A", BlockKind::paragraph, "alpha"), block("B", BlockKind::heading2, "beta"),
+                                     table("T", {{"x", "y"}}), block("C", BlockKind::todo, "gamma")};
+  const AttributedText start = BlockTypography::render(blocks, testContext());
+  const EditorAttributes quote = BlockTypography::attributes(block("Q", BlockKind::quote), false);
+  expectSame([](EditorText& text) { text.replace({1, 2}, AttributedText(u"LP", text.attributes(1))); }, start);
+  expectSame([&](EditorText& text) { text.replace({3, 5}, AttributedText(u"new\nlines", quote)); }, start);
+  expectSame([&](EditorText& text) { text.replace({0, 11}, AttributedText()); }, start);
+  expectSame([&](EditorText& text) { text.replace({11, 4}, AttributedText()); }, start); // the table goes
+  expectSame([&](EditorText& text) { text.setAttributes({6, 5}, quote); }, start);
+  expectSame([&](EditorText& text) {
+    text.addAttributes({0, 3}, {{EditorKey::inlineCode, true}});
+    text.removeAttribute({0, 5}, EditorKey::inlineBold);
+  }, start);
+  const std::vector<Block> endingEmpty = {blocks[0], block("E", BlockKind::todo)};
+  expectSame([&](EditorText& text) { text.setTrailingAttributes(quote); },
+             BlockTypography::render(endingEmpty, testContext()));
+  // Cells of another table object: the table is laid out again, whole.
+  const AttributedText other = BlockTypography::render(std::vector<Block>{table("T", {{"x", "y"}, {"z", "w"}})}, testContext());
+  expectSame([&](EditorText& text) { text.replace({11, 4}, other); }, start);
+}
+
+TEST(DocumentEditorText, TypingIsTheLastLineWithTheCaretsFormat) {
+  Block todo = block("T", BlockKind::todo);
+  todo.checked = true;
+  TextHolder document(Holder::document,
+                      BlockTypography::render(std::vector<Block>{block("P", BlockKind::paragraph, "p"), todo}, testContext()));
+  QTextCharFormat caret;
+  caret.setProperty(static_cast<int>(EditorKey::inlineBold), true);
+  const EditorAttributes typing = static_cast<DocumentEditorText&>(*document).typingAttributes(caret);
+  EXPECT_EQ(EditorValueReading::string(typing, EditorKey::blockID), "T");
+  EXPECT_TRUE(EditorValueReading::isTrue(typing, EditorKey::inlineBold));
+  EXPECT_EQ(BlockTypography::decode(*document, typing).back(), todo);
+}
+
+TEST(DocumentEditorText, ObjectsAreDrawnByTheEditor) {
+  Block image = block("I", BlockKind::image, "caption");
+  TextHolder document(Holder::document, BlockTypography::render(std::vector<Block>{image}, testContext()));
+  const QTextBlock first = document.document()->begin();
+  const QTextFragment fragment = first.begin().fragment();
+  EXPECT_EQ(fragment.charFormat().objectType(), kEditorObjectType);
+  EXPECT_NE(document.document()->documentLayout()->handlerForObject(kEditorObjectType), nullptr);
+  EXPECT_GT(document.document()->documentLayout()->documentSize().height(), 0);
+}
+
+TEST(DocumentEditorText, AnotherAppearanceRecoloursWithoutChangingAttributes) {
+  Block quote = block("Q", BlockKind::quote, "quoted");
+  quote.marks = {TextMark{.start = 0, .length = 2}};
+  quote.marks[0].highlight = WritingColor::blue;
+  const std::vector<Block> blocks = {quote, table("T", {{"h"}, {"c"}})};
+  TextHolder document(Holder::document, BlockTypography::render(blocks, testContext()));
+  auto& text = static_cast<DocumentEditorText&>(*document);
+  const TextSnapshot before = snapshot(text);
+  const EditorAppearance dark{true, false};
+  text.setAppearance(dark);
+  EXPECT_EQ(snapshot(text), before);
+  const QTextBlock first = document.document()->begin();
+  const QTextCharFormat marked = first.begin().fragment().charFormat();
+  EXPECT_EQ(marked.foreground().color(), WritingPalette::mutedInk(dark));
+  EXPECT_EQ(marked.background().color().rgb(), WritingPalette::ink(WritingColor::blue, dark).rgb());
+  QTextTable* grid = tablesOf(document.document()).front();
+  EXPECT_EQ(grid->cellAt(0, 0).format().background().color().rgb(), QColor(255, 255, 255).rgb());
+}
+
+TEST(DocumentEditorText, TextFromElsewhereReadsItsFontsAndLinks) {
+  guiApplication();
+  QTextDocument document;
+  QTextCursor cursor(&document);
+  QTextCharFormat bold;
+  bold.setFontWeight(QFont::Bold);
+  cursor.insertText("bold", bold);
+  QTextCharFormat link;
+  link.setAnchor(true);
+  link.setAnchorHref("https://example.com/x");
+  cursor.insertText("link", link);
+  DocumentEditorText text(&document);
+  CountingIdentifiers ids;
+  const std::vector<Block> blocks = BlockTypography::decode(text, {}, std::ref(ids));
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].text, "boldlink");
+  TextMark expectedLink{.start = 4, .length = 4};
+  expectedLink.link = QStringLiteral("https://example.com/x");
+  EXPECT_EQ(blocks[0].marks, (std::vector<TextMark>{TextMark{.start = 0, .length = 4, .bold = true}, expectedLink}));
+  EXPECT_EQ(EditorValueReading::string(text.attributes(0), EditorKey::blockID), "N1");
+}
+
+} // namespace
+} // namespace velmora::testing

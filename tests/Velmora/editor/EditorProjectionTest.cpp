@@ -1,0 +1,312 @@
+// The projection patches a text showing one block list into the text of
+// another, changing only what differs.
+#include "EditorTestSupport.h"
+
+#include "Velmora/editor/EditorProjection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace velmora::testing {
+namespace {
+
+using EditorProjection::PlannedPatch;
+
+std::vector<TextRange> rangesOf(const std::vector<Block>& blocks) {
+  MemoryEditorText text(BlockTypography::render(blocks, testContext()));
+  return *EditorProjection::ranges(text, blocks);
+}
+
+std::vector<PlannedPatch> planned(const std::vector<Block>& from, const std::vector<Block>& to,
+                                  const QSet<QString>& refreshing = {}) {
+  MemoryEditorText text(BlockTypography::render(from, testContext()));
+  return EditorProjection::plan(from, to, rangesOf(from), text.length(), refreshing, [](qsizetype) { return true; });
+}
+
+std::vector<Block> paragraphs(std::initializer_list<const char*> ids) {
+  std::vector<Block> blocks;
+  for (const char* id : ids) blocks.push_back(block(id, BlockKind::paragraph, QStringLiteral("text %1").arg(id)));
+  return blocks;
+}
+
+TEST(ProjectionPlan, PatchesOnlyWhatChanged) {
+  const std::vector<Block> from = paragraphs({"a", "b", "c"});
+  const auto ranges = rangesOf(from); // "text a\n" "text b\n" "text c"
+  ASSERT_EQ(ranges, (std::vector<TextRange>{{0, 7}, {7, 7}, {14, 6}}));
+
+  std::vector<Block> edited = from;
+  edited[1].text += "!";
+  EXPECT_EQ(planned(from, edited), (std::vector<PlannedPatch>{{{7, 7}, {1, 2}}}));
+
+  std::vector<Block> inserted = from;
+  inserted.insert(inserted.begin() + 1, block("n", BlockKind::paragraph, "new"));
+  EXPECT_EQ(planned(from, inserted), (std::vector<PlannedPatch>{{{7, 0}, {1, 2}}}));
+
+  std::vector<Block> removed = from;
+  removed.erase(removed.begin() + 1);
+  EXPECT_EQ(planned(from, removed), (std::vector<PlannedPatch>{{{7, 7}, {1, 1}}}));
+
+  // A move is a removal and an insertion, even between neighbours.
+  const std::vector<Block> moved = {from[1], from[0], from[2]};
+  EXPECT_EQ(planned(from, moved).size(), 2u);
+
+  // The block that stops being last gains its line feed.
+  std::vector<Block> appended = from;
+  appended.push_back(block("d", BlockKind::paragraph, "d"));
+  EXPECT_EQ(planned(from, appended), (std::vector<PlannedPatch>{{{14, 6}, {2, 3}}, {{20, 0}, {3, 4}}}));
+
+  EXPECT_EQ(planned(from, from, {"b"}), (std::vector<PlannedPatch>{{{7, 7}, {1, 2}}}));
+  EXPECT_TRUE(planned(from, from).empty());
+}
+
+TEST(ProjectionPlan, NeighboursOfTablesContentsAndPlaceholders) {
+  Block table = block("t", BlockKind::table);
+  table.cells = {{"x"}};
+  const std::vector<Block> from = {block("a", BlockKind::paragraph, "a"), table, block("b", BlockKind::heading1, "B")};
+
+  // Removing the table re-renders the block after it (it lost its spacing).
+  const std::vector<Block> withoutTable = {from[0], from[2]};
+  const auto patches = planned(from, withoutTable);
+  ASSERT_EQ(patches.size(), 2u);
+  EXPECT_EQ(patches[1].blocks, (BlockRange{1, 2}));
+
+  // A contents block follows the headings, and only them.
+  const std::vector<Block> withContents = {from[0], block("c", BlockKind::contents), from[2]};
+  std::vector<Block> renamed = withContents;
+  renamed[2].text = "Renamed";
+  EXPECT_EQ(planned(withContents, renamed).size(), 2u);
+  std::vector<Block> other = withContents;
+  other[0].text = "changed";
+  EXPECT_EQ(planned(withContents, other).size(), 1u);
+  std::vector<Block> embedded = withContents;
+  embedded[1].text = "x";
+  EXPECT_TRUE(planned(withContents, embedded).at(0).rebuildsMedia);
+
+  // An empty code block without its placeholder is written again.
+  const std::vector<Block> code = {block("k", BlockKind::code), block("z", BlockKind::paragraph, "z")};
+  MemoryEditorText text(BlockTypography::render(code, testContext()));
+  const auto codeRanges = rangesOf(code);
+  EXPECT_TRUE(EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return true; }).empty());
+  EXPECT_EQ(EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return false; }).size(), 1u);
+  const std::vector<Block> noCode = {block("k", BlockKind::paragraph), code[1]};
+  EXPECT_TRUE(EditorProjection::plan(code, noCode, codeRanges, text.length(), {}, [](qsizetype) { return true; })
+                  .at(0)
+                  .removesCode);
+}
+
+class Projection : public ::testing::TestWithParam<Holder> {
+protected:
+  // The text showing `from` after the update, or nothing when it declined.
+  std::optional<TextSnapshot> patched(const std::vector<Block>& from, const std::vector<Block>& to,
+                                      std::vector<std::pair<TextRange, QString>>* replacements = nullptr) {
+    TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
+    if (replacements)
+      text->setReplacementObserver([&](TextRange range, const QString& by) { replacements->emplace_back(range, by); });
+    if (!EditorProjection::update(*text, from, to, testContext())) return std::nullopt;
+    return snapshot(*text);
+  }
+};
+
+TEST_P(Projection, OneCharacterIsOneMinimalReplacement) {
+  const std::vector<Block> from = paragraphs({"a", "b", "c"});
+  std::vector<Block> to = from;
+  to[1].text = "text xb";
+  std::vector<std::pair<TextRange, QString>> replacements;
+  EXPECT_EQ(patched(from, to, &replacements), snapshot(BlockTypography::render(to, testContext())));
+  EXPECT_EQ(replacements, (std::vector<std::pair<TextRange, QString>>{{{12, 0}, "x"}}));
+}
+
+TEST_P(Projection, ReplacesWholeCharactersOnly) {
+  // Changing the skin tone of an emoji replaces the emoji, not half of it.
+  std::vector<Block> from = {block("a", BlockKind::paragraph, QString::fromUtf8("hi 👍🏻!"))};
+  std::vector<Block> to = {block("a", BlockKind::paragraph, QString::fromUtf8("hi 👍🏿!"))};
+  std::vector<std::pair<TextRange, QString>> replacements;
+  EXPECT_EQ(patched(from, to, &replacements), snapshot(BlockTypography::render(to, testContext())));
+  ASSERT_EQ(replacements.size(), 1u);
+  EXPECT_EQ(replacements[0].first, (TextRange{3, 4}));
+  EXPECT_EQ(replacements[0].second, QString::fromUtf8("👍🏿"));
+}
+
+TEST_P(Projection, TickingReplacesNoCharacters) {
+  std::vector<Block> from = {block("a", BlockKind::todo, "task"), block("b", BlockKind::todo)};
+  std::vector<Block> to = from;
+  to[0].checked = true;
+  to[1].checked = true; // the empty last line has only its own attributes
+  std::vector<std::pair<TextRange, QString>> replacements;
+  std::optional<std::vector<QString>> told = std::vector<QString>{};
+  TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
+  text->setReplacementObserver([&](TextRange range, const QString& by) { replacements.emplace_back(range, by); });
+  ASSERT_TRUE(EditorProjection::update(*text, from, to, testContext(), {},
+                                       [&](const std::vector<TextRange>& ranges, const std::optional<std::vector<QString>>& texts, bool) {
+                                         // The two paragraphs touch: one patch.
+                                         EXPECT_EQ(ranges, (std::vector<TextRange>{{0, 5}}));
+                                         told = texts;
+                                         return true;
+                                       }));
+  EXPECT_FALSE(told.has_value());
+  EXPECT_TRUE(replacements.empty());
+  EXPECT_EQ(snapshot(*text), snapshot(BlockTypography::render(to, testContext())));
+}
+
+TEST_P(Projection, DeclinesWithoutTouchingTheText) {
+  const std::vector<Block> from = paragraphs({"a", "b"});
+  const std::vector<Block> to = paragraphs({"a", "c"});
+  const TextSnapshot rendered = snapshot(BlockTypography::render(from, testContext()));
+  TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
+  EXPECT_FALSE(EditorProjection::update(*text, {}, to, testContext()));
+  EXPECT_FALSE(EditorProjection::update(*text, paragraphs({"a", "a"}), to, testContext()));
+  EXPECT_FALSE(EditorProjection::update(*text, from, paragraphs({"c", "c"}), testContext()));
+  EXPECT_FALSE(EditorProjection::update(*text, paragraphs({"b", "a"}), to, testContext())); // runs in another order
+  EXPECT_FALSE(EditorProjection::update(*text, from, to, testContext(), {},
+                                        [](const auto&, const auto&, bool) { return false; }));
+  EXPECT_EQ(snapshot(*text), rendered);
+}
+
+TEST_P(Projection, EmptyLastLineLinesUpOnlyForTextBlocks) {
+  const std::vector<Block> from = {block("a", BlockKind::paragraph, "a"), block("e", BlockKind::todo)};
+  TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
+  EXPECT_EQ(EditorProjection::ranges(*text, from), (std::vector<TextRange>{{0, 2}, {2, 0}}));
+  EXPECT_FALSE(EditorProjection::ranges(*text, std::vector<Block>{from[0], block("e", BlockKind::image)}));
+  EXPECT_FALSE(EditorProjection::ranges(*text, std::vector<Block>{from[0], block("e", BlockKind::table)}));
+}
+
+// Random lists of every kind of block, and random edits of them.
+class ListMaker {
+public:
+  explicit ListMaker(unsigned seed) : random_(seed) {}
+
+  std::vector<Block> list() {
+    std::vector<Block> blocks;
+    const int count = 1 + pick(12);
+    for (int i = 0; i < count; ++i) blocks.push_back(fresh());
+    return blocks;
+  }
+
+  std::vector<Block> edited(std::vector<Block> blocks) {
+    const int edits = 1 + pick(3);
+    for (int e = 0; e < edits; ++e) {
+      const auto size = static_cast<int>(blocks.size());
+      const int at = size == 0 ? 0 : pick(size);
+      switch (pick(9)) {
+      case 0: blocks.insert(blocks.begin() + (size == 0 ? 0 : pick(size + 1)), fresh()); break;
+      case 1:
+        if (size > 0) blocks.erase(blocks.begin() + at);
+        break;
+      case 2:
+        if (size > 1) {
+          Block moved = blocks[static_cast<std::size_t>(at)];
+          blocks.erase(blocks.begin() + at);
+          blocks.insert(blocks.begin() + pick(size), moved);
+        }
+        break;
+      case 3:
+        if (size > 0) retext(blocks[static_cast<std::size_t>(at)]);
+        break;
+      case 4:
+        if (size > 0) blocks[static_cast<std::size_t>(at)].kind = kind();
+        break;
+      case 5:
+        if (size > 0) blocks[static_cast<std::size_t>(at)].checked = !blocks[static_cast<std::size_t>(at)].checked;
+        break;
+      case 6:
+        if (size > 0) blocks[static_cast<std::size_t>(at)].indent = pick(3);
+        break;
+      case 7:
+        if (size > 0) {
+          Block& table = blocks[static_cast<std::size_t>(at)];
+          table.kind = BlockKind::table;
+          table.cells = cells();
+        }
+        break;
+      default:
+        if (size > 0) {
+          Block& heading = blocks[static_cast<std::size_t>(at)];
+          heading.kind = BlockKind::heading2;
+          retext(heading);
+        }
+      }
+    }
+    return blocks;
+  }
+
+private:
+  int pick(int below) { return static_cast<int>(random_() % static_cast<unsigned>(below)); }
+
+  BlockKind kind() {
+    static constexpr auto kinds = allCases<BlockKind>();
+    return kinds[static_cast<std::size_t>(pick(static_cast<int>(kinds.size())))];
+  }
+
+  QString words() {
+    static const char* pieces[] = {"a", "bc", "déf", "👍🏻", "e\u0301", "x y", "", "\u2028", "long words here"};
+    QString text;
+    const int count = pick(4);
+    for (int i = 0; i < count; ++i) text += QString::fromUtf8(pieces[pick(9)]);
+    return text;
+  }
+
+  std::vector<std::vector<QString>> cells() {
+    std::vector<std::vector<QString>> rows(static_cast<std::size_t>(pick(3)));
+    for (auto& row : rows) {
+      row.resize(static_cast<std::size_t>(1 + pick(3)));
+      for (QString& cell : row) cell = words();
+    }
+    return rows;
+  }
+
+  void retext(Block& block) {
+    if (block.kind == BlockKind::table) {
+      block.cells = cells();
+      return;
+    }
+    if (pick(2) == 0 && !block.text.isEmpty()) {
+      block.text.insert(pick(static_cast<int>(block.text.size())), u'z');
+    } else {
+      block.text = words();
+    }
+    block.marks.clear();
+    if (!block.text.isEmpty() && pick(2) == 0) block.marks.push_back(TextMark{.start = 0, .length = 1, .bold = true});
+  }
+
+  Block fresh() {
+    Block made = block(QStringLiteral("B%1").arg(++made_), kind(), words());
+    if (made.kind == BlockKind::table) made.cells = cells();
+    if (made.kind == BlockKind::todo && pick(2) == 0) {
+      made.text += QChar(0xFFFC);
+      TextMark chip{.start = made.text.size() - 1, .length = 1};
+      chip.dateMention = DateMention{QStringLiteral("D%1").arg(made_), Timestamp{700000000}, false, QStringLiteral("UTC")};
+      made.marks.push_back(chip);
+    }
+    if (made.kind == BlockKind::code && pick(2) == 0) made.text.clear();
+    made.checked = pick(4) == 0;
+    return made;
+  }
+
+  std::mt19937 random_;
+  int made_ = 0;
+};
+
+TEST_P(Projection, PatchingGivesExactlyTheRenderingOfTheNewList) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    ListMaker maker(seed);
+    const std::vector<Block> from = maker.list();
+    const std::vector<Block> to = maker.edited(from);
+    const auto result = patched(from, to);
+    ASSERT_TRUE(result) << "seed " << seed;
+    ASSERT_EQ(*result, snapshot(BlockTypography::render(to, testContext()))) << "seed " << seed;
+    // Tables patched cell by cell group like freshly rendered ones.
+    TextHolder again(GetParam(), BlockTypography::render(from, testContext()));
+    EditorProjection::update(*again, from, to, testContext());
+    TextHolder fresh(GetParam(), BlockTypography::render(to, testContext()));
+    CountingIdentifiers ids, freshIDs;
+    ASSERT_EQ(BlockTypography::decode(*again, again->trailingAttributes(), std::ref(ids)),
+              BlockTypography::decode(*fresh, fresh->trailingAttributes(), std::ref(freshIDs)))
+        << "seed " << seed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, Projection, ::testing::Values(Holder::memory, Holder::document), holderName);
+
+} // namespace
+} // namespace velmora::testing
