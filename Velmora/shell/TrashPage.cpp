@@ -47,13 +47,11 @@ TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearan
   stack->setSpacing(0);
 
   auto* header = new PageHeader(kContentWidth, this);
-  header->content()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   tabs_ = new PageTabs(categoryTitles(), 0, appearance, header);
   tabs_->setAccessibleName(QStringLiteral("Trash category"));
   header->addItem(tabs_);
   filter_ = new PageFilterField(QStringLiteral("Filter Trash…"), QStringLiteral("Filter Trash"), appearance, header);
-  filter_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  header->addItem(filter_);
+  header->addFullWidthItem(filter_);
   stack->addWidget(header);
 
   body_ = new QStackedWidget(this);

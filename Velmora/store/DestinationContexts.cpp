@@ -84,16 +84,68 @@ void labelThoughtGroup(std::vector<const Thought*> thoughts, const ContextDateSt
       member.label = folderLabel(group, member);
   }
 
-  // Labels that still collide are numbered in creation order.
+  // Labels that still collide (by key) are numbered in creation order.
+  std::vector<QString> labelKeys;
+  labelKeys.reserve(group.size());
+  for (const Member& member : group) labelKeys.push_back(titleKey(member.label));
   QHash<QString, int> sharing;
-  for (const Member& member : group) ++sharing[titleKey(member.label)];
+  sharing.reserve(qsizetype(group.size()));
+  for (const QString& labelKey : labelKeys) ++sharing[labelKey];
   QHash<QString, int> positions;
-  for (const Member& member : group) {
-    const QString labelKey = titleKey(member.label);
-    QString label = member.label;
-    if (sharing.value(labelKey) > 1) label += kSeparator + QString::number(++positions[labelKey]);
-    labels.insert(member.thought->id, label);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    QString label = group[i].label;
+    if (sharing.value(labelKeys[i]) > 1) label += kSeparator + QString::number(++positions[labelKeys[i]]);
+    labels.insert(group[i].thought->id, label);
   }
+}
+
+// Thoughts grouped by title key; a key seen once costs no group.
+std::vector<std::vector<const Thought*>> sameTitledGroups(const Collection& library, bool includingTrashed) {
+  std::vector<std::vector<const Thought*>> groups;
+  // A key's group index, or for a key seen once, -1 - the thought's index.
+  QHash<QString, qsizetype> seen;
+  seen.reserve(library.thoughts.size());
+  std::vector<const Thought*> singles;
+  singles.reserve(std::size_t(library.thoughts.size()));
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (thought.trashed && !includingTrashed) return;
+    QString titleKey = DestinationContexts::key(thought.title);
+    if (titleKey.isEmpty()) return;
+    const auto found = seen.find(titleKey);
+    if (found == seen.end()) {
+      seen.insert(std::move(titleKey), -1 - qsizetype(singles.size()));
+      singles.push_back(&thought);
+    } else if (*found < 0) {
+      groups.push_back({singles[std::size_t(-1 - *found)], &thought});
+      *found = qsizetype(groups.size()) - 1;
+    } else {
+      groups[std::size_t(*found)].push_back(&thought);
+    }
+  });
+  return groups;
+}
+
+DestinationContexts buildContexts(const Collection& library, bool includingTrashed, const ContextDateStyle& dates,
+                                  const QSet<QString>* wanted) {
+  DestinationContexts contexts;
+  for (std::vector<const Thought*>& group : sameTitledGroups(library, includingTrashed)) {
+    if (wanted && std::ranges::none_of(group, [&](const Thought* thought) { return wanted->contains(thought->id); }))
+      continue;
+    labelThoughtGroup(std::move(group), dates, contexts.thoughts);
+  }
+
+  QHash<QString, std::vector<const QString*>> workspaceGroups;
+  library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
+    if (!workspace.saved || (workspace.trashed && !includingTrashed)) return;
+    workspaceGroups[DestinationContexts::key(workspace.title)].push_back(&id);
+  });
+  for (auto group = workspaceGroups.begin(); group != workspaceGroups.end(); ++group) {
+    if (group->size() < 2) continue;
+    std::ranges::sort(*group, [](const QString* a, const QString* b) { return textLess(*a, *b); });
+    for (std::size_t i = 0; i < group->size(); ++i)
+      contexts.workspaces.insert(*(*group)[i], QStringLiteral("Workspace ") + QString::number(i + 1));
+  }
+  return contexts;
 }
 
 } // namespace
@@ -115,31 +167,12 @@ std::vector<QString> DestinationContexts::folderChain(const Thought& thought) {
 
 DestinationContexts DestinationContexts::build(const Collection& library, bool includingTrashed,
                                                const ContextDateStyle& dates) {
-  DestinationContexts contexts;
+  return buildContexts(library, includingTrashed, dates, nullptr);
+}
 
-  // Grouping costs one key per thought; only groups of two or more go on.
-  QHash<QString, std::vector<const Thought*>> thoughtGroups;
-  library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (thought.trashed && !includingTrashed) return;
-    QString titleKey = key(thought.title);
-    if (titleKey.isEmpty()) return;
-    thoughtGroups[titleKey].push_back(&thought);
-  });
-  for (auto group = thoughtGroups.begin(); group != thoughtGroups.end(); ++group)
-    if (group->size() > 1) labelThoughtGroup(std::move(*group), dates, contexts.thoughts);
-
-  QHash<QString, std::vector<const QString*>> workspaceGroups;
-  library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
-    if (!workspace.saved || (workspace.trashed && !includingTrashed)) return;
-    workspaceGroups[key(workspace.title)].push_back(&id);
-  });
-  for (auto group = workspaceGroups.begin(); group != workspaceGroups.end(); ++group) {
-    if (group->size() < 2) continue;
-    std::ranges::sort(*group, [](const QString* a, const QString* b) { return textLess(*a, *b); });
-    for (std::size_t i = 0; i < group->size(); ++i)
-      contexts.workspaces.insert(*(*group)[i], QStringLiteral("Workspace ") + QString::number(i + 1));
-  }
-  return contexts;
+DestinationContexts DestinationContexts::buildFor(const QSet<QString>& thoughtIDs, const Collection& library,
+                                                  bool includingTrashed, const ContextDateStyle& dates) {
+  return buildContexts(library, includingTrashed, dates, &thoughtIDs);
 }
 
 QString DestinationContexts::thoughtTitle(const QString& thoughtID, const Collection& library) const {

@@ -19,6 +19,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -37,6 +38,11 @@ struct DestinationContexts {
 
   static DestinationContexts build(const Collection& library, bool includingTrashed,
                                    const ContextDateStyle& dates = {});
+  // The same labels, but worked out only for the groups that hold one of the
+  // given thoughts (every thought still counts towards its group): for a
+  // list that names a few thoughts of a large library.
+  static DestinationContexts buildFor(const QSet<QString>& thoughtIDs, const Collection& library,
+                                      bool includingTrashed, const ContextDateStyle& dates = {});
 
   // The thought's display name (displayName in ReadableText.h), followed by
   // " · " and its label when it has one.

@@ -74,16 +74,21 @@ QString TrashItem::displayTitle() const {
 }
 
 std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates) {
-  const DestinationContexts contexts = DestinationContexts::build(library, true, dates);
-  std::vector<TrashItem> items;
-
+  // What gets a row, and so which thoughts the rows name.
+  std::vector<const Thought*> thoughts;
   library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (thought.trashed) items.push_back(thoughtItem(library, contexts, thought));
+    if (thought.trashed) thoughts.push_back(&thought);
   });
-
+  struct BlockRow {
+    const Block* block;
+    const Thought* holder;
+    Timestamp date;
+  };
   const std::map<QString, std::vector<QString>> groups = trashBranchGroups(library);
   QSet<QString> nested;
-  for (const auto& [root, ids] : groups) nested.unite(QSet<QString>(ids.begin(), ids.end()));
+  for (const auto& [root, ids] : groups)
+    for (const QString& id : ids) nested.insert(id);
+  std::vector<BlockRow> blocks;
   library.trashBlocks.forEach([&](const QString& blockID, const Timestamp& date) {
     if (nested.contains(blockID)) return;
     const Block* block = library.blocks.find(blockID);
@@ -91,10 +96,23 @@ std::vector<TrashItem> gatherTrashItems(const Collection& library, const Context
     const Thought* holder = source(library, ContentRef::block(blockID));
     // A block of a thought in the Trash goes with the thought's row.
     if (!isStandaloneTask(*block) && (!holder || holder->trashed)) return;
-    const auto group = groups.find(blockID);
-    items.push_back(blockItem(library, contexts, *block, holder, date, group == groups.end() ? 0 : group->second.size()));
+    blocks.push_back({block, holder, date});
   });
 
+  QSet<QString> named;
+  for (const Thought* thought : thoughts) named.insert(thought->id);
+  for (const BlockRow& row : blocks)
+    if (row.holder) named.insert(row.holder->id);
+  const DestinationContexts contexts = DestinationContexts::buildFor(named, library, true, dates);
+
+  std::vector<TrashItem> items;
+  items.reserve(thoughts.size() + blocks.size());
+  for (const Thought* thought : thoughts) items.push_back(thoughtItem(library, contexts, *thought));
+  for (const BlockRow& row : blocks) {
+    const auto group = groups.find(row.block->id);
+    items.push_back(blockItem(library, contexts, *row.block, row.holder, row.date,
+                              group == groups.end() ? 0 : group->second.size()));
+  }
   library.workspaces.forEach([&](const QString&, const Workspace& workspace) {
     if (workspace.trashed) items.push_back(workspaceItem(contexts, workspace));
   });

@@ -21,6 +21,18 @@ std::optional<WritingRemovalScope> scopeNow(const AppStore& store, const Content
   return writingRemovalScope(store.archive().collection, ref, permanent);
 }
 
+// Asks, then answers whether the writing may go: the library unchanged since
+// the scope was taken (the scope is a function of it), or a scope computed
+// again that equals it.
+bool confirmed(AppStore& store, RemovalAlertPresenter& presenter, const RemovalAlert& alert,
+               const WritingRemovalScope& scope, bool permanent) {
+  const std::int64_t asked = store.revisions().collection;
+  if (!presenter.confirm(alert)) return false;
+  if (store.readOnly()) return false;
+  if (store.revisions().collection == asked) return true;
+  return canConfirmWritingRemoval(store, scope, permanent);
+}
+
 // Whether trashing the scope takes away the writing in focus.
 bool takesFocus(const WritingRemovalScope& scope, const std::optional<ContentRef>& focused) {
   if (!focused) return false;
@@ -40,30 +52,11 @@ bool isStandaloneTask(const Collection& library, const QString& blockID) {
   return block && block->task && block->task->standalone;
 }
 
-} // namespace
-
-bool canConfirmWritingRemoval(AppStore& store, const WritingRemovalScope& scope, bool permanent) {
-  if (store.readOnly()) return false;
-  const std::optional<WritingRemovalScope> now = writingRemovalScope(store.archive().collection, scope.ref, permanent);
-  if (now && *now == scope) return true;
-  store.updateInterface([](InterfaceState& ui) { ui.notice = kWritingChangedText; });
-  return false;
-}
-
-void requestTrashWriting(AppStore& store, RemovalAlertPresenter& presenter, const ContentRef& ref) {
-  const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, false);
-  if (!scope) return;
-  if (!presenter.confirm(moveToTrashAlert(store.archive().collection, *scope))) return;
-  if (!canConfirmWritingRemoval(store, *scope, false)) return;
-  trashWriting(store, ref);
-}
-
-void trashWriting(AppStore& store, const ContentRef& ref) {
-  const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, false);
-  if (!scope) return;
-
+// The scope is the library's as it is now.
+void trashScope(AppStore& store, const WritingRemovalScope& scope) {
+  const ContentRef& ref = scope.ref;
   const AppSession session = store.archive().session;
-  const bool focusLeaves = takesFocus(*scope, session.focused);
+  const bool focusLeaves = takesFocus(scope, session.focused);
   std::optional<ContentRef> focus = session.focused;
   std::optional<QString> undoScope;
   if (focusLeaves) {
@@ -87,6 +80,39 @@ void trashWriting(AppStore& store, const ContentRef& ref) {
   store.saving().schedule();
 }
 
+// The scope is the library's as it is now.
+void eraseScope(AppStore& store, const WritingRemovalScope& scope) {
+  // One assignment: no state in which a step could still bring it back.
+  Archive next = store.archive();
+  eraseWriting(next, scope, ThreadedParts());
+  if (next.activity) store.neighbours().activity().redact(*next.activity, next.collection);
+  store.setArchive(std::move(next));
+
+  store.neighbours().activity().redactPresentation(store);
+  store.saving().flush();
+}
+
+} // namespace
+
+bool canConfirmWritingRemoval(AppStore& store, const WritingRemovalScope& scope, bool permanent) {
+  if (store.readOnly()) return false;
+  const std::optional<WritingRemovalScope> now = writingRemovalScope(store.archive().collection, scope.ref, permanent);
+  if (now && *now == scope) return true;
+  store.updateInterface([](InterfaceState& ui) { ui.notice = kWritingChangedText; });
+  return false;
+}
+
+void requestTrashWriting(AppStore& store, RemovalAlertPresenter& presenter, const ContentRef& ref) {
+  const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, false);
+  if (!scope) return;
+  if (confirmed(store, presenter, moveToTrashAlert(store.archive().collection, *scope), *scope, false))
+    trashScope(store, *scope);
+}
+
+void trashWriting(AppStore& store, const ContentRef& ref) {
+  if (const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, false)) trashScope(store, *scope);
+}
+
 bool restoreWriting(AppStore& store, const ContentRef& ref) {
   if (!scopeNow(store, ref, true)) return false;
   const Collection& library = store.archive().collection;
@@ -104,23 +130,12 @@ bool restoreWriting(AppStore& store, const ContentRef& ref) {
 void requestPermanentlyDeleteWriting(AppStore& store, RemovalAlertPresenter& presenter, const ContentRef& ref) {
   const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, true);
   if (!scope) return;
-  if (!presenter.confirm(permanentDeletionAlert(store.archive().collection, *scope))) return;
-  if (!canConfirmWritingRemoval(store, *scope, true)) return;
-  permanentlyDeleteWriting(store, ref);
+  if (confirmed(store, presenter, permanentDeletionAlert(store.archive().collection, *scope), *scope, true))
+    eraseScope(store, *scope);
 }
 
 void permanentlyDeleteWriting(AppStore& store, const ContentRef& ref) {
-  const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, true);
-  if (!scope) return;
-
-  // One assignment: no state in which a step could still bring it back.
-  Archive next = store.archive();
-  eraseWriting(next, *scope, ThreadedParts());
-  if (next.activity) store.neighbours().activity().redact(*next.activity, next.collection);
-  store.setArchive(std::move(next));
-
-  store.neighbours().activity().redactPresentation(store);
-  store.saving().flush();
+  if (const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, true)) eraseScope(store, *scope);
 }
 
 } // namespace velmora

@@ -80,15 +80,20 @@ Collection libraryWithFullTrash() {
   Collection library = generateLibrary(benchLibraryShape());
   const int thoughts = benchLibraryShape().thoughts;
   const std::size_t wanted = std::getenv("VELMORA_BENCH_SMOKE") ? std::size_t(thoughts / 10) : kTrashRows;
-  std::size_t rows = gatherTrashItems(library, kDates).size();
-  for (int index = thoughts - 1; index > 0 && rows < wanted; --index) {
-    const QString id = generatedThoughtID(index);
-    const Thought* thought = library.thoughts.find(id);
-    if (!thought || thought->trashed) continue;
-    Thought trashed = *thought;
-    trashed.trashed = Timestamp{double(700000000 + index)};
-    library.thoughts.set(id, std::move(trashed));
-    ++rows;
+  // A trashed thought takes the rows of its trashed blocks with it, so the
+  // count is taken again until it is reached.
+  int index = thoughts - 1;
+  for (std::size_t rows = gatherTrashItems(library, kDates).size(); rows < wanted && index > 0;
+       rows = gatherTrashItems(library, kDates).size()) {
+    for (std::size_t added = 0; added < wanted - rows && index > 0; --index) {
+      const QString id = generatedThoughtID(index);
+      const Thought* thought = library.thoughts.find(id);
+      if (!thought || thought->trashed) continue;
+      Thought trashed = *thought;
+      trashed.trashed = Timestamp{double(700000000 + index)};
+      library.thoughts.set(id, std::move(trashed));
+      ++added;
+    }
   }
   return library;
 }
