@@ -12,6 +12,7 @@
 #include "core/model/ContentReplacement.h"
 #include "core/model/ThoughtReferences.h"
 #include "core/model/Trash.h"
+#include "tests/support/FullDiskVfs.h"
 
 #include <gmock/gmock.h>
 
@@ -437,6 +438,33 @@ TEST_F(WritingDeletion, ADeletedBlockLeavesEveryListThatHeldIt) {
   EXPECT_THAT(collection().thoughts.find(hand.rawID)->blocks, ElementsAre("H1"));
   EXPECT_THAT(undoLabels(third.id()), ElementsAre("edit third"));
   EXPECT_THAT(undoLabels(QStringLiteral("library")), ElementsAre("edit plan", "edit other"));
+}
+
+// A write that fails after a deletion is the storage error; nothing says the
+// writing is gone from the disk, and the deletion waits in memory to be saved.
+TEST(WritingDeletionOnAFullDisk, TheFailedWriteIsTheStorageError) {
+  FullDiskVfs disk(FullDiskVfs::kUnlimited);  // outlives the library's connections
+  TemporaryLibrary library;
+  Archive stored;
+  stored.collection = libraryWithThoughts({"Kept", "Gone"}, library.clock.now());
+  const QString gone = thoughtTitled(stored.collection, "Gone");
+  Thought trashed = *stored.collection.thoughts.find(gone);
+  trashed.trashed = library.clock.now();
+  stored.collection.thoughts.set(gone, trashed);
+  library.writeLibrary(stored);
+  AppStore& store = library.open();
+
+  disk.setRoom(0);
+  permanentlyDeleteWriting(store, ContentRef::thought(gone));
+  EXPECT_FALSE(store.archive().collection.thoughts.contains(gone));
+  ASSERT_TRUE(store.saving().error().has_value());
+  EXPECT_TRUE(store.saving().needsSave());
+  EXPECT_FALSE(store.interface().notice) << "no sentence claims the deletion";
+  EXPECT_TRUE(library.readBack().collection.thoughts.contains(gone));
+
+  disk.setRoom(FullDiskVfs::kUnlimited);
+  EXPECT_TRUE(await(store.saving().finishPendingSave()));
+  EXPECT_FALSE(library.readBack().collection.thoughts.contains(gone));
 }
 
 } // namespace
