@@ -5,6 +5,8 @@
 #include "Velmora/shell/SearchLayer.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/StoreDialogs.h"
+#include "Velmora/shell/TrashPage.h"
 #include "Velmora/shell/WorkingSurface.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
@@ -71,7 +73,10 @@ bool libraryUnavailable(const AppStore& store) {
 } // namespace
 
 RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
-    : QWidget(parent), store_(store), appearance_(appearance) {
+    : QWidget(parent),
+      store_(store),
+      appearance_(appearance),
+      removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()) {
   setMinimumSize(760, 508);
   setTextColor(this, primaryText(appearance_.appearance));
 
@@ -126,7 +131,9 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
 
   pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
-    QWidget* widget = page == RootPage::empty ? makeEmptyState() : makePlaceholderPage(page);
+    QWidget* widget = page == RootPage::empty   ? makeEmptyState()
+                      : page == RootPage::trash ? makeTrashPage()
+                                                : makePlaceholderPage(page);
     pageWidgets_[page] = widget;
     pages_->addWidget(widget);
   }
@@ -143,6 +150,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
 }
+
+RootView::~RootView() = default;
 
 void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
 
@@ -194,6 +203,17 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   setTextColor(label, secondaryText(appearance_.appearance));
   layout->addWidget(label, 0, Qt::AlignCenter);
   return widget;
+}
+
+QWidget* RootView::makeTrashPage() {
+  auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
+  surface->setIncreasedContrast(appearance_.increasedContrast);
+  surfaces_.push_back(surface);
+  auto* layout = new QVBoxLayout(surface);
+  layout->setContentsMargins(0, 0, 0, 0);
+  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
+  layout->addWidget(trashPage_);
+  return surface;
 }
 
 void RootView::refresh() {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -25,7 +26,9 @@ namespace velmora {
 class AppStore;
 class ControlButton;
 class NoticeBanner;
+class RemovalAlertPresenter;
 class SearchLayer;
+class TrashPage;
 class WindowToolbar;
 class WorkingSurface;
 
@@ -36,6 +39,7 @@ public:
   static constexpr int kSidebarMilliseconds = 260;
 
   RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent = nullptr);
+  ~RootView() override;
 
   // What "Start writing" does; the button is disabled while the library is
   // read-only.
@@ -55,6 +59,7 @@ public:
   QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
+  TrashPage* trashPage() const { return trashPage_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -65,11 +70,14 @@ protected:
 private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
+  QWidget* makeTrashPage();
   void placeNotice();
   void showSidebar(bool shown);
 
   AppStore& store_;
   AppearanceSettings appearance_;
+  // The confirmations the pages ask for.
+  std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
   std::function<void()> startWriting_;
   RootPage page_ = RootPage::empty;
   QWidget* mainRow_ = nullptr;
@@ -84,6 +92,7 @@ private:
   QWidget* emptyInvitation_ = nullptr;
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
+  TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
 };
 

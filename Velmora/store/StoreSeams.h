@@ -82,10 +82,26 @@ public:
   virtual void restore(const ActivitySnapshot&) {}
 };
 
+// The task screen's pages.
+enum class TaskListPage { today, all, completed };
+
 // The task list screen.
 class TaskListSeam {
 public:
   virtual ~TaskListSeam() = default;
+  // Leaving the list: a pending row edit is committed, the rows kept visible
+  // after completion and the edited row are forgotten, and the selection in
+  // the saved state is cleared.
+  virtual void leaveList() {}
+  // The workspace filter; none means everywhere.
+  virtual void setScope(const std::optional<QString>& /*workspaceID*/) {}
+  virtual void setPage(TaskListPage) {}
+  // Shows one task: the query emptied, only this task selected and scrolled
+  // to, the capture row not in use; the saved state is stored with the
+  // scroll position of the current viewport.
+  virtual void revealTask(const QString& /*taskID*/) {}
+  // A fresh focus token: the task table takes keyboard focus.
+  virtual void renewFocusToken() {}
   // Takes the saved state (the JSON stored under "taskListState"); false when
   // it does not decode, and then nothing changes.
   virtual bool restoreSavedState(const QByteArray&) { return false; }
