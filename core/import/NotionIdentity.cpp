@@ -1,5 +1,8 @@
 #include "core/import/NotionIdentity.h"
 
+#include "core/foundation/TextTrim.h"
+#include "core/import/Sha256.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -74,4 +77,35 @@ QString stableID(QStringView key) {
          QLatin1Char('-') + hex.sliced(16, 4) + QLatin1Char('-') + hex.sliced(20);
 }
 
+QString pageAddress(QStringView pageID) {
+  return QStringLiteral("https://") + QLatin1StringView(kMainHost) + QLatin1Char('/') + pageID.toString();
+}
+
+QString hash(QByteArrayView bytes) { return Sha256::hexOf(bytes); }
+
+QString title(QStringView path) {
+  QStringView name = path;
+  if (const qsizetype slash = name.lastIndexOf(QLatin1Char('/')); slash >= 0) name = name.sliced(slash + 1);
+  if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0) name = name.first(dot);
+  static const QRegularExpression trailingID(QStringLiteral("(?i)[ _-]+[0-9a-f]{32}(_all)?$"));
+  QString text = name.toString();
+  const QRegularExpressionMatch match = trailingID.match(text);
+  if (match.hasMatch()) text.truncate(match.capturedStart());
+  text = trimmedWhitespace(text);
+  return text.isEmpty() ? QStringLiteral("Untitled page") : text;
+}
+
 } // namespace velmora::NotionIdentity
+
+namespace velmora::NotionImporter {
+
+bool isPage(QStringView path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/'))) return false;
+  const QStringView extension = path.sliced(dot + 1);
+  for (const char* page : {"html", "htm", "md", "markdown", "csv"})
+    if (extension.compare(QLatin1StringView(page), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+} // namespace velmora::NotionImporter
