@@ -16,6 +16,7 @@
 // Pure.
 
 #include "core/import/NotionImportError.h"
+#include "core/import/NotionNotes.h"
 #include "core/model/Block.h"
 
 #include <QString>
@@ -33,13 +34,6 @@ struct NotionDatabaseContent {
 
   friend bool operator==(const NotionDatabaseContent&, const NotionDatabaseContent&) = default;
 };
-
-namespace NotionNotes {
-inline const QString database = QStringLiteral("Databases become simple tables. Filters, formulas and views remain in Notion.");
-inline const QString wideTable =
-    QStringLiteral("Wide tables are split into readable sections; the first column repeats for context.");
-inline const QString longTable = QStringLiteral("Long tables are split into sections of 50 rows with repeated headers.");
-} // namespace NotionNotes
 
 namespace NotionImporter {
 
