@@ -5,6 +5,8 @@
 
 #include <gumbo.h>
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -418,6 +420,11 @@ void closeTag(QByteArray& out, const HtmlEditNode& element) {
 
 } // namespace
 
+QString HtmlEditTree::decode(QByteArrayView utf8) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(utf8);
+}
+
 QString HtmlEditTree::text(const HtmlEditNode* root) {
   std::string collected;
   for (const HtmlEditNode* node = root->firstChild; node != nullptr; node = following(node, root)) {
@@ -426,7 +433,7 @@ QString HtmlEditTree::text(const HtmlEditNode* root) {
     else if (node->isElement() && addsSpace(*node))
       collected += ' ';
   }
-  return QString::fromUtf8(collected).simplified();
+  return decode(collected).simplified();
 }
 
 QByteArray HtmlEditTree::innerHTML(const HtmlEditNode* root) {

@@ -96,6 +96,9 @@ public:
   // The text of the node and everything inside, white space runs collapsed
   // to one space and trimmed at both ends.
   static QString text(const HtmlEditNode* node);
+  // UTF-8 as a QString, a leading U+FEFF kept (QString::fromUtf8 drops it,
+  // but here it is content).
+  static QString decode(QByteArrayView utf8);
   // The children serialised as HTML5.
   static QByteArray innerHTML(const HtmlEditNode* node);
 

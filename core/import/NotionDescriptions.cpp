@@ -6,7 +6,7 @@ namespace velmora::NotionImportRepair {
 
 namespace {
 
-bool blank(const std::string& data) { return isBlank(QString::fromUtf8(data)); }
+bool blank(const std::string& data) { return isBlank(HtmlEditTree::decode(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())))); }
 
 // The first child that counts as content: an element, or text that is not
 // only white space.

@@ -33,7 +33,9 @@ const Selectors& selectors() {
 }
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qstring(std::string_view text) {
+  return HtmlEditTree::decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
 
 class HtmlPageConversion {
 public:
@@ -167,7 +169,7 @@ std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(c
 
   NotionPageContent content{title, {}, std::move(conversion.adaptations)};
   const HtmlEditNode* body = tree.body();
-  const QString html = body ? QString::fromUtf8(HtmlEditTree::innerHTML(body)) : text;
+  const QString html = body ? HtmlEditTree::decode(HtmlEditTree::innerHTML(body)) : text;
   if (std::optional<ClipboardDocument> document = readHTML(html)) {
     content.blocks = std::move(document->blocks);
     content.adaptations.insert(document->adaptations.begin(), document->adaptations.end());
