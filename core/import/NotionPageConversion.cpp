@@ -39,7 +39,8 @@ int rank(const QString& path) {
 }
 
 std::optional<QString> decoded(const QByteArray& bytes, QStringConverter::Encoding encoding) {
-  QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+  // Stateless: a sequence cut off at the end is an error, not a state kept for more input.
+  QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
