@@ -242,6 +242,8 @@ struct NotionExportShape {
   int databaseRows = 12;
   // Pages per folder level: page k lives under the page k / fanOut.
   int fanOut = 8;
+  // Bytes of style sheet in each HTML page's head, as exports carry one.
+  int styleBytes = 0;
   std::uint64_t seed = 7;
 };
 
@@ -273,6 +275,14 @@ struct Random {
 // The folder that holds page `index`'s file ("" at the top) and the file's
 // own name without extension.
 inline QString pageStem(int index) { return generatedPageTitle(index) + QLatin1Char(' ') + generatedPageID(index); }
+
+// A block id as exports write them: a UUID, here derived from page and block.
+inline QString blockID(int page, int block) {
+  return QStringLiteral("%1-%2-4000-8000-%3")
+      .arg(static_cast<uint>(page), 8, 16, QLatin1Char('0'))
+      .arg(static_cast<uint>(block) & 0xFFFFu, 4, 16, QLatin1Char('0'))
+      .arg(static_cast<qulonglong>(page) * 7919u + static_cast<qulonglong>(block), 12, 16, QLatin1Char('0'));
+}
 
 inline QString pageFolder(int index, int fanOut) {
   QStringList chain;
@@ -327,6 +337,9 @@ inline Files generateExport(const NotionExportShape& shape) {
   detail::Random random{shape.seed * 2654435761u + 1};
   Files files;
   const char* extension = shape.markdown ? "md" : "html";
+  QString style = QStringLiteral("body{margin:0}");
+  for (int rule = 0; style.size() < shape.styleBytes; ++rule)
+    style += QStringLiteral(".rule-%1 { color: rgba(55, 53, 47, 0.6); margin: 0 %1px; }\n").arg(rule);
   for (int index = 0; index < shape.pages; ++index) {
     const QString stem = detail::pageStem(index);
     const QString path = detail::pagePath(index, shape.fanOut, extension);
@@ -346,15 +359,32 @@ inline Files generateExport(const NotionExportShape& shape) {
                     .arg(target)
                     .arg(link);
       } else {
-        body += QStringLiteral("<p>Paragraph %1 of the page, with <strong>bold words</strong>, a <a href=\"%3\">link "
-                               "to page %2</a> and <a href=\"https://example.com/%1\">a web link</a>.</p>"
-                               "<ul class=\"to-do-list\"><li><div class=\"checkbox checkbox-on\"></div> done</li>"
-                               "<li><div class=\"checkbox checkbox-off\"></div> open</li></ul>"
-                               "<p>Due <time datetime=\"2024-03-%4\">@March %4, 2024</time></p>")
+        // Laid out as exports write blocks: one element per block, each with
+        // its own id, lists one item per list.
+        const QString block = detail::blockID(index, paragraph);
+        body += QStringLiteral("<p id=\"%4\" class=\"\">Paragraph %1 of the page keeps going for a while, as "
+                               "writing does, with <strong>bold words</strong> and a <a href=\"%3\">link to page "
+                               "%2</a> in the middle of a sentence that ends here.</p>")
                     .arg(paragraph)
                     .arg(target)
-                    .arg(link)
-                    .arg(paragraph % 28 + 1, 2, 10, QLatin1Char('0'));
+                    .arg(link, block);
+        if (paragraph % 3 == 0)
+          body += QStringLiteral("<h2 id=\"%2\" class=\"\">Section %1</h2>").arg(paragraph).arg(block);
+        if (paragraph % 2 == 0)
+          body += QStringLiteral("<ul id=\"%2\" class=\"bulleted-list\"><li style=\"list-style-type:disc\">Bullet "
+                                 "point %1 with <a href=\"https://example.com/%1\">a web link</a></li></ul>")
+                      .arg(paragraph)
+                      .arg(block);
+        if (paragraph % 4 == 1)
+          body += QStringLiteral("<ul id=\"%2\" class=\"to-do-list\"><li><div class=\"checkbox checkbox-on\"></div> "
+                                 "<span class=\"to-do-children-checked\">Done item %1</span><div class=\"indented\">"
+                                 "</div></li></ul>")
+                      .arg(paragraph)
+                      .arg(block);
+        if (paragraph % 5 == 2)
+          body += QStringLiteral("<p id=\"%2\" class=\"\">Due <time datetime=\"2024-03-%1\">@March %1, 2024</time></p>")
+                      .arg(paragraph % 28 + 1, 2, 10, QLatin1Char('0'))
+                      .arg(block);
       }
       ++paragraph;
     }
@@ -367,7 +397,7 @@ inline Files generateExport(const NotionExportShape& shape) {
                  .toUtf8();
     } else {
       page = (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + generatedPageTitle(index) +
-              QStringLiteral("</title><style>body{margin:0}</style></head><body><article class=\"page sans\">"
+              QStringLiteral("</title><style>") + style + QStringLiteral("</style></head><body><article class=\"page sans\">"
                              "<header><img class=\"page-cover-image\" src=\"cover.png\"><div class=\"page-header-icon\">"
                              "<span class=\"icon\">X</span></div><h1 class=\"page-title\">") +
               generatedPageTitle(index) +

@@ -1,5 +1,6 @@
 #include "core/import/HtmlEditTree.h"
 
+#include "core/import/HtmlHeadStyles.h"
 #include "core/interchange/HtmlForeignContent.h"
 #include "core/interchange/HtmlNestingScan.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -133,8 +135,46 @@ std::string tagNameOf(const GumboElement& element) {
   return name;
 }
 
-struct FreeOutput {
-  void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+// gumbo makes many small allocations and frees them one by one; everything
+// it allocates for one page comes from this arena instead and goes at once
+// when the tree has been copied.
+class ParseArena {
+public:
+  ParseArena() = default;
+  ParseArena(const ParseArena&) = delete;
+  ParseArena& operator=(const ParseArena&) = delete;
+  ~ParseArena() {
+    for (void* block : blocks_) std::free(block);
+  }
+
+  static void* allocate(void* arena, std::size_t size) { return static_cast<ParseArena*>(arena)->take(size); }
+  static void release(void*, void*) {}
+
+private:
+  // Below the allocator's mmap threshold, so blocks are reused rather than mapped anew.
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  void* take(std::size_t size) {
+    size = (size + 15) & ~std::size_t{15};
+    if (size > kBlock / 4) return own(std::malloc(size));
+    if (size > left_) {
+      cursor_ = static_cast<char*>(own(std::malloc(kBlock)));
+      left_ = cursor_ != nullptr ? kBlock : 0;
+      if (cursor_ == nullptr) return nullptr;
+    }
+    void* result = cursor_;
+    cursor_ += size;
+    left_ -= size;
+    return result;
+  }
+  void* own(void* block) {
+    if (block != nullptr) blocks_.push_back(block);
+    return block;
+  }
+
+  std::vector<void*> blocks_;
+  char* cursor_ = nullptr;
+  std::size_t left_ = 0;
 };
 
 } // namespace
@@ -148,15 +188,18 @@ HtmlEditNode* HtmlEditTree::make(HtmlEditNode::Type type) {
 
 std::expected<HtmlEditTree, NotionImportError> HtmlEditTree::parse(QByteArrayView utf8) {
   const auto refused = std::unexpected(NotionImportError::message(tooDeeplyNestedMessage()));
-  const QByteArray html = withoutForeignContent(utf8);
+  const QByteArray html = withBlankHeadStyles(withoutForeignContent(utf8));
   if (nestsDeeperThan(html, kScanDepthLimit) || countStartTags(html, kNodeLimit) > kNodeLimit) return refused;
 
+  ParseArena arena;
   GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &ParseArena::allocate;
+  options.deallocator = &ParseArena::release;
+  options.userdata = &arena;
   // Each recorded error copies the stack of open elements.
   options.max_errors = 0;
-  std::unique_ptr<GumboOutput, FreeOutput> output(
-      gumbo_parse_with_options(&options, html.constData(), static_cast<std::size_t>(html.size())));
-  if (!output || output->document == nullptr)
+  const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), static_cast<std::size_t>(html.size()));
+  if (output == nullptr || output->document == nullptr)
     return std::unexpected(NotionImportError::message(QStringLiteral("This page could not be read as HTML.")));
 
   HtmlEditTree tree;

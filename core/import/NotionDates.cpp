@@ -78,7 +78,8 @@ QString datePlaceholder(const QString& chipID) {
 std::optional<Timestamp> readExportedDay(const QString& value, const QTimeZone& zone) {
   static const QRegularExpression day(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
   if (!day.match(value).hasMatch()) return std::nullopt;
-  const QDate date = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
+  // The pattern holds only digits; QDate refuses days that do not exist.
+  const QDate date(value.first(4).toInt(), value.sliced(5, 2).toInt(), value.sliced(8, 2).toInt());
   if (!date.isValid()) return std::nullopt;
   const QDateTime start = date.startOfDay(zone);
   if (!start.isValid()) return std::nullopt;

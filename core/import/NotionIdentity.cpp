@@ -3,7 +3,6 @@
 #include "core/foundation/TextTrim.h"
 #include "core/import/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -68,13 +67,23 @@ std::optional<QString> pageID(const QUrl& url) {
 }
 
 QString stableID(QStringView key) {
-  QByteArray bytes =
-      QCryptographicHash::hash((QStringLiteral("velmora:notion:") + key.toString()).toUtf8(), QCryptographicHash::Sha256).first(16);
-  bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x50);
-  bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
-  const QString hex = QString::fromLatin1(bytes.toHex()).toUpper();
-  return hex.first(8) + QLatin1Char('-') + hex.sliced(8, 4) + QLatin1Char('-') + hex.sliced(12, 4) +
-         QLatin1Char('-') + hex.sliced(16, 4) + QLatin1Char('-') + hex.sliced(20);
+  // Page conversion derives one per block: the system's SHA-256 and direct
+  // formatting keep that cheap.
+  QByteArray text = QByteArrayLiteral("velmora:notion:");
+  text += key.toUtf8();
+  unsigned char bytes[Sha256::kDigestBytes];
+  Sha256::digest(text, bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x50);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  QString id(36, Qt::Uninitialized);
+  QChar* out = id.data();
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = QLatin1Char('-');
+    *out++ = QLatin1Char(kDigits[bytes[i] >> 4]);
+    *out++ = QLatin1Char(kDigits[bytes[i] & 0x0F]);
+  }
+  return id;
 }
 
 QString pageAddress(QStringView pageID) {

@@ -55,6 +55,7 @@ struct NotionSystemError {
 struct NotionImportFailure {
   std::variant<NotionImportError, NotionImportCancelled, NotionSystemError> value;
 
+  NotionImportFailure() = default;
   NotionImportFailure(NotionImportError error) : value(std::move(error)) {}
   NotionImportFailure(NotionImportCancelled cancelled) : value(cancelled) {}
   NotionImportFailure(NotionSystemError error) : value(std::move(error)) {}

@@ -33,6 +33,11 @@ QString Sha256::hex() {
   return text;
 }
 
+void Sha256::digest(QByteArrayView bytes, unsigned char (&out)[kDigestBytes]) {
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), static_cast<std::size_t>(bytes.size()), out, &length, EVP_sha256(), nullptr);
+}
+
 QString Sha256::hexOf(QByteArrayView bytes) {
   Sha256 digest;
   digest.add(bytes);

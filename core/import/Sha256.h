@@ -26,7 +26,11 @@ public:
   void add(QByteArrayView bytes);
   QString hex();
 
+  static constexpr int kDigestBytes = 32;
+
   static QString hexOf(QByteArrayView bytes);
+  // The 32 bytes of the digest of a buffer, in one call.
+  static void digest(QByteArrayView bytes, unsigned char (&out)[kDigestBytes]);
 
 private:
   struct Context;
