@@ -101,3 +101,33 @@ TEST(HtmlEditTree, TextCollapsesWhiteSpace) {
 }
 
 } // namespace
+
+#include "core/import/HtmlHeadStyles.h"
+
+namespace {
+
+TEST(HtmlHeadStyles, BlanksOnlyTheStylesOfTheHead) {
+  struct Case {
+    const char* html;
+    const char* blanked;
+  };
+  for (const Case& c : {
+           Case{"<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><title>A <style>x</style></title>"
+                "<style>p { color: red }</style></head><body><style>kept</style></body></html>",
+                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><title>A <style>x</style></title>"
+                "<style> </style></head><body><style>kept</style></body></html>"},
+           Case{"<head><!-- <style>not a tag</style> --><style media=\"a>b\">css</STYLE ></head>",
+                "<head><!-- <style>not a tag</style> --><style media=\"a>b\"> </STYLE ></head>"},
+           Case{"<head><!-- ends early --!><style>css</style>", "<head><!-- ends early --!><style> </style>"},
+           Case{"<head><script>a()</script><style>css</style>", "<head><script>a()</script><style> </style>"},
+           Case{"<head><script><!--<script>x</script>--></script><style>css</style>",
+                "<head><script><!--<script>x</script>--></script><style>css</style>"},
+           Case{"text first<style>css</style>", "text first<style>css</style>"},
+           Case{"<p>body</p><style>css</style>", "<p>body</p><style>css</style>"},
+           Case{"<style>never closed", "<style>never closed"},
+           Case{"<style></style><style>b</style>", "<style></style><style> </style>"},
+       })
+    EXPECT_EQ(withBlankHeadStyles(c.html), QByteArray(c.blanked)) << c.html;
+}
+
+} // namespace
