@@ -3,6 +3,7 @@
 #include "core/import/HtmlHeadStyles.h"
 #include "core/interchange/HtmlForeignContent.h"
 #include "core/interchange/HtmlNestingScan.h"
+#include "core/interchange/HtmlParseMemory.h"
 
 #include <gumbo.h>
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -135,48 +135,6 @@ std::string tagNameOf(const GumboElement& element) {
   return name;
 }
 
-// gumbo makes many small allocations and frees them one by one; everything
-// it allocates for one page comes from this arena instead and goes at once
-// when the tree has been copied.
-class ParseArena {
-public:
-  ParseArena() = default;
-  ParseArena(const ParseArena&) = delete;
-  ParseArena& operator=(const ParseArena&) = delete;
-  ~ParseArena() {
-    for (void* block : blocks_) std::free(block);
-  }
-
-  static void* allocate(void* arena, std::size_t size) { return static_cast<ParseArena*>(arena)->take(size); }
-  static void release(void*, void*) {}
-
-private:
-  // Below the allocator's mmap threshold, so blocks are reused rather than mapped anew.
-  static constexpr std::size_t kBlock = 64 * 1024;
-
-  void* take(std::size_t size) {
-    size = (size + 15) & ~std::size_t{15};
-    if (size > kBlock / 4) return own(std::malloc(size));
-    if (size > left_) {
-      cursor_ = static_cast<char*>(own(std::malloc(kBlock)));
-      left_ = cursor_ != nullptr ? kBlock : 0;
-      if (cursor_ == nullptr) return nullptr;
-    }
-    void* result = cursor_;
-    cursor_ += size;
-    left_ -= size;
-    return result;
-  }
-  void* own(void* block) {
-    if (block != nullptr) blocks_.push_back(block);
-    return block;
-  }
-
-  std::vector<void*> blocks_;
-  char* cursor_ = nullptr;
-  std::size_t left_ = 0;
-};
-
 } // namespace
 
 HtmlEditNode* HtmlEditTree::make(HtmlEditNode::Type type) {
@@ -189,13 +147,18 @@ HtmlEditNode* HtmlEditTree::make(HtmlEditNode::Type type) {
 std::expected<HtmlEditTree, NotionImportError> HtmlEditTree::parse(QByteArrayView utf8) {
   const auto refused = std::unexpected(NotionImportError::message(tooDeeplyNestedMessage()));
   const QByteArray html = withBlankHeadStyles(withoutForeignContent(utf8));
-  if (nestsDeeperThan(html, kScanDepthLimit) || countStartTags(html, kNodeLimit) > kNodeLimit) return refused;
+  // A start tag takes at least two bytes ("<a"), so only larger input can
+  // hold more of them than the budget.
+  const bool mayHoldTooManyTags = html.size() / 2 > kNodeLimit;
+  if (nestsDeeperThan(html, kScanDepthLimit) || (mayHoldTooManyTags && countStartTags(html, kNodeLimit) > kNodeLimit))
+    return refused;
 
-  ParseArena arena;
+  // Freed with the parse once the tree is copied.
+  HtmlParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;
-  options.allocator = &ParseArena::allocate;
-  options.deallocator = &ParseArena::release;
-  options.userdata = &arena;
+  options.allocator = &HtmlParseMemory::allocate;
+  options.deallocator = &HtmlParseMemory::release;
+  options.userdata = &memory;
   // Each recorded error copies the stack of open elements.
   options.max_errors = 0;
   const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), static_cast<std::size_t>(html.size()));

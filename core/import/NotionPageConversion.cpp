@@ -1,5 +1,6 @@
 #include "core/import/NotionPageConversion.h"
 
+#include "core/import/BlockJsonBound.h"
 #include "core/import/ImportFiles.h"
 #include "core/import/NotionAttachments.h"
 #include "core/import/NotionDatabase.h"
@@ -180,6 +181,7 @@ private:
     if (!attached) raise(NotionImportError::message(attached.error().description()));
     if (blocks.empty()) blocks.push_back(emptyParagraph());
     for (const Block& block : blocks) {
+      if (const auto bound = blockJsonBound(block); bound && *bound < kMaximumBlockJsonBytes) continue;
       const auto json = encodeJson(block);
       if (!json) raise(NotionImportError::message(json.error().description()));
       if (json->size() >= kMaximumBlockJsonBytes)

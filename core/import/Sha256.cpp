@@ -34,8 +34,13 @@ QString Sha256::hex() {
 }
 
 void Sha256::digest(QByteArrayView bytes, unsigned char (&out)[kDigestBytes]) {
+  // One context per thread, reset for each digest: stable ids take many
+  // short digests in a row.
+  thread_local Context context;
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), static_cast<std::size_t>(bytes.size()), out, &length, EVP_sha256(), nullptr);
+  EVP_DigestInit_ex(context.md, EVP_sha256(), nullptr);
+  EVP_DigestUpdate(context.md, bytes.data(), static_cast<std::size_t>(bytes.size()));
+  EVP_DigestFinal_ex(context.md, out, &length);
 }
 
 QString Sha256::hexOf(QByteArrayView bytes) {

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <memory>
 
 using namespace velmora;
 using namespace velmora::testexport;
@@ -58,11 +59,17 @@ void BM_PrepareHtmlExport(benchmark::State& state) {
   const QString& zip = htmlExportZip();
   std::size_t pages = 0;
   for (auto _ : state) {
-    QTemporaryDir root;
-    auto plan = NotionImporter::prepare(zip, root.path(), {}, [] { return false; });
+    // Removing the batch is not part of preparing it.
+    state.PauseTiming();
+    auto root = std::make_unique<QTemporaryDir>();
+    state.ResumeTiming();
+    auto plan = NotionImporter::prepare(zip, root->path(), {}, [] { return false; });
     if (!plan) state.SkipWithError(plan.error().description().toStdString().c_str());
     else pages = plan->pages.size();
     benchmark::DoNotOptimize(plan);
+    state.PauseTiming();
+    root.reset();
+    state.ResumeTiming();
   }
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["peak_MB"] = peakMegabytes();
@@ -85,10 +92,15 @@ void BM_ExtractLargeFiles(benchmark::State& state) {
     return std::pair{zip, bytes};
   }();
   for (auto _ : state) {
-    QTemporaryDir destination;
-    auto files = NotionArchive::extract(archive.first, destination.path(), {}, {}, [] { return false; });
+    state.PauseTiming();
+    auto destination = std::make_unique<QTemporaryDir>();
+    state.ResumeTiming();
+    auto files = NotionArchive::extract(archive.first, destination->path(), {}, {}, [] { return false; });
     if (!files) state.SkipWithError(files.error().description().toStdString().c_str());
     benchmark::DoNotOptimize(files);
+    state.PauseTiming();
+    destination.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * archive.second);
 }
