@@ -1,6 +1,7 @@
 // libFuzzer entry point for the CSV reader of exported databases and their
 // conversion into tables: any text must give rows within the limits and
-// tables within their shape, or an import error.
+// tables within their shape, or an import error, within the fuzzer's memory
+// limit.
 #include "core/import/NotionCSV.h"
 #include "core/import/NotionDatabase.h"
 
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& row : *rows) fuzzing::require(!row.empty());
   }
   const auto content = NotionImporter::convertDatabase(text);
-  fuzzing::require(content.has_value() == rows.has_value());
+  // The conversion fails where the reader fails, or on a table too large to pad.
+  if (!rows) fuzzing::require(!content);
+  if (rows && !content) fuzzing::require(content.error() == NotionImportError::tooLarge());
   if (!content) return 0;
   for (const Block& block : content->blocks) {
     fuzzing::require(block.kind == BlockKind::table && !block.cells.empty() && block.cells.size() <= 51);

@@ -55,6 +55,7 @@ std::expected<NotionDatabaseContent, NotionImportError> convertDatabase(QStringV
     for (QString& field : row) lineBreaksToSeparators(field);
     width = std::max(width, row.size());
   }
+  if (rows.size() > kMaximumDatabaseCells / width) return std::unexpected(NotionImportError::tooLarge());
   for (auto& row : rows) row.resize(width);
 
   const auto groups = columnGroups(width);

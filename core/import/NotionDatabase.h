@@ -4,7 +4,10 @@
 // NotionImporter::convertDatabase():
 // - rows from NotionCSV::rows(); its failure is passed on, nothing partial;
 // - every line break inside a field (CR LF, CR, LF) becomes U+2028;
-// - short rows are padded with empty cells up to the widest row;
+// - short rows are padded with empty cells up to the widest row; a table
+//   that would then hold more than 5,000,000 cells is tooLarge (one wide row
+//   among many short ones would otherwise turn a small file into gigabytes of
+//   empty cells);
 // - a table of 9 or more columns is cut into column groups that each repeat
 //   column 0 and add at most five more (0-5, 0+6-10, 0+11-15, ...);
 // - entries (rows after the header) are cut into sections of 50, each
@@ -36,6 +39,8 @@ struct NotionDatabaseContent {
 };
 
 namespace NotionImporter {
+
+inline constexpr std::size_t kMaximumDatabaseCells = 5'000'000;
 
 std::expected<NotionDatabaseContent, NotionImportError> convertDatabase(QStringView csv);
 

@@ -37,9 +37,27 @@ void HtmlParseMemory::release(void* memory, void* piece) {
   if (piece != nullptr) static_cast<HtmlParseMemory*>(memory)->give(piece);
 }
 
+namespace {
+
+// Under AddressSanitizer every piece is its own allocation, so that the
+// sanitizer sees the parser's reads and writes past a piece.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEachPieceAlone = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEachPieceAlone = true;
+#else
+constexpr bool kEachPieceAlone = false;
+#endif
+#else
+constexpr bool kEachPieceAlone = false;
+#endif
+
+} // namespace
+
 void* HtmlParseMemory::take(std::size_t size) {
   const std::size_t granules = (size + kGranule - 1) / kGranule;
-  if (granules == 0 || granules > kClasses) {
+  if (kEachPieceAlone || granules == 0 || granules > kClasses) {
     auto* piece = static_cast<Large*>(std::malloc(sizeof(Large) + size));
     if (piece == nullptr) return nullptr;
     piece->previous = nullptr;

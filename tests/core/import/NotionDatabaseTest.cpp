@@ -101,6 +101,14 @@ TEST(NotionDatabase, LongTablesSplitIntoSectionsOfFifty) {
             (std::set<QString>{NotionNotes::database, NotionNotes::wideTable, NotionNotes::longTable}));
 }
 
+TEST(NotionDatabase, OneWideRowCannotBlowUpTheTable) {
+  // 1,000 fields in the header and 5,001 entries: padded, 5,002,000 cells.
+  QString text = QStringLiteral(",").repeated(999) + QLatin1Char('\n') + QStringLiteral("a\n").repeated(5'001);
+  const auto refused = NotionImporter::convertDatabase(text);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), NotionImportError::tooLarge());
+}
+
 TEST(NotionDatabase, ReaderErrorsPassThrough) {
   const auto content = NotionImporter::convertDatabase(QStringLiteral("a,\"b"));
   ASSERT_FALSE(content);
