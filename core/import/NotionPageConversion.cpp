@@ -100,7 +100,7 @@ class Conversion {
 public:
   Conversion(const std::vector<NotionImportFile>& files, const QString& folder, const QString& batchID,
              const NotionConversionSettings& settings)
-      : files_(files), folder_(folder), batchID_(batchID), settings_(settings),
+      : folder_(folder), batchID_(batchID), settings_(settings),
         store_(folder + QStringLiteral("/WritingAssets")) {
     for (const NotionImportFile& file : files) {
       fileIndex_.insert(file.path, file);
@@ -146,9 +146,11 @@ public:
 
     finish(converted.blocks);
 
-    const QString folder = file.path.contains(QLatin1Char('/')) ? file.path.first(file.path.lastIndexOf(QLatin1Char('/'))) : QString();
+    // The parent named by the folder that holds the file; the folder layout
+    // may name a better one once every page is known.
+    const qsizetype slash = file.path.lastIndexOf(QLatin1Char('/'));
     std::optional<QString> parentID;
-    if (!folder.isEmpty()) parentID = NotionIdentity::pageID(lastComponent(folder));
+    if (slash > 0) parentID = NotionIdentity::pageID(lastComponent(file.path.first(slash)));
     const QString fingerprint = NotionIdentity::hash(bytes);
     ImportedSource source = ImportedSource::notion(
         pageID, pageID.size() == 32 ? std::optional<QString>(NotionIdentity::pageAddress(pageID)) : std::nullopt,
@@ -189,7 +191,6 @@ private:
     }
   }
 
-  const std::vector<NotionImportFile>& files_;
   const QString& folder_;
   const QString& batchID_;
   const NotionConversionSettings& settings_;
