@@ -10,6 +10,8 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
 
+#include "core/model/ContentRef.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +26,7 @@ namespace velmora {
 
 class AppStore;
 class ControlButton;
+class FocusedThought;
 class NoticeBanner;
 class SearchLayer;
 class WindowToolbar;
@@ -42,6 +45,8 @@ public:
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
   // What the notice's "Open" does with a restored workspace's id.
   void setOpenWorkspace(std::function<void(const QString&)> open);
+  // What the focused page's source link does: opens a block in its thought.
+  void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -55,6 +60,8 @@ public:
   QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
+  // The focused-thought page while it shows.
+  FocusedThought* focusedThought() const { return focused_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -67,6 +74,8 @@ private:
   QWidget* makePlaceholderPage(RootPage page);
   void placeNotice();
   void showSidebar(bool shown);
+  // Builds, updates or takes down the focused-thought page.
+  void showFocusedThought();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -85,6 +94,8 @@ private:
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
+  FocusedThought* focused_ = nullptr;
+  std::function<void(const QString&, const ContentRef&)> openPassage_;
 };
 
 } // namespace velmora

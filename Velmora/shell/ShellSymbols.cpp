@@ -36,6 +36,9 @@ const char* symbolSVG(ShellSymbol symbol) {
            "<rect x='16.5' y='5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
            "<rect x='5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
            "<rect x='16.5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>";
+  case ShellSymbol::upLeft:
+    return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
   }
   return "";
 }
@@ -48,6 +51,7 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::back: return {"go-previous-symbolic", "go-previous"};
   case ShellSymbol::forward: return {"go-next-symbolic", "go-next"};
   case ShellSymbol::workspace: return {"view-grid-symbolic", "view-grid"};
+  case ShellSymbol::upLeft: return {"", ""};
   }
   return {"", ""};
 }
@@ -73,6 +77,7 @@ QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color) {
   for (const char* name : themeNames(symbol)) {
+    if (*name == '\0') continue;
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     if (!icon.isNull()) return icon;
   }

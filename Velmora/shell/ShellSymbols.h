@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace };
+enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace, upLeft };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
 

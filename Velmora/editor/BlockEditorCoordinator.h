@@ -1,0 +1,131 @@
+#pragma once
+// The companion of one open editor: it keeps the editor's block list and the
+// flags that keep rendering, decoding and persisting from fighting each
+// other, and every editing operation persists through it.
+//
+// - render() shows a new block list in the text view, the cheapest way that
+//   works (ticks restyled in place, changed paragraphs patched, or the whole
+//   text replaced), carrying the selection and scroll position across;
+// - textDidChange() turns a change of the text back into blocks (one
+//   paragraph, the paragraphs one edit touched, or the whole text) and
+//   persists them through the store as one undoable, coalescing step;
+// - the writing selection functions map block ids to text ranges, capture
+//   and restore selections, and keep the typing attributes in step.
+//
+// GUI thread only. The text view is held weakly: without it every operation
+// does nothing.
+
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/store/WritingEdits.h"
+
+#include "core/history/WritingSelection.h"
+#include "core/model/Block.h"
+#include "core/model/ContentRef.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+
+class BlockEditorCoordinator {
+public:
+  BlockEditorCoordinator(AppStore& store, ContentRef ref, EditorNeighbours& neighbours);
+
+  AppStore& store() const { return store_; }
+  const ContentRef& ref() const { return ref_; }
+  BlockTextView* textView() const { return textView_; }
+  void setTextView(BlockTextView* view);
+
+  // ---- state other parts read and set ----
+  const std::vector<Block>& lastBlocks() const { return lastBlocks_; }
+  const std::vector<Block>& projectedBlocks() const { return projectedBlocks_; }
+  const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
+  bool rendering() const { return rendering_; }
+  // A change made in several steps persists once, at its end.
+  bool batching = false;
+  // The undo label of the next change, set by a named operation.
+  std::optional<QString> nextEditLabel;
+
+  // ---- showing other writing ----
+  // The reference changed in place: the folds of the new writing are read.
+  void showReference(const ContentRef& ref);
+
+  // ---- rendering ----
+  // True when the text view now shows `blocks`.
+  bool render(std::vector<Block> blocks, bool preserveSelection, const QSet<QString>& refreshing = {},
+              bool userInitiated = false);
+
+  // ---- the text change pipeline ----
+  void textDidChange();
+  void selectionDidChange();
+  void persist(const std::vector<Block>& blocks, const std::vector<Block>& previous, const QString& label,
+               bool coalescing);
+  // The collection revision the editor's own last persist left the store
+  // at; an update that sees it unmoved has nothing to compare.
+  std::optional<std::int64_t> persistedRevision() const { return persistedRevision_; }
+  // The store's undo revision the last render saw.
+  std::int64_t historyRevision() const { return historyRevision_; }
+
+  // ---- blocks and selections ----
+  // The text view's selection in editor text positions, and setting it.
+  TextRange selectedRange() const;
+  void setSelectedRange(TextRange range);
+  std::optional<QString> currentID() const;
+  std::optional<TextRange> range(const QString& blockID) const;
+  std::optional<WritingSelection> captureWritingSelection() const;
+  void restoreWritingSelection(const WritingSelection& selection);
+  void synchronizeTypingAttributes();
+  // Drops the block range cache: after any change of the text.
+  void clearGeometryCaches() { cachedRanges_.reset(); }
+
+  TypographyContext typographyContext() const;
+
+private:
+  std::vector<Block> visibleBlocks(std::span<const Block> blocks) const;
+  EditorAttributes decodeTypingAttributes() const;
+  // The blocks the text now shows, and the first and end positions of those
+  // that may have changed.
+  struct Decoded {
+    std::vector<Block> blocks;
+    qsizetype changedFrom = 0;
+    qsizetype changedTo = 0;
+  };
+  Decoded decodeChange(const std::optional<WritingCharacterEdit>& fast, const std::optional<WritingCharacterEdit>& only);
+  std::optional<Decoded> decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing);
+  Decoded decodeWholeText(const EditorAttributes& typing);
+  void setTrailingTyping(const Block& last, bool afterTable);
+  void endRender();
+  bool renderCompletion(const std::vector<Block>& blocks);
+  std::optional<TextRange> localRange(qsizetype at) const;
+
+  AppStore& store_;
+  ContentRef ref_;
+  EditorNeighbours& neighbours_;
+  QPointer<BlockTextView> textView_;
+  QSet<QString> collapsedBlocks_;
+  std::vector<Block> projectedBlocks_;
+  std::vector<Block> lastBlocks_;
+  bool rendering_ = false;
+  qsizetype storedLength_ = 0;
+  std::int64_t historyRevision_ = 0;
+  std::optional<std::int64_t> persistedRevision_;
+  // Where the selection stood before the change being processed.
+  std::optional<WritingSelection> selectionBefore_;
+  mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
+  std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace velmora
