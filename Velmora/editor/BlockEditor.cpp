@@ -13,10 +13,17 @@
 
 #include "core/model/Availability.h"
 
+#include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace velmora {
+
+namespace {
+// Off unless asked for ("velmora.editor.info=true" in QT_LOGGING_RULES):
+// tests of the running program wait for the editor to take the keyboard.
+Q_LOGGING_CATEGORY(editorLog, "velmora.editor", QtWarningMsg)
+} // namespace
 
 class BlockEditor::FocusHandle final : public FocusableEditor {
 public:
@@ -61,6 +68,10 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   view->setAccessibilityObscured(options_.obscured);
   view->setAccessibleName(options_.taskEditing ? QStringLiteral("Task wording") : QStringLiteral("Thought body"));
   view->setFocusHandle(focusHandle_);
+  connect(view, &BlockTextView::shown, this, [this] {
+    if (const std::optional<QString> token = std::exchange(focusWhenShown_, std::nullopt))
+      carryOutFocus(*token, coordinator_->ref());
+  });
   coordinator_->setTextView(view);
   coordinator_->render(storedBlocks(true), false);
   store_.editors().add(this);
@@ -167,18 +178,29 @@ void BlockEditor::scheduleFocus(const QString& token) {
   QPointer<BlockEditor> self(this);
   const ContentRef shown = coordinator_->ref();
   QTimer::singleShot(0, this, [self, token, shown] {
-    if (!self || !self->textView_ || self->coordinator_->ref() != shown) return;
-    const InterfaceState& ui = self->store_.interface();
-    if (ui.editorFocusToken != token) return;
-    if (ui.showSearch || ui.showSettings || (ui.browsingTasks && !self->options_.taskEditing)) return;
-    self->neighbours_.restoreReadingPositionIfNeeded();
-    self->applyEditorFocus();
+    if (self) self->carryOutFocus(token, shown);
   });
+}
+
+void BlockEditor::carryOutFocus(const QString& token, const ContentRef& shown) {
+  if (!textView_ || detached_ || coordinator_->ref() != shown) return;
+  const InterfaceState& ui = store_.interface();
+  if (ui.editorFocusToken != token) return;
+  if (ui.showSearch || ui.showSettings || (ui.browsingTasks && !options_.taskEditing)) return;
+  if (!textView_->isVisible()) {
+    focusWhenShown_ = token;
+    return;
+  }
+  focusWhenShown_.reset();
+  neighbours_.restoreReadingPositionIfNeeded();
+  applyEditorFocus();
 }
 
 void BlockEditor::takeEditingFocus() {
   store_.updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-  if (textView_) textView_->setFocus(Qt::OtherFocusReason);
+  if (!textView_) return;
+  textView_->setFocus(Qt::OtherFocusReason);
+  qCInfo(editorLog, "editor took the keyboard for editing");
 }
 
 void BlockEditor::applyEditorFocus() {
@@ -203,6 +225,7 @@ void BlockEditor::applyEditorFocus() {
   const TextRange selected = coordinator_->selectedRange();
   if (selected.length > 0) coordinator_->setSelectedRange({selected.location, 0});
   textView_->setFocus(Qt::OtherFocusReason);
+  qCInfo(editorLog, "editor took the keyboard for reading");
 }
 
 void BlockEditor::captureReadingPosition(bool schedule) { neighbours_.captureReadingPosition(schedule); }

@@ -88,6 +88,8 @@ private:
   std::vector<Block> storedBlocks(bool referenceChanged) const;
   bool coveredByPages() const;
   void scheduleFocus(const QString& token);
+  // The focus step for a request, when it is still current.
+  void carryOutFocus(const QString& token, const ContentRef& shown);
   void takeEditingFocus();
 
   AppStore& store_;
@@ -97,6 +99,8 @@ private:
   QPointer<BlockTextView> textView_;
   std::shared_ptr<FocusHandle> focusHandle_;
   std::optional<QString> focusToken_;
+  // A request that came before the page showed the editor waits for it.
+  std::optional<QString> focusWhenShown_;
   std::optional<QString> revealToken_;
   bool detached_ = false;
 };

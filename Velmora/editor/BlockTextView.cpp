@@ -71,6 +71,11 @@ void BlockTextView::applyGeometry() {
   root->setFrameFormat(format);
 }
 
+void BlockTextView::showEvent(QShowEvent* event) {
+  QTextEdit::showEvent(event);
+  Q_EMIT shown();
+}
+
 void BlockTextView::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
   applyGeometry();

@@ -59,8 +59,13 @@ public:
   bool accessibilityObscured() const { return obscured_; }
   void setAccessibilityObscured(bool obscured);
 
+Q_SIGNALS:
+  // The view became visible (a page shows it after it was made).
+  void shown();
+
 protected:
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
