@@ -61,6 +61,15 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
   return WritingStructure::visible(blocks, collapsedBlocks_);
 }
 
+void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
+  lastBlocks_ = std::move(blocks);
+  if (collapsedBlocks_.isEmpty())
+    projectedStorage_.clear();
+  else
+    projectedStorage_ = WritingStructure::visible(lastBlocks_, collapsedBlocks_);
+  clearGeometryCaches();
+}
+
 // ---- block ranges ----
 
 std::optional<TextRange> BlockEditorCoordinator::range(const QString& blockID) const {
@@ -84,8 +93,8 @@ std::optional<TextRange> BlockEditorCoordinator::range(const QString& blockID) c
   }
   if (const auto found = cachedRanges_->constFind(blockID); found != cachedRanges_->constEnd()) return *found;
   // An empty last paragraph has no characters: it stands at the very end.
-  if (!projectedBlocks_.empty()) {
-    const Block& last = projectedBlocks_.back();
+  if (!projectedBlocks().empty()) {
+    const Block& last = projectedBlocks().back();
     if (last.id == blockID && last.text.isEmpty() && last.kind != BlockKind::table)
       return TextRange{text.length(), 0};
   }
@@ -143,8 +152,8 @@ std::optional<QString> BlockEditorCoordinator::currentID() const {
   const qsizetype location = selectedRange().location;
   if (text.length() > 0 && location < text.length())
     return read::string(text.attributes(location), EditorKey::blockID);
-  if (projectedBlocks_.empty()) return std::nullopt;
-  return projectedBlocks_.back().id;
+  if (projectedBlocks().empty()) return std::nullopt;
+  return projectedBlocks().back().id;
 }
 
 // ---- writing selections ----
@@ -173,8 +182,8 @@ std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection(
     last = read::string(text.attributes(lastIndex), EditorKey::blockID);
     if (!last) return std::nullopt;
   } else {
-    if (projectedBlocks_.empty()) return std::nullopt;
-    last = projectedBlocks_.back().id;
+    if (projectedBlocks().empty()) return std::nullopt;
+    last = projectedBlocks().back().id;
   }
   const std::optional<TextRange> lastRange = rangeOf(*last, lastIndex);
   if (!lastRange) return std::nullopt;
@@ -232,10 +241,10 @@ void BlockEditorCoordinator::synchronizeTypingAttributes() {
   const EditorText& text = textView_->editorText();
   const qsizetype length = text.length();
   const qsizetype location = std::min<qsizetype>(selectedRange().location, length);
-  if (location == length && !projectedBlocks_.empty() && projectedBlocks_.back().text.isEmpty() &&
-      projectedBlocks_.back().kind != BlockKind::table) {
+  if (location == length && !projectedBlocks().empty() && projectedBlocks().back().text.isEmpty() &&
+      projectedBlocks().back().kind != BlockKind::table) {
     const bool afterTable = lastBlocks_.size() > 1 && lastBlocks_[lastBlocks_.size() - 2].kind == BlockKind::table;
-    setTrailingTyping(projectedBlocks_.back(), afterTable);
+    setTrailingTyping(projectedBlocks().back(), afterTable);
   } else if (length == 0 && !lastBlocks_.empty()) {
     setTrailingTyping(lastBlocks_.front(), false);
   }

@@ -24,6 +24,7 @@
 #include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"
+#include "core/model/WritingStructure.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -32,6 +33,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -51,7 +53,11 @@ public:
 
   // ---- state other parts read and set ----
   const std::vector<Block>& lastBlocks() const { return lastBlocks_; }
-  const std::vector<Block>& projectedBlocks() const { return projectedBlocks_; }
+  // The blocks the text shows: the list without what folded toggles hide
+  // (the list itself when nothing is folded).
+  const std::vector<Block>& projectedBlocks() const {
+    return collapsedBlocks_.isEmpty() ? lastBlocks_ : projectedStorage_;
+  }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
   bool rendering() const { return rendering_; }
   // A change made in several steps persists once, at its end.
@@ -95,17 +101,34 @@ public:
 
 private:
   std::vector<Block> visibleBlocks(std::span<const Block> blocks) const;
+  // The editor's list becomes `blocks`; the shown list follows.
+  void setBlocks(std::vector<Block> blocks);
   EditorAttributes decodeTypingAttributes() const;
-  // The blocks the text now shows, and the first and end positions of those
-  // that may have changed.
+  // What a change of the text decoded to: `blocks` in place of the
+  // editor's blocks [first, last) (one block when typing inside a
+  // paragraph, the touched paragraphs' blocks when an edit spanned more), or
+  // the whole new list.
   struct Decoded {
+    enum class Kind { single, splice, whole };
+    Kind kind = Kind::whole;
+    qsizetype first = 0;
+    qsizetype last = 0;
     std::vector<Block> blocks;
-    qsizetype changedFrom = 0;
-    qsizetype changedTo = 0;
   };
+  // Puts a decoded change into the editor's list; what it replaced goes
+  // back into `decoded.blocks`. Answers the positions that may have changed.
+  BlockRange applyDecoded(Decoded& decoded);
   Decoded decodeChange(const std::optional<WritingCharacterEdit>& fast, const std::optional<WritingCharacterEdit>& only);
   std::optional<Decoded> decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing);
   Decoded decodeWholeText(const EditorAttributes& typing);
+  // Persists the editor's list. `structural` tells that block ids came or
+  // went (the library's quick path cannot take that); `previous` gives the
+  // list before the change, only asked for when the library needs it.
+  void persistList(const QString& label, bool coalescing, bool structural,
+                   const std::function<std::vector<Block>()>& previous, BlockRange changed);
+  // After a replacement: whether the library now holds exactly the editor's
+  // list (then the next update has nothing to compare).
+  bool libraryHoldsShownList(BlockRange changed) const;
   void setTrailingTyping(const Block& last, bool afterTable);
   void endRender();
   bool renderCompletion(const std::vector<Block>& blocks);
@@ -116,8 +139,11 @@ private:
   EditorNeighbours& neighbours_;
   QPointer<BlockTextView> textView_;
   QSet<QString> collapsedBlocks_;
-  std::vector<Block> projectedBlocks_;
   std::vector<Block> lastBlocks_;
+  // The shown list while toggles are folded (empty otherwise).
+  std::vector<Block> projectedStorage_;
+  // Where the last typed block stood: the next keystroke looks there first.
+  qsizetype typingHint_ = 0;
   bool rendering_ = false;
   qsizetype storedLength_ = 0;
   std::int64_t historyRevision_ = 0;

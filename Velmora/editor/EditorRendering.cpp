@@ -46,7 +46,7 @@ void BlockEditorCoordinator::endRender() {
 
 bool BlockEditorCoordinator::renderCompletion(const std::vector<Block>& blocks) {
   const std::vector<Block> shown = visibleBlocks(blocks);
-  const auto indices = EditorCompletionUpdate::changedIndices(projectedBlocks_, shown);
+  const auto indices = EditorCompletionUpdate::changedIndices(projectedBlocks(), shown);
   if (!indices) return false;
   rendering_ = true;
   EditRecorder& recorder = textView_->recorder();
@@ -63,8 +63,7 @@ bool BlockEditorCoordinator::renderCompletion(const std::vector<Block>& blocks) 
     recorder.setRendering(false);
     return false;
   }
-  lastBlocks_ = blocks;
-  projectedBlocks_ = shown;
+  setBlocks(blocks);
   historyRevision_ = store_.transactions().editorHistoryRevision();
   recorder.clear();
   storedLength_ = textView_->editorText().length();
@@ -122,7 +121,7 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   // 3. The text changes.
   bool patched = false;
   if (preserveSelection) {
-    patched = EditorProjection::update(text, projectedBlocks_, shown, context, refreshing,
+    patched = EditorProjection::update(text, projectedBlocks(), shown, context, refreshing,
                                        [](const std::vector<TextRange>&, const std::optional<std::vector<QString>>&,
                                           bool) { return true; });
   }
@@ -130,9 +129,8 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
 
   // 4. The editor's state follows.
   const std::int64_t oldHistory = std::exchange(historyRevision_, store_.transactions().editorHistoryRevision());
-  lastBlocks_ = std::move(blocks);
-  const std::vector<Block> oldProjected = std::exchange(projectedBlocks_, shown);
-  clearGeometryCaches();
+  const std::vector<Block> oldProjected = projectedBlocks();
+  setBlocks(std::move(blocks));
 
   // 5. The new selection.
   const QString newText = text.string();

@@ -33,8 +33,8 @@ EditorAttributes BlockEditorCoordinator::decodeTypingAttributes() const {
   const DocumentEditorText& text = textView_->editorText();
   const qsizetype location = selectedRange().location;
   // The final empty paragraph has no characters to carry its attributes.
-  if (location < text.length() && !projectedBlocks_.empty()) {
-    const Block& last = projectedBlocks_.back();
+  if (location < text.length() && !projectedBlocks().empty()) {
+    const Block& last = projectedBlocks().back();
     if (last.text.isEmpty() && last.kind != BlockKind::table) return BlockTypography::attributes(last, false);
   }
   return text.typingAttributes(textView_->currentCharFormat());
@@ -43,16 +43,15 @@ EditorAttributes BlockEditorCoordinator::decodeTypingAttributes() const {
 std::optional<BlockEditorCoordinator::Decoded>
 BlockEditorCoordinator::decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing) {
   std::optional<TouchedDecoding> touched =
-      decodeTouchedParagraphs(textView_->editorText(), projectedBlocks_, edit, typing);
+      decodeTouchedParagraphs(textView_->editorText(), projectedBlocks(), edit, typing);
   if (!touched) return std::nullopt;
   const Collection& library = store_.archive().collection;
   const Timestamp now = store_.clock().now();
-  for (qsizetype i = touched->from; i < touched->to; ++i) {
-    Block& block = touched->blocks[static_cast<std::size_t>(i)];
+  for (Block& block : touched->decoded) {
     const Block* stored = library.blocks.find(block.id);
     block = preservingTaskMetadata(std::move(block), stored, now, true);
   }
-  return Decoded{std::move(touched->blocks), touched->from, touched->to};
+  return Decoded{Decoded::Kind::splice, touched->first, touched->last, std::move(touched->decoded)};
 }
 
 BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeWholeText(const EditorAttributes& typing) {
@@ -61,7 +60,8 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeWholeText(const Ed
     blocks = WritingStructure::retainingFoldedContent(std::move(blocks), lastBlocks_, collapsedBlocks_);
   blocks = preservingTaskMetadata(store_.archive().collection, std::move(blocks), store_.clock().now(), true);
   Decoded result;
-  result.changedTo = static_cast<qsizetype>(blocks.size());
+  result.kind = Decoded::Kind::whole;
+  result.last = static_cast<qsizetype>(lastBlocks_.size());
   result.blocks = std::move(blocks);
   return result;
 }
@@ -70,14 +70,14 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
                                                                      const std::optional<WritingCharacterEdit>& only) {
   const EditorAttributes typing = decodeTypingAttributes();
   if (fast) {
-    if (auto applied = fast->applying(lastBlocks_, textView_->editorText(), storedLength_, typing)) {
+    if (auto applied = fast->applying(lastBlocks_, textView_->editorText(), storedLength_, typing, typingHint_)) {
       const Block* stored = store_.archive().collection.blocks.find(applied->block.id);
       Decoded result;
-      result.blocks = lastBlocks_;
-      result.blocks[static_cast<std::size_t>(applied->index)] =
-          preservingTaskMetadata(std::move(applied->block), stored, store_.clock().now(), true);
-      result.changedFrom = applied->index;
-      result.changedTo = applied->index + 1;
+      result.kind = Decoded::Kind::single;
+      result.first = applied->index;
+      result.last = applied->index + 1;
+      result.blocks.push_back(preservingTaskMetadata(std::move(applied->block), stored, store_.clock().now(), true));
+      typingHint_ = applied->index;
       return result;
     }
   }
@@ -85,6 +85,35 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
     if (std::optional<Decoded> touched = decodeTouched(*only, typing)) return std::move(*touched);
   }
   return decodeWholeText(typing);
+}
+
+BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
+  switch (decoded.kind) {
+  case Decoded::Kind::single:
+    std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());
+    break;
+  case Decoded::Kind::splice: {
+    std::vector<Block> replaced(std::make_move_iterator(lastBlocks_.begin() + decoded.first),
+                                std::make_move_iterator(lastBlocks_.begin() + decoded.last));
+    lastBlocks_.erase(lastBlocks_.begin() + decoded.first, lastBlocks_.begin() + decoded.last);
+    lastBlocks_.insert(lastBlocks_.begin() + decoded.first, std::make_move_iterator(decoded.blocks.begin()),
+                       std::make_move_iterator(decoded.blocks.end()));
+    const auto count = static_cast<qsizetype>(decoded.blocks.size());
+    decoded.blocks = std::move(replaced);
+    if (!collapsedBlocks_.isEmpty()) projectedStorage_ = visibleBlocks(lastBlocks_);
+    clearGeometryCaches();
+    return {decoded.first, decoded.first + count};
+  }
+  case Decoded::Kind::whole: {
+    std::vector<Block> before = std::exchange(lastBlocks_, {});
+    setBlocks(std::move(decoded.blocks));
+    decoded.blocks = std::move(before);
+    return {0, static_cast<qsizetype>(lastBlocks_.size())};
+  }
+  }
+  if (!collapsedBlocks_.isEmpty()) projectedStorage_ = visibleBlocks(lastBlocks_);
+  clearGeometryCaches();
+  return {decoded.first, decoded.last};
 }
 
 void BlockEditorCoordinator::textDidChange() {
@@ -111,9 +140,20 @@ void BlockEditorCoordinator::textDidChange() {
     decoded = decodeChange(fast, only);
   }
 
-  std::vector<Block> previous = std::exchange(lastBlocks_, std::move(decoded.blocks));
-  projectedBlocks_ = visibleBlocks(lastBlocks_);
-  clearGeometryCaches();
+  const qsizetype first = decoded.first;
+  const BlockRange changed = applyDecoded(decoded);
+  // Block ids came or went: the library's quick path cannot take it.
+  const bool structural =
+      !std::ranges::equal(std::span(lastBlocks_).subspan(static_cast<std::size_t>(changed.begin), changed.size()),
+                          decoded.blocks, [](const Block& a, const Block& b) { return a.id == b.id; });
+  // The list before the change, made only when the library asks for it.
+  const auto previousList = [&]() -> std::vector<Block> {
+    if (decoded.kind == Decoded::Kind::whole) return std::move(decoded.blocks);
+    std::vector<Block> before = lastBlocks_;
+    before.erase(before.begin() + changed.begin, before.begin() + changed.end);
+    before.insert(before.begin() + first, decoded.blocks.begin(), decoded.blocks.end());
+    return before;
+  };
 
   // An empty last paragraph types with its own attributes (and id).
   if (selectedRange().location == text.length() && !lastBlocks_.empty()) {
@@ -127,12 +167,10 @@ void BlockEditorCoordinator::textDidChange() {
   const QString label = nextEditLabel.value_or(kEditTextLabel);
   const bool coalescing = !nextEditLabel;
   nextEditLabel.reset();
-  persist(lastBlocks_, previous, label, coalescing);
+  if (!batching) persistList(label, coalescing, structural, previousList, changed);
 
   // An emptied code block shows its placeholder again (one render at most).
-  const qsizetype from = std::clamp<qsizetype>(decoded.changedFrom, 0, static_cast<qsizetype>(lastBlocks_.size()));
-  const qsizetype to = std::clamp<qsizetype>(decoded.changedTo, from, static_cast<qsizetype>(lastBlocks_.size()));
-  for (qsizetype i = from; i < to; ++i) {
+  for (qsizetype i = changed.begin; i < changed.end; ++i) {
     const Block& block = lastBlocks_[static_cast<std::size_t>(i)];
     if (block.kind != BlockKind::code || !block.text.isEmpty()) continue;
     const std::optional<TextRange> found = range(block.id);
@@ -165,18 +203,47 @@ void BlockEditorCoordinator::selectionDidChange() {
 void BlockEditorCoordinator::persist(const std::vector<Block>& blocks, const std::vector<Block>& previous,
                                      const QString& label, bool coalescing) {
   if (batching) return;
+  if (&blocks != &lastBlocks_) setBlocks(blocks);
+  const bool structural =
+      !std::ranges::equal(previous, lastBlocks_, [](const Block& a, const Block& b) { return a.id == b.id; });
+  persistList(label, coalescing, structural, [&] { return previous; },
+              {0, static_cast<qsizetype>(lastBlocks_.size())});
+}
+
+void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, bool structural,
+                                         const std::function<std::vector<Block>()>& previous, BlockRange changed) {
   std::optional<QString> key;
   if (coalescing) key = QStringLiteral("edit:") + ref_.id();
   const WritingEditSelections selections{selectionBefore_, captureWritingSelection()};
-  if (editExistingWriting(store_, ref_, blocks, label, key, selections)) {
+  // New or removed blocks are never the library's quick path.
+  if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections)) {
     persistedRevision_ = store_.revisions().collection;
     return;
   }
-  // The library stores what it was given in its own way then: the next
-  // update compares.
   persistedRevision_.reset();
   if (store_.readOnly()) return;
-  replaceEditedWriting(store_, ref_, previous, blocks, label, key, selections);
+  // Only an editor of one block that grew more needs the list it showed.
+  const std::vector<Block> before = ref_.isBlock() ? previous() : std::vector<Block>();
+  if (replaceEditedWriting(store_, ref_, before, lastBlocks_, label, key, selections) &&
+      libraryHoldsShownList(changed))
+    persistedRevision_ = store_.revisions().collection;
+}
+
+bool BlockEditorCoordinator::libraryHoldsShownList(BlockRange changed) const {
+  if (!ref_.isThought()) return false;
+  const Collection& library = store_.archive().collection;
+  const Thought* thought = library.thoughts.find(ref_.rawID);
+  if (!thought || thought->blocks.size() != lastBlocks_.size()) return false;
+  // The editor never shows a block of the Trash, so equal lists hold none.
+  for (std::size_t i = 0; i < lastBlocks_.size(); ++i)
+    if (thought->blocks[i] != lastBlocks_[i].id) return false;
+  // The others were what the library held before the change.
+  for (qsizetype i = changed.begin; i < changed.end; ++i) {
+    const Block& shown = lastBlocks_[static_cast<std::size_t>(i)];
+    const Block* stored = library.blocks.find(shown.id);
+    if (!stored || !(*stored == shown)) return false;
+  }
+  return true;
 }
 
 } // namespace velmora

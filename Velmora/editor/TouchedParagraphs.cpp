@@ -63,14 +63,16 @@ std::optional<TouchedDecoding> decodeTouchedParagraphs(EditorText& text, std::sp
   for (const Block& block : *decoded)
     if (indexOf(after, block.id)) return std::nullopt;
 
-  TouchedDecoding result;
-  result.blocks.reserve(before.size() + decoded->size() + after.size());
-  result.blocks.insert(result.blocks.end(), before.begin(), before.end());
-  result.from = first;
-  for (Block& block : *decoded) result.blocks.push_back(std::move(block));
-  result.to = static_cast<qsizetype>(result.blocks.size());
-  result.blocks.insert(result.blocks.end(), after.begin(), after.end());
-  return result;
+  return TouchedDecoding{first, last, std::move(*decoded)};
+}
+
+std::vector<Block> TouchedDecoding::applied(std::span<const Block> shown) const {
+  std::vector<Block> blocks;
+  blocks.reserve(shown.size() - static_cast<std::size_t>(last - first) + decoded.size());
+  blocks.insert(blocks.end(), shown.begin(), shown.begin() + first);
+  blocks.insert(blocks.end(), decoded.begin(), decoded.end());
+  blocks.insert(blocks.end(), shown.begin() + last, shown.end());
+  return blocks;
 }
 
 } // namespace velmora

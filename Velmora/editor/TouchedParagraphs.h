@@ -17,11 +17,14 @@
 
 namespace velmora {
 
+// The shown blocks [first, last) give way to `decoded`.
 struct TouchedDecoding {
-  std::vector<Block> blocks;
-  // The positions in `blocks` of the decoded ones.
-  qsizetype from = 0;
-  qsizetype to = 0;
+  qsizetype first = 0;
+  qsizetype last = 0;
+  std::vector<Block> decoded;
+
+  // The whole new list.
+  std::vector<Block> applied(std::span<const Block> shown) const;
 };
 
 // `shown` is the block list the text showed before the edit (no folded

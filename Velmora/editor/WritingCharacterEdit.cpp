@@ -37,7 +37,8 @@ TextRange tableAround(const EditorText& text, TextRange cell, const QString& id)
 std::optional<WritingCharacterEdit::Applied> WritingCharacterEdit::applying(std::span<const Block> blocks,
                                                                             const EditorText& text,
                                                                             qsizetype previousLength,
-                                                                            const EditorAttributes& typing) const {
+                                                                            const EditorAttributes& typing,
+                                                                            qsizetype hint) const {
   const qsizetype length = text.length();
   if (previousLength + delta != length) return std::nullopt;
   if (range.location < 0 || range.length < 0 || range.end() > length) return std::nullopt;
@@ -46,9 +47,16 @@ std::optional<WritingCharacterEdit::Applied> WritingCharacterEdit::applying(std:
   const EditorAttributes attributes = paragraph.location < length ? text.attributes(paragraph.location) : typing;
   const std::optional<QString> id = read::string(attributes, EditorKey::blockID);
   if (!id) return std::nullopt;
+  const auto count = static_cast<qsizetype>(blocks.size());
+  // The first block with the id (the hint names it when the caller knows
+  // the ids to be distinct).
   qsizetype index = 0;
-  while (index < static_cast<qsizetype>(blocks.size()) && blocks[static_cast<std::size_t>(index)].id != *id) ++index;
-  if (index == static_cast<qsizetype>(blocks.size())) return std::nullopt;
+  if (hint > 0 && hint < count && blocks[static_cast<std::size_t>(hint)].id == *id) {
+    index = hint;
+  } else {
+    while (index < count && blocks[static_cast<std::size_t>(index)].id != *id) ++index;
+  }
+  if (index == count) return std::nullopt;
   const Block& old = blocks[static_cast<std::size_t>(index)];
   const bool table = old.kind == BlockKind::table;
   if (!table && !isText(old.kind)) return std::nullopt;

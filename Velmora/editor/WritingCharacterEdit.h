@@ -31,9 +31,11 @@ struct WritingCharacterEdit {
   };
 
   // `previousLength` is the text's length before the edit; `typing` the
-  // attributes an empty paragraph at the very end decodes with.
+  // attributes an empty paragraph at the very end decodes with; `hint` the
+  // position where the block is looked for first (typing goes on in one
+  // block).
   std::optional<Applied> applying(std::span<const Block> blocks, const EditorText& text, qsizetype previousLength,
-                                  const EditorAttributes& typing) const;
+                                  const EditorAttributes& typing, qsizetype hint = 0) const;
 
   friend bool operator==(const WritingCharacterEdit&, const WritingCharacterEdit&) = default;
 };

@@ -69,8 +69,8 @@ TEST_P(TouchedParagraphs, GiveWhatDecodingTheWholeTextGives) {
         decodeTouchedParagraphs(*touched, shown, edit.recorded(), typing, std::ref(touchedIDs));
     if (!result) continue;
     ++decoded;
-    ASSERT_EQ(result->blocks, expected) << "seed " << seed;
-    ASSERT_LE(result->from, result->to) << "seed " << seed;
+    ASSERT_EQ(result->applied(shown), expected) << "seed " << seed;
+    ASSERT_LE(result->first, result->last) << "seed " << seed;
     // The repairs reached the text too: the next edit starts from the same text.
     ASSERT_EQ(snapshot(*touched), snapshot(*whole)) << "seed " << seed;
   }
@@ -88,16 +88,18 @@ TEST_P(TouchedParagraphs, AParagraphBreakDecodesTwoBlocksAndKeepsTheRest) {
   CountingIdentifiers ids;
   const auto result = decodeTouchedParagraphs(*text, blocks, {{at, 1}, 1}, text->trailingAttributes(), std::ref(ids));
   ASSERT_TRUE(result);
-  ASSERT_EQ(result->blocks.size(), 4u);
-  EXPECT_EQ(result->from, 1);
-  EXPECT_EQ(result->to, 3);
-  EXPECT_EQ(result->blocks[0], blocks[0]);
-  EXPECT_EQ(result->blocks[1].id, "B");
-  EXPECT_EQ(result->blocks[1].text, "two");
-  EXPECT_EQ(result->blocks[2].id, "N1");
-  EXPECT_EQ(result->blocks[2].kind, BlockKind::heading2);
-  EXPECT_EQ(result->blocks[2].text, " words");
-  EXPECT_EQ(result->blocks[3], blocks[2]);
+  EXPECT_EQ(result->first, 1);
+  EXPECT_EQ(result->last, 2);
+  ASSERT_EQ(result->decoded.size(), 2u);
+  EXPECT_EQ(result->decoded[0].id, "B");
+  EXPECT_EQ(result->decoded[0].text, "two");
+  EXPECT_EQ(result->decoded[1].id, "N1");
+  EXPECT_EQ(result->decoded[1].kind, BlockKind::heading2);
+  EXPECT_EQ(result->decoded[1].text, " words");
+  const std::vector<Block> whole = result->applied(blocks);
+  ASSERT_EQ(whole.size(), 4u);
+  EXPECT_EQ(whole[0], blocks[0]);
+  EXPECT_EQ(whole[3], blocks[2]);
 }
 
 TEST_P(TouchedParagraphs, DeclineATableCellAndNeighboursTheListDoesNotHave) {
