@@ -156,6 +156,61 @@ std::optional<QString> BlockEditorCoordinator::currentID() const {
   return projectedBlocks().back().id;
 }
 
+// ---- block selection ----
+
+std::vector<QString> BlockEditorCoordinator::selectedBlockIDs() const {
+  if (!textView_) return {};
+  if (const auto& structural = textView_->structuralSelectionIDs()) {
+    std::vector<QString> kept;
+    for (const QString& id : *structural)
+      if (std::ranges::any_of(lastBlocks_, [&](const Block& block) { return block.id == id; })) kept.push_back(id);
+    return kept;
+  }
+  const TextRange selected = selectedRange();
+  if (selected.length == 0) {
+    if (const std::optional<QString> current = currentID()) return {*current};
+    return {};
+  }
+  std::vector<QString> covered;
+  for (const Block& block : lastBlocks_) {
+    const std::optional<TextRange> found = range(block.id);
+    if (!found) continue;
+    const qsizetype start = std::max(found->location, selected.location);
+    const qsizetype end = std::min(found->end(), selected.end());
+    if (end - start >= 1) covered.push_back(block.id);
+  }
+  return covered;
+}
+
+std::vector<QString> BlockEditorCoordinator::actionBlockIDs(const QString& blockID) const {
+  std::vector<QString> selected = selectedBlockIDs();
+  if (std::ranges::find(selected, blockID) != selected.end()) return selected;
+  return {blockID};
+}
+
+void BlockEditorCoordinator::selectWritingBlocks(const std::vector<QString>& ids) {
+  if (!textView_) return;
+  textView_->setStructuralSelectionIDs(std::nullopt);
+  structuralRange_.reset();
+  const std::vector<QString> expanded = WritingStructure::expandedSelection(ids, lastBlocks_);
+  std::optional<TextRange> first, last;
+  for (const QString& id : expanded) {
+    const std::optional<TextRange> found = range(id);
+    if (!found) continue;
+    if (!first) first = found;
+    last = found;
+  }
+  if (!first) return;
+  qsizetype end = last->end();
+  // The paragraph break after the last block is not selected.
+  if (end > first->location && textView_->editorText().text({end - 1, 1}) == u"\n") --end;
+  const TextRange selected{first->location, end - first->location};
+  setSelectedRange(selected);
+  // After the text selection, which would otherwise end it.
+  structuralRange_ = selected;
+  textView_->setStructuralSelectionIDs(expanded);
+}
+
 // ---- writing selections ----
 
 std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection() const {
@@ -188,27 +243,15 @@ std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection(
   const std::optional<TextRange> lastRange = rangeOf(*last, lastIndex);
   if (!lastRange) return std::nullopt;
   return WritingSelection{ref_, *first, location - firstRange->location, *last, end - lastRange->location,
-                          std::nullopt};
+                          textView_->structuralSelectionIDs()};
 }
 
 void BlockEditorCoordinator::restoreWritingSelection(const WritingSelection& selection) {
   if (!textView_ || selection.ref != ref_) return;
+  textView_->setStructuralSelectionIDs(std::nullopt);
+  structuralRange_.reset();
   if (selection.blocks) {
-    // Whole blocks: from the first one's start to the last one's end,
-    // without the paragraph break after it.
-    const std::vector<QString> ids = WritingStructure::expandedSelection(*selection.blocks, lastBlocks_);
-    std::optional<TextRange> first, last;
-    for (const QString& id : ids) {
-      const std::optional<TextRange> found = range(id);
-      if (!found) continue;
-      if (!first) first = found;
-      last = found;
-    }
-    if (first) {
-      qsizetype end = last->end();
-      if (end > first->location && textView_->editorText().text({end - 1, 1}) == u"\n") --end;
-      setSelectedRange({first->location, end - first->location});
-    }
+    selectWritingBlocks(*selection.blocks);
   } else {
     const std::optional<TextRange> first = range(selection.first);
     const std::optional<TextRange> last = range(selection.last);

@@ -91,6 +91,17 @@ public:
   void setSelectedRange(TextRange range);
   std::optional<QString> currentID() const;
   std::optional<TextRange> range(const QString& blockID) const;
+  // The blocks the selection covers: the structural selection (blocks the
+  // editor still has), else every shown block a text selection touches,
+  // else the caret's block.
+  std::vector<QString> selectedBlockIDs() const;
+  // What an action started from a block applies to: the selection when it
+  // holds that block, else the block alone.
+  std::vector<QString> actionBlockIDs(const QString& blockID) const;
+  // Selects whole blocks (each with the blocks nested under it): the text
+  // from the first one's start to the last one's end, then the structural
+  // selection. Nothing when none of them shows.
+  void selectWritingBlocks(const std::vector<QString>& ids);
   std::optional<WritingSelection> captureWritingSelection() const;
   void restoreWritingSelection(const WritingSelection& selection);
   void synchronizeTypingAttributes();
@@ -152,6 +163,9 @@ private:
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
   std::vector<QMetaObject::Connection> connections_;
+  // The text range the structural selection was made with: another text
+  // selection ends it.
+  std::optional<TextRange> structuralRange_;
 };
 
 } // namespace velmora

@@ -105,6 +105,11 @@ void BlockTextView::inputMethodEvent(QInputMethodEvent* event) {
   QTextEdit::inputMethodEvent(event);
 }
 
+void BlockTextView::setStructuralSelectionIDs(std::optional<std::vector<QString>> ids) {
+  structuralSelection_ = std::move(ids);
+  viewport()->update();
+}
+
 void BlockTextView::commitMarkedText() {
   if (preedit_.isEmpty()) return;
   QInputMethodEvent commit;

@@ -20,6 +20,8 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -49,6 +51,12 @@ public:
   void setPageOptions(const PageOptions& options);
   const PageOptions& pageOptions() const { return options_; }
   const PageGeometry& pageGeometry() const { return geometry_; }
+
+  // ---- block selection ----
+  // Whole blocks selected as blocks (in document order, folded descendants
+  // included), or none while the selection is ordinary text.
+  const std::optional<std::vector<QString>>& structuralSelectionIDs() const { return structuralSelection_; }
+  void setStructuralSelectionIDs(std::optional<std::vector<QString>> ids);
 
   // ---- input methods ----
   bool hasMarkedText() const { return !preedit_.isEmpty(); }
@@ -81,6 +89,7 @@ private:
   PageGeometry geometry_;
   QString preedit_;
   bool obscured_ = false;
+  std::optional<std::vector<QString>> structuralSelection_;
 };
 
 // Whether a key press asks for undo or redo.

@@ -98,6 +98,7 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   DocumentEditorText& text = textView_->editorText();
   const QString oldText = text.string();
   const TextRange oldSelection = selectedRange();
+  const std::optional<std::vector<QString>> oldStructural = textView_->structuralSelectionIDs();
   const qsizetype s = oldSelection.location;
   const qsizetype l = oldSelection.length;
   const qsizetype e = s + l;
@@ -177,6 +178,8 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
 
   // 6. Applied.
   setSelectedRange(candidate);
+  // A selection of whole blocks survives the change.
+  if (oldStructural) selectWritingBlocks(*oldStructural);
   synchronizeTypingAttributes();
   recorder.clear();
   storedLength_ = text.length();

@@ -191,6 +191,11 @@ void BlockEditorCoordinator::textDidChange() {
 
 void BlockEditorCoordinator::selectionDidChange() {
   if (rendering_ || !textView_) return;
+  // Selecting other text ends a selection of whole blocks.
+  if (textView_->structuralSelectionIDs() && structuralRange_ != selectedRange()) {
+    textView_->setStructuralSelectionIDs(std::nullopt);
+    structuralRange_.reset();
+  }
   // While a change is pending the selection moved with it: the "before" of
   // that change stays the one noted earlier.
   if (textView_->recorder().pending() || textView_->hasMarkedText()) return;
