@@ -74,6 +74,7 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   });
   coordinator_->setTextView(view);
   coordinator_->render(storedBlocks(true), false);
+  coordinator_->noteShownRevision(store_.revisions().collection);
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();
@@ -143,13 +144,16 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
     neighbours_.captureReadingPosition(true);
     coordinator_->showReference(ref);
     coordinator_->render(storedBlocks(true), false);
+    coordinator_->noteShownRevision(store_.revisions().collection);
   } else {
-    // The editor's own edit moved the store last: nothing to compare.
-    const bool ownEdit = coordinator_->persistedRevision() == store_.revisions().collection &&
+    // Nothing of the library moved since the editor last matched it (its
+    // own edit moved it last, as typing does): nothing to compare.
+    const bool unmoved = coordinator_->shownRevision() == store_.revisions().collection &&
                          coordinator_->historyRevision() == store_.transactions().editorHistoryRevision();
-    if (!ownEdit && !view.hasMarkedText()) {
+    if (!unmoved && !view.hasMarkedText()) {
       std::vector<Block> blocks = storedBlocks(false);
       if (blocks != coordinator_->lastBlocks()) coordinator_->render(std::move(blocks), true);
+      coordinator_->noteShownRevision(store_.revisions().collection);
     }
   }
   neighbours_.updateControls();

@@ -44,15 +44,13 @@ void BlockEditorCoordinator::showReference(const ContentRef& ref) {
   ref_ = ref;
   collapsedBlocks_ = foldedBlocks(store_, ref_);
   selectionBefore_.reset();
-  persistedRevision_.reset();
+  shownRevision_.reset();
 }
 
 TypographyContext BlockEditorCoordinator::typographyContext() const {
+  // Before its page has laid it out the editor writes for a 650-point column.
   TypographyContext context;
-  if (textView_ && textView_->pageGeometry().writingWidth > 0)
-    context.width = textView_->pageGeometry().writingWidth;
-  else if (textView_)
-    context.width = std::max(80, textView_->viewport()->width());
+  if (textView_ && textView_->pageGeometry().writingWidth > 0) context.width = textView_->pageGeometry().writingWidth;
   return context;
 }
 

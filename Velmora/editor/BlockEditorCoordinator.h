@@ -79,9 +79,11 @@ public:
   void selectionDidChange();
   void persist(const std::vector<Block>& blocks, const std::vector<Block>& previous, const QString& label,
                bool coalescing);
-  // The collection revision the editor's own last persist left the store
-  // at; an update that sees it unmoved has nothing to compare.
-  std::optional<std::int64_t> persistedRevision() const { return persistedRevision_; }
+  // The collection revision whose writing the editor is known to show (its
+  // own last persist left the store there, or an update compared or
+  // rendered at it); an update that sees it unmoved has nothing to compare.
+  std::optional<std::int64_t> shownRevision() const { return shownRevision_; }
+  void noteShownRevision(std::int64_t revision) { shownRevision_ = revision; }
   // The store's undo revision the last render saw.
   std::int64_t historyRevision() const { return historyRevision_; }
 
@@ -158,7 +160,7 @@ private:
   bool rendering_ = false;
   qsizetype storedLength_ = 0;
   std::int64_t historyRevision_ = 0;
-  std::optional<std::int64_t> persistedRevision_;
+  std::optional<std::int64_t> shownRevision_;
   // Where the selection stood before the change being processed.
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;

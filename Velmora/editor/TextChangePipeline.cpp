@@ -222,16 +222,16 @@ void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, 
   const WritingEditSelections selections{selectionBefore_, captureWritingSelection()};
   // New or removed blocks are never the library's quick path.
   if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections)) {
-    persistedRevision_ = store_.revisions().collection;
+    shownRevision_ = store_.revisions().collection;
     return;
   }
-  persistedRevision_.reset();
+  shownRevision_.reset();
   if (store_.readOnly()) return;
   // Only an editor of one block that grew more needs the list it showed.
   const std::vector<Block> before = ref_.isBlock() ? previous() : std::vector<Block>();
   if (replaceEditedWriting(store_, ref_, before, lastBlocks_, label, key, selections) &&
       libraryHoldsShownList(changed))
-    persistedRevision_ = store_.revisions().collection;
+    shownRevision_ = store_.revisions().collection;
 }
 
 bool BlockEditorCoordinator::libraryHoldsShownList(BlockRange changed) const {
