@@ -150,7 +150,9 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
     // own edit moved it last, as typing does): nothing to compare.
     const bool unmoved = coordinator_->shownRevision() == store_.revisions().collection &&
                          coordinator_->historyRevision() == store_.transactions().editorHistoryRevision();
-    if (!unmoved && !view.hasMarkedText()) {
+    // Mid-change (the store announced the editor's own step synchronously)
+    // the next publication compares.
+    if (!unmoved && !view.hasMarkedText() && !coordinator_->processingChange() && !coordinator_->rendering()) {
       std::vector<Block> blocks = storedBlocks(false);
       if (blocks != coordinator_->lastBlocks()) coordinator_->render(std::move(blocks), true);
       coordinator_->noteShownRevision(store_.revisions().collection);

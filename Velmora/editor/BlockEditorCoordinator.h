@@ -60,6 +60,8 @@ public:
   }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
   bool rendering() const { return rendering_; }
+  // A change of the text is being turned into blocks and persisted.
+  bool processingChange() const { return processingChange_; }
   // A change made in several steps persists once, at its end.
   bool batching = false;
   // The undo label of the next change, set by a named operation.
@@ -158,6 +160,7 @@ private:
   // Where the last typed block stood: the next keystroke looks there first.
   qsizetype typingHint_ = 0;
   bool rendering_ = false;
+  bool processingChange_ = false;
   qsizetype storedLength_ = 0;
   std::int64_t historyRevision_ = 0;
   std::optional<std::int64_t> shownRevision_;

@@ -15,6 +15,7 @@
 #include "core/model/WritingStructure.h"
 #include "core/tasks/TaskMetadata.h"
 
+#include <QScopedValueRollback>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -117,13 +118,15 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
 }
 
 void BlockEditorCoordinator::textDidChange() {
-  if (rendering_ || !textView_) return;
+  // Our own attribute passes below make the view announce a change again.
+  if (rendering_ || processingChange_ || !textView_) return;
   EditRecorder& recorder = textView_->recorder();
   // Attribute changes (ours or the document's own) are no change of the writing.
   if (!recorder.pending() && !nextEditLabel) return;
   // The composition's edits wait for it to end.
   if (textView_->hasMarkedText()) return;
 
+  const QScopedValueRollback<bool> processing(processingChange_, true);
   std::optional<WritingCharacterEdit> only;
   if (recorder.edits().size() == 1) only = recorder.edits().front();
   const std::optional<WritingCharacterEdit> fast = nextEditLabel ? std::nullopt : only;

@@ -99,6 +99,34 @@ TEST(LiveEditor, AParagraphTypedAtTheVeryEndKeepsItsIdWhileTyping) {
   EXPECT_TRUE(live.store->archive().collection.trashBlocks.empty());
 }
 
+TEST(LiveEditor, ClearingEverythingLeavesOneParagraphToWriteIn) {
+  LiveEditor live({paragraph("A", "one"), Block::make("B", BlockKind::heading1, "two")});
+  live.open();
+  live.coordinator().setSelectedRange({0, 7});
+  keyClick(live.view(), Qt::Key_Backspace);
+  keyClicks(live.view(), "x");
+  live.settle();
+  const std::vector<Block> stored = live.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored.front().text, "x");
+  EXPECT_EQ(live.shownText(), "x");
+}
+
+TEST(LiveEditor, PastedLinesBecomeParagraphs) {
+  LiveEditor live({paragraph("A", "start"), paragraph("B", "end")});
+  live.open();
+  live.caretAt(5);
+  live.view()->insertPlainText("\nfirst\nsecond");
+  live.settle();
+  const std::vector<Block> stored = live.stored();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[0].id, "A");
+  EXPECT_EQ(stored[1].text, "first");
+  EXPECT_EQ(stored[2].text, "second");
+  EXPECT_EQ(stored[3].id, "B");
+  EXPECT_EQ(live.steps(), 1u);
+}
+
 TEST(LiveEditor, APreeditRecordsNothingUntilItIsCommitted) {
   LiveEditor live({paragraph("A", "Hello")});
   live.open();
