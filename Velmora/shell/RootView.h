@@ -10,6 +10,8 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
 
+#include "core/model/ContentRef.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +27,7 @@ namespace velmora {
 
 class AppStore;
 class ControlButton;
+class FocusedThought;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class SearchLayer;
@@ -46,6 +49,8 @@ public:
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
   // What the notice's "Open" does with a restored workspace's id.
   void setOpenWorkspace(std::function<void(const QString&)> open);
+  // What the focused page's source link does: opens a block in its thought.
+  void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -60,6 +65,8 @@ public:
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
   TrashPage* trashPage() const { return trashPage_; }
+  // The focused-thought page while it shows.
+  FocusedThought* focusedThought() const { return focused_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -73,6 +80,8 @@ private:
   QWidget* makeTrashPage();
   void placeNotice();
   void showSidebar(bool shown);
+  // Builds, updates or takes down the focused-thought page.
+  void showFocusedThought();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -94,6 +103,8 @@ private:
   NoticeBanner* notice_ = nullptr;
   TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
+  FocusedThought* focused_ = nullptr;
+  std::function<void(const QString&, const ContentRef&)> openPassage_;
 };
 
 } // namespace velmora

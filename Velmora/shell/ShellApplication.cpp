@@ -1,5 +1,6 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
@@ -93,11 +94,13 @@ private:
   Content content_;
 };
 
-// The editor that has the keyboard. No editor view takes part in focus
-// handling yet, so there is never one to report.
+// The editor whose text has the keyboard in the active window.
 class ShellApplication::WindowFocusProbe final : public FocusProbe {
 public:
-  std::weak_ptr<FocusableEditor> firstResponderEditor() const override { return {}; }
+  std::weak_ptr<FocusableEditor> firstResponderEditor() const override {
+    if (auto* view = qobject_cast<BlockTextView*>(QApplication::focusWidget())) return view->focusHandle();
+    return {};
+  }
 };
 
 ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<QString> libraryFolder, QObject* parent)
@@ -192,6 +195,10 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 void ShellApplication::connectRootView() {
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+  });
+  rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openPassage(*store_, *context, blockID, writing, false, false);
   });
   rootView_->setOpenWorkspace([this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);

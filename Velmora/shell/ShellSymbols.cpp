@@ -49,6 +49,9 @@ const char* symbolSVG(ShellSymbol symbol) {
   case ShellSymbol::ellipsis:
     return "<circle cx='8' cy='15' r='1.9' fill='COLOR'/><circle cx='15' cy='15' r='1.9' fill='COLOR'/>"
            "<circle cx='22' cy='15' r='1.9' fill='COLOR'/>";
+  case ShellSymbol::upLeft:
+    return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
   }
   return "";
 }
@@ -65,6 +68,7 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::quote: return {"format-text-blockquote-symbolic", "format-text-blockquote"};
   case ShellSymbol::checklist: return {"checkbox-checked-symbolic", "checkbox-checked"};
   case ShellSymbol::ellipsis: return {"view-more-horizontal-symbolic", "view-more-symbolic"};
+  case ShellSymbol::upLeft: return {"", ""};
   }
   return {"", ""};
 }
@@ -90,6 +94,7 @@ QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color) {
   for (const char* name : themeNames(symbol)) {
+    if (*name == '\0') continue;
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     if (!icon.isNull()) return icon;
   }

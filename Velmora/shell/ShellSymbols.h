@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis };
+enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
 
