@@ -64,6 +64,7 @@ ActivitySettingsSection::ActivitySettingsSection(AppStore& store, ClearHistoryPr
                         "kept."),
          clear_);
   layout->addLayout(rows);
+  layout->addStretch();
 
   clear_->setAutoDefault(false);
   connect(record_, &QAbstractButton::clicked, controller_, &ActivitySettingsController::setRecording);
