@@ -1,7 +1,7 @@
 #include "core/activity/ActivityIndex.h"
 
 #include "core/activity/AddressOrder.h"
-#include "core/foundation/PersistentHash.h"
+#include "core/activity/IdHash.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -12,7 +12,7 @@ namespace {
 
 enum class Name : std::uint64_t { thought = 1, block = 2, workspace = 3 };
 
-std::uint64_t hashOf(const QString& id) { return PersistentHash<QString>{}(id); }
+std::uint64_t hashOf(const QString& id) { return activityIdHash(id); }
 std::uint64_t hashOf(Name kind, const QString& id) { return hashing::step(hashOf(id), static_cast<std::uint64_t>(kind)); }
 
 // Calls f(kind, id) for every id the event names.
@@ -85,7 +85,7 @@ std::vector<QString> ActivityIndex::operationEvents(const QString& operation) co
 
 std::vector<QString> ActivityIndex::eventsNaming(const RemovedContent& removed) const {
   std::vector<QString> found;
-  std::unordered_set<QString, PersistentHash<QString>> seen;
+  std::unordered_set<QString, ActivityIdHash> seen;
   const auto keep = [&](const QString& key) {
     if (seen.insert(key).second) found.push_back(key);
   };

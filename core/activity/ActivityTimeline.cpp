@@ -1,6 +1,7 @@
 #include "core/activity/ActivityTimeline.h"
 
 #include "core/activity/AddressOrder.h"
+#include "core/activity/IdHash.h"
 #include "core/foundation/PersistentHash.h"
 #include "core/foundation/TextFolding.h"
 #include "core/foundation/TextTrim.h"
@@ -19,30 +20,11 @@ namespace velmora {
 
 namespace {
 
-// Per-event look-ups in maps of this call only: ids are hashed by their
-// length and their first and last four units (ids are UUIDs or similar, and
-// equal keys are still compared whole), which is far cheaper than hashing a
-// year of ids in full.
-std::uint64_t quickHash(const QString& text) {
-  const qsizetype size = text.size();
-  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  if (size >= 4) {
-    std::memcpy(&head, units, sizeof head);
-    std::memcpy(&tail, units + size - 4, sizeof tail);
-  } else {
-    std::memcpy(&head, units, static_cast<std::size_t>(size) * sizeof(char16_t));
-  }
-  return hashing::finish(hashing::step(hashing::step(static_cast<std::uint64_t>(size), head), tail));
-}
-
-struct TextHash {
-  std::size_t operator()(const QString& text) const noexcept { return quickHash(text); }
-};
+// Per-event look-ups in maps of this call only use the ledger's id hash.
+using TextHash = ActivityIdHash;
 struct TargetHash {
   std::size_t operator()(const ActivityTarget& target) const noexcept {
-    return hashing::step(quickHash(target.rawID), static_cast<std::uint64_t>(target.kind));
+    return hashing::step(activityIdHash(target.rawID), static_cast<std::uint64_t>(target.kind));
   }
 };
 
@@ -174,8 +156,48 @@ void addDistinct(std::vector<const QString*>& ids, const QString& id) {
   if (std::ranges::none_of(ids, [&](const QString* seen) { return *seen == id; })) ids.push_back(&id);
 }
 
-QString summaryOf(const Building& group, std::span<const Candidate* const> events, DayMemo& days) {
+// What a group's summary says, as a few small numbers: groups with equal
+// summaries share one text.
+struct Summary {
+  enum class Writing : std::uint8_t { none, created, latest };
+  enum class Tasks : std::uint8_t { none, completed, activity };
+  enum class Otherwise : std::uint8_t { none, opened, redone, undone };
+  Writing writing = Writing::none;
+  ActivityKind latest = ActivityKind::edited;
+  Tasks tasks = Tasks::none;
+  std::uint32_t completed = 0;
+  Otherwise otherwise = Otherwise::none;
   bool laterUndone = false;
+
+  std::uint64_t code() const {
+    return static_cast<std::uint64_t>(writing) | static_cast<std::uint64_t>(latest) << 2 |
+           static_cast<std::uint64_t>(tasks) << 6 | static_cast<std::uint64_t>(otherwise) << 8 |
+           static_cast<std::uint64_t>(laterUndone) << 10 | static_cast<std::uint64_t>(completed) << 11;
+  }
+
+  QString text() const {
+    static const QString separator = QStringLiteral(" \u00B7 ");
+    QString summary;
+    const auto add = [&](const QString& part) {
+      if (!summary.isEmpty()) summary += separator;
+      summary += part;
+    };
+    if (writing == Writing::created) add(QStringLiteral("Created"));
+    if (writing == Writing::latest) add(displayTitle(latest));
+    if (tasks == Tasks::completed)
+      add(QString::number(completed) +
+          (completed == 1 ? QStringLiteral(" task completed") : QStringLiteral(" tasks completed")));
+    if (tasks == Tasks::activity) add(QStringLiteral("Task activity"));
+    if (otherwise == Otherwise::opened) add(QStringLiteral("Opened"));
+    if (otherwise == Otherwise::redone) add(QStringLiteral("Changes redone"));
+    if (otherwise == Otherwise::undone) add(QStringLiteral("Changes undone"));
+    if (laterUndone) add(QStringLiteral("Later undone"));
+    return summary;
+  }
+};
+
+Summary summaryOf(const Building& group, std::span<const Candidate* const> events, DayMemo& days) {
+  Summary summary;
   const Candidate* newestWriting = nullptr;
   bool created = false;
   bool anyTask = false;
@@ -188,7 +210,7 @@ QString summaryOf(const Building& group, std::span<const Candidate* const> event
     // Undone on its own day, it no longer counts; reversals never count.
     const bool counts = undone ? !(days.day(latest->time) == group.day) : !candidate->isReversal;
     if (!counts) continue;
-    laterUndone = laterUndone || undone;
+    summary.laterUndone = summary.laterUndone || undone;
     const ActivityKind kind = candidate->kind;
     if (kind == ActivityKind::opened) anyOpened = true;
     if (candidate->hasTask) {
@@ -200,45 +222,54 @@ QString summaryOf(const Building& group, std::span<const Candidate* const> event
       created = created || kind == ActivityKind::created;
     }
   }
-
-  static const QString separator = QStringLiteral(" \u00B7 ");
-  QString summary;
-  const auto add = [&](const QString& part) {
-    if (!summary.isEmpty()) summary += separator;
-    summary += part;
-  };
-  if (created)
-    add(QStringLiteral("Created"));
-  else if (newestWriting)
-    add(displayTitle(newestWriting->kind));
-  if (!completed.empty() && reopened.empty())
-    add(QString::number(completed.size()) +
-        (completed.size() == 1 ? QStringLiteral(" task completed") : QStringLiteral(" tasks completed")));
-  else if (anyTask)
-    add(QStringLiteral("Task activity"));
-  if (summary.isEmpty()) {
+  if (created) {
+    summary.writing = Summary::Writing::created;
+  } else if (newestWriting) {
+    summary.writing = Summary::Writing::latest;
+    summary.latest = newestWriting->kind;
+  }
+  if (!completed.empty() && reopened.empty()) {
+    summary.tasks = Summary::Tasks::completed;
+    summary.completed = static_cast<std::uint32_t>(completed.size());
+  } else if (anyTask) {
+    summary.tasks = Summary::Tasks::activity;
+  }
+  if (summary.writing == Summary::Writing::none && summary.tasks == Summary::Tasks::none) {
     if (anyOpened) {
-      add(QStringLiteral("Opened"));
+      summary.otherwise = Summary::Otherwise::opened;
     } else {
       const auto reversal = std::ranges::find_if(events.rbegin(), events.rend(), [](const Candidate* candidate) {
         return candidate->isReversal;
       });
-      add(reversal != events.rend() && (*reversal)->kind == ActivityKind::redone
-              ? QStringLiteral("Changes redone")
-              : QStringLiteral("Changes undone"));
+      summary.otherwise = reversal != events.rend() && (*reversal)->kind == ActivityKind::redone
+                              ? Summary::Otherwise::redone
+                              : Summary::Otherwise::undone;
     }
   }
-  if (laterUndone) add(QStringLiteral("Later undone"));
   return summary;
 }
 
-QString contextOf(std::span<const Candidate* const> events, const ActivityTarget& target, const Collection& library) {
+// The current titles of the workspaces events name, each looked up once.
+class WorkspaceTitles {
+public:
+  explicit WorkspaceTitles(const Collection& library) : library_(library) {}
+  const QString& of(const QString& id) {
+    auto [found, added] = titles_.try_emplace(id);
+    if (added)
+      if (const Workspace* workspace = library_.workspaces.find(id)) found->second = workspace->title;
+    return found->second;
+  }
+
+private:
+  const Collection& library_;
+  std::unordered_map<QString, QString, TextHash> titles_;
+};
+
+QString contextOf(std::span<const Candidate* const> events, const ActivityTarget& target, WorkspaceTitles& workspaces) {
   switch (target.kind) {
   case ActivityTarget::Kind::thought: {
     const ActivityEvent& newest = *events.back()->event;
-    if (!newest.workspaceID) return {};
-    const Workspace* workspace = library.workspaces.find(*newest.workspaceID);
-    return workspace ? workspace->title : QString();
+    return newest.workspaceID ? workspaces.of(*newest.workspaceID) : QString();
   }
   case ActivityTarget::Kind::task: return QStringLiteral("Standalone task");
   case ActivityTarget::Kind::workspace: return QStringLiteral("Workspace");
@@ -343,7 +374,7 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
     const std::optional<std::size_t> slot = filter.slotOf(event);
     if (!slot) continue;
     if (event.reverses) reversals.push_back(candidates.size());
-    candidates.push_back(Candidate{event.time.seconds, &event, *slot, quickHash(event.operationID), event.kind,
+    candidates.push_back(Candidate{event.time.seconds, &event, *slot, activityIdHash(event.operationID), event.kind,
                                    event.taskID.has_value(), event.reverses.has_value(), includes(scope, event.kind)});
   }
   const auto earlierCandidate = [&](std::size_t a, std::size_t b) {
@@ -357,7 +388,7 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
   std::unordered_map<std::uint64_t, std::vector<const ActivityEvent*>> latestReversal;
   for (std::size_t index : reversals) {
     const ActivityEvent* event = candidates[index].event;
-    std::vector<const ActivityEvent*>& sameHash = latestReversal[quickHash(*event->reverses)];
+    std::vector<const ActivityEvent*>& sameHash = latestReversal[activityIdHash(*event->reverses)];
     const auto stored = std::ranges::find_if(sameHash, [&](const ActivityEvent* e) { return *e->reverses == *event->reverses; });
     if (stored == sameHash.end()) {
       sameHash.push_back(event);
@@ -400,11 +431,11 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
   std::optional<DayRange> currentDay;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Candidate& candidate = candidates[order[i].index];
-    const DayRange day = days.day(Timestamp{candidate.time});
-    if (day != currentDay) {
-      currentDay = day;
+    if (!currentDay || !currentDay->contains(Timestamp{candidate.time})) {
+      currentDay = days.day(Timestamp{candidate.time});
       ++dayNumber;
     }
+    const DayRange day = *currentDay;
     TargetSlot& slot = targets[candidate.target];
     if (slot.day != dayNumber) {
       slot.day = dayNumber;
@@ -435,14 +466,21 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
 
   std::vector<ActivityGroup> groups;
   groups.reserve(building.size());
+  std::unordered_map<std::uint64_t, QString> summaries;
+  WorkspaceTitles workspaceTitles(library);
+  std::vector<double> latestOf;  // parallel to groups
+  latestOf.reserve(building.size());
   std::optional<Timestamp> keyDay;
   QString keyPart;
   for (const Building& group : building) {
     const std::span<const Candidate* const> events(grouped.data() + group.first, group.count);
     TargetSlot& slot = targets[group.target];
     if (!slot.title) slot.title = slot.target.title(library);
-    QString context = contextOf(events, slot.target, library);
-    QString summary = summaryOf(group, events, days);
+    QString context = contextOf(events, slot.target, workspaceTitles);
+    const Summary said = summaryOf(group, events, days);
+    auto [text, fresh] = summaries.try_emplace(said.code());
+    if (fresh) text->second = said.text();
+    QString summary = text->second;
     bool writingOnly = false;
     if (search) {
       const bool text = textMatches(*slot.title, context, summary, events, *search);
@@ -458,6 +496,7 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
     std::vector<const ActivityEvent*> list;
     list.reserve(events.size());
     for (const Candidate* candidate : events) list.push_back(candidate->event);
+    latestOf.push_back(events.back()->time);
     groups.push_back(ActivityGroup{keyPart + *slot.id, group.day.start, slot.target, *slot.title, std::move(context),
                                    ActivityEventList(ledger.events, std::move(list)), std::move(summary), writingOnly,
                                    std::nullopt});
@@ -466,8 +505,7 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
   // Newest first; equal times by key.
   std::vector<Key> newest;
   newest.reserve(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i)
-    newest.push_back(Key{groups[i].events.back().time.seconds, static_cast<std::uint32_t>(i)});
+  for (std::size_t i = 0; i < groups.size(); ++i) newest.push_back(Key{latestOf[i], static_cast<std::uint32_t>(i)});
   std::ranges::sort(newest, [&](const Key& a, const Key& b) {
     if (a.time != b.time) return a.time > b.time;
     return groups[a.index].id < groups[b.index].id;
