@@ -85,9 +85,11 @@ Year makeYear(int perDay) {
       thoughts.clear();
       for (int k = 0; k < perDay; ++k)
         thoughts.push_back(k % 4 == 3 ? pick(from.thoughts, from.thoughts.size()) : pick(from.thoughts, 400));
-      tasks = {pick(from.tasks, from.tasks.size()), pick(from.tasks, from.tasks.size()),
-               pick(from.tasks, from.tasks.size())};
-      workspaces = {pick(from.workspaces, from.workspaces.size()), pick(from.workspaces, from.workspaces.size())};
+      tasks.clear();
+      workspaces.clear();
+      for (int k = 0; k < 3 && !from.tasks.empty(); ++k) tasks.push_back(pick(from.tasks, from.tasks.size()));
+      for (int k = 0; k < 2 && !from.workspaces.empty(); ++k)
+        workspaces.push_back(pick(from.workspaces, from.workspaces.size()));
     }
     const std::uint64_t roll = random() % 100;
     const QString operation = QString::number(i);
@@ -99,12 +101,12 @@ Year makeYear(int perDay) {
     ActivityKind kind = ActivityKind::edited;
     if (roll < 20) {
       kind = ActivityKind::opened;
-    } else if (roll < 30) {
+    } else if (roll < 30 && !tasks.empty()) {
       kind = ActivityKind::completed;
       task = tasks[random() % tasks.size()];
     } else if (roll < 33) {
       kind = ActivityKind::created;
-    } else if (roll < 35) {
+    } else if (roll < 35 && !workspaces.empty()) {
       kind = ActivityKind::opened;
       about = ActivityTarget::workspace(workspaces[random() % workspaces.size()]);
     } else if (roll == 99 && !operations.empty()) {
@@ -121,7 +123,7 @@ Year makeYear(int perDay) {
     }
     ActivityEvent event = ActivityEvent::make(operation, made.ledger.policy.generation, "DEVICE", about, kind,
                                               about.title(library), at, calendar(), task, std::nullopt, reverses);
-    if (roll % 7 == 0 && about.kind == ActivityTarget::Kind::thought) {
+    if (roll % 7 == 0 && about.kind == ActivityTarget::Kind::thought && !workspaces.empty()) {
       event.workspaceID = workspaces.front();
       event.workspaceTitle = library.workspaces.find(*event.workspaceID)->title;
     }
