@@ -2,8 +2,38 @@
 
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityRecorder.h"
+#include "core/storage/TaskQueue.h"
 
 namespace velmora {
+
+LedgerActivity::LedgerActivity(const ZoneSource& zone) : zone_(zone) {}
+
+// The worker finishes a build it started before it goes.
+LedgerActivity::~LedgerActivity() = default;
+
+void LedgerActivity::prepareIndex(const ActivityLedger& ledger) {
+  if (index_ || build_) return;
+  if (!worker_) worker_ = std::make_unique<TaskQueue>(1);
+  build_ = std::make_shared<Build>();
+  // The events are a value: the worker indexes its own copy.
+  worker_->post([build = build_, events = ledger.events] {
+    ActivityIndex built;
+    built.follow(events);
+    std::lock_guard lock(build->mutex);
+    build->index = std::move(built);
+  });
+}
+
+ActivityIndex* LedgerActivity::index() {
+  if (!index_ && build_) {
+    std::lock_guard lock(build_->mutex);
+    if (build_->index) index_ = std::move(build_->index);
+  }
+  if (index_) build_.reset();
+  return index_ ? &*index_ : nullptr;
+}
+
+bool LedgerActivity::indexReady() { return index() != nullptr; }
 
 ActivityLedger LedgerActivity::newLedger(Timestamp now, bool enabled) { return newActivityLedger(now, enabled); }
 
@@ -11,11 +41,13 @@ void LedgerActivity::record(ActivityLedger& ledger, const HistoryEntry& entry, c
                             const QString& operation, const QString& deviceID,
                             const std::optional<QString>& workspaceID, Timestamp at) {
   recordActivityOfStep(ledger, entry, library, operation, deviceID, workspaceID, at, zone_.calendar());
+  prepareIndex(ledger);
 }
 
 void LedgerActivity::reverse(ActivityLedger& ledger, const QString& operation, bool redo, const QString& deviceID,
                              Timestamp at) {
-  reverseActivity(ledger, operation, redo, deviceID, at, zone_.calendar(), &index_);
+  prepareIndex(ledger);
+  reverseActivity(ledger, operation, redo, deviceID, at, zone_.calendar(), index());
 }
 
 void LedgerActivity::recordEvent(ActivityLedger& ledger, const Collection& library, const ActivityTarget& target,
@@ -29,6 +61,7 @@ void LedgerActivity::recordEvent(ActivityLedger& ledger, const Collection& libra
     event.workspaceTitle = cutActivityTitle(current->title);
   }
   appendActivity(ledger, std::move(event));
+  prepareIndex(ledger);
 }
 
 void LedgerActivity::setRecording(ActivityLedger& ledger, bool on, Timestamp at) {
@@ -42,7 +75,8 @@ void LedgerActivity::setIncludeOpened(ActivityLedger& ledger, bool include) {
 void LedgerActivity::clear(ActivityLedger& ledger, Timestamp at) { clearActivityLedger(ledger, at); }
 
 void LedgerActivity::redact(ActivityLedger& ledger, const RemovedContent& removed) {
-  redactRemovedContent(ledger, removed, &index_);
+  prepareIndex(ledger);
+  redactRemovedContent(ledger, removed, index());
 }
 
 } // namespace velmora

@@ -10,6 +10,9 @@
 
 #include "core/foundation/Identifiers.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +58,26 @@ TEST_F(StoreActivity, TypingThenUndoRecordsTheEditAndItsReversal) {
 
   store->transactions().redo();
   EXPECT_EQ(library.events().back().kind, ActivityKind::redone);
+}
+
+TEST_F(StoreActivity, OnceTheIndexIsBuiltUndoReadsItAndGivesTheSameEvents) {
+  typeInto(*store, "P2", "Second words!");
+  QElapsedTimer waited;
+  waited.start();
+  while (!library.neighbours.ledger().indexReady() && waited.elapsed() < 10000) QThread::yieldCurrentThread();
+  ASSERT_TRUE(library.neighbours.ledger().indexReady());
+
+  // Changes made since the index was built are caught up with.
+  library.clock.advance(60);
+  store->commitOpenEditors();
+  typeInto(*store, "P1", "First words!");
+  library.clock.advance(5);
+  store->transactions().undo();
+  const std::vector<ActivityEvent> events = library.events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].kind, ActivityKind::undone);
+  EXPECT_EQ(events[2].target, ActivityTarget::thought("T1"));
+  EXPECT_EQ(events[2].reverses, events[1].operationID);
 }
 
 TEST_F(StoreActivity, OpeningABlockRecordsAVisitToItsThought) {
