@@ -1,5 +1,8 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/LedgerActivity.h"
+#include "Velmora/activity/SystemZone.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
@@ -72,9 +75,15 @@ private:
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
-      : backups_(disk, delays), content_(shell) {}
+      : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_) {}
+  // The save preparation expires the activity ledger once a day; there is
+  // no sync capture yet.
+  std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
+    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureSeam>(), shell_.clock_, zone_);
+  }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  ActivitySeam& activity() override { return activity_; }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -90,8 +99,11 @@ private:
     ShellApplication& shell_;
   };
 
+  ShellApplication& shell_;
   DailyBackups backups_;
   Content content_;
+  SystemZone zone_;
+  LedgerActivity activity_;
 };
 
 // The editor whose text has the keyboard in the active window.
