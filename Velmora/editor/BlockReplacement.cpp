@@ -56,10 +56,10 @@ bool replacingWritingBlocks(BlockEditorCoordinator& editor, const QString& label
   if (requiringInput && editor.lastBlocks() == normalized) {
     editor.render(oldBlocks, true, {}, false);
     if (before) editor.restoreWritingSelection(*before);
-    if (ownsBatch) {
-      editor.batching = false;
-      editor.persist(editor.lastBlocks(), oldBlocks, label, coalescingTyping);
-    }
+    // The editor shows what the library held before: there is nothing to
+    // persist (persisting it anyway would let the library settle blocks the
+    // user never touched into a step).
+    if (ownsBatch) editor.batching = false;
     return true;
   }
   if (ownsBatch) {

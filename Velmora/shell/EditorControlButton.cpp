@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -187,6 +188,8 @@ bool EditorControlButton::event(QEvent* event) {
   case QEvent::Hide:
   case QEvent::ParentChange: {
     const bool handled = QAbstractButton::event(event);
+    // The window starts noting the pointer before hover is asked of it.
+    if (event->type() == QEvent::Show) WindowPointer::of(this);
     refreshHover();
     updateHoverAppearance();
     return handled;
@@ -210,7 +213,8 @@ bool EditorControlButton::eventFilter(QObject* watched, QEvent* event) {
   if (tracking_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
     // Keys belong to the gesture while it lasts: Escape ends it, any other
     // key is swallowed.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) endGesture();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      endGesture(false);
     event->accept();
     return true;
   }
@@ -234,7 +238,7 @@ void EditorControlButton::mouseMoveEvent(QMouseEvent* event) {
   if (tracking_) {
     const QPointF moved = event->scenePosition() - pressPoint_;
     if (std::hypot(moved.x(), moved.y()) >= kDragDistance) {
-      endGesture();
+      endGesture(false);
       if (beginBlockDrag) beginBlockDrag(*event);
     }
     event->accept();
@@ -245,6 +249,7 @@ void EditorControlButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void EditorControlButton::mousePressEvent(QMouseEvent* event) {
+  swallowRelease_ = false;
   // Qt delivers no mouse event to a disabled widget; the check keeps a
   // directly sent one from acting all the same.
   if (!isEnabled()) {
@@ -271,8 +276,12 @@ void EditorControlButton::mousePressEvent(QMouseEvent* event) {
 void EditorControlButton::mouseReleaseEvent(QMouseEvent* event) {
   if (tracking_) {
     const bool inside = rect().contains(event->position().toPoint());
-    endGesture();
+    endGesture(true);
     if (inside) click();
+    event->accept();
+    return;
+  }
+  if (std::exchange(swallowRelease_, false)) {
     event->accept();
     return;
   }
@@ -287,9 +296,10 @@ void EditorControlButton::mouseReleaseEvent(QMouseEvent* event) {
   updateHoverAppearance();
 }
 
-void EditorControlButton::endGesture() {
+void EditorControlButton::endGesture(bool finished) {
   if (!tracking_) return;
   tracking_ = false;
+  swallowRelease_ = !finished;
   qApp->removeEventFilter(this);
   setDown(false);
   refreshHover();

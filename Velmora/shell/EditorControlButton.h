@@ -99,7 +99,7 @@ private:
   bool eligible() const;
   void windowFocusChanged();
   void setHovered(bool hovered);
-  void endGesture();
+  void endGesture(bool finished);
   void applyCursor();
 
   QPointer<QWidget> owner_;
@@ -113,6 +113,9 @@ private:
   bool hoverRefreshPending_ = false;
   bool hovered_ = false;
   bool tracking_ = false;
+  // The rest of a press whose gesture ended (dragged away, cancelled) is
+  // no click.
+  bool swallowRelease_ = false;
   QPointF pressPoint_;
   QColor fill_{Qt::transparent};
   QColor border_{Qt::transparent};
