@@ -2,7 +2,8 @@
 // (the full-width band of their lines), a code block's body and the
 // highlight of a selected block. Frames are cached per wrap width and dropped
 // on every change of the text, a render or the geometry; a look-up at a point
-// searches the shown blocks' cached frames, which stand in document order.
+// is a binary search over the shown blocks, whose frames stand in document
+// order, and computes only the frames it visits.
 #include "Velmora/editor/BlockTextView.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -115,10 +116,14 @@ std::optional<QRectF> BlockTextView::codeBlockRect(const QString& blockID) const
 }
 
 std::optional<QRectF> BlockTextView::blockSelectionRect(const QString& blockID) const {
+  // Asked for every selected block at every paint: the cached rectangle
+  // first, while the wrap width holds.
+  if (document()->textWidth() == frames_.width) {
+    if (const auto cached = frames_.highlights.constFind(blockID); cached != frames_.highlights.constEnd())
+      return *cached;
+  }
   const std::optional<QRectF> frame = blockFrame(blockID);
   if (!frame) return std::nullopt;
-  if (const auto cached = frames_.highlights.constFind(blockID); cached != frames_.highlights.constEnd())
-    return *cached;
   QRectF rect(writingLeft() - 8, frame->top(), writingWidth() + 16, frame->height());
   const std::optional<TextRange> range = owner_->range(blockID);
   const std::optional<BlockKind> kind = range ? kindAt(*text_, range->location) : std::nullopt;
@@ -137,20 +142,23 @@ std::optional<QRectF> BlockTextView::blockSelectionRect(const QString& blockID) 
 
 std::optional<QString> BlockTextView::blockAt(QPointF point) const {
   if (!owner_) return std::nullopt;
-  if (document()->textWidth() != frames_.width || !frames_.ordered) {
-    std::vector<std::pair<QString, QRectF>> ordered;
-    ordered.reserve(owner_->projectedBlocks().size());
-    for (const Block& block : owner_->projectedBlocks())
-      if (const std::optional<QRectF> frame = blockFrame(block.id)) ordered.emplace_back(block.id, *frame);
-    frames_.ordered = std::move(ordered);
+  // Frames stand in document order: a binary search over the shown blocks
+  // computes (and caches) only the frames it visits.
+  const std::vector<Block>& shown = owner_->projectedBlocks();
+  std::size_t low = 0;
+  std::size_t high = shown.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const std::optional<QRectF> frame = blockFrame(shown[middle].id);
+    if (frame && frame->top() > point.y())
+      high = middle;
+    else
+      low = middle + 1;
   }
-  const auto& ordered = *frames_.ordered;
-  // The last frame that begins above the point.
-  auto after = std::upper_bound(ordered.begin(), ordered.end(), point.y(),
-                                [](double y, const std::pair<QString, QRectF>& entry) { return y < entry.second.top(); });
-  if (after == ordered.begin()) return std::nullopt;
-  const auto& [id, frame] = *std::prev(after);
-  if (point.y() >= frame.bottom()) return std::nullopt;
+  if (low == 0) return std::nullopt;
+  const QString& id = shown[low - 1].id;
+  const std::optional<QRectF> frame = blockFrame(id);
+  if (!frame || point.y() >= frame->bottom()) return std::nullopt;
   return id;
 }
 

@@ -80,6 +80,11 @@ void BlockTextView::applyGeometry() {
   QTextFrameFormat format = root->frameFormat();
   const double left = geometry.horizontalInset;
   const double right = std::max(0.0, geometry.documentWidth - geometry.horizontalInset - geometry.writingWidth);
+  // The margins and the media widths change in one edit: a change of the
+  // media cells on its own after the margins' would leave Qt's layout, which
+  // continues lazily, believing blocks laid out that it had cleared.
+  QTextCursor group(document());
+  group.beginEditBlock();
   if (format.leftMargin() != left || format.rightMargin() != right || format.topMargin() != geometry.verticalInset ||
       format.bottomMargin() != geometry.verticalInset) {
     format.setLeftMargin(left);
@@ -91,6 +96,7 @@ void BlockTextView::applyGeometry() {
     root->setFrameFormat(format);
   }
   refitMediaObjects();
+  group.endEditBlock();
 }
 
 void BlockTextView::refitMediaObjects() {
@@ -209,11 +215,29 @@ QColor BlockTextView::blockHighlightColor() const {
 }
 
 void BlockTextView::paintEvent(QPaintEvent* event) {
+  const QPointF offset = scrollOffset();
+  const QRectF dirty = QRectF(event->rect()).translated(offset);
+  if (textCursor().hasSelection() && !hasMarkedText()) {
+    // The selection is painted behind the text already: the layout draws
+    // the text alone, without the work of a selection it would not show,
+    // and no caret, as a selection shows none.
+    QPainter painter(viewport());
+    painter.translate(-offset);
+    painter.setClipRect(dirty, Qt::IntersectClip);
+    paintBehindText(painter, dirty);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.cursorPosition = -1;
+    context.clip = dirty;
+    for (const ExtraSelection& extra : extraSelections())
+      context.selections.append(QAbstractTextDocumentLayout::Selection{extra.cursor, extra.format});
+    document()->documentLayout()->draw(&painter, context);
+    return;
+  }
   {
     QPainter painter(viewport());
-    const QPointF offset = scrollOffset();
     painter.translate(-offset);
-    paintBehindText(painter, QRectF(event->rect()).translated(offset));
+    paintBehindText(painter, dirty);
   }
   QTextEdit::paintEvent(event);
 }
@@ -231,6 +255,32 @@ void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
   if (owner_) owner_->neighbours().paintBehindText(painter, dirty);
 }
 
+namespace {
+
+// A rounded rectangle (radius 4) filled quickly: only its rounded ends go
+// through the antialiased path, the straight middle (between whole pixel
+// rows) is a plain fill, and every pixel is blended once.
+void fillRoundedBand(QPainter& painter, const QRectF& rect, const QColor& colour) {
+  constexpr double kRadius = 4;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double top = std::ceil(rect.top() + kRadius);
+  const double bottom = std::floor(rect.bottom() - kRadius);
+  if (bottom - top < 1) {
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    return;
+  }
+  for (const QRectF& end : {QRectF(rect.left() - 1, rect.top() - 1, rect.width() + 2, top - rect.top() + 1),
+                            QRectF(rect.left() - 1, bottom, rect.width() + 2, rect.bottom() - bottom + 1)}) {
+    painter.save();
+    painter.setClipRect(end, Qt::IntersectClip);
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    painter.restore();
+  }
+  painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), colour);
+}
+
+} // namespace
+
 void BlockTextView::drawBlockActionSelection(QPainter& painter, const QRectF& dirty) {
   std::optional<std::vector<QString>> ids = structuralSelection_;
   double alpha = 0.22;
@@ -243,12 +293,11 @@ void BlockTextView::drawBlockActionSelection(QPainter& painter, const QRectF& di
   QColor colour = blockHighlightColor();
   colour.setAlphaF(static_cast<float>(alpha));
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);
   for (const QString& id : *ids) {
     const std::optional<QRectF> rect = blockSelectionRect(id);
-    if (rect && rect->intersects(dirty)) painter.drawRoundedRect(*rect, 4, 4);
+    if (rect && rect->intersects(dirty)) fillRoundedBand(painter, *rect, colour);
   }
   painter.restore();
 }

@@ -141,8 +141,6 @@ private:
     double width = 0;
     QHash<QString, QRectF> frames;
     QHash<QString, QRectF> highlights;
-    // The shown blocks' frames in document order, for look-ups at a point.
-    std::optional<std::vector<std::pair<QString, QRectF>>> ordered;
   };
 
   std::unique_ptr<DocumentEditorText> text_;

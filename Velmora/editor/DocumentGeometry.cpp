@@ -77,6 +77,19 @@ QRectF cellBounds(const QTextDocument& document, const QTextTable& table, const 
 
 QRectF lineRect(const QTextLine& line, QPointF origin) { return line.naturalTextRect().translated(origin); }
 
+// The block's laid-out lines. The layout works lazily: asking for the
+// block's rectangle lays it out that far; should the block still have no
+// lines (the end of the document may wait for the layout to finish), the
+// layout finishes first.
+const QTextLayout* laidOut(const QTextDocument& document, const QTextBlock& block) {
+  document.documentLayout()->blockBoundingRect(block);
+  const QTextLayout* layout = block.layout();
+  if (layout && layout->lineCount() > 0) return layout;
+  document.documentLayout()->documentSize();
+  layout = block.layout();
+  return layout && layout->lineCount() > 0 ? layout : nullptr;
+}
+
 } // namespace
 
 QPointF layoutOrigin(const QTextDocument& document, const QTextBlock& block) {
@@ -86,9 +99,9 @@ QPointF layoutOrigin(const QTextDocument& document, const QTextBlock& block) {
 std::optional<QRectF> lineRectAt(const QTextDocument& document, int position) {
   const QTextBlock block = document.findBlock(position);
   if (!block.isValid()) return std::nullopt;
+  const QTextLayout* layout = laidOut(document, block);
+  if (!layout) return std::nullopt;
   const QPointF origin = layoutOrigin(document, block);
-  const QTextLayout* layout = block.layout();
-  if (!layout || layout->lineCount() == 0) return std::nullopt;
   const QTextLine line = layout->lineForTextPosition(std::clamp(position - block.position(), 0, block.length() - 1));
   if (!line.isValid()) return lineRect(layout->lineAt(layout->lineCount() - 1), origin);
   return lineRect(line, origin);
@@ -96,10 +109,9 @@ std::optional<QRectF> lineRectAt(const QTextDocument& document, int position) {
 
 std::optional<QRectF> lastLineRect(const QTextDocument& document, const QTextBlock& block) {
   if (!block.isValid()) return std::nullopt;
-  const QPointF origin = layoutOrigin(document, block);
-  const QTextLayout* layout = block.layout();
-  if (!layout || layout->lineCount() == 0) return std::nullopt;
-  return lineRect(layout->lineAt(layout->lineCount() - 1), origin);
+  const QTextLayout* layout = laidOut(document, block);
+  if (!layout) return std::nullopt;
+  return lineRect(layout->lineAt(layout->lineCount() - 1), layoutOrigin(document, block));
 }
 
 std::optional<QRectF> tableCellRect(const QTextDocument& document, int position) {

@@ -251,5 +251,32 @@ TEST(BlockPainting, MediaCellsFitTheWritingWidthLessTheirIndent) {
   EXPECT_EQ(live.steps(), 0u);
 }
 
+TEST(BlockPainting, RefittingMediaCellsLeavesNoBlockUnlaidOut) {
+  // Long enough for Qt to lay out lazily beyond the viewport.
+  std::vector<Block> blocks;
+  for (int i = 0; i < 600; ++i) {
+    const QString id = QStringLiteral("B%1").arg(i);
+    blocks.push_back(i % 25 == 7 ? Block::make(id, BlockKind::image, QString())
+                                 : paragraph(id, QStringLiteral("Paragraph %1 with a few words to wrap.").arg(i)));
+  }
+  LiveEditor live(blocks);
+  live.open();
+  QTextDocument& document = *live.view()->document();
+  const auto unlaid = [&] {
+    document.documentLayout()->documentSize();
+    int count = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      count += block.layout()->lineCount() == 0;
+    return count;
+  };
+  EXPECT_EQ(unlaid(), 0);
+  for (const int width : {700, 600, 1000, 650, 900}) {
+    live.view()->resize(width, 700);
+    drainEvents();
+    EXPECT_EQ(unlaid(), 0) << width;
+    EXPECT_TRUE(live.view()->blockFrame(blocks.back().id)) << width;
+  }
+}
+
 } // namespace
 } // namespace velmora::testing
