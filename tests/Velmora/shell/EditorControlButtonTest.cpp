@@ -37,11 +37,11 @@ struct Handle {
     window->show();
   }
 
-  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, at, this->button->mapTo(window.get(), at), this->button->mapToGlobal(at),
-                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-    QApplication::sendEvent(this->button, &event);
+  void mouse(QEvent::Type type, QPointF at, Qt::MouseButton pressed = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(pressed);
+    QMouseEvent event(type, at, button->mapTo(window.get(), at), button->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : pressed, held, Qt::NoModifier);
+    QApplication::sendEvent(button, &event);
   }
 };
 
