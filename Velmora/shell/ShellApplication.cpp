@@ -1,5 +1,6 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
@@ -71,9 +72,10 @@ private:
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
-      : backups_(disk, delays), content_(shell) {}
+      : backups_(disk, delays), content_(shell), notion_(disk, delays) {}
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  NotionImportSeam& notionImport() override { return notion_; }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -91,6 +93,7 @@ private:
 
   DailyBackups backups_;
   Content content_;
+  NotionDescriptionRepair notion_;
 };
 
 // The editor that has the keyboard. No editor view takes part in focus

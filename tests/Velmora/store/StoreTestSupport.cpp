@@ -139,6 +139,15 @@ public:
          title.toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
+  void recordEventWithMembers(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind,
+                              const QString& title, const std::vector<QString>& members, const QString& operation,
+                              const QString&, Timestamp) override {
+    std::string joined;
+    for (const QString& member : members) joined += (joined.empty() ? "" : ",") + member.toStdString();
+    log_("activity.event " + std::string(rawString(kind)) + " " + target.id().toStdString() + " " +
+         title.toStdString() + " [" + joined + "] " + operation.toStdString());
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
   // Stands for the ledger's redaction: notes what the library still holds.
   void redact(ActivityLedger& ledger, const Collection& library) override {
     log_("activity.redact " + std::to_string(library.workspaces.size()) + " workspaces");
