@@ -31,7 +31,10 @@ struct Commit {
   Timestamp now;
   NotionImportResult result;
   Archive next;
-  std::optional<HistoryEntry> step;
+  // Of the step, what the activity event needs (the step itself stays on
+  // the worker: a large one costs to copy and to free).
+  std::optional<QString> operation;
+  std::vector<QString> created;
   std::shared_ptr<SyncCaptureSeam> capture;
   QString destination;
   QPromise<NotionCommitOutcome> promise;
@@ -136,11 +139,10 @@ std::expected<Archive, NotionImportFailure> keepBatch(Commit& commit, const QStr
 
 void recordAndKeep(const Shared& commit) {
   AppStore& store = *commit->store;
-  if (commit->step && commit->next.activity && commit->step->activityOperationID)
+  if (commit->operation && commit->next.activity)
     store.neighbours().activity().recordEventWithMembers(
         *commit->next.activity, ActivityTarget::imported(commit->plan.id), ActivityKind::imported,
-        importSentences::eventTitle, createdThoughts(*commit->step), *commit->step->activityOperationID,
-        store.activityDeviceID(), commit->now);
+        importSentences::eventTitle, commit->created, *commit->operation, store.activityDeviceID(), commit->now);
   commit->capture = store.saving().captureCache()->clone();
   const QString keptFolder = keptBatches::folderBeside(store.file());
   commit->destination = QDir(keptFolder).filePath(commit->plan.id);
@@ -180,10 +182,15 @@ QFuture<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work
     c.next = c.before;
     c.next.collection = c.result.collection;
     if (c.result.imported > 0) {
-      c.step = historyEntryBetween(c.before.collection, c.result.collection, importSentences::stepLabel,
-                                   std::nullopt, c.now);
-      fileStep(c.next.history, undoScopes::lifecycle, *c.step);
+      const HistoryEntry step = historyEntryBetween(c.before.collection, c.result.collection,
+                                                    importSentences::stepLabel, std::nullopt, c.now);
+      fileStep(c.next.history, undoScopes::lifecycle, step);
+      c.operation = step.activityOperationID;
+      c.created = createdThoughts(step);
     }
+    // Only the batch's id and folder are needed from here on; the pages go here.
+    std::vector<NotionImportPage>().swap(c.plan.pages);
+    QSet<QString>().swap(c.selected);
     observe(c, NotionCommitStep::merged);
     return true;
   }).then(&store, [commit](bool) { recordAndKeep(commit); });

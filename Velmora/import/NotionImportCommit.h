@@ -31,7 +31,8 @@
 // painting throughout: every blocking step runs off the GUI thread.
 //
 // The future is cancelled when the store goes before the commit ends.
-// `work` must outlive the commit.
+// `work` must outlive the commit. Hand the plan over with std::move: a
+// copy of thousands of pages would be made on the GUI thread.
 
 #include "core/import/NotionImportError.h"
 #include "core/import/NotionImportMerge.h"

@@ -110,7 +110,7 @@ void BM_CommitImport5000Pages(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Fixture& f = freshFixture();
-    const NotionImportPlan plan = f.nextPlan();
+    NotionImportPlan plan = f.nextPlan();
     QSet<QString> selected;
     for (const NotionImportPage& page : plan.pages) selected.insert(page.id);
     // The moments the commit passes, noted on whichever thread they happen.
@@ -122,7 +122,7 @@ void BM_CommitImport5000Pages(benchmark::State& state) {
 
     const auto start = Steady::now();
     const auto guiStart = threadTime();
-    QFuture<NotionCommitOutcome> done = importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, plan, selected);
+    QFuture<NotionCommitOutcome> done = importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, std::move(plan), std::move(selected));
     while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     gui += threadTime() - guiStart;
     if (!done.result()) state.SkipWithError(done.result().error().description().toStdString().c_str());

@@ -230,16 +230,16 @@ TEST_F(Repair, TheScanReadsTheKeptPageAndTrustsOnlyItsDigest) {
        false},
       {"a page joined with its database",
        [](Repair& r) {
-         const QString page = r.store("Export/P.html", kEmptyDescriptionPage);
+         const QString stored = r.store("Export/P.html", kEmptyDescriptionPage);
          const QString csv = r.store("Export/P " + pid(1) + ".csv", "a,b\n");
-         return r.imported(1, "Export/P.html", NotionIdentity::hash((page + ":" + csv).toUtf8())).id;
+         return r.imported(1, "Export/P.html", NotionIdentity::hash((stored + ":" + csv).toUtf8())).id;
        },
        true},
       {"joined with the database of another page",
        [](Repair& r) {
-         const QString page = r.store("Export/P.html", kEmptyDescriptionPage);
+         const QString stored = r.store("Export/P.html", kEmptyDescriptionPage);
          const QString csv = r.store("Export/P " + pid(2) + ".csv", "a,b\n");
-         return r.imported(1, "Export/P.html", NotionIdentity::hash((page + ":" + csv).toUtf8())).id;
+         return r.imported(1, "Export/P.html", NotionIdentity::hash((stored + ":" + csv).toUtf8())).id;
        },
        false},
   };
@@ -317,11 +317,11 @@ TEST_F(Repair, ApplyingKeepsBlocksSomethingElseUses) {
     std::function<void(Collection&, const QString& thought, const QString& block)> use;
     bool handled;  // the version raised (the block is kept either way)
   };
-  auto workspace = [](Collection& library, std::function<void(Workspace&)> shape) {
+  auto workspace = [](Collection& target, std::function<void(Workspace&)> shape) {
     Workspace w;
     w.id = "W";
     shape(w);
-    library.workspaces.set(w.id, w);
+    target.workspaces.set(w.id, w);
   };
   const std::vector<Case> cases{
       {"a card on a canvas",
