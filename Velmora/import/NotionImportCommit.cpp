@@ -182,11 +182,11 @@ QFuture<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work
     c.next = c.before;
     c.next.collection = c.result.collection;
     if (c.result.imported > 0) {
-      const HistoryEntry step = historyEntryBetween(c.before.collection, c.result.collection,
-                                                    importSentences::stepLabel, std::nullopt, c.now);
-      fileStep(c.next.history, undoScopes::lifecycle, step);
+      HistoryEntry step = historyEntryBetween(c.before.collection, c.result.collection, importSentences::stepLabel,
+                                              std::nullopt, c.now);
       c.operation = step.activityOperationID;
       c.created = createdThoughts(step);
+      fileStep(c.next.history, undoScopes::lifecycle, std::move(step));
     }
     // Only the batch's id and folder are needed from here on; the pages go here.
     std::vector<NotionImportPage>().swap(c.plan.pages);

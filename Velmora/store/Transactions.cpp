@@ -86,7 +86,7 @@ QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& cur
   return current;
 }
 
-void fileStep(Archive::Histories& histories, const QString& scope, const HistoryEntry& entry) {
+void fileStep(Archive::Histories& histories, const QString& scope, HistoryEntry entry) {
   // A new ordinary step cancels pending lifecycle redos; a new lifecycle step
   // cancels every pending redo.
   if (scope == undoScopes::lifecycle) {
@@ -98,7 +98,7 @@ void fileStep(Archive::Histories& histories, const QString& scope, const History
     clearRedo(histories, undoScopes::lifecycle);
   }
   History history = histories.value(scope);
-  history.record(entry);
+  history.record(std::move(entry));
   histories.set(scope, std::move(history));
 }
 

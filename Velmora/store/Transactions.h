@@ -45,7 +45,8 @@ QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& cur
 // empties every redo stack, any other step the lifecycle scope's; then the
 // scope records it (History::record). Pure, so a step prepared off the GUI
 // thread (an import, a repair) is filed exactly as commit() files one.
-void fileStep(Archive::Histories& histories, const QString& scope, const HistoryEntry& entry);
+// The step is taken by value: a large one (an import) is moved in, not copied.
+void fileStep(Archive::Histories& histories, const QString& scope, HistoryEntry entry);
 
 class Transactions {
 public:
