@@ -131,7 +131,8 @@ TEST_F(NotionImportCommit, PagesJoinTheLibraryAsOneUndoableStep) {
   EXPECT_TRUE(library.neighbours.logged("notion.scheduleDescriptionRepair"));
 
   // The library file holds it: a relaunch finds the pages and the workspace.
-  AppStore& reopened = library.restart();
+  store = &library.restart();
+  AppStore& reopened = *store;
   const Collection& read = reopened.archive().collection;
   for (const NotionImportPage& page : plan.pages) EXPECT_TRUE(read.thoughts.contains(page.thoughtID()));
   ASSERT_TRUE(read.workspaces.contains(*outcome->workspaceID));
