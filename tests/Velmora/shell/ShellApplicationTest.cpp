@@ -8,6 +8,8 @@
 
 #include "core/storage/LibraryDisk.h"
 
+#include "tests/support/QueuedCallCounter.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -95,8 +97,10 @@ TEST_F(ShellApplicationTest, BringingTheWindowForwardAbandonsAPendingClose) {
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   shell.window()->close();
   shell.bringForward();
-  testing::spinUntil([&] { return !shell.store()->archiveNeedsSave(); });
-  testing::spinUntil([] { return false; }, 100);
+  // The close waited for the save; once it is written, the close's answer
+  // has been given.
+  ASSERT_TRUE(testing::spinUntil([&] { return !shell.store()->isSaving() && !shell.store()->archiveNeedsSave(); }));
+  testing::deliverQueued();
   EXPECT_TRUE(shell.window()->isVisible());
 }
 
@@ -108,10 +112,13 @@ namespace {
 
 TEST_F(ShellApplicationTest, QuittingWhileTheLibraryIsReadCreatesNoStore) {
   ShellApplication shell(library());
+  testing::QueuedCallCounter arrivals(shell);
   shell.start();
   shell.requestQuit();
   EXPECT_FALSE(shell.quitting()) << "nothing to save yet: it ends at once";
-  testing::spinUntil([] { return false; }, 300);
+  // What was read arrives as a queued call on the shell.
+  ASSERT_TRUE(testing::spinUntil([&] { return arrivals.count() >= 1; }));
+  testing::deliverQueued();
   EXPECT_EQ(shell.store(), nullptr);
 }
 

@@ -102,12 +102,18 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
   }();
   library.neighbours.capture->change = [captured](Archive& archive) { archive.sync = captured; };
 
+  // The capture waits at a gate until the save has attached its
+  // continuation, so the result arrives as a queued call; that call queues
+  // the write behind the held one.
+  auto capturing = std::make_shared<Gate>();
+  library.neighbours.capture->gate = capturing;
   commitBlockText(*store, block, QStringLiteral("written"));
+  drainEvents(); // the edit's publication, so the next queued call is the capture's
+  QueuedCallCounter arrivals(*store);
   QFuture<bool> save = store->flushAsync();
-  // Let the capture finish and its continuation queue the write behind the held one.
-  QElapsedTimer settling;
-  settling.start();
-  while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(capturing->awaitReached());
+  capturing->open();
+  ASSERT_TRUE(waitUntil([&] { return arrivals.count() == 1; }));
   ASSERT_EQ(library.neighbours.capture->prepared, 1);
 
   // A received row changes the replica while the write waits.
