@@ -117,7 +117,7 @@ std::vector<Change> naiveDiff(const Reference& before, const Reference& after)
 template<class Hash>
 class PersistentMapShapes : public ::testing::Test {
 protected:
-  using Map = PersistentMap<int, int, Hash>;
+  using ShapedMap = PersistentMap<int, int, Hash>;
 };
 using Hashes = ::testing::Types<SpreadHash, FiveHashes, TopBitsOnly, ManyCollisions>;
 TYPED_TEST_SUITE(PersistentMapShapes, Hashes);
@@ -127,7 +127,7 @@ TYPED_TEST_SUITE(PersistentMapShapes, Hashes);
 // on history), and every earlier snapshot still holds what it held.
 TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   const bool spread = std::is_same_v<TypeParam, SpreadHash>;
   const int operations = spread ? 200'000 : 40'000;
   const int keyRange = spread ? 20'000 : 3'000;
@@ -178,7 +178,7 @@ TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
 // for edited copies (sharing structure) and for maps built independently.
 TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   auto randomEntries = [&](int count, int keyRange) {
     Reference entries;
@@ -221,7 +221,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 // of insertion or on keys that came and went.
 TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(7);
   std::vector<int> keys(1500);
   std::iota(keys.begin(), keys.end(), 0);
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
       Write{"remove", [](auto& m, auto& e) { if (!e.empty()) { EXPECT_TRUE(m.remove(e.begin()->first)); e.erase(e.begin()); } }},
       Write{"removeAbsent", [](auto& m, auto&) { EXPECT_FALSE(m.remove(1)); }},
       Write{"removeAll", [](auto& m, auto& e) { for (const auto& [k, v] : std::map(e)) m.remove(k); e.clear(); }})),
-  [](const auto& info) { return std::get<1>(info.param).name + std::to_string(std::get<0>(info.param)); });
+  [](const auto& test) { return std::get<1>(test.param).name + std::to_string(std::get<0>(test.param)); });
 
 // Snapshots handed to other threads: each edits and drops its own copies
 // while the original is read; reference counts must hold up.
@@ -505,7 +505,7 @@ namespace {
 // node), the same iteration order, the last value of a repeated key.
 TYPED_TEST(PersistentMapShapes, FromEntriesEqualsRepeatedSets)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   for (int size : {0, 1, 2, 17, 300, 5000}) {
     std::vector<std::pair<int, int>> entries;

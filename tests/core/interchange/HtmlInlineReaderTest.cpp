@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"RefusedNestedAnchorInsideALink",
                    "<p><a href='https://example.com/'>out <a href='/rel'>in</a></a></p>", "out in (/rel)",
                    marksOf({{.start = 0, .length = 4, .link = QStringLiteral("https://example.com/")}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlInlineReader, UnderlineFromTagAndStyle) {
   const Inline read = readOne("<p><u>a</u><span style='text-decoration: underline'>b</span></p>");

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<script>x()</script><style>p{}</style><p>a<noscript>n</noscript><template>t</template></p>"
                   "<link rel=x><meta name=y>",
                   "paragraph 0 'a'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlReader, CodeLanguageFromTheFirstLanguageClass) {
   struct Case {

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    marksOf({{.start = 0, .length = 2, .strike = true},
                             {.start = 2, .length = 1, .link = QStringLiteral("https://example.com/b.png")}}),
                    true, only(Adaptations::imagesAsLinks)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MarkdownInlineReader, ResolverRewritesLinkDestinations) {
   const LinkResolver resolve = [](const QString& address) -> std::optional<QString> {

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"HtmlBlockThroughTheHtmlReader", "<div><h5>x</h5></div>", "heading3 0 'x'",
                   adaptations({Adaptations::smallerHeadings})},
         BlockCase{"UnusableHtmlBlockStaysText", "<div>\n</div>", "paragraph 0 '<div><LS></div>'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MarkdownReader, IndentsStayWithinTheModel) {
   QString list;

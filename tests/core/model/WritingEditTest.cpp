@@ -161,8 +161,8 @@ TEST_P(WritingEditCase, TakesTheQuickPathOnlyForStructureKeepingEdits) {
   EXPECT_EQ(library, expected) << "only the changed blocks are written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WritingEditCase, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Cases, WritingEditCase, ::testing::ValuesIn(kCases), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;

@@ -86,7 +86,7 @@ TEST(TaskMetadata, AFollowLinkStaysOnlyWhileItsChipStaysAnUnchangedReminder) {
   const DateMention chip{QStringLiteral("D1"), Timestamp{500}, true, QStringLiteral("Europe/Berlin")};
   auto withChips = [](std::vector<DateMention> chips) {
     Block block = todo();
-    for (const DateMention& chip : chips) block.marks.push_back(TextMark{.start = 0, .length = 1, .dateMention = chip});
+    for (const DateMention& each : chips) block.marks.push_back(TextMark{.start = 0, .length = 1, .dateMention = each});
     return block;
   };
   TaskPlanning following = planning();
