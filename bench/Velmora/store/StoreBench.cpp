@@ -10,8 +10,8 @@
 #include "Velmora/store/AppStore.h"
 
 #include "bench/support/BenchLibrary.h"
+#include "core/history/WritingEdit.h"
 #include "core/model/Availability.h"
-#include "core/model/WritingEdit.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <benchmark/benchmark.h>

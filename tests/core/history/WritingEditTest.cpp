@@ -1,4 +1,4 @@
-#include "core/model/WritingEdit.h"
+#include "core/history/WritingEdit.h"
 
 #include <gtest/gtest.h>
 
