@@ -10,7 +10,10 @@
 # use; their headers appear in its headers, so they are linked publicly.
 # PUBLIC_LINKS and LINKS are third-party targets (public when its headers
 # include theirs). Every declaration is also a row of the layering table
-# that the include scan holds each file to (cmake/LayeringScan.cmake).
+# that the include scan holds each file to (cmake/CheckLayering.cmake).
+#
+# The calling folder sets VELMORA_PCH (the precompiled header its libraries
+# share) and VELMORA_UNITY_BATCH (see cmake/VelmoraBuildSpeed.cmake).
 
 function(velmora_layer_row name)
   cmake_parse_arguments(ARG "" "" "SOURCES;USES" ${ARGN})
@@ -52,6 +55,7 @@ function(velmora_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_USES} ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_LINKS} velmora_warnings)
+  velmora_speed_up(${name} PCH ${VELMORA_PCH} UNITY ${VELMORA_UNITY_BATCH})
   velmora_layer_row(${name} SOURCES ${sources} USES ${ARG_USES})
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "core/activity/ActivityEvent.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 ActivityEvent JsonCoding<ActivityEvent>::read(const JsonValue& v) {

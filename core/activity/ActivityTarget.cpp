@@ -1,5 +1,7 @@
 #include "core/activity/ActivityTarget.h"
 
+#include "core/foundation/JsonCoding.h"
+
 #include <array>
 #include <string_view>
 

@@ -1,4 +1,5 @@
 #include "core/dates/DateMention.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <QTimeZone>
 

@@ -34,7 +34,7 @@ struct ManyCollisions { // about 300 hashes spread over the trie, ~10 keys each
   std::uint64_t operator()(int key) const { return PersistentHash<int>{}(key % 300); }
 };
 
-using Reference = std::map<int, int>;
+using ReferenceMap = std::map<int, int>;
 
 static_assert(std::forward_iterator<PersistentMap<QString, int>::const_iterator>);
 
@@ -96,7 +96,7 @@ std::vector<Change> structuralDiff(const Map& before, const Map& after)
   return out;
 }
 
-std::vector<Change> naiveDiff(const Reference& before, const Reference& after)
+std::vector<Change> naiveDiff(const ReferenceMap& before, const ReferenceMap& after)
 {
   std::vector<Change> out;
   for (const auto& [k, v] : before) {
@@ -181,7 +181,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
   using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   auto randomEntries = [&](int count, int keyRange) {
-    Reference entries;
+    ReferenceMap entries;
     while (int(entries.size()) < count)
       entries[int(random() % unsigned(keyRange))] = int(random() % 3);
     return entries;
@@ -189,11 +189,11 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 
   for (int edits : {0, 1, 2, 10, 300, 3000}) {
     SCOPED_TRACE(edits);
-    const Reference baseEntries = randomEntries(2000, 6000);
+    const ReferenceMap baseEntries = randomEntries(2000, 6000);
     const Map base = buildFrom<Map>(baseEntries);
 
     Map edited = base;
-    Reference editedEntries = baseEntries;
+    ReferenceMap editedEntries = baseEntries;
     for (int i = 0; i < edits; ++i) {
       const int key = int(random() % 6000);
       if (random() % 3 == 0) {
@@ -208,7 +208,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
     EXPECT_EQ(structuralDiff(base, edited), naiveDiff(baseEntries, editedEntries));
     EXPECT_EQ(structuralDiff(edited, base), naiveDiff(editedEntries, baseEntries));
 
-    const Reference otherEntries = randomEntries(1500 + edits % 1000, 6000);
+    const ReferenceMap otherEntries = randomEntries(1500 + edits % 1000, 6000);
     const Map other = buildFrom<Map>(otherEntries);
     EXPECT_EQ(structuralDiff(base, other), naiveDiff(baseEntries, otherEntries));
     EXPECT_EQ(structuralDiff(other, edited), naiveDiff(otherEntries, editedEntries));
@@ -471,25 +471,25 @@ TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap)
 
 namespace {
 
-struct Named {
+struct NamedRecord {
   QString id;
   int n = 0;
-  friend bool operator==(const Named&, const Named&) = default;
+  friend bool operator==(const NamedRecord&, const NamedRecord&) = default;
 };
 
 // `map.set(record.id, std::move(record))` must store under the record's id,
 // whichever argument the compiler evaluates first.
 TEST(PersistentMap, SettingARecordUnderItsOwnMovedIdKeepsTheKey) {
-  velmora::PersistentMap<QString, Named> map;
-  velmora::PersistentMap<QString, Named>::Builder builder;
+  velmora::PersistentMap<QString, NamedRecord> map;
+  velmora::PersistentMap<QString, NamedRecord>::Builder builder;
   for (int i = 0; i < 3; ++i) {
-    Named a{QString::number(i), i};
+    NamedRecord a{QString::number(i), i};
     map.set(a.id, std::move(a));
-    Named b{QString::number(i), i};
+    NamedRecord b{QString::number(i), i};
     builder.set(b.id, std::move(b));
   }
   const auto built = std::move(builder).build();
-  for (const auto* m : std::array<const velmora::PersistentMap<QString, Named>*, 2>{&map, &built}) {
+  for (const auto* m : std::array<const velmora::PersistentMap<QString, NamedRecord>*, 2>{&map, &built}) {
     ASSERT_EQ(m->size(), 3);
     ASSERT_NE(m->find(QStringLiteral("2")), nullptr);
     EXPECT_EQ(m->find(QStringLiteral("2"))->id, QStringLiteral("2"));

@@ -58,12 +58,12 @@ Growth measured(const std::function<bool(const QString&)>& reading, const QStrin
       }
     }
     const double report[3] = {least[0], least[1], ok ? 1.0 : 0.0};
-    [[maybe_unused]] const ssize_t written = write(channel[1], report, sizeof report);
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], report, sizeof report);
     _exit(0);
   }
   close(channel[1]);
   double report[3] = {0, 0, 0};
-  const ssize_t got = read(channel[0], report, sizeof report);
+  const ssize_t got = ::read(channel[0], report, sizeof report);
   close(channel[0]);
   int status = 0;
   rusage usage{};
