@@ -10,7 +10,7 @@
 #include "core/model/BlockMoves.h"
 #include "core/model/Trash.h"
 #include "core/model/WritingStructure.h"
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <QHash>
 #include <QSet>

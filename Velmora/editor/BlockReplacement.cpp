@@ -3,7 +3,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/store/AppStore.h"
 
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <QSet>
 

@@ -11,7 +11,7 @@
 #include "core/foundation/Identifiers.h"
 #include "core/model/ReadableText.h"
 #include "core/model/WritingStructure.h"
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <QSet>
 #include <QSettings>

@@ -6,7 +6,7 @@
 
 #include "core/model/SimpleTables.h"
 #include "core/model/WritingStructure.h"
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <algorithm>
 

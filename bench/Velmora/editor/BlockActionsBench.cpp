@@ -1,24 +1,22 @@
 // The editor's block actions and block geometry on the 2,000-block thought
-// of the generated 100k-block library (1,000 in a smoke run), as the program
-// shows it (the root view's focused-thought page, offscreen), with a real
-// store over a library file:
+// of the generated 100k-block library (1,000 in a smoke run), in the editor
+// at the size of the focused-thought page of a 1120 by 800 window,
+// offscreen, with a real store over a library file:
 // - painting one viewport while scrolling, with 500 blocks selected as
 //   blocks (layout of what comes into view, the highlight, the text);
 // - the block under a point, from the cached frames, and the first look-up
 //   after a change, when none is cached;
 // - duplicating 200 selected blocks, command to persisted step;
 // - moving 200 blocks into another thought, command to persisted step.
+#include "bench/support/BenchStore.h"
 #include "Velmora/editor/BlockActions.h"
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/shell/FocusedThought.h"
-#include "Velmora/shell/RootView.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/StoreNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
-#include "core/storage/LibraryDisk.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,35 +46,34 @@ struct Fixture {
   StoreNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
-  std::unique_ptr<RootView> root;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<BlockEditor> shown;
 
   Fixture() {
     Archive archive;
     archive.collection = benchEditorLibrary();
     archive.session.focused = kThought;
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
-    root = std::make_unique<RootView>(*store, AppearanceSettings{});
-    root->resize(1120, 800);
-    root->show();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
+    store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+    // The writing page of a 1120 by 800 window beside its sidebar.
+    window = std::make_unique<QWidget>();
+    window->resize(852, 736);
+    shown = std::make_unique<BlockEditor>(*store, kThought, BlockEditorOptions{}, window.get());
+    shown->textView()->setGeometry(0, 0, 852, 736);
+    window->show();
     settle();
-    if (!editor()) std::abort();
   }
 
   ~Fixture() {
-    root.reset();
+    shown.reset();
+    window.reset();
     store.reset();
     QCoreApplication::processEvents();
   }
 
-  BlockEditor* editor() const { return root->focusedThought() ? root->focusedThought()->editor() : nullptr; }
+  BlockEditor* editor() const { return shown.get(); }
   BlockEditorCoordinator& coordinator() const { return editor()->coordinator(); }
   BlockTextView* view() const { return editor()->textView(); }
   static void settle() {
