@@ -10,14 +10,21 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
 
+#ifndef Q_MOC_RUN
+#include "Velmora/store/StoreValues.h"
+#endif
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace velmora {
@@ -26,6 +33,9 @@ class AppStore;
 class ControlButton;
 class NoticeBanner;
 class SearchLayer;
+class SettingsView;
+class StorageRecoveryBanner;
+class StorageRecoveryController;
 class WindowToolbar;
 class WorkingSurface;
 
@@ -36,18 +46,28 @@ public:
   static constexpr int kSidebarMilliseconds = 260;
 
   RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent = nullptr);
+  ~RootView() override;
 
   // What "Start writing" does; the button is disabled while the library is
   // read-only.
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
   // What the notice's "Open" does with a restored workspace's id.
   void setOpenWorkspace(std::function<void(const QString&)> open);
+  // The store's recovery controller and the way into the settings, for the
+  // storage recovery banner (without them it retries with its own).
+  void setStorageRecovery(StorageRecoveryController* recovery, std::function<void(SettingsPage)> openSettings);
+  // Makes the settings screen each time the settings show; without it they
+  // show a placeholder.
+  void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
   NoticeBanner* noticeBanner() const { return notice_; }
   SearchLayer* searchLayer() const { return search_; }
-  QLabel* storageBanner() const { return storageBanner_; }
+  // The recovery banner while there is a storage error, else null.
+  StorageRecoveryBanner* storageBanner() const;
+  // The settings screen while it shows, else null.
+  SettingsView* settingsView() const;
   ControlButton* startWritingButton() const { return startButton_; }
   // The empty state's invitation ("Room for a thought." and "Start
   // writing"); hidden while the library couldn't be read, where it would
@@ -67,6 +87,8 @@ private:
   QWidget* makePlaceholderPage(RootPage page);
   void placeNotice();
   void showSidebar(bool shown);
+  void refreshStorageBanner();
+  void refreshSettingsView();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -77,7 +99,13 @@ private:
   QVariantAnimation* sidebarMotion_ = nullptr;
   bool sidebarShown_ = true;
   WindowToolbar* toolbar_ = nullptr;
-  QLabel* storageBanner_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QPointer<StorageRecoveryBanner> storageBanner_;
+  QPointer<StorageRecoveryController> recovery_;
+  std::unique_ptr<StorageRecoveryController> ownRecovery_;
+  std::function<void(SettingsPage)> openSettings_;
+  std::function<SettingsView*(QWidget*)> makeSettings_;
+  QPointer<SettingsView> settingsView_;
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;
