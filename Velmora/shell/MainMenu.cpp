@@ -189,11 +189,19 @@ void MainMenu::validate() {
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
   // Sent to the focus widget before the shortcuts are matched: the items
   // are brought up to date so that the match sees current enabling.
-  if (event->type() == QEvent::ShortcutOverride) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) validate();
-  }
-  return QObject::eventFilter(watched, event);
+  if (event->type() != QEvent::ShortcutOverride || watched != QApplication::focusWidget())
+    return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  validate();
+  // An editor text view would take the standard keys (Ctrl+Z, Ctrl+K, …)
+  // for its own text commands; the menu's items answer them instead, the
+  // editor's through EditorCommandTarget. A text field keeps its own.
+  if (!dynamic_cast<EditorCommandTarget*>(QApplication::focusWidget())) return false;
+  const QKeySequence pressed(key->keyCombination());
+  for (const auto& [command, entry] : actions_)
+    if (entry.action->isEnabled() && entry.action->shortcut() == pressed) return true;
+  return false;
 }
 
 void MainMenu::trigger(MenuCommand command, MenuTarget target) {
