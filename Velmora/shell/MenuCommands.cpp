@@ -100,7 +100,7 @@ void trashCurrentItem(MenuHost& host, AppStore& store) {
     return;
   }
   if (session.focused && isAvailable(store.archive().collection, *session.focused))
-    store.neighbours().contentOperations().trash(store, *session.focused);
+    host.requestTrashWriting(*session.focused);
 }
 
 void checkForUpdates(MenuHost& host) {

@@ -43,6 +43,8 @@ public:
   virtual void explore(const ContentRef& ref) = 0;
   // Asks, then moves the workspace to the Trash.
   virtual void requestTrashWorkspace(const QString& workspaceID) = 0;
+  // Asks where needed, then moves the writing to the Trash.
+  virtual void requestTrashWriting(const ContentRef& ref) = 0;
   virtual void quit() = 0;
 };
 

@@ -30,15 +30,22 @@ PageHeader::PageHeader(int contentWidth, QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(24, 20, 24, 18);
   content_ = new QWidget(this);
   content_->setMaximumWidth(contentWidth);
+  content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* stack = new QVBoxLayout(content_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
-  outer->addWidget(content_, 1, Qt::AlignHCenter);
+  // The block takes the width up to its maximum; what is left goes to both
+  // sides alike. (An alignment would shrink it to its items' width.)
+  outer->addStretch(0);
+  outer->addWidget(content_, 1);
+  outer->addStretch(0);
 }
 
 void PageHeader::addItem(QWidget* item) {
   static_cast<QVBoxLayout*>(content_->layout())->addWidget(item, 0, Qt::AlignLeft);
 }
+
+void PageHeader::addFullWidthItem(QWidget* item) { static_cast<QVBoxLayout*>(content_->layout())->addWidget(item); }
 
 // ---- tabs and segments ----
 

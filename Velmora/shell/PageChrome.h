@@ -26,7 +26,10 @@ class PageHeader final : public QWidget {
   Q_OBJECT
 public:
   PageHeader(int contentWidth, QWidget* parent = nullptr);
+  // At its own width, on the left.
   void addItem(QWidget* item);
+  // Across the whole block (a filter field).
+  void addFullWidthItem(QWidget* item);
   QWidget* content() const { return content_; }
 
 private:

@@ -7,6 +7,8 @@
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/StoreDialogs.h"
+#include "Velmora/shell/TrashPage.h"
 #include "Velmora/shell/WorkingSurface.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
@@ -74,7 +76,10 @@ bool libraryUnavailable(const AppStore& store) {
 } // namespace
 
 RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
-    : QWidget(parent), store_(store), appearance_(appearance) {
+    : QWidget(parent),
+      store_(store),
+      appearance_(appearance),
+      removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()) {
   setMinimumSize(760, 508);
   setTextColor(this, primaryText(appearance_.appearance));
 
@@ -123,7 +128,9 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
 
   pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
-    QWidget* widget = page == RootPage::empty ? makeEmptyState() : makePlaceholderPage(page);
+    QWidget* widget = page == RootPage::empty   ? makeEmptyState()
+                      : page == RootPage::trash ? makeTrashPage()
+                                                : makePlaceholderPage(page);
     pageWidgets_[page] = widget;
     pages_->addWidget(widget);
   }
@@ -245,6 +252,17 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   setTextColor(label, secondaryText(appearance_.appearance));
   layout->addWidget(label, 0, Qt::AlignCenter);
   return widget;
+}
+
+QWidget* RootView::makeTrashPage() {
+  auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
+  surface->setIncreasedContrast(appearance_.increasedContrast);
+  surfaces_.push_back(surface);
+  auto* layout = new QVBoxLayout(surface);
+  layout->setContentsMargins(0, 0, 0, 0);
+  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
+  layout->addWidget(trashPage_);
+  return surface;
 }
 
 void RootView::refresh() {

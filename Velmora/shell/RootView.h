@@ -32,10 +32,12 @@ namespace velmora {
 class AppStore;
 class ControlButton;
 class NoticeBanner;
+class RemovalAlertPresenter;
 class SearchLayer;
 class SettingsView;
 class StorageRecoveryBanner;
 class StorageRecoveryController;
+class TrashPage;
 class WindowToolbar;
 class WorkingSurface;
 
@@ -75,6 +77,7 @@ public:
   QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
+  TrashPage* trashPage() const { return trashPage_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -85,6 +88,7 @@ protected:
 private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
+  QWidget* makeTrashPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();
@@ -92,6 +96,8 @@ private:
 
   AppStore& store_;
   AppearanceSettings appearance_;
+  // The confirmations the pages ask for.
+  std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
   std::function<void()> startWriting_;
   RootPage page_ = RootPage::empty;
   QWidget* mainRow_ = nullptr;
@@ -112,6 +118,7 @@ private:
   QWidget* emptyInvitation_ = nullptr;
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
+  TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
 };
 

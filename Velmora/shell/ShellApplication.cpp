@@ -28,6 +28,7 @@
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
+#include "Velmora/store/WritingTrash.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -139,6 +140,9 @@ public:
   }
   void requestTrashWorkspace(const QString& workspaceID) override {
     if (shell_.store_) velmora::requestTrashWorkspace(*shell_.store_, *shell_.removalPresenter_, workspaceID);
+  }
+  void requestTrashWriting(const ContentRef& ref) override {
+    if (shell_.store_) velmora::requestTrashWriting(*shell_.store_, *shell_.removalPresenter_, ref);
   }
   void quit() override { shell_.requestQuit(); }
 

@@ -36,6 +36,19 @@ const char* symbolSVG(ShellSymbol symbol) {
            "<rect x='16.5' y='5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
            "<rect x='5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>"
            "<rect x='16.5' y='16.5' width='8.5' height='8.5' rx='2' fill='none' stroke='COLOR' stroke-width='1.8'/>";
+  case ShellSymbol::textLines:
+    return "<path d='M6 8 H24 M6 13 H19 M6 18 H24 M6 23 H15' stroke='COLOR' stroke-width='1.8' "
+           "stroke-linecap='round'/>";
+  case ShellSymbol::quote:
+    return "<path d='M7 8 V22' stroke='COLOR' stroke-width='2.4' stroke-linecap='round'/>"
+           "<path d='M12 10 H24 M12 15 H22 M12 20 H19' stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>";
+  case ShellSymbol::checklist:
+    return "<path d='M5 9.5 L7 11.5 L10.5 7 M5 19.5 L7 21.5 L10.5 17' fill='none' stroke='COLOR' stroke-width='1.8' "
+           "stroke-linecap='round' stroke-linejoin='round'/>"
+           "<path d='M14 9.5 H25 M14 19.5 H25' stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>";
+  case ShellSymbol::ellipsis:
+    return "<circle cx='8' cy='15' r='1.9' fill='COLOR'/><circle cx='15' cy='15' r='1.9' fill='COLOR'/>"
+           "<circle cx='22' cy='15' r='1.9' fill='COLOR'/>";
   case ShellSymbol::exclamationCircle:
     return "<circle cx='15' cy='15' r='11' fill='none' stroke='COLOR' stroke-width='1.8'/>"
            "<line x1='15' y1='9' x2='15' y2='16.5' stroke='COLOR' stroke-width='2' stroke-linecap='round'/>"
@@ -67,6 +80,10 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::back: return {"go-previous-symbolic", "go-previous"};
   case ShellSymbol::forward: return {"go-next-symbolic", "go-next"};
   case ShellSymbol::workspace: return {"view-grid-symbolic", "view-grid"};
+  case ShellSymbol::textLines: return {"format-justify-left-symbolic", "format-justify-left"};
+  case ShellSymbol::quote: return {"format-text-blockquote-symbolic", "format-text-blockquote"};
+  case ShellSymbol::checklist: return {"checkbox-checked-symbolic", "checkbox-checked"};
+  case ShellSymbol::ellipsis: return {"view-more-horizontal-symbolic", "view-more-symbolic"};
   case ShellSymbol::exclamationCircle: return {"dialog-warning-symbolic", "dialog-warning"};
   case ShellSymbol::chevronDown: return {"pan-down-symbolic", "go-down"};
   case ShellSymbol::chevronUp: return {"pan-up-symbolic", "go-up"};

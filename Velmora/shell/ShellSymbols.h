@@ -8,7 +8,7 @@
 namespace velmora {
 
 enum class ShellSymbol {
-  sidebar, dismiss, compose, back, forward, workspace,
+  sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis,
   // The settings, the recovery banner and the update button.
   exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
 };

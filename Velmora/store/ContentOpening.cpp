@@ -64,7 +64,10 @@ void showWriting(AppStore& store, const ContentRef& ref) {
 
 void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request) {
   if (!isAvailable(store.archive().collection, ref)) return;
-  if (isStandaloneTask(store.archive().collection, ref)) return;
+  if (isStandaloneTask(store.archive().collection, ref)) {
+    openStandaloneTask(store, context, ref.rawID, request.recordHistory);
+    return;
+  }
 
   NavigationLocation left = navigationLocation(store);
   store.stabilizeSidebar();
@@ -91,6 +94,33 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
     }
   }
   store.saving().schedule();
+}
+
+void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory) {
+  const Collection& library = store.archive().collection;
+  const ContentRef ref = ContentRef::block(blockID);
+  const Block* block = library.blocks.find(blockID);
+  if (!block || !isStandaloneTask(library, ref) || !isAvailable(library, ref)) return;
+  const TaskListPage page = block->checked ? TaskListPage::completed : TaskListPage::all;
+
+  NavigationLocation left = navigationLocation(store);
+  if (context.ensureCanLeave && !context.ensureCanLeave()) return;
+  if (recordHistory) recordNavigation(store, context.navigation, std::move(left));
+
+  TaskListSeam& tasks = store.taskSession();
+  tasks.leaveList();
+  tasks.setScope(std::nullopt);
+  tasks.setPage(page);
+  tasks.revealTask(blockID);
+  store.updateInterface([](InterfaceState& ui) {
+    ui.showSettings = false;
+    ui.showSearch = false;
+    ui.showTrash = false;
+    ui.browserDestination.reset();
+    ui.browsingTasks = true;
+  });
+  if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
+  tasks.renewFocusToken();
 }
 
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,

@@ -1,12 +1,13 @@
 #pragma once
-// Bringing writing into view: a thought, a block, or a passage inside one.
-// These decide whether the step goes on the Back stack, which pages close,
-// what the editor is asked to reveal and how it takes focus, and what is
-// remembered (sidebar order, opened date). Every guard fails silently. They
-// run on the GUI thread and never wait, except for the leave question.
+// Bringing writing into view: a thought, a block, a passage inside one, or a
+// standalone task. These decide whether the step goes on the Back stack,
+// which pages close, what the editor is asked to reveal and how it takes
+// focus, and what is remembered (sidebar order, opened date). Every guard
+// fails silently. They run on the GUI thread and never wait, except for the
+// leave question.
 //
-// Standalone tasks open on the task screen; until that screen exists, such a
-// block opens nowhere.
+// Standalone tasks open on the task screen (through the task list seam),
+// never in the editor.
 
 #include "Velmora/store/StoreSeams.h"
 
@@ -31,7 +32,15 @@ struct OpeningContext {
 // Shows the writing in the editor. `withinWorkspace` keeps the open workspace
 // (and selects the writing's card there); otherwise leaving is checked first.
 // A Back step is recorded only when the place left is not this very writing.
+// A standalone task goes to openStandaloneTask() with the same recordHistory.
 void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request);
+
+// Shows an available standalone task on the task screen: everywhere, on the
+// completed page when it is checked and on all tasks otherwise (never
+// today), the only one selected and scrolled to, the table focused. Leaving
+// is checked first; the Back step is recorded whenever asked for. The
+// session, opened dates and activity are left alone, and nothing is saved.
+void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory);
 
 // Shows the writing that holds `blockID` and scrolls its editor to the block;
 // on writing already shown it only records the reading place and scrolls.

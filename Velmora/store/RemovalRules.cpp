@@ -8,20 +8,28 @@
 namespace velmora {
 
 // Whole-map by nature: a permanent deletion may touch any connection.
+// Both walk with forEach, which visits the leaves in place; the removals are
+// made afterwards, so the walk never meets a changed map.
 Collection::Connections connectionsAfterDeletion(const Collection::Connections& connections,
                                                  const QSet<ContentRef>& deleted) {
+  std::vector<QString> gone;
+  connections.forEach([&](const QString& id, const Connection& connection) {
+    if (deleted.contains(connection.a) || deleted.contains(connection.b)) gone.push_back(id);
+  });
   Collection::Connections kept = connections;
-  for (const auto& [id, connection] : connections)
-    if (deleted.contains(connection.a) || deleted.contains(connection.b)) kept.remove(id);
+  for (const QString& id : gone) kept.remove(id);
   return kept;
 }
 
 std::optional<Collection::Locations> blockLocationsAfterDeletingThought(
     const std::optional<Collection::Locations>& locations, const QString& thoughtID) {
   if (!locations) return std::nullopt;
+  std::vector<QString> gone;
+  locations->forEach([&](const QString& blockID, const BlockLocation& location) {
+    if (location.thoughtID == thoughtID) gone.push_back(blockID);
+  });
   Collection::Locations kept = *locations;
-  for (const auto& [blockID, location] : *locations)
-    if (location.thoughtID == thoughtID) kept.remove(blockID);
+  for (const QString& id : gone) kept.remove(id);
   return kept;
 }
 

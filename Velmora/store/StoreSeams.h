@@ -83,10 +83,26 @@ public:
   virtual void restore(const ActivitySnapshot&) {}
 };
 
+// The task screen's pages.
+enum class TaskListPage { today, all, completed };
+
 // The task list screen.
 class TaskListSeam {
 public:
   virtual ~TaskListSeam() = default;
+  // Leaving the list: a pending row edit is committed, the rows kept visible
+  // after completion and the edited row are forgotten, and the selection in
+  // the saved state is cleared.
+  virtual void leaveList() {}
+  // The workspace filter; none means everywhere.
+  virtual void setScope(const std::optional<QString>& /*workspaceID*/) {}
+  virtual void setPage(TaskListPage) {}
+  // Shows one task: the query emptied, only this task selected and scrolled
+  // to, the capture row not in use; the saved state is stored with the
+  // scroll position of the current viewport.
+  virtual void revealTask(const QString& /*taskID*/) {}
+  // A fresh focus token: the task table takes keyboard focus.
+  virtual void renewFocusToken() {}
   // Takes the saved state (the JSON stored under "taskListState"); false when
   // it does not decode, and then nothing changes.
   virtual bool restoreSavedState(const QByteArray&) { return false; }
@@ -227,8 +243,6 @@ public:
   virtual void beginWritingCreation(AppStore&, const ContentRef&) {}
   // Abandons a pending key hand-off (its writing left the window).
   virtual void cancelWritingCreation(AppStore&) {}
-  // Moves writing to the Trash, asking first where that is needed.
-  virtual void trash(AppStore&, const ContentRef&) {}
 };
 
 // What the menu asks of the library browsing and history pages. The

@@ -1,6 +1,8 @@
 #include "core/import/NotionIdentity.h"
 
-#include <QCryptographicHash>
+#include "core/foundation/TextTrim.h"
+#include "core/import/Sha256.h"
+
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -65,13 +67,54 @@ std::optional<QString> pageID(const QUrl& url) {
 }
 
 QString stableID(QStringView key) {
-  QByteArray bytes =
-      QCryptographicHash::hash((QStringLiteral("velmora:notion:") + key.toString()).toUtf8(), QCryptographicHash::Sha256).first(16);
-  bytes[6] = static_cast<char>((static_cast<unsigned char>(bytes[6]) & 0x0F) | 0x50);
-  bytes[8] = static_cast<char>((static_cast<unsigned char>(bytes[8]) & 0x3F) | 0x80);
-  const QString hex = QString::fromLatin1(bytes.toHex()).toUpper();
-  return hex.first(8) + QLatin1Char('-') + hex.sliced(8, 4) + QLatin1Char('-') + hex.sliced(12, 4) +
-         QLatin1Char('-') + hex.sliced(16, 4) + QLatin1Char('-') + hex.sliced(20);
+  // Page conversion derives one per block: the system's SHA-256 and direct
+  // formatting keep that cheap.
+  QByteArray text = QByteArrayLiteral("velmora:notion:");
+  text += key.toUtf8();
+  unsigned char bytes[Sha256::kDigestBytes];
+  Sha256::digest(text, bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x50);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  QString id(36, Qt::Uninitialized);
+  QChar* out = id.data();
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = QLatin1Char('-');
+    *out++ = QLatin1Char(kDigits[bytes[i] >> 4]);
+    *out++ = QLatin1Char(kDigits[bytes[i] & 0x0F]);
+  }
+  return id;
+}
+
+QString pageAddress(QStringView pageID) {
+  return QStringLiteral("https://") + QLatin1StringView(kMainHost) + QLatin1Char('/') + pageID.toString();
+}
+
+QString hash(QByteArrayView bytes) { return Sha256::hexOf(bytes); }
+
+QString title(QStringView path) {
+  QStringView name = path;
+  if (const qsizetype slash = name.lastIndexOf(QLatin1Char('/')); slash >= 0) name = name.sliced(slash + 1);
+  if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0) name = name.first(dot);
+  static const QRegularExpression trailingID(QStringLiteral("(?i)[ _-]+[0-9a-f]{32}(_all)?$"));
+  QString text = name.toString();
+  const QRegularExpressionMatch match = trailingID.match(text);
+  if (match.hasMatch()) text.truncate(match.capturedStart());
+  text = trimmedWhitespace(text);
+  return text.isEmpty() ? QStringLiteral("Untitled page") : text;
 }
 
 } // namespace velmora::NotionIdentity
+
+namespace velmora::NotionImporter {
+
+bool isPage(QStringView path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/'))) return false;
+  const QStringView extension = path.sliced(dot + 1);
+  for (const char* page : {"html", "htm", "md", "markdown", "csv"})
+    if (extension.compare(QLatin1StringView(page), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+} // namespace velmora::NotionImporter

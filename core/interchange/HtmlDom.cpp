@@ -1,6 +1,7 @@
 #include "core/interchange/HtmlDom.h"
 
 #include "core/interchange/HtmlForeignContent.h"
+#include "core/interchange/HtmlParseMemory.h"
 
 #include <gumbo.h>
 
@@ -156,26 +157,25 @@ std::vector<HtmlNode> HtmlNode::findAll(const std::function<bool(HtmlNode)>& mat
   return found;
 }
 
-void HtmlDocument::Free::operator()(GumboInternalOutput* output) const {
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
-}
-
 HtmlDocument::~HtmlDocument() = default;
 
 std::optional<HtmlDocument> HtmlDocument::parseBodyFragment(QByteArrayView utf8) {
   const QByteArray html = withoutForeignContent(utf8);
   auto source = std::make_unique<std::string>(html.data(), static_cast<std::size_t>(html.size()));
+  auto memory = std::make_unique<HtmlParseMemory>();
   GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &HtmlParseMemory::allocate;
+  options.deallocator = &HtmlParseMemory::release;
+  options.userdata = memory.get();
   options.fragment_context = GUMBO_TAG_BODY;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   // Each recorded error copies the stack of open elements: with errors on, a
   // deep tree costs the square of its depth in memory.
   options.max_errors = 0;
-  GumboOutput* output = gumbo_parse_with_options(&options, source->data(), source->size());
+  const GumboOutput* output = gumbo_parse_with_options(&options, source->data(), source->size());
   if (output == nullptr) return std::nullopt;
-  std::unique_ptr<GumboInternalOutput, Free> owned(output);
   if (output->root == nullptr || output->root->type != GUMBO_NODE_ELEMENT) return std::nullopt;
-  return HtmlDocument(std::move(owned), std::move(source));
+  return HtmlDocument(std::move(source), std::move(memory), output);
 }
 
 HtmlNode HtmlDocument::body() const {

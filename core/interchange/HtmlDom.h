@@ -15,6 +15,8 @@
 //   and "nearest list item" conditions are met without walking up the tree.
 // Nothing here throws or fails after parsing.
 
+#include "core/interchange/HtmlParseMemory.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct GumboInternalNode;
@@ -86,20 +89,27 @@ public:
 
   HtmlNode body() const;
 
-  HtmlDocument(HtmlDocument&&) noexcept = default;
-  HtmlDocument& operator=(HtmlDocument&&) noexcept = default;
+  HtmlDocument(HtmlDocument&& other) noexcept
+      : source_(std::move(other.source_)), memory_(std::move(other.memory_)),
+        output_(std::exchange(other.output_, nullptr)) {}
+  HtmlDocument& operator=(HtmlDocument&& other) noexcept {
+    source_ = std::move(other.source_);
+    memory_ = std::move(other.memory_);
+    output_ = std::exchange(other.output_, nullptr);
+    return *this;
+  }
   ~HtmlDocument();
 
 private:
-  struct Free {
-    void operator()(GumboInternalOutput* output) const;
-  };
-  HtmlDocument(std::unique_ptr<GumboInternalOutput, Free> output, std::unique_ptr<std::string> source)
-      : source_(std::move(source)), output_(std::move(output)) {}
+  HtmlDocument(std::unique_ptr<std::string> source, std::unique_ptr<HtmlParseMemory> memory,
+               const GumboInternalOutput* output)
+      : source_(std::move(source)), memory_(std::move(memory)), output_(output) {}
 
   // gumbo keeps pointers into its input, so the bytes live as long as the tree.
   std::unique_ptr<std::string> source_;
-  std::unique_ptr<GumboInternalOutput, Free> output_;
+  // Everything gumbo allocated, the tree included (HtmlParseMemory.h).
+  std::unique_ptr<HtmlParseMemory> memory_;
+  const GumboInternalOutput* output_ = nullptr;
 };
 
 } // namespace velmora

@@ -58,16 +58,17 @@ std::map<QString, std::vector<QString>> trashBranchGroups(const Collection& libr
   std::map<QString, std::vector<QString>> groups;
   if (library.trashBlocks.empty()) return groups;
 
-  // Only thoughts that hold a trashed block can group anything; visiting them
-  // in id order makes the lists independent of the map's order.
+  // Only the thoughts that own a trashed block can group anything (found
+  // through the location index, so the cost follows the trash, not the
+  // library); visiting them in id order makes the lists independent of the
+  // map's order.
   std::vector<const Thought*> holders;
-  library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (thought.trashed) return;
-    if (std::any_of(thought.blocks.begin(), thought.blocks.end(),
-                    [&](const QString& id) { return library.trashBlocks.contains(id); }))
-      holders.push_back(&thought);
+  library.trashBlocks.forEach([&](const QString& id, const Timestamp&) {
+    const BlockOwner owner = blockOwner(library, id);
+    if (owner.thought && owner.listed && !owner.thought->trashed) holders.push_back(owner.thought);
   });
   std::sort(holders.begin(), holders.end(), [](const Thought* a, const Thought* b) { return textLess(a->id, b->id); });
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
 
   struct Ancestor {
     const QString* id;

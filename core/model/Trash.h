@@ -33,7 +33,8 @@ std::vector<QString> trashedBranchIDs(const Collection& library, const QString& 
 // Every branch root with at least one block grouped under it, to those blocks
 // in list order; thoughts in the trash are left out. A trashed block belongs
 // to its outermost ancestor trashed at the same date. Walks the lists of the
-// thoughts that hold trashed blocks.
+// thoughts that own trashed blocks (blockOwner), so its cost follows the
+// trash rather than the library.
 std::map<QString, std::vector<QString>> trashBranchGroups(const Collection& library);
 
 // Every trashed block that belongs to another block's branch; the trashed

@@ -318,6 +318,7 @@ public:
   void traverse(bool forward) override { traversed.push_back(forward); }
   void explore(const ContentRef& ref) override { explored.push_back(ref); }
   void requestTrashWorkspace(const QString& id) override { trashedWorkspaces.push_back(id); }
+  void requestTrashWriting(const ContentRef& ref) override { trashedWriting.push_back(ref); }
   void quit() override { ++quits; }
 
   AppStore* store_ = nullptr;
@@ -331,6 +332,7 @@ public:
   std::vector<bool> traversed;
   std::vector<ContentRef> explored;
   std::vector<QString> trashedWorkspaces;
+  std::vector<ContentRef> trashedWriting;
   int quits = 0;
 };
 
@@ -553,6 +555,8 @@ TEST_F(MenuAtWork, RenameIsOffForATrashedThoughtAndOnTheCanvas) {
   MainMenu& m = buildMenu();
   EXPECT_TRUE(m.action(C::renameThought)->isEnabled());
   EXPECT_EQ(m.action(C::trashCurrentItem)->text(), QStringLiteral("Move Thought to Trash…"));
+  m.action(C::trashCurrentItem)->trigger();
+  EXPECT_EQ(host.trashedWriting, std::vector<ContentRef>{ContentRef::thought(thoughtTitled(QStringLiteral("First")))});
 
   Archive archive = store->archive();
   Thought second = *archive.collection.thoughts.find(thoughtTitled(QStringLiteral("Second")));
@@ -628,6 +632,9 @@ TEST(MenuInTheProgram, CtrlCommaShowsTheSettingsScreen) {
 
   shell.window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window()));
+  // The bar made once the library opened carries the shortcuts once it shows.
+  ASSERT_TRUE(testing::spinUntil([&] { return bar->isVisible(); }));
+  QCoreApplication::processEvents();
   QTest::keyClick(shell.window(), Qt::Key_Comma, Qt::ControlModifier);
   ASSERT_TRUE(testing::spinUntil([&] { return shell.rootView()->settingsView() != nullptr; }));
   EXPECT_EQ(shell.rootView()->currentPage(), RootPage::settings);

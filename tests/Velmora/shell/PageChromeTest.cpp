@@ -16,6 +16,27 @@ bool sendKey(QWidget* target, int key) {
   return press.isAccepted();
 }
 
+// The header's block is as wide as the page allows up to its content width,
+// centred; items keep their width on its left unless they span it.
+TEST(PageChrome, HeaderBlockSpansUpToItsWidthCentred) {
+  testing::widgetApplication();
+  for (const auto& [page, block] : {std::pair{1200, 880}, std::pair{600, 552}}) {
+    PageHeader header(880);
+    auto* tabs = new PageTabs({"All", "Writing"}, 0, Appearance::light, &header);
+    header.addItem(tabs);
+    auto* field = new PageFilterField("Filter", "Filter", Appearance::light, &header);
+    header.addFullWidthItem(field);
+    header.resize(page, 200);
+    header.show();
+    testing::spinUntil([] { return false; }, 20);
+    EXPECT_EQ(header.content()->width(), block) << page;
+    EXPECT_EQ(header.content()->x(), (page - block) / 2) << page;
+    EXPECT_EQ(tabs->x(), 0);
+    EXPECT_LT(tabs->width(), block);
+    EXPECT_EQ(field->width(), block);
+  }
+}
+
 TEST(PageChrome, TabsMarkOnlyTheSelectionAndNameEveryTab) {
   testing::widgetApplication();
   PageTabs tabs({QStringLiteral("All"), QStringLiteral("Today"), QStringLiteral("Completed")}, 0, Appearance::light);

@@ -6,6 +6,9 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarRecents.h"
+#include "Velmora/store/TrashOpening.h"
+
+#include <gmock/gmock.h>
 
 namespace velmora::testing {
 namespace {
@@ -232,6 +235,103 @@ TEST_F(ContentOpening, RememberingAThoughtPutsItFirstOnlyWhenItIsNotListed) {
 
   rememberSidebarThought(*store, refs["E"]);
   EXPECT_EQ(sidebarThoughtIDs(*store), idsOf({"A", "I", "H", "G", "F", "E", "D", "C"}));
+}
+
+// Standalone tasks of A: T1 open, T2 done; T3 is an ordinary to-do.
+class StandaloneTaskOpening : public ContentOpening {
+protected:
+  void SetUp() override {
+    ContentOpening::SetUp();
+    Archive next = store->archive();
+    for (const auto& [id, checked, standalone] :
+         {std::tuple{"T1", false, true}, std::tuple{"T2", true, true}, std::tuple{"T3", false, false}}) {
+      Block task = Block::make(id, BlockKind::todo, QStringLiteral("task"), {}, checked);
+      task.task = TaskPlanning::make(standalone, library.clock.now());
+      next.collection.blocks.set(task.id, task);
+      Thought holder = *next.collection.thoughts.find(refs["A"].rawID);
+      holder.blocks.push_back(task.id);
+      next.collection.thoughts.set(holder.id, holder);
+    }
+    store->setArchive(std::move(next));
+    show("B");
+    library.neighbours.clear();
+  }
+
+  std::vector<std::string> taskCalls() const {
+    std::vector<std::string> calls;
+    for (const std::string& entry : library.neighbours.log)
+      if (entry.starts_with("tasks.") && !entry.starts_with("tasks.applyMetadataChange")) calls.push_back(entry);
+    return calls;
+  }
+};
+
+TEST_F(StandaloneTaskOpening, OpensOnTheTaskScreenNeverOnToday) {
+  store->updateInterface([](InterfaceState& ui) {
+    ui.showTrash = true;
+    ui.browserDestination = BrowserDestination::library;
+  });
+  const Archive before = store->archive();
+
+  // Through open(), which hands a standalone task over.
+  open(*store, context, ContentRef::block("T1"), OpenRequest{true, true, EditorFocusIntent::editing});
+
+  EXPECT_EQ(leaveChecks, 1) << "leaving is asked even within a workspace";
+  EXPECT_THAT(taskCalls(), ::testing::ElementsAre("tasks.leaveList", "tasks.setScope everywhere", "tasks.setPage all",
+                                                  "tasks.revealTask T1", "tasks.renewFocusToken"));
+  EXPECT_TRUE(library.neighbours.logged("discovery.cancel"));
+  const InterfaceState& ui = store->interface();
+  EXPECT_TRUE(ui.browsingTasks);
+  EXPECT_FALSE(ui.showTrash || ui.showSettings || ui.showSearch || ui.browserDestination);
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(store->archive(), before) << "session, opened dates and activity stay";
+
+  // A done task opens on the completed page; the place is recorded even when
+  // it already shows this task.
+  library.neighbours.clear();
+  openStandaloneTask(*store, context, QStringLiteral("T2"), true);
+  EXPECT_TRUE(library.neighbours.logged("tasks.setPage completed"));
+  openStandaloneTask(*store, context, QStringLiteral("T2"), false);
+  EXPECT_EQ(navigation.back().size(), 2u);
+}
+
+TEST_F(StandaloneTaskOpening, WhatIsNoStandaloneTaskOrMayNotBeLeftOpensNothing) {
+  openStandaloneTask(*store, context, QStringLiteral("T3"), true);
+  openStandaloneTask(*store, context, QStringLiteral("missing"), true);
+  Archive next = store->archive();
+  next.collection.trashBlocks.set(QStringLiteral("T1"), library.clock.now());
+  store->setArchive(std::move(next));
+  openStandaloneTask(*store, context, QStringLiteral("T1"), true);
+  mayLeave = false;
+  openStandaloneTask(*store, context, QStringLiteral("T2"), true);
+  EXPECT_TRUE(taskCalls().empty());
+  EXPECT_FALSE(store->interface().browsingTasks);
+  EXPECT_TRUE(navigation.back().empty());
+}
+
+TEST_F(ContentOpening, OpeningTheTrashRecordsThePlaceAndClosesWhatCoversIt) {
+  show("B");
+  store->updateInterface([](InterfaceState& ui) {
+    ui.browsingTasks = true;
+    ui.showSettings = true;
+    ui.showSearch = true;
+  });
+  library.neighbours.clear();
+  openTrash(*store, navigation);
+  const InterfaceState& ui = store->interface();
+  EXPECT_TRUE(ui.showTrash);
+  EXPECT_FALSE(ui.browsingTasks || ui.showSettings || ui.showSearch || ui.browserDestination);
+  EXPECT_EQ(navigation.back().size(), 1u);
+  EXPECT_EQ(leaveChecks, 0) << "the Trash leaves no workspace";
+  EXPECT_TRUE(library.neighbours.logged("tasks.leaveList"));
+  EXPECT_TRUE(library.neighbours.logged("discovery.cancel"));
+
+  // Shown on its own: nothing more. Under the settings: they close.
+  openTrash(*store, navigation);
+  EXPECT_EQ(navigation.back().size(), 1u);
+  store->updateInterface([](InterfaceState& ui) { ui.showSettings = true; });
+  openTrash(*store, navigation);
+  EXPECT_FALSE(store->interface().showSettings);
+  EXPECT_EQ(navigation.back().size(), 2u);
 }
 
 } // namespace

@@ -44,8 +44,13 @@ TEST_F(StorageRecovery, ARetryThatFailsKeepsTheErrorAndSaysNothing) {
   AppStore& store = failedSave();
   const std::optional<QString> error = store.saving().error();
   StorageRecoveryController recovery(store);
+  // The save waits at its capture, so the retry is seen running.
+  auto gate = std::make_shared<Gate>();
+  library.neighbours.capture->gate = gate;
   recovery.retry();
   EXPECT_TRUE(recovery.retrying());
+  ASSERT_TRUE(gate->awaitReached());
+  gate->open();
   waitForRetry(recovery);
   EXPECT_EQ(store.saving().error(), error);
   EXPECT_EQ(store.interface().notice, std::nullopt);
@@ -58,8 +63,13 @@ TEST_F(StorageRecovery, TwoPressesRunOneSaveAndSuccessSaysChangesSaved) {
   int started = 0;
   QObject::connect(&recovery, &StorageRecoveryController::retryingChanged, [&](bool on) { started += on; });
   library.neighbours.clear();
+  // Held at its capture, the first retry is still running at the second press.
+  auto gate = std::make_shared<Gate>();
+  library.neighbours.capture->gate = gate;
   recovery.retry();
   recovery.retry();
+  ASSERT_TRUE(gate->awaitReached());
+  gate->open();
   waitForRetry(recovery);
   EXPECT_EQ(started, 1);
   // One write: each successful one offers the day's backup once.

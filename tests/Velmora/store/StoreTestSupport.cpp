@@ -77,6 +77,16 @@ public:
     log_("tasks.applyMetadataChange " + entry.label.toStdString() + " " + std::to_string(from) + "->" +
          std::to_string(to));
   }
+  void leaveList() override { log_("tasks.leaveList"); }
+  void setScope(const std::optional<QString>& workspaceID) override {
+    log_("tasks.setScope " + (workspaceID ? workspaceID->toStdString() : std::string("everywhere")));
+  }
+  void setPage(TaskListPage page) override {
+    log_(std::string("tasks.setPage ") +
+         (page == TaskListPage::today ? "today" : page == TaskListPage::all ? "all" : "completed"));
+  }
+  void revealTask(const QString& taskID) override { log_("tasks.revealTask " + taskID.toStdString()); }
+  void renewFocusToken() override { log_("tasks.renewFocusToken"); }
 
 private:
   Log log_;

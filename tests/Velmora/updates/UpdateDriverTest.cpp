@@ -140,7 +140,9 @@ protected:
     return updates;
   }
   QVariantMap validInfo() const {
-    return {{QString::fromLatin1(kFeedKey), QStringLiteral("https://updates.example/feed.json")},
+    // A local port nobody listens on: a check fails at once, with no name
+    // to look up.
+    return {{QString::fromLatin1(kFeedKey), QStringLiteral("https://127.0.0.1:9/feed.json")},
             {QString::fromLatin1(kPublicKeyKey), key.publicKeyBase64()},
             {QString::fromLatin1(kVersionKey), QStringLiteral("1.0")}};
   }

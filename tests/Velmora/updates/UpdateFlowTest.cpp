@@ -47,6 +47,8 @@ class UpdateFlow : public ::testing::Test {
 protected:
   void SetUp() override {
     application();
+    // Made once the application exists: its sockets need the event loop.
+    serverHolder = std::make_unique<testing::FeedServer>();
     ASSERT_TRUE(folder.isValid());
     program = folder.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
@@ -59,7 +61,7 @@ protected:
 
   AppUpdates& make(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     AppUpdatesEnvironment environment;
-    environment.checker.info = {{QString::fromLatin1(kFeedKey), server.url(QStringLiteral("/feed.json")).toString()},
+    environment.checker.info = {{QString::fromLatin1(kFeedKey), server().url(QStringLiteral("/feed.json")).toString()},
                                 {QString::fromLatin1(kPublicKeyKey), key.publicKeyBase64()},
                                 {QString::fromLatin1(kVersionKey), QStringLiteral("1.0")}};
     environment.checker.allowsLocalFeed = true;
@@ -91,9 +93,9 @@ protected:
                                            {QStringLiteral("lib/part.so"), "new part"}});
     const QByteArray signature = key.sign(archive);
     if (tampered) archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x20);
-    server.serve(QStringLiteral("/Velmora-2.0.zip"), {archive});
-    server.serve(QStringLiteral("/feed.json"),
-                 {testing::feedFor(QStringLiteral("2.0"), server.url(QStringLiteral("/Velmora-2.0.zip")),
+    server().serve(QStringLiteral("/Velmora-2.0.zip"), {archive});
+    server().serve(QStringLiteral("/feed.json"),
+                 {testing::feedFor(QStringLiteral("2.0"), server().url(QStringLiteral("/Velmora-2.0.zip")),
                                    archive.size() + declaredExtra, signature)});
   }
 
@@ -124,7 +126,8 @@ protected:
   QString program;
   std::unique_ptr<QSettings> preferences;
   ManualClock clock{Timestamp{800000000}};
-  testing::FeedServer server;
+  std::unique_ptr<testing::FeedServer> serverHolder;
+  testing::FeedServer& server() { return *serverHolder; }
   testing::SigningKey key;
   std::unique_ptr<AppUpdates> updates;
   QStringList log;
@@ -133,8 +136,8 @@ protected:
 };
 
 TEST_F(UpdateFlow, NoNewerVersionIsCurrent) {
-  server.serve(QStringLiteral("/feed.json"),
-               {testing::feedFor(QStringLiteral("1.0"), server.url(QStringLiteral("/x.zip")), 10, QByteArray(64, 's'))});
+  server().serve(QStringLiteral("/feed.json"),
+               {testing::feedFor(QStringLiteral("1.0"), server().url(QStringLiteral("/x.zip")), 10, QByteArray(64, 's'))});
   AppUpdates& u = make();
   u.checkForUpdates();
   EXPECT_EQ(u.phase().kind, Kind::checking);
@@ -160,7 +163,7 @@ TEST_F(UpdateFlow, AnAcceptedUpdateIsDownloadedVerifiedStagedAndInstalledAtResta
 
   press(QStringLiteral("Install Update"));
   ASSERT_TRUE(phaseIs(Kind::ready));
-  EXPECT_EQ(server.requests(QStringLiteral("/Velmora-2.0.zip")), 1);
+  EXPECT_EQ(server().requests(QStringLiteral("/Velmora-2.0.zip")), 1);
   EXPECT_TRUE(QFileInfo(stagedFolder() + QStringLiteral("/velmora")).isExecutable());
   EXPECT_EQ(updateButtonLook(u.phase())->title, QStringLiteral("Restart to update"));
 
@@ -199,7 +202,7 @@ TEST_F(UpdateFlow, AnUpdateStagedEarlierIsOfferedReadyToInstall) {
   u.checkForUpdates();
   ASSERT_TRUE(waitFor([&] { return dialogs().button(QStringLiteral("Install and Relaunch")) != nullptr; }));
   EXPECT_EQ(u.phase().kind, Kind::ready);
-  EXPECT_EQ(server.requests(QStringLiteral("/Velmora-2.0.zip")), 1) << "not downloaded again";
+  EXPECT_EQ(server().requests(QStringLiteral("/Velmora-2.0.zip")), 1) << "not downloaded again";
   press(QStringLiteral("Install and Relaunch"));
   EXPECT_EQ(u.phase().kind, Kind::installing);
   EXPECT_EQ(terminations, 1);
@@ -239,7 +242,7 @@ TEST_F(UpdateFlow, BadFeedsFailWithoutOffering) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log.clear();
-    server.serve(QStringLiteral("/feed.json"), c.response);
+    server().serve(QStringLiteral("/feed.json"), c.response);
     AppUpdates& u = make();
     u.checkForUpdates();
     expectFailure();
@@ -249,7 +252,7 @@ TEST_F(UpdateFlow, BadFeedsFailWithoutOffering) {
 }
 
 TEST_F(UpdateFlow, ASilentServerTimesOut) {
-  server.serve(QStringLiteral("/feed.json"), {QByteArray(), 200, true});
+  server().serve(QStringLiteral("/feed.json"), {QByteArray(), 200, true});
   AppUpdates& u = make(std::chrono::milliseconds(300));
   u.checkForUpdates();
   expectFailure();
@@ -259,7 +262,7 @@ TEST_F(UpdateFlow, ASilentServerTimesOut) {
 TEST_F(UpdateFlow, CancellingTheDownloadIsIdleWithNoIssue) {
   serveRelease();
   // The archive never comes.
-  server.serve(QStringLiteral("/Velmora-2.0.zip"), {QByteArray(), 200, true});
+  server().serve(QStringLiteral("/Velmora-2.0.zip"), {QByteArray(), 200, true});
   AppUpdates& u = make();
   u.checkForUpdates();
   press(QStringLiteral("Install Update"));

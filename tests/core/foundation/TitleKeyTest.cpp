@@ -38,3 +38,14 @@ TEST(TitleKey, AsciiKeysAreLowerCaseWithSingleSpaces) {
   EXPECT_EQ(key(u"  Trip   PLANS (2) "), QStringLiteral("trip plans (2)"));
   EXPECT_EQ(key(u"\u00C9t\u00E9  Plans"), QString::fromUtf16(u"\u00E9t\u00E9 plans"));
 }
+
+TEST(TitleKey, LatinTextBelowCombiningMarksFoldsAsTheFullPathDoes) {
+  // A caseless CJK character sends a title down the normalising path; the
+  // key of each character alone (the quick path) must agree with it.
+  const QString han = QString::fromUtf16(u"\u4E2D");
+  for (char16_t c = 0x80; c < 0x300; ++c) {
+    const QString alone(QChar{c});
+    if (titleKey(alone).isEmpty()) continue;  // white space
+    EXPECT_EQ(titleKey(alone + han), titleKey(alone) + han) << "U+" << std::hex << int(c);
+  }
+}

@@ -1,0 +1,141 @@
+#include "Velmora/store/TrashItems.h"
+
+#include "core/foundation/LocalizedCollation.h"
+#include "core/foundation/TextOrder.h"
+#include "core/foundation/TextTrim.h"
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+#include "core/model/Trash.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+bool isStandaloneTask(const Block& block) { return block.task && block.task->standalone; }
+
+QString nestedCount(std::size_t count) {
+  return QString::number(count) + (count == 1 ? QStringLiteral(" nested block") : QStringLiteral(" nested blocks"));
+}
+
+TrashItem thoughtItem(const Collection& library, const DestinationContexts& contexts, const Thought& thought) {
+  TrashItem item;
+  item.id = QStringLiteral("thought:") + thought.id;
+  item.ref = ContentRef::thought(thought.id);
+  item.title = displayName(library, *item.ref);
+  item.detail = QStringLiteral("Thought");
+  if (const auto label = contexts.thoughts.constFind(thought.id); label != contexts.thoughts.constEnd())
+    item.detail += kSeparator + *label;
+  item.symbol = QStringLiteral("text.alignleft");
+  item.date = *thought.trashed;
+  item.category = TrashCategory::writing;
+  return item;
+}
+
+TrashItem blockItem(const Collection& library, const DestinationContexts& contexts, const Block& block,
+                    const Thought* holder, Timestamp date, std::size_t nested) {
+  const bool task = block.kind == BlockKind::todo;
+  TrashItem item;
+  item.id = QStringLiteral("block:") + block.id;
+  item.ref = ContentRef::block(block.id);
+  item.title = plainText(block);
+  item.category = task ? TrashCategory::tasks : TrashCategory::writing;
+  item.symbol = task ? QStringLiteral("checklist") : QStringLiteral("text.quote");
+  if (holder)
+    item.detail = QStringLiteral("In “") + contexts.thoughtTitle(holder->id, library) + QStringLiteral("”");
+  else
+    item.detail = task ? QStringLiteral("Task") : QStringLiteral("Passage");
+  if (nested > 0) item.detail += kSeparator + nestedCount(nested);
+  item.date = date;
+  return item;
+}
+
+TrashItem workspaceItem(const DestinationContexts& contexts, const Workspace& workspace) {
+  TrashItem item;
+  item.id = QStringLiteral("workspace:") + workspace.id;
+  item.workspaceID = workspace.id;
+  item.title = workspace.title;
+  item.detail = contexts.workspaces.value(workspace.id, QStringLiteral("Workspace")) +
+                QStringLiteral(" \u00B7 Writing stays in your library");
+  item.symbol = QStringLiteral("square.grid.2x2");
+  item.date = *workspace.trashed;
+  item.category = TrashCategory::workspaces;
+  return item;
+}
+
+} // namespace
+
+QString TrashItem::displayTitle() const {
+  if (!isBlank(title)) return title;
+  return category == TrashCategory::tasks ? QStringLiteral("Empty task") : QStringLiteral("Empty writing");
+}
+
+std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates) {
+  // What gets a row, and so which thoughts the rows name.
+  std::vector<const Thought*> thoughts;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (thought.trashed) thoughts.push_back(&thought);
+  });
+  struct BlockRow {
+    const Block* block;
+    const Thought* holder;
+    Timestamp date;
+  };
+  const std::map<QString, std::vector<QString>> groups = trashBranchGroups(library);
+  QSet<QString> nested;
+  for (const auto& [root, ids] : groups)
+    for (const QString& id : ids) nested.insert(id);
+  std::vector<BlockRow> blocks;
+  library.trashBlocks.forEach([&](const QString& blockID, const Timestamp& date) {
+    if (nested.contains(blockID)) return;
+    const Block* block = library.blocks.find(blockID);
+    if (!block) return;
+    const Thought* holder = source(library, ContentRef::block(blockID));
+    // A block of a thought in the Trash goes with the thought's row.
+    if (!isStandaloneTask(*block) && (!holder || holder->trashed)) return;
+    blocks.push_back({block, holder, date});
+  });
+
+  QSet<QString> named;
+  for (const Thought* thought : thoughts) named.insert(thought->id);
+  for (const BlockRow& row : blocks)
+    if (row.holder) named.insert(row.holder->id);
+  const DestinationContexts contexts = DestinationContexts::buildFor(named, library, true, dates);
+
+  std::vector<TrashItem> items;
+  items.reserve(thoughts.size() + blocks.size());
+  for (const Thought* thought : thoughts) items.push_back(thoughtItem(library, contexts, *thought));
+  for (const BlockRow& row : blocks) {
+    const auto group = groups.find(row.block->id);
+    items.push_back(blockItem(library, contexts, *row.block, row.holder, row.date,
+                              group == groups.end() ? 0 : group->second.size()));
+  }
+  library.workspaces.forEach([&](const QString&, const Workspace& workspace) {
+    if (workspace.trashed) items.push_back(workspaceItem(contexts, workspace));
+  });
+
+  std::ranges::stable_sort(items, [](const TrashItem& a, const TrashItem& b) {
+    if (a.date != b.date) return a.date > b.date;
+    return textLess(a.id, b.id);
+  });
+  return items;
+}
+
+std::vector<TrashItem> filterTrashItems(const std::vector<TrashItem>& items, TrashCategory category,
+                                        QStringView query, const QLocale& locale) {
+  const QString needle = trimmedWhitespace(query);
+  std::optional<LocalizedSearch> search;
+  if (!needle.isEmpty()) search.emplace(needle, locale);
+  std::vector<TrashItem> kept;
+  for (const TrashItem& item : items) {
+    if (category != TrashCategory::all && item.category != category) continue;
+    if (search && !search->foundIn(item.title) && !search->foundIn(item.detail)) continue;
+    kept.push_back(item);
+  }
+  return kept;
+}
+
+} // namespace velmora

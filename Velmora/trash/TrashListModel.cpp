@@ -1,0 +1,42 @@
+#include "Velmora/trash/TrashListModel.h"
+
+#include "Velmora/trash/TrashSession.h"
+
+namespace velmora {
+
+TrashListModel::TrashListModel(TrashSession& session, QObject* parent) : QAbstractListModel(parent), session_(session) {
+  rows_ = session_.items();
+  connect(&session_, &TrashSession::changed, this, &TrashListModel::reload);
+}
+
+void TrashListModel::reload() {
+  // The session tells of tab and filter changes too, which may leave the
+  // rows as they were.
+  const std::vector<TrashItem>& rows = session_.items();
+  if (rows == rows_) return;
+  beginResetModel();
+  rows_ = rows;
+  endResetModel();
+}
+
+int TrashListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant TrashListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  const TrashItem& row = rows_[std::size_t(index.row())];
+  switch (role) {
+  case Qt::DisplayRole:
+  case Qt::ToolTipRole:
+  case Qt::AccessibleTextRole: return row.displayTitle();
+  case Qt::AccessibleDescriptionRole:
+  case DetailRole: return row.detail;
+  case SymbolRole: return row.symbol;
+  case IdRole: return row.id;
+  case CategoryRole: return int(row.category);
+  case RestoreLabelRole: return QStringLiteral("Restore ") + row.displayTitle();
+  case MoreActionsLabelRole: return QStringLiteral("More actions for ") + row.displayTitle();
+  default: return {};
+  }
+}
+
+} // namespace velmora

@@ -1,0 +1,99 @@
+#pragma once
+// The Trash page's state and logic, without widgets: the chosen tab and the
+// filter text, the rows they show, what the page says when there are none,
+// and the row actions (restore; delete for good, through the confirmation
+// presenter), each handed to the store's operation for writing or for a
+// workspace.
+//
+// The rows are gathered from the library once per library revision, and only
+// while the page is active (a hidden page does nothing when writing changes
+// elsewhere); the tab and the filter only filter the gathered rows again.
+// changed() tells the page that the rows, the tab, the filter or the
+// read-only state may look different. GUI thread only.
+
+#include "Velmora/store/TrashItems.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+class RemovalAlertPresenter;
+
+// What the page shows in place of an empty list.
+struct TrashEmptyState {
+  QString heading;
+  // "Show all items" when true; otherwise the sentence.
+  bool offersShowAll = false;
+  QString sentence;
+
+  friend bool operator==(const TrashEmptyState&, const TrashEmptyState&) = default;
+};
+
+// "No matching items" while there is filter text (even blank), else "Nothing
+// here" on a tab other than All, else "Nothing in Trash" with its sentence.
+TrashEmptyState trashEmptyState(TrashCategory category, const QString& query);
+
+// The date style of this machine: its locale and time zone.
+ContextDateStyle currentDateStyle();
+
+class TrashSession final : public QObject {
+  Q_OBJECT
+public:
+  TrashSession(AppStore& store, RemovalAlertPresenter& presenter, ContextDateStyle dates = currentDateStyle(),
+               QObject* parent = nullptr);
+
+  TrashCategory category() const { return category_; }
+  void setCategory(TrashCategory category);
+  const QString& query() const { return query_; }
+  void setQuery(const QString& query);
+  // Empties the filter, then selects All.
+  void showAllItems();
+
+  // The rows of the tab and filter, up to date with the library.
+  const std::vector<TrashItem>& items();
+  std::optional<TrashEmptyState> emptyState();
+  // While read-only the rows show, but none can be acted on.
+  bool readOnly() const;
+
+  // Restores the row's writing or workspace; for writing that came back, the
+  // notice "Restored to your library.". Rows no longer listed are ignored.
+  void restore(const QString& itemID);
+  // Asks, then deletes the row's writing or workspace for good.
+  void remove(const QString& itemID);
+
+  // A page on screen keeps its rows current as the library changes; an
+  // inactive one catches up when it next becomes active.
+  void setActive(bool active);
+  // How many times the library was gathered (the cache's own count).
+  int gatherings() const { return gatherings_; }
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  // Gathers and filters again as far as needed; true when the rows changed.
+  bool bringUpToDate();
+  void refilter();
+  void update();
+  std::optional<TrashItem> listed(const QString& itemID);
+
+  AppStore& store_;
+  RemovalAlertPresenter& presenter_;
+  ContextDateStyle dates_;
+  TrashCategory category_ = TrashCategory::all;
+  QString query_;
+  bool active_ = false;
+
+  std::optional<std::int64_t> gatheredRevision_;
+  std::vector<TrashItem> gathered_;
+  std::vector<TrashItem> shown_;
+  int gatherings_ = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,247 @@
+// Writing in the Trash on the generated 10k-thought / 100k-block library,
+// with thoughts trashed until the Trash page lists at least 1,000 rows:
+// - gathering the Trash page's rows (budget 20 ms), and a redraw that reads
+//   the page's cached rows (budget 0.1 ms);
+// - the context labels of every live thought and saved workspace (30 ms);
+// - deleting one trashed thought for good, GUI thread, confirmation and its
+//   re-check included, the immediate write taken out (30 ms);
+// - moving the 200-block first thought to the Trash, confirmation and
+//   re-check included (5 ms).
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/DestinationContexts.h"
+#include "Velmora/store/TrashItems.h"
+#include "Velmora/store/WritingTrash.h"
+#include "Velmora/trash/TrashSession.h"
+
+#include "bench/support/BenchLibrary.h"
+#include "core/model/Availability.h"
+#include "core/storage/LibraryDisk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const ContextDateStyle kDates{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("UTC")};
+
+struct SaveMarks {
+  Steady::time_point snapshot;
+  Steady::time_point written;
+};
+
+class MarkingBackups final : public BackupSeam {
+public:
+  explicit MarkingBackups(SaveMarks& marks) : marks_(marks) {}
+  void backupInBackground(AppStore&, const Archive&, bool) override { marks_.written = Steady::now(); }
+
+private:
+  SaveMarks& marks_;
+};
+
+class MarkingEditor final : public OpenEditorSeam {
+public:
+  explicit MarkingEditor(SaveMarks& marks) : marks_(marks) {}
+  void captureReadingPosition(bool) override { marks_.snapshot = Steady::now(); }
+
+private:
+  SaveMarks& marks_;
+};
+
+class BenchNeighbours final : public StoreNeighbours {
+public:
+  explicit BenchNeighbours(SaveMarks& marks) : backups_(marks) {}
+  BackupSeam& backups() override { return backups_; }
+
+private:
+  MarkingBackups backups_;
+};
+
+class Confirming final : public RemovalAlertPresenter {
+public:
+  bool confirm(const RemovalAlert&) override { return true; }
+};
+
+constexpr std::size_t kTrashRows = 1000;
+
+// The generated library with thoughts (never the long first one) trashed
+// until the Trash lists at least 1,000 rows; a small library trashes a tenth.
+Collection libraryWithFullTrash() {
+  Collection library = generateLibrary(benchLibraryShape());
+  const int thoughts = benchLibraryShape().thoughts;
+  const std::size_t wanted = std::getenv("VELMORA_BENCH_SMOKE") ? std::size_t(thoughts / 10) : kTrashRows;
+  // A trashed thought takes the rows of its trashed blocks with it, so the
+  // count is taken again until it is reached.
+  int index = thoughts - 1;
+  for (std::size_t rows = gatherTrashItems(library, kDates).size(); rows < wanted && index > 0;
+       rows = gatherTrashItems(library, kDates).size()) {
+    for (std::size_t added = 0; added < wanted - rows && index > 0; --index) {
+      const QString id = generatedThoughtID(index);
+      const Thought* thought = library.thoughts.find(id);
+      if (!thought || thought->trashed) continue;
+      Thought trashed = *thought;
+      trashed.trashed = Timestamp{double(700000000 + index)};
+      library.thoughts.set(id, std::move(trashed));
+      ++added;
+    }
+  }
+  return library;
+}
+
+struct Fixture {
+  QTemporaryDir dir;
+  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  ManualClock clock{Timestamp{800000000}};
+  ManualDelayedCalls delays{&clock};
+  SaveMarks marks;
+  BenchNeighbours neighbours{marks};
+  MarkingEditor editor{marks};
+  Confirming confirming;
+  std::unique_ptr<LibraryDisk> disk;
+  std::unique_ptr<AppStore> store;
+
+  Fixture() {
+    Archive archive;
+    archive.collection = libraryWithFullTrash();
+    archive.session = AppSession{std::nullopt, std::nullopt, false};
+    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
+    {
+      LibraryDisk writer;
+      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
+    }
+    disk = std::make_unique<LibraryDisk>();
+    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
+                             LibraryOpening::read(dir.path(), *disk, clock));
+    if (store->readOnly()) std::abort();
+    store->editors().add(&editor);
+  }
+
+  ~Fixture() {
+    store->editors().remove(&editor);
+    store.reset();
+    QCoreApplication::processEvents();
+  }
+};
+
+std::unique_ptr<Fixture>& sharedFixture() {
+  static std::unique_ptr<Fixture> shared;
+  return shared;
+}
+
+Fixture& fixture() {
+  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
+  return *sharedFixture();
+}
+
+void BM_GatherTrashItems(benchmark::State& state) {
+  const Collection& library = fixture().store->archive().collection;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const std::vector<TrashItem> items = gatherTrashItems(library, kDates);
+    rows = items.size();
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_GatherTrashItems)->Unit(benchmark::kMillisecond);
+
+// A redraw of the page reads the session's rows; with the library unchanged
+// they come from its cache.
+void BM_TrashPageRedraw(benchmark::State& state) {
+  Fixture& f = fixture();
+  TrashSession session(*f.store, f.confirming, kDates);
+  session.setActive(true);
+  const int gathered = session.gatherings();
+  for (auto _ : state) benchmark::DoNotOptimize(session.items().data());
+  if (session.gatherings() != gathered) state.SkipWithError("the rows were gathered again");
+  state.counters["rows"] = double(session.items().size());
+}
+BENCHMARK(BM_TrashPageRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_DestinationContexts(benchmark::State& state) {
+  const Collection& library = fixture().store->archive().collection;
+  std::size_t labelled = 0;
+  for (auto _ : state) {
+    const DestinationContexts contexts = DestinationContexts::build(library, false, kDates);
+    labelled = std::size_t(contexts.thoughts.size());
+    benchmark::DoNotOptimize(&contexts);
+  }
+  state.counters["labelled"] = double(labelled);
+}
+BENCHMARK(BM_DestinationContexts)->Unit(benchmark::kMillisecond);
+
+void BM_PermanentlyDeleteThought(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::chrono::nanoseconds flushes{0};
+  int index = 1;
+  for (auto _ : state) {
+    // A live thought with blocks, trashed first (untimed).
+    QString id;
+    for (; index < benchLibraryShape().thoughts && id.isEmpty(); ++index) {
+      const Thought* thought = f.store->archive().collection.thoughts.find(generatedThoughtID(index));
+      if (thought && !thought->trashed && thought->blocks.size() > 3) id = thought->id;
+    }
+    if (id.isEmpty()) {
+      state.SkipWithError("ran out of thoughts");
+      break;
+    }
+    state.PauseTiming();
+    f.clock.advance(1);
+    trashWriting(*f.store, ContentRef::thought(id));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+
+    const auto start = Steady::now();
+    requestPermanentlyDeleteWriting(*f.store, f.confirming, ContentRef::thought(id));
+    const auto end = Steady::now();
+    if (f.store->archive().collection.thoughts.contains(id)) state.SkipWithError("not deleted");
+    const auto flush = f.marks.written - f.marks.snapshot;
+    flushes += flush;
+    state.SetIterationTime(std::chrono::duration<double>(end - start - flush).count());
+  }
+  state.counters["flushMs"] =
+      benchmark::Counter(std::chrono::duration<double, std::milli>(flushes).count(), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PermanentlyDeleteThought)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TrashLongThought(benchmark::State& state) {
+  Fixture& f = fixture();
+  const ContentRef thought = ContentRef::thought(generatedThoughtID(0));
+  for (auto _ : state) {
+    f.clock.advance(2);
+    const auto start = Steady::now();
+    requestTrashWriting(*f.store, f.confirming, thought);
+    const auto elapsed = Steady::now() - start;
+    if (isAvailable(f.store->archive().collection, thought)) state.SkipWithError("not trashed");
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    // Undone for the next round (untimed).
+    f.clock.advance(2);
+    f.store->transactions().undo();
+    if (!isAvailable(f.store->archive().collection, thought)) state.SkipWithError("undo did not restore it");
+    QCoreApplication::processEvents();
+  }
+  state.counters["blocks"] = double(f.store->archive().collection.thoughts.find(thought.rawID)->blocks.size());
+}
+BENCHMARK(BM_TrashLongThought)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  sharedFixture().reset();
+  benchmark::Shutdown();
+  return 0;
+}
