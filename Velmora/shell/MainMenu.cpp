@@ -131,7 +131,7 @@ void MainMenu::rebuild() {
       const MenuCommand command = item.command;
       const MenuTarget target = item.target;
       connect(action, &QAction::triggered, this, [this, command, target] { trigger(command, target); });
-      actions_[command] = Entry{action, target, item.title};
+      actions_[command] = Entry{action, target};
     }
   }
   window->setMenuBar(bar);

@@ -57,7 +57,6 @@ private:
   struct Entry {
     QAction* action;
     MenuTarget target;
-    QString title;
   };
   std::map<MenuCommand, Entry> actions_;
   QPointer<AppStore> observed_;

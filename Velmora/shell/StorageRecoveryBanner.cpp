@@ -157,6 +157,9 @@ void StorageRecoveryBanner::refresh() {
   details_->setIcon(drawnSymbol(showsDetails_ ? ShellSymbol::chevronUp : ShellSymbol::chevronDown,
                                 settingsSecondaryText(appearance_)));
   QSize size = details_->sizeHint();
+  // A pixel of slack: the label is measured in whole pixels but drawn with
+  // fractional advances, and would otherwise be cut short.
+  size.setWidth(size.width() + 2);
   size.setHeight(std::max(size.height(), 32));
   details_->setFixedSize(size);
 
