@@ -14,6 +14,7 @@ packages=(
   qtkeychain-qt6-dev libmozjs-102-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
+  xdotool xclip x11-apps
 )
 
 missing=()

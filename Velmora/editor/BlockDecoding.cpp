@@ -73,6 +73,29 @@ public:
     return std::move(result_);
   }
 
+  // The whole paragraphs of `range`, as run() reads them after blocks whose
+  // ids `takenBefore` names; nothing when one of them is a table's cell or
+  // the range is only an empty last line (what precedes them decides).
+  std::optional<std::vector<Block>> paragraphs(TextRange range, const std::function<bool(const QString&)>& takenBefore) {
+    takenBefore_ = takenBefore;
+    const qsizetype length = text_.length();
+    if (length == 0) return std::nullopt;
+    for (qsizetype location = range.location; location < std::min(range.end(), length);) {
+      const TextRange paragraph = text_.paragraphRange(location);
+      if (paragraph.length <= 0) break;
+      if (cellAddress(text_.attributes(paragraph.location)) &&
+          kindOf(text_.attributes(paragraph.location)) == BlockKind::table)
+        return std::nullopt;
+      readParagraph(paragraph);
+      location = paragraph.end();
+    }
+    if (range.end() >= length && text_.text({length - 1, 1}) == u"\n") {
+      if (result_.empty()) return std::nullopt;
+      readEmptyLastLine();
+    }
+    return std::move(result_);
+  }
+
   // The one paragraph at `at`, unless it is a table's cell or the empty last line.
   std::optional<Block> one(qsizetype at) {
     const TextRange paragraph = text_.paragraphRange(at);
@@ -97,8 +120,10 @@ private:
     return id ? *id : newIdentifier_();
   }
 
+  bool taken(const QString& id) const { return used_.contains(id) || (takenBefore_ && takenBefore_(id)); }
+
   QString uniqueIdentifier(QString id) {
-    if (!used_.insert(id)) {
+    if (taken(id) || !used_.insert(id)) {
       id = newIdentifier_();
       used_.insert(id);
     }
@@ -141,7 +166,7 @@ private:
       }
     }
 
-    const bool replaced = used_.contains(id);
+    const bool replaced = taken(id);
     id = uniqueIdentifier(id);
 
     QString blockText = text;
@@ -245,6 +270,7 @@ private:
   IdentifierSet used_;
   QSet<QString> seenCells_;
   QHash<const void*, QString> tableIDs_;
+  std::function<bool(const QString&)> takenBefore_;
 };
 
 } // namespace
@@ -253,6 +279,14 @@ std::vector<Block> BlockTypography::decode(EditorText& text, const EditorAttribu
                                            const IdentifierSource& newIdentifier) {
   EditingGroup group(text);
   return Decoder(text, typing, newIdentifier).run();
+}
+
+std::optional<std::vector<Block>> BlockTypography::decodeParagraphs(EditorText& text, TextRange range,
+                                                                   const EditorAttributes& typing,
+                                                                   const std::function<bool(const QString&)>& takenBefore,
+                                                                   const IdentifierSource& newIdentifier) {
+  EditingGroup group(text);
+  return Decoder(text, typing, newIdentifier).paragraphs(range, takenBefore);
 }
 
 std::optional<Block> BlockTypography::decodeParagraph(EditorText& text, qsizetype at,

@@ -83,6 +83,16 @@ std::vector<TextMark> marks(const EditorText& text, TextRange range, BlockKind k
 // the last line's own attributes merged with the caret's character format.
 std::vector<Block> decode(EditorText& text, const EditorAttributes& typing,
                           const IdentifierSource& newIdentifier = {});
+// The blocks of the whole paragraphs in `range` (from a paragraph's start to
+// a paragraph's end; reaching the end of the text takes an empty last line
+// in), read and repaired exactly as decode() of the whole text reads them
+// when the blocks before them hold the ids `takenBefore` names (and the ids
+// of the blocks after them are not among theirs: the caller checks). Nothing
+// when a paragraph is a table's cell, or the range holds only an empty last
+// line: then the whole text must be decoded.
+std::optional<std::vector<Block>> decodeParagraphs(EditorText& text, TextRange range, const EditorAttributes& typing,
+                                                   const std::function<bool(const QString&)>& takenBefore,
+                                                   const IdentifierSource& newIdentifier = {});
 // The block of the one paragraph at `at`, read and repaired as decode() reads
 // it (its id is unique within itself only): for an edit that stayed inside
 // one paragraph. Nothing for a table's cell or the empty last line, which

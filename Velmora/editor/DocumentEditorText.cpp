@@ -234,6 +234,20 @@ EditorAttributes DocumentEditorText::typingAttributes(const QTextCharFormat& car
   return typing;
 }
 
+QTextCharFormat DocumentEditorText::characterFormat(const EditorAttributes& attributes) const {
+  return d_->formats.charFormat(attributes);
+}
+
+qsizetype DocumentEditorText::textPosition(int documentPosition) const {
+  d_->ensureMap();
+  return d_->fromDocument(documentPosition);
+}
+
+int DocumentEditorText::documentPosition(qsizetype textPosition) const {
+  d_->ensureMap();
+  return static_cast<int>(d_->toDocument(textPosition));
+}
+
 void DocumentEditorText::setAppearance(const EditorAppearance& appearance) {
   if (appearance == d_->formats.appearance()) return;
   d_->formats = DocumentFormats(appearance);

@@ -36,6 +36,13 @@ public:
   // What decoding takes as typing attributes: the last line's own attributes
   // with the caret's character format (an editor's current one) over them.
   EditorAttributes typingAttributes(const QTextCharFormat& caret) const;
+  // The character format that shows the character keys of `attributes`:
+  // what the caret types with.
+  QTextCharFormat characterFormat(const EditorAttributes& attributes) const;
+  // The editor text position of a document position, and back: the empty
+  // blocks a table needs are skipped.
+  qsizetype textPosition(int documentPosition) const;
+  int documentPosition(qsizetype textPosition) const;
   // Shows the text for another appearance: every colour is resolved anew;
   // the attributes stay as they are.
   void setAppearance(const EditorAppearance& appearance);

@@ -1,6 +1,6 @@
 #include "Velmora/shell/MenuCommands.h"
 
-#include "Velmora/shell/EditorCommandTarget.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"

@@ -1,6 +1,6 @@
 #include "Velmora/shell/MenuValidation.h"
 
-#include "Velmora/shell/EditorCommandTarget.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -98,7 +98,7 @@ EditorCommandTarget* writingEditor(const AppStore& store) {
   const std::optional<ContentRef> target = writingEditorContent(store);
   if (!target) return nullptr;
   for (OpenEditorSeam* editor : store.editors().all()) {
-    auto* view = dynamic_cast<EditorCommandTarget*>(editor);
+    EditorCommandTarget* view = editor->commandTarget();
     if (view && !view->taskEditing() && view->commandContent() == target && view->shownInMainWindow()) return view;
   }
   return nullptr;

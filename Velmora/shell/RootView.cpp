@@ -1,6 +1,8 @@
 #include "Velmora/shell/RootView.h"
 
 #include "Velmora/shell/ControlButton.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/SearchLayer.h"
 #include "Velmora/shell/SettingsView.h"
@@ -142,7 +144,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   notice_ = new NoticeBanner(store_, appearance_.appearance, this);
 
   for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged,
-                      &AppStore::readOnlyChanged, &AppStore::storageErrorChanged, &AppStore::selectionChanged})
+                      &AppStore::readOnlyChanged, &AppStore::storageErrorChanged, &AppStore::selectionChanged,
+                      &AppStore::editorRequestsChanged})
     connect(&store_, signal, this, &RootView::refresh);
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
@@ -204,6 +207,11 @@ void RootView::refreshSettingsView() {
   pages_->setCurrentWidget(settingsView_);
 }
 
+void RootView::setOpenPassage(std::function<void(const QString&, const ContentRef&)> open) {
+  openPassage_ = std::move(open);
+  if (focused_) focused_->setOpenPassage(openPassage_);
+}
+
 QWidget* RootView::makeEmptyState() {
   // The page stays (it keeps the window's colour); only what it says can hide.
   auto* empty = new QWidget(this);
@@ -248,6 +256,11 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   widget->setIncreasedContrast(appearance_.increasedContrast);
   surfaces_.push_back(widget);
   auto* layout = new QVBoxLayout(widget);
+  // The focused writing's page comes and goes with the writing it shows.
+  if (page == RootPage::focusedThought) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    return widget;
+  }
   auto* label = new QLabel(pageName(page), widget);
   setTextColor(label, secondaryText(appearance_.appearance));
   layout->addWidget(label, 0, Qt::AlignCenter);
@@ -269,6 +282,7 @@ void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   pages_->setCurrentWidget(pageWidgets_.at(page_));
   refreshSettingsView();
+  showFocusedThought();
   showSidebar(store_.interface().showLibrary);
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
@@ -290,6 +304,29 @@ void RootView::refresh() {
     notice_->raise();
   }
   toolbar_->sidebarButton()->raise();
+}
+
+void RootView::showFocusedThought() {
+  const std::optional<ContentRef>& focused = store_.archive().session.focused;
+  if (page_ != RootPage::focusedThought || !focused) {
+    if (!focused_) return;
+    // The writing went away or another page shows: the editor stops at once,
+    // persisting nothing, and goes once the current event is done with it.
+    focused_->editor()->detach();
+    focused_->hide();
+    focused_->deleteLater();
+    focused_ = nullptr;
+    return;
+  }
+  if (!focused_) {
+    QWidget* page = pageWidgets_.at(RootPage::focusedThought);
+    focused_ = new FocusedThought(store_, *focused, appearance_, page);
+    focused_->setOpenPassage(openPassage_);
+    page->layout()->addWidget(focused_);
+    return;
+  }
+  focused_->setRef(*focused);
+  focused_->refresh();
 }
 
 void RootView::showSidebar(bool shown) {

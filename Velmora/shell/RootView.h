@@ -15,6 +15,8 @@
 #endif
 
 #include <QPointer>
+#include "core/model/ContentRef.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,7 @@ namespace velmora {
 
 class AppStore;
 class ControlButton;
+class FocusedThought;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class SearchLayer;
@@ -61,6 +64,8 @@ public:
   // Makes the settings screen each time the settings show; without it they
   // show a placeholder.
   void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
+  // What the focused page's source link does: opens a block in its thought.
+  void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -78,6 +83,8 @@ public:
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
   TrashPage* trashPage() const { return trashPage_; }
+  // The focused-thought page while it shows.
+  FocusedThought* focusedThought() const { return focused_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -93,6 +100,8 @@ private:
   void showSidebar(bool shown);
   void refreshStorageBanner();
   void refreshSettingsView();
+  // Builds, updates or takes down the focused-thought page.
+  void showFocusedThought();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -120,6 +129,8 @@ private:
   NoticeBanner* notice_ = nullptr;
   TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
+  FocusedThought* focused_ = nullptr;
+  std::function<void(const QString&, const ContentRef&)> openPassage_;
 };
 
 } // namespace velmora

@@ -1,5 +1,10 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/LedgerActivity.h"
+#include "Velmora/activity/SystemZone.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainMenu.h"
@@ -84,9 +89,15 @@ private:
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
-      : backups_(disk, delays), content_(shell) {}
+      : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_) {}
+  // The save preparation expires the activity ledger once a day; there is
+  // no sync capture yet.
+  std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
+    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureSeam>(), shell_.clock_, zone_);
+  }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  ActivitySeam& activity() override { return activity_; }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -102,15 +113,20 @@ private:
     ShellApplication& shell_;
   };
 
+  ShellApplication& shell_;
   DailyBackups backups_;
   Content content_;
+  SystemZone zone_;
+  LedgerActivity activity_;
 };
 
-// The editor that has the keyboard. No editor view takes part in focus
-// handling yet, so there is never one to report.
+// The editor whose text has the keyboard in the active window.
 class ShellApplication::WindowFocusProbe final : public FocusProbe {
 public:
-  std::weak_ptr<FocusableEditor> firstResponderEditor() const override { return {}; }
+  std::weak_ptr<FocusableEditor> firstResponderEditor() const override {
+    if (auto* view = qobject_cast<BlockTextView*>(QApplication::focusWidget())) return view->focusHandle();
+    return {};
+  }
 };
 
 // What the menu's own commands need of this application.
@@ -162,8 +178,13 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
       removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()),
+      clearHistoryPresenter_(std::make_unique<DialogClearHistoryPresenter>()),
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
+  // The activity history leads the Library settings page.
+  settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* parent) {
+    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, parent);
+  });
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate)
       endProcess();
@@ -279,6 +300,10 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 void ShellApplication::connectRootView() {
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+  });
+  rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openPassage(*store_, *context, blockID, writing, false, false);
   });
   rootView_->setOpenWorkspace([this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);

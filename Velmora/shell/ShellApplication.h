@@ -39,6 +39,7 @@ namespace velmora {
 class AppStore;
 class AppUpdates;
 class AppearanceWatcher;
+class ClearHistoryPresenter;
 class MainMenu;
 class StorageRecoveryController;
 class BackupRestoreController;
@@ -154,6 +155,7 @@ private:
   std::unique_ptr<BackupRestoreController> backupRestore_;
   std::unique_ptr<StorageRecoveryController> storageRecovery_;
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
+  std::unique_ptr<ClearHistoryPresenter> clearHistoryPresenter_;
   SettingsRegistry settingsSections_;
   std::unique_ptr<AppUpdates> updates_;
   std::unique_ptr<Menu> menuHost_;

@@ -68,6 +68,9 @@ const char* symbolSVG(ShellSymbol symbol) {
            "stroke-linecap='round'/>"
            "<path d='M22 4.5 V9.5 H17' fill='none' stroke='COLOR' stroke-width='1.9' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
+  case ShellSymbol::upLeft:
+    return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
   }
   return "";
 }
@@ -84,6 +87,7 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::quote: return {"format-text-blockquote-symbolic", "format-text-blockquote"};
   case ShellSymbol::checklist: return {"checkbox-checked-symbolic", "checkbox-checked"};
   case ShellSymbol::ellipsis: return {"view-more-horizontal-symbolic", "view-more-symbolic"};
+  case ShellSymbol::upLeft: return {"", ""};
   case ShellSymbol::exclamationCircle: return {"dialog-warning-symbolic", "dialog-warning"};
   case ShellSymbol::chevronDown: return {"pan-down-symbolic", "go-down"};
   case ShellSymbol::chevronUp: return {"pan-up-symbolic", "go-up"};
@@ -114,6 +118,7 @@ QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color) {
   for (const char* name : themeNames(symbol)) {
+    if (*name == '\0') continue;
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
     if (!icon.isNull()) return icon;
   }

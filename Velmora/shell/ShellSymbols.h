@@ -8,7 +8,7 @@
 namespace velmora {
 
 enum class ShellSymbol {
-  sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis,
+  sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft,
   // The settings, the recovery banner and the update button.
   exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
 };

@@ -87,4 +87,16 @@ bool DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert) {
   return box.clickedButton() == buttons[alert.destructiveButton];
 }
 
+bool DialogClearHistoryPresenter::confirm(const ClearHistoryAlert& alert) {
+  QMessageBox box;
+  box.setText(alert.title);
+  box.setInformativeText(alert.message);
+  QPushButton* cancel = box.addButton(alert.cancelButton, QMessageBox::RejectRole);
+  QPushButton* clear = box.addButton(alert.clearButton, QMessageBox::DestructiveRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == clear;
+}
+
 } // namespace velmora

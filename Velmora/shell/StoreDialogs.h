@@ -1,8 +1,10 @@
 #pragma once
 // The modal questions the store's operations ask, shown as the desktop's
 // dialogs: choosing and confirming a backup to restore, keeping an exploring
-// workspace before leaving it, and confirming a workspace removal.
+// workspace before leaving it, confirming a workspace removal, and confirming
+// that the history is cleared.
 
+#include "Velmora/activity/ClearHistoryAlert.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/RemovalRules.h"
@@ -28,6 +30,13 @@ public:
 class DialogRemovalAlertPresenter final : public RemovalAlertPresenter {
 public:
   bool confirm(const RemovalAlert& alert) override;
+};
+
+// The alert "Clear history?" with "Cancel" (the escape button) and the
+// destructive "Clear history".
+class DialogClearHistoryPresenter final : public ClearHistoryPresenter {
+public:
+  bool confirm(const ClearHistoryAlert& alert) override;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 // Opening writing and passages.
 #include "Velmora/store/ContentOpening.h"
 
+#include "Velmora/store/ActivityRecording.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarRecents.h"
@@ -93,6 +94,7 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
         store.selectCard(ref);
     }
   }
+  recordActivityOpen(store, ref);
   store.saving().schedule();
 }
 

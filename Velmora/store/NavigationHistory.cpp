@@ -2,6 +2,7 @@
 // traverse and restore places.
 #include "Velmora/store/NavigationHistory.h"
 
+#include "Velmora/store/ActivityRecording.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/EditorFocus.h"
 
@@ -168,6 +169,15 @@ void restoreNavigation(AppStore& store, const NavigationLocation& place, EditorF
     store.updateInterface([&](InterfaceState& ui) { ui.showSearch = place.search.has_value(); });
   if (place.search) store.searchSession().restore(*place.search);
   store.renewEditorFocusToken();
+
+  // A place that shows a canvas or writing again counts as a visit.
+  const InterfaceState& ui = store.interface();
+  if (!ui.browserDestination && !ui.browsingTasks && !ui.showSettings && !ui.showTrash && !ui.showSearch) {
+    if (session.onCanvas && session.workspaceID)
+      recordActivity(store, ActivityTarget::workspace(*session.workspaceID), ActivityKind::opened);
+    else if (session.focused)
+      recordActivityOpen(store, *session.focused);
+  }
   store.saving().schedule();
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/activity/ActivityKind.h"
 #include "core/activity/ActivityLedger.h"
+#include "core/activity/ActivityRedaction.h"
 #include "core/activity/ActivityTarget.h"
 #include "core/foundation/Timestamp.h"
 #include "core/history/HistoryEntry.h"
@@ -37,6 +38,7 @@
 namespace velmora {
 
 class AppStore;
+class EditorCommandTarget;
 
 // ---- objects the store creates and owns (through StoreNeighbours) ----
 
@@ -190,7 +192,8 @@ public:
   virtual std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) { return archive; }
 };
 
-// The activity ledger's operations on the ledger value.
+// The activity ledger's operations on the ledger value, and the history
+// browser's saved pages that follow the ledger.
 class ActivitySeam {
 public:
   virtual ~ActivitySeam() = default;
@@ -204,16 +207,27 @@ public:
   // Appends undone/redone events pointing back at `operation`.
   virtual void reverse(ActivityLedger&, const QString& /*operation*/, bool /*redo*/, const QString& /*deviceID*/,
                        Timestamp /*at*/) {}
-  // Appends one event of `kind` about `target`, titled `title`, under a new
-  // operation id.
-  virtual void recordEvent(ActivityLedger&, const ActivityTarget&, ActivityKind, const QString& /*title*/,
-                           const QString& /*operation*/, const QString& /*deviceID*/, Timestamp /*at*/) {}
-  // Removes from every event the titles and ids of content the library no
-  // longer holds.
-  virtual void redact(ActivityLedger&, const Collection&) {}
+  // Appends one event of `kind` about `target` under `operation`, titled as
+  // `library` titles it now; `current` is the window's workspace (its id and
+  // title go with the event when it is saved).
+  virtual void recordEvent(ActivityLedger&, const Collection& /*library*/, const ActivityTarget&, ActivityKind,
+                           const QString& /*operation*/, const QString& /*deviceID*/,
+                           const std::optional<Workspace>& /*current*/, Timestamp /*at*/) {}
+  // The history settings: recording on or off, opened items in or out, and
+  // clearing (a new generation, no events).
+  virtual void setRecording(ActivityLedger&, bool /*on*/, Timestamp /*at*/) {}
+  virtual void setIncludeOpened(ActivityLedger&, bool /*include*/) {}
+  virtual void clear(ActivityLedger&, Timestamp /*at*/) {}
+  // Takes content deleted for good out of every event: exactly the thoughts,
+  // blocks and workspaces named (never "whatever the library lacks": events
+  // received by sync may name writing that has not arrived yet).
+  virtual void redact(ActivityLedger&, const RemovedContent&) {}
   // The same for the history browser's saved pages: its current snapshot
   // and those kept in navigation history.
   virtual void redactPresentation(AppStore&) {}
+  // Resets the history browser after the ledger was cleared or replaced, and
+  // drops its pages from navigation history.
+  virtual void resetPresentation(AppStore&) {}
 };
 
 // How an opened content takes focus.
@@ -302,6 +316,8 @@ public:
   // store's presentation holds when the editor next lays out (after a place
   // was restored or the library replaced).
   virtual void restorePositionFromPresentation() {}
+  // Its text view as the menu's commands reach it; none without one.
+  virtual EditorCommandTarget* commandTarget() { return nullptr; }
 };
 
 } // namespace velmora

@@ -102,19 +102,19 @@ QString Transactions::redoLabel() const { return stepLabel(store_.archive().hist
 
 void Transactions::renewEditingSession() { editingSessionID_ = newIdentifier(); }
 
-void Transactions::commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope) {
+Recording Transactions::commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope) {
   const std::int64_t beforeRevision = store_.revisions().collection;
   if (entry.isEmpty()) {
     if (!(next == store_.archive())) store_.setArchive(std::move(next));
-    return;
+    return Recording::ignored;
   }
   // The scope of the view the change leaves the user in.
   const QString key = scope.value_or(historyKeyFor(next.session, store_.interface().browsingTasks));
-  finish(std::move(next), entry, key, beforeRevision);
+  return finish(std::move(next), entry, key, beforeRevision);
 }
 
-void Transactions::finish(Archive next, const HistoryEntry& entry, const QString& scope,
-                          std::int64_t beforeRevision) {
+Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QString& scope,
+                               std::int64_t beforeRevision) {
   const Timestamp now = store_.clock().now();
   lastLocalEdit_ = now;
 
@@ -129,7 +129,11 @@ void Transactions::finish(Archive next, const HistoryEntry& entry, const QString
     clearRedo(next.history, undoScopes::lifecycle);
   }
   History history = next.history.value(scope);
-  history.record(entry);
+  const Recording recording = history.record(entry);
+  // A merged step keeps the selection its burst began with and takes the
+  // one it now ends with.
+  if (recording == Recording::merged && entry.writingSelectionAfter)
+    history.undo.back().writingSelectionAfter = entry.writingSelectionAfter;
   // A merged step keeps its operation id, so a burst of typing is one
   // ledger operation that one undo reverses.
   std::optional<QString> operation;
@@ -146,6 +150,7 @@ void Transactions::finish(Archive next, const HistoryEntry& entry, const QString
   store_.updateInterface([&](InterfaceState& ui) { dropHiddenConnection(ui, store_.archive(), current); });
   store_.saving().schedule();
   if (IntelligenceSeam* intelligence = store_.intelligence()) intelligence->schedulePreparation(true);
+  return recording;
 }
 
 void Transactions::traverse(bool forward) {

@@ -14,6 +14,7 @@
 // Transactions works through the store's public interface only. GUI thread.
 
 #include "core/foundation/Timestamp.h"
+#include "core/history/History.h"
 #include "core/history/HistoryEntry.h"
 #include "core/history/WritingSelection.h"
 #include "core/storage/Archive.h"
@@ -53,7 +54,12 @@ public:
   // Assigns `next` (the archive with the change made) together with the step
   // that records it, in the given scope or else the scope of the view `next`
   // shows. An empty step records nothing. Callers check readOnly.
-  void commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope = std::nullopt);
+  //
+  // Writing selections the step carries go with it: an appended step keeps
+  // both; a step merged into the newest one (a typing burst) gives it only its
+  // "after" selection, so undoing the burst puts the caret where it began.
+  // Answers how the step was filed.
+  Recording commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope = std::nullopt);
   void undo() { traverse(false); }
   void redo() { traverse(true); }
 
@@ -64,10 +70,12 @@ public:
   // The selection the editors restore after an undo or redo; they pick it up
   // when editorHistoryRevision() moved.
   const std::optional<WritingSelection>& pendingWritingSelection() const { return pendingWritingSelection_; }
+  // The editor showing the selection's writing took it.
+  void clearPendingWritingSelection() { pendingWritingSelection_.reset(); }
   std::int64_t editorHistoryRevision() const { return editorHistoryRevision_; }
 
 private:
-  void finish(Archive next, const HistoryEntry& entry, const QString& scope, std::int64_t beforeRevision);
+  Recording finish(Archive next, const HistoryEntry& entry, const QString& scope, std::int64_t beforeRevision);
   void traverse(bool forward);
 
   AppStore& store_;

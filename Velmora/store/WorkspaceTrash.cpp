@@ -148,7 +148,9 @@ void permanentlyDeleteWorkspace(AppStore& store, const QString& workspaceID) {
   Archive next = store.archive();
   next.collection.workspaces.remove(workspaceID);
   next.history = withoutWorkspaceSteps(next.history, workspaceID);
-  if (next.activity) store.neighbours().activity().redact(*next.activity, next.collection);
+  // Exactly this workspace: events may name content this library has not
+  // received yet, which is absent without having been deleted.
+  if (next.activity) store.neighbours().activity().redact(*next.activity, RemovedContent{{}, {}, {workspaceID}});
   store.setArchive(std::move(next));
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->forgetWorkspace(workspaceID);
 

@@ -6,21 +6,24 @@
 
 namespace velmora {
 
-bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
-                         const std::optional<QString>& coalescing) {
-  if (store.readOnly()) return false;
-  Transactions& transactions = store.transactions();
-  std::optional<QString> key;
-  if (coalescing && transactions.nextHistoryKey(false) != undoScopes::lifecycle)
-    key = *coalescing + QLatin1Char(':') + transactions.editingSessionID();
+std::optional<QString> visitCoalescingKey(const AppStore& store, const std::optional<QString>& coalescing) {
+  const Transactions& transactions = store.transactions();
+  if (!coalescing || transactions.nextHistoryKey(false) == undoScopes::lifecycle) return std::nullopt;
+  return *coalescing + QLatin1Char(':') + transactions.editingSessionID();
+}
 
+bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections) {
+  if (store.readOnly()) return false;
   Archive next = store.archive();
-  std::optional<HistoryEntry> entry =
-      updateExistingWriting(next.collection, ref, std::move(blocks), label, key, store.clock().now());
+  std::optional<HistoryEntry> entry = updateExistingWriting(next.collection, ref, std::move(blocks), label,
+                                                            visitCoalescingKey(store, coalescing), store.clock().now());
   if (!entry) return false;
   if (entry->isEmpty()) return true;
+  entry->writingSelectionBefore = selections.before;
+  entry->writingSelectionAfter = selections.after;
   store.noteKnownWritingChange();
-  transactions.commit(std::move(next), *entry);
+  store.transactions().commit(std::move(next), *entry);
   return true;
 }
 

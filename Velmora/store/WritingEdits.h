@@ -12,7 +12,11 @@
 // editing session id appended, so typing merges only within one visit; it is
 // dropped while the next undo would come from the shared lifecycle scope, so
 // no text step merges across a newer lifecycle step. GUI thread only.
+//
+// The editor's selections before and after the edit ride with the step (see
+// Transactions::commit): nothing is written into an older step.
 
+#include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"
 
@@ -25,7 +29,18 @@ namespace velmora {
 
 class AppStore;
 
+// The editor's selection when the change began and where it left it.
+struct WritingEditSelections {
+  std::optional<WritingSelection> before;
+  std::optional<WritingSelection> after;
+};
+
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
-                         const std::optional<QString>& coalescing);
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {});
+
+// The coalescing key a step of the current visit gets: the caller's key with
+// ":" and the editing session id, or none while the next undo would come
+// from the shared lifecycle scope (or when the caller gave none).
+std::optional<QString> visitCoalescingKey(const AppStore& store, const std::optional<QString>& coalescing);
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "Velmora/store/WritingRemovalAlerts.h"
 #include "Velmora/store/WritingTrashChange.h"
 
+#include "core/activity/ActivityRedaction.h"
 #include "core/model/Availability.h"
 #include "core/model/Trash.h"
 
@@ -84,8 +85,9 @@ void trashScope(AppStore& store, const WritingRemovalScope& scope) {
 void eraseScope(AppStore& store, const WritingRemovalScope& scope) {
   // One assignment: no state in which a step could still bring it back.
   Archive next = store.archive();
-  eraseWriting(next, scope, ThreadedParts());
-  if (next.activity) store.neighbours().activity().redact(*next.activity, next.collection);
+  const RemovedContent removed = RemovedContent::of(eraseWriting(next, scope, ThreadedParts()));
+  // Exactly what was deleted: writing merely absent here may still arrive by sync.
+  if (next.activity) store.neighbours().activity().redact(*next.activity, removed);
   store.setArchive(std::move(next));
 
   store.neighbours().activity().redactPresentation(store);

@@ -1,6 +1,57 @@
 #include "core/activity/ActivityEvent.h"
 
+#include "core/foundation/Graphemes.h"
+
+#include <cmath>
+
 namespace velmora {
+
+QString cutActivityTitle(QStringView title) {
+  return title.left(graphemePrefixLength(title, ActivityEvent::kTitleLimit)).toString();
+}
+
+std::int64_t localDayNumber(Timestamp time, std::int64_t offset) {
+  return static_cast<std::int64_t>(std::floor((time.unixSeconds() + static_cast<double>(offset)) / 86400.0));
+}
+
+QString activityEventID(QStringView operationID, const ActivityTarget& target, ActivityKind kind,
+                        QStringView taskPart, Timestamp time, std::int64_t offset) {
+  const std::string_view raw = rawString(kind);
+  QString id;
+  id.reserve(operationID.size() + target.rawID.size() + taskPart.size() + 48);
+  id += operationID;
+  id += u'/';
+  id += target.id();
+  id += u'/';
+  id += QLatin1StringView(raw.data(), static_cast<qsizetype>(raw.size()));
+  id += u'/';
+  id += taskPart;
+  id += u'/';
+  id += QString::number(localDayNumber(time, offset));
+  return id;
+}
+
+ActivityEvent ActivityEvent::make(QString operationID, QString generation, QString deviceID, ActivityTarget target,
+                                  ActivityKind kind, QStringView title, Timestamp time, const DayCalendar& calendar,
+                                  std::optional<QString> taskID, std::optional<QString> taskTitle,
+                                  std::optional<QString> reverses) {
+  ActivityEvent event;
+  event.offset = calendar.offsetAt(time);
+  event.id = activityEventID(operationID, target, kind, taskID ? QStringView(*taskID) : QStringView(), time,
+                             event.offset);
+  event.operationID = std::move(operationID);
+  event.generation = std::move(generation);
+  event.deviceID = std::move(deviceID);
+  event.target = std::move(target);
+  event.kind = kind;
+  event.time = time;
+  event.zone = calendar.zoneID();
+  event.title = cutActivityTitle(title);
+  event.taskID = std::move(taskID);
+  if (taskTitle) event.taskTitle = cutActivityTitle(*taskTitle);
+  event.reverses = std::move(reverses);
+  return event;
+}
 
 ActivityEvent JsonCoding<ActivityEvent>::read(const JsonValue& v) {
   ActivityEvent event;

@@ -1,5 +1,9 @@
 #include "core/activity/ActivityTarget.h"
 
+#include "core/foundation/TextTrim.h"
+#include "core/model/Collection.h"
+#include "core/model/ReadableText.h"
+
 #include <array>
 #include <string_view>
 
@@ -29,6 +33,34 @@ std::optional<ContentRef> ActivityTarget::ref() const {
   case Kind::imported: return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool ActivityTarget::exists(const Collection& library) const {
+  switch (kind) {
+  case Kind::thought: return library.thoughts.contains(rawID);
+  case Kind::task: return library.blocks.contains(rawID);
+  case Kind::workspace: return library.workspaces.contains(rawID);
+  case Kind::imported: return true;
+  }
+  return false;
+}
+
+QString ActivityTarget::title(const Collection& library) const {
+  switch (kind) {
+  case Kind::thought: return displayName(library, ContentRef::thought(rawID));
+  case Kind::task:
+    if (const Block* block = library.blocks.find(rawID)) {
+      QString text = trimmedWhitespace(plainText(*block));
+      if (!text.isEmpty()) return text;
+    }
+    return QStringLiteral("Untitled task");
+  case Kind::workspace:
+    if (const Workspace* workspace = library.workspaces.find(rawID); workspace && !workspace->title.isEmpty())
+      return workspace->title;
+    return QStringLiteral("Untitled workspace");
+  case Kind::imported: return QStringLiteral("Imported from Notion");
+  }
+  return {};
 }
 
 ActivityTarget JsonCoding<ActivityTarget>::read(const JsonValue& v) {

@@ -7,6 +7,13 @@
 // followed by the payload (note "import:", while the JSON case is
 // "imported"). ref() is the content reference of a thought or task target.
 //
+// exists(): whether the library still holds the thing (a thought, any block
+// for a task, a workspace; trashed ones count); an import always exists.
+// title(): the current display title, never empty: a thought's generated
+// title, else its 72-character preview, else "Untitled thought"; a task's
+// block text trimmed, else "Untitled task"; a workspace's stored title as it
+// is, else "Untitled workspace"; an import "Imported from Notion".
+//
 // JSON: {"thought": {"_0": id}}, likewise "task", "workspace", "imported".
 // On reading, names other than these four are ignored; unless exactly one of
 // them is present, reading fails with "Invalid number of keys found, expected
@@ -16,12 +23,15 @@
 #include "core/foundation/JsonCoding.h"
 #include "core/model/ContentRef.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
 namespace velmora {
+
+struct Collection;
 
 struct ActivityTarget {
   enum class Kind : std::uint8_t { thought, task, workspace, imported };
@@ -36,9 +46,15 @@ struct ActivityTarget {
 
   QString id() const;
   std::optional<ContentRef> ref() const;
+  bool exists(const Collection& library) const;
+  QString title(const Collection& library) const;
 
   friend bool operator==(const ActivityTarget&, const ActivityTarget&) = default;
 };
+
+inline size_t qHash(const ActivityTarget& target, size_t seed = 0) noexcept {
+  return qHashMulti(seed, static_cast<int>(target.kind), target.rawID);
+}
 
 template <>
 struct JsonCoding<ActivityTarget> {

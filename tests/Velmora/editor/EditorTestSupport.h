@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the editor tests: the GUI application documents need (offscreen,
-// made once), an editor text of either implementation, snapshots of a text
+// Shared by the editor tests: the application documents and widgets need
+// (offscreen, made once), an editor text of either implementation, snapshots of a text
 // for comparison, readable failure output, and the fixture thought that holds
 // every kind of block.
 
@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTextDocument>
 
@@ -56,13 +57,14 @@ inline void PrintTo(const TextRange& range, std::ostream* out) {
 
 namespace velmora::testing {
 
+// A widget application, since the live editor's tests show widgets.
 inline QGuiApplication& guiApplication() {
   static int argc = 1;
   static char name[] = "test_Velmora_editor";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
+    return new QApplication(argc, argv);
   }();
   return *app;
 }

@@ -4,7 +4,9 @@
 // undo, and nothing of the application's own works before the library opens.
 #include "ShellStoreFixture.h"
 
-#include "Velmora/shell/EditorCommandTarget.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
@@ -13,6 +15,7 @@
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"
 
 #include "core/history/EntryComputation.h"
@@ -289,6 +292,7 @@ public:
   int documentFindMatches() const override { return matches; }
   void showDocumentFind() override { findOpen = true; }
   void moveDocumentFind(int by) override { moved += by; }
+  EditorCommandTarget* commandTarget() override { return this; }
 
   std::vector<EditorCommand> performed;
   int linkRangesCleared = 0;
@@ -640,6 +644,48 @@ TEST(MenuInTheProgram, CtrlCommaShowsTheSettingsScreen) {
   EXPECT_EQ(shell.rootView()->currentPage(), RootPage::settings);
   shell.store()->updateInterface([](InterfaceState& ui) { ui.showSettings = false; });
   EXPECT_EQ(shell.rootView()->settingsView(), nullptr);
+}
+
+// The real editor: typing is the store's "Edit text" step, which the Edit
+// menu names, and Ctrl+Z in the editor's text view undoes it in the store.
+TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
+  testing::widgetApplication();
+  QTemporaryDir home;
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+  testing::ManualTime time;
+  ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  ASSERT_TRUE(testing::spinUntil([&] {
+    return shell.rootView()->focusedThought() && shell.rootView()->focusedThought()->editor();
+  }));
+  BlockTextView* view = shell.rootView()->focusedThought()->editor()->textView();
+  shell.window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window()));
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.window()->menuBar()->isVisible(); }));
+  view->setFocus();
+  QTest::keyClicks(view, QStringLiteral("Hello"));
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
+  shell.menu()->validate();
+  EXPECT_EQ(shell.menu()->action(C::undo)->text(), QStringLiteral("Undo Edit text"));
+  EXPECT_TRUE(shell.menu()->action(C::undo)->isEnabled());
+
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().redoLabel() == QStringLiteral("Edit text"); }));
+  EXPECT_EQ(shell.store()->transactions().undoLabel(), QString());
+  EXPECT_TRUE(testing::spinUntil([&] { return !view->toPlainText().contains(QStringLiteral("Hello")); }));
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
+
+  // The editor's text view answers Copy and Select All; the commands of
+  // editor parts not built yet stay off.
+  ASSERT_TRUE(testing::spinUntil([&] { return view->toPlainText().contains(QStringLiteral("Hello")); }));
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(view->textCursor().hasSelection());
+  shell.menu()->validate();
+  EXPECT_TRUE(shell.menu()->action(C::copy)->isEnabled());
+  EXPECT_FALSE(shell.menu()->action(C::bold)->isEnabled());
 }
 
 } // namespace

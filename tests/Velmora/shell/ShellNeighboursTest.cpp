@@ -1,9 +1,13 @@
 // What the running shell plugs into its store: the daily backups write the
 // day's copy into the folder chosen in the preferences once the library is
-// saved, and the store's companions exist as soon as the store does.
+// saved, the store's companions exist as soon as the store does, and its
+// activity goes into the real ledger.
 #include "ShellTestSupport.h"
 
+#include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/ActivityRecording.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/DailyBackups.h"
@@ -63,6 +67,22 @@ TEST_F(ShellNeighboursTest, SavingANewLibraryWritesTheDaysBackupIntoTheChosenFol
   ASSERT_TRUE(backup.has_value()) << backup.error().message.toStdString();
   EXPECT_EQ(backup->collection.thoughts.size(), shell.store()->archive().collection.thoughts.size());
   EXPECT_FALSE(shell.store()->interface().notice.has_value());
+}
+
+TEST_F(ShellNeighboursTest, TheStoreRecordsActivityInTheRealLedgerAndSavesExpireIt) {
+  testing::ManualTime time;
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  EXPECT_NE(dynamic_cast<LedgerActivity*>(&shell.neighbours().activity()), nullptr);
+  EXPECT_NE(dynamic_cast<ActivityExpiryCapture*>(shell.store()->saving().captureCache().get()), nullptr);
+
+  AppStore& store = *shell.store();
+  ASSERT_TRUE(store.archive().activity.has_value());
+  const QString thought = store.archive().collection.thoughts.begin()->first;
+  recordActivityOpen(store, ContentRef::thought(thought));
+  ASSERT_EQ(store.archive().activity->events.size(), 1);
+  EXPECT_EQ(store.archive().activity->events.begin()->second.kind, ActivityKind::opened);
 }
 
 } // namespace

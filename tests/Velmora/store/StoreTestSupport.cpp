@@ -133,18 +133,25 @@ public:
     log_(std::string(redo ? "activity.redone " : "activity.undone ") + operation.toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
-  void recordEvent(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind, const QString& title,
-                   const QString&, const QString&, Timestamp) override {
+  void recordEvent(ActivityLedger& ledger, const Collection& library, const ActivityTarget& target, ActivityKind kind,
+                   const QString&, const QString&, const std::optional<Workspace>&, Timestamp) override {
     log_("activity.event " + std::string(rawString(kind)) + " " + target.id().toStdString() + " " +
-         title.toStdString());
+         target.title(library).toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
-  // Stands for the ledger's redaction: notes what the library still holds.
-  void redact(ActivityLedger& ledger, const Collection& library) override {
-    log_("activity.redact " + std::to_string(library.workspaces.size()) + " workspaces");
+  // Stands for the ledger's redaction: notes what was removed.
+  void redact(ActivityLedger& ledger, const RemovedContent& removed) override {
+    const auto names = [](const QSet<QString>& ids) {
+      QStringList sorted(ids.begin(), ids.end());
+      sorted.sort();
+      return sorted.join(',').toStdString();
+    };
+    log_("activity.redact thoughts=" + names(removed.thoughts) + " blocks=" + names(removed.blocks) +
+         " workspaces=" + names(removed.workspaces));
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
   void redactPresentation(AppStore&) override { log_("activity.redactPresentation"); }
+  void resetPresentation(AppStore&) override { log_("activity.resetPresentation"); }
 
 private:
   Log log_;

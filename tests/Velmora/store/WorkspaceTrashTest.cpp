@@ -262,7 +262,7 @@ TEST_F(WorkspaceDeletion, NoStepInAnyScopeCanBringItBackAndItIsOnDisk) {
   EXPECT_EQ(store->interface().notice, kWorkspaceDeletedText);
   EXPECT_FALSE(store->interface().workspaceRemovalUndo);
   EXPECT_TRUE(library.neighbours.logged("intelligence.forgetWorkspace W"));
-  EXPECT_TRUE(library.neighbours.logged("activity.redact 2 workspaces"));
+  EXPECT_TRUE(library.neighbours.logged("activity.redact thoughts= blocks= workspaces=W"));
   EXPECT_TRUE(library.neighbours.logged("activity.redactPresentation"));
   EXPECT_EQ(library.neighbours.log.back(), "intelligence.prepare names");
 }

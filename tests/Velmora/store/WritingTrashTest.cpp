@@ -414,7 +414,9 @@ TEST_F(WritingDeletion, NothingRefersToADeletedThoughtAndItIsOnDisk) {
   EXPECT_FALSE(store->saving().needsSave());
   check(library.readBack());
   EXPECT_NE(store->archive().activity, ledger) << "the ledger was redacted";
-  EXPECT_TRUE(library.neighbours.logged("activity.redact 3 workspaces"));
+  // Exactly what went: the thought and its blocks, nothing merely absent.
+  EXPECT_TRUE(library.neighbours.logged("activity.redact thoughts=" + plan.rawID.toStdString() +
+                                        " blocks=N1,N2,P1,P2,TODO workspaces="));
   EXPECT_TRUE(library.neighbours.logged("activity.redactPresentation"));
   EXPECT_FALSE(store->interface().notice == kWritingChangedText);
 }

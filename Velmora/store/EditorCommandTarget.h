@@ -7,7 +7,9 @@
 // selection, its find bar, an input-method composition).
 //
 // Implemented by the editor's text view; the menu finds it with
-// dynamic_cast from the focus widget or from the store's open editors.
+// dynamic_cast from the focus widget, or through the store's open editors
+// (OpenEditorSeam::commandTarget()). It lives with the store, below both the
+// editor and the shell, and holds no Qt widget type.
 
 #include "core/model/ContentRef.h"
 

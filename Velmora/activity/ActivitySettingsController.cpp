@@ -1,0 +1,54 @@
+#include "Velmora/activity/ActivitySettingsController.h"
+
+#include "Velmora/store/ActivityRecording.h"
+#include "Velmora/store/AppStore.h"
+
+namespace velmora {
+
+ActivitySettingsState activitySettingsState(const Archive& archive, bool readOnly, bool hasSyncController) {
+  ActivitySettingsState state;
+  state.usable = !readOnly;
+  if (archive.activity) {
+    const ActivityPolicy& policy = archive.activity->policy;
+    state.recording = policy.enabled;
+    state.includeOpened = policy.includeOpened;
+    state.includeOpenedUsable = policy.enabled;
+  }
+  state.showsSyncNotice = archive.sync.has_value() && hasSyncController;
+  return state;
+}
+
+ActivitySettingsController::ActivitySettingsController(AppStore& store, ClearHistoryPresenter& presenter,
+                                                       QObject* parent)
+    : QObject(parent), store_(store), presenter_(presenter) {
+  connect(&store_, &AppStore::libraryChanged, this, [this](const LibraryChanges& changes) {
+    if (changes.activity) Q_EMIT changed();
+  });
+  connect(&store_, &AppStore::readOnlyChanged, this, &ActivitySettingsController::changed);
+}
+
+ActivitySettingsState ActivitySettingsController::state() const {
+  return activitySettingsState(store_.archive(), store_.readOnly(), false);
+}
+
+void ActivitySettingsController::setRecording(bool on) {
+  velmora::setActivityRecording(store_, on);
+  Q_EMIT changed();
+}
+
+void ActivitySettingsController::setIncludeOpened(bool include) {
+  setActivityOpened(store_, include);
+  Q_EMIT changed();
+}
+
+void ActivitySettingsController::requestClear() {
+  if (confirmingClear_ || store_.readOnly()) return;
+  confirmingClear_ = true;
+  const bool confirmed = presenter_.confirm(ClearHistoryAlert{});
+  confirmingClear_ = false;
+  if (!confirmed) return;
+  clearActivity(store_);
+  Q_EMIT changed();
+}
+
+} // namespace velmora

@@ -1,0 +1,176 @@
+#pragma once
+// The companion of one open editor: it keeps the editor's block list and the
+// flags that keep rendering, decoding and persisting from fighting each
+// other, and every editing operation persists through it.
+//
+// - render() shows a new block list in the text view, the cheapest way that
+//   works (ticks restyled in place, changed paragraphs patched, or the whole
+//   text replaced), carrying the selection and scroll position across;
+// - textDidChange() turns a change of the text back into blocks (one
+//   paragraph, the paragraphs one edit touched, or the whole text) and
+//   persists them through the store as one undoable, coalescing step;
+// - the writing selection functions map block ids to text ranges, capture
+//   and restore selections, and keep the typing attributes in step.
+//
+// GUI thread only. The text view is held weakly: without it every operation
+// does nothing.
+
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/store/WritingEdits.h"
+
+#include "core/history/WritingSelection.h"
+#include "core/model/Block.h"
+#include "core/model/ContentRef.h"
+#include "core/model/WritingStructure.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+
+class BlockEditorCoordinator {
+public:
+  BlockEditorCoordinator(AppStore& store, ContentRef ref, EditorNeighbours& neighbours);
+
+  AppStore& store() const { return store_; }
+  const ContentRef& ref() const { return ref_; }
+  BlockTextView* textView() const { return textView_; }
+  void setTextView(BlockTextView* view);
+
+  // ---- state other parts read and set ----
+  const std::vector<Block>& lastBlocks() const { return lastBlocks_; }
+  // The blocks the text shows: the list without what folded toggles hide
+  // (the list itself when nothing is folded).
+  const std::vector<Block>& projectedBlocks() const {
+    return collapsedBlocks_.isEmpty() ? lastBlocks_ : projectedStorage_;
+  }
+  const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
+  bool rendering() const { return rendering_; }
+  // A change of the text is being turned into blocks and persisted.
+  bool processingChange() const { return processingChange_; }
+  // A change made in several steps persists once, at its end.
+  bool batching = false;
+  // The undo label of the next change, set by a named operation.
+  std::optional<QString> nextEditLabel;
+
+  // ---- showing other writing ----
+  // The reference changed in place: the folds of the new writing are read.
+  void showReference(const ContentRef& ref);
+
+  // ---- rendering ----
+  // True when the text view now shows `blocks`.
+  bool render(std::vector<Block> blocks, bool preserveSelection, const QSet<QString>& refreshing = {},
+              bool userInitiated = false);
+
+  // ---- the text change pipeline ----
+  void textDidChange();
+  void selectionDidChange();
+  void persist(const std::vector<Block>& blocks, const std::vector<Block>& previous, const QString& label,
+               bool coalescing);
+  // The collection revision whose writing the editor is known to show (its
+  // own last persist left the store there, or an update compared or
+  // rendered at it); an update that sees it unmoved has nothing to compare.
+  std::optional<std::int64_t> shownRevision() const { return shownRevision_; }
+  void noteShownRevision(std::int64_t revision) { shownRevision_ = revision; }
+  // The store's undo revision the last render saw.
+  std::int64_t historyRevision() const { return historyRevision_; }
+
+  // ---- blocks and selections ----
+  // The text view's selection in editor text positions, and setting it.
+  TextRange selectedRange() const;
+  void setSelectedRange(TextRange range);
+  std::optional<QString> currentID() const;
+  std::optional<TextRange> range(const QString& blockID) const;
+  // The blocks the selection covers: the structural selection (blocks the
+  // editor still has), else every shown block a text selection touches,
+  // else the caret's block.
+  std::vector<QString> selectedBlockIDs() const;
+  // What an action started from a block applies to: the selection when it
+  // holds that block, else the block alone.
+  std::vector<QString> actionBlockIDs(const QString& blockID) const;
+  // Selects whole blocks (each with the blocks nested under it): the text
+  // from the first one's start to the last one's end, then the structural
+  // selection. Nothing when none of them shows.
+  void selectWritingBlocks(const std::vector<QString>& ids);
+  std::optional<WritingSelection> captureWritingSelection() const;
+  void restoreWritingSelection(const WritingSelection& selection);
+  void synchronizeTypingAttributes();
+  // Drops the block range cache: after any change of the text.
+  void clearGeometryCaches() { cachedRanges_.reset(); }
+
+  TypographyContext typographyContext() const;
+
+private:
+  std::vector<Block> visibleBlocks(std::span<const Block> blocks) const;
+  // The editor's list becomes `blocks`; the shown list follows.
+  void setBlocks(std::vector<Block> blocks);
+  EditorAttributes decodeTypingAttributes() const;
+  // What a change of the text decoded to: `blocks` in place of the
+  // editor's blocks [first, last) (one block when typing inside a
+  // paragraph, the touched paragraphs' blocks when an edit spanned more), or
+  // the whole new list.
+  struct Decoded {
+    enum class Kind { single, splice, whole };
+    Kind kind = Kind::whole;
+    qsizetype first = 0;
+    qsizetype last = 0;
+    std::vector<Block> blocks;
+  };
+  // Puts a decoded change into the editor's list; what it replaced goes
+  // back into `decoded.blocks`. Answers the positions that may have changed.
+  BlockRange applyDecoded(Decoded& decoded);
+  Decoded decodeChange(const std::optional<WritingCharacterEdit>& fast, const std::optional<WritingCharacterEdit>& only);
+  std::optional<Decoded> decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing);
+  Decoded decodeWholeText(const EditorAttributes& typing);
+  // Persists the editor's list. `structural` tells that block ids came or
+  // went (the library's quick path cannot take that); `previous` gives the
+  // list before the change, only asked for when the library needs it.
+  void persistList(const QString& label, bool coalescing, bool structural,
+                   const std::function<std::vector<Block>()>& previous, BlockRange changed);
+  // After a replacement: whether the library now holds exactly the editor's
+  // list (then the next update has nothing to compare).
+  bool libraryHoldsShownList(BlockRange changed) const;
+  void setTrailingTyping(const Block& last, bool afterTable);
+  void endRender();
+  bool renderCompletion(const std::vector<Block>& blocks);
+  std::optional<TextRange> localRange(qsizetype at) const;
+
+  AppStore& store_;
+  ContentRef ref_;
+  EditorNeighbours& neighbours_;
+  QPointer<BlockTextView> textView_;
+  QSet<QString> collapsedBlocks_;
+  std::vector<Block> lastBlocks_;
+  // The shown list while toggles are folded (empty otherwise).
+  std::vector<Block> projectedStorage_;
+  // Where the last typed block stood: the next keystroke looks there first.
+  qsizetype typingHint_ = 0;
+  bool rendering_ = false;
+  bool processingChange_ = false;
+  qsizetype storedLength_ = 0;
+  std::int64_t historyRevision_ = 0;
+  std::optional<std::int64_t> shownRevision_;
+  // Where the selection stood before the change being processed.
+  std::optional<WritingSelection> selectionBefore_;
+  mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
+  std::vector<QMetaObject::Connection> connections_;
+  // The text range the structural selection was made with: another text
+  // selection ends it.
+  std::optional<TextRange> structuralRange_;
+};
+
+} // namespace velmora

@@ -1,0 +1,10 @@
+#include "Velmora/editor/EditorNeighbours.h"
+
+namespace velmora {
+
+EditorNeighbours& EditorNeighbours::none() {
+  static EditorNeighbours defaults;
+  return defaults;
+}
+
+} // namespace velmora

@@ -1,0 +1,50 @@
+#pragma once
+// What the live editor asks of editor parts that other work provides: the
+// find bar, the pickers and palettes, links in the text, the controls laid
+// over the text, the format bar and the reading position. Every body is the
+// do-nothing default, so the editor runs before those parts exist; each part
+// later overrides what it provides and hands its object to the editor.
+
+#include "Velmora/editor/EditorText.h"
+
+namespace velmora {
+
+class EditorNeighbours {
+public:
+  virtual ~EditorNeighbours() = default;
+
+  // The find bar: whether it shows, closing it (putting back the selection
+  // it saved; focusing the text), and refreshing its matches.
+  virtual bool findBarOpen() const { return false; }
+  virtual void closeFindBar(bool /*restoring*/, bool /*focus*/) {}
+  virtual void documentDidChange() {}
+
+  // The slash and mention pickers follow the text; every picker, palette
+  // and pop-up of the editor closes.
+  virtual void synchronizePickers() {}
+  virtual void dismissAllCommands() {}
+  // The element and format pop-ups: while one shows the editor keeps the
+  // keyboard where it is.
+  virtual bool popoverShown() const { return false; }
+  virtual void clearPassageCue() {}
+
+  // Links in a changed paragraph: stale link attributes go and web
+  // addresses become automatic links. The link pop-up closes.
+  virtual void refreshLinks(EditorText& /*text*/, TextRange /*paragraph*/) {}
+  virtual void dismissLinkPopover() {}
+
+  // Check boxes, code headers and gutter handles over the text; the format
+  // bar's toggles.
+  virtual void updateControls() {}
+  virtual void refreshFormatBar() {}
+
+  // The reading position: noted (and saved later when `schedule`), and put
+  // back after a layout when one is due.
+  virtual void captureReadingPosition(bool /*schedule*/) {}
+  virtual void restoreReadingPositionIfNeeded() {}
+
+  // The defaults.
+  static EditorNeighbours& none();
+};
+
+} // namespace velmora

@@ -1,0 +1,159 @@
+#include "Velmora/shell/FocusedThought.h"
+
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/shell/ShellLook.h"
+#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+
+#include <QMouseEvent>
+
+namespace velmora {
+
+namespace {
+
+// Over the whole page while the outline floats: a click beside the panel
+// closes it.
+class DismissLayer final : public QWidget {
+public:
+  DismissLayer(std::function<void()> dismiss, QWidget* parent) : QWidget(parent), dismiss_(std::move(dismiss)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    if (dismiss_) dismiss_();
+  }
+
+private:
+  std::function<void()> dismiss_;
+};
+
+QColor secondaryText(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+} // namespace
+
+std::optional<QString> FocusedThought::sourceLinkText(const AppStore& store, const ContentRef& ref) {
+  if (!ref.isBlock()) return std::nullopt;
+  const Collection& library = store.archive().collection;
+  const Thought* owner = source(library, ref);
+  if (!owner) return std::nullopt;
+  return QStringLiteral("In “") + displayName(library, ContentRef::thought(owner->id)) + QStringLiteral("”");
+}
+
+FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance, QWidget* parent)
+    : QWidget(parent), store_(store), ref_(std::move(ref)), appearance_(appearance) {
+  setObjectName(QStringLiteral("focused-thought"));
+
+  ControlButton::Style style;
+  style.emphasis = ControlEmphasis::quiet;
+  style.secondaryLabel = true;
+  style.cornerRadius = 10;
+  style.iconSize = 14;
+  style.textPadding = 7;
+  link_ = new ControlButton(style, this);
+  link_->setObjectName(QStringLiteral("source-link"));
+  link_->setAppearance(appearance_.appearance);
+  link_->setIncreasedContrast(appearance_.increasedContrast);
+  link_->setIcon(shellSymbol(ShellSymbol::upLeft, secondaryText(appearance_.appearance)));
+  QFont font = link_->font();
+  font.setPixelSize(13);
+  font.setWeight(QFont::Normal);
+  link_->setFont(font);
+  link_->setMinimumHeight(30);
+  QPalette palette = link_->palette();
+  palette.setColor(QPalette::ButtonText, secondaryText(appearance_.appearance));
+  palette.setColor(QPalette::WindowText, secondaryText(appearance_.appearance));
+  link_->setPalette(palette);
+  connect(link_, &ControlButton::clicked, this, &FocusedThought::followLink);
+
+  BlockEditorOptions options;
+  options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast};
+  options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
+  editor_ = new BlockEditor(store_, ref_, options, this);
+
+  dismissLayer_ = new DismissLayer(
+      [this] { store_.updateInterface([](InterfaceState& ui) { ui.showEditorOutline = !ui.showEditorOutline; }); },
+      this);
+  dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));
+  outlinePanel_ = new QWidget(this);
+  outlinePanel_->setObjectName(QStringLiteral("outline-panel"));
+  fillBackground(outlinePanel_, paletteColor(PaletteColor::paper, appearance_.appearance));
+  refresh();
+}
+
+FocusedThought::~FocusedThought() {
+  // The editor goes first, while the page it sits on still exists.
+  delete editor_;
+  editor_ = nullptr;
+}
+
+void FocusedThought::setRef(const ContentRef& ref) {
+  if (ref == ref_) return;
+  ref_ = ref;
+  refresh();
+}
+
+FocusedThoughtLayout FocusedThought::currentLayout() const {
+  const bool linked = !link_->isHidden();
+  return focusedThoughtLayout(QSizeF(size()), store_.interface().showEditorOutline, linked,
+                              QSizeF(link_->sizeHint()));
+}
+
+void FocusedThought::refresh() {
+  const std::optional<QString> text = sourceLinkText(store_, ref_);
+  if (text) {
+    if (link_->text() != *text) {
+      link_->setText(*text);
+      link_->setAccessibleName(*text);
+    }
+    link_->show();
+  } else {
+    link_->hide();
+  }
+  place();
+}
+
+void FocusedThought::place() {
+  const FocusedThoughtLayout layout = currentLayout();
+  if (!link_->isHidden()) {
+    link_->setGeometry(layout.link.toAlignedRect());
+    // Read out only while nothing floats over the page.
+    link_->setAccessibleDescription(layout.floatingOutline ? QString() : link_->text());
+  }
+  BlockEditorOptions options = editor_->options();
+  options.topInset = link_->isHidden() ? 36 : 12;
+  options.obscured = layout.floatingOutline;
+  editor_->textView()->setGeometry(layout.editor.toAlignedRect());
+  editor_->update(ref_, options);
+
+  const bool outline = store_.interface().showEditorOutline;
+  dismissLayer_->setVisible(layout.floatingOutline);
+  dismissLayer_->setGeometry(rect());
+  outlinePanel_->setVisible(outline);
+  outlinePanel_->setGeometry(layout.outlinePanel.toAlignedRect());
+  dismissLayer_->raise();
+  outlinePanel_->raise();
+}
+
+void FocusedThought::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void FocusedThought::followLink() {
+  if (!ref_.isBlock()) return;
+  const Collection& library = store_.archive().collection;
+  const Thought* owner = source(library, ref_);
+  if (!owner || !isAvailable(library, ref_)) return;
+  if (openPassage_) openPassage_(ref_.rawID, ContentRef::thought(owner->id));
+}
+
+} // namespace velmora

@@ -1,0 +1,73 @@
+#pragma once
+// The page that shows the session's focused writing on its own: the block
+// editor centred on the writing surface, room beside it for the outline
+// panel when the page is wide enough (the panel floats over the text when it
+// is not), and, when a single block is shown, a link above the editor back
+// to the thought that holds it ("In “<title>”").
+//
+// It keeps no state of its own beyond its editor: its layout follows its
+// size and the store's `showEditorOutline`, and every store signal brings
+// the editor up to date. The outline panel is an empty surface until the
+// outline exists. GUI thread only.
+
+#include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/FocusedThoughtLayout.h"
+
+#include "core/model/ContentRef.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace velmora {
+
+class AppStore;
+class BlockEditor;
+class ControlButton;
+class EditorNeighbours;
+
+class FocusedThought final : public QWidget {
+  Q_OBJECT
+public:
+  // Opens a block inside the thought that holds it.
+  using OpenPassage = std::function<void(const QString& blockID, const ContentRef& writing)>;
+
+  FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance, QWidget* parent = nullptr);
+  ~FocusedThought() override;
+
+  void setOpenPassage(OpenPassage open) { openPassage_ = std::move(open); }
+
+  const ContentRef& ref() const { return ref_; }
+  // Shows other writing, in the same editor.
+  void setRef(const ContentRef& ref);
+  // Re-derives the link, the layout and the editor from the store.
+  void refresh();
+
+  BlockEditor* editor() const { return editor_; }
+  ControlButton* sourceLink() const { return link_; }
+  QWidget* outlinePanel() const { return outlinePanel_; }
+  QWidget* outlineDismissLayer() const { return dismissLayer_; }
+  FocusedThoughtLayout currentLayout() const;
+
+  // The link's text for a block reference: "In “" and the owning thought's
+  // name "”"; none when no thought owns the block.
+  static std::optional<QString> sourceLinkText(const AppStore& store, const ContentRef& ref);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void place();
+  void followLink();
+
+  AppStore& store_;
+  ContentRef ref_;
+  AppearanceSettings appearance_;
+  OpenPassage openPassage_;
+  BlockEditor* editor_ = nullptr;
+  ControlButton* link_ = nullptr;
+  QWidget* dismissLayer_ = nullptr;
+  QWidget* outlinePanel_ = nullptr;
+};
+
+} // namespace velmora

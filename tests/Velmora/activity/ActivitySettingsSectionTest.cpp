@@ -1,0 +1,146 @@
+// The "History" settings section, offscreen: its texts, its switches over the
+// ledger's policy, and the confirmation before clearing.
+#include "ActivityTestSupport.h"
+
+#include "Velmora/activity/ActivitySettingsSection.h"
+#include "Velmora/activity/SettingsSwitch.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class AnsweringPresenter final : public ClearHistoryPresenter {
+public:
+  bool confirm(const ClearHistoryAlert& alert) override {
+    asked.push_back(alert);
+    if (section) confirmingWhileAsked = section->controller().confirmingClear();
+    return answer;
+  }
+  bool answer = false;
+  std::vector<ClearHistoryAlert> asked;
+  ActivitySettingsSection* section = nullptr;
+  bool confirmingWhileAsked = false;
+};
+
+QStringList labelTexts(const QWidget& widget, const QString& name) {
+  QStringList texts;
+  for (const QLabel* label : widget.findChildren<QLabel*>(name)) texts << label->text();
+  return texts;
+}
+
+class HistorySettings : public ::testing::Test {
+protected:
+  void show(bool readOnly = false, bool withLedger = true) {
+    Archive archive = sampleArchive(library.clock.now());
+    if (readOnly && withLedger) archive.activity = ActivityLedger{ActivityPolicy::fresh(Timestamp{0}, true), {}, {}};
+    store = &library.open(archive, readOnly);
+    section = std::make_unique<ActivitySettingsSection>(*store, presenter);
+    presenter.section = section.get();
+    section->resize(560, 300);
+    section->show();
+  }
+
+  ActivityStore library;
+  AnsweringPresenter presenter;
+  AppStore* store = nullptr;
+  std::unique_ptr<ActivitySettingsSection> section;
+};
+
+TEST_F(HistorySettings, ShowsTheSectionWithItsRowsAndControls) {
+  show();
+  EXPECT_THAT(labelTexts(*section, "sectionTitle"), ElementsAre("History"));
+  EXPECT_THAT(labelTexts(*section, "rowTitle"), ElementsAre("Record history", "Include opened items", "Clear history"));
+  EXPECT_THAT(labelTexts(*section, "rowDetail"),
+              ElementsAre("Remember what you open and change in Velmora. Activity is kept for one year, then "
+                          "automatically removed.",
+                          "Record deliberate visits as well as changes. Previews and automatic window restoration "
+                          "are excluded.",
+                          "Remove recorded titles, task labels, and actions. Your writing, tasks, and workspaces are "
+                          "kept."));
+  EXPECT_EQ(section->recordSwitch()->accessibleName(), "Record history");
+  EXPECT_EQ(section->openedSwitch()->accessibleName(), "Include opened items");
+  EXPECT_EQ(section->clearButton()->text(), QStringLiteral("Clear history\u2026"));
+  EXPECT_TRUE(section->isEnabled());
+  EXPECT_TRUE(section->recordSwitch()->isChecked());
+  EXPECT_TRUE(section->openedSwitch()->isChecked());
+  EXPECT_TRUE(section->openedSwitch()->isEnabled());
+
+  if (const QByteArray folder = qgetenv("VELMORA_SCREENSHOT_DIR"); !folder.isEmpty())
+    section->grab().save(QString::fromLocal8Bit(folder) + "/history-settings.png");
+}
+
+TEST_F(HistorySettings, SwitchesChangeThePolicyAndFollowIt) {
+  show();
+  section->recordSwitch()->click();
+  EXPECT_FALSE(library.ledger().policy.enabled);
+  EXPECT_FALSE(section->recordSwitch()->isChecked());
+  EXPECT_FALSE(section->openedSwitch()->isEnabled()) << "disabled while recording is off";
+  EXPECT_TRUE(section->openedSwitch()->isChecked()) << "and it keeps its value";
+
+  section->recordSwitch()->click();
+  ASSERT_TRUE(section->openedSwitch()->isEnabled());
+  section->openedSwitch()->click();
+  EXPECT_FALSE(library.ledger().policy.includeOpened);
+  EXPECT_EQ(library.ledger().policy.revision, 3);
+
+  // A change made elsewhere reaches the switches.
+  Archive next = store->archive();
+  next.activity->policy.includeOpened = true;
+  store->setArchive(next);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(section->openedSwitch()->isChecked());
+}
+
+TEST_F(HistorySettings, ClearingAsksFirst) {
+  show();
+  typeInto(*store, "P1", "changed");
+  const ActivityLedger before = library.ledger();
+  ASSERT_FALSE(before.events.empty());
+
+  section->clearButton()->click();
+  ASSERT_EQ(presenter.asked.size(), 1u);
+  const ClearHistoryAlert& alert = presenter.asked[0];
+  EXPECT_EQ(alert.title, "Clear history?");
+  EXPECT_EQ(alert.message, "This removes your activity record. It does not delete your writing or change task status. "
+                           "Offline computers receive this change when they reconnect. New activity will be recorded "
+                           "if recording is enabled.");
+  EXPECT_EQ(alert.cancelButton, "Cancel");
+  EXPECT_EQ(alert.clearButton, "Clear history");
+  EXPECT_TRUE(presenter.confirmingWhileAsked);
+  EXPECT_FALSE(section->controller().confirmingClear());
+  EXPECT_EQ(library.ledger(), before) << "cancelled";
+
+  presenter.answer = true;
+  section->clearButton()->click();
+  EXPECT_TRUE(library.ledger().events.empty());
+  EXPECT_NE(library.ledger().policy.generation, before.policy.generation);
+}
+
+TEST_F(HistorySettings, ReadOnlyLibraryDisablesTheSection) {
+  show(true);
+  EXPECT_FALSE(section->isEnabled());
+  EXPECT_FALSE(section->clearButton()->isEnabled());
+  section->controller().requestClear();
+  EXPECT_TRUE(presenter.asked.empty());
+}
+
+TEST(HistorySettingsState, WithoutALedgerTheSwitchesShowOff) {
+  Archive archive;
+  EXPECT_EQ(activitySettingsState(archive, false, true), (ActivitySettingsState{true, false, false, false, false}));
+  archive.activity = ActivityLedger{ActivityPolicy::fresh(Timestamp{0}, false), {}, {}};
+  EXPECT_EQ(activitySettingsState(archive, false, true), (ActivitySettingsState{true, false, true, false, false}));
+  archive.sync = SyncReplica::make({"server", "account"}, "p");
+  EXPECT_TRUE(activitySettingsState(archive, false, true).showsSyncNotice);
+  EXPECT_FALSE(activitySettingsState(archive, false, false).showsSyncNotice);
+  EXPECT_FALSE(activitySettingsState(archive, true, true).usable);
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,80 @@
+#pragma once
+// A store over a small library with the real activity ledger, a fixed clock
+// and time zone, and manual timers, for the activity tests of the
+// application. The widget application is created once, offscreen.
+
+#include "Velmora/activity/LedgerActivity.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/WorkspaceAvailability.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+QApplication& widgetApplication();
+
+// The real ledger, noting the calls that reach the history browser.
+class NotingLedgerActivity final : public LedgerActivity {
+public:
+  using LedgerActivity::LedgerActivity;
+  void redactPresentation(AppStore&) override { calls.push_back("redactPresentation"); }
+  void resetPresentation(AppStore&) override { calls.push_back("resetPresentation"); }
+  std::vector<std::string> calls;
+};
+
+class ActivityNeighbours final : public StoreNeighbours {
+public:
+  explicit ActivityNeighbours(const ZoneSource& zone) : activity_(zone) {}
+  ActivitySeam& activity() override { return activity_; }
+  ContentOperationsSeam& contentOperations() override { return content_; }
+  NotingLedgerActivity& ledger() { return activity_; }
+
+private:
+  NotingLedgerActivity activity_;
+  StoreContentOperations content_;
+};
+
+// Notes (T1) with a paragraph P1 and a to-do K1; Ideas (T2) with P2; a
+// standalone to-do S and a standalone paragraph Q; the saved workspace
+// "Garden" (W) and the exploring workspace X.
+Archive sampleArchive(Timestamp now);
+
+class ActivityStore {
+public:
+  ActivityStore();
+  ~ActivityStore();
+
+  // Opens `archive` (read-only when `readOnly`); a missing ledger stays
+  // missing only for a read-only store.
+  AppStore& open(Archive archive, bool readOnly = false);
+  AppStore& store() { return *store_; }
+  const ActivityLedger& ledger() const { return *store_->archive().activity; }
+  // Stored events, oldest sequence first.
+  std::vector<ActivityEvent> events() const;
+
+  ManualClock clock{Timestamp{800000000}};
+  ManualDelayedCalls delays{&clock};
+  FixedZone zone{QTimeZone("Europe/Berlin")};
+  ActivityNeighbours neighbours{zone};
+
+private:
+  QTemporaryDir dir_;
+  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<LibraryDisk> disk_;
+  std::unique_ptr<AppStore> store_;
+};
+
+// Changes a block's text as the editor does: one transaction.
+void typeInto(AppStore& store, const QString& blockID, const QString& text);
+
+} // namespace velmora::testing

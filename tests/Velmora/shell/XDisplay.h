@@ -1,0 +1,110 @@
+#pragma once
+// An X display of a test's own for end-to-end tests of the real program: an
+// Xvfb server on a free display number (Xvfb picks it and says which), the
+// X tools run against it (xdotool for keys and clicks from outside the
+// program, xwd for screenshots, xclip for the clipboard), and the screenshot
+// read into an image.
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QtEndian>
+
+#include <memory>
+#include <optional>
+
+namespace velmora::testing {
+
+// An image from X's window dump format (xwd), for the true-colour ZPixmap
+// dumps a 24-bit Xvfb screen gives; a null image for anything else.
+inline QImage readXwd(const QByteArray& dump) {
+  if (dump.size() < 100) return {};
+  const auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + 4 * index); };
+  const quint32 headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  const quint32 byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+  const quint32 redMask = field(14), greenMask = field(15), blueMask = field(16);
+  if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || redMask != 0xff0000 || greenMask != 0xff00 ||
+      blueMask != 0xff)
+    return {};
+  const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+  if (dump.size() < start + qint64(bytesPerLine) * height) return {};
+  const auto* pixels = reinterpret_cast<const uchar*>(dump.constData() + start);
+  const quint32 step = bitsPerPixel / 8;
+  QImage image(int(width), int(height), QImage::Format_RGB32);
+  for (quint32 y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    for (quint32 x = 0; x < width; ++x) {
+      const uchar* p = pixels + qint64(y) * bytesPerLine + x * step;
+      const quint32 value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[step - 3] << 16 | p[step - 2] << 8 | p[step - 1]);
+      line[x] = 0xff000000u | value;
+    }
+  }
+  return image;
+}
+
+class XDisplay {
+public:
+  // Whether everything the tests need is installed.
+  static std::optional<QString> missingTool() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xclip"})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
+    return std::nullopt;
+  }
+
+  // Starts the server; false when it did not come up.
+  bool start() {
+    server_.setProgram(QStringLiteral("Xvfb"));
+    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+    server_.start();
+    if (!server_.waitForStarted(5000)) return false;
+    // The display number is written once the server accepts connections.
+    QByteArray said;
+    while (!said.contains('\n') && server_.state() == QProcess::Running && server_.waitForReadyRead(10000))
+      said += server_.readAllStandardOutput();
+    bool ok = false;
+    const int number = said.trimmed().toInt(&ok);
+    if (!ok) return false;
+    name_ = QStringLiteral(":%1").arg(number);
+    return true;
+  }
+
+  ~XDisplay() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished(5000);
+  }
+
+  const QString& name() const { return name_; }
+
+  // Runs an X tool against this display; its output, or none when it failed.
+  std::optional<QByteArray> run(const QString& tool, const QStringList& arguments, int ms = 20000) const {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), name_);
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(ms) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      process.kill();
+      process.waitForFinished(1000);
+      return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+  }
+
+  QImage screenshot() const {
+    const std::optional<QByteArray> dump = run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    return dump ? readXwd(*dump) : QImage();
+  }
+
+private:
+  QProcess server_;
+  QString name_;
+};
+
+} // namespace velmora::testing
