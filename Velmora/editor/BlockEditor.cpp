@@ -245,4 +245,6 @@ EditorCommandTarget* BlockEditor::commandTarget() {
   return textView_.data();
 }
 
+bool BlockEditor::composing() const { return textView_ && textView_->hasMarkedText(); }
+
 } // namespace velmora

@@ -84,6 +84,7 @@ public:
   // The text view, unless it edits a task (the menu's writing editor is
   // never one).
   EditorCommandTarget* commandTarget() override;
+  bool composing() const override;
 
 private:
   class FocusHandle;

@@ -80,6 +80,8 @@ bool textLess(QStringView a, QStringView b) {
   return compareText(a, b) < 0;
 }
 
+bool sortsByCodeUnits(QStringView text) { return alreadyNfcByRange(text); }
+
 bool textEqual(QStringView a, QStringView b) {
   if (a == b)
     return true;

@@ -14,6 +14,11 @@ int compareText(QStringView a, QStringView b);
 
 bool textLess(QStringView a, QStringView b);
 
+// True when every unit is below U+0300 (all ASCII among them): such text is
+// its own NFC form, and among such texts this order is plain UTF-16 unit
+// order, so a sort can test its keys once instead of at every comparison.
+bool sortsByCodeUnits(QStringView text);
+
 // Canonical equivalence: true when the NFC forms are identical.
 bool textEqual(QStringView a, QStringView b);
 

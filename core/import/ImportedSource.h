@@ -34,6 +34,9 @@ struct ImportedSource {
             std::move(fingerprint),   std::move(batchID),     kCurrentConversionVersion};
   }
 
+  // Whether the record names the Notion importer as its provider.
+  bool fromNotion() const { return provider == QLatin1StringView("notion"); }
+
   friend bool operator==(const ImportedSource&, const ImportedSource&) = default;
 };
 

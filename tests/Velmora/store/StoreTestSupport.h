@@ -140,7 +140,9 @@ public:
   ActivitySeam& activity() override { return *activity_; }
   ContentOperationsSeam& contentOperations() override { return *content_; }
   BackupSeam& backups() override { return *backups_; }
-  NotionImportSeam& notionImport() override { return *notion_; }
+  NotionImportSeam& notionImport() override { return notionOverride_ ? *notionOverride_ : *notion_; }
+  // Puts a real import object in place of the recording one (none: back).
+  void setNotionImport(NotionImportSeam* seam) { notionOverride_ = seam; }
   CanvasSeam& canvas() override { return *canvas_; }
 
 private:
@@ -148,6 +150,7 @@ private:
   std::unique_ptr<ContentOperationsSeam> content_;
   std::unique_ptr<BackupSeam> backups_;
   std::unique_ptr<NotionImportSeam> notion_;
+  NotionImportSeam* notionOverride_ = nullptr;
   std::unique_ptr<CanvasSeam> canvas_;
 };
 
