@@ -46,6 +46,12 @@ Computed computeRepair(const Candidates& candidates, const Archive& snapshot, Ti
   return std::move(*captured);
 }
 
+} // namespace
+
+// Named, not anonymous: the task below is a class of the public interface
+// and keeps these in its continuations.
+namespace description_repair {
+
 // What a loop round noted before its snapshot: any change of the library or
 // of what is saved moves one of these.
 struct Revisions {
@@ -54,9 +60,14 @@ struct Revisions {
   friend bool operator==(const Revisions&, const Revisions&) = default;
 };
 
-Revisions revisionsOf(const AppStore& store) { return {store.revisions().archive, store.saving().revision()}; }
+inline Revisions revisionsOf(const AppStore& store) {
+  return {store.revisions().archive, store.saving().revision()};
+}
 
-} // namespace
+} // namespace description_repair
+
+using description_repair::Revisions;
+using description_repair::revisionsOf;
 
 // One run of the repair. A child of its store, so it goes with the store;
 // every continuation names it as context, so a cancelled (deleted) task

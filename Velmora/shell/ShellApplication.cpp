@@ -185,8 +185,8 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
   // The activity history leads the Library settings page.
-  settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* parent) {
-    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, parent);
+  settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* host) {
+    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, host);
   });
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate)

@@ -10,10 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Below U+0300 no character changes under NFC or composes with a neighbour, so a
-// string made only of such units (all ASCII text among them) is already NFC.
-constexpr char16_t kFirstComposingUnit = 0x300;
-
 bool alreadyNfcByRange(QStringView text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < kFirstComposingUnit; });
 }

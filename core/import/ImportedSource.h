@@ -7,7 +7,7 @@
 // JSON: keys are the field names; "originalURL" and "conversionVersion" are
 // written only when present, the other five are required strings.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 

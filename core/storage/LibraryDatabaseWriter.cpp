@@ -7,6 +7,7 @@
 //
 // Inside this file failures travel as a thrown WriteFailure and are caught at
 // write(), which rolls back.
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabase.h"
 
 #include "core/foundation/JsonWriter.h"

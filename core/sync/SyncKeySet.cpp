@@ -1,5 +1,7 @@
 #include "core/sync/SyncKeySet.h"
 
+#include "core/foundation/JsonCoding.h"
+
 #include <algorithm>
 
 namespace velmora {

@@ -7,7 +7,7 @@
 // UTF-16 order so that the same set always gives the same text. Duplicates
 // collapse on reading.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 
 #include <QString>

@@ -14,7 +14,7 @@
 // (key to register), "preferredVersions" (key to version id), "pending"
 // (array of keys, no order), "baseline" (key to value text); all required.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 #include "core/sync/SyncKeySet.h"
 #include "core/sync/SyncVersion.h"

@@ -21,7 +21,7 @@
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
-#include "core/model/WritingEdit.h"
+#include "core/history/WritingEdit.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include "Velmora/store/DelayedCalls.h"
 
 #include "bench/support/BenchLibrary.h"
+#include "core/history/WritingEdit.h"
 #include "core/model/Availability.h"
-#include "core/model/WritingEdit.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 namespace velmora::testing {
 namespace {
 
-const QString kPage = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kLinkedPage = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 class Links final : public NotionLinkServices {
 public:
@@ -27,7 +27,7 @@ protected:
     Thought page = *stored.collection.thoughts.find(thoughtTitled(stored.collection, "Page"));
     stored.collection.thoughts.remove(page.id);
     page.id = id;
-    page.importedSource = ImportedSource::notion(kPage, std::nullopt, "P.html", "f", "B");
+    page.importedSource = ImportedSource::notion(kLinkedPage, std::nullopt, "P.html", "f", "B");
     if (inTrash) page.trashed = library.clock.now();
     stored.collection.thoughts.set(page.id, page);
     library.writeLibrary(stored);
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(ImportedPages, ALinkToAnImportedPageOpensItsThought) {
-  const QString stable = NotionIdentity::stableID(QStringLiteral("page:") + kPage);
+  const QString stable = NotionIdentity::stableID(QStringLiteral("page:") + kLinkedPage);
   AppStore& store = openWith(stable, false);
   // Any of the page's addresses: hyphenated, another domain, the "p" query.
   for (const QString& link : {QStringLiteral("https://www.notion.so/Page-0123456789abcdef0123456789abcdef"),

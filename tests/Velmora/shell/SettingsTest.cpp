@@ -70,7 +70,7 @@ protected:
     services.registry = &registry;
     services.chooseFolder = [this](QWidget*) { return chosenFolder; };
     services.flush = [this] { ++flushes; };
-    services.openFolder = [this](const QString& folder) { openedFolders << folder; };
+    services.openFolder = [this](const QString& opened) { openedFolders << opened; };
     view = std::make_unique<SettingsView>(*store, std::move(services), AppearanceSettings{});
     view->resize(900, 700);
     view->show();

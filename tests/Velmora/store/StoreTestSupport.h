@@ -12,6 +12,8 @@
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
+#include "tests/support/QueuedCallCounter.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +48,14 @@ T await(QFuture<T> future) {
 // Delivers queued calls (continuations, publications) without waiting.
 inline void drainEvents() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Runs the event loop until `done` holds (at most 10 s); returns `done()`.
+inline bool waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
 }
 
 // A gate a background task waits at until the test opens it.

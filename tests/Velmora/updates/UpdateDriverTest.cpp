@@ -17,21 +17,10 @@ namespace {
 
 using Kind = AppUpdatePhase::Kind;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_updates";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 class Driver : public ::testing::Test {
 protected:
   void SetUp() override {
-    application();
+    testing::ensureApplication();
     driver.didChangePhase = [this](AppUpdatePhase phase) { phases.push_back(phase.kind); };
   }
   testing::RecordingDriver inner;
@@ -126,7 +115,7 @@ TEST_F(Driver, BringingForwardNeedsAnInnerDriverThatCan) {
 class Updates : public ::testing::Test {
 protected:
   void SetUp() override {
-    application();
+    testing::ensureApplication();
     ASSERT_TRUE(folder.isValid());
   }
   std::unique_ptr<AppUpdates> make(QVariantMap info = {}) {

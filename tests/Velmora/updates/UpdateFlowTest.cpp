@@ -26,16 +26,6 @@ namespace {
 
 using Kind = AppUpdatePhase::Kind;
 
-void application() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_updates";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
-}
-
 bool waitFor(const std::function<bool()>& done, int ms = 20000) {
   QElapsedTimer timer;
   timer.start();
@@ -46,7 +36,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 20000) {
 class UpdateFlow : public ::testing::Test {
 protected:
   void SetUp() override {
-    application();
+    testing::ensureApplication();
     // Made once the application exists: its sockets need the event loop.
     serverHolder = std::make_unique<testing::FeedServer>();
     ASSERT_TRUE(folder.isValid());

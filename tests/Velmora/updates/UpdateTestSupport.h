@@ -4,6 +4,7 @@
 // answer, send more than it said), an Ed25519 key pair made for the test,
 // and ZIP archives built in memory.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -20,6 +21,18 @@
 #include <vector>
 
 namespace velmora::testing {
+
+// The one application object of the updates' test program, offscreen.
+inline QApplication& ensureApplication() {
+  static int argc = 1;
+  static char name[] = "test_Velmora_updates";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
 
 class FeedServer final : public QObject {
 public:

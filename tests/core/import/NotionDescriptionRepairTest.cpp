@@ -17,7 +17,7 @@ using namespace velmora;
 
 namespace {
 
-const QString kBatch = QStringLiteral("0E984725-C51C-4BF4-9960-E1C80E27ABA0");
+const QString kRepairBatch = QStringLiteral("0E984725-C51C-4BF4-9960-E1C80E27ABA0");
 const QByteArray kEmptyDescriptionPage =
     "<html><head><title>T</title></head><body><article class=\"page sans\"><header>"
     "<h1 class=\"page-title\">T</h1><p class=\"page-description\"> <br></p></header>"
@@ -26,7 +26,7 @@ const QByteArray kDescribedPage =
     "<html><body><article><header><h1 class=\"page-title\">T</h1><p class=\"page-description\">About</p>"
     "</header></article></body></html>";
 
-QString pid(int index) { return QStringLiteral("%1").arg(index, 32, 16, QLatin1Char('0')); }
+QString repairPageID(int index) { return QStringLiteral("%1").arg(index, 32, 16, QLatin1Char('0')); }
 QString firstBlockID(const QString& page) { return NotionIdentity::stableID(QStringLiteral("block:") + page + ":0"); }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -39,7 +39,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class Repair : public ::testing::Test {
 public:
   QString originals() const { return dir.path(); }
-  QString batchFolder(const QString& batch = kBatch) const { return dir.filePath(batch); }
+  QString batchFolder(const QString& batch = kRepairBatch) const { return dir.filePath(batch); }
 
   // Stores a page file in the batch and lists it in the batch's report.
   QString store(const QString& path, const QByteArray& bytes, std::optional<std::int64_t> recorded = std::nullopt,
@@ -51,17 +51,17 @@ public:
     return name;
   }
   void writeReport() {
-    report.id = kBatch;
+    report.id = kRepairBatch;
     writeFile(batchFolder() + "/Import report.json", *encodeImportReport(report));
   }
 
   // An imported thought of page `index` whose first block is the fresh empty paragraph.
   Thought imported(int index, const QString& path, const QString& fingerprint, std::optional<int> version = 1) {
-    const QString page = pid(index);
+    const QString page = repairPageID(index);
     Thought thought;
     thought.id = NotionIdentity::stableID(QStringLiteral("page:") + page);
     thought.title = QStringLiteral("Page %1").arg(index);
-    thought.importedSource = ImportedSource{QStringLiteral("notion"), page, std::nullopt, path, fingerprint, kBatch,
+    thought.importedSource = ImportedSource{QStringLiteral("notion"), page, std::nullopt, path, fingerprint, kRepairBatch,
                                             version};
     const QString first = firstBlockID(page);
     const QString second = QStringLiteral("second-%1").arg(index);
@@ -79,7 +79,7 @@ public:
     const QString at = path.isEmpty() ? QStringLiteral("Export/Page %1.html").arg(index) : path;
     const QString name = store(at, bytes);
     imported(index, at, name);
-    return NotionIdentity::stableID(QStringLiteral("page:") + pid(index));
+    return NotionIdentity::stableID(QStringLiteral("page:") + repairPageID(index));
   }
 
   std::set<QString> scanned() {
@@ -231,14 +231,14 @@ TEST_F(Repair, TheScanReadsTheKeptPageAndTrustsOnlyItsDigest) {
       {"a page joined with its database",
        [](Repair& r) {
          const QString stored = r.store("Export/P.html", kEmptyDescriptionPage);
-         const QString csv = r.store("Export/P " + pid(1) + ".csv", "a,b\n");
+         const QString csv = r.store("Export/P " + repairPageID(1) + ".csv", "a,b\n");
          return r.imported(1, "Export/P.html", NotionIdentity::hash((stored + ":" + csv).toUtf8())).id;
        },
        true},
       {"joined with the database of another page",
        [](Repair& r) {
          const QString stored = r.store("Export/P.html", kEmptyDescriptionPage);
-         const QString csv = r.store("Export/P " + pid(2) + ".csv", "a,b\n");
+         const QString csv = r.store("Export/P " + repairPageID(2) + ".csv", "a,b\n");
          return r.imported(1, "Export/P.html", NotionIdentity::hash((stored + ":" + csv).toUtf8())).id;
        },
        false},
@@ -290,10 +290,10 @@ TEST_F(Repair, ApplyingRemovesTheBlockAndMarksTheThoughtInBothResults) {
   const Thought& repaired = *result.collection.thoughts.find(id);
   EXPECT_EQ(repaired.blocks, (std::vector<QString>{"second-1", "third"}));
   EXPECT_EQ(repaired.importedSource->conversionVersion, 2);
-  EXPECT_FALSE(result.collection.blocks.contains(firstBlockID(pid(1))));
-  EXPECT_FALSE(result.collection.trashBlocks.contains(firstBlockID(pid(1)))) << "deleted, not trashed";
+  EXPECT_FALSE(result.collection.blocks.contains(firstBlockID(repairPageID(1))));
+  EXPECT_FALSE(result.collection.trashBlocks.contains(firstBlockID(repairPageID(1)))) << "deleted, not trashed";
   const auto& locations = *result.collection.blockLocations;
-  EXPECT_FALSE(locations.contains(firstBlockID(pid(1))));
+  EXPECT_FALSE(locations.contains(firstBlockID(repairPageID(1))));
   EXPECT_EQ(*locations.find("second-1"), (BlockLocation{id, 0}));
   EXPECT_EQ(*locations.find("third"), (BlockLocation{id, 1}));
 
