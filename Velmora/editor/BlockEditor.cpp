@@ -242,6 +242,11 @@ void BlockEditor::commitMarkedText() {
   if (textView_) textView_->commitMarkedText();
 }
 
+EditorCommandTarget* BlockEditor::commandTarget() {
+  if (options_.taskEditing || detached_ || !textView_) return nullptr;
+  return textView_.data();
+}
+
 bool BlockEditor::composing() const { return textView_ && textView_->hasMarkedText(); }
 
 } // namespace velmora

@@ -85,6 +85,9 @@ public:
   // OpenEditorSeam
   void captureReadingPosition(bool schedule) override;
   void commitMarkedText() override;
+  // The text view, unless it edits a task (the menu's writing editor is
+  // never one).
+  EditorCommandTarget* commandTarget() override;
   bool composing() const override;
 
 private:

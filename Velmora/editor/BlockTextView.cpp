@@ -338,6 +338,32 @@ void BlockTextView::commitMarkedText() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
 }
 
+bool BlockTextView::canPerform(EditorCommand command) const {
+  switch (command) {
+  case EditorCommand::cut: return editable() && hasTextSelection();
+  case EditorCommand::copy: return hasTextSelection();
+  case EditorCommand::paste: return editable() && canPaste();
+  case EditorCommand::selectAll: return true;
+  default: return false;
+  }
+}
+
+void BlockTextView::perform(EditorCommand command) {
+  if (!canPerform(command)) return;
+  switch (command) {
+  case EditorCommand::cut: return cut();
+  case EditorCommand::copy: return copy();
+  case EditorCommand::paste: return paste();
+  case EditorCommand::selectAll: return selectAll();
+  default: return;
+  }
+}
+
+std::optional<ContentRef> BlockTextView::commandContent() const {
+  if (!owner_) return std::nullopt;
+  return owner_->ref();
+}
+
 void BlockTextView::setAccessibilityObscured(bool obscured) {
   if (obscured == obscured_) return;
   obscured_ = obscured;

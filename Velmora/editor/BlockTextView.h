@@ -17,11 +17,16 @@
 // what the editor's neighbours paint there (find matches). Block geometry
 // (BlockGeometry.cpp) is in document coordinates: the layout's, which
 // scrolling moves under the viewport.
+//
+// It answers the menu's editing commands (EditorCommandTarget): cut, copy,
+// paste and select all as a text view does; the others come with the parts
+// of the editor that provide them and are refused until then.
 
 #include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditRecorder.h"
 #include "Velmora/editor/EditorAppearance.h"
 #include "Velmora/editor/PageGeometry.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/EditorFocus.h"
 
 #include <QColor>
@@ -38,7 +43,7 @@ namespace velmora {
 
 class BlockEditorCoordinator;
 
-class BlockTextView final : public QTextEdit {
+class BlockTextView final : public QTextEdit, public EditorCommandTarget {
   Q_OBJECT
 public:
   explicit BlockTextView(const EditorAppearance& appearance, QWidget* parent = nullptr);
@@ -116,6 +121,15 @@ public:
   // blocks are highlighted with (before their alpha), as painted now.
   QColor selectionColor() const;
   QColor blockHighlightColor() const;
+
+  // ---- the menu's commands ----
+  bool canPerform(EditorCommand command) const override;
+  void perform(EditorCommand command) override;
+  std::optional<ContentRef> commandContent() const override;
+  bool shownInMainWindow() const override { return isVisible(); }
+  bool editable() const override { return !isReadOnly(); }
+  bool hasTextSelection() const override { return textCursor().hasSelection(); }
+  void commitComposition() override { commitMarkedText(); }
 
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
