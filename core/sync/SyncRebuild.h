@@ -21,11 +21,15 @@
 // workspace are dropped; a placement naming a missing thought gives a
 // location (index 0) and lists the block nowhere.
 //
-// Every value passes the value check first (reading it once for both); the
-// first refusal fails the whole rebuild with invalidRecord and its key, and
+// Every value passes the value check first (reading it once for both); a
+// refusal fails the whole rebuild with invalidRecord and a refused key, and
 // no library is returned. The result does not depend on the order the
-// values are visited in. Pure; meant to run off the GUI thread.
+// values are visited in. Pure; meant to run off the GUI thread. Reading the
+// values and deriving the references are whole-library passes, cut into the
+// parts `runner` says (see ReadingParts); the result is the same whatever
+// the runner.
 
+#include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"
 #include "core/sync/SyncDataError.h"
 #include "core/sync/SyncValueText.h"
@@ -34,6 +38,7 @@
 
 namespace velmora::SyncProjection {
 
-std::expected<Collection, SyncDataError> collection(const SyncTexts& values, const Collection& local);
+std::expected<Collection, SyncDataError> collection(const SyncTexts& values, const Collection& local,
+                                                   const PartRunner& runner = SequentialParts());
 
 } // namespace velmora::SyncProjection

@@ -33,8 +33,8 @@
 //   shown version is a deletion is left out; conflicts: the block keys whose
 //   register holds more than one value, in key order.
 // - project: rebuilds the library from the visible values over the local
-//   library and makes its projection the baseline; the replica is unchanged
-//   when that fails.
+//   library (reading them in the parts `runner` says) and makes its
+//   projection the baseline; the replica is unchanged when that fails.
 //
 // Key order is the sync model's id order (SyncProjection::idLess).
 //
@@ -44,6 +44,7 @@
 
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/PersistentMap.h"
+#include "core/foundation/ReadingParts.h"
 #include "core/sync/SyncDataError.h"
 #include "core/sync/SyncError.h"
 #include "core/sync/SyncKeySet.h"
@@ -103,7 +104,7 @@ struct SyncReplica {
   std::vector<QString> conflicts() const;
 
   // The library rebuilt over `local`.
-  std::expected<Collection, SyncError> project(const Collection& local);
+  std::expected<Collection, SyncError> project(const Collection& local, const PartRunner& runner = SequentialParts());
 
   friend bool operator==(const SyncReplica&, const SyncReplica&) = default;
 };

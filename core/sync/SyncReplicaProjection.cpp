@@ -5,9 +5,9 @@
 
 namespace velmora {
 
-std::expected<Collection, SyncError> SyncReplica::project(const Collection& local) {
+std::expected<Collection, SyncError> SyncReplica::project(const Collection& local, const PartRunner& runner) {
   const Texts visible = visibleValues();
-  auto rebuilt = SyncProjection::collection(visible, local);
+  auto rebuilt = SyncProjection::collection(visible, local, runner);
   if (!rebuilt) return std::unexpected(rebuilt.error());
   // Projected over the visible values, so positions they hold are kept.
   auto projected = SyncProjection::entities(*rebuilt, visible);

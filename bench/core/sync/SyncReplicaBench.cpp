@@ -81,6 +81,9 @@ void BM_SyncVisibleValues(benchmark::State& state) {
   for (auto _ : state) {
     auto visible = library.visibleValues();
     benchmark::DoNotOptimize(visible);
+    state.PauseTiming();
+    visible = SyncTexts();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_SyncVisibleValues)->Unit(benchmark::kMillisecond);

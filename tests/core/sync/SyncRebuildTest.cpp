@@ -2,6 +2,7 @@
 // becomes of records without their partners, and the fixed point with the
 // projection.
 #include "bench/support/LibraryGenerator.h"
+#include "core/foundation/ReadingParts.h"
 #include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRebuild.h"
@@ -40,6 +41,20 @@ public:
     return *this;
   }
   SyncTexts texts;
+};
+
+// Cuts every pass into `count` parts and reads them last to first, on the
+// calling thread: what a threaded runner may do, in a fixed order.
+class BackwardParts final : public PartRunner {
+public:
+  explicit BackwardParts(std::size_t count) : count_(count) {}
+  std::size_t partsFor(qsizetype) const override { return count_; }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& work) const override {
+    for (std::size_t part = parts; part-- > 0;) work(part);
+  }
+
+private:
+  std::size_t count_;
 };
 
 Thought bare(const char* id, double created = 10) {
@@ -220,6 +235,35 @@ TEST(SyncRebuild, ProjectionAndRebuildReachAFixedPoint) {
   EXPECT_TRUE(again.thoughts == expected);
   EXPECT_TRUE(again.blocks.size() == library.blocks.size());
   EXPECT_EQ(again.trashBlocks, library.trashBlocks);
+}
+
+// Reading in parts joins what each part read: a block placed in a thought
+// read by another part, a task or trash date of a block in another part,
+// cards of a workspace in another part. Any cut gives the one-pass library.
+TEST(SyncRebuild, TheLibraryDoesNotDependOnHowTheReadingIsCut) {
+  LibraryShape shape;
+  shape.thoughts = 200;
+  shape.blocks = 2000;
+  shape.workspaces = 5;
+  shape.cardsPerWorkspace = 6;
+  shape.firstThoughtBlocks = 30;
+  const Collection library = generateLibrary(shape);
+  const SyncTexts values = entities(library, {}).value();
+  const Collection whole = collection(values, library).value();
+  for (const std::size_t count : {2, 3, 7, 64}) {
+    const auto cut = collection(values, library, BackwardParts(count));
+    ASSERT_TRUE(cut) << count << " parts";
+    EXPECT_EQ(*cut, whole) << count << " parts";
+  }
+
+  // A refusal in any part fails the rebuild with a refused key.
+  SyncTexts broken = values;
+  broken.set(QStringLiteral("note:x"), QStringLiteral("{}"));
+  for (const std::size_t count : {1, 4}) {
+    const auto cut = collection(broken, library, BackwardParts(count));
+    ASSERT_FALSE(cut) << count << " parts";
+    EXPECT_EQ(cut.error(), SyncDataError::invalidRecord(QStringLiteral("note:x")));
+  }
 }
 
 } // namespace
