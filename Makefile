@@ -21,6 +21,7 @@ build: configure
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display, so the window is on a virtual display (xvfb-run) and cannot be seen; run make run from a desktop session to see it." >&2; \
 	  xvfb-run -a $(BUILD_DIR)/Velmora/velmora; \
 	else \
 	  $(BUILD_DIR)/Velmora/velmora; \

@@ -1,24 +1,37 @@
 include(GoogleTest)
 
-# velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>])
+# The tests' precompiled headers: their layer's, GoogleTest and the printers
+# force-included in every test (tests/support/Printers.h).
+velmora_pch_donor(velmora_pch_test_core HEADERS ${VELMORA_PCH_CORE_HEADERS} ${VELMORA_PCH_TEST_HEADERS}
+  LINKS Qt6::Core GTest::gtest)
+velmora_pch_donor(velmora_pch_test_app HEADERS ${VELMORA_PCH_APP_HEADERS} ${VELMORA_PCH_TEST_HEADERS}
+  LINKS Qt6::Widgets Qt6::DBus GTest::gtest)
+
+# velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
 # One executable per folder keeps links few; tests are discovered when ctest runs.
 function(velmora_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)
+  if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
+    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 8)
+  else()
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)
+
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# velmora_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
+# velmora_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
 # Benchmarks are built with the tests and run once each by ctest as a smoke test;
 # `make bench` runs them with real timings.
 function(velmora_add_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark velmora_warnings)
+  velmora_speed_up(${name} PCH ${ARG_PCH})
   add_test(NAME smoke.${name} COMMAND ${name} --benchmark_min_time=0)
   set_tests_properties(smoke.${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMORA_BENCH_SMOKE=1")

@@ -64,6 +64,16 @@ void LedgerActivity::recordEvent(ActivityLedger& ledger, const Collection& libra
   prepareIndex(ledger);
 }
 
+void LedgerActivity::recordEventWithMembers(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind,
+                                            const QString& title, const std::vector<QString>& members,
+                                            const QString& operation, const QString& deviceID, Timestamp at) {
+  ActivityEvent event = ActivityEvent::make(operation, ledger.policy.generation, deviceID, target, kind, title, at,
+                                            zone_.calendar());
+  event.members = members;
+  appendActivity(ledger, std::move(event));
+  prepareIndex(ledger);
+}
+
 void LedgerActivity::setRecording(ActivityLedger& ledger, bool on, Timestamp at) {
   setActivityRecording(ledger, on, at);
 }

@@ -36,6 +36,9 @@ public:
   void recordEvent(ActivityLedger& ledger, const Collection& library, const ActivityTarget& target, ActivityKind kind,
                    const QString& operation, const QString& deviceID, const std::optional<Workspace>& current,
                    Timestamp at) override;
+  void recordEventWithMembers(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind,
+                              const QString& title, const std::vector<QString>& members, const QString& operation,
+                              const QString& deviceID, Timestamp at) override;
   void setRecording(ActivityLedger& ledger, bool on, Timestamp at) override;
   void setIncludeOpened(ActivityLedger& ledger, bool include) override;
   void clear(ActivityLedger& ledger, Timestamp at) override;

@@ -14,6 +14,7 @@
 // - a cell only joins the block before it when that block is a table, and a
 //   cell whose row or column is negative or beyond kMaximumTableIndex is read
 //   as a plain paragraph, so a damaged text cannot claim a huge grid.
+#include "Velmora/editor/EditorCharacters.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/IdentifierSet.h"
@@ -30,8 +31,6 @@ namespace {
 namespace read = EditorValueReading;
 
 constexpr std::int64_t kMaximumTableIndex = 4096;
-constexpr QChar kObjectReplacement(0xFFFC);
-constexpr QChar kZeroWidthSpace(0x200B);
 constexpr QChar kLineSeparator(0x2028);
 
 BlockKind kindOf(const EditorAttributes& attributes) {

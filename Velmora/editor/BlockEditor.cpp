@@ -240,4 +240,6 @@ void BlockEditor::commitMarkedText() {
   if (textView_) textView_->commitMarkedText();
 }
 
+bool BlockEditor::composing() const { return textView_ && textView_->hasMarkedText(); }
+
 } // namespace velmora

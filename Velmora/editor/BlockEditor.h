@@ -81,6 +81,7 @@ public:
   // OpenEditorSeam
   void captureReadingPosition(bool schedule) override;
   void commitMarkedText() override;
+  bool composing() const override;
 
 private:
   class FocusHandle;

@@ -1,4 +1,5 @@
 #include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/EditorCharacters.h"
 
 #include "Velmora/editor/TypographyParts.h"
 #include "Velmora/editor/WritingBlockMetadata.h"
@@ -9,8 +10,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QChar kObjectReplacement(0xFFFC);
-constexpr QChar kZeroWidthSpace(0x200B);
 
 bool takesListIndent(BlockKind kind) {
   switch (kind) {

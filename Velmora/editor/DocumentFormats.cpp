@@ -3,6 +3,7 @@
 #include "Velmora/editor/EditorValues.h"
 #include "Velmora/editor/WritingPalette.h"
 
+#include <QHashFunctions>
 #include <QBrush>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -40,9 +41,9 @@ std::size_t hashOf(const QVariant& value) {
   switch (value.metaType().id()) {
   case QMetaType::Bool: return value.toBool() ? 1 : 2;
   case QMetaType::Int:
-  case QMetaType::LongLong: return qHash(value.toLongLong());
-  case QMetaType::QString: return qHash(value.toString());
-  case QMetaType::QByteArray: return qHash(value.toByteArray());
+  case QMetaType::LongLong: return ::qHash(value.toLongLong());
+  case QMetaType::QString: return ::qHash(value.toString());
+  case QMetaType::QByteArray: return ::qHash(value.toByteArray());
   default: break;
   }
   if (value.metaType() == QMetaType::fromType<EditorFont>()) {

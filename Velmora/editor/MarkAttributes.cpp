@@ -1,5 +1,6 @@
 // Marks as attributes: the display attributes of each mark plus the marker
 // keys the decoder reads back.
+#include "Velmora/editor/EditorCharacters.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/WritingPalette.h"
@@ -9,7 +10,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QChar kObjectReplacement(0xFFFC);
 
 QVariant ink(EditorInk value) { return QVariant::fromValue(value); }
 

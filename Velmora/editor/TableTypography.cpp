@@ -1,6 +1,7 @@
 // A table block as cell paragraphs: one per cell, row by row, each ended by
 // "\n" (also the table's last), all sharing one EditorTextTable.
 #include "Velmora/editor/TypographyParts.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <algorithm>
 #include <memory>

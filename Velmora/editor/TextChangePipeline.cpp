@@ -13,7 +13,7 @@
 #include "Velmora/store/WritingReplacement.h"
 
 #include "core/model/WritingStructure.h"
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <QScopedValueRollback>
 #include <QTextCursor>

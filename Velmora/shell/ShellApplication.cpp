@@ -4,6 +4,7 @@
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
@@ -76,7 +77,7 @@ private:
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
-      : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_) {}
+      : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays) {}
   // The save preparation expires the activity ledger once a day, then
   // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
@@ -85,6 +86,7 @@ public:
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
   ActivitySeam& activity() override { return activity_; }
+  NotionImportSeam& notionImport() override { return notion_; }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -105,6 +107,7 @@ private:
   Content content_;
   SystemZone zone_;
   LedgerActivity activity_;
+  NotionDescriptionRepair notion_;
 };
 
 // The editor whose text has the keyboard in the active window.

@@ -125,7 +125,13 @@ QString importCopyName(const QString& exportPath) {
 
 std::optional<ContentRef> LinkServices::importedThought(const AppStore& store, const QString& link) const {
   const std::optional<QString> id = thoughtLinkID(link);
-  if (!id || id->isEmpty()) return std::nullopt;
+  if (!id) {
+    // Any other address may be an imported page's; only one outside the Trash opens.
+    const std::optional<Thought> page = importedPage(store, link);
+    if (!page || page->trashed) return std::nullopt;
+    return ContentRef::thought(page->id);
+  }
+  if (id->isEmpty()) return std::nullopt;
   const ContentRef ref = ContentRef::thought(*id);
   if (!isAvailable(store.archive().collection, ref)) return std::nullopt;
   return ref;

@@ -15,6 +15,10 @@ void OpenEditors::commitMarkedText() const {
   for (OpenEditorSeam* editor : editors) editor->commitMarkedText();
 }
 
+bool OpenEditors::composing() const {
+  return std::ranges::any_of(editors_, [](const OpenEditorSeam* editor) { return editor->composing(); });
+}
+
 void OpenEditors::captureReadingPositions() const {
   const std::vector<OpenEditorSeam*> editors = editors_;
   for (OpenEditorSeam* editor : editors) editor->captureReadingPosition(false);

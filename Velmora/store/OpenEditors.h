@@ -18,6 +18,8 @@ public:
 
   // Ends input-method compositions, keeping the marked text.
   void commitMarkedText() const;
+  // Whether any editor is composing text with an input method.
+  bool composing() const;
   // Each hands its reading position to the store when it changed.
   void captureReadingPositions() const;
   // Each applies the position the presentation holds at its next layout.

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -215,6 +216,11 @@ public:
   // blocks and workspaces named (never "whatever the library lacks": events
   // received by sync may name writing that has not arrived yet).
   virtual void redact(ActivityLedger&, const RemovedContent&) {}
+  // The same for an event that covers several items (`members`: the ids of
+  // the thoughts an import created, in order), under `operation`.
+  virtual void recordEventWithMembers(ActivityLedger&, const ActivityTarget&, ActivityKind, const QString& /*title*/,
+                                      const std::vector<QString>& /*members*/, const QString& /*operation*/,
+                                      const QString& /*deviceID*/, Timestamp /*at*/) {}
   // The same for the history browser's saved pages: its current snapshot
   // and those kept in navigation history.
   virtual void redactPresentation(AppStore&) {}
@@ -283,6 +289,9 @@ public:
   // Ends an input-method composition (keeping the marked text as ordinary
   // text) and resets the transient selection state; nothing without one.
   virtual void commitMarkedText() {}
+  // Whether an input-method composition is in progress (marked text); work
+  // that would replace the library waits while any editor composes.
+  virtual bool composing() const { return false; }
   // Drop the position noted since the last capture and apply the one the
   // store's presentation holds when the editor next lays out (after a place
   // was restored or the library replaced).

@@ -86,6 +86,27 @@ QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& cur
   return current;
 }
 
+Recording fileStep(Archive::Histories& histories, const QString& scope, HistoryEntry entry) {
+  // A new ordinary step cancels pending lifecycle redos; a new lifecycle step
+  // cancels every pending redo.
+  if (scope == undoScopes::lifecycle) {
+    std::vector<QString> scopes;
+    for (const auto& [key, history] : histories)
+      if (!history.redo.empty()) scopes.push_back(key);
+    for (const QString& key : scopes) clearRedo(histories, key);
+  } else {
+    clearRedo(histories, undoScopes::lifecycle);
+  }
+  History history = histories.value(scope);
+  const std::optional<WritingSelection> after = entry.writingSelectionAfter;
+  const Recording recording = history.record(std::move(entry));
+  // A merged step keeps the selection its burst began with and takes the
+  // one it now ends with.
+  if (recording == Recording::merged && after) history.undo.back().writingSelectionAfter = after;
+  histories.set(scope, std::move(history));
+  return recording;
+}
+
 Transactions::Transactions(AppStore& store) : store_(store), editingSessionID_(newIdentifier()) {}
 
 QString Transactions::historyKey() const {
@@ -118,27 +139,12 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
   const Timestamp now = store_.clock().now();
   lastLocalEdit_ = now;
 
-  // A new ordinary step cancels pending lifecycle redos; a new lifecycle step
-  // cancels every pending redo.
-  if (scope == undoScopes::lifecycle) {
-    std::vector<QString> scopes;
-    for (const auto& [key, history] : next.history)
-      if (!history.redo.empty()) scopes.push_back(key);
-    for (const QString& key : scopes) clearRedo(next.history, key);
-  } else {
-    clearRedo(next.history, undoScopes::lifecycle);
-  }
-  History history = next.history.value(scope);
-  const Recording recording = history.record(entry);
-  // A merged step keeps the selection its burst began with and takes the
-  // one it now ends with.
-  if (recording == Recording::merged && entry.writingSelectionAfter)
-    history.undo.back().writingSelectionAfter = entry.writingSelectionAfter;
+  const Recording recording = fileStep(next.history, scope, entry);
   // A merged step keeps its operation id, so a burst of typing is one
   // ledger operation that one undo reverses.
   std::optional<QString> operation;
-  if (!history.undo.empty()) operation = history.undo.back().activityOperationID;
-  next.history.set(scope, std::move(history));
+  if (const History* history = next.history.find(scope); history && !history->undo.empty())
+    operation = history->undo.back().activityOperationID;
   if (operation && next.activity)
     store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation,
                                           store_.activityDeviceID(), next.session.workspaceID, now);

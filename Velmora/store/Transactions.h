@@ -42,6 +42,13 @@ QString historyKeyFor(const AppSession& session, bool browsingTasks);
 // counts as the distant past; ties go to the current scope.
 QString nextHistoryKeyIn(const Archive::Histories& histories, const QString& current, bool forward);
 
+// Files a step in a scope of `histories` by the rules above: a lifecycle step
+// empties every redo stack, any other step the lifecycle scope's; then the
+// scope records it (History::record). Pure, so a step prepared off the GUI
+// thread (an import, a repair) is filed exactly as commit() files one.
+// The step is taken by value: a large one (an import) is moved in, not copied.
+Recording fileStep(Archive::Histories& histories, const QString& scope, HistoryEntry entry);
+
 class Transactions {
 public:
   explicit Transactions(AppStore& store);

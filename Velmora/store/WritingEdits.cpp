@@ -2,7 +2,7 @@
 
 #include "Velmora/store/AppStore.h"
 
-#include "core/model/WritingEdit.h"
+#include "core/history/WritingEdit.h"
 
 namespace velmora {
 

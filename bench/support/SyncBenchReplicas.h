@@ -1,12 +1,10 @@
 #pragma once
 // The sync state the sync benchmarks measure on: the generated library's
 // replica as a synced library holds it (every key written once and
-// uploaded), an activity ledger of a busy year with its replica, and a batch
-// of versions received from another device. Each is made once per process.
+// uploaded) and a batch of versions received from another device. Each is
+// made once per process. The ledger's are in ActivityBenchReplicas.h.
 
 #include "bench/support/BenchLibrary.h"
-#include "core/activity/ActivityLedgerUpkeep.h"
-#include "core/activity/ActivitySync.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncReplica.h"
 #include "core/sync/SyncValueText.h"
@@ -22,32 +20,6 @@ inline const SyncReplica& benchLibraryReplica() {
   static const SyncReplica replica = [] {
     SyncReplica made = SyncReplica::make(benchBinding(), QStringLiteral("BENCH-PEER"));
     if (!made.capture(benchLibrary(), nullptr)) std::abort();
-    made.pending = {};
-    return made;
-  }();
-  return replica;
-}
-
-// 20,000 events (1,000 in a smoke run) over the last year.
-inline const ActivityLedger& benchLedger() {
-  static const ActivityLedger ledger = [] {
-    const int count = std::getenv("VELMORA_BENCH_SMOKE") ? 1000 : 20000;
-    const DayCalendar calendar(QTimeZone::utc());
-    ActivityLedger made = newActivityLedger(Timestamp{700000000}, true);
-    for (int i = 0; i < count; ++i)
-      appendActivity(made, ActivityEvent::make(QStringLiteral("OP-%1").arg(i), made.policy.generation,
-                                               QStringLiteral("BENCH-DEVICE"),
-                                               ActivityTarget::thought(generatedThoughtID(i % 1000)), ActivityKind::edited,
-                                               u"A thought", Timestamp{700000000.0 + i * 1500}, calendar));
-    return made;
-  }();
-  return ledger;
-}
-
-inline const SyncReplica& benchActivityReplica() {
-  static const SyncReplica replica = [] {
-    SyncReplica made = SyncReplica::make(benchBinding(), QStringLiteral("BENCH-PEER"));
-    if (!ActivitySync::capture(benchLedger(), made, nullptr)) std::abort();
     made.pending = {};
     return made;
   }();

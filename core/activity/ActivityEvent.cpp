@@ -1,5 +1,6 @@
 #include "core/activity/ActivityEvent.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/Graphemes.h"
 
 #include <cmath>

@@ -21,7 +21,7 @@
 #include "core/activity/ActivityKind.h"
 #include "core/activity/DayCalendar.h"
 #include "core/activity/ActivityTarget.h"
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/tasks/TaskDay.h"
 

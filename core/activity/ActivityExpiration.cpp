@@ -29,7 +29,7 @@ void ActivityExpiration::expire(ActivityLedger& ledger, Timestamp now, const Day
   ActivityLedger::Events::diff(
       seen_, ledger.events, [&](const QString&, const ActivityEvent& added) { lower(oldest_, added.time); },
       [](const QString&, const ActivityEvent&) {},
-      [&](const QString&, const ActivityEvent&, const ActivityEvent& now) { lower(oldest_, now.time); });
+      [&](const QString&, const ActivityEvent&, const ActivityEvent& changed) { lower(oldest_, changed.time); });
 
   if (oldest_ && *oldest_ < start) {
     ++scans_;

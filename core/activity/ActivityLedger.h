@@ -13,7 +13,7 @@
 
 #include "core/activity/ActivityEvent.h"
 #include "core/activity/ActivityPolicy.h"
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 
 #include <QString>

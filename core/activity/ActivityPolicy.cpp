@@ -1,5 +1,7 @@
 #include "core/activity/ActivityPolicy.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 ActivityPause JsonCoding<ActivityPause>::read(const JsonValue& v) {

@@ -14,7 +14,7 @@
 // read as a set) and "cleared" written only when present. Pause: "start"
 // required, "end" optional.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "core/activity/ActivityTarget.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/TextTrim.h"
 #include "core/model/Collection.h"
 #include "core/model/ReadableText.h"

@@ -20,7 +20,7 @@
 // one.". The case's object must hold a string "_0"; other keys in it are
 // ignored.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/ContentRef.h"
 
 #include <QHashFunctions>

@@ -151,10 +151,10 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
     QString summary = text->second;
     bool writingOnly = false;
     if (search) {
-      const bool text = textMatches(*slot.title, context, summary, events, *search);
+      const bool textMatch = textMatches(*slot.title, context, summary, events, *search);
       const bool writing = currentMatch(slot.target, currentMatches);
-      if (!text && !writing) continue;
-      writingOnly = writing && !text;
+      if (!textMatch && !writing) continue;
+      writingOnly = writing && !textMatch;
     }
     if (keyDay != group.day.start) {
       keyDay = group.day.start;

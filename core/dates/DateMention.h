@@ -7,7 +7,7 @@
 // JSON: {"date": seconds since 2001, "id", "reminder", "timeZoneID"}, all four
 // required. Equality is over all four fields, the date exact.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 
 #include <QLocale>

@@ -12,6 +12,7 @@
 // optional is absent; unknown keys are ignored; a repeated key reads its
 // first occurrence. The record refers to the object, which must outlive it.
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 
 #include <algorithm>

@@ -10,10 +10,6 @@ namespace velmora {
 
 namespace {
 
-// Below U+0300 no character changes under NFC or composes with a neighbour, so a
-// string made only of such units (all ASCII text among them) is already NFC.
-constexpr char16_t kFirstComposingUnit = 0x300;
-
 bool alreadyNfcByRange(QStringView text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < kFirstComposingUnit; });
 }
@@ -79,6 +75,8 @@ int compareText(QStringView a, QStringView b) {
 bool textLess(QStringView a, QStringView b) {
   return compareText(a, b) < 0;
 }
+
+bool sortsByCodeUnits(QStringView text) { return alreadyNfcByRange(text); }
 
 bool textEqual(QStringView a, QStringView b) {
   if (a == b)

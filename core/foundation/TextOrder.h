@@ -14,6 +14,15 @@ int compareText(QStringView a, QStringView b);
 
 bool textLess(QStringView a, QStringView b);
 
+// Below U+0300 no character changes under NFC, composes with a neighbour or
+// has a width variant: text made only of such units needs no normalisation.
+inline constexpr char16_t kFirstComposingUnit = 0x300;
+
+// True when every unit is below U+0300 (all ASCII among them): such text is
+// its own NFC form, and among such texts this order is plain UTF-16 unit
+// order, so a sort can test its keys once instead of at every comparison.
+bool sortsByCodeUnits(QStringView text);
+
 // Canonical equivalence: true when the NFC forms are identical.
 bool textEqual(QStringView a, QStringView b);
 

@@ -1,5 +1,6 @@
 #include "core/foundation/TitleKey.h"
 
+#include "core/foundation/TextOrder.h"
 #include "core/foundation/TextTrim.h"
 
 #include <optional>
@@ -12,10 +13,6 @@
 namespace velmora {
 
 namespace {
-
-// Below U+0300 no character changes under NFC or composes with a neighbour,
-// and none has a width variant: folding such text needs no normalisation.
-constexpr char16_t kFirstComposingUnit = 0x300;
 
 // The white-space runs collapsed; `ascii` tells whether every unit is ASCII,
 // `belowComposing` whether every unit is below U+0300.

@@ -3,6 +3,8 @@
 #include "core/foundation/Identifiers.h"
 #include "core/history/ChangeOrder.h"
 
+#include <cstdlib>
+
 namespace velmora {
 
 namespace {
@@ -11,6 +13,8 @@ template <class V>
 std::vector<ObjectChange<V>> changesBetween(const PersistentMap<QString, V>& before,
                                             const PersistentMap<QString, V>& after) {
   std::vector<ObjectChange<V>> changes;
+  // At least this many: a large addition (an import) grows the list once.
+  changes.reserve(static_cast<std::size_t>(std::abs(after.size() - before.size())));
   PersistentMap<QString, V>::diff(
       before, after, [&](const QString& key, const V& now) { changes.push_back({key, std::nullopt, now}); },
       [&](const QString& key, const V& was) { changes.push_back({key, was, std::nullopt}); },

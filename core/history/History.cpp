@@ -1,5 +1,6 @@
 #include "core/history/History.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/history/EntryMerge.h"
 
 namespace velmora {

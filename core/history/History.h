@@ -20,7 +20,7 @@
 // JSON: {"undo": [entries], "redo": [entries]}, both always written and
 // required; read whole, longer than the capacity included.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/history/HistoryEntry.h"
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 #include "core/history/HistoryEntry.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonRecord.h"
+#include "core/history/ObjectChangeJson.h"
 
 namespace velmora {
 

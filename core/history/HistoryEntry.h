@@ -19,7 +19,7 @@
 // empty) and read as absent when missing or null. Arrays keep their stored
 // order both ways.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/history/ObjectChange.h"
 #include "core/history/WritingSelection.h"

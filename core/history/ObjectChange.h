@@ -3,12 +3,8 @@
 // the record's key with its value on the older side (`before`) and on the
 // newer side (`after`). Added: before absent. Removed: after absent. Replaced:
 // both present and unequal. Computed entries never hold a change with both
-// sides absent or equal; decoding accepts both.
-//
-// JSON: {"key": string, "before": record, "after": record}; "key" required,
-// the sides written only when present and read as absent when missing or null.
-
-#include "core/foundation/JsonCoding.h"
+// sides absent or equal; decoding accepts both. Its JSON coding is in
+// ObjectChangeJson.h.
 
 #include <QString>
 
@@ -23,20 +19,6 @@ struct ObjectChange {
   std::optional<V> after;
 
   friend bool operator==(const ObjectChange&, const ObjectChange&) = default;
-};
-
-template <class V>
-struct JsonCoding<ObjectChange<V>> {
-  static ObjectChange<V> read(const JsonValue& v) {
-    return {v.required<QString>("key"), v.optional<V>("before"), v.optional<V>("after")};
-  }
-  static void write(JsonWriter& w, const ObjectChange<V>& change) {
-    w.beginObject();
-    w.field("key", change.key);
-    w.optionalField("before", change.before);
-    w.optionalField("after", change.after);
-    w.endObject();
-  }
 };
 
 } // namespace velmora

@@ -8,7 +8,7 @@
 // JSON: "ref", "first", "start", "last" and "end" always written and required;
 // "blocks" written only when present (an empty list as []).
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/ContentRef.h"
 
 #include <QString>

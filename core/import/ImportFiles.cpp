@@ -136,6 +136,31 @@ NotionOutcome<void> removeTree(const QString& path) {
   return {};
 }
 
+NotionOutcome<void> moveTree(const QString& from, const QString& to) {
+  if (::rename(native(from).constData(), native(to).constData()) == 0) return {};
+  if (errno != EXDEV) return std::unexpected(failure(errno, from));
+  return copyThenRemove(from, to);
+}
+
+NotionOutcome<void> copyThenRemove(const QString& from, const QString& to) {
+  namespace fs = std::filesystem;
+  const fs::path source(native(from).toStdString());
+  const fs::path target(native(to).toStdString());
+  std::error_code error;
+  // Never into something that exists: a failure below removes what it made.
+  if (fs::symlink_status(target, error).type() != fs::file_type::not_found)
+    return std::unexpected(failure(EEXIST, to));
+  error.clear();
+  fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    return std::unexpected(failure(error, from));
+  }
+  fs::remove_all(source, error);
+  return {};
+}
+
 NotionOutcome<QByteArray> readWhole(const QString& path) {
   auto file = openForReading(path);
   if (!file) return std::unexpected(file.error().failure);

@@ -15,6 +15,12 @@
 //   everything, both retrying on EINTR.
 // - removeTree() removes a file or folder with everything inside; a missing
 //   path is not an error.
+// - moveTree() renames a file or folder; across file systems (EXDEV) it
+//   falls back to copyThenRemove(): a copy of everything (permissions kept,
+//   symbolic links copied as links, never followed), and only once the copy
+//   is complete the source removed. A failed copy removes what it made and
+//   leaves the source as it was; a source that then can't be removed fully
+//   is left behind without failing the move.
 
 #include "core/import/NotionImportError.h"
 
@@ -69,6 +75,8 @@ Existence existence(const QString& path);
 NotionOutcome<void> moveFile(const QString& from, const QString& to);
 NotionOutcome<void> removeFile(const QString& path);
 NotionOutcome<void> removeTree(const QString& path);
+NotionOutcome<void> moveTree(const QString& from, const QString& to);
+NotionOutcome<void> copyThenRemove(const QString& from, const QString& to);
 
 // A whole small file (the page files of an export), read in one go.
 NotionOutcome<QByteArray> readWhole(const QString& path);

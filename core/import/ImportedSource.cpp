@@ -1,5 +1,7 @@
 #include "core/import/ImportedSource.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 ImportedSource JsonCoding<ImportedSource>::read(const JsonValue& v) {

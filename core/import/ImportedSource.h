@@ -7,7 +7,7 @@
 // JSON: keys are the field names; "originalURL" and "conversionVersion" are
 // written only when present, the other five are required strings.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 
@@ -33,6 +33,9 @@ struct ImportedSource {
     return {QStringLiteral("notion"), std::move(pageID),      std::move(originalURL), std::move(originalPath),
             std::move(fingerprint),   std::move(batchID),     kCurrentConversionVersion};
   }
+
+  // Whether the record names the Notion importer as its provider.
+  bool fromNotion() const { return provider == QLatin1StringView("notion"); }
 
   friend bool operator==(const ImportedSource&, const ImportedSource&) = default;
 };

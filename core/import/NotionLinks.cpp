@@ -15,7 +15,7 @@ std::optional<QString> pageAddressIn(QStringView component) {
   return std::nullopt;
 }
 
-QStringView lastComponent(QStringView path) {
+QStringView linkLastComponent(QStringView path) {
   const auto pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   return pieces.isEmpty() ? QStringView() : pieces.last();
 }
@@ -50,13 +50,13 @@ std::optional<QString> resolveLink(const QString& link, const QString& from, con
   const QString resolved = folders.join(QLatin1Char('/')).normalized(QString::NormalizationForm_C);
 
   if (pages.contains(resolved)) {
-    if (auto address = pageAddressIn(lastComponent(resolved))) return address;
+    if (auto address = pageAddressIn(linkLastComponent(resolved))) return address;
     return QStringLiteral("velmora://thought/") +
            NotionIdentity::stableID(QStringLiteral("page:") + NotionIdentity::hash(resolved.toUtf8()));
   }
   if (const auto file = files.constFind(resolved); file != files.cend())
     return QStringLiteral("velmora://import/") + batchID + QLatin1Char('/') + file->storedName;
-  return pageAddressIn(lastComponent(target));
+  return pageAddressIn(linkLastComponent(target));
 }
 
 QString escape(QString text) {

@@ -8,9 +8,8 @@
 #include "core/import/NotionImportThrow.h"
 #include "core/import/NotionNotes.h"
 #include "core/import/NotionPageOrder.h"
+#include "core/import/NotionPageText.h"
 #include "core/import/NotionPages.h"
-
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -37,28 +36,6 @@ int rank(const QString& path) {
   const QString lower = path.toLower();
   if (!lower.endsWith(QLatin1StringView(".csv"))) return 0;
   return lower.endsWith(QLatin1StringView("_all.csv")) ? 1 : 2;
-}
-
-std::optional<QString> decoded(const QByteArray& bytes, QStringConverter::Encoding encoding) {
-  // Stateless: a sequence cut off at the end is an error, not a state kept for more input.
-  QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError()) return std::nullopt;
-  return text;
-}
-
-// UTF-8 whenever it decodes, else UTF-16 with a byte-order mark; one leading
-// U+FEFF removed.
-std::optional<QString> pageText(const QByteArray& bytes) {
-  std::optional<QString> text = decoded(bytes, QStringConverter::Utf8);
-  if (!text && bytes.size() % 2 == 0 && bytes.size() >= 2) {
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    const auto second = static_cast<unsigned char>(bytes[1]);
-    if (first == 0xFF && second == 0xFE) text = decoded(bytes, QStringConverter::Utf16LE);
-    if (first == 0xFE && second == 0xFF) text = decoded(bytes, QStringConverter::Utf16BE);
-  }
-  if (text && text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
-  return text;
 }
 
 bool isEmptyParagraph(const Block& block) { return block.kind == BlockKind::paragraph && block.text.isEmpty(); }

@@ -8,8 +8,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QChar kLineSeparator = QChar(0x2028);
-
 // The "style" attribute lower-cased, without its spaces.
 QString normalisedStyle(HtmlNode element) {
   QString style = element.attribute("style").toLower();

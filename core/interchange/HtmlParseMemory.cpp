@@ -8,13 +8,14 @@ namespace velmora {
 // Every piece is preceded by a 16-byte header: its size class, or
 // kClasses for a large piece, whose header continues with the links of the
 // list of live large pieces.
-namespace {
+namespace html_parse_memory {
 struct Header {
   std::size_t sizeClass;
   std::size_t unused;
 };
 static_assert(sizeof(Header) == 16);
-} // namespace
+} // namespace html_parse_memory
+using html_parse_memory::Header;
 
 struct HtmlParseMemory::Large {
   Large* previous;

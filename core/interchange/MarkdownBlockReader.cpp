@@ -13,8 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QChar kLineSeparator = QChar(0x2028);
-
 void add(MarkdownNode node, BlockKind kind, std::int64_t indent, MarkdownReadState& state) {
   ClipboardInline content = readMarkdownInline(node, state);
   state.blocks.push_back(

@@ -10,8 +10,6 @@ namespace velmora {
 
 namespace {
 
-constexpr QChar kLineSeparator = QChar(0x2028);
-
 // Inline HTML that opens or closes a formatting tag ("<b>", "</SPAN>",
 // "<a href=x>"; not "<br>", "<img ...>" or "<sub>").
 bool isFormattingTag(const QString& html) {

@@ -3,6 +3,7 @@
 #include "core/foundation/TextTrim.h"
 #include "core/interchange/HtmlInlineWriter.h"
 #include "core/interchange/InlineSegments.h"
+#include "core/model/Block.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +12,6 @@
 namespace velmora {
 
 namespace {
-
-const QChar kLineSeparator(0x2028);
 
 // Half of a surrogate pair counts as white space: it never joins a word here.
 bool breaksWord(QChar unit) { return unit.isSurrogate() || isWhitespaceOrNewline(unit.unicode()); }

@@ -15,7 +15,6 @@ namespace velmora {
 namespace {
 
 constexpr std::int64_t kDeepestNesting = 32;
-const QChar kLineSeparator(0x2028);
 
 bool isListItem(BlockKind kind) {
   return kind == BlockKind::bullet || kind == BlockKind::numbered || kind == BlockKind::todo;

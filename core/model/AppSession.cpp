@@ -1,5 +1,7 @@
 #include "core/model/AppSession.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 AppSession JsonCoding<AppSession>::read(const JsonValue& v) {

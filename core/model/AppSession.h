@@ -7,7 +7,7 @@
 // JSON: "onCanvas" always written and required; "focused" and "workspaceID"
 // written only when present. A default session encodes to {"onCanvas":false}.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/ContentRef.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 // "indent" and "cells" are always written (empty, false and zero included) and
 // required; the optional fields are written only when present.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/BlockKind.h"
 #include "core/model/SimpleTableStyle.h"
 #include "core/model/TextMark.h"
@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace velmora {
+
+// A line break inside one block's text (U+2028); a new paragraph is a new block.
+inline constexpr QChar kLineSeparator{0x2028};
 
 struct Block {
   QString id;

@@ -10,7 +10,7 @@
 // "expanded": false is always written and never read. Encoding fails when x
 // or y is not finite.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/ContentRef.h"
 #include "core/model/SuggestionEvidence.h"
 

@@ -13,7 +13,7 @@
 // JSON: "a" and "b" always written and required; "manual" and
 // "referenceBlocks" written only when present (an empty list as []).
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/ContentRef.h"
 
 #include <QString>

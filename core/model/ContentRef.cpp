@@ -1,5 +1,6 @@
 #include "core/model/ContentRef.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/TextOrder.h"
 
 namespace velmora {

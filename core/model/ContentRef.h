@@ -16,7 +16,7 @@
 // other than "thought" and "block" are ignored; none or both of them fail with
 // "Invalid number of keys found, expected one.".
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentHash.h"
 
 #include <QHashFunctions>

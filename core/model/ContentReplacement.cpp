@@ -2,8 +2,8 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/Availability.h"
+#include "core/model/TaskMetadata.h"
 #include "core/model/ThoughtReferences.h"
-#include "core/tasks/TaskMetadata.h"
 
 #include <QHash>
 #include <QSet>

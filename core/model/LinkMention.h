@@ -4,7 +4,7 @@
 //
 // JSON: {"url": string, "title": string}; "title" written only when present.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 #include <QStringView>

@@ -7,7 +7,7 @@
 // JSON: "headerRow" and "headerColumn" required booleans; "columnWidths" and
 // "columnPointWidths" arrays of numbers, written only when present.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <optional>
 #include <vector>

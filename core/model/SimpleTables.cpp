@@ -8,7 +8,6 @@ namespace velmora {
 namespace {
 
 constexpr double kInsertedColumnPoints = 160;
-constexpr QChar kLineSeparator(0x2028);
 
 bool isTable(const Block& block) { return block.kind == BlockKind::table; }
 

@@ -1,5 +1,7 @@
 #include "core/model/SuggestionEvidence.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 SuggestionEvidence JsonCoding<SuggestionEvidence>::read(const JsonValue& v) {

@@ -8,7 +8,7 @@
 // JSON: the four keys, all strings, always written and required; empty
 // strings are accepted.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 

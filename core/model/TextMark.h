@@ -8,7 +8,7 @@
 // "code" always written and required, the rest written only when present.
 
 #include "core/dates/DateMention.h"
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/model/LinkMention.h"
 #include "core/model/WritingColor.h"
 

@@ -8,7 +8,7 @@
 // "opened" always written and required; the optional fields written only when
 // present.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/import/ImportedSource.h"
 

@@ -311,8 +311,8 @@ void forEachLibraryThoughtLink(const Collection& library, const PartRunner& runn
       if (state == unknown) state = library.trashBlocks.find(id, hash) ? trashed : live;
       if (state == trashed) return;
       // An exact UUID address names the thought it holds, when it exists.
-      if (const std::optional<QStringView> target = uuidLinkView(*address)) {
-        if (thoughtKeys.contains(*target)) targets.push_back({*target, QString()});
+      if (const std::optional<QStringView> uuid = uuidLinkView(*address)) {
+        if (thoughtKeys.contains(*uuid)) targets.push_back({*uuid, QString()});
       } else if (std::optional<ContentRef> resolved = thoughtLinkTarget(library, *address)) {
         Target target{QStringView(), std::move(resolved->rawID)};
         target.id = target.resolved;

@@ -13,7 +13,7 @@
 // order (duplicates collapse on reading). Encoding fails when zoom, panX, panY
 // or a card's position is not finite.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/model/Card.h"
 #include "core/model/ContentRef.h"

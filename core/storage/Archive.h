@@ -15,7 +15,7 @@
 // check the collection's version; the storage layer does.
 
 #include "core/activity/ActivityLedger.h"
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 #include "core/history/History.h"
 #include "core/model/AppSession.h"

@@ -1,5 +1,6 @@
 #include "core/storage/LibraryDatabaseDecoding.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 
 namespace velmora {

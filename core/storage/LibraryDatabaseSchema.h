@@ -7,7 +7,7 @@
 // as a blob, never empty. The section names and "meta" ids below are the
 // whole vocabulary: a row outside it makes a read fail.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/sync/SyncReplica.h"
 
 #include <QString>

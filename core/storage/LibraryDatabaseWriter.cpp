@@ -7,6 +7,7 @@
 //
 // Inside this file failures travel as a thrown WriteFailure and are caught at
 // write(), which rolls back.
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabase.h"
 
 #include "core/foundation/JsonWriter.h"
@@ -86,6 +87,8 @@ private:
 
 enum class Order { upsertsFirst, deletionsFirst };
 
+constexpr std::size_t kSortedWriteThreshold = 256;
+
 // Every entry of a map, in key order: a full rewrite inserts into the table's
 // B-tree sequentially instead of at random places.
 template <class V>
@@ -115,7 +118,16 @@ void syncSection(RowWriter& rows, std::string_view section, const Map<V>* old, c
       [&](const QString& key, const V&, const V& value) { written.emplace_back(&key, &value); });
   if (order == Order::deletionsFirst)
     for (const QString* key : removed) rows.remove(section, *key);
-  for (const auto& [key, value] : written) rows.set(section, *key, *value);
+  // Many rows (an import) go in in key order, so the table's B-tree is
+  // walked once instead of at random places; a few are not worth sorting.
+  if (written.size() > kSortedWriteThreshold) {
+    std::vector<std::pair<QByteArray, std::size_t>> byKey(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) byKey[i] = {written[i].first->toUtf8(), i};
+    std::sort(byKey.begin(), byKey.end());
+    for (const auto& [utf8, i] : byKey) rows.set(section, *written[i].first, *written[i].second);
+  } else {
+    for (const auto& [key, value] : written) rows.set(section, *key, *value);
+  }
   if (order == Order::upsertsFirst)
     for (const QString* key : removed) rows.remove(section, *key);
 }

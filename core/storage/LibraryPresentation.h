@@ -15,7 +15,7 @@
 // absent when missing or null. Integers must be integers ("blockIndex": 1.5
 // fails).
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 #include "core/model/ContentRef.h"
 

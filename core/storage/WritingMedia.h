@@ -20,7 +20,7 @@
 // JSON: keys are the field names; "name" and "mimeType" always written and
 // required, the others written only when present.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 

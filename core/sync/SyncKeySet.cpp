@@ -1,5 +1,6 @@
 #include "core/sync/SyncKeySet.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/sync/SyncKeys.h"
 
 #include <algorithm>

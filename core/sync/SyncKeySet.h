@@ -7,7 +7,7 @@
 // the sync model's key order (SyncProjection::idLess) so that the same set
 // always gives the same text. Duplicates collapse on reading.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 
 #include <QString>

@@ -42,7 +42,7 @@
 // (key to register), "preferredVersions" (key to version id), "pending"
 // (array of keys, no order), "baseline" (key to value text); all required.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
 #include "core/foundation/ReadingParts.h"
 #include "core/sync/SyncDataError.h"

@@ -1,5 +1,7 @@
 #include "core/sync/SyncVersion.h"
 
+#include "core/foundation/JsonCoding.h"
+
 namespace velmora {
 
 SyncVersion JsonCoding<SyncVersion>::read(const JsonValue& v) {

@@ -9,7 +9,7 @@
 // integer counter. A register is {"versions": [...]}, required, in the
 // register's order. Reading checks the shape only.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 
 #include <QString>
 

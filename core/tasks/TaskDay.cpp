@@ -1,5 +1,7 @@
 #include "core/tasks/TaskDay.h"
 
+#include "core/foundation/JsonCoding.h"
+
 #include <QDateTime>
 
 #include <unicode/dtptngen.h>

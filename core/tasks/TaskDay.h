@@ -6,7 +6,7 @@
 //
 // JSON: {"year", "month", "day"}, all three required integers.
 
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 
 #include <QLocale>

@@ -8,7 +8,7 @@
 // always written and required, the rest written only when present.
 
 #include "core/dates/DateMention.h"
-#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/tasks/TaskDay.h"
 

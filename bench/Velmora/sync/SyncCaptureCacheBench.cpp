@@ -5,7 +5,7 @@
 // nothing changed at all.
 #include "Velmora/sync/SyncCaptureCache.h"
 
-#include "bench/support/SyncBenchReplicas.h"
+#include "bench/support/ActivityBenchReplicas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 #include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
 #include "core/history/EntryComputation.h"
+#include "core/history/WritingEdit.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
 #include "core/model/ReadableText.h"
-#include "core/model/WritingEdit.h"
 
 #include <benchmark/benchmark.h>
 

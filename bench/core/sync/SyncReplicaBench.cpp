@@ -1,7 +1,8 @@
 // The replica's operations on the generated 100k-block library: capturing
-// one typed character (projection, replica writes, an unchanged ledger),
-// capturing nothing, receiving 10,000 versions from another device (joins
-// and checks), rebuilding the library from every visible value, and listing
+// one typed character (projection and replica writes; with the ledger's
+// capture, as a save runs it, in bench_SyncCaptureCacheBench), capturing
+// nothing, receiving 10,000 versions from another device (joins and
+// checks), rebuilding the library from every visible value, and listing
 // conflicts.
 #include "bench/support/SyncBenchReplicas.h"
 #include "core/sync/SyncRebuild.h"
@@ -14,16 +15,12 @@ namespace {
 
 void BM_SyncCaptureOneTypedCharacter(benchmark::State& state) {
   const SyncReplica& library = benchLibraryReplica();
-  const SyncReplica& activity = benchActivityReplica();
-  const ActivityLedger& ledger = benchLedger();
   const Collection& before = benchLibrary();
   const Collection& after = benchLibraryAfterTyping();
   std::int64_t written = 0;
   for (auto _ : state) {
     SyncReplica captured = library;
-    SyncReplica activityCaptured = activity;
     if (!captured.capture(after, &before)) state.SkipWithError("capture failed");
-    if (!ActivitySync::capture(ledger, activityCaptured, &ledger)) state.SkipWithError("activity capture failed");
     written = captured.counter - library.counter;
     benchmark::DoNotOptimize(captured);
   }
@@ -33,14 +30,10 @@ BENCHMARK(BM_SyncCaptureOneTypedCharacter)->Unit(benchmark::kMicrosecond);
 
 void BM_SyncCaptureNothingChanged(benchmark::State& state) {
   const SyncReplica& library = benchLibraryReplica();
-  const SyncReplica& activity = benchActivityReplica();
-  const ActivityLedger& ledger = benchLedger();
   const Collection& unchanged = benchLibrary();
   for (auto _ : state) {
     SyncReplica captured = library;
-    SyncReplica activityCaptured = activity;
     if (!captured.capture(unchanged, &unchanged)) state.SkipWithError("capture failed");
-    if (!ActivitySync::capture(ledger, activityCaptured, &ledger)) state.SkipWithError("activity capture failed");
     benchmark::DoNotOptimize(captured);
   }
 }

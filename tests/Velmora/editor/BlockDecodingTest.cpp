@@ -1,6 +1,7 @@
 // Reading the editor text back into blocks, repairing it as it goes.
 #include "EditorTestSupport.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "Velmora/editor/EditorValueReading.h"
 
 #include <gtest/gtest.h>

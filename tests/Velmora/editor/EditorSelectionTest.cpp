@@ -6,7 +6,7 @@
 namespace velmora {
 namespace {
 
-struct Case {
+struct SelectionCase {
   const char* name;
   TextRange range;
   const char16_t* before;
@@ -15,7 +15,7 @@ struct Case {
 };
 
 TEST(EditorSelection, Translation) {
-  const Case cases[] = {
+  const SelectionCase cases[] = {
       {"caret after an insertion at it", {2, 0}, u"abc", u"abXc", {3, 0}},
       {"caret after a deleted character", {2, 0}, u"abc", u"ac", {1, 0}},
       {"caret before an insertion elsewhere", {1, 0}, u"abc", u"abcX", {1, 0}},
@@ -31,7 +31,7 @@ TEST(EditorSelection, Translation) {
       {"caret past a shortened text", {3, 0}, u"abc", u"x", {1, 0}},
       {"nothing changed", {1, 1}, u"abc", u"abc", {1, 1}},
   };
-  for (const Case& c : cases)
+  for (const SelectionCase& c : cases)
     EXPECT_EQ(EditorSelection::translated(c.range, QStringView(c.before), QStringView(c.after)), c.expected) << c.name;
 }
 

@@ -20,7 +20,7 @@ std::unique_ptr<QMouseEvent> mouse(QEvent::Type type, quint64 timestamp) {
   return event;
 }
 
-void turn() { testing::spinUntil([] { return false; }, 20); }
+void turn() { testing::deliverQueued(); }
 
 TEST(PopoverPresentation, AClickOnTheOpeningButtonClosesAndKeepsItClosed) {
   testing::widgetApplication();

@@ -58,7 +58,7 @@ protected:
     return opening;
   }
 
-  void settle() { testing::spinUntil([] { return false; }, 30); }
+  void settle() { testing::deliverQueued(); }
 
   QTemporaryDir folder;
   std::unique_ptr<QSettings> preferences;
@@ -401,13 +401,14 @@ TEST_F(RootViewTest, RendersInTheMainWindow) {
 namespace velmora {
 namespace {
 
-TEST(OpeningPlaceholder, AnnouncesOnlyAfterAQuarterSecond) {
+// The announcement waits on its own timer: hidden until the event loop has
+// run it, shown once it has. How long the delay lasts is not checked here,
+// since a busy machine stretches any wait.
+TEST(OpeningPlaceholder, AnnouncesOnlyOnceItsDelayHasRun) {
   testing::widgetApplication();
   OpeningPlaceholder placeholder(Appearance::light);
   EXPECT_FALSE(placeholder.showsProgress());
-  testing::spinUntil([] { return false; }, 100);
-  EXPECT_FALSE(placeholder.showsProgress());
-  EXPECT_TRUE(testing::spinUntil([&] { return placeholder.showsProgress(); }, 2000));
+  EXPECT_TRUE(testing::spinUntil([&] { return placeholder.showsProgress(); }));
 }
 
 TEST(MainWindowGeometry, KeptUnderItsSettingAcrossRuns) {

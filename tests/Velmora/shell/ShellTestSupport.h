@@ -44,6 +44,16 @@ inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
+// Delivers what is already queued (posted events and queued calls, the
+// store's merged publications, zero-delay timers, deferred deletions)
+// without waiting for time to pass.
+inline void deliverQueued() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // A left-button press and release at `at`, in the widget's coordinates.
 inline void click(QWidget* widget, QPoint at) {
   const QPointF local(at), global(widget->mapToGlobal(at));

@@ -328,7 +328,7 @@ TEST_F(ContentOpening, OpeningTheTrashRecordsThePlaceAndClosesWhatCoversIt) {
   // Shown on its own: nothing more. Under the settings: they close.
   openTrash(*store, navigation);
   EXPECT_EQ(navigation.back().size(), 1u);
-  store->updateInterface([](InterfaceState& ui) { ui.showSettings = true; });
+  store->updateInterface([](InterfaceState& state) { state.showSettings = true; });
   openTrash(*store, navigation);
   EXPECT_FALSE(store->interface().showSettings);
   EXPECT_EQ(navigation.back().size(), 2u);

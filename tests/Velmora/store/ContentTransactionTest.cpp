@@ -21,10 +21,10 @@ protected:
   }
 
   std::function<void(Collection&)> setText(const QString& text) {
-    return [this, text](Collection& library) {
-      Block changed = *library.blocks.find(block);
+    return [this, text](Collection& collection) {
+      Block changed = *collection.blocks.find(block);
       changed.text = text;
-      library.blocks.set(block, changed);
+      collection.blocks.set(block, changed);
     };
   }
 

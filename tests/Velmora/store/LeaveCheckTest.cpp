@@ -8,7 +8,7 @@
 namespace velmora::testing {
 namespace {
 
-class ScriptedPresenter final : public KeepWorkspacePresenter {
+class ScriptedKeepPresenter final : public KeepWorkspacePresenter {
 public:
   KeepWorkspaceAnswer ask(const QString& title) override {
     asked.push_back(title);
@@ -56,7 +56,7 @@ protected:
   TemporaryLibrary library;
   AppStore* store = nullptr;
   ContentRef thought;
-  ScriptedPresenter presenter;
+  ScriptedKeepPresenter presenter;
 };
 
 TEST_F(LeaveCheck, OnlyAnUnsavedShapedWorkspaceAsks) {

@@ -45,11 +45,11 @@ TEST_F(NewThought, MakesAnEmptyThoughtAndOpensItForWritingOutsideTheWorkspace) {
 
   const std::optional<ContentRef> ref = created();
   ASSERT_TRUE(ref);
-  const Collection& library = store->archive().collection;
-  const Thought& thought = *library.thoughts.find(ref->rawID);
+  const Collection& collection = store->archive().collection;
+  const Thought& thought = *collection.thoughts.find(ref->rawID);
   EXPECT_EQ(thought.title, QString());
   ASSERT_EQ(thought.blocks.size(), 1u);
-  const Block& paragraph = *library.blocks.find(thought.blocks.front());
+  const Block& paragraph = *collection.blocks.find(thought.blocks.front());
   EXPECT_EQ(paragraph, Block::make(paragraph.id, BlockKind::paragraph, QString()));
   EXPECT_TRUE(readsAsUuid(paragraph.id));
   EXPECT_EQ(paragraph.id, paragraph.id.toUpper());

@@ -24,7 +24,7 @@ public:
     ++adopted;
     archive.sync = prepared.sync;
   }
-  void saved(const Archive& archive) override { written.push_back(archive); }
+  void saved(const Archive& stored) override { written.push_back(stored); }
 };
 
 class ReplicaCapture final : public SyncCaptureSeam {

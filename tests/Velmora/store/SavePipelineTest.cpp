@@ -105,10 +105,7 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
   commitBlockText(*store, block, QStringLiteral("written"));
   QFuture<bool> save = store->saving().flushAsync();
   // The capture finishes and its continuation queues the write behind the held one.
-  QElapsedTimer waiting;
-  waiting.start();
-  while (store->saving().phase() != velmora::SavePipeline::Phase::writing && waiting.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(waitUntil([&] { return store->saving().phase() == velmora::SavePipeline::Phase::writing; }));
   ASSERT_EQ(store->saving().phase(), velmora::SavePipeline::Phase::writing);
   ASSERT_EQ(library.neighbours.capture->prepared, 1);
 

@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false, SearchScope::thoughts, "", ""},
         PreferenceCase{"libraryHidden", {{preferenceKeys::libraryVisible, false}}, false, std::nullopt, false,
                        SearchScope::thoughts, "", ""}),
-    [](const ::testing::TestParamInfo<PreferenceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PreferenceCase>& test) { return std::string(test.param.name); });
 
 TEST(StorePreferencesWriteBack, HooksAndObserversWriteAtOnceAndSurviveARelaunch) {
   TemporaryLibrary library;

@@ -139,6 +139,15 @@ public:
          target.title(library).toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;
   }
+  void recordEventWithMembers(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind,
+                              const QString& title, const std::vector<QString>& members, const QString& operation,
+                              const QString&, Timestamp) override {
+    std::string joined;
+    for (const QString& member : members) joined += (joined.empty() ? "" : ",") + member.toStdString();
+    log_("activity.event " + std::string(rawString(kind)) + " " + target.id().toStdString() + " " +
+         title.toStdString() + " [" + joined + "] " + operation.toStdString());
+    ledger.sequence = ledger.sequence.value_or(0) + 1;
+  }
   // Stands for the ledger's redaction: notes what was removed.
   void redact(ActivityLedger& ledger, const RemovedContent& removed) override {
     const auto names = [](const QSet<QString>& ids) {

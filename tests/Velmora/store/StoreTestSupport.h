@@ -12,6 +12,8 @@
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
+#include "tests/support/QueuedCallCounter.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -22,6 +24,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +48,14 @@ T await(QFuture<T> future) {
 // Delivers queued calls (continuations, publications) without waiting.
 inline void drainEvents() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// Runs the event loop until `done` holds (at most 10 s); returns `done()`.
+inline bool waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
 }
 
 // A gate a background task waits at until the test opens it.
@@ -140,7 +151,9 @@ public:
   ActivitySeam& activity() override { return *activity_; }
   ContentOperationsSeam& contentOperations() override { return *content_; }
   BackupSeam& backups() override { return *backups_; }
-  NotionImportSeam& notionImport() override { return *notion_; }
+  NotionImportSeam& notionImport() override { return notionOverride_ ? *notionOverride_ : *notion_; }
+  // Puts a real import object in place of the recording one (none: back).
+  void setNotionImport(NotionImportSeam* seam) { notionOverride_ = seam; }
   CanvasSeam& canvas() override { return *canvas_; }
 
 private:
@@ -148,6 +161,7 @@ private:
   std::unique_ptr<ContentOperationsSeam> content_;
   std::unique_ptr<BackupSeam> backups_;
   std::unique_ptr<NotionImportSeam> notion_;
+  NotionImportSeam* notionOverride_ = nullptr;
   std::unique_ptr<CanvasSeam> canvas_;
 };
 

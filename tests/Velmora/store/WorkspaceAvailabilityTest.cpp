@@ -73,13 +73,13 @@ TEST_F(WorkspaceAvailability, TheWindowFallsBackToTheFirstAvailableCandidate) {
     store->setArchive(std::move(next));
     store->selectCard(refs["Selected"]);
     trash(c.unavailable);
-    changeWorkspace([&](Collection& library) {
+    changeWorkspace([&](Collection& collection) {
       if (c.deleted) {
-        library.workspaces.remove(QStringLiteral("W"));
+        collection.workspaces.remove(QStringLiteral("W"));
       } else {
-        Workspace trashed = *library.workspaces.find(QStringLiteral("W"));
+        Workspace trashed = *collection.workspaces.find(QStringLiteral("W"));
         trashed.trashed = Timestamp{1};
-        library.workspaces.set(trashed.id, trashed);
+        collection.workspaces.set(trashed.id, trashed);
       }
     });
     const QString token = store->interface().editorFocusToken;
@@ -152,11 +152,11 @@ TEST_F(WorkspaceAvailability, RetiringWritesTheLiveCameraBackAndForgetsTheCanvas
 }
 
 TEST_F(WorkspaceAvailability, ACameraStartedFromABrokenRecordIsFinite) {
-  changeWorkspace([](Collection& library) {
-    Workspace broken = *library.workspaces.find(QStringLiteral("W"));
+  changeWorkspace([](Collection& collection) {
+    Workspace broken = *collection.workspaces.find(QStringLiteral("W"));
     broken.zoom = std::numeric_limits<double>::infinity();
     broken.panX = std::numeric_limits<double>::quiet_NaN();
-    library.workspaces.set(broken.id, broken);
+    collection.workspaces.set(broken.id, broken);
   });
   const Workspace stored = *store->archive().collection.workspaces.find(QStringLiteral("W"));
   EXPECT_EQ(store->viewports().canvasCamera(stored), (CanvasViewport{1, 0, 0}));

@@ -5,6 +5,7 @@
 #include "StoreTestSupport.h"
 
 #include "Velmora/store/WorkspaceTrash.h"
+#include "tests/Velmora/store/ScriptedRemoval.h"
 
 #include <gmock/gmock.h>
 
@@ -14,18 +15,6 @@ namespace {
 using ::testing::ElementsAre;
 
 const QString kLifecycle = undoScopes::lifecycle;
-
-class ScriptedRemoval final : public RemovalAlertPresenter {
-public:
-  bool confirm(const RemovalAlert& alert) override {
-    shown.push_back(alert);
-    if (meanwhile) meanwhile();
-    return answer;
-  }
-  bool answer = true;
-  std::function<void()> meanwhile;
-  std::vector<RemovalAlert> shown;
-};
 
 class WorkspaceTrash : public ::testing::Test {
 protected:

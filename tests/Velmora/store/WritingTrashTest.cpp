@@ -13,6 +13,7 @@
 #include "core/model/ThoughtReferences.h"
 #include "core/model/Trash.h"
 #include "tests/support/FullDiskVfs.h"
+#include "tests/Velmora/store/ScriptedRemoval.h"
 
 #include <gmock/gmock.h>
 
@@ -20,18 +21,6 @@ namespace velmora::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-class ScriptedRemoval final : public RemovalAlertPresenter {
-public:
-  bool confirm(const RemovalAlert& alert) override {
-    shown.push_back(alert);
-    if (meanwhile) meanwhile();
-    return answer;
-  }
-  bool answer = true;
-  std::function<void()> meanwhile;
-  std::vector<RemovalAlert> shown;
-};
 
 Block block(const QString& id, BlockKind kind, const QString& text, std::int64_t indent = 0) {
   return Block::make(id, kind, text, {}, false, indent);

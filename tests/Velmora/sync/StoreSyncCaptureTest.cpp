@@ -2,7 +2,6 @@
 // keys pending in the library file, and a save without edits adds none.
 #include "SyncTestSupport.h"
 
-#include "Velmora/activity/ActivityExpiryCapture.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
@@ -44,15 +43,12 @@ T await(QFuture<T> future) {
 
 class CapturingNeighbours final : public StoreNeighbours {
 public:
-  CapturingNeighbours(const Clock& clock, const ZoneSource& zone) : clock_(clock), zone_(zone) {}
-  std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
-    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureCache>(), clock_, zone_);
-  }
+  // The capture alone: the shell wraps it in the daily expiry (see
+  // ShellNeighboursTest), which this test leaves out.
+  std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override { return std::make_unique<SyncCaptureCache>(); }
   ContentOperationsSeam& contentOperations() override { return content_; }
 
 private:
-  const Clock& clock_;
-  const ZoneSource& zone_;
   StoreContentOperations content_;
 };
 
@@ -98,8 +94,7 @@ protected:
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  FixedZone zone{QTimeZone::utc()};
-  CapturingNeighbours neighbours{clock, zone};
+  CapturingNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
 };

@@ -1,7 +1,7 @@
-// The capture before saving, on its own and behind the daily expiry.
+// The capture before saving (its place behind the daily expiry is in
+// tests/Velmora/shell/SaveCaptureExpiryTest.cpp).
 #include "SyncTestSupport.h"
 
-#include "Velmora/activity/ActivityExpiryCapture.h"
 #include "Velmora/sync/SyncCaptureCache.h"
 
 #include "core/activity/ActivitySync.h"
@@ -146,41 +146,6 @@ TEST(SyncCaptureCache, AfterARebuildNothingIsLost) {
   EXPECT_EQ(valueOf(*prepared.sync, QStringLiteral("block:B2")),
             SyncProjection::encode(*first.collection.blocks.find(QStringLiteral("B2"))).value());
   EXPECT_EQ(prepared.sync->pending, (SyncKeySet{QStringLiteral("block:B2")}));
-}
-
-// The ledger is expired by the first save of each day, before the capture:
-// an old event that arrives later in the day is captured, and deleted from
-// the replica by the first save after midnight.
-TEST(SyncCaptureCache, TheDailyExpiryComesFirstOncePerDay) {
-  const FixedZone zone(QTimeZone::utc());
-  const Timestamp morning = Timestamp::fromUnixSeconds(1741996800 + 10 * 3600); // 2025-03-15 10:00 UTC
-  ManualClock clock(morning);
-  ActivityExpiryCapture capture(std::make_unique<SyncCaptureCache>(), clock, zone);
-
-  Archive archive = syncedArchive(smallLibrary());
-  archive.activity = newActivityLedger(Timestamp{0}, true);
-  appendActivity(*archive.activity, eventAt(*archive.activity, "recent", morning.adding(-10 * 86400)));
-  const Archive first = capture.prepare(archive).value();
-  ASSERT_EQ(first.activity->events.size(), 1);
-
-  Archive withOld = first;
-  const ActivityEvent old = eventAt(*withOld.activity, "old", morning.adding(-400 * 86400));
-  appendActivity(*withOld.activity, old);
-  QString oldKey;
-  for (const auto& [id, e] : withOld.activity->events)
-    if (e.operationID == QStringLiteral("old")) oldKey = ActivitySync::eventKeyPrefix + id;
-  ASSERT_FALSE(oldKey.isEmpty());
-
-  clock.advance(3600);
-  const Archive later = capture.prepare(withOld).value();
-  EXPECT_EQ(later.activity->events.size(), 2) << "expired once today already";
-  EXPECT_TRUE(valueOf(*later.activitySync, oldKey));
-
-  clock.advance(14 * 3600); // past midnight
-  const Archive nextDay = capture.prepare(later).value();
-  EXPECT_EQ(nextDay.activity->events.size(), 1);
-  ASSERT_TRUE(nextDay.activitySync->records.contains(oldKey));
-  EXPECT_FALSE(valueOf(*nextDay.activitySync, oldKey)) << "the expired event is deleted from the replica";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Building events (ids, day numbers, title cuts) and what a target says about
 // the library (whether it exists, its title).
+#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityEvent.h"
 #include "core/foundation/Graphemes.h"
 #include "core/model/Collection.h"
@@ -10,7 +11,9 @@ using namespace velmora;
 
 namespace {
 
-constexpr double kDay = 86400;
+using velmora::test_support::kDay;
+using velmora::test_support::kUtc;
+
 
 Timestamp unix(double seconds) { return Timestamp::fromUnixSeconds(seconds); }
 

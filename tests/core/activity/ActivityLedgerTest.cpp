@@ -1,5 +1,6 @@
 // The ledger's upkeep: append, reverse, the recording switches, clearing,
 // the acceptance of events from other devices and expiry.
+#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityExpiration.h"
 #include "core/activity/ActivityIndex.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
@@ -14,7 +15,9 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-const DayCalendar kUtc{QTimeZone::utc()};
+using velmora::test_support::kDay;
+using velmora::test_support::kUtc;
+
 
 ActivityEvent event(const QString& operation, const ActivityTarget& target, ActivityKind kind,
                     Timestamp time = Timestamp{1000}, const QString& generation = "initial") {

@@ -111,7 +111,7 @@ Recorded record(const Collection& before, const Collection& after, std::optional
   return result;
 }
 
-struct Case {
+struct StepCase {
   const char* name;
   std::function<void(Collection&)> change;
   std::vector<std::string> expected;
@@ -120,7 +120,7 @@ struct Case {
 TEST(ActivityRecorder, WhatEachStepRecords) {
   const TaskDay monday{2024, 9, 30};
   const TaskDay tuesday{2024, 10, 1};
-  const Case cases[] = {
+  const StepCase cases[] = {
       {"typing in a paragraph", [](Collection& l) { editBlock(l, "P1", [](Block& b) { b.text += "!"; }); },
        {"edited thought:T -"}},
       {"adding a paragraph (two edits, one id)", [](Collection& l) { addBlock(l, "T", paragraph("P3", "Third")); },
@@ -217,7 +217,7 @@ TEST(ActivityRecorder, WhatEachStepRecords) {
          l.workspaces.set("W", moved);
        }, {}},
   };
-  for (const Case& c : cases) {
+  for (const StepCase& c : cases) {
     const Collection before = baseLibrary();
     Collection after = before;
     c.change(after);

@@ -1,4 +1,5 @@
 #include "core/activity/ActivityLedger.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Redaction: exactly what was deleted, everything a library lacks, and what
 // the library's sync replica deletes.
+#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityIndex.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityRedaction.h"
@@ -13,7 +14,9 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-const DayCalendar kUtc{QTimeZone::utc()};
+using velmora::test_support::kDay;
+using velmora::test_support::kUtc;
+
 
 struct LedgerBuilder {
   ActivityLedger ledger = newActivityLedger(Timestamp{0}, true);

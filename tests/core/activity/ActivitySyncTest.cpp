@@ -16,7 +16,7 @@ using velmora::testing::SyncJoinStore;
 
 namespace {
 
-const DayCalendar calendar(QTimeZone::utc());
+const DayCalendar utcCalendar(QTimeZone::utc());
 
 SyncReplica replicaOf(const char* peer) {
   return SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")}, QString::fromUtf8(peer));
@@ -25,7 +25,7 @@ SyncReplica replicaOf(const char* peer) {
 ActivityEvent event(const ActivityLedger& ledger, const char* operation, double at = 1000) {
   return ActivityEvent::make(QString::fromUtf8(operation), ledger.policy.generation, QStringLiteral("device"),
                              ActivityTarget::thought(QStringLiteral("T1")), ActivityKind::edited, u"Notes",
-                             Timestamp{at}, calendar);
+                             Timestamp{at}, utcCalendar);
 }
 
 ActivityLedger ledgerWith(std::initializer_list<const char*> operations) {

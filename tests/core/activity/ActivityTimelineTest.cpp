@@ -1,4 +1,5 @@
 // The history timeline: days, groups, summaries, scopes and search.
+#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityTimeline.h"
 
@@ -10,8 +11,9 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr double kDay = 86400;
-const DayCalendar kUtc{QTimeZone::utc()};
+using velmora::test_support::kDay;
+using velmora::test_support::kUtc;
+
 // Noon (UTC) of day n after 2024-01-01.
 Timestamp noon(int n, double plusSeconds = 0) {
   return Timestamp::fromUnixSeconds(1704067200 + n * kDay + 12 * 3600 + plusSeconds);

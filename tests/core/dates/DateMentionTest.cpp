@@ -1,4 +1,5 @@
 #include "core/dates/DateMention.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <QTimeZone>
 
@@ -13,10 +14,10 @@ const Timestamp kMoment = Timestamp::fromUnixSeconds(1760196600);
 
 TEST(DateMentionJson, RoundTripsWithAllFourKeysRequired) {
   const DateMention chip{QStringLiteral("C1"), {781889400.25}, true, QStringLiteral("Asia/Tokyo")};
-  const auto json = encodeJson(chip);
-  ASSERT_TRUE(json);
-  EXPECT_EQ(*json, QByteArray(R"({"date":781889400.25,"id":"C1","reminder":true,"timeZoneID":"Asia/Tokyo"})"));
-  EXPECT_EQ(decodeJson<DateMention>(*json), chip);
+  const auto encoded = encodeJson(chip);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(*encoded, QByteArray(R"({"date":781889400.25,"id":"C1","reminder":true,"timeZoneID":"Asia/Tokyo"})"));
+  EXPECT_EQ(decodeJson<DateMention>(*encoded), chip);
 
   for (const char* json : {R"({"date":1,"reminder":true,"timeZoneID":"UTC"})",
                            R"({"id":"C","reminder":true,"timeZoneID":"UTC"})",

@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"missing past the gathered ones", withFillers(20, R"("name":"n")")},
         Case{"null past the gathered ones", withFillers(20, R"("name":null,"flag":true)")},
         Case{"wrong type past the gathered ones", withFillers(20, R"("count":"4",)" + kPlain)}),
-    [](const testing::TestParamInfo<Case>& info) {
+    [](const testing::TestParamInfo<Case>& test) {
       std::string name;
-      for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (const char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 

@@ -34,7 +34,7 @@ struct ManyCollisions { // about 300 hashes spread over the trie, ~10 keys each
   std::uint64_t operator()(int key) const { return PersistentHash<int>{}(key % 300); }
 };
 
-using Reference = std::map<int, int>;
+using ReferenceMap = std::map<int, int>;
 
 static_assert(std::forward_iterator<PersistentMap<QString, int>::const_iterator>);
 
@@ -96,7 +96,7 @@ std::vector<Change> structuralDiff(const Map& before, const Map& after)
   return out;
 }
 
-std::vector<Change> naiveDiff(const Reference& before, const Reference& after)
+std::vector<Change> naiveDiff(const ReferenceMap& before, const ReferenceMap& after)
 {
   std::vector<Change> out;
   for (const auto& [k, v] : before) {
@@ -117,7 +117,7 @@ std::vector<Change> naiveDiff(const Reference& before, const Reference& after)
 template<class Hash>
 class PersistentMapShapes : public ::testing::Test {
 protected:
-  using Map = PersistentMap<int, int, Hash>;
+  using ShapedMap = PersistentMap<int, int, Hash>;
 };
 using Hashes = ::testing::Types<SpreadHash, FiveHashes, TopBitsOnly, ManyCollisions>;
 TYPED_TEST_SUITE(PersistentMapShapes, Hashes);
@@ -127,7 +127,7 @@ TYPED_TEST_SUITE(PersistentMapShapes, Hashes);
 // on history), and every earlier snapshot still holds what it held.
 TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   const bool spread = std::is_same_v<TypeParam, SpreadHash>;
   const int operations = spread ? 200'000 : 40'000;
   const int keyRange = spread ? 20'000 : 3'000;
@@ -178,10 +178,10 @@ TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
 // for edited copies (sharing structure) and for maps built independently.
 TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   auto randomEntries = [&](int count, int keyRange) {
-    Reference entries;
+    ReferenceMap entries;
     while (int(entries.size()) < count)
       entries[int(random() % unsigned(keyRange))] = int(random() % 3);
     return entries;
@@ -189,11 +189,11 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 
   for (int edits : {0, 1, 2, 10, 300, 3000}) {
     SCOPED_TRACE(edits);
-    const Reference baseEntries = randomEntries(2000, 6000);
+    const ReferenceMap baseEntries = randomEntries(2000, 6000);
     const Map base = buildFrom<Map>(baseEntries);
 
     Map edited = base;
-    Reference editedEntries = baseEntries;
+    ReferenceMap editedEntries = baseEntries;
     for (int i = 0; i < edits; ++i) {
       const int key = int(random() % 6000);
       if (random() % 3 == 0) {
@@ -208,7 +208,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
     EXPECT_EQ(structuralDiff(base, edited), naiveDiff(baseEntries, editedEntries));
     EXPECT_EQ(structuralDiff(edited, base), naiveDiff(editedEntries, baseEntries));
 
-    const Reference otherEntries = randomEntries(1500 + edits % 1000, 6000);
+    const ReferenceMap otherEntries = randomEntries(1500 + edits % 1000, 6000);
     const Map other = buildFrom<Map>(otherEntries);
     EXPECT_EQ(structuralDiff(base, other), naiveDiff(baseEntries, otherEntries));
     EXPECT_EQ(structuralDiff(other, edited), naiveDiff(otherEntries, editedEntries));
@@ -221,7 +221,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 // of insertion or on keys that came and went.
 TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(7);
   std::vector<int> keys(1500);
   std::iota(keys.begin(), keys.end(), 0);
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
       Write{"remove", [](auto& m, auto& e) { if (!e.empty()) { EXPECT_TRUE(m.remove(e.begin()->first)); e.erase(e.begin()); } }},
       Write{"removeAbsent", [](auto& m, auto&) { EXPECT_FALSE(m.remove(1)); }},
       Write{"removeAll", [](auto& m, auto& e) { for (const auto& [k, v] : std::map(e)) m.remove(k); e.clear(); }})),
-  [](const auto& info) { return std::get<1>(info.param).name + std::to_string(std::get<0>(info.param)); });
+  [](const auto& test) { return std::get<1>(test.param).name + std::to_string(std::get<0>(test.param)); });
 
 // Snapshots handed to other threads: each edits and drops its own copies
 // while the original is read; reference counts must hold up.
@@ -471,25 +471,25 @@ TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap)
 
 namespace {
 
-struct Named {
+struct NamedRecord {
   QString id;
   int n = 0;
-  friend bool operator==(const Named&, const Named&) = default;
+  friend bool operator==(const NamedRecord&, const NamedRecord&) = default;
 };
 
 // `map.set(record.id, std::move(record))` must store under the record's id,
 // whichever argument the compiler evaluates first.
 TEST(PersistentMap, SettingARecordUnderItsOwnMovedIdKeepsTheKey) {
-  velmora::PersistentMap<QString, Named> map;
-  velmora::PersistentMap<QString, Named>::Builder builder;
+  velmora::PersistentMap<QString, NamedRecord> map;
+  velmora::PersistentMap<QString, NamedRecord>::Builder builder;
   for (int i = 0; i < 3; ++i) {
-    Named a{QString::number(i), i};
+    NamedRecord a{QString::number(i), i};
     map.set(a.id, std::move(a));
-    Named b{QString::number(i), i};
+    NamedRecord b{QString::number(i), i};
     builder.set(b.id, std::move(b));
   }
   const auto built = std::move(builder).build();
-  for (const auto* m : std::array<const velmora::PersistentMap<QString, Named>*, 2>{&map, &built}) {
+  for (const auto* m : std::array<const velmora::PersistentMap<QString, NamedRecord>*, 2>{&map, &built}) {
     ASSERT_EQ(m->size(), 3);
     ASSERT_NE(m->find(QStringLiteral("2")), nullptr);
     EXPECT_EQ(m->find(QStringLiteral("2"))->id, QStringLiteral("2"));
@@ -505,7 +505,7 @@ namespace {
 // node), the same iteration order, the last value of a repeated key.
 TYPED_TEST(PersistentMapShapes, FromEntriesEqualsRepeatedSets)
 {
-  using Map = typename TestFixture::Map;
+  using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   for (int size : {0, 1, 2, 17, 300, 5000}) {
     std::vector<std::pair<int, int>> entries;

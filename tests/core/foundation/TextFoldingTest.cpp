@@ -6,7 +6,7 @@ using namespace velmora;
 
 namespace {
 
-using Ranges = std::vector<std::pair<qsizetype, qsizetype>>;
+using FoldedRanges = std::vector<std::pair<qsizetype, qsizetype>>;
 using Offsets = std::vector<qsizetype>;
 
 QString text(const char16_t* units) {
@@ -84,7 +84,7 @@ TEST(TextFolding, FindsOriginalRangesOfWholeCharacters) {
   const struct {
     const char16_t* haystack;
     const char16_t* needle;
-    Ranges expected;
+    FoldedRanges expected;
   } cases[] = {
       {u"Cr\u00E8me br\u00FBl\u00E9e", u"CREME", {{0, 5}}},
       {u"Cr\u00E8me br\u00FBl\u00E9e", u"brulee", {{6, 6}}},

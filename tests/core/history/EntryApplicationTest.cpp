@@ -70,7 +70,7 @@ const Edit nothing = [](Collection&) {};
 // far side of the entry (the entry and the later edit commute).
 enum class Expect { commutes, misfit };
 
-struct Case {
+struct ApplicationCase {
   const char* name;
   Edit step;
   Edit since;
@@ -78,7 +78,7 @@ struct Case {
   Expect expect;
 };
 
-const Case kCases[] = {
+const ApplicationCase kApplicationCases[] = {
     {"title undone keeps later trash date", title("T1", "Plan B"),
      [](Collection& l) { edit(l.thoughts, "T1", [](Thought& t) { t.trashed = Timestamp{300}; }); }, Traversal::undo,
      Expect::commutes},
@@ -131,12 +131,12 @@ const Case kCases[] = {
      Traversal::undo, Expect::misfit},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ApplicationCase& c, std::ostream* os) { *os << c.name; }
 
-class EntryApplicationCase : public ::testing::TestWithParam<Case> {};
+class EntryApplicationCase : public ::testing::TestWithParam<ApplicationCase> {};
 
 TEST_P(EntryApplicationCase, AppliesFieldByFieldOrRefuses) {
-  const Case& c = GetParam();
+  const ApplicationCase& c = GetParam();
   const Collection before = base();
   Collection after = before;
   c.step(after);
@@ -159,7 +159,7 @@ TEST_P(EntryApplicationCase, AppliesFieldByFieldOrRefuses) {
   EXPECT_EQ(*result, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntryApplicationCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, EntryApplicationCase, ::testing::ValuesIn(kApplicationCases), CaseName());
 
 TEST(EntryApplication, EntryWithoutChangesOnlyAddsTheLocationIndex) {
   Collection library = base();

@@ -22,7 +22,7 @@ HistoryEntry entryWith(Changes blocks, double time = 0, const QString& label = "
   return entry;
 }
 
-struct Case {
+struct MergeCase {
   const char* name;
   Changes earlier;
   Changes later;
@@ -31,7 +31,7 @@ struct Case {
 
 const std::optional<Block> none;
 
-const Case kCases[] = {
+const MergeCase kMergeCases[] = {
     {"added then changed", {{"b", none, b("1")}}, {{"b", b("1"), b("2")}}, {{"b", none, b("2")}}},
     {"changed back cancels", {{"b", b("0"), b("1")}}, {{"b", b("1"), b("0")}}, {}},
     {"added then removed cancels", {{"b", none, b("1")}}, {{"b", b("1"), none}}, {}},
@@ -44,9 +44,9 @@ const Case kCases[] = {
      {{"b", b("0"), b("7")}}},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
-class EntryMergeCase : public ::testing::TestWithParam<Case> {};
+class EntryMergeCase : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(EntryMergeCase, CombinesEarliestBeforeWithLatestAfter) {
   HistoryEntry earlier = entryWith(GetParam().earlier);
@@ -54,7 +54,7 @@ TEST_P(EntryMergeCase, CombinesEarliestBeforeWithLatestAfter) {
   EXPECT_EQ(earlier.blocks, GetParam().merged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntryMergeCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, EntryMergeCase, ::testing::ValuesIn(kMergeCases), CaseName());
 
 TEST(EntryMerge, KeepsTheEarlierIdentityAndTakesTheLaterTime) {
   HistoryEntry earlier = entryWith({{"b", b("0"), b("1")}}, 10);

@@ -1,5 +1,7 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/history/History.h"
 #include "core/history/HistoryEntry.h"
+#include "core/history/ObjectChangeJson.h"
 #include "core/history/WritingSelection.h"
 
 #include "tests/core/history/HistoryTesting.h"

@@ -19,13 +19,13 @@ HistoryEntry step(double time, std::optional<QString> key = "k", const QString& 
   return entry;
 }
 
-struct Case {
+struct RecordCase {
   const char* name;
   std::vector<HistoryEntry> recorded;
   std::size_t undoCount;
 };
 
-const Case kCases[] = {
+const RecordCase kRecordCases[] = {
     {"within the window", {step(0), step(1.0)}, 1},
     {"exactly the window apart", {step(0), step(1.1)}, 2},
     {"the window slides", {step(0), step(1.0), step(2.0)}, 1},
@@ -36,9 +36,9 @@ const Case kCases[] = {
     {"only the newest entry merges", {step(0, "a"), step(0.1, "b"), step(0.2, "a")}, 3},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
-class HistoryRecordCase : public ::testing::TestWithParam<Case> {};
+class HistoryRecordCase : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(HistoryRecordCase, MergesOnlyWithinTheWindowUnderEqualKeys) {
   History history;
@@ -47,7 +47,7 @@ TEST_P(HistoryRecordCase, MergesOnlyWithinTheWindowUnderEqualKeys) {
   EXPECT_EQ(history.undo.back().time, GetParam().recorded.back().time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HistoryRecordCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, HistoryRecordCase, ::testing::ValuesIn(kRecordCases), CaseName());
 
 TEST(History, RecordReportsWhatItDidAndClearsRedo) {
   History history;

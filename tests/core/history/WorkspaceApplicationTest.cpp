@@ -18,7 +18,7 @@ const ContentRef kT1 = ContentRef::thought("T1");
 const ContentRef kT2 = ContentRef::thought("T2");
 const ContentRef kT3 = ContentRef::thought("T3");
 
-Collection base() {
+Collection withWorkspace() {
   Collection l = library({thought("T1", {}), thought("T2", {}), thought("T3", {})}, {});
   l.workspaces.set("W", workspace("W", {card(kT1, 0, 0), card(kT2, 10, 10)}));
   return l;
@@ -41,12 +41,12 @@ WorkspaceEdit addCard(const ContentRef& ref) {
 WorkspaceEdit removeCard(const ContentRef& ref) {
   return [=](Workspace& w) { std::erase_if(w.cards, [&](const Card& c) { return c.ref == ref; }); };
 }
-WorkspaceEdit both(WorkspaceEdit a, WorkspaceEdit b) {
+WorkspaceEdit bothWorkspaceEdits(WorkspaceEdit a, WorkspaceEdit b) {
   return [=](Workspace& w) { a(w), b(w); };
 }
-const WorkspaceEdit nothing = [](Workspace&) {};
+const WorkspaceEdit noWorkspaceEdit = [](Workspace&) {};
 
-struct Case {
+struct WorkspaceCase {
   const char* name;
   WorkspaceEdit step;
   WorkspaceEdit since;
@@ -55,7 +55,7 @@ struct Case {
   WorkspaceEdit expected;
 };
 
-const Case kCases[] = {
+const WorkspaceCase kWorkspaceCases[] = {
     {"title undone keeps saved and makes curated", [](Workspace& w) { w.title = "Renamed"; },
      [](Workspace& w) { w.saved = true; }, Traversal::undo,
      [](Workspace& w) { w.title = "Canvas", w.curated = true; }},
@@ -65,36 +65,36 @@ const Case kCases[] = {
     {"card addition undone after a move", addCard(kT3), moveCard(kT3, 99), Traversal::undo, removeCard(kT3)},
     {"card addition redone while present", addCard(kT3), addCard(kT3), Traversal::redo, nullptr},
     {"card removal undone after it came back", removeCard(kT2), addCard(kT2), Traversal::undo, nullptr},
-    {"card removal undone appends it", removeCard(kT1), nothing, Traversal::undo,
+    {"card removal undone appends it", removeCard(kT1), noWorkspaceEdit, Traversal::undo,
      [](Workspace& w) { w.cards.push_back(card(kT1, 0, 0)); }},
     {"reason change of a card removed since", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; },
      removeCard(kT1), Traversal::undo, nullptr},
-    {"reason change alone is not applied", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; }, nothing,
-     Traversal::undo, nothing},
-    {"reorder alone is not applied", [](Workspace& w) { std::swap(w.cards[0], w.cards[1]); }, nothing,
-     Traversal::undo, nothing},
+    {"reason change alone is not applied", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; }, noWorkspaceEdit,
+     Traversal::undo, noWorkspaceEdit},
+    {"reorder alone is not applied", [](Workspace& w) { std::swap(w.cards[0], w.cards[1]); }, noWorkspaceEdit,
+     Traversal::undo, noWorkspaceEdit},
     {"exclusion undone after another exclusion", [](Workspace& w) { w.excluded.insert(kT3); },
      [](Workspace& w) { w.excluded.insert(ContentRef::block("B1")); }, Traversal::undo, nullptr},
     {"trashing undone keeps later title", [](Workspace& w) { w.trashed = Timestamp{300}; },
      [](Workspace& w) { w.title = "Later"; }, Traversal::undo, [](Workspace& w) { w.trashed.reset(); }},
     {"camera, opened and saved never written",
-     [](Workspace& w) { w.zoom = 2, w.panX = 5, w.panY = 6, w.opened = {700}, w.saved = true; }, nothing,
+     [](Workspace& w) { w.zoom = 2, w.panX = 5, w.panY = 6, w.opened = {700}, w.saved = true; }, noWorkspaceEdit,
      Traversal::undo, [](Workspace& w) { w.curated = true; }},
     {"cards added together follow the to-side order",
-     both(addCard(ContentRef::block("Z")), both(addCard(ContentRef::block("A")), addCard(ContentRef::block("M")))),
-     nothing, Traversal::redo,
+     bothWorkspaceEdits(addCard(ContentRef::block("Z")), bothWorkspaceEdits(addCard(ContentRef::block("A")), addCard(ContentRef::block("M")))),
+     noWorkspaceEdit, Traversal::redo,
      [](Workspace& w) {
        for (const char* id : {"Z", "A", "M"}) w.cards.push_back(card(ContentRef::block(id), 50, 50));
      }},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WorkspaceCase& c, std::ostream* os) { *os << c.name; }
 
-class WorkspaceApplicationCase : public ::testing::TestWithParam<Case> {};
+class WorkspaceApplicationCase : public ::testing::TestWithParam<WorkspaceCase> {};
 
 TEST_P(WorkspaceApplicationCase, AppliesCanvasChangesFieldByField) {
-  const Case& c = GetParam();
-  const Collection before = base();
+  const WorkspaceCase& c = GetParam();
+  const Collection before = withWorkspace();
   Collection after = before;
   edit(after.workspaces, "W", c.step);
   const HistoryEntry entry = historyEntryBetween(before, after, "Canvas", std::nullopt, {1});
@@ -113,10 +113,10 @@ TEST_P(WorkspaceApplicationCase, AppliesCanvasChangesFieldByField) {
   EXPECT_EQ(*result->workspaces.find("W"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WorkspaceApplicationCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, WorkspaceApplicationCase, ::testing::ValuesIn(kWorkspaceCases), CaseName());
 
 TEST(WorkspaceApplication, UndoingCreationIgnoresCameraButNotNewCards) {
-  const Collection before = base();
+  const Collection before = withWorkspace();
   Collection after = before;
   after.workspaces.set("V", workspace("V", {card(kT1)}));
   const HistoryEntry entry = historyEntryBetween(before, after, "New canvas", std::nullopt, {1});

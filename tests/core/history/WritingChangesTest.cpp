@@ -55,14 +55,14 @@ HistoryEntry removedWorkspace() {
   });
 }
 
-struct Case {
+struct ChangesCase {
   const char* name;
   HistoryEntry entry;
   QSet<ContentRef> refs;
   bool counts;
 };
 
-const Case kCases[] = {
+const ChangesCase kChangesCases[] = {
     {"block change, its block", blockChange(), {B("B1")}, true},
     {"block change, same raw id as a thought", blockChange(), {T("B1")}, false},
     {"trash date", with([](HistoryEntry& e) { e.trashBlocks = {{"B1", std::nullopt, Timestamp{1}}}; }), {B("B1")},
@@ -90,14 +90,14 @@ const Case kCases[] = {
     {"empty set", blockChange(), {}, false},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangesCase& c, std::ostream* os) { *os << c.name; }
 
-class WritingChangesCase : public ::testing::TestWithParam<Case> {};
+class WritingChangesCase : public ::testing::TestWithParam<ChangesCase> {};
 
 TEST_P(WritingChangesCase, CountsOnlyChangesOfTheGivenContent) {
   EXPECT_EQ(changesWriting(GetParam().entry, GetParam().refs), GetParam().counts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WritingChangesCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, WritingChangesCase, ::testing::ValuesIn(kChangesCases), CaseName());
 
 } // namespace

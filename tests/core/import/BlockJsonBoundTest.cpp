@@ -1,4 +1,5 @@
 #include "core/import/BlockJsonBound.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

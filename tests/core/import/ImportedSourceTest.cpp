@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/import/ImportedSource.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "core/import/NotionIdentity.h"
 #include "core/import/NotionNotes.h"
 #include "core/import/NotionPages.h"
+#include "tests/core/import/NotionTestIDs.h"
 
 #include <QDateTime>
 
@@ -10,9 +11,9 @@ using namespace velmora;
 
 namespace {
 
-const QString kID = QStringLiteral("0123456789abcdef0123456789abcdef");
+using velmora::test_support::kID;
 const QString kSibling = QStringLiteral("fedcba9876543210fedcba9876543210");
-const QString kBatch = QStringLiteral("11111111-2222-4333-8444-555555555555");
+using velmora::test_support::kBatch;
 const QString kStored = QString(64, QLatin1Char('e'));
 
 class NotionHtmlPage : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/import/NotionImportRecords.h"
+#include "tests/core/import/NotionTestIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ using namespace velmora;
 
 namespace {
 
-const QString kID = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QString kOther = QStringLiteral("fedcba9876543210fedcba9876543210");
+using velmora::test_support::kID;
+using velmora::test_support::kOther;
 
 TEST(NotionIdentity, FindsTheLastWholePageIdInAText) {
   struct Case {

@@ -1,5 +1,6 @@
 #include "core/import/NotionIdentity.h"
 #include "core/import/NotionLinks.h"
+#include "tests/core/import/NotionTestIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,9 @@ using namespace velmora;
 
 namespace {
 
-const QString kID = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QString kOther = QStringLiteral("fedcba9876543210fedcba9876543210");
-const QString kBatch = QStringLiteral("11111111-2222-4333-8444-555555555555");
+using velmora::test_support::kID;
+using velmora::test_support::kOther;
+using velmora::test_support::kBatch;
 
 class NotionLinks : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "core/import/NotionArchive.h"
 #include "core/import/NotionIdentity.h"
 #include "core/import/NotionNotes.h"
+#include "tests/core/import/NotionTestIDs.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -15,9 +16,9 @@ using namespace velmora::testexport;
 
 namespace {
 
-const QString kID = QStringLiteral("0123456789abcdef0123456789abcdef");
-const QString kOther = QStringLiteral("fedcba9876543210fedcba9876543210");
-const QString kBatch = QStringLiteral("11111111-2222-4333-8444-555555555555");
+using velmora::test_support::kID;
+using velmora::test_support::kOther;
+using velmora::test_support::kBatch;
 
 class NotionPageConversion : public ::testing::Test {
 protected:

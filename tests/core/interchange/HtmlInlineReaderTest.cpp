@@ -38,14 +38,14 @@ TextMark colored(std::int64_t start, std::int64_t length, std::optional<WritingC
   return mark;
 }
 
-struct InlineCase {
+struct HtmlInlineCase {
   const char* name;
   QString html;
   QString text;
   std::vector<TextMark> marks;
 };
 
-class HtmlInline : public ::testing::TestWithParam<InlineCase> {};
+class HtmlInline : public ::testing::TestWithParam<HtmlInlineCase> {};
 
 TEST_P(HtmlInline, ReadsTextAndMarks) {
   const Inline read = readOne(GetParam().html);
@@ -53,38 +53,38 @@ TEST_P(HtmlInline, ReadsTextAndMarks) {
   EXPECT_EQ(read.marks, GetParam().marks);
 }
 
-const QString LS = QString(QChar(0x2028));
+const QString kSoftBreak = QString(QChar(0x2028));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlInline,
     ::testing::Values(
-        InlineCase{"WhiteSpaceCollapses", "<p>a  \n\t b</p>", "a b", {}},
-        InlineCase{"SpaceAfterSpaceIsDropped", "<p>a <b> b</b></p>", "a b", marksOf({{.start = 2, .length = 1, .bold = true}})},
-        InlineCase{"PreStyleKeepsWhiteSpace", "<p><span style=\"white-space: pre-wrap\">a \t  b\nc</span></p>",
-                   "a \t  b" + LS + "c", {}},
-        InlineCase{"BreakCarriesNoMark", "<p><b>x<br>y</b></p>", "x" + LS + "y",
+        HtmlInlineCase{"WhiteSpaceCollapses", "<p>a  \n\t b</p>", "a b", {}},
+        HtmlInlineCase{"SpaceAfterSpaceIsDropped", "<p>a <b> b</b></p>", "a b", marksOf({{.start = 2, .length = 1, .bold = true}})},
+        HtmlInlineCase{"PreStyleKeepsWhiteSpace", "<p><span style=\"white-space: pre-wrap\">a \t  b\nc</span></p>",
+                   "a \t  b" + kSoftBreak + "c", {}},
+        HtmlInlineCase{"BreakCarriesNoMark", "<p><b>x<br>y</b></p>", "x" + kSoftBreak + "y",
                    marksOf({{.start = 0, .length = 1, .bold = true}, {.start = 2, .length = 1, .bold = true}})},
-        InlineCase{"WeightFromStyleIgnoringSpaces", "<p><span style='font-weight: 700'>B</span></p>", "B",
+        HtmlInlineCase{"WeightFromStyleIgnoringSpaces", "<p><span style='font-weight: 700'>B</span></p>", "B",
                    marksOf({{.start = 0, .length = 1, .bold = true}})},
-        InlineCase{"NormalWeightSwitchesBoldOff", "<p><strong style='font-weight:400'>N</strong></p>", "N", {}},
-        InlineCase{"NormalStyleSwitchesItalicOff", "<p><em>a<span style='font-style:normal'>b</span></em></p>", "ab",
+        HtmlInlineCase{"NormalWeightSwitchesBoldOff", "<p><strong style='font-weight:400'>N</strong></p>", "N", {}},
+        HtmlInlineCase{"NormalStyleSwitchesItalicOff", "<p><em>a<span style='font-style:normal'>b</span></em></p>", "ab",
                    marksOf({{.start = 0, .length = 1, .italic = true}})},
-        InlineCase{"AdjacentEqualRunsMerge", "<p><b>one</b><b>two</b></p>", "onetwo",
+        HtmlInlineCase{"AdjacentEqualRunsMerge", "<p><b>one</b><b>two</b></p>", "onetwo",
                    marksOf({{.start = 0, .length = 6, .bold = true}})},
-        InlineCase{"CodeAndStrike", "<p><code>c</code><del>d</del><span style='text-decoration: line-through'>e</span></p>",
+        HtmlInlineCase{"CodeAndStrike", "<p><code>c</code><del>d</del><span style='text-decoration: line-through'>e</span></p>",
                    "cde", marksOf({{.start = 0, .length = 1, .code = true}, {.start = 1, .length = 2, .strike = true}})},
-        InlineCase{"MarkIsYellow", "<p><mark>h</mark></p>", "h", {colored(0, 1, std::nullopt, WritingColor::yellow)}},
-        InlineCase{"HighlightAttributeWins", "<p><mark data-velmora-highlight='blue'>h</mark></p>", "h",
+        HtmlInlineCase{"MarkIsYellow", "<p><mark>h</mark></p>", "h", {colored(0, 1, std::nullopt, WritingColor::yellow)}},
+        HtmlInlineCase{"HighlightAttributeWins", "<p><mark data-velmora-highlight='blue'>h</mark></p>", "h",
                    {colored(0, 1, std::nullopt, WritingColor::blue)}},
-        InlineCase{"ColourNamesAreCaseSensitive", "<p><span data-velmora-color='Blue'>c</span></p>", "c", {}},
-        InlineCase{"ColourAttribute", "<p><span data-velmora-color='red' style='color:red'>c</span></p>", "c",
+        HtmlInlineCase{"ColourNamesAreCaseSensitive", "<p><span data-velmora-color='Blue'>c</span></p>", "c", {}},
+        HtmlInlineCase{"ColourAttribute", "<p><span data-velmora-color='red' style='color:red'>c</span></p>", "c",
                    {colored(0, 1, WritingColor::red, std::nullopt)}},
-        InlineCase{"AcceptedLink", "<p><a href=' https://example.com/a '>go</a></p>", "go",
+        HtmlInlineCase{"AcceptedLink", "<p><a href=' https://example.com/a '>go</a></p>", "go",
                    marksOf({{.start = 0, .length = 2, .link = QStringLiteral("https://example.com/a")}})},
-        InlineCase{"RefusedNestedAnchorInsideALink",
+        HtmlInlineCase{"RefusedNestedAnchorInsideALink",
                    "<p><a href='https://example.com/'>out <a href='/rel'>in</a></a></p>", "out in (/rel)",
                    marksOf({{.start = 0, .length = 4, .link = QStringLiteral("https://example.com/")}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlInlineReader, UnderlineFromTagAndStyle) {
   const Inline read = readOne("<p><u>a</u><span style='text-decoration: underline'>b</span></p>");
@@ -141,17 +141,17 @@ TEST(HtmlInlineReader, ImagesInsideTextBecomeLabels) {
 
 TEST(HtmlInlineReader, AddressesShownAsTextKeepNoLineFeed) {
   const Inline block = readOne("<p><a href='a\nb'>go</a></p>");
-  EXPECT_EQ(shown(block.text), shown("go (a" + LS + "b)"));
+  EXPECT_EQ(shown(block.text), shown("go (a" + kSoftBreak + "b)"));
   const std::optional<HtmlInlineText> text = readHTMLInline(QString("<a href='a\nb'>go</a>"));
   ASSERT_TRUE(text);
-  EXPECT_EQ(shown(text->content.text), shown("go (a" + LS + "b)"));
+  EXPECT_EQ(shown(text->content.text), shown("go (a" + kSoftBreak + "b)"));
 }
 
 TEST(HtmlInlineReader, InlineReadingKeepsEverythingAndTrims) {
   const std::optional<HtmlInlineText> read =
       readHTMLInline(QString("  a <b>x</b> <img src=\"https://example.com/i.png\" alt=\"i\"> tail <div>block</div> "));
   ASSERT_TRUE(read);
-  EXPECT_EQ(shown(read->content.text), shown("a x i tail " + LS + "block"));
+  EXPECT_EQ(shown(read->content.text), shown("a x i tail " + kSoftBreak + "block"));
   EXPECT_EQ(read->content.marks,
             marksOf({{.start = 2, .length = 1, .bold = true},
                      {.start = 4, .length = 1, .link = QStringLiteral("https://example.com/i.png")}}));

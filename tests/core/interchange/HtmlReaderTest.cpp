@@ -20,14 +20,14 @@ ClipboardDocument read(const QString& html, const LinkResolver& resolve = {}) {
   return document.value_or(ClipboardDocument{});
 }
 
-struct BlockCase {
+struct HtmlBlockCase {
   const char* name;
   QString html;
   std::string outline;
   std::set<QString> adaptations = {};
 };
 
-class HtmlBlocks : public ::testing::TestWithParam<BlockCase> {};
+class HtmlBlocks : public ::testing::TestWithParam<HtmlBlockCase> {};
 
 TEST_P(HtmlBlocks, ReadsAsExpected) {
   const ClipboardDocument document = read(GetParam().html);
@@ -39,50 +39,50 @@ TEST_P(HtmlBlocks, ReadsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlBlocks,
     ::testing::Values(
-        BlockCase{"EmptyParagraphStaysALine", "<p>a</p><p></p><p>b</p>", "paragraph 0 'a'\nparagraph 0 ''\nparagraph 0 'b'"},
-        BlockCase{"EmptyDivisionVanishes", "<div></div>", ""},
-        BlockCase{"BodyTextBetweenHeadings", "<h1>A</h1> loose text <h2>B</h2>",
+        HtmlBlockCase{"EmptyParagraphStaysALine", "<p>a</p><p></p><p>b</p>", "paragraph 0 'a'\nparagraph 0 ''\nparagraph 0 'b'"},
+        HtmlBlockCase{"EmptyDivisionVanishes", "<div></div>", ""},
+        HtmlBlockCase{"BodyTextBetweenHeadings", "<h1>A</h1> loose text <h2>B</h2>",
                   "heading1 0 'A'\nparagraph 0 'loose text'\nheading2 0 'B'"},
-        BlockCase{"WhiteSpaceBetweenBlocksIsNoBlock", "<h1>A</h1>  \n  <h2>B</h2>", "heading1 0 'A'\nheading2 0 'B'"},
-        BlockCase{"NestedListOneLevelDeeper", "<ul><li>a<ul><li>b</li></ul></li></ul>", "bullet 0 'a'\nbullet 1 'b'"},
-        BlockCase{"EmptyNestedItem", "<ul><li>a<ul><li></li></ul></li></ul>", "bullet 0 'a'\nbullet 1 ''"},
-        BlockCase{"CheckboxMakesToDoEvenInOrderedList", "<ol><li><input type=checkbox checked> Buy</li></ol>",
+        HtmlBlockCase{"WhiteSpaceBetweenBlocksIsNoBlock", "<h1>A</h1>  \n  <h2>B</h2>", "heading1 0 'A'\nheading2 0 'B'"},
+        HtmlBlockCase{"NestedListOneLevelDeeper", "<ul><li>a<ul><li>b</li></ul></li></ul>", "bullet 0 'a'\nbullet 1 'b'"},
+        HtmlBlockCase{"EmptyNestedItem", "<ul><li>a<ul><li></li></ul></li></ul>", "bullet 0 'a'\nbullet 1 ''"},
+        HtmlBlockCase{"CheckboxMakesToDoEvenInOrderedList", "<ol><li><input type=checkbox checked> Buy</li></ol>",
                   "todo 0 [x] 'Buy'"},
-        BlockCase{"NestedItemsCheckboxIsItsOwn",
+        HtmlBlockCase{"NestedItemsCheckboxIsItsOwn",
                   "<ul><li>a<ul><li><input type=\"checkbox\">b</li></ul></li></ul>", "bullet 0 'a'\ntodo 1 'b'"},
-        BlockCase{"LaterParagraphsOfAnItemArePlain", "<ul><li><p>one</p><p>two</p></li></ul>",
+        HtmlBlockCase{"LaterParagraphsOfAnItemArePlain", "<ul><li><p>one</p><p>two</p></li></ul>",
                   "bullet 0 'one'\nparagraph 0 'two'"},
-        BlockCase{"HeadingLeavesTheLeadToText", "<ul><li><h2>T</h2>text</li></ul>", "heading2 0 'T'\nbullet 0 'text'"},
-        BlockCase{"OrderedThenBulleted", "<ol><li>1</li></ol><ul><li>2</li></ul>", "numbered 0 '1'\nbullet 0 '2'"},
-        BlockCase{"AlertQuoteBecomesCallout", "<blockquote><p>[!TIP] Save often</p><p>More</p></blockquote>",
+        HtmlBlockCase{"HeadingLeavesTheLeadToText", "<ul><li><h2>T</h2>text</li></ul>", "heading2 0 'T'\nbullet 0 'text'"},
+        HtmlBlockCase{"OrderedThenBulleted", "<ol><li>1</li></ol><ul><li>2</li></ul>", "numbered 0 '1'\nbullet 0 '2'"},
+        HtmlBlockCase{"AlertQuoteBecomesCallout", "<blockquote><p>[!TIP] Save often</p><p>More</p></blockquote>",
                   "callout 0 'Save often'\nquote 0 'More'"},
-        BlockCase{"LowerCaseAlertStaysQuote", "<blockquote><p>[!tip] Save often</p></blockquote>",
+        HtmlBlockCase{"LowerCaseAlertStaysQuote", "<blockquote><p>[!tip] Save often</p></blockquote>",
                   "quote 0 '[!tip] Save often'"},
-        BlockCase{"SmallerHeading", "<h5>x</h5>", "heading3 0 'x'", adaptations({Adaptations::smallerHeadings})},
-        BlockCase{"EmptyHeadingStays", "<h2></h2>", "heading2 0 ''"},
-        BlockCase{"RefusedImageWithoutAltKeepsAddress", "<img src=\"ftp://example.com/a.png\">",
+        HtmlBlockCase{"SmallerHeading", "<h5>x</h5>", "heading3 0 'x'", adaptations({Adaptations::smallerHeadings})},
+        HtmlBlockCase{"EmptyHeadingStays", "<h2></h2>", "heading2 0 ''"},
+        HtmlBlockCase{"RefusedImageWithoutAltKeepsAddress", "<img src=\"ftp://example.com/a.png\">",
                   "paragraph 0 'ftp://example.com/a.png'", adaptations({Adaptations::unavailableMedia})},
-        BlockCase{"RefusedImageKeepsAlt", "<img src=\"/a.png\" alt=\"Logo\">", "paragraph 0 'Logo'",
+        HtmlBlockCase{"RefusedImageKeepsAlt", "<img src=\"/a.png\" alt=\"Logo\">", "paragraph 0 'Logo'",
                   adaptations({Adaptations::unavailableMedia})},
-        BlockCase{"DetailsWithSummaryIsAToggle", "<details><summary>More</summary><p>Hidden</p></details>",
+        HtmlBlockCase{"DetailsWithSummaryIsAToggle", "<details><summary>More</summary><p>Hidden</p></details>",
                   "toggle 0 'More'\nparagraph 1 'Hidden'"},
-        BlockCase{"DetailsWithoutSummaryStaysLevel", "<details><p>Hidden</p></details>", "paragraph 0 'Hidden'"},
-        BlockCase{"AsideIsCallout", "<aside>Note <b>this</b></aside>", "callout 0 'Note this'"},
-        BlockCase{"IndentedDivision", "<p>a</p><div class=\"indented\"><p>b</p></div>",
+        HtmlBlockCase{"DetailsWithoutSummaryStaysLevel", "<details><p>Hidden</p></details>", "paragraph 0 'Hidden'"},
+        HtmlBlockCase{"AsideIsCallout", "<aside>Note <b>this</b></aside>", "callout 0 'Note this'"},
+        HtmlBlockCase{"IndentedDivision", "<p>a</p><div class=\"indented\"><p>b</p></div>",
                   "paragraph 0 'a'\nparagraph 1 'b'"},
-        BlockCase{"EquationAndContents",
+        HtmlBlockCase{"EquationAndContents",
                   "<div data-velmora-equation=\"true\">a&lt;b<br>c</div><div data-velmora-contents=\"true\">Table of "
                   "contents</div><hr>",
                   "equation 0 'a<b<LS>c'\ncontents 0 ''\ndivider 0 ''"},
-        BlockCase{"FragmentMarkers", "<p>out</p><!--StartFragment--><p>in</p><!--EndFragment--><p>out</p>",
+        HtmlBlockCase{"FragmentMarkers", "<p>out</p><!--StartFragment--><p>in</p><!--EndFragment--><p>out</p>",
                   "paragraph 0 'in'"},
-        BlockCase{"OnlyStartMarkerReadsEverything", "<p>a</p><!--StartFragment--><p>b</p>",
+        HtmlBlockCase{"OnlyStartMarkerReadsEverything", "<p>a</p><!--StartFragment--><p>b</p>",
                   "paragraph 0 'a'\nparagraph 0 'b'"},
-        BlockCase{"IgnoredElementsContributeNothing",
+        HtmlBlockCase{"IgnoredElementsContributeNothing",
                   "<script>x()</script><style>p{}</style><p>a<noscript>n</noscript><template>t</template></p>"
                   "<link rel=x><meta name=y>",
                   "paragraph 0 'a'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlReader, CodeLanguageFromTheFirstLanguageClass) {
   struct Case {

@@ -10,7 +10,7 @@ using namespace velmora::testing_blocks;
 namespace {
 
 const QString kMeta = QStringLiteral("<meta charset=\"utf-8\"><div>");
-const QString kAsset = QString(64, u'a');
+const QString kImageAsset = QString(64, u'a');
 
 QString fragment(const QString& body) { return kMeta + body + QStringLiteral("</div>"); }
 
@@ -22,7 +22,7 @@ struct HtmlCase {
 
 void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
 
-class HtmlWriterCases : public testing::TestWithParam<HtmlCase> {};
+class HtmlWriterCases : public ::testing::TestWithParam<HtmlCase> {};
 
 TEST_P(HtmlWriterCases, WritesTheFragment) { EXPECT_EQ(writeHTML(GetParam().blocks), fragment(GetParam().body)); }
 
@@ -32,13 +32,13 @@ Block checkedTodo() {
   return b;
 }
 
-Block code(QString text, std::optional<QString> language) {
+Block codeBlock(QString text, std::optional<QString> language) {
   Block b = block(BlockKind::code, std::move(text));
   b.codeLanguage = std::move(language);
   return b;
 }
 
-Block table(std::vector<std::vector<QString>> cells, std::optional<SimpleTableStyle> style = std::nullopt) {
+Block tableBlock(std::vector<std::vector<QString>> cells, std::optional<SimpleTableStyle> style = std::nullopt) {
   Block b = block(BlockKind::table);
   b.cells = std::move(cells);
   b.tablePresentation = std::move(style);
@@ -67,7 +67,7 @@ Block figure(BlockKind kind, QString caption, std::optional<WritingMedia> media)
 
 WritingMedia attachment(QString name, QString mime, std::optional<std::int64_t> bytes) {
   WritingMedia media;
-  media.assetID = kAsset;
+  media.assetID = kImageAsset;
   media.name = std::move(name);
   media.mimeType = std::move(mime);
   media.byteCount = bytes;
@@ -82,7 +82,7 @@ QString repeated(const QString& text, int times) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, HtmlWriterCases,
-    testing::Values(
+    ::testing::Values(
         HtmlCase{"worked example",
                  {block(BlockKind::bullet, QStringLiteral("A")), block(BlockKind::bullet, QStringLiteral("B"), 1),
                   block(BlockKind::numbered, QStringLiteral("C")), block(BlockKind::paragraph, QStringLiteral("D"))},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HtmlWriterCases,
-    testing::Values(
+    ::testing::Values(
         HtmlCase{"text kinds",
                  {block(BlockKind::heading1, QStringLiteral("h")), block(BlockKind::heading3, QStringLiteral("k")),
                   block(BlockKind::quote, QStringLiteral("q")), block(BlockKind::callout, QStringLiteral("c")),
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("<h1>h</h1><h3>k</h3><blockquote>q</blockquote><aside>c</aside><hr>")},
         HtmlCase{
             "code keeps line separators and escapes its text",
-            {code(QStringLiteral("a < b\u2028\"c\""), std::nullopt), code(QStringLiteral("x"), QStringLiteral("js"))},
+            {codeBlock(QStringLiteral("a < b\u2028\"c\""), std::nullopt), codeBlock(QStringLiteral("x"), QStringLiteral("js"))},
             QStringLiteral("<pre><code class=\"language-\">a &lt; b\u2028&quot;c&quot;</code></pre>"
                            "<pre><code class=\"language-js\">x</code></pre>")},
         HtmlCase{"toggle holds its descendants once",
@@ -144,22 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("<div data-velmora-equation=\"true\">a&lt;b</div>"
                                 "<div data-velmora-contents=\"true\">Table of contents</div>")},
         HtmlCase{"table without presentation",
-                 {table({{QStringLiteral("a"), QStringLiteral("b")},
+                 {tableBlock({{QStringLiteral("a"), QStringLiteral("b")},
                          {QStringLiteral("a < b"), QStringLiteral("x\u2028y")},
                          {}})},
                  QStringLiteral("<table><tr><th>a</th><th>b</th></tr><tr><td>a &lt; b</td><td>x<br>y</td></tr>"
                                 "<tr></tr></table>")},
         HtmlCase{"table with point widths",
-                 {table({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}, pointWidths({120, 200}))},
+                 {tableBlock({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}, pointWidths({120, 200}))},
                  QStringLiteral("<table><colgroup><col style=\"width:120.0px\"><col style=\"width:200.0px\"></colgroup>"
                                 "<tr><th>a</th><th>b</th></tr><tr><td>c</td></tr></table>")},
         HtmlCase{"table with relative widths and a header column",
-                 {table({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}},
+                 {tableBlock({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}},
                         relativeWidths({1, 3}, true))},
                  QStringLiteral("<table><colgroup><col style=\"width:25.0%\"><col style=\"width:75.0%\"></colgroup>"
                                 "<tr><th>a</th><td>b</td></tr><tr><th>c</th><td>d</td></tr></table>")},
         HtmlCase{"table with unusable point widths and no relative ones",
-                 {table({{QStringLiteral("a")}}, pointWidths({10}))},
+                 {tableBlock({{QStringLiteral("a")}}, pointWidths({10}))},
                  QStringLiteral("<table><tr><th>a</th></tr></table>")},
         HtmlCase{"image without media",
                  {figure(BlockKind::image, QString(), std::nullopt)},
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                          attachment(QStringLiteral("a & b.pdf"), QStringLiteral("application/pdf"), 12))},
                  QStringLiteral("<figure data-velmora-media=\"file\" data-name=\"a &amp; b.pdf\" "
                                 "data-mime=\"application/pdf\" data-bytes=\"12\"><a href=\"attachments/") +
-                     kAsset +
+                     kImageAsset +
                      QStringLiteral("/a%20%26%20b%2Epdf\">a &amp; b.pdf</a><figcaption>see</figcaption></figure>")},
         HtmlCase{"remote video",
                  {figure(BlockKind::video, QString(),
@@ -182,16 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- inline HTML
 
-struct InlineCase {
+struct InlineHtmlCase {
   const char* name;
   QString text;
   std::vector<TextMark> marks;
   QString html;
 };
 
-void PrintTo(const InlineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InlineHtmlCase& c, std::ostream* os) { *os << c.name; }
 
-class InlineHtmlCases : public testing::TestWithParam<InlineCase> {};
+class InlineHtmlCases : public ::testing::TestWithParam<InlineHtmlCase> {};
 
 TEST_P(InlineHtmlCases, WritesInlineHTML) {
   EXPECT_EQ(inlineHTML(GetParam().text, GetParam().marks, {}), GetParam().html);
@@ -218,37 +218,37 @@ TextMark linkChip(std::optional<QString> title, QString url) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inline, InlineHtmlCases,
-    testing::Values(
-        InlineCase{"empty", QString(), {bold(0, 1)}, QString()},
-        InlineCase{"escaping and line breaks",
+    ::testing::Values(
+        InlineHtmlCase{"empty", QString(), {bold(0, 1)}, QString()},
+        InlineHtmlCase{"escaping and line breaks",
                    QStringLiteral("a<b>&\"c' d\u2028e\nf"),
                    {},
                    QStringLiteral("a&lt;b&gt;&amp;&quot;c' d<br>e<br>f")},
-        InlineCase{"bold italic link",
+        InlineHtmlCase{"bold italic link",
                    QStringLiteral("text"),
                    {bold(0, 4), italic(0, 4), linked(0, 4, QStringLiteral("https://x.example"))},
                    QStringLiteral("<a href=\"https://x.example\"><strong><em>text</em></strong></a>")},
-        InlineCase{"every style in its nesting order",
+        InlineHtmlCase{"every style in its nesting order",
                    QStringLiteral("x"),
                    {allStyles(0, 1)},
                    QStringLiteral("<a href=\"https://x.example/?a=1&amp;b=2\"><mark data-velmora-highlight=\"yellow\">"
                                   "<span data-velmora-color=\"red\" style=\"color:red\"><s><u><strong><em><code>x"
                                   "</code></em></strong></u></s></span></mark></a>")},
-        InlineCase{"overlapping marks cut segments",
+        InlineHtmlCase{"overlapping marks cut segments",
                    QStringLiteral("abc"),
                    {bold(0, 2), italic(1, 2)},
                    QStringLiteral("<strong>a</strong><strong><em>b</em></strong><em>c</em>")},
-        InlineCase{"refused link stays text",
+        InlineHtmlCase{"refused link stays text",
                    QStringLiteral("word"),
                    {linked(0, 4, QStringLiteral("word"))},
                    QStringLiteral("word")},
-        InlineCase{
+        InlineHtmlCase{
             "mark past the end is ignored", QStringLiteral("ab"), {bold(1, 5), span(0, 0)}, QStringLiteral("ab")},
-        InlineCase{"link chip without title",
+        InlineHtmlCase{"link chip without title",
                    QStringLiteral("a\uFFFCb"),
                    {linkChip(std::nullopt, QStringLiteral("https://x.example/my-page_one"))},
                    QStringLiteral("a<a href=\"https://x.example/my-page_one\">my page one</a>b")},
-        InlineCase{"link chip with a refused address",
+        InlineHtmlCase{"link chip with a refused address",
                    QStringLiteral("a\uFFFC"),
                    {linkChip(QStringLiteral("T<"), QStringLiteral("file:///x"))},
                    QStringLiteral("aT&lt;")}));

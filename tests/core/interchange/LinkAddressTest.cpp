@@ -18,7 +18,7 @@ void PrintTo(const AddressCase& c, std::ostream* os) {
   *os << '"' << c.text.toStdString() << '"';
 }
 
-class LinkAddressUrl : public testing::TestWithParam<AddressCase> {};
+class LinkAddressUrl : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(LinkAddressUrl, AcceptsOnlyTheFourKindsOfAddress) {
   const std::optional<LinkURL> link = LinkAddress::url(GetParam().text);
@@ -40,7 +40,7 @@ AddressCase refuses(const QString& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Web, LinkAddressUrl,
-    testing::Values(accepts(QStringLiteral("https://example.com/a/b?q=1#top")),
+    ::testing::Values(accepts(QStringLiteral("https://example.com/a/b?q=1#top")),
                     accepts(QStringLiteral("http://example.com")),
                     accepts(QStringLiteral(" \t https://example.com/a \n"), QStringLiteral("https://example.com/a")),
                     accepts(QStringLiteral("HTTPS://Example.COM/A")),
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Mail, LinkAddressUrl,
-    testing::Values(accepts(QStringLiteral("mailto:ann@example.com")),
+    ::testing::Values(accepts(QStringLiteral("mailto:ann@example.com")),
                     accepts(QStringLiteral("MAILTO:ann@example.com")),
                     accepts(QStringLiteral("mailto:ann%40example.com?cc=bo@example.com")),
                     refuses(QStringLiteral("mailto:ann")),
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Internal, LinkAddressUrl,
-    testing::Values(accepts(QStringLiteral("velmora://thought/") + kUuid),
+    ::testing::Values(accepts(QStringLiteral("velmora://thought/") + kUuid),
                     accepts(QStringLiteral("velmora://thought/") + kUuid.toLower()),
                     accepts(QStringLiteral("velmora://thought/") + kUuid + u'/'),
                     accepts(QStringLiteral("VELMORA://thought/") + kUuid),
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     refuses(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest.chopped(1) + u'A')));
 
 INSTANTIATE_TEST_SUITE_P(Other, LinkAddressUrl,
-                         testing::Values(refuses(QString()), refuses(QStringLiteral(" \n ")),
+                         ::testing::Values(refuses(QString()), refuses(QStringLiteral(" \n ")),
                                          refuses(QStringLiteral("example")), refuses(QStringLiteral("example.com")),
                                          refuses(QStringLiteral("www.example.com/path")),
                                          refuses(QStringLiteral("localhost:3000")),

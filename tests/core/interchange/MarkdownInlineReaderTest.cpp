@@ -12,9 +12,9 @@ namespace {
 using testing::marksOf;
 using testing::shown;
 
-const QString LS = QString(QChar(0x2028));
+const QString kLineBreak = QString(QChar(0x2028));
 
-struct InlineCase {
+struct MarkdownInlineCase {
   const char* name;
   QString markdown;
   QString text;
@@ -23,7 +23,7 @@ struct InlineCase {
   std::set<QString> adaptations = {};
 };
 
-class MarkdownInline : public ::testing::TestWithParam<InlineCase> {};
+class MarkdownInline : public ::testing::TestWithParam<MarkdownInlineCase> {};
 
 TEST_P(MarkdownInline, ReadsTextAndMarks) {
   const ClipboardDocument document = readMarkdown(GetParam().markdown);
@@ -40,45 +40,45 @@ std::set<QString> only(QStringView adaptation) { return {adaptation.toString()};
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkdownInline,
     ::testing::Values(
-        InlineCase{"Strong", "a **b** c", "a b c", marksOf({{.start = 2, .length = 1, .bold = true}})},
-        InlineCase{"NestedEmphasisSplitsMarks", "**a*b*c**", "abc",
+        MarkdownInlineCase{"Strong", "a **b** c", "a b c", marksOf({{.start = 2, .length = 1, .bold = true}})},
+        MarkdownInlineCase{"NestedEmphasisSplitsMarks", "**a*b*c**", "abc",
                    marksOf({{.start = 0, .length = 1, .bold = true},
                             {.start = 1, .length = 1, .bold = true, .italic = true},
                             {.start = 2, .length = 1, .bold = true}})},
-        InlineCase{"SoftBreakInsideBoldJoinsTheMark", "**a\nb**", "a" + LS + "b",
+        MarkdownInlineCase{"SoftBreakInsideBoldJoinsTheMark", "**a\nb**", "a" + kLineBreak + "b",
                    marksOf({{.start = 0, .length = 3, .bold = true}})},
-        InlineCase{"SoftBreakAloneIsUnstructured", "line one\nline two", "line one" + LS + "line two", {}, false},
-        InlineCase{"HardBreak", "a  \nb", "a" + LS + "b", {}},
-        InlineCase{"BreakTags", "a<br>b<BR/>c<br />d", "a" + LS + "b" + LS + "c" + LS + "d", {}},
-        InlineCase{"OtherInlineHtmlStaysText", "press <kbd>x</kbd>", "press <kbd>x</kbd>", {}, true,
+        MarkdownInlineCase{"SoftBreakAloneIsUnstructured", "line one\nline two", "line one" + kLineBreak + "line two", {}, false},
+        MarkdownInlineCase{"HardBreak", "a  \nb", "a" + kLineBreak + "b", {}},
+        MarkdownInlineCase{"BreakTags", "a<br>b<BR/>c<br />d", "a" + kLineBreak + "b" + kLineBreak + "c" + kLineBreak + "d", {}},
+        MarkdownInlineCase{"OtherInlineHtmlStaysText", "press <kbd>x</kbd>", "press <kbd>x</kbd>", {}, true,
                    only(Adaptations::inlineHTMLAsText)},
-        InlineCase{"FormattingHtmlGoesThroughTheHtmlReader", "a <b>bold</b>", "a bold",
+        MarkdownInlineCase{"FormattingHtmlGoesThroughTheHtmlReader", "a <b>bold</b>", "a bold",
                    marksOf({{.start = 2, .length = 4, .bold = true}})},
-        InlineCase{"FormattingHtmlKeepsTextAfterAnImage",
+        MarkdownInlineCase{"FormattingHtmlKeepsTextAfterAnImage",
                    "a <b>x</b> ![i](https://example.com/i.png) tail",
                    "a x i tail", marksOf({{.start = 2, .length = 1, .bold = true},
                                           {.start = 4, .length = 1, .link = QStringLiteral("https://example.com/i.png")}}),
                    true, only(Adaptations::imagesAsLabelsOrLinks)},
-        InlineCase{"CodeSpan", "`x`", "x", marksOf({{.start = 0, .length = 1, .code = true}})},
-        InlineCase{"CodeInsideStrong", "**`x`**", "x", marksOf({{.start = 0, .length = 1, .bold = true, .code = true}})},
-        InlineCase{"Strikethrough", "~~gone~~", "gone", marksOf({{.start = 0, .length = 4, .strike = true}})},
-        InlineCase{"Link", "[site](https://example.com/a)", "site",
+        MarkdownInlineCase{"CodeSpan", "`x`", "x", marksOf({{.start = 0, .length = 1, .code = true}})},
+        MarkdownInlineCase{"CodeInsideStrong", "**`x`**", "x", marksOf({{.start = 0, .length = 1, .bold = true, .code = true}})},
+        MarkdownInlineCase{"Strikethrough", "~~gone~~", "gone", marksOf({{.start = 0, .length = 4, .strike = true}})},
+        MarkdownInlineCase{"Link", "[site](https://example.com/a)", "site",
                    marksOf({{.start = 0, .length = 4, .link = QStringLiteral("https://example.com/a")}})},
-        InlineCase{"RefusedLinkShowsItsAddress", "[site](<a b>)", "site (a b)", {}, true,
+        MarkdownInlineCase{"RefusedLinkShowsItsAddress", "[site](<a b>)", "site (a b)", {}, true,
                    only(Adaptations::unsupportedLinks)},
-        InlineCase{"RefusedLinkInsideBoldKeepsBold", "**[s](/x)**", "s (/x)",
+        MarkdownInlineCase{"RefusedLinkInsideBoldKeepsBold", "**[s](/x)**", "s (/x)",
                    marksOf({{.start = 0, .length = 6, .bold = true}}), true, only(Adaptations::unsupportedLinks)},
-        InlineCase{"ImageWithRefusedAddress", "see ![chart](<a b>)", "see chart (a b)", {}, true,
+        MarkdownInlineCase{"ImageWithRefusedAddress", "see ![chart](<a b>)", "see chart (a b)", {}, true,
                    only(Adaptations::imagesAsLinks)},
-        InlineCase{"ImageWithoutAltShowsItsAddress", "see ![](https://example.com/c.png)",
+        MarkdownInlineCase{"ImageWithoutAltShowsItsAddress", "see ![](https://example.com/c.png)",
                    "see https://example.com/c.png",
                    marksOf({{.start = 4, .length = 25, .link = QStringLiteral("https://example.com/c.png")}}), true,
                    only(Adaptations::imagesAsLinks)},
-        InlineCase{"ImageLabelIgnoresSurroundingStrike", "~~a ![b](https://example.com/b.png)~~", "a b",
+        MarkdownInlineCase{"ImageLabelIgnoresSurroundingStrike", "~~a ![b](https://example.com/b.png)~~", "a b",
                    marksOf({{.start = 0, .length = 2, .strike = true},
                             {.start = 2, .length = 1, .link = QStringLiteral("https://example.com/b.png")}}),
                    true, only(Adaptations::imagesAsLinks)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MarkdownInlineReader, ResolverRewritesLinkDestinations) {
   const LinkResolver resolve = [](const QString& address) -> std::optional<QString> {

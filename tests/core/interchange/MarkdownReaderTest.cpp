@@ -12,7 +12,7 @@ namespace {
 using testing::adaptations;
 using testing::outline;
 
-struct BlockCase {
+struct MarkdownBlockCase {
   const char* name;
   QString markdown;
   std::string outline;
@@ -20,7 +20,7 @@ struct BlockCase {
   bool structured = true;
 };
 
-class MarkdownBlocks : public ::testing::TestWithParam<BlockCase> {};
+class MarkdownBlocks : public ::testing::TestWithParam<MarkdownBlockCase> {};
 
 TEST_P(MarkdownBlocks, ReadsAsExpected) {
   const ClipboardDocument document = readMarkdown(GetParam().markdown);
@@ -32,47 +32,47 @@ TEST_P(MarkdownBlocks, ReadsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkdownBlocks,
     ::testing::Values(
-        BlockCase{"Empty", "", "", {}, false},
-        BlockCase{"OneLineKeepsOuterSpaces", "  plain words\t ", "paragraph 0 '  plain words\t '", {}, false},
-        BlockCase{"SoftBreaksStayUnstructured", "line one\r\nline two", "paragraph 0 'line one<LS>line two'", {}, false},
-        BlockCase{"SmallerHeading", "#### Four", "heading3 0 'Four'", adaptations({Adaptations::smallerHeadings})},
-        BlockCase{"Headings", "# One\n\n## Two\n\n### Three", "heading1 0 'One'\nheading2 0 'Two'\nheading3 0 'Three'"},
-        BlockCase{"NumberedListStart", "3. a\n4. b", "numbered 0 'a'\nnumbered 0 'b'",
+        MarkdownBlockCase{"Empty", "", "", {}, false},
+        MarkdownBlockCase{"OneLineKeepsOuterSpaces", "  plain words\t ", "paragraph 0 '  plain words\t '", {}, false},
+        MarkdownBlockCase{"SoftBreaksStayUnstructured", "line one\r\nline two", "paragraph 0 'line one<LS>line two'", {}, false},
+        MarkdownBlockCase{"SmallerHeading", "#### Four", "heading3 0 'Four'", adaptations({Adaptations::smallerHeadings})},
+        MarkdownBlockCase{"Headings", "# One\n\n## Two\n\n### Three", "heading1 0 'One'\nheading2 0 'Two'\nheading3 0 'Three'"},
+        MarkdownBlockCase{"NumberedListStart", "3. a\n4. b", "numbered 0 'a'\nnumbered 0 'b'",
                   adaptations({Adaptations::numberedListsStartAtOne})},
-        BlockCase{"TaskItems", "- [x] done\n- [ ] open", "todo 0 [x] 'done'\ntodo 0 'open'"},
-        BlockCase{"ItemContentOneLevelDeeper", "- a\n  - b\n\n  more",
+        MarkdownBlockCase{"TaskItems", "- [x] done\n- [ ] open", "todo 0 [x] 'done'\ntodo 0 'open'"},
+        MarkdownBlockCase{"ItemContentOneLevelDeeper", "- a\n  - b\n\n  more",
                   "bullet 0 'a'\nbullet 1 'b'\nparagraph 1 'more'"},
-        BlockCase{"EmptyItem", "-", "bullet 0 ''"},
-        BlockCase{"ItemWithoutParagraph", "- # Title", "heading1 1 'Title'"},
-        BlockCase{"NoteAlertIsCallout", "> [!NOTE]\n> Remember this", "callout 0 'Remember this'"},
-        BlockCase{"OtherAlertsStayQuotes", "> [!TIP]\n> x", "quote 0 '[!TIP]<LS>x'"},
-        BlockCase{"ListInsideQuote", "> - a", "bullet 0 'a'", adaptations({Adaptations::listsInsideQuotes})},
-        BlockCase{"QuoteInsideQuoteAddsNothing", "> a\n>\n>> b", "quote 0 'a'\nquote 0 'b'"},
-        BlockCase{"Equation", "$$\nx^2\n$$", "equation 0 'x^2'"},
-        BlockCase{"EquationIsEscapedOnTheWay", "text\n\n$$\na<b & \"c\"\n$$\n\nafter",
+        MarkdownBlockCase{"EmptyItem", "-", "bullet 0 ''"},
+        MarkdownBlockCase{"ItemWithoutParagraph", "- # Title", "heading1 1 'Title'"},
+        MarkdownBlockCase{"NoteAlertIsCallout", "> [!NOTE]\n> Remember this", "callout 0 'Remember this'"},
+        MarkdownBlockCase{"OtherAlertsStayQuotes", "> [!TIP]\n> x", "quote 0 '[!TIP]<LS>x'"},
+        MarkdownBlockCase{"ListInsideQuote", "> - a", "bullet 0 'a'", adaptations({Adaptations::listsInsideQuotes})},
+        MarkdownBlockCase{"QuoteInsideQuoteAddsNothing", "> a\n>\n>> b", "quote 0 'a'\nquote 0 'b'"},
+        MarkdownBlockCase{"Equation", "$$\nx^2\n$$", "equation 0 'x^2'"},
+        MarkdownBlockCase{"EquationIsEscapedOnTheWay", "text\n\n$$\na<b & \"c\"\n$$\n\nafter",
                   "paragraph 0 'text'\nequation 0 'a<b & \"c\"'\nparagraph 0 'after'"},
-        BlockCase{"DollarLinesInsideFencedCodeStayCode", "```\n$$\nx\n$$\n```", "code 0 '$$<LS>x<LS>$$'"},
-        BlockCase{"DollarLinesInsideAListItemsFenceStayCode", "- a\n\n  ```\n$$\nx\n$$\n  ```",
+        MarkdownBlockCase{"DollarLinesInsideFencedCodeStayCode", "```\n$$\nx\n$$\n```", "code 0 '$$<LS>x<LS>$$'"},
+        MarkdownBlockCase{"DollarLinesInsideAListItemsFenceStayCode", "- a\n\n  ```\n$$\nx\n$$\n  ```",
                   "bullet 0 'a'\ncode 1 ''\nequation 0 'x'\ncode 0 ''"},
-        BlockCase{"EquationAfterAFence", "```\ncode\n```\n$$\ny\n$$", "code 0 'code'\nequation 0 'y'"},
-        BlockCase{"UnevenTableKeptAsText", "| a | b |\n|---|---|\n| 1 | 2 | 3 |",
+        MarkdownBlockCase{"EquationAfterAFence", "```\ncode\n```\n$$\ny\n$$", "code 0 'code'\nequation 0 'y'"},
+        MarkdownBlockCase{"UnevenTableKeptAsText", "| a | b |\n|---|---|\n| 1 | 2 | 3 |",
                   "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'", adaptations({Adaptations::unevenTables})},
-        BlockCase{"UnevenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 | 3 |",
+        MarkdownBlockCase{"UnevenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 | 3 |",
                   "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'", adaptations({Adaptations::unevenTables})},
-        BlockCase{"EvenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 |", "table 0 ''"},
-        BlockCase{"EvenTableInsideAListItem", "- x\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |",
+        MarkdownBlockCase{"EvenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 |", "table 0 ''"},
+        MarkdownBlockCase{"EvenTableInsideAListItem", "- x\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |",
                   "bullet 0 'x'\ntable 1 ''"},
-        BlockCase{"FencedCode", "```js\nlet a = 1\n```", "code 0 'let a = 1'"},
-        BlockCase{"Divider", "a\n\n---\n\nb", "paragraph 0 'a'\ndivider 0 ''\nparagraph 0 'b'"},
-        BlockCase{"ImageAloneIsAnImageBlock", "![Logo](https://example.com/logo.png)", "image 0 'Logo'"},
-        BlockCase{"ImageWithRefusedAddressIsText", "![Logo](<a b>)", "paragraph 0 'Logo (a b)'",
+        MarkdownBlockCase{"FencedCode", "```js\nlet a = 1\n```", "code 0 'let a = 1'"},
+        MarkdownBlockCase{"Divider", "a\n\n---\n\nb", "paragraph 0 'a'\ndivider 0 ''\nparagraph 0 'b'"},
+        MarkdownBlockCase{"ImageAloneIsAnImageBlock", "![Logo](https://example.com/logo.png)", "image 0 'Logo'"},
+        MarkdownBlockCase{"ImageWithRefusedAddressIsText", "![Logo](<a b>)", "paragraph 0 'Logo (a b)'",
                   adaptations({Adaptations::imagesAsLinks})},
-        BlockCase{"ImageInsideAnItemIsALink", "- ![Logo](https://example.com/logo.png)", "bullet 0 'Logo'",
+        MarkdownBlockCase{"ImageInsideAnItemIsALink", "- ![Logo](https://example.com/logo.png)", "bullet 0 'Logo'",
                   adaptations({Adaptations::imagesAsLinks})},
-        BlockCase{"HtmlBlockThroughTheHtmlReader", "<div><h5>x</h5></div>", "heading3 0 'x'",
+        MarkdownBlockCase{"HtmlBlockThroughTheHtmlReader", "<div><h5>x</h5></div>", "heading3 0 'x'",
                   adaptations({Adaptations::smallerHeadings})},
-        BlockCase{"UnusableHtmlBlockStaysText", "<div>\n</div>", "paragraph 0 '<div><LS></div>'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        MarkdownBlockCase{"UnusableHtmlBlockStaysText", "<div>\n</div>", "paragraph 0 '<div><LS></div>'"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MarkdownReader, IndentsStayWithinTheModel) {
   QString list;

@@ -17,7 +17,7 @@ struct MarkdownCase {
 
 void PrintTo(const MarkdownCase& c, std::ostream* os) { *os << c.name; }
 
-class MarkdownWriterCases : public testing::TestWithParam<MarkdownCase> {};
+class MarkdownWriterCases : public ::testing::TestWithParam<MarkdownCase> {};
 
 TEST_P(MarkdownWriterCases, WritesTheMarkdown) { EXPECT_EQ(writeMarkdown(GetParam().blocks), GetParam().markdown); }
 
@@ -27,19 +27,19 @@ Block todo(QString text, std::int64_t indent, bool checked) {
   return b;
 }
 
-Block code(QString text, std::optional<QString> language = std::nullopt) {
+Block fencedCode(QString text, std::optional<QString> language = std::nullopt) {
   Block b = block(BlockKind::code, std::move(text));
   b.codeLanguage = std::move(language);
   return b;
 }
 
-Block table(std::vector<std::vector<QString>> cells) {
+Block pipeTable(std::vector<std::vector<QString>> cells) {
   Block b = block(BlockKind::table);
   b.cells = std::move(cells);
   return b;
 }
 
-Block media(BlockKind kind, QString caption, std::optional<WritingMedia> record) {
+Block mediaBlock(BlockKind kind, QString caption, std::optional<WritingMedia> record) {
   Block b = block(kind, std::move(caption));
   b.media = std::move(record);
   return b;
@@ -52,7 +52,7 @@ WritingMedia remote(QString url, QString name) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, MarkdownWriterCases,
-    testing::Values(
+    ::testing::Values(
         MarkdownCase{"empty", {}, QString()},
         MarkdownCase{"list items follow each other, other blocks get a blank line",
                      {block(BlockKind::paragraph, QStringLiteral("P")), block(BlockKind::bullet, QStringLiteral("A")),
@@ -83,22 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
             {block(BlockKind::quote, QStringLiteral("a\u2028b")), block(BlockKind::callout, QStringLiteral("c"))},
             QStringLiteral("> a  \n> b\n\n> [!NOTE]\n> c")},
         MarkdownCase{"code fences outrun the backticks inside",
-                     {code(QStringLiteral("a ``` b")), code(QStringLiteral("x\u2028y"), QStringLiteral("js")),
-                      code(QStringLiteral("z\n"))},
+                     {fencedCode(QStringLiteral("a ``` b")), fencedCode(QStringLiteral("x\u2028y"), QStringLiteral("js")),
+                      fencedCode(QStringLiteral("z\n"))},
                      QStringLiteral("````\na ``` b\n````\n\n```js\nx\ny\n```\n\n```\nz\n```")},
         MarkdownCase{"table pads short rows and always has a header row",
-                     {table({{QStringLiteral("a|b"), QStringLiteral("c")}, {QStringLiteral("x\u2028y")}})},
+                     {pipeTable({{QStringLiteral("a|b"), QStringLiteral("c")}, {QStringLiteral("x\u2028y")}})},
                      QStringLiteral("| a\\|b | c |\n| --- | --- |\n| x<br>y |  |")},
-        MarkdownCase{"table without rows", {table({})}, QString()},
+        MarkdownCase{"table without rows", {pipeTable({})}, QString()},
         MarkdownCase{"image without media and text",
-                     {media(BlockKind::image, QString(), std::nullopt)},
+                     {mediaBlock(BlockKind::image, QString(), std::nullopt)},
                      QStringLiteral("![Image](<>)")},
         MarkdownCase{"image named by its media",
-                     {media(BlockKind::image, QString(),
+                     {mediaBlock(BlockKind::image, QString(),
                             remote(QStringLiteral("https://x.example/a b.png"), QStringLiteral("a_b.png")))},
                      QStringLiteral("![a\\_b.png](<https://x.example/a%20b.png>)")},
         MarkdownCase{"other media are one line of HTML",
-                     {media(BlockKind::audio, QStringLiteral("c"),
+                     {mediaBlock(BlockKind::audio, QStringLiteral("c"),
                             remote(QStringLiteral("https://x.example/s"), QStringLiteral("s")))},
                      QStringLiteral("<div><figure data-velmora-media=\"audio\" data-name=\"s\" data-mime=\"image/png\" "
                                     "data-bytes=\"5\"><audio controls src=\"https://x.example/s\"></audio>"
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- inline Markdown
 
-struct InlineCase {
+struct InlineMarkdownCase {
   const char* name;
   QString text;
   std::vector<TextMark> marks;
@@ -132,9 +132,9 @@ struct InlineCase {
   QString markdown;
 };
 
-void PrintTo(const InlineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InlineMarkdownCase& c, std::ostream* os) { *os << c.name; }
 
-class InlineMarkdownCases : public testing::TestWithParam<InlineCase> {};
+class InlineMarkdownCases : public ::testing::TestWithParam<InlineMarkdownCase> {};
 
 TEST_P(InlineMarkdownCases, WritesInlineMarkdown) {
   EXPECT_EQ(writeInlineMarkdown(GetParam().text, GetParam().marks, GetParam().table), GetParam().markdown);
@@ -157,45 +157,45 @@ TextMark everything(std::int64_t start, std::int64_t length) {
 
 INSTANTIATE_TEST_SUITE_P(
     Markdown, InlineMarkdownCases,
-    testing::Values(
-        InlineCase{"punctuation is escaped",
+    ::testing::Values(
+        InlineMarkdownCase{"punctuation is escaped",
                    QStringLiteral("a*b_[c]<d>~e`\\"),
                    {},
                    false,
                    QStringLiteral("a\\*b\\_\\[c\\]\\<d\\>\\~e\\`\\\\")},
-        InlineCase{"only character references get their ampersand escaped",
+        InlineMarkdownCase{"only character references get their ampersand escaped",
                    QStringLiteral("&amp; AT&T &#12; &x"),
                    {},
                    false,
                    QStringLiteral("&amp;amp; AT&T &amp;#12; &x")},
-        InlineCase{"line starts are escaped",
+        InlineMarkdownCase{"line starts are escaped",
                    QStringLiteral("# not a heading\u2028  - item\u2028+\u2028> q"),
                    {},
                    false,
                    QStringLiteral("\\# not a heading  \n  \\- item  \n\\+  \n\\> q")},
-        InlineCase{"numbers at line start are escaped",
+        InlineMarkdownCase{"numbers at line start are escaped",
                    QStringLiteral("1. not a list\u20282023. Year\u20283)\u20284.5"),
                    {},
                    false,
                    QStringLiteral("1\\. not a list  \n2023\\. Year  \n3\\)  \n4.5")},
-        InlineCase{
+        InlineMarkdownCase{
             "bold word part stays Markdown", QStringLiteral("bold"), {bold(0, 2)}, false, QStringLiteral("**bo**ld")},
-        InlineCase{"styles nest bold, italic, strike, link",
+        InlineMarkdownCase{"styles nest bold, italic, strike, link",
                    QStringLiteral("x"),
                    {everything(0, 1)},
                    false,
                    QStringLiteral("[~~***x***~~](<https://x.example>)")},
-        InlineCase{"white space stays outside the delimiters",
+        InlineMarkdownCase{"white space stays outside the delimiters",
                    QStringLiteral(" a  b"),
                    {bold(0, 3)},
                    false,
                    QStringLiteral(" **a**  b")},
-        InlineCase{"each line is styled on its own",
+        InlineMarkdownCase{"each line is styled on its own",
                    QStringLiteral("a\u2028b"),
                    {bold(0, 3)},
                    false,
                    QStringLiteral("**a**  \n**b**")},
-        InlineCase{"code spans outrun inner backticks",
+        InlineMarkdownCase{"code spans outrun inner backticks",
                    QStringLiteral("`x` and a``b"),
                    {styled(0, 3, [](TextMark& m) { m.code = true; }), styled(8, 4,
                                                                              [](TextMark& m) {
@@ -204,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                                              })},
                    false,
                    QStringLiteral("`` `x` `` and **```a``b```**")},
-        InlineCase{"every link is written, even one the link check refuses",
+        InlineMarkdownCase{"every link is written, even one the link check refuses",
                    QStringLiteral("w t"),
                    {linked(0, 1, QStringLiteral("word")), linked(2, 1, QStringLiteral("https://x.example/a b\\<>&"))},
                    false,
                    QStringLiteral("[w](<word>) [t](<https://x.example/a%20b%5C%3C%3E&amp;>)")},
-        InlineCase{"pipes in a table cell",
+        InlineMarkdownCase{"pipes in a table cell",
                    QStringLiteral("a|b\u2028`|`"),
                    {styled(4, 3, [](TextMark& m) { m.code = true; })},
                    true,
@@ -217,40 +217,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Html, InlineMarkdownCases,
-    testing::Values(InlineCase{"bold then italic inside a word",
+    ::testing::Values(InlineMarkdownCase{"bold then italic inside a word",
                                QStringLiteral("bold"),
                                {bold(0, 2), italic(2, 2)},
                                false,
                                QStringLiteral("<strong>bo</strong><em>ld</em>")},
-                    InlineCase{"a link inside a bold word",
+                    InlineMarkdownCase{"a link inside a bold word",
                                QStringLiteral("bold"),
                                {bold(0, 4), linked(1, 2, QStringLiteral("https://x.example"))},
                                false,
                                QStringLiteral("<strong>b</strong><a href=\"https://x.example\"><strong>ol</strong></a>"
                                               "<strong>d</strong>")},
-                    InlineCase{"a style change at a space stays Markdown",
+                    InlineMarkdownCase{"a style change at a space stays Markdown",
                                QStringLiteral("a b"),
                                {bold(0, 1), italic(2, 1)},
                                false,
                                QStringLiteral("**a** *b*")},
-                    InlineCase{"highlight",
+                    InlineMarkdownCase{"highlight",
                                QStringLiteral("x"),
                                {styled(0, 1, [](TextMark& m) { m.highlight = WritingColor::yellow; })},
                                false,
                                QStringLiteral("<mark data-velmora-highlight=\"yellow\">x</mark>")},
                     // The text between tags is still Markdown: it must read back as typed.
-                    InlineCase{"text in the HTML form is escaped for Markdown",
+                    InlineMarkdownCase{"text in the HTML form is escaped for Markdown",
                                QStringLiteral("1. x*y_\\[z]~`a"),
                                {styled(13, 1, [](TextMark& m) { m.underline = true; })},
                                false,
                                QStringLiteral("1\\. x\\*y\\_\\\\\\[z\\]\\~\\`<u>a</u>")},
-                    InlineCase{
+                    InlineMarkdownCase{
                         "a heading marker before inline HTML is escaped",
                         QStringLiteral("# x <y>"),
                         {styled(2, 1, [](TextMark& m) { m.color = WritingColor::red; })},
                         false,
                         QStringLiteral("\\# <span data-velmora-color=\"red\" style=\"color:red\">x</span> &lt;y&gt;")},
-                    InlineCase{"HTML in a table cell writes pipes as references",
+                    InlineMarkdownCase{"HTML in a table cell writes pipes as references",
                                QStringLiteral("a|b"),
                                {styled(0, 3, [](TextMark& m) { m.underline = true; })},
                                true,

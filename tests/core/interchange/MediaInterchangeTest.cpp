@@ -8,7 +8,7 @@ namespace {
 
 const QString kAsset = QStringLiteral("0123456789abcdef").repeated(4);
 
-WritingMedia media(std::optional<QString> asset, std::optional<QString> remote, QString name) {
+WritingMedia mediaRecord(std::optional<QString> asset, std::optional<QString> remote, QString name) {
   return WritingMedia{
       std::move(asset), std::move(remote), std::move(name), QStringLiteral("application/pdf"), 9, 100, 200};
 }
@@ -16,19 +16,19 @@ WritingMedia media(std::optional<QString> asset, std::optional<QString> remote, 
 } // namespace
 
 TEST(MediaInterchange, AddressPrefersTheRemoteAddressThenTheAttachment) {
-  EXPECT_EQ(interchangeURL(media(kAsset, QStringLiteral("https://x.example/a b"), QStringLiteral("n"))),
+  EXPECT_EQ(interchangeURL(mediaRecord(kAsset, QStringLiteral("https://x.example/a b"), QStringLiteral("n"))),
             QStringLiteral("https://x.example/a b"));
-  EXPECT_EQ(interchangeURL(media(kAsset, std::nullopt, QStringLiteral("Résumé 2024.pdf"))),
+  EXPECT_EQ(interchangeURL(mediaRecord(kAsset, std::nullopt, QStringLiteral("Résumé 2024.pdf"))),
             QStringLiteral("attachments/") + kAsset + QStringLiteral("/Résumé%202024%2Epdf"));
-  EXPECT_EQ(interchangeURL(media(kAsset, std::nullopt, QStringLiteral("a/b\U0001F600"))),
+  EXPECT_EQ(interchangeURL(mediaRecord(kAsset, std::nullopt, QStringLiteral("a/b\U0001F600"))),
             QStringLiteral("attachments/") + kAsset + QStringLiteral("/a%2Fb%F0%9F%98%80"));
-  EXPECT_EQ(interchangeURL(media(kAsset, std::nullopt, QString(QChar(0xD800)))),
+  EXPECT_EQ(interchangeURL(mediaRecord(kAsset, std::nullopt, QString(QChar(0xD800)))),
             QStringLiteral("attachments/") + kAsset + QStringLiteral("/file"));
-  EXPECT_EQ(interchangeURL(media(std::nullopt, std::nullopt, QStringLiteral("n"))), QString());
+  EXPECT_EQ(interchangeURL(mediaRecord(std::nullopt, std::nullopt, QStringLiteral("n"))), QString());
 }
 
 TEST(MediaInterchange, AttachmentAddressReadsBackWithoutSizes) {
-  const WritingMedia written = media(kAsset, std::nullopt, QStringLiteral("Résumé 2024.pdf"));
+  const WritingMedia written = mediaRecord(kAsset, std::nullopt, QStringLiteral("Résumé 2024.pdf"));
   const std::optional<WritingMedia> read = mediaFromInterchange(interchangeURL(written), QStringLiteral("image/*"));
   const WritingMedia expected{
       kAsset,       std::nullopt, QStringLiteral("Résumé 2024.pdf"), QStringLiteral("image/*"), std::nullopt,
@@ -56,16 +56,16 @@ TEST(MediaInterchange, RefusesWhatIsNeitherAnAttachmentNorAWebAddress) {
 }
 
 TEST(MediaInterchange, ValidityChecksNameTypeSizeAndSource) {
-  EXPECT_TRUE(isValidMedia(media(kAsset, std::nullopt, QStringLiteral("n"))));
-  EXPECT_TRUE(isValidMedia(media(std::nullopt, QStringLiteral("HTTPS://x.example"), QStringLiteral("n"))));
-  EXPECT_FALSE(isValidMedia(media(kAsset, QStringLiteral("https://x.example"), QStringLiteral("n"))));
-  EXPECT_FALSE(isValidMedia(media(std::nullopt, std::nullopt, QStringLiteral("n"))));
-  EXPECT_FALSE(isValidMedia(media(kAsset, std::nullopt, QString())));
-  EXPECT_FALSE(isValidMedia(media(kAsset, std::nullopt, QString(1025, u'n'))));
-  WritingMedia negative = media(kAsset, std::nullopt, QStringLiteral("n"));
+  EXPECT_TRUE(isValidMedia(mediaRecord(kAsset, std::nullopt, QStringLiteral("n"))));
+  EXPECT_TRUE(isValidMedia(mediaRecord(std::nullopt, QStringLiteral("HTTPS://x.example"), QStringLiteral("n"))));
+  EXPECT_FALSE(isValidMedia(mediaRecord(kAsset, QStringLiteral("https://x.example"), QStringLiteral("n"))));
+  EXPECT_FALSE(isValidMedia(mediaRecord(std::nullopt, std::nullopt, QStringLiteral("n"))));
+  EXPECT_FALSE(isValidMedia(mediaRecord(kAsset, std::nullopt, QString())));
+  EXPECT_FALSE(isValidMedia(mediaRecord(kAsset, std::nullopt, QString(1025, u'n'))));
+  WritingMedia negative = mediaRecord(kAsset, std::nullopt, QStringLiteral("n"));
   negative.byteCount = -1;
   EXPECT_FALSE(isValidMedia(negative));
-  WritingMedia longType = media(kAsset, std::nullopt, QStringLiteral("n"));
+  WritingMedia longType = mediaRecord(kAsset, std::nullopt, QStringLiteral("n"));
   longType.mimeType = QString(151, u't');
   EXPECT_FALSE(isValidMedia(longType));
   longType.mimeType.chop(1);

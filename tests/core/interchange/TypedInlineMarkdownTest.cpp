@@ -24,13 +24,13 @@ TypedCase matches(QString text, qsizetype start, qsizetype delimiter, Style styl
 
 TypedCase none(QString text) { return {std::move(text), std::nullopt}; }
 
-class TypedInlineMarkdown : public testing::TestWithParam<TypedCase> {};
+class TypedInlineMarkdown : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedInlineMarkdown, RecognisesTheSpanEndingTheText) { EXPECT_EQ(completed(GetParam().text), GetParam().match); }
 
 INSTANTIATE_TEST_SUITE_P(
     Delimiters, TypedInlineMarkdown,
-    testing::Values(matches(QStringLiteral("say *it*"), 4, 1, Italic{}),
+    ::testing::Values(matches(QStringLiteral("say *it*"), 4, 1, Italic{}),
                     matches(QStringLiteral("_it_"), 0, 1, Italic{}), matches(QStringLiteral("**it**"), 0, 2, Bold{}),
                     matches(QStringLiteral("__it__"), 0, 2, Bold{}),
                     matches(QStringLiteral("(***it***"), 1, 3, BoldItalic{}),
@@ -54,7 +54,7 @@ TypedCase link(QString text, qsizetype start, qsizetype labelLength, QString add
 
 INSTANTIATE_TEST_SUITE_P(
     Links, TypedInlineMarkdown,
-    testing::Values(
+    ::testing::Values(
         link(QStringLiteral("see [site](https://x.example/a)"), 4, 4, QStringLiteral("https://x.example/a")),
         link(QStringLiteral("[a[b](https://x.example/Straße)"), 2, 1, QStringLiteral("https://x.example/Stra%C3%9Fe")),
         link(QStringLiteral("\\\\[a](mailto:a@b.c)"), 2, 1, QStringLiteral("mailto:a@b.c")),

@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/model/AppSession.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@ using namespace velmora::testing;
 
 namespace {
 
-QString id(const char* name) { return QString::fromLatin1(name); }
+QString idOf(const char* name) { return QString::fromLatin1(name); }
 
 TEST(Availability, WhatCountsAsAvailable) {
   Collection library;
@@ -18,14 +18,14 @@ TEST(Availability, WhatCountsAsAvailable) {
   Thought trashed = thoughtOf(library, 'T');
   trashed.trashed = Timestamp{9};
   library.thoughts.set(trashed.id, trashed);
-  library.trashBlocks.set(id("trashed"), Timestamp{3});
+  library.trashBlocks.set(idOf("trashed"), Timestamp{3});
   Thought a = thoughtOf(library, 'A');
-  a.blocks.push_back(id("listedButMissing"));
+  a.blocks.push_back(idOf("listedButMissing"));
   library.thoughts.set(a.id, a);
-  library.blocks.set(id("task"), standaloneTask("task"));
-  library.blocks.set(id("trashedTask"), standaloneTask("trashedTask"));
-  library.trashBlocks.set(id("trashedTask"), Timestamp{3});
-  library.blocks.set(id("orphan"), paragraph("orphan"));
+  library.blocks.set(idOf("task"), standaloneTask("task"));
+  library.blocks.set(idOf("trashedTask"), standaloneTask("trashedTask"));
+  library.trashBlocks.set(idOf("trashedTask"), Timestamp{3});
+  library.blocks.set(idOf("orphan"), paragraph("orphan"));
 
   struct Case {
     ContentRef ref;
@@ -35,14 +35,14 @@ TEST(Availability, WhatCountsAsAvailable) {
       {ContentRef::thought(thoughtID('A')), true},
       {ContentRef::thought(thoughtID('T')), false},
       {ContentRef::thought(thoughtID('Z')), false},
-      {ContentRef::block(id("live")), true},
-      {ContentRef::block(id("trashed")), false},
-      {ContentRef::block(id("inTrashedThought")), false},
-      {ContentRef::block(id("listedButMissing")), false},
-      {ContentRef::block(id("task")), true},
-      {ContentRef::block(id("trashedTask")), false},
-      {ContentRef::block(id("orphan")), false},
-      {ContentRef::thought(id("live")), false},
+      {ContentRef::block(idOf("live")), true},
+      {ContentRef::block(idOf("trashed")), false},
+      {ContentRef::block(idOf("inTrashedThought")), false},
+      {ContentRef::block(idOf("listedButMissing")), false},
+      {ContentRef::block(idOf("task")), true},
+      {ContentRef::block(idOf("trashedTask")), false},
+      {ContentRef::block(idOf("orphan")), false},
+      {ContentRef::thought(idOf("live")), false},
   };
   for (const Case& c : cases) EXPECT_EQ(isAvailable(library, c.ref), c.available) << c.ref.id().toStdString();
 
@@ -50,8 +50,8 @@ TEST(Availability, WhatCountsAsAvailable) {
   EXPECT_EQ(source(library, ContentRef::thought(thoughtID('T')))->id, thoughtID('T'));
   EXPECT_EQ(content(library, ContentRef::thought(thoughtID('T'))).size(), 1u);
   EXPECT_EQ(content(library, ContentRef::thought(thoughtID('A'))), std::vector<Block>{paragraph("live")});
-  EXPECT_EQ(content(library, ContentRef::block(id("trashed"))), std::vector<Block>{paragraph("trashed")});
-  EXPECT_TRUE(content(library, ContentRef::block(id("nothing"))).empty());
+  EXPECT_EQ(content(library, ContentRef::block(idOf("trashed"))), std::vector<Block>{paragraph("trashed")});
+  EXPECT_TRUE(content(library, ContentRef::block(idOf("nothing"))).empty());
 }
 
 // The index is a hint: each entry is checked against the lists it names.
@@ -63,7 +63,7 @@ TEST(Availability, OwnersAreFoundThroughStaleAndMissingIndexEntries) {
   Thought trashedC = thoughtOf(base, 'C');
   trashedC.trashed = Timestamp{1};
   base.thoughts.set(trashedC.id, trashedC);
-  base.blocks.set(id("gone"), paragraph("gone"));
+  base.blocks.set(idOf("gone"), paragraph("gone"));
 
   struct Case {
     const char* name;
@@ -88,15 +88,15 @@ TEST(Availability, OwnersAreFoundThroughStaleAndMissingIndexEntries) {
   for (const Case& c : cases) {
     Collection library = base;
     if (c.entry)
-      library.blockLocations->set(id(c.block), *c.entry);
+      library.blockLocations->set(idOf(c.block), *c.entry);
     else
-      library.blockLocations->remove(id(c.block));
-    const BlockOwner owner = blockOwner(library, id(c.block));
+      library.blockLocations->remove(idOf(c.block));
+    const BlockOwner owner = blockOwner(library, idOf(c.block));
     EXPECT_EQ(owner.thought ? std::optional(owner.thought->id) : std::nullopt,
               c.owner ? std::optional(thoughtID(*c.owner)) : std::nullopt)
         << c.name;
     EXPECT_EQ(owner.listed, c.listed) << c.name;
-    EXPECT_EQ(isAvailable(library, ContentRef::block(id(c.block))), c.available) << c.name;
+    EXPECT_EQ(isAvailable(library, ContentRef::block(idOf(c.block))), c.available) << c.name;
   }
 }
 
@@ -106,7 +106,7 @@ TEST(Availability, WithoutAnIndexTheThoughtWithTheFirstIdWins) {
   addListedThought(library, 'C', {paragraph("shared")});
   addListedThought(library, 'B', {paragraph("shared")});
   addListedThought(library, 'D', {paragraph("shared")});
-  EXPECT_EQ(source(library, ContentRef::block(id("shared")))->id, thoughtID('B'));
+  EXPECT_EQ(source(library, ContentRef::block(idOf("shared")))->id, thoughtID('B'));
 }
 
 TEST(OwnedBlockIDs, ListedBlocksFirstThenUnlistedOnesTheIndexNamesInIdOrder) {
@@ -115,12 +115,12 @@ TEST(OwnedBlockIDs, ListedBlocksFirstThenUnlistedOnesTheIndexNamesInIdOrder) {
   addListedThought(library, 'B', {paragraph("elsewhere")});
   for (const char* unlisted : {"b2", "a1", "elsewhere", "s2"}) {
     if (std::string_view(unlisted) == "s2")
-      library.blocks.set(id(unlisted), standaloneTask(unlisted));
+      library.blocks.set(idOf(unlisted), standaloneTask(unlisted));
     else if (std::string_view(unlisted) != "elsewhere")
-      library.blocks.set(id(unlisted), paragraph(unlisted));
-    library.blockLocations->set(id(unlisted), BlockLocation{thoughtID('A'), 7});
+      library.blocks.set(idOf(unlisted), paragraph(unlisted));
+    library.blockLocations->set(idOf(unlisted), BlockLocation{thoughtID('A'), 7});
   }
-  library.blockLocations->set(id("missingRecord"), BlockLocation{thoughtID('A'), 0});
+  library.blockLocations->set(idOf("missingRecord"), BlockLocation{thoughtID('A'), 0});
   EXPECT_EQ(ownedBlockIDs(library, thoughtID('A')), ids({"m", "m", "a1", "b2", "missingRecord"}));
   EXPECT_TRUE(ownedBlockIDs(library, thoughtID('Z')).empty());
 
@@ -130,7 +130,7 @@ TEST(OwnedBlockIDs, ListedBlocksFirstThenUnlistedOnesTheIndexNamesInIdOrder) {
 
 TEST(Connect, MakesOrMarksAManualConnection) {
   const ContentRef a = ContentRef::thought(thoughtID('A'));
-  const ContentRef b = ContentRef::block(id("b"));
+  const ContentRef b = ContentRef::block(idOf("b"));
   Collection library;
   connect(library, a, a);
   EXPECT_TRUE(library.connections.empty());

@@ -7,7 +7,7 @@ using namespace velmora;
 namespace {
 
 // "id:indent" words, as in the outline tests.
-std::vector<Block> outline(const QString& words) {
+std::vector<Block> movesOutline(const QString& words) {
   std::vector<Block> blocks;
   for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
     const QStringList parts = word.split(u':');
@@ -16,7 +16,7 @@ std::vector<Block> outline(const QString& words) {
   return blocks;
 }
 
-QString shape(const std::vector<Block>& blocks) {
+QString movesShape(const std::vector<Block>& blocks) {
   QStringList words;
   for (const Block& block : blocks) words.push_back(block.id + u':' + QString::number(block.indent));
   return words.join(u' ');
@@ -44,7 +44,7 @@ TEST(BlockMoves, MovingSelectedSubtreesWithinAList) {
       {"a negative indent is applied", {"d"}, 0, -1, "d:-1 e:0 a:0 b:1 c:0 f:0"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shape(WritingStructure::moving(outline(start), c.ids, c.to, c.indent)), c.expected) << c.name;
+    EXPECT_EQ(movesShape(WritingStructure::moving(movesOutline(start), c.ids, c.to, c.indent)), c.expected) << c.name;
 }
 
 TEST(BlockMoves, MovingOneSubtreeWithinAList) {
@@ -67,11 +67,11 @@ TEST(BlockMoves, MovingOneSubtreeWithinAList) {
       {"down at a given indent", "a", 5, 2, "c:0 d:1 e:2 a:2 b:3 f:0"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shape(WritingStructure::moving(outline(start), c.id, c.to, c.indent)), c.expected) << c.name;
+    EXPECT_EQ(movesShape(WritingStructure::moving(movesOutline(start), c.id, c.to, c.indent)), c.expected) << c.name;
 }
 
 TEST(BlockMoves, SiblingMoveBoundary) {
-  const auto blocks = outline("p:0 a:1 x:2 b:1 q:0 c:1");
+  const auto blocks = movesOutline("p:0 a:1 x:2 b:1 q:0 c:1");
   struct Case {
     QString id;
     bool down;
@@ -92,12 +92,12 @@ TEST(BlockMoves, SiblingMoveBoundary) {
         << c.id.toStdString() << (c.down ? " down" : " up");
 }
 
-QString uuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+QString numberedUuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
 
 // Source S: a:0 b:1 c:1 (trashed) d:2 e:0, where d links to thought X.
 // Target T: t:0. X: x:0.
 struct MoveFixture : ::testing::Test {
-  const QString S = uuid(1), T = uuid(2), X = uuid(3);
+  const QString S = numberedUuid(1), T = numberedUuid(2), X = numberedUuid(3);
   Collection library;
 
   void SetUp() override {
@@ -176,10 +176,10 @@ TEST_F(MoveFixture, EmptiedSourceGetsOneEmptyParagraph) {
 TEST_F(MoveFixture, MoveBlocksRefusals) {
   const Collection before = library;
   moveBlocks(library, {"a"}, S, S);
-  moveBlocks(library, {"a"}, S, uuid(9));
+  moveBlocks(library, {"a"}, S, numberedUuid(9));
   moveBlocks(library, {"c"}, S, T); // trashed, so not among the readable blocks
   moveBlocks(library, {"x"}, S, T); // another thought's block
-  moveBlocks(library, {"a"}, uuid(9), T);
+  moveBlocks(library, {"a"}, numberedUuid(9), T);
   EXPECT_EQ(library, before);
   trash(T);
   const Collection trashedTarget = library;
@@ -206,7 +206,7 @@ TEST_F(MoveFixture, MoveBlockTakesItsUntrashedNestedBlocks) {
 TEST_F(MoveFixture, MoveBlockRefusals) {
   const Collection before = library;
   moveBlock(library, "c", T);      // trashed block
-  moveBlock(library, "a", uuid(9)); // missing target
+  moveBlock(library, "a", numberedUuid(9)); // missing target
   moveBlock(library, "a", S);       // its own thought
   moveBlock(library, "zz", T);      // no such block
   EXPECT_EQ(library, before);

@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/model/Connection.h"
 #include "core/model/ContentRef.h"
 

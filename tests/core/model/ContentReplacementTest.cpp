@@ -12,8 +12,8 @@ using namespace velmora::testing;
 
 namespace {
 
-constexpr Timestamp kNow{5000};
-constexpr Timestamp kEarlier{100};
+constexpr Timestamp kReplaceTime{5000};
+constexpr Timestamp kReplaceEarlier{100};
 
 class ReplaceContent : public ::testing::Test {
 protected:
@@ -34,28 +34,28 @@ protected:
 
 TEST_F(ReplaceContent, AnEmptyListLeavesOneNewEmptyParagraphAndTrashesEverythingElse) {
   Thought before = a();
-  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')), {}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')), {}, kReplaceTime));
   ASSERT_EQ(a().blocks.size(), 1u);
   const QString fresh = a().blocks[0];
   EXPECT_TRUE(readsAsUuid(fresh));
   EXPECT_EQ(*library.blocks.find(fresh), Block::make(fresh, BlockKind::paragraph, QString()));
-  for (const char* id : {"a1", "a2", "a3"}) EXPECT_EQ(trashDate(id), kNow) << id;
+  for (const char* id : {"a1", "a2", "a3"}) EXPECT_EQ(trashDate(id), kReplaceTime) << id;
   before.blocks = a().blocks;
   EXPECT_EQ(a(), before) << "only the list of the thought changes";
 }
 
 TEST_F(ReplaceContent, ADroppedBlockKeepsItsRecordAndItsOldLocationAndReturnsWhenGivenBack) {
   const Block a2 = *library.blocks.find(QStringLiteral("a2"));
-  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')), {paragraph("a3"), paragraph("a1")}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')), {paragraph("a3"), paragraph("a1")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"a3", "a1"}));
   EXPECT_EQ(*library.blocks.find(QStringLiteral("a2")), a2);
-  EXPECT_EQ(trashDate("a2"), kNow);
+  EXPECT_EQ(trashDate("a2"), kReplaceTime);
   EXPECT_EQ(locationOf("a2"), (BlockLocation{thoughtID('A'), 1}));
   EXPECT_EQ(locationOf("a3"), (BlockLocation{thoughtID('A'), 0}));
   EXPECT_EQ(locationOf("a1"), (BlockLocation{thoughtID('A'), 1}));
 
   ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')),
-                             {paragraph("a3"), paragraph("a2"), paragraph("a1")}, kNow));
+                             {paragraph("a3"), paragraph("a2"), paragraph("a1")}, kReplaceTime));
   EXPECT_EQ(trashDate("a2"), std::nullopt);
   EXPECT_EQ(locationOf("a2"), (BlockLocation{thoughtID('A'), 1}));
 }
@@ -93,16 +93,16 @@ TEST_F(ReplaceContent, BlocksAlreadyInTheTrashKeepTheirDateAndTheirPlace) {
     std::vector<Block> blocks;
     for (const QString& id : c.list) blocks.push_back(paragraph(id.toLatin1().constData()));
     addListedThought(lib, 'T', blocks);
-    for (const QString& id : c.trashed) lib.trashBlocks.set(id, kEarlier);
+    for (const QString& id : c.trashed) lib.trashBlocks.set(id, kReplaceEarlier);
     std::vector<Block> incoming;
     for (const QString& id : c.incoming) incoming.push_back(paragraph(id.toLatin1().constData()));
 
-    ASSERT_TRUE(replaceContent(lib, ContentRef::thought(thoughtID('T')), incoming, kNow)) << c.name;
+    ASSERT_TRUE(replaceContent(lib, ContentRef::thought(thoughtID('T')), incoming, kReplaceTime)) << c.name;
     const Thought& thought = thoughtOf(lib, 'T');
     EXPECT_EQ(thought.blocks, c.expected) << c.name;
     for (const QString& id : c.trashed) {
       const bool givenBack = std::find(c.incoming.begin(), c.incoming.end(), id) != c.incoming.end();
-      EXPECT_EQ(lib.trashBlocks.value(id, Timestamp{-1}), givenBack ? Timestamp{-1} : kEarlier) << c.name;
+      EXPECT_EQ(lib.trashBlocks.value(id, Timestamp{-1}), givenBack ? Timestamp{-1} : kReplaceEarlier) << c.name;
     }
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       if (std::count(c.expected.begin(), c.expected.end(), c.expected[i]) != 1) continue;
@@ -114,14 +114,14 @@ TEST_F(ReplaceContent, BlocksAlreadyInTheTrashKeepTheirDateAndTheirPlace) {
 TEST_F(ReplaceContent, EditingAThoughtKeepsATrashedBranchRestorableWhole) {
   Collection lib;
   addListedThought(lib, 'T', {paragraph("h"), paragraph("c1", 1), paragraph("c2", 2), paragraph("p")});
-  trashBlock(lib, QStringLiteral("c1"), kEarlier);
+  trashBlock(lib, QStringLiteral("c1"), kReplaceEarlier);
   ASSERT_EQ(trashedBranchIDs(lib, QStringLiteral("c1")), ids({"c1", "c2"}));
 
   // The editor shows only h and p; the user changes h's text.
   Block h = paragraph("h");
   h.text = QStringLiteral("changed");
-  ASSERT_TRUE(replaceContent(lib, ContentRef::thought(thoughtID('T')), {h, paragraph("p")}, kNow));
-  EXPECT_EQ(lib.trashBlocks.value(QStringLiteral("c2")), kEarlier);
+  ASSERT_TRUE(replaceContent(lib, ContentRef::thought(thoughtID('T')), {h, paragraph("p")}, kReplaceTime));
+  EXPECT_EQ(lib.trashBlocks.value(QStringLiteral("c2")), kReplaceEarlier);
 
   restore(lib, ContentRef::block(QStringLiteral("c1")));
   EXPECT_TRUE(lib.trashBlocks.empty());
@@ -129,11 +129,11 @@ TEST_F(ReplaceContent, EditingAThoughtKeepsATrashedBranchRestorableWhole) {
 }
 
 TEST_F(ReplaceContent, ABlockReferenceSplicesTheNewIdsInPlaceOfTheBlock) {
-  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a2")), {paragraph("a2"), paragraph("n")}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a2")), {paragraph("a2"), paragraph("n")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"a1", "a2", "n", "a3"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(library.blockLocations->value(a().blocks[i]), (BlockLocation{thoughtID('A'), i}));
 
-  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a1")), {paragraph("m")}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a1")), {paragraph("m")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"m", "a2", "n", "a3"}));
   EXPECT_TRUE(library.blocks.contains(QStringLiteral("a1")));
   EXPECT_TRUE(library.trashBlocks.empty()) << "the replaced block itself is not trashed";
@@ -155,7 +155,7 @@ TEST_F(ReplaceContent, ContentThatCannotBeResolvedIsLeftAlone) {
   };
   for (const Case& c : cases) {
     Collection lib = unowned;
-    EXPECT_FALSE(replaceContent(lib, c.ref, {paragraph("n")}, kNow)) << c.name;
+    EXPECT_FALSE(replaceContent(lib, c.ref, {paragraph("n")}, kReplaceTime)) << c.name;
     EXPECT_EQ(lib, unowned) << c.name;
   }
 }
@@ -165,12 +165,12 @@ TEST_F(ReplaceContent, AStandaloneTaskStaysAStandaloneTaskWhateverItBecomes) {
   const Collection before = library;
   const Block todo = Block::make(QStringLiteral("s"), BlockKind::todo, QStringLiteral("task"));
   const Block heading = Block::make(QStringLiteral("n"), BlockKind::heading1, QStringLiteral("next"));
-  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("s")), {todo, heading}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("s")), {todo, heading}, kReplaceTime));
 
   EXPECT_EQ(library.blocks.find(QStringLiteral("s"))->task, standaloneTask("s").task) << "the stored planning";
   const Block& n = *library.blocks.find(QStringLiteral("n"));
   EXPECT_EQ(n.kind, BlockKind::todo);
-  EXPECT_EQ(n.task, TaskPlanning::make(true, kNow));
+  EXPECT_EQ(n.task, TaskPlanning::make(true, kReplaceTime));
   EXPECT_EQ(library.thoughts, before.thoughts);
   EXPECT_EQ(library.blockLocations, before.blockLocations);
   EXPECT_EQ(library.trashBlocks, before.trashBlocks);
@@ -180,7 +180,7 @@ TEST_F(ReplaceContent, ATaskWrittenIntoAThoughtIsNoLongerStandalone) {
   library.blocks.set(QStringLiteral("s"), standaloneTask("s"));
   ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('B')),
                              {paragraph("b1"), Block::make(QStringLiteral("s"), BlockKind::todo, QStringLiteral("x"))},
-                             kNow));
+                             kReplaceTime));
   TaskPlanning expected = *standaloneTask("s").task;
   expected.standalone = false;
   EXPECT_EQ(library.blocks.find(QStringLiteral("s"))->task, expected);
@@ -189,7 +189,7 @@ TEST_F(ReplaceContent, ATaskWrittenIntoAThoughtIsNoLongerStandalone) {
 
 TEST_F(ReplaceContent, MakesAMissingIndexPresentAndReconcilesReferences) {
   library.blockLocations.reset();
-  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('B')), {linking("b1", 'A')}, kNow));
+  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('B')), {linking("b1", 'A')}, kReplaceTime));
   ASSERT_TRUE(library.blockLocations);
   EXPECT_EQ(library.blockLocations->size(), 1);
   const Connection* connection = library.connections.find(Connection::idBetween(
@@ -201,13 +201,13 @@ TEST_F(ReplaceContent, MakesAMissingIndexPresentAndReconcilesReferences) {
 TEST(AddThought, TheDefaultThoughtHoldsOneEmptyParagraph) {
   Collection library;
   library.blockLocations.reset();
-  const ContentRef ref = addThought(library, QString(), kNow);
+  const ContentRef ref = addThought(library, QString(), kReplaceTime);
   ASSERT_TRUE(ref.isThought());
   EXPECT_TRUE(readsAsUuid(ref.rawID));
   const Thought& thought = *library.thoughts.find(ref.rawID);
   EXPECT_EQ(thought.title, QString());
-  EXPECT_EQ(thought.created, kNow);
-  EXPECT_EQ(thought.opened, kNow);
+  EXPECT_EQ(thought.created, kReplaceTime);
+  EXPECT_EQ(thought.opened, kReplaceTime);
   EXPECT_FALSE(thought.titleIsUserChosen || thought.trashed || thought.importedSource);
   ASSERT_EQ(thought.blocks.size(), 1u);
   EXPECT_EQ(library.blocks.find(thought.blocks[0])->kind, BlockKind::paragraph);
@@ -217,11 +217,11 @@ TEST(AddThought, TheDefaultThoughtHoldsOneEmptyParagraph) {
 TEST(AddThought, StoresTheBlocksAsGivenAndConnectsItsLinks) {
   Collection library;
   addListedThought(library, 'A', {paragraph("a1")});
-  library.trashBlocks.set(QStringLiteral("x"), kEarlier);
+  library.trashBlocks.set(QStringLiteral("x"), kReplaceEarlier);
   Block task = standaloneTask("t");
   task.checked = true;
   const ContentRef ref = addThought(library, QStringLiteral("  Title "),
-                                    {linking("x", 'A'), task, paragraph("x")}, kNow);
+                                    {linking("x", 'A'), task, paragraph("x")}, kReplaceTime);
   const Thought& thought = *library.thoughts.find(ref.rawID);
   EXPECT_EQ(thought.title, QStringLiteral("  Title "));
   EXPECT_EQ(thought.blocks, ids({"x", "t", "x"}));
@@ -235,7 +235,7 @@ TEST(AddThought, StoresTheBlocksAsGivenAndConnectsItsLinks) {
   // x was in the trash (and its linking record is replaced), so only a new
   // thought shows the connection a link makes.
   EXPECT_TRUE(library.connections.empty());
-  const ContentRef linked = addThought(library, QString(), {linking("y", 'A')}, kNow);
+  const ContentRef linked = addThought(library, QString(), {linking("y", 'A')}, kReplaceTime);
   const Connection* connection =
       library.connections.find(Connection::idBetween(ContentRef::thought(thoughtID('A')), linked));
   ASSERT_TRUE(connection);

@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/model/LinkMention.h"
 
 #include <gtest/gtest.h>

@@ -6,13 +6,13 @@ using namespace velmora;
 
 namespace {
 
-const QString kChip = QString(QChar(0xFFFC));
+const QString kObjectChip = QString(QChar(0xFFFC));
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString uuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
-QString thoughtLink(int n) { return QStringLiteral("velmora://thought/") + uuid(n); }
+QString uuidNumber(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+QString numberedThoughtLink(int n) { return QStringLiteral("velmora://thought/") + uuidNumber(n); }
 
-TextMark linkChip(qsizetype at, QString url, std::optional<QString> title = std::nullopt) {
+TextMark chipLinkingTo(qsizetype at, QString url, std::optional<QString> title = std::nullopt) {
   TextMark mark;
   mark.start = at;
   mark.length = 1;
@@ -30,7 +30,7 @@ TextMark dateChip(qsizetype at) {
   return mark;
 }
 
-Block paragraph(QString id, QString text, std::vector<TextMark> marks = {}) {
+Block textParagraph(QString id, QString text, std::vector<TextMark> marks = {}) {
   return Block::make(std::move(id), BlockKind::paragraph, std::move(text), std::move(marks));
 }
 
@@ -54,7 +54,7 @@ struct Library {
 
 TEST(ReadableText, ChipsReadAsWords) {
   const QString url = QStringLiteral("https://example.com/a");
-  TextMark wide = linkChip(1, url);
+  TextMark wide = chipLinkingTo(1, url);
   wide.length = 2;
   TextMark plainMark;
   plainMark.start = 1;
@@ -66,19 +66,19 @@ TEST(ReadableText, ChipsReadAsWords) {
     QString expected;
   };
   const Case cases[] = {
-      {"no title", "a" + kChip, {linkChip(1, url)}, "a" + url},
-      {"title is the url", kChip, {linkChip(0, url, url)}, url},
-      {"other title", kChip, {linkChip(0, url, QStringLiteral("Page"))}, "Page (" + url + ")"},
-      {"date", "on " + kChip, {dateChip(3)}, "on " + someDate().label(QLocale())},
-      {"two chips keep their places", kChip + "-" + kChip,
-       {linkChip(0, QStringLiteral("x")), linkChip(2, QStringLiteral("yy"))}, QStringLiteral("x-yy")},
-      {"first of two marks at one place", kChip, {linkChip(0, QStringLiteral("x")), linkChip(0, QStringLiteral("y"))},
+      {"no title", "a" + kObjectChip, {chipLinkingTo(1, url)}, "a" + url},
+      {"title is the url", kObjectChip, {chipLinkingTo(0, url, url)}, url},
+      {"other title", kObjectChip, {chipLinkingTo(0, url, QStringLiteral("Page"))}, "Page (" + url + ")"},
+      {"date", "on " + kObjectChip, {dateChip(3)}, "on " + someDate().label(QLocale())},
+      {"two chips keep their places", kObjectChip + "-" + kObjectChip,
+       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(2, QStringLiteral("yy"))}, QStringLiteral("x-yy")},
+      {"first of two marks at one place", kObjectChip, {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(0, QStringLiteral("y"))},
        QStringLiteral("x")},
-      {"no mark", "a" + kChip, {}, "a" + kChip},
-      {"mark of length 2", "a" + kChip + "b", {wide}, "a" + kChip + "b"},
-      {"mark without a mention", "a" + kChip, {plainMark}, "a" + kChip},
-      {"mark off a chip", QStringLiteral("ab"), {linkChip(1, url)}, QStringLiteral("ab")},
-      {"mark beyond the text", kChip, {linkChip(5, url), linkChip(-1, url)}, kChip},
+      {"no mark", "a" + kObjectChip, {}, "a" + kObjectChip},
+      {"mark of length 2", "a" + kObjectChip + "b", {wide}, "a" + kObjectChip + "b"},
+      {"mark without a mention", "a" + kObjectChip, {plainMark}, "a" + kObjectChip},
+      {"mark off a chip", QStringLiteral("ab"), {chipLinkingTo(1, url)}, QStringLiteral("ab")},
+      {"mark beyond the text", kObjectChip, {chipLinkingTo(5, url), chipLinkingTo(-1, url)}, kObjectChip},
   };
   for (const Case& c : cases) EXPECT_EQ(InlineText::readable(c.text, c.marks), c.expected) << c.name;
 }
@@ -88,20 +88,20 @@ TEST(ReadableText, LinkLabelNamesChipsWithoutOverridingAStoredTitle) {
     if (url == u"known") return QStringLiteral("Label");
     return std::nullopt;
   };
-  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"))}, label), QStringLiteral("Label"));
-  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"), QString())}, label),
+  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"))}, label), QStringLiteral("Label"));
+  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"), QString())}, label),
             QStringLiteral("Label"));
-  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("known"), QStringLiteral("T"))}, label),
+  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"), QStringLiteral("T"))}, label),
             QStringLiteral("T"));
-  EXPECT_EQ(InlineText::readable(kChip, {linkChip(0, QStringLiteral("other"), QStringLiteral("T"))}, label),
+  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("other"), QStringLiteral("T"))}, label),
             QStringLiteral("T (other)"));
 }
 
 TEST(ReadableText, PlainTextOfTablesAndMedia) {
   Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
-                            {{QStringLiteral("a"), kChip}, {QStringLiteral("c"), QStringLiteral("d")}});
+                            {{QStringLiteral("a"), kObjectChip}, {QStringLiteral("c"), QStringLiteral("d")}});
   // Marks for the first row only, and one of them short.
-  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{}, {linkChip(0, QStringLiteral("b"))}}};
+  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{}, {chipLinkingTo(0, QStringLiteral("b"))}}};
   EXPECT_EQ(plainText(table), "a" + kDot + "b\nc" + kDot + "d");
   EXPECT_EQ(readableCells(table),
             (std::vector<std::vector<QString>>{{QStringLiteral("a"), QStringLiteral("b")},
@@ -124,64 +124,64 @@ TEST(ReadableText, PlainTextOfTablesAndMedia) {
 
 TEST(ReadableText, ThoughtLinksReadAsTheirThoughts) {
   Library lib;
-  lib.add(uuid(1), QStringLiteral("  Renamed\n"), {paragraph(QStringLiteral("b1"), QStringLiteral("x"))});
-  lib.add(uuid(2), QString(), {paragraph(QStringLiteral("b2"), QStringLiteral(" "))});
-  lib.add(uuid(3), QString(), {paragraph(QStringLiteral("b3"), QStringLiteral("Some  words"))});
+  lib.add(uuidNumber(1), QStringLiteral("  Renamed\n"), {textParagraph(QStringLiteral("b1"), QStringLiteral("x"))});
+  lib.add(uuidNumber(2), QString(), {textParagraph(QStringLiteral("b2"), QStringLiteral(" "))});
+  lib.add(uuidNumber(3), QString(), {textParagraph(QStringLiteral("b3"), QStringLiteral("Some  words"))});
   struct Case {
     const char* name;
     TextMark chip;
     QString expected;
   };
   const Case cases[] = {
-      {"stored title wins", linkChip(0, thoughtLink(1), QStringLiteral("Old name")), "Old name"},
-      {"current trimmed title", linkChip(0, thoughtLink(1)), "Renamed"},
-      {"missing thought", linkChip(0, thoughtLink(9)), "Unavailable thought"},
-      {"not a thought id", linkChip(0, QStringLiteral("velmora://thought/nope")), "Unavailable thought"},
-      {"untitled and empty", linkChip(0, thoughtLink(2)), "Untitled thought"},
-      {"untitled with writing", linkChip(0, thoughtLink(3)), "Some words"},
-      {"other prefix case", linkChip(0, QStringLiteral("Velmora://thought/") + uuid(1)),
-       QStringLiteral("Velmora://thought/") + uuid(1)},
+      {"stored title wins", chipLinkingTo(0, numberedThoughtLink(1), QStringLiteral("Old name")), "Old name"},
+      {"current trimmed title", chipLinkingTo(0, numberedThoughtLink(1)), "Renamed"},
+      {"missing thought", chipLinkingTo(0, numberedThoughtLink(9)), "Unavailable thought"},
+      {"not a thought id", chipLinkingTo(0, QStringLiteral("velmora://thought/nope")), "Unavailable thought"},
+      {"untitled and empty", chipLinkingTo(0, numberedThoughtLink(2)), "Untitled thought"},
+      {"untitled with writing", chipLinkingTo(0, numberedThoughtLink(3)), "Some words"},
+      {"other prefix case", chipLinkingTo(0, QStringLiteral("Velmora://thought/") + uuidNumber(1)),
+       QStringLiteral("Velmora://thought/") + uuidNumber(1)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(readableBlock(lib.value, paragraph(QStringLiteral("p"), kChip, {c.chip}), {}), c.expected) << c.name;
+    EXPECT_EQ(readableBlock(lib.value, textParagraph(QStringLiteral("p"), kObjectChip, {c.chip}), {}), c.expected) << c.name;
 
   Block table = Block::make(QStringLiteral("t"), BlockKind::table, QString(), {}, false, 0,
-                            {{kChip, QStringLiteral("z")}});
-  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{linkChip(0, thoughtLink(1))}}};
+                            {{kObjectChip, QStringLiteral("z")}});
+  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{chipLinkingTo(0, numberedThoughtLink(1))}}};
   EXPECT_EQ(readableBlock(lib.value, table, {}), "Renamed" + kDot + "z");
 }
 
 TEST(ReadableText, LinksBetweenUntitledThoughtsStopAtTheVisitedBound) {
   Library lib;
   // A thought whose only writing links to itself.
-  lib.add(uuid(10), QString(), {paragraph(QStringLiteral("s"), kChip, {linkChip(0, thoughtLink(10))})});
-  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuid(10)), 72), QStringLiteral("Linked thought"));
-  EXPECT_EQ(displayName(lib.value, ContentRef::thought(uuid(10))), QStringLiteral("Linked thought"));
+  lib.add(uuidNumber(10), QString(), {textParagraph(QStringLiteral("s"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(10))})});
+  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuidNumber(10)), 72), QStringLiteral("Linked thought"));
+  EXPECT_EQ(displayName(lib.value, ContentRef::thought(uuidNumber(10))), QStringLiteral("Linked thought"));
 
   // A chain: each thought says its number and links to the next.
   const QStringList words{"one", "two", "three", "four", "five"};
   for (int i = 1; i <= 5; ++i)
-    lib.add(uuid(i), QString(),
-            {paragraph(QStringLiteral("c%1").arg(i), words[i - 1] + " " + kChip,
-                       {linkChip(words[i - 1].size() + 1, thoughtLink(i + 1))})});
-  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuid(1)), 200),
+    lib.add(uuidNumber(i), QString(),
+            {textParagraph(QStringLiteral("c%1").arg(i), words[i - 1] + " " + kObjectChip,
+                       {chipLinkingTo(words[i - 1].size() + 1, numberedThoughtLink(i + 1))})});
+  EXPECT_EQ(preview(lib.value, ContentRef::thought(uuidNumber(1)), 200),
             QStringLiteral("one two three four Linked thought"));
 }
 
 TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
   Library lib;
   lib.add(QStringLiteral("T"), QString(),
-          {paragraph(QStringLiteral("b1"), QStringLiteral("Hello  world")),
-           paragraph(QStringLiteral("b2"), QStringLiteral("  next\r\n"))});
+          {textParagraph(QStringLiteral("b1"), QStringLiteral("Hello  world")),
+           textParagraph(QStringLiteral("b2"), QStringLiteral("  next\r\n"))});
   const QString cluster = QStringLiteral("e\u0301");                         // e and a combining accent
   const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one emoji
   lib.add(QStringLiteral("G"), QString(),
-          {paragraph(QStringLiteral("g1"), "\n\t " + cluster + family + "x \u00A0"),
-           paragraph(QStringLiteral("g2"), QStringLiteral("\u2028")), paragraph(QStringLiteral("g3"), "y")});
+          {textParagraph(QStringLiteral("g1"), "\n\t " + cluster + family + "x \u00A0"),
+           textParagraph(QStringLiteral("g2"), QStringLiteral("\u2028")), textParagraph(QStringLiteral("g3"), "y")});
   // A label that starts with a combining accent joins the character before
   // the chip, so that character is only complete once the label is read.
   lib.add(QStringLiteral("C"), QString(),
-          {paragraph(QStringLiteral("c1"), "ab" + kChip, {linkChip(2, "u", QStringLiteral("\u0301x"))})});
+          {textParagraph(QStringLiteral("c1"), "ab" + kObjectChip, {chipLinkingTo(2, "u", QStringLiteral("\u0301x"))})});
   struct Case {
     QString thought;
     int limit;
@@ -209,8 +209,8 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
 TEST(ReadableText, TrashedBlocksAndThoughts) {
   Library lib;
   Thought thought = lib.add(QStringLiteral("T"), QStringLiteral("Title"),
-                             {paragraph(QStringLiteral("b1"), QStringLiteral("gone")),
-                              paragraph(QStringLiteral("b2"), QString()), paragraph(QStringLiteral("b3"), "kept")});
+                             {textParagraph(QStringLiteral("b1"), QStringLiteral("gone")),
+                              textParagraph(QStringLiteral("b2"), QString()), textParagraph(QStringLiteral("b3"), "kept")});
   thought.blocks.push_back(QStringLiteral("missing"));
   thought.trashed = Timestamp{5};
   lib.update(thought);
@@ -243,7 +243,7 @@ TEST(ReadableText, TitlesAndDisplayNames) {
   };
   for (const Case& c : cases) {
     Library lib;
-    Thought thought = lib.add(QStringLiteral("T"), c.title, {paragraph(QStringLiteral("b"), c.writing)});
+    Thought thought = lib.add(QStringLiteral("T"), c.title, {textParagraph(QStringLiteral("b"), c.writing)});
     thought.titleIsUserChosen = c.chosen;
     if (c.isImported) thought.importedSource = imported;
     lib.update(thought);
@@ -252,7 +252,7 @@ TEST(ReadableText, TitlesAndDisplayNames) {
   }
 
   Library lib;
-  lib.add(QStringLiteral("T"), QStringLiteral("Title"), {paragraph(QStringLiteral("b"), QStringLiteral("Body"))});
+  lib.add(QStringLiteral("T"), QStringLiteral("Title"), {textParagraph(QStringLiteral("b"), QStringLiteral("Body"))});
   EXPECT_EQ(generatedTitle(lib.value, ContentRef::block("b")), std::nullopt);
   EXPECT_EQ(displayName(lib.value, ContentRef::block("b")), QStringLiteral("Body"));
   EXPECT_EQ(displayName(lib.value, ContentRef::thought("nope")), QStringLiteral("Untitled thought"));

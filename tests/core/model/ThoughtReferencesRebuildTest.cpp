@@ -106,8 +106,8 @@ void expectSameRebuild(const Collection& library, const std::string& name) {
 
 // ---- Hand-made corner cases -------------------------------------------------
 
-ContentRef t(char letter) { return ContentRef::thought(thoughtID(letter)); }
-ContentRef t(const QString& id) { return ContentRef::thought(id); }
+ContentRef thoughtRef(char letter) { return ContentRef::thought(thoughtID(letter)); }
+ContentRef thoughtRef(const QString& id) { return ContentRef::thought(id); }
 
 Block linkingTo(const char* id, const QString& address) {
   TextMark mark{0, 4};
@@ -167,14 +167,14 @@ Collection cornerCases() {
   // Connections: manual with and without stale data, reference-only with no
   // link left, one to a block, and records filed under a key that is not
   // their ends' id.
-  const Connection manualAB{t('A'), t('B'), true, ids({"stale"})};
-  const Connection manualCE{t('C'), t('E'), std::nullopt, std::nullopt};
-  const Connection oldReference{t('B'), t('E'), false, ids({"nothing"})};
-  const Connection toBlock{t('A'), ContentRef::block(QStringLiteral("c2")), std::nullopt, std::nullopt};
+  const Connection manualAB{thoughtRef('A'), thoughtRef('B'), true, ids({"stale"})};
+  const Connection manualCE{thoughtRef('C'), thoughtRef('E'), std::nullopt, std::nullopt};
+  const Connection oldReference{thoughtRef('B'), thoughtRef('E'), false, ids({"nothing"})};
+  const Connection toBlock{thoughtRef('A'), ContentRef::block(QStringLiteral("c2")), std::nullopt, std::nullopt};
   for (const Connection& c : {manualAB, manualCE, oldReference, toBlock}) library.connections.set(c.id(), c);
-  library.connections.set(Connection::idBetween(t('C'), t('D')),
-                          Connection{t('A'), t('E'), std::nullopt, std::nullopt});
-  library.connections.set(Connection::idBetween(t('A'), t('D')), Connection{t('B'), t('C'), false, ids({"x"})});
+  library.connections.set(Connection::idBetween(thoughtRef('C'), thoughtRef('D')),
+                          Connection{thoughtRef('A'), thoughtRef('E'), std::nullopt, std::nullopt});
+  library.connections.set(Connection::idBetween(thoughtRef('A'), thoughtRef('D')), Connection{thoughtRef('B'), thoughtRef('C'), false, ids({"x"})});
   return library;
 }
 
@@ -186,11 +186,11 @@ TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnCornerCases) {
   rebuildNativeReferences(rebuilt);
   // The fixture reaches what it is meant to: the full parse, a block listed
   // by two thoughts, a trashed thought's links, a record under a foreign key.
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(t('B'), t('C')))->referenceBlocks, ids({"trailing"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('C')))->referenceBlocks, ids({"trailing"}));
   // C's chip to D lands with the record that C–D's key holds, whose ends are A and E.
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(t('A'), t('E')))->referenceBlocks, ids({"c2", "twice"}));
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(t('B'), t('E')))->referenceBlocks, ids({"twice"}));
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(t('D'), t('E')))->referenceBlocks, ids({"dE"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('A'), thoughtRef('E')))->referenceBlocks, ids({"c2", "twice"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('E')))->referenceBlocks, ids({"twice"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('D'), thoughtRef('E')))->referenceBlocks, ids({"dE"}));
 
   // Without an index, and without any connection.
   Collection noIndex = library;
@@ -266,8 +266,8 @@ Collection damagedLibrary(std::uint64_t seed, int thoughts = 60, int blocks = 60
       break;
     }
     case 5: { // a hand-made connection, sometimes carrying stale reference data
-      const ContentRef a = t(anyThought());
-      const ContentRef b = t(anyThought());
+      const ContentRef a = thoughtRef(anyThought());
+      const ContentRef b = thoughtRef(anyThought());
       if (a == b) break;
       Connection connection{a, b, pick(2) == 0 ? std::optional(true) : std::nullopt, std::nullopt};
       if (pick(2) == 0) connection.referenceBlocks = std::vector<QString>{anyBlock()};
@@ -275,9 +275,9 @@ Collection damagedLibrary(std::uint64_t seed, int thoughts = 60, int blocks = 60
       break;
     }
     case 6: { // a record filed under another pair's key
-      const ContentRef a = t(anyThought());
-      const ContentRef b = t(anyThought());
-      const ContentRef c = t(anyThought());
+      const ContentRef a = thoughtRef(anyThought());
+      const ContentRef b = thoughtRef(anyThought());
+      const ContentRef c = thoughtRef(anyThought());
       if (a == b) break;
       library.connections.set(Connection::idBetween(a, b),
                               Connection{a, c, pick(2) == 0 ? std::optional(false) : std::nullopt, std::nullopt});
@@ -315,8 +315,8 @@ TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnLargeDamagedLibraries) {
     auto anyThought = [&] { return thoughtIDs[random() % thoughtIDs.size()]; };
     // Stale connections of every kind: manual, reference-only, with lists.
     for (int i = 0; i < 5000; ++i) {
-      const ContentRef a = t(anyThought());
-      const ContentRef b = t(anyThought());
+      const ContentRef a = thoughtRef(anyThought());
+      const ContentRef b = thoughtRef(anyThought());
       if (a == b) continue;
       const std::optional<bool> manual = std::array<std::optional<bool>, 3>{std::nullopt, true, false}[random() % 3];
       Connection connection{a, b, manual, std::nullopt};

@@ -12,9 +12,9 @@ using namespace velmora::testing;
 namespace {
 
 constexpr Timestamp kHourAgo{1000};
-constexpr Timestamp kNow{4600};
+constexpr Timestamp kTrashTime{4600};
 
-QString id(const char* name) { return QString::fromLatin1(name); }
+QString trashedID(const char* name) { return QString::fromLatin1(name); }
 
 // h at 0 with children at 1, 2, 1, then a sibling at 0.
 class TrashOutline : public ::testing::Test {
@@ -34,49 +34,49 @@ protected:
 };
 
 TEST_F(TrashOutline, TrashingABlockTakesItsNestedBlocksWithOneDate) {
-  trashBlock(library, id("h"), kNow);
-  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kNow}, {"c1", kNow}, {"g", kNow}, {"c2", kNow}}));
+  trashBlock(library, trashedID("h"), kTrashTime);
+  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kTrashTime}, {"c1", kTrashTime}, {"g", kTrashTime}, {"c2", kTrashTime}}));
   EXPECT_EQ(thoughtOf(library, 'A').blocks.size(), 5u) << "trashed blocks stay listed";
-  EXPECT_EQ(trashedBranchIDs(library, id("h")), ids({"h", "c1", "g", "c2"}));
+  EXPECT_EQ(trashedBranchIDs(library, trashedID("h")), ids({"h", "c1", "g", "c2"}));
 
   const Collection trashed = library;
-  trashBlock(library, id("c1"), Timestamp{9999});
-  trashBlock(library, id("nothing"), Timestamp{9999});
+  trashBlock(library, trashedID("c1"), Timestamp{9999});
+  trashBlock(library, trashedID("nothing"), Timestamp{9999});
   EXPECT_EQ(library, trashed);
 }
 
 TEST_F(TrashOutline, AnEarlierTrashedChildKeepsItsDateAndStaysABranchOfItsOwn) {
-  trashBlock(library, id("g"), kHourAgo);
-  trashBlock(library, id("h"), kNow);
-  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kNow}, {"c1", kNow}, {"g", kHourAgo}, {"c2", kNow}}));
-  EXPECT_EQ(trashedBranchIDs(library, id("h")), ids({"h", "c1", "c2"}));
-  EXPECT_EQ(trashedBranchIDs(library, id("g")), ids({"g"}));
+  trashBlock(library, trashedID("g"), kHourAgo);
+  trashBlock(library, trashedID("h"), kTrashTime);
+  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kTrashTime}, {"c1", kTrashTime}, {"g", kHourAgo}, {"c2", kTrashTime}}));
+  EXPECT_EQ(trashedBranchIDs(library, trashedID("h")), ids({"h", "c1", "c2"}));
+  EXPECT_EQ(trashedBranchIDs(library, trashedID("g")), ids({"g"}));
   EXPECT_EQ(trashBranchGroups(library), (std::map<QString, std::vector<QString>>{{"h", ids({"c1", "c2"})}}));
   EXPECT_EQ(groupedTrashDescendants(library), (std::set<QString>{"c1", "c2"}));
 
-  restore(library, ContentRef::block(id("h")));
+  restore(library, ContentRef::block(trashedID("h")));
   EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"g", kHourAgo}}));
 }
 
 TEST_F(TrashOutline, BranchQueriesOnBlocksOutsideTheUsualShape) {
-  library.blocks.set(id("task"), standaloneTask("task"));
-  trashBlock(library, id("task"), kNow);
+  library.blocks.set(trashedID("task"), standaloneTask("task"));
+  trashBlock(library, trashedID("task"), kTrashTime);
   EXPECT_EQ(library.trashBlocks.size(), 1);
-  EXPECT_EQ(trashedBranchIDs(library, id("task")), ids({"task"})) << "no owner: the root alone";
-  EXPECT_TRUE(trashedBranchIDs(library, id("h")).empty()) << "not trashed";
+  EXPECT_EQ(trashedBranchIDs(library, trashedID("task")), ids({"task"})) << "no owner: the root alone";
+  EXPECT_TRUE(trashedBranchIDs(library, trashedID("h")).empty()) << "not trashed";
   EXPECT_TRUE(trashBranchGroups(library).empty());
 
-  trashBlock(library, id("s"), kNow);
+  trashBlock(library, trashedID("s"), kTrashTime);
   EXPECT_TRUE(trashBranchGroups(library).empty()) << "a root without trashed children has no key";
   EXPECT_TRUE(groupedTrashDescendants(library).empty());
 
   Collection inTrashedThought;
   addListedThought(inTrashedThought, 'T', {paragraph("p"), paragraph("q", 1)});
-  trashBlock(inTrashedThought, id("p"), kNow);
+  trashBlock(inTrashedThought, trashedID("p"), kTrashTime);
   Thought t = thoughtOf(inTrashedThought, 'T');
-  t.trashed = kNow;
+  t.trashed = kTrashTime;
   inTrashedThought.thoughts.set(t.id, t);
-  EXPECT_EQ(trashedBranchIDs(inTrashedThought, id("p")), ids({"p", "q"}));
+  EXPECT_EQ(trashedBranchIDs(inTrashedThought, trashedID("p")), ids({"p", "q"}));
   EXPECT_TRUE(trashBranchGroups(inTrashedThought).empty());
 }
 
@@ -92,10 +92,10 @@ TEST_F(TrashOutline, RestoringADroppedBlockPutsItBackAtItsRecordedPosition) {
   };
   for (const Case& c : cases) {
     Collection lib = library;
-    lib.blocks.set(id("x"), paragraph("x"));
-    lib.trashBlocks.set(id("x"), kHourAgo);
-    lib.blockLocations->set(id("x"), BlockLocation{thoughtID('A'), c.index});
-    restore(lib, ContentRef::block(id("x")));
+    lib.blocks.set(trashedID("x"), paragraph("x"));
+    lib.trashBlocks.set(trashedID("x"), kHourAgo);
+    lib.blockLocations->set(trashedID("x"), BlockLocation{thoughtID('A'), c.index});
+    restore(lib, ContentRef::block(trashedID("x")));
     EXPECT_EQ(thoughtOf(lib, 'A').blocks, c.expected) << c.name;
     EXPECT_TRUE(lib.trashBlocks.empty()) << c.name;
     for (std::size_t i = 0; i < c.expected.size(); ++i)
@@ -103,21 +103,21 @@ TEST_F(TrashOutline, RestoringADroppedBlockPutsItBackAtItsRecordedPosition) {
   }
 
   // Without a usable entry it only leaves the trash.
-  library.blocks.set(id("y"), paragraph("y"));
-  library.trashBlocks.set(id("y"), kHourAgo);
-  restore(library, ContentRef::block(id("y")));
+  library.blocks.set(trashedID("y"), paragraph("y"));
+  library.trashBlocks.set(trashedID("y"), kHourAgo);
+  restore(library, ContentRef::block(trashedID("y")));
   EXPECT_TRUE(library.trashBlocks.empty());
-  EXPECT_FALSE(isAvailable(library, ContentRef::block(id("y"))));
+  EXPECT_FALSE(isAvailable(library, ContentRef::block(trashedID("y"))));
 }
 
 TEST_F(TrashOutline, RestoringAThoughtLeavesItsTrashedBlocksInTheTrash) {
-  trashBlock(library, id("s"), kNow);
+  trashBlock(library, trashedID("s"), kTrashTime);
   Thought a = thoughtOf(library, 'A');
-  a.trashed = kNow;
+  a.trashed = kTrashTime;
   library.thoughts.set(a.id, a);
   restore(library, ContentRef::thought(a.id));
   EXPECT_FALSE(thoughtOf(library, 'A').trashed);
-  EXPECT_TRUE(library.trashBlocks.contains(id("s")));
+  EXPECT_TRUE(library.trashBlocks.contains(trashedID("s")));
 }
 
 TEST(TrashReferences, TrashingTheOnlyLinkingBlockRemovesTheConnectionAndRestoringBringsItBack) {
@@ -128,9 +128,9 @@ TEST(TrashReferences, TrashingTheOnlyLinkingBlockRemovesTheConnectionAndRestorin
   const Collection::Connections linked = library.connections;
   ASSERT_EQ(linked.size(), 1);
 
-  trashBlock(library, id("b1"), kNow);
+  trashBlock(library, trashedID("b1"), kTrashTime);
   EXPECT_TRUE(library.connections.empty());
-  restore(library, ContentRef::block(id("b1")));
+  restore(library, ContentRef::block(trashedID("b1")));
   EXPECT_EQ(library.connections, linked);
 }
 

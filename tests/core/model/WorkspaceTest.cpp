@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/model/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ struct KeyCase {
   bool decodes;
 };
 
-class WorkspaceKeys : public testing::TestWithParam<KeyCase> {};
+class WorkspaceKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(WorkspaceKeys, RequiredAndOptionalKeys) {
   const std::pair<const char*, const char*> full[] = {
@@ -87,7 +88,7 @@ TEST_P(WorkspaceKeys, RequiredAndOptionalKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WorkspaceKeys,
-    testing::Values(KeyCase{"none", nullptr, true}, KeyCase{"center", nullptr, true},
+    ::testing::Values(KeyCase{"none", nullptr, true}, KeyCase{"center", nullptr, true},
                     KeyCase{"trashed", nullptr, true}, KeyCase{"center", "null", true},
                     KeyCase{"trashed", "null", true}, KeyCase{"id", nullptr, false},
                     KeyCase{"title", nullptr, false}, KeyCase{"manualTitle", nullptr, false},

@@ -9,7 +9,7 @@ namespace {
 
 // An outline written as "id:indent" words, e.g. "a:0 b:1"; a kind letter
 // after the indent: n numbered, t toggle, h heading, p paragraph (default).
-std::vector<Block> outline(const QString& words) {
+std::vector<Block> structureOutline(const QString& words) {
   std::vector<Block> blocks;
   for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
     const QStringList parts = word.split(u':');
@@ -25,27 +25,27 @@ std::vector<Block> outline(const QString& words) {
 }
 
 // The ids and indents, "a:0 b:1", for comparing outlines.
-QString shape(const std::vector<Block>& blocks) {
+QString structureShape(const std::vector<Block>& blocks) {
   QStringList words;
   for (const Block& block : blocks) words.push_back(block.id + u':' + QString::number(block.indent));
   return words.join(u' ');
 }
 
-QSet<QString> ids(const QString& words) {
+QSet<QString> wordIDs(const QString& words) {
   const QStringList list = words.split(u' ', Qt::SkipEmptyParts);
   return QSet<QString>(list.begin(), list.end());
 }
 
 TEST(WritingStructure, SubtreesDescendantsAndSelections) {
-  const auto blocks = outline("a:0 b:1 c:1 d:0");
+  const auto blocks = structureOutline("a:0 b:1 c:1 d:0");
   EXPECT_EQ(subtree(0, blocks), (BlockRange{0, 3}));
   EXPECT_EQ(subtree(3, blocks), (BlockRange{3, 4}));
   EXPECT_EQ(descendants("a", blocks), (BlockRange{1, 3}));
   EXPECT_EQ(descendants("d", blocks), (BlockRange{4, 4}));
   EXPECT_EQ(descendants("x", blocks), std::nullopt);
 
-  EXPECT_EQ(selectedSubtrees(ids("c a"), blocks), (std::vector<BlockRange>{{0, 3}}));
-  EXPECT_EQ(selectedSubtrees(ids("b d"), blocks), (std::vector<BlockRange>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(selectedSubtrees(wordIDs("c a"), blocks), (std::vector<BlockRange>{{0, 3}}));
+  EXPECT_EQ(selectedSubtrees(wordIDs("b d"), blocks), (std::vector<BlockRange>{{1, 2}, {3, 4}}));
   EXPECT_TRUE(selectedSubtrees({}, blocks).empty());
   EXPECT_EQ(expandedSelection({"b", "a", "x", "a"}, blocks), (std::vector<QString>{"a", "b", "c"}));
 }
@@ -62,18 +62,18 @@ TEST(WritingStructure, NumberedListOrdinals) {
       {"a:0n p:1 c:0n", {{"a", 1}, {"c", 2}}},
       {"a:0n b:1n c:0n d:1n", {{"a", 1}, {"b", 1}, {"c", 2}, {"d", 1}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(orderedListOrdinals(outline(c.outline)), c.ordinals) << c.outline.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(orderedListOrdinals(structureOutline(c.outline)), c.ordinals) << c.outline.toStdString();
 }
 
 TEST(WritingStructure, OnlyCollapsedTogglesHideTheirDescendants) {
-  const auto blocks = outline("t:0t a:1 u:1t b:2 c:0 h:0h d:1");
-  EXPECT_EQ(shape(visible(blocks, ids("t u h"))), "t:0 c:0 h:0 d:1");
-  EXPECT_EQ(shape(visible(blocks, ids("u"))), "t:0 a:1 u:1 c:0 h:0 d:1");
-  EXPECT_EQ(shape(visible(blocks, {})), shape(blocks));
+  const auto blocks = structureOutline("t:0t a:1 u:1t b:2 c:0 h:0h d:1");
+  EXPECT_EQ(structureShape(visible(blocks, wordIDs("t u h"))), "t:0 c:0 h:0 d:1");
+  EXPECT_EQ(structureShape(visible(blocks, wordIDs("u"))), "t:0 a:1 u:1 c:0 h:0 d:1");
+  EXPECT_EQ(structureShape(visible(blocks, {})), structureShape(blocks));
 }
 
 TEST(WritingStructure, RetainingFoldedContentPutsBackOnlyWhatFoldingHid) {
-  const auto before = outline("t:0t a:1 u:1t b:2 c:0 h:0h d:1 e:1");
+  const auto before = structureOutline("t:0t a:1 u:1t b:2 c:0 h:0h d:1 e:1");
   struct Case {
     const char* name;
     QString collapsed;
@@ -90,12 +90,12 @@ TEST(WritingStructure, RetainingFoldedContentPutsBackOnlyWhatFoldingHid) {
       {"no fold set", "", "c:0", "c:0"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shape(retainingFoldedContent(outline(c.edited), before, ids(c.collapsed))), c.expected) << c.name;
+    EXPECT_EQ(structureShape(retainingFoldedContent(structureOutline(c.edited), before, wordIDs(c.collapsed))), c.expected) << c.name;
 
   // The toggle became text while folded: what it hid was still out of sight.
-  std::vector<Block> edited = outline("t:0 c:0");
+  std::vector<Block> edited = structureOutline("t:0 c:0");
   edited[0].kind = BlockKind::paragraph;
-  EXPECT_EQ(shape(retainingFoldedContent(edited, before, ids("t"))), "t:0 a:1 u:1 b:2 c:0");
+  EXPECT_EQ(structureShape(retainingFoldedContent(edited, before, wordIDs("t"))), "t:0 a:1 u:1 b:2 c:0");
 }
 
 TEST(WritingStructure, Reindenting) {
@@ -121,7 +121,7 @@ TEST(WritingStructure, Reindenting) {
       {"step 0", "p:0 a:1", "a", 0, "p:0 a:1"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(shape(reindenting(outline(c.outline), ids(c.selected), c.step)), c.expected) << c.name;
+    EXPECT_EQ(structureShape(reindenting(structureOutline(c.outline), wordIDs(c.selected), c.step)), c.expected) << c.name;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/Archive.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ QByteArray document(const Archive& archive, std::initializer_list<const char*> k
   return json;
 }
 
-Archive fullArchive() {
+Archive archiveWithMedia() {
   Archive archive;
   archive.collection.blocks.set(QStringLiteral("B"), mediaBlock(QStringLiteral("B"), stored('a', QStringLiteral("a.png"))));
   archive.session.onCanvas = true;
@@ -75,7 +76,7 @@ Archive fullArchive() {
 }
 
 TEST(ArchiveJson, WritesSortedKeysAndReadsBackEqual) {
-  const Archive archive = fullArchive();
+  const Archive archive = archiveWithMedia();
   const auto json = encodeJson(archive);
   ASSERT_TRUE(json);
   EXPECT_EQ(QJsonDocument::fromJson(*json).object().keys(),
@@ -90,7 +91,7 @@ TEST(ArchiveJson, WritesSortedKeysAndReadsBackEqual) {
 }
 
 TEST(ArchiveJson, RequiresTheThreeCoreKeysAndReadsOptionalsLeniently) {
-  const Archive archive = fullArchive();
+  const Archive archive = archiveWithMedia();
   struct Case {
     const char* name;
     QByteArray json;
@@ -123,7 +124,7 @@ TEST(ArchiveJson, RequiresTheThreeCoreKeysAndReadsOptionalsLeniently) {
 }
 
 TEST(ArchiveEquality, EveryFieldCountsAndMapsCompareByContent) {
-  const Archive base = fullArchive();
+  const Archive base = archiveWithMedia();
 
   Archive presentation = base;
   presentation.presentation->visitedCanvases.insert(QStringLiteral("W"));
@@ -155,7 +156,7 @@ std::vector<QString> mediaKeys(const Archive& archive) {
   return keys;
 }
 
-QString key(char digit, const char* name) {
+QString mediaKey(char digit, const char* name) {
   return assetID(digit) + '/' + QLatin1String(name);
 }
 
@@ -186,8 +187,8 @@ TEST(ArchiveReferencedMedia, GathersBlocksHistoriesAndBlockSyncVersionsOnce) {
   archive.activitySync = replicaWithBlockVersions(
       QStringLiteral("block:A"), {blockText(mediaBlock(QStringLiteral("A"), stored('f', QStringLiteral("activity.png"))))});
 
-  EXPECT_EQ(mediaKeys(archive), (std::vector<QString>{key('a', "a.png"), key('a', "other.png"), key('b', "redo.png"),
-                                                      key('d', "synced.png")}));
+  EXPECT_EQ(mediaKeys(archive), (std::vector<QString>{mediaKey('a', "a.png"), mediaKey('a', "other.png"), mediaKey('b', "redo.png"),
+                                                      mediaKey('d', "synced.png")}));
 }
 
 TEST(ArchiveReferencedMedia, LaterSourcesWinForTheSameAssetAndName) {

@@ -1,5 +1,6 @@
 // The library database: file and schema, the rows each section gets, the
 // incremental writer against its snapshot, and the batched reader.
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryDatabaseSchema.h"
 #include "core/storage/TaskQueue.h"

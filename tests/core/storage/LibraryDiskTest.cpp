@@ -1,6 +1,7 @@
 // File-level access: format by extension, the save queue, the damaged-file
 // replacement (and that nothing else overwrites an unreadable library), the
 // folder lock and backups with attachments.
+#include "tests/core/storage/StorageTestFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "tests/core/storage/StorageFixtures.h"
 
@@ -18,20 +19,8 @@ using namespace velmora::testing;
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QStringList entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using velmora::test_support::entries;
+using velmora::test_support::put;
 
 class LibraryDiskTest : public ::testing::Test {
 protected:
@@ -46,8 +35,8 @@ TEST_F(LibraryDiskTest, ChoosesTheFormatByExactExtension) {
   const Archive archive = fullArchive();
   ASSERT_TRUE(disk.write(archive, file("upper.SQLITE")).has_value());
   ASSERT_TRUE(disk.write(archive, file("nested/lib.sqlite")).has_value()); // folder created
-  EXPECT_TRUE(contents(file("upper.SQLITE")).startsWith(R"({"activity":{)"));
-  EXPECT_TRUE(contents(file("nested/lib.sqlite")).startsWith("SQLite format 3"));
+  EXPECT_TRUE(fileContents(file("upper.SQLITE")).startsWith(R"({"activity":{)"));
+  EXPECT_TRUE(fileContents(file("nested/lib.sqlite")).startsWith("SQLite format 3"));
   EXPECT_EQ(disk.read(file("upper.SQLITE")).value(), archive);
   EXPECT_EQ(disk.read(file("nested/lib.sqlite")).value(), archive);
 
@@ -110,7 +99,7 @@ TEST_F(LibraryDiskTest, AnUnreadableLibraryIsReplacedOnlyThroughTheReplacement) 
   std::promise<StorageResult<void>> queued;
   disk.enqueue(archive, library(), false, [&](StorageResult<void> r) { queued.set_value(r); });
   EXPECT_EQ(queued.get_future().get().error().kind, StorageErrorKind::unreadableFile);
-  EXPECT_EQ(contents(library()), damaged);
+  EXPECT_EQ(fileContents(library()), damaged);
 
   // A replacement that fails before the rename changes nothing either.
   Archive broken = archive;
@@ -130,8 +119,8 @@ TEST_F(LibraryDiskTest, AnUnreadableLibraryIsReplacedOnlyThroughTheReplacement) 
   const QString keptBase = dir.filePath(kept[0]);
   EXPECT_TRUE(keptBase.endsWith(QStringLiteral(".sqlite")));
   EXPECT_EQ(dir.filePath(kept[1]), keptBase + QStringLiteral("-wal"));
-  EXPECT_EQ(contents(keptBase), damaged);
-  EXPECT_EQ(contents(keptBase + QStringLiteral("-wal")), QByteArray("wal bytes"));
+  EXPECT_EQ(fileContents(keptBase), damaged);
+  EXPECT_EQ(fileContents(keptBase + QStringLiteral("-wal")), QByteArray("wal bytes"));
   EXPECT_FALSE(QFileInfo::exists(library() + QStringLiteral("-wal")));
   EXPECT_EQ(disk.read(library()).value(), archive);
 

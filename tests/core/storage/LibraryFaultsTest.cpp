@@ -4,6 +4,7 @@
 // damaged view-state record falls back while a damaged content record names
 // itself, a library that can be read but not saved says why, and an older
 // JSON library may start with a byte-order mark.
+#include "tests/core/storage/StorageTestFiles.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
@@ -30,15 +31,8 @@ QByteArray contents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void put(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QStringList entries(const QString& folder) {
-  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using velmora::test_support::entries;
+using velmora::test_support::put;
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 

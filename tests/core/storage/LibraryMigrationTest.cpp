@@ -19,11 +19,6 @@ using namespace velmora::testing;
 
 namespace {
 
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class LibraryMigrationTest : public ::testing::Test {
 protected:
   QString json() const { return dir.filePath(QStringLiteral("collection.json")); }
@@ -42,12 +37,12 @@ TEST_F(LibraryMigrationTest, MovesTheLibraryIntoADatabase) {
   archive.presentation.reset();
   archive.activity.reset();
   ASSERT_TRUE(LibraryDisk::writeJSON(archive, json()).has_value());
-  const QByteArray original = contents(json());
+  const QByteArray original = fileContents(json());
 
   auto migrated = disk.migrateJSON(json(), database());
   ASSERT_TRUE(migrated.has_value()) << migrated.error().message.toStdString();
   EXPECT_EQ(*migrated, archive);
-  EXPECT_EQ(contents(json()), original);
+  EXPECT_EQ(fileContents(json()), original);
   EXPECT_TRUE(temporaries().isEmpty());
   EXPECT_EQ(LibraryDisk().read(database()).error().kind, StorageErrorKind::libraryInUse);
 
@@ -99,10 +94,10 @@ TEST(MoveWithoutReplacing, NeverReplacesAnExistingFile) {
   auto moved = moveWithoutReplacing(a, b);
   ASSERT_FALSE(moved.has_value());
   EXPECT_EQ(moved.error().code, EEXIST);
-  EXPECT_EQ(contents(b), b.toUtf8());
+  EXPECT_EQ(fileContents(b), b.toUtf8());
   ASSERT_TRUE(QFile::remove(b));
   EXPECT_TRUE(moveWithoutReplacing(a, b).has_value());
-  EXPECT_EQ(contents(b), a.toUtf8());
+  EXPECT_EQ(fileContents(b), a.toUtf8());
 }
 
 } // namespace

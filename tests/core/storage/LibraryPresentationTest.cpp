@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryPresentation.h"
 
 #include <gtest/gtest.h>

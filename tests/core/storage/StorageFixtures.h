@@ -3,6 +3,8 @@
 
 #include "core/storage/Archive.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <sqlite3.h>
@@ -11,6 +13,12 @@
 #include <utility>
 
 namespace velmora::testing {
+
+// A file's bytes, or none when it cannot be read.
+inline QByteArray fileContents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 inline Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
 

@@ -16,7 +16,7 @@ namespace {
 const QString kAbcDigest = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 const QString kEmptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
-class WritingAssetStoreTest : public testing::Test {
+class WritingAssetStoreTest : public ::testing::Test {
 protected:
   QString file(const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);

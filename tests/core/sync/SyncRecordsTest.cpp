@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/sync/SyncReplica.h"
 
 #include <gtest/gtest.h>

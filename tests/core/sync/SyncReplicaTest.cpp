@@ -22,7 +22,7 @@ SyncReplica newReplica(const char* peer = "peer") {
 
 QString blockValue(const char* id, const char* text) { return SyncProjection::encode(paragraph(id, text)).value(); }
 
-SyncVersion version(const char* id, SyncClock clock, std::optional<QString> value) {
+SyncVersion versionOf(const char* id, SyncClock clock, std::optional<QString> value) {
   return SyncVersion{QString::fromUtf8(id), std::move(clock), std::move(value)};
 }
 
@@ -78,10 +78,10 @@ TEST(SyncReplica, ReceivingIsAllOrNothing) {
   ASSERT_TRUE(replica.receive({}));
   EXPECT_EQ(replica, before);
 
-  const SyncRegister good{{version("other:1", {{QStringLiteral("other"), 1}}, blockValue("B1", "x"))}};
-  const SyncRegister ownHigh{{version("peer:40", {{QStringLiteral("peer"), 40}}, blockValue("B2", "y"))}};
-  const SyncRegister badValue{{version("other:2", {{QStringLiteral("other"), 2}}, blockValue("B9", "wrong id"))}};
-  const SyncRegister badVersion{{version("", {{QStringLiteral("other"), 3}}, blockValue("B3", "z"))}};
+  const SyncRegister good{{versionOf("other:1", {{QStringLiteral("other"), 1}}, blockValue("B1", "x"))}};
+  const SyncRegister ownHigh{{versionOf("peer:40", {{QStringLiteral("peer"), 40}}, blockValue("B2", "y"))}};
+  const SyncRegister badValue{{versionOf("other:2", {{QStringLiteral("other"), 2}}, blockValue("B9", "wrong id"))}};
+  const SyncRegister badVersion{{versionOf("", {{QStringLiteral("other"), 3}}, blockValue("B3", "z"))}};
 
   struct Case {
     const char* name;
@@ -107,7 +107,7 @@ TEST(SyncReplica, ReceivingIsAllOrNothing) {
   // A version held already that clashes with a received one refuses too.
   ASSERT_TRUE(replica.write(QStringLiteral("block:B1"), blockValue("B1", "mine"), false));
   const SyncReplica written = replica;
-  const SyncRegister clash{{version("peer:1", {{QStringLiteral("peer"), 1}}, blockValue("B1", "other text"))}};
+  const SyncRegister clash{{versionOf("peer:1", {{QStringLiteral("peer"), 1}}, blockValue("B1", "other text"))}};
   EXPECT_EQ(replica.receive({{QStringLiteral("block:B1"), clash}}).error(), SyncDataError::inconsistentVersion());
   EXPECT_EQ(replica, written);
 }
@@ -116,7 +116,7 @@ TEST(SyncReplica, ReceivedOwnCounterIsNeverReused) {
   SyncReplica replica = newReplica();
   for (int i = 0; i < 12; ++i) ASSERT_TRUE(replica.write(QStringLiteral("trash:B1"), QString::number(i), false));
   ASSERT_EQ(replica.counter, 12);
-  const SyncRegister ownHigh{{version("peer:40", {{QStringLiteral("peer"), 40}}, blockValue("B2", "y"))}};
+  const SyncRegister ownHigh{{versionOf("peer:40", {{QStringLiteral("peer"), 40}}, blockValue("B2", "y"))}};
   ASSERT_TRUE(replica.receive({{QStringLiteral("block:B2"), ownHigh}}));
   EXPECT_EQ(replica.counter, 40);
   EXPECT_FALSE(replica.pending.contains(QStringLiteral("block:B2"))) << "received keys are not pending";
@@ -133,7 +133,7 @@ protected:
     replica = newReplica();
     ASSERT_TRUE(replica.write(key, value("mine"), false));
     // From a peer whose versions sort after this one's.
-    const SyncRegister theirs{{version("zed:1", {{QStringLiteral("zed"), 1}}, value("theirs"))}};
+    const SyncRegister theirs{{versionOf("zed:1", {{QStringLiteral("zed"), 1}}, value("theirs"))}};
     ASSERT_TRUE(replica.receive({{key, theirs}}));
   }
   static QString value(const char* text) { return blockValue("B1", text); }
@@ -156,7 +156,7 @@ TEST_F(BlockConflict, AnOrdinaryWriteKeepsItAResolvingWriteSettlesIt) {
 
 TEST_F(BlockConflict, OtherKeysAreNeverOfferedAndAnyWriteSupersedesAll) {
   const SyncRegister concurrentTask{
-      {version("other:5", {{QStringLiteral("other"), 5}}, QStringLiteral(R"({"checked":true,"id":"B1"})"))}};
+      {versionOf("other:5", {{QStringLiteral("other"), 5}}, QStringLiteral(R"({"checked":true,"id":"B1"})"))}};
   ASSERT_TRUE(replica.write(QStringLiteral("task:B1"), QStringLiteral(R"({"checked":false,"id":"B1"})"), false));
   ASSERT_TRUE(replica.receive({{QStringLiteral("task:B1"), concurrentTask}}));
   EXPECT_THAT(replica.conflicts(), ElementsAre(key)) << "the task key's conflict is not listed";
@@ -185,7 +185,7 @@ TEST(SyncReplica, ConflictsAreListedInKeyOrder) {
   for (const char* id : {"B10", "B9", "A"}) {
     const QString key = QStringLiteral("block:") + QString::fromUtf8(id);
     ASSERT_TRUE(replica.write(key, blockValue(id, "mine"), false));
-    const SyncRegister theirs{{version((std::string("other-") + id + ":1").c_str(),
+    const SyncRegister theirs{{versionOf((std::string("other-") + id + ":1").c_str(),
                                        {{QStringLiteral("other-") + QString::fromUtf8(id), 1}}, blockValue(id, "theirs"))}};
     ASSERT_TRUE(replica.receive({{key, theirs}}));
   }
@@ -300,7 +300,7 @@ TEST(SyncReplicaProject, AValueTheRebuildRefusesChangesNothing) {
   SyncReplica replica = newReplica();
   // Held without the receive's check, as a replica read from an old file might be.
   replica.records.set(QStringLiteral("block:B1"),
-                      SyncRegister{{version("other:1", {{QStringLiteral("other"), 1}}, blockValue("B2", "x"))}});
+                      SyncRegister{{versionOf("other:1", {{QStringLiteral("other"), 1}}, blockValue("B2", "x"))}});
   const SyncReplica before = replica;
   const auto rebuilt = replica.project(Collection{});
   ASSERT_FALSE(rebuilt);

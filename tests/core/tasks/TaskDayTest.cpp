@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/tasks/TaskDay.h"
 
 #include <QDateTime>

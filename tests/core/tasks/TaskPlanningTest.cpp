@@ -1,3 +1,4 @@
+#include "core/foundation/JsonCoding.h"
 #include "core/tasks/TaskPlanning.h"
 
 #include <QDateTime>

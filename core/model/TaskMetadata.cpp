@@ -1,4 +1,4 @@
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 namespace velmora {
 

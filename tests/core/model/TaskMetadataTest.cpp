@@ -1,4 +1,4 @@
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@ using namespace velmora;
 
 namespace {
 
-constexpr Timestamp kNow{1000};
-constexpr Timestamp kEarlier{10};
+constexpr Timestamp kTaskTime{1000};
+constexpr Timestamp kTaskEarlier{10};
 
 Block todo(bool checked = false, std::optional<TaskPlanning> task = std::nullopt) {
   Block block = Block::make(QStringLiteral("B"), BlockKind::todo, QStringLiteral("x"), {}, checked);
@@ -21,7 +21,7 @@ Block ofKind(BlockKind kind, std::optional<TaskPlanning> task = std::nullopt) {
   return block;
 }
 
-TaskPlanning planning(std::optional<Timestamp> created = kEarlier, std::optional<Timestamp> completed = std::nullopt) {
+TaskPlanning planning(std::optional<Timestamp> created = kTaskEarlier, std::optional<Timestamp> completed = std::nullopt) {
   TaskPlanning task = TaskPlanning::make(false, created);
   task.planned = TaskDay{2024, 3, 4};
   task.completed = completed;
@@ -55,25 +55,25 @@ TEST(TaskMetadata, EachStepOfTheRule) {
       {"stored planning also when recording", todo(false, stored), todo(false, foreign), true, stored},
       {"a block that is no to-do loses its planning", todo(false, stored), ofKind(BlockKind::heading1, stored), true,
        std::nullopt},
-      {"a new to-do is stamped when recording", std::nullopt, todo(), true, fresh(kNow)},
+      {"a new to-do is stamped when recording", std::nullopt, todo(), true, fresh(kTaskTime)},
       {"a new to-do gets nothing without recording", std::nullopt, todo(), false, std::nullopt},
-      {"a paragraph turned to-do is stamped when recording", ofKind(BlockKind::paragraph), todo(), true, fresh(kNow)},
+      {"a paragraph turned to-do is stamped when recording", ofKind(BlockKind::paragraph), todo(), true, fresh(kTaskTime)},
       {"stamping ends the rule: no completion although checked changed", ofKind(BlockKind::paragraph), todo(true),
-       true, fresh(kNow)},
-      {"a pasted checked to-do is created but not completed", std::nullopt, todo(true), true, fresh(kNow)},
+       true, fresh(kTaskTime)},
+      {"a pasted checked to-do is created but not completed", std::nullopt, todo(true), true, fresh(kTaskTime)},
       {"an existing creation date is kept, then checking completes", ofKind(BlockKind::paragraph),
-       todo(true, planning(kEarlier)), true, withCompleted(planning(kEarlier), kNow)},
+       todo(true, planning(kTaskEarlier)), true, withCompleted(planning(kTaskEarlier), kTaskTime)},
       {"a stored to-do is not stamped again", todo(false, fresh(std::nullopt)), todo(), true, fresh(std::nullopt)},
-      {"checking a stored to-do completes it", todo(false, stored), todo(true), false, withCompleted(stored, kNow)},
-      {"checking a to-do without planning creates one", todo(false), todo(true), false, fresh(std::nullopt, kNow)},
-      {"unchecking clears the completion", todo(true, withCompleted(stored, kEarlier)), todo(false), false, stored},
-      {"an unchanged flag keeps the completion", todo(true, withCompleted(stored, kEarlier)), todo(true), false,
-       withCompleted(stored, kEarlier)},
+      {"checking a stored to-do completes it", todo(false, stored), todo(true), false, withCompleted(stored, kTaskTime)},
+      {"checking a to-do without planning creates one", todo(false), todo(true), false, fresh(std::nullopt, kTaskTime)},
+      {"unchecking clears the completion", todo(true, withCompleted(stored, kTaskEarlier)), todo(false), false, stored},
+      {"an unchanged flag keeps the completion", todo(true, withCompleted(stored, kTaskEarlier)), todo(true), false,
+       withCompleted(stored, kTaskEarlier)},
       {"a paragraph turned to-do without recording only follows the flag", ofKind(BlockKind::paragraph), todo(true),
-       false, fresh(std::nullopt, kNow)},
+       false, fresh(std::nullopt, kTaskTime)},
   };
   for (const Case& c : cases) {
-    const Block result = preservingTaskMetadata(c.incoming, c.stored ? &*c.stored : nullptr, kNow, c.recording);
+    const Block result = preservingTaskMetadata(c.incoming, c.stored ? &*c.stored : nullptr, kTaskTime, c.recording);
     EXPECT_EQ(result.task, c.expected) << c.name;
     Block rest = result;
     rest.task = c.incoming.task;
@@ -86,7 +86,7 @@ TEST(TaskMetadata, AFollowLinkStaysOnlyWhileItsChipStaysAnUnchangedReminder) {
   const DateMention chip{QStringLiteral("D1"), Timestamp{500}, true, QStringLiteral("Europe/Berlin")};
   auto withChips = [](std::vector<DateMention> chips) {
     Block block = todo();
-    for (const DateMention& chip : chips) block.marks.push_back(TextMark{.start = 0, .length = 1, .dateMention = chip});
+    for (const DateMention& each : chips) block.marks.push_back(TextMark{.start = 0, .length = 1, .dateMention = each});
     return block;
   };
   TaskPlanning following = planning();
@@ -125,7 +125,7 @@ TEST(TaskMetadata, AFollowLinkStaysOnlyWhileItsChipStaysAnUnchangedReminder) {
   for (const FollowCase& c : cases) {
     Block stored = withChips(c.storedChips);
     stored.task = following;
-    const Block result = preservingTaskMetadata(withChips(c.incomingChips), &stored, kNow, true);
+    const Block result = preservingTaskMetadata(withChips(c.incomingChips), &stored, kTaskTime, true);
     EXPECT_EQ(result.task, c.keeps ? following : unfollowed) << c.name;
   }
 }
@@ -136,18 +136,18 @@ TEST(TaskMetadata, TheListKeepsLengthAndOrderAndReadsTheStoredBlockOfEachID) {
   stored.id = QStringLiteral("S");
   library.blocks.set(stored.id, stored);
 
-  EXPECT_TRUE(preservingTaskMetadata(library, {}, kNow, true).empty());
+  EXPECT_TRUE(preservingTaskMetadata(library, {}, kTaskTime, true).empty());
 
   Block incoming = todo(true);
   incoming.id = QStringLiteral("S");
   Block newTodo = todo();
   newTodo.id = QStringLiteral("N");
   const Block plain = Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("p"));
-  const std::vector<Block> result = preservingTaskMetadata(library, {plain, incoming, newTodo, plain}, kNow, true);
+  const std::vector<Block> result = preservingTaskMetadata(library, {plain, incoming, newTodo, plain}, kTaskTime, true);
   ASSERT_EQ(result.size(), 4u);
   EXPECT_EQ(result[0], plain);
-  EXPECT_EQ(result[1].task, withCompleted(planning(), kNow));
-  EXPECT_EQ(result[2].task, fresh(kNow));
+  EXPECT_EQ(result[1].task, withCompleted(planning(), kTaskTime));
+  EXPECT_EQ(result[2].task, fresh(kTaskTime));
   EXPECT_EQ(result[3], plain);
   EXPECT_EQ(*library.blocks.find(QStringLiteral("S")), stored);
 }

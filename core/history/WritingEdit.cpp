@@ -1,8 +1,8 @@
-#include "core/model/WritingEdit.h"
+#include "core/history/WritingEdit.h"
 
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
-#include "core/tasks/TaskMetadata.h"
+#include "core/model/TaskMetadata.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "core/model/WritingEdit.h"
+#include "core/history/WritingEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ using namespace velmora;
 
 namespace {
 
-const Timestamp kNow{1000};
+const Timestamp kEditTime{1000};
 const QString kLinkToT2 = QStringLiteral("velmora://thought/T2");
 
 TextMark linkMark(const QString& address, std::int64_t start = 0, std::int64_t length = 3) {
@@ -19,7 +19,7 @@ TextMark linkMark(const QString& address, std::int64_t start = 0, std::int64_t l
 
 // T: B1 paragraph, B2 bullet linking to T2, B3 to-do with task data, B4 to-do
 // without; T2: B5; trashed T3: B6; a standalone task S.
-Collection sample() {
+Collection editLibrary() {
   Collection l;
   const auto add = [&](const QString& thoughtID, std::vector<Block> blocks, std::optional<Timestamp> trashed = {}) {
     Thought t;
@@ -66,7 +66,7 @@ Blocks storedWriting(const Collection& library, const ContentRef& ref) {
   return blocks;
 }
 
-struct Case {
+struct EditCase {
   const char* name;
   ContentRef ref;
   std::function<void(Blocks&)> editBlocks;
@@ -79,7 +79,7 @@ const auto noLibraryEdit = [](Collection&) {};
 const auto noBlockEdit = [](Blocks&) {};
 const ContentRef kT = ContentRef::thought("T");
 
-const Case kCases[] = {
+const EditCase kEditCases[] = {
     {"typing in one paragraph", kT, [](Blocks& b) { find(b, "B1")->text += "!"; }, noLibraryEdit, 1},
     {"nothing changed", kT, noBlockEdit, noLibraryEdit, 0},
     {"return splits a paragraph", kT,
@@ -127,19 +127,19 @@ const Case kCases[] = {
     {"to-do without task data checked", kT, [](Blocks& b) { find(b, "B4")->checked = true; }, noLibraryEdit, -1},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
-class WritingEditCase : public ::testing::TestWithParam<Case> {};
+class WritingEditCase : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(WritingEditCase, TakesTheQuickPathOnlyForStructureKeepingEdits) {
-  const Case& c = GetParam();
-  Collection library = sample();
+  const EditCase& c = GetParam();
+  Collection library = editLibrary();
   Blocks given = storedWriting(library, c.ref);
   c.editBlocks(given);
   c.editLibrary(library);
   const Collection before = library;
 
-  const auto entry = updateExistingWriting(library, c.ref, given, "Edit text", "edit:" + c.ref.id(), kNow);
+  const auto entry = updateExistingWriting(library, c.ref, given, "Edit text", "edit:" + c.ref.id(), kEditTime);
   if (c.changes < 0) {
     EXPECT_FALSE(entry.has_value());
     EXPECT_EQ(library, before);
@@ -149,7 +149,7 @@ TEST_P(WritingEditCase, TakesTheQuickPathOnlyForStructureKeepingEdits) {
   EXPECT_EQ(entry->blocks.size(), std::size_t(c.changes));
   EXPECT_EQ(entry->label, "Edit text");
   EXPECT_EQ(entry->coalescingKey, "edit:" + c.ref.id());
-  EXPECT_EQ(entry->time, kNow);
+  EXPECT_EQ(entry->time, kEditTime);
   EXPECT_TRUE(entry->thoughts.empty() && entry->connections.empty() && entry->trashBlocks.empty());
   EXPECT_EQ(entry->blockLocations, std::vector<ObjectChange<BlockLocation>>());
   for (const auto& change : entry->blocks) {
@@ -161,32 +161,32 @@ TEST_P(WritingEditCase, TakesTheQuickPathOnlyForStructureKeepingEdits) {
   EXPECT_EQ(library, expected) << "only the changed blocks are written";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WritingEditCase, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Cases, WritingEditCase, ::testing::ValuesIn(kEditCases), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;
 });
 
 TEST(WritingEdit, CheckingAPlannedToDoStampsItsCompletion) {
-  Collection library = sample();
+  Collection library = editLibrary();
   Blocks given = storedWriting(library, kT);
   find(given, "B3")->checked = true;
-  const auto entry = updateExistingWriting(library, kT, given, "Edit text", std::nullopt, kNow);
+  const auto entry = updateExistingWriting(library, kT, given, "Edit text", std::nullopt, kEditTime);
   ASSERT_TRUE(entry.has_value());
   ASSERT_EQ(entry->blocks.size(), 1u);
   const Block& after = *entry->blocks[0].after;
   EXPECT_TRUE(after.checked);
-  EXPECT_EQ(after.task->completed, kNow);
+  EXPECT_EQ(after.task->completed, kEditTime);
   EXPECT_EQ(after.task->created, Timestamp{5}) << "the stored task data is kept";
 }
 
 TEST(WritingEdit, ChangedBlocksAreListedInIdOrder) {
-  Collection library = sample();
+  Collection library = editLibrary();
   Blocks given = storedWriting(library, kT);
   find(given, "B4")->text = "x";
   find(given, "B1")->text = "y";
-  const auto entry = updateExistingWriting(library, kT, given, "Edit text", std::nullopt, kNow);
+  const auto entry = updateExistingWriting(library, kT, given, "Edit text", std::nullopt, kEditTime);
   ASSERT_TRUE(entry.has_value());
   ASSERT_EQ(entry->blocks.size(), 2u);
   EXPECT_EQ(entry->blocks[0].key, "B1");
