@@ -35,6 +35,7 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/sync/SyncCaptureCache.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -91,10 +92,10 @@ class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
       : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays) {}
-  // The save preparation expires the activity ledger once a day; there is
-  // no sync capture yet.
+  // The save preparation expires the activity ledger once a day, then
+  // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
-    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureSeam>(), shell_.clock_, zone_);
+    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureCache>(), shell_.clock_, zone_);
   }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
