@@ -7,6 +7,7 @@
 #include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
+#include "Velmora/shell/CanvasPopovers.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
@@ -141,6 +142,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
 ShellApplication::~ShellApplication() {
   // Widgets, then what works on the store, go before the store; an abandoned
   // reading must end before the disk it reads through goes.
+  canvasPopovers_.reset();
   window_.reset();
   backupRestore_.reset();
   editorFocus_.reset();
@@ -227,6 +229,15 @@ void ShellApplication::connectRootView() {
   };
   actions.openWorkspace = [this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+  };
+  if (std::optional<OpeningContext> context = openingContext())
+    canvasPopovers_ =
+        std::make_unique<CanvasPopovers>(*store_, *context, std::make_unique<DialogRemovalAlertPresenter>());
+  actions.addContent = [this](QWidget* anchor, Appearance appearance) {
+    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
+  };
+  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
+    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
   };
   toolbar->setActions(std::move(actions));
   toolbar->refresh();

@@ -39,6 +39,7 @@ class LibraryDisk;
 class NavigationHistory;
 class RestorePresenter;
 class MainWindow;
+class CanvasPopovers;
 class QuitSequence;
 class RootView;
 class StoreNeighbours;
@@ -130,6 +131,8 @@ private:
   std::unique_ptr<EditorFocusMemory> editorFocus_;
   std::unique_ptr<BackupRestoreController> backupRestore_;
   std::unique_ptr<MainWindow> window_;
+  // The content picker and connections popover, over the window.
+  std::unique_ptr<CanvasPopovers> canvasPopovers_;
   RootView* rootView_ = nullptr;
   std::unique_ptr<Steps> steps_;
   QuitSequence* quit_ = nullptr;

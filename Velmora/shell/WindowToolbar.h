@@ -33,6 +33,10 @@ struct ToolbarActions {
   std::function<void(const QString& workspaceID)> openWorkspace;
   // The tasks screen's "New task".
   std::function<void()> newTask;
+  // The workspace's "Add" (the content picker) and "Connections", each shown
+  // under the button that asked.
+  std::function<void(QWidget* anchor, Appearance appearance)> addContent;
+  std::function<void(QWidget* anchor, Appearance appearance)> showConnections;
 };
 
 class WindowToolbar final : public QWidget {
@@ -59,6 +63,8 @@ public:
   ControlButton* returnButton() const { return return_; }
   QLabel* connectionsLabel() const { return connections_; }
   QLabel* contentTitle() const { return contentTitle_; }
+  ControlButton* addContentButton() const { return addContent_; }
+  ControlButton* connectionsButton() const { return showConnections_; }
 
 private:
   void refreshNavigation();
@@ -77,6 +83,9 @@ private:
   ControlButton* return_ = nullptr;
   QLabel* connections_ = nullptr;
   QLabel* contentTitle_ = nullptr;
+  ControlButton* addContent_ = nullptr;
+  ControlButton* showConnections_ = nullptr;
+  Appearance appearance_ = Appearance::light;
 };
 
 // "Hide sidebar" or "Show sidebar", and the tool tip with its shortcut.
