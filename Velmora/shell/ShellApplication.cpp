@@ -8,6 +8,8 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/CanvasPopovers.h"
+#include "Velmora/editor/WritingCreationFocus.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
@@ -97,9 +99,24 @@ private:
     void open(AppStore& store, const ContentRef& ref, OpenRequest request) override {
       if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::open(store, *context, ref, request);
     }
+    // Keys typed before a new thought's editor exists go to it once it does.
+    void beginWritingCreation(AppStore& store, const ContentRef& ref) override {
+      prepareWritingCreation(store);
+      QWidget* window = shell_.window();
+      if (!window || store.interface().showSearch || store.interface().showSettings) return;
+      handoffs_.begin(store, window, ref);
+    }
+    void cancelWritingCreation(AppStore&) override { handoffs_.cancel(); }
+    void endCanvasEditing(AppStore& store) override {
+      QWidget* window = shell_.window();
+      if (!window) return;
+      auto* editor = qobject_cast<BlockTextView*>(window->focusWidget());
+      if (editor && editor->owner() && &editor->owner()->store() == &store) editor->clearFocus();
+    }
 
   private:
     ShellApplication& shell_;
+    WritingCreationHandoffs handoffs_;
   };
 
   ShellApplication& shell_;
