@@ -67,7 +67,8 @@ void BM_CatalogKeystrokeOnGuiThread(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CatalogKeystrokeOnGuiThread)->Unit(benchmark::kMicrosecond);
+// Each iteration waits for its answer outside the timing, so the count is fixed.
+BENCHMARK(BM_CatalogKeystrokeOnGuiThread)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 void BM_CatalogFirstPage(benchmark::State& state) {
   const Collection& library = benchLibrary();
