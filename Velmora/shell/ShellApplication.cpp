@@ -4,10 +4,13 @@
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/WritingCreationFocus.h"
 #include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
+#include "Velmora/shell/CanvasPopovers.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
@@ -111,9 +114,24 @@ private:
     void open(AppStore& store, const ContentRef& ref, OpenRequest request) override {
       if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::open(store, *context, ref, request);
     }
+    // Keys typed before a new thought's editor exists go to it once it does.
+    void beginWritingCreation(AppStore& store, const ContentRef& ref) override {
+      prepareWritingCreation(store);
+      QWidget* window = shell_.window();
+      if (!window || store.interface().showSearch || store.interface().showSettings) return;
+      handoffs_.begin(store, window, ref);
+    }
+    void cancelWritingCreation(AppStore&) override { handoffs_.cancel(); }
+    void endCanvasEditing(AppStore& store) override {
+      QWidget* window = shell_.window();
+      if (!window) return;
+      auto* editor = qobject_cast<BlockTextView*>(window->focusWidget());
+      if (editor && editor->owner() && &editor->owner()->store() == &store) editor->clearFocus();
+    }
 
   private:
     ShellApplication& shell_;
+    WritingCreationHandoffs handoffs_;
   };
 
   ShellApplication& shell_;
@@ -201,6 +219,9 @@ ShellApplication::~ShellApplication() {
   // The menu, widgets, then what works on the store, go before the store; an
   // abandoned reading must end before the disk it reads through goes.
   delete menu_;
+  // Widgets, then what works on the store, go before the store; an abandoned
+  // reading must end before the disk it reads through goes.
+  canvasPopovers_.reset();
   window_.reset();
   updates_.reset();
   storageRecovery_.reset();
@@ -321,6 +342,15 @@ void ShellApplication::connectRootView() {
   };
   actions.openWorkspace = [this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+  };
+  if (std::optional<OpeningContext> context = openingContext())
+    canvasPopovers_ =
+        std::make_unique<CanvasPopovers>(*store_, *context, std::make_unique<DialogRemovalAlertPresenter>());
+  actions.addContent = [this](QWidget* anchor, Appearance appearance) {
+    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
+  };
+  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
+    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
   };
   toolbar->setActions(std::move(actions));
   toolbar->setUpdates(updates_.get());

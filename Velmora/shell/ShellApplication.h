@@ -51,6 +51,7 @@ class NavigationHistory;
 class RestorePresenter;
 class RemovalAlertPresenter;
 class MainWindow;
+class CanvasPopovers;
 class QuitSequence;
 class RootView;
 class StoreNeighbours;
@@ -161,6 +162,8 @@ private:
   std::unique_ptr<Menu> menuHost_;
   MainMenu* menu_ = nullptr;
   std::unique_ptr<MainWindow> window_;
+  // The content picker and connections popover, over the window.
+  std::unique_ptr<CanvasPopovers> canvasPopovers_;
   RootView* rootView_ = nullptr;
   std::unique_ptr<Steps> steps_;
   QuitSequence* quit_ = nullptr;

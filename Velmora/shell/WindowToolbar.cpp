@@ -106,12 +106,26 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   contentTitle_ = makeLabel(13, QFont::Medium, this);
   contentTitle_->setObjectName(QStringLiteral("window-content-title"));
 
+  // The open canvas's own actions: the content picker and the connections.
+  addContent_ = ControlButton::toolbarAction(QStringLiteral("Add"), ControlEmphasis::secondary, true, this);
+  addContent_->setToolTip(QStringLiteral("Add to workspace"));
+  connect(addContent_, &ControlButton::clicked, this, [this] {
+    if (actions_.addContent) actions_.addContent(addContent_, appearance_);
+  });
+  showConnections_ = ControlButton::toolbarAction(QStringLiteral("Connections"), ControlEmphasis::quiet, true, this);
+  showConnections_->setToolTip(QStringLiteral("Show connections"));
+  connect(showConnections_, &ControlButton::clicked, this, [this] {
+    if (actions_.showConnections) actions_.showConnections(showConnections_, appearance_);
+  });
+
   row_->addWidget(navigationGroup_);
   row_->addWidget(title_, 1);
   row_->addWidget(newTask_);
   row_->addWidget(return_);
   row_->addWidget(connections_);
   row_->addWidget(contentTitle_, 1);
+  row_->addWidget(addContent_);
+  row_->addWidget(showConnections_);
   setAppearance(Appearance::light);
 }
 
@@ -190,6 +204,10 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   contentTitle_->setText(title);
   // In the content row a spacer follows the title even when there is none.
   contentTitle_->setVisible(area != TitleArea::pageTitle);
+  const bool canvasActions = area == TitleArea::workspaceToolbar && workspace;
+  addContent_->setVisible(canvasActions);
+  addContent_->setEnabled(!store_.readOnly());
+  showConnections_->setVisible(canvasActions);
 }
 
 } // namespace velmora

@@ -36,6 +36,10 @@ struct ToolbarActions {
   std::function<void(const QString& workspaceID)> openWorkspace;
   // The tasks screen's "New task".
   std::function<void()> newTask;
+  // The workspace's "Add" (the content picker) and "Connections", each shown
+  // under the button that asked.
+  std::function<void(QWidget* anchor, Appearance appearance)> addContent;
+  std::function<void(QWidget* anchor, Appearance appearance)> showConnections;
 };
 
 class WindowToolbar final : public QWidget {
@@ -66,6 +70,8 @@ public:
   QLabel* contentTitle() const { return contentTitle_; }
   // Null without an updater; hidden while the sidebar shows.
   AppUpdateButton* updateButton() const { return updateButton_; }
+  ControlButton* addContentButton() const { return addContent_; }
+  ControlButton* connectionsButton() const { return showConnections_; }
 
 private:
   void refreshNavigation();
@@ -85,6 +91,8 @@ private:
   QLabel* connections_ = nullptr;
   QLabel* contentTitle_ = nullptr;
   AppUpdateButton* updateButton_ = nullptr;
+  ControlButton* addContent_ = nullptr;
+  ControlButton* showConnections_ = nullptr;
   Appearance appearance_ = Appearance::light;
 };
 

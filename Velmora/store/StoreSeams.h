@@ -26,6 +26,8 @@
 #include "core/storage/Archive.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSizeF>
 #include <QString>
 
 #include <chrono>
@@ -169,6 +171,9 @@ public:
   virtual ~CanvasSeam() = default;
   // Drops the measured card sizes of a workspace that leaves.
   virtual void forgetMeasuredCards(const QString& /*workspaceID*/) {}
+  // The sizes last measured for every card of a workspace, by card id; empty
+  // for a canvas never measured.
+  virtual QHash<QString, QSizeF> measuredCards(const QString& /*workspaceID*/) const { return {}; }
 };
 
 // ---- values and operations the store keeps or calls ----
@@ -263,6 +268,9 @@ public:
   virtual void beginWritingCreation(AppStore&, const ContentRef&) {}
   // Abandons a pending key hand-off (its writing left the window).
   virtual void cancelWritingCreation(AppStore&) {}
+  // Ends editing in the canvas window before a thought is created there: an
+  // editor of this store closes its command pickers and loses the keyboard.
+  virtual void endCanvasEditing(AppStore&) {}
 };
 
 // What the menu asks of the library browsing and history pages. The

@@ -43,6 +43,9 @@ class StoreContentOperations : public ContentOperationsSeam {
 public:
   void reconcileWorkspaceAvailability(AppStore& store) override;
   void retireWorkspacePresentation(AppStore& store, const QString& workspaceID) override;
+  // The suggestion policy (CanvasSuggestions.cpp).
+  void reconcileSuggestions(AppStore& store) override;
+  bool reconcileSuggestedCards(Collection& library) override;
 };
 
 } // namespace velmora

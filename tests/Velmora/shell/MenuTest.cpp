@@ -153,7 +153,7 @@ MenuState baseState() {
   return s;
 }
 
-struct Case {
+struct MenuCase {
   const char* name;
   std::function<void(MenuState&)> change;
   MenuCommand command;
@@ -162,7 +162,7 @@ struct Case {
 };
 
 TEST(MenuValidation, EveryRuleOfTheTable) {
-  const std::vector<Case> cases = {
+  const std::vector<MenuCase> cases = {
       {"search hides the library", [](MenuState& s) { s.showSearch = true; }, C::showLibrary, false, nullptr},
       {"library", [](MenuState&) {}, C::showLibrary, true, nullptr},
       {"back follows the history", [](MenuState& s) { s.canGoBack = true; }, C::back, true, nullptr},
@@ -245,7 +245,7 @@ TEST(MenuValidation, EveryRuleOfTheTable) {
       {"settings", [](MenuState& s) { s.readOnly = true; }, C::settings, true, nullptr},
       {"history page", [](MenuState& s) { s.showSearch = true; }, C::showHistory, true, nullptr},
   };
-  for (const Case& c : cases) {
+  for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.name);
     MenuState state = baseState();
     c.change(state);

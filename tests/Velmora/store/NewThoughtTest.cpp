@@ -79,10 +79,16 @@ TEST_F(NewThought, IsOneUndoStepInTheScopeOfTheViewLeft) {
   EXPECT_EQ(store->transactions().undoLabel(), QString());
 }
 
-TEST_F(NewThought, ARefusedLeaveOrACanvasRequestMakesNothing) {
+TEST_F(NewThought, ARefusedLeaveOrACoveredCanvasMakesNothing) {
   mayLeave = false;
   newThought(*store, context);
   mayLeave = true;
+  store->updateInterface([](InterfaceState& ui) { ui.showSettings = true; });
+  newThought(*store, context, true, QPointF(10, 10));
+  store->updateInterface([](InterfaceState& ui) {
+    ui.showSettings = false;
+    ui.browsingTasks = true;
+  });
   newThought(*store, context, true, QPointF(10, 10));
 
   EXPECT_EQ(created(), std::nullopt);

@@ -42,7 +42,7 @@ TEST(StoreCreation, NewLibraryGetsAFirstThoughtReadyForTypingAndIsSavedNotBacked
   EXPECT_EQ(library.neighbours.backupsOffered(true), 0);
   // Opening wrote nothing; the save does, 250 ms later.
   EXPECT_FALSE(QFileInfo::exists(library.databasePath()));
-  library.delays.advance(SavePipeline::kSaveDelay);
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
   EXPECT_TRUE(await(store.saving().finishPendingSave()));
   EXPECT_EQ(library.readBack().collection, collection);
 }
@@ -188,7 +188,7 @@ TEST(StoreCreation, RemembersTheSelectedCardOfTheOpenWorkspace) {
   EXPECT_EQ(store.interface().selectedCard, ContentRef::thought(one));
   // Remembering what was already remembered changes nothing to save.
   EXPECT_FALSE(store.saving().needsSave());
-  library.delays.advance(SavePipeline::kSaveDelay);
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
   EXPECT_FALSE(store.saving().isSaving());
 }
 

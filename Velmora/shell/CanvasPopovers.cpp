@@ -1,0 +1,66 @@
+#include "Velmora/shell/CanvasPopovers.h"
+
+#include "Velmora/shell/ConnectionsPopover.h"
+#include "Velmora/shell/ContentPicker.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+
+#include <QWidget>
+
+namespace velmora {
+
+CanvasPopovers::CanvasPopovers(AppStore& store, OpeningContext opening, std::unique_ptr<RemovalAlertPresenter> alerts,
+                               QObject* parent)
+    : QObject(parent),
+      store_(store),
+      opening_(std::move(opening)),
+      alerts_(std::move(alerts)),
+      prompts_{*alerts_, opening_},
+      catalog_(std::make_unique<ContentCatalogIndex>()) {}
+
+CanvasPopovers::~CanvasPopovers() { delete shown_.data(); }
+
+std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
+  const Collection& library = store_.archive().collection;
+  for (const std::optional<ContentRef>& candidate :
+       {store_.interface().selectedCard, store_.workspace() ? store_.workspace()->center : std::nullopt,
+        store_.archive().session.focused})
+    if (candidate && isAvailable(library, *candidate)) return candidate;
+  return std::nullopt;
+}
+
+void CanvasPopovers::showContentPicker(QWidget* anchor, Appearance appearance) {
+  auto* picker = new ContentPicker(store_, *catalog_, prompts_, std::nullopt, [this] { dismiss(); }, {}, appearance,
+                                   anchor->window());
+  present(picker, anchor);
+}
+
+void CanvasPopovers::showConnections(QWidget* anchor, Appearance appearance) {
+  const std::optional<ContentRef> subject = connectionsSubject();
+  if (!subject) return;
+  auto* popover = new ConnectionsPopover(store_, *catalog_, prompts_, *subject, [this] { dismiss(); }, appearance,
+                                         anchor->window());
+  present(popover, anchor);
+}
+
+void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
+  dismiss();
+  shown_ = panel;
+  panel->adjustSize();
+  QWidget* window = anchor->window();
+  QPoint at = anchor->mapTo(window, QPoint(anchor->width() / 2 - panel->width() / 2, anchor->height() + 6));
+  at.setX(std::clamp(at.x(), 8, std::max(8, window->width() - panel->width() - 8)));
+  panel->move(at);
+  panel->show();
+  panel->raise();
+}
+
+void CanvasPopovers::dismiss() {
+  if (!shown_) return;
+  shown_->hide();
+  shown_->deleteLater();
+  shown_.clear();
+}
+
+} // namespace velmora

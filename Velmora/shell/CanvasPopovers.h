@@ -1,0 +1,53 @@
+#pragma once
+// Where the content picker and the connections popover appear: floating
+// over the window, under the control that opened them, one at a time. It
+// owns the catalogue actor they share (kept for its life, so typing filters
+// a catalogue already built for the library's revision) and what asking
+// about a connection needs. The connections are those of the selected card,
+// else the workspace's centre, else the focused writing.
+
+#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/store/ContentCatalogIndex.h"
+#include "Velmora/store/ContentOpening.h"
+#include "Velmora/store/ManualConnections.h"
+#include "Velmora/store/RemovalRules.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QWidget;
+
+namespace velmora {
+
+class AppStore;
+
+class CanvasPopovers final : public QObject {
+  Q_OBJECT
+public:
+  CanvasPopovers(AppStore& store, OpeningContext opening, std::unique_ptr<RemovalAlertPresenter> alerts,
+                 QObject* parent = nullptr);
+  ~CanvasPopovers() override;
+
+  void showContentPicker(QWidget* anchor, Appearance appearance);
+  void showConnections(QWidget* anchor, Appearance appearance);
+  // The content whose connections the toolbar would show, if any.
+  std::optional<ContentRef> connectionsSubject() const;
+
+  QWidget* shown() const { return shown_; }
+  ContentCatalogIndex& catalog() { return *catalog_; }
+
+private:
+  void present(QWidget* panel, QWidget* anchor);
+  void dismiss();
+
+  AppStore& store_;
+  OpeningContext opening_;
+  std::unique_ptr<RemovalAlertPresenter> alerts_;
+  ConnectionPrompts prompts_;
+  std::unique_ptr<ContentCatalogIndex> catalog_;
+  QPointer<QWidget> shown_;
+};
+
+} // namespace velmora

@@ -1,0 +1,253 @@
+// The content picker and the connections popover offscreen, driven by keys
+// and scrolling as a user would: choosing a result adds its card and closes
+// once, leaving the workspace disables the rows with its sentence, rows grow
+// 80 at a time, and the popover's heights, messages and Return.
+#include "ShellTestSupport.h"
+
+#include "Velmora/shell/ConnectionsPopover.h"
+#include "Velmora/shell/ContentPicker.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/StoreNeighbours.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
+#include "core/storage/LibraryDisk.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class AnsweringRemoval final : public RemovalAlertPresenter {
+public:
+  bool confirm(const RemovalAlert&) override { return true; }
+};
+
+// Types text as key presses, one character at a time.
+void typeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+  }
+}
+
+void pressKey(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+// 200 thoughts "Note 0" … "Note 199" (the later, the more recently opened),
+// plus "Plan" and "Other"; workspace "W" shows Plan's card on the canvas,
+// "V" is another saved workspace.
+class PickerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    Archive stored;
+    Collection& c = stored.collection;
+    for (int i = 0; i < 200; ++i) thought(c, QStringLiteral("Note %1").arg(i), 1000 + i);
+    plan = thought(c, QStringLiteral("Plan"), 10);
+    other = thought(c, QStringLiteral("Other"), 5);
+    Card card{plan};
+    card.kept = true;
+    for (const char* id : {"W", "V"}) {
+      Workspace workspace = Workspace::make(id, "Workspace", plan, {card}, time.clock);
+      workspace.saved = true;
+      c.workspaces.set(workspace.id, workspace);
+    }
+    stored.session = AppSession{plan, QStringLiteral("W"), true};
+    {
+      LibraryDisk writer;
+      ASSERT_TRUE(writer.write(stored, folder.filePath("collection.sqlite")).has_value());
+    }
+    store = AppStore::create(StoreEnvironment{disk, preferences, time.clock, time.delays, neighbours},
+                             LibraryOpening::read(folder.path(), disk, time.clock));
+  }
+
+  void TearDown() override {
+    picker.reset();
+    popover.reset();
+    store.reset();
+  }
+
+  ContentRef thought(Collection& c, const QString& title, double opened) {
+    Block block = newEmptyParagraph();
+    block.text = title;
+    const ContentRef ref = addThought(c, title, {block}, Timestamp{opened});
+    Thought record = *c.thoughts.find(ref.rawID);
+    record.titleIsUserChosen = true;
+    record.opened = Timestamp{opened};
+    c.thoughts.set(record.id, record);
+    return ref;
+  }
+
+  ContentPicker& makePicker(std::optional<ContentRef> connecting = std::nullopt) {
+    picker = std::make_unique<ContentPicker>(*store, catalog, prompts, connecting, [this] { ++dismissed; }, nullptr,
+                                             Appearance::light);
+    picker->resize(340, 520);
+    picker->show();
+    return *picker;
+  }
+
+  bool loaded() const { return !picker->loading(); }
+
+  std::optional<Card> cardOf(const ContentRef& ref) const {
+    const std::optional<Workspace> workspace = store->workspace();
+    for (const Card& card : workspace->cards)
+      if (card.ref == ref) return card;
+    return std::nullopt;
+  }
+
+  testing::ManualTime time;
+  QTemporaryDir folder;
+  QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
+  LibraryDisk disk;
+  StoreNeighbours neighbours;
+  std::unique_ptr<AppStore> store;
+  ContentCatalogIndex catalog;
+  AnsweringRemoval alerts;
+  NavigationHistory navigation;
+  OpeningContext opening{navigation, {}};
+  ConnectionPrompts prompts{alerts, opening};
+  std::unique_ptr<ContentPicker> picker;
+  std::unique_ptr<ConnectionsPopover> popover;
+  int dismissed = 0;
+  ContentRef plan, other;
+};
+
+TEST_F(PickerTest, TypingDownAndReturnAddsTheCardAndClosesOnce) {
+  ContentPicker& shown = makePicker();
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  typeText(shown.searchField(), QStringLiteral("oth"));
+  // The rows of the empty query never show for the new one: until its own
+  // results arrive the list is empty and says it is finding.
+  if (shown.results()->rowCount() == 0) {
+    EXPECT_EQ(shown.emptyLabel()->text(), QStringLiteral("Finding your writing…"));
+  }
+  for (const ContentCandidate& entry : shown.results()->results()) EXPECT_EQ(entry.ref, other);
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  ASSERT_EQ(shown.results()->rowCount(), 1);
+  EXPECT_EQ(shown.results()->data(shown.results()->index(0), ContentPickerModel::ActionRole), QStringLiteral("Add"));
+
+  pressKey(shown.searchField(), Qt::Key_Down);
+  EXPECT_EQ(shown.selection().id, other.id());
+  pressKey(shown.searchField(), Qt::Key_Return);
+  ASSERT_TRUE(cardOf(other));
+  EXPECT_TRUE(cardOf(other)->kept);
+  EXPECT_EQ(store->interface().selectedCard, other);
+  EXPECT_EQ(dismissed, 1);
+  pressKey(shown.searchField(), Qt::Key_Escape);
+  pressKey(shown.searchField(), Qt::Key_Return);
+  EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(PickerTest, LeavingTheWorkspaceShowsWhyAndDisablesTheRows) {
+  ContentPicker& shown = makePicker();
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  EXPECT_TRUE(shown.issueLabel()->isHidden());
+
+  Archive next = store->archive();
+  next.session.workspaceID = QStringLiteral("V");
+  store->setArchive(next);
+  testing::deliverQueued();
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  EXPECT_FALSE(shown.issueLabel()->isHidden());
+  EXPECT_EQ(shown.issueLabel()->text(),
+            QStringLiteral("You’ve left this workspace. Close this picker and open it where you want to work."));
+  EXPECT_FALSE(shown.resultsView()->isEnabled());
+  pressKey(shown.searchField(), Qt::Key_Return);
+  EXPECT_EQ(dismissed, 0);
+
+  next = store->archive();
+  next.session.workspaceID = QStringLiteral("W");
+  store->setArchive(next);
+  testing::deliverQueued();
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  EXPECT_TRUE(shown.issueLabel()->isHidden());
+  EXPECT_TRUE(shown.resultsView()->isEnabled());
+}
+
+TEST_F(PickerTest, TwoHundredResultsShowEightyThenOneSixtyThenAll) {
+  ContentPicker& shown = makePicker();
+  typeText(shown.searchField(), QStringLiteral("note"));
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  ASSERT_EQ(shown.results()->results().size(), 200u);
+  EXPECT_EQ(shown.results()->rowCount(), 80);
+  QScrollBar* bar = shown.resultsView()->verticalScrollBar();
+  const auto scrollToEnd = [&] {
+    testing::deliverQueued();
+    bar->setValue(bar->maximum());
+  };
+  scrollToEnd();
+  EXPECT_EQ(shown.results()->rowCount(), 160);
+  scrollToEnd();
+  EXPECT_EQ(shown.results()->rowCount(), 200);
+  // Newest first: "Note 199" heads the list.
+  EXPECT_EQ(shown.results()->data(shown.results()->index(0), Qt::AccessibleTextRole), QStringLiteral("Note 199"));
+}
+
+TEST_F(PickerTest, ConnectModeLeavesOutTheSourceAndWhatIsConnected) {
+  Archive next = store->archive();
+  connect(next.collection, plan, other);
+  store->setArchive(next);
+  ContentPicker& shown = makePicker(plan);
+  typeText(shown.searchField(), QStringLiteral("o"));
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
+  for (const ContentCandidate& entry : shown.results()->results()) {
+    EXPECT_NE(entry.ref, plan);
+    EXPECT_NE(entry.ref, other);
+  }
+  EXPECT_EQ(shown.results()->data(shown.results()->index(0), ContentPickerModel::ActionRole), QStringLiteral("Connect"));
+}
+
+TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {
+  EXPECT_EQ(connectionListHeight(0), 100);
+  EXPECT_EQ(connectionListHeight(1), 96);
+  EXPECT_EQ(connectionListHeight(2), 120);
+  EXPECT_EQ(connectionListHeight(4), 240);
+  EXPECT_EQ(connectionListHeight(9), 240);
+
+  popover = std::make_unique<ConnectionsPopover>(*store, catalog, prompts, plan, [this] { ++dismissed; },
+                                                 Appearance::light);
+  popover->show();
+  EXPECT_EQ(popover->list()->height(), 100);
+  EXPECT_TRUE(popover->filterField()->isHidden());
+  EXPECT_EQ(popover->message()->text(),
+            QStringLiteral("No connections yet. Connect writing to start building a relationship."));
+
+  Archive next = store->archive();
+  connect(next.collection, plan, other);
+  store->setArchive(next);
+  testing::deliverQueued();
+  EXPECT_EQ(popover->list()->height(), 96);
+  ASSERT_EQ(popover->shownRows().size(), 1u);
+  EXPECT_EQ(popover->selection().id, other.id());
+
+  typeText(popover->filterField()->field(), QStringLiteral("zzz"));
+  EXPECT_EQ(popover->message()->text(), QStringLiteral("No matching connections."));
+  EXPECT_EQ(popover->list()->height(), 96);
+  EXPECT_FALSE(popover->selection().id);
+  pressKey(popover->filterField()->field(), Qt::Key_Escape);
+  EXPECT_EQ(popover->selection().id, other.id());
+
+  pressKey(popover->filterField()->field(), Qt::Key_Return);
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_EQ(store->archive().session.focused, other);
+  EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("W"));
+}
+
+} // namespace
+} // namespace velmora
