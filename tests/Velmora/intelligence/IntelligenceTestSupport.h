@@ -13,6 +13,11 @@
 
 #include "Velmora/intelligence/ModelError.h"
 
+#include "core/model/Collection.h"
+#include "core/model/Thought.h"
+
+#include <vector>
+
 namespace velmora {
 
 inline void PrintTo(const ModelError& error, std::ostream* out) {
@@ -48,6 +53,29 @@ inline bool runUntil(const std::function<bool()>& done) {
   timer.start();
   while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
+}
+
+// Stores the blocks and a thought listing them (with a matching index),
+// its title chosen by the user when not empty.
+inline void addThought(Collection& library, const QString& id, const QString& title, double opened,
+                           const std::vector<Block>& blocks) {
+  Thought thought;
+  thought.id = id;
+  thought.title = title;
+  if (!title.isEmpty()) thought.titleIsUserChosen = true;
+  thought.created = Timestamp{1};
+  thought.opened = Timestamp{opened};
+  for (const Block& block : blocks) {
+    if (library.blockLocations)
+      library.blockLocations->set(block.id, BlockLocation{thought.id, std::int64_t(thought.blocks.size())});
+    thought.blocks.push_back(block.id);
+    library.blocks.set(block.id, block);
+  }
+  library.thoughts.set(thought.id, thought);
+}
+
+inline Block textBlock(const QString& id, const QString& text, BlockKind kind = BlockKind::paragraph) {
+  return Block::make(id, kind, text);
 }
 
 } // namespace velmora::testing
