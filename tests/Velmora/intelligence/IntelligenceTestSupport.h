@@ -47,6 +47,11 @@ ModelError errorOf(const ModelResult<T>& result) {
   return result ? ModelError::message(QStringLiteral("<succeeded>")) : result.error();
 }
 
+// Delivers queued calls (continuations) without waiting.
+inline void drainEvents() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
 // Runs the event loop until `done` holds (at most 10 s).
 inline bool runUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
