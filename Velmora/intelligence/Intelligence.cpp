@@ -80,6 +80,9 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
 }
 
 Intelligence::~Intelligence() {
+  // Cancelling aborts a request in flight, whose continuation runs at once
+  // (on this thread): it may still end its run, but tells nobody.
+  blockSignals(true);
   preparationToken_.cancel();
   // The connection refers to this object; it goes first.
   connection_.reset();

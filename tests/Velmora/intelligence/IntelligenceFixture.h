@@ -44,9 +44,10 @@ struct IntelligenceFixture {
   ScriptedCredentials credentials;
   ManualDelayedCalls delays;
   TestHost* host = nullptr;
-  std::unique_ptr<Intelligence> object;
-  // Every status the object showed, in order.
+  // Every status the object showed, in order (declared before the object,
+  // which outlives it).
   QStringList statuses;
+  std::unique_ptr<Intelligence> object;
 
   // Makes the object and lets its start-up restore run.
   void start() {
