@@ -8,12 +8,18 @@
 #include <QSet>
 #include <QThread>
 
+#include <optional>
+
 namespace velmora {
 
 struct SemanticIndex::State {
   State(QString file, QString legacyFile) : database(std::move(file), std::move(legacyFile)) {}
   EmbeddingDatabase database;
   IndexCorpus corpus;
+  // The stored id → fingerprint pairs as last read, kept up to date by every
+  // write of this actor (no one else writes the file), so a pending check
+  // after an edit reads no rows. Absent until read, and after a failure.
+  std::optional<QHash<QString, QString>> stored;
 };
 
 SemanticIndex::SemanticIndex(QString file, QString legacyFile)
@@ -63,19 +69,37 @@ QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
        token = std::move(token)](State& state) -> ModelResult<std::vector<IndexPassage>> {
         if (auto opened = state.database.open(); !opened) return std::unexpected(opened.error());
         if (!state.corpus.prepare(library, revision, model, token)) return std::unexpected(ModelError::cancelled());
-        const QHash<QString, QString> stored = state.database.fingerprints();
-        std::vector<IndexPassage> wanted = state.corpus.wantedPassages();
-        QSet<QString> wantedIDs;
-        wantedIDs.reserve(qsizetype(wanted.size()));
-        for (const IndexPassage& passage : wanted) wantedIDs.insert(passage.id);
-        std::vector<QString> unwanted;
-        for (auto row = stored.begin(); row != stored.end(); ++row)
-          if (!wantedIDs.contains(row.key())) unwanted.push_back(row.key());
-        if (auto removed = state.database.remove(unwanted); !removed) return std::unexpected(removed.error());
+        if (!state.stored) state.stored = state.database.fingerprints();
+        const QHash<QString, QString>& stored = *state.stored;
+        // Passages without a vector of their fingerprint, in index order;
+        // every stored row some passage still wants is counted.
         std::vector<IndexPassage> missing;
-        for (IndexPassage& passage : wanted) {
-          const auto row = stored.constFind(passage.id);
-          if (row == stored.constEnd() || *row != passage.fingerprint) missing.push_back(std::move(passage));
+        qsizetype wantedRows = 0;
+        for (const auto& unit : state.corpus.units())
+          for (const auto& passages : unit->passages)
+            for (const IndexPassage& passage : passages) {
+              const auto row = stored.constFind(passage.id);
+              if (row == stored.constEnd()) {
+                missing.push_back(passage);
+                continue;
+              }
+              ++wantedRows;
+              if (*row != passage.fingerprint) missing.push_back(passage);
+            }
+        // Rows no passage wants any more (content that left the index).
+        if (wantedRows < stored.size()) {
+          QSet<QString> wantedIDs;
+          for (const auto& unit : state.corpus.units())
+            for (const auto& passages : unit->passages)
+              for (const IndexPassage& passage : passages) wantedIDs.insert(passage.id);
+          std::vector<QString> unwanted;
+          for (auto row = stored.begin(); row != stored.end(); ++row)
+            if (!wantedIDs.contains(row.key())) unwanted.push_back(row.key());
+          if (auto removed = state.database.remove(unwanted); !removed) {
+            state.stored.reset();
+            return std::unexpected(removed.error());
+          }
+          for (const QString& id : unwanted) state.stored->remove(id);
         }
         return missing;
       });
@@ -83,12 +107,17 @@ QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
 
 QFuture<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors) {
   return run<ModelResult<void>>([passages = std::move(passages), vectors = std::move(vectors)](State& state) {
-    return state.database.save(passages, vectors);
+    ModelResult<void> saved = state.database.save(passages, vectors);
+    if (!saved) state.stored.reset();
+    else if (state.stored)
+      for (const IndexPassage& passage : passages) state.stored->insert(passage.id, passage.fingerprint);
+    return saved;
   });
 }
 
 QFuture<ModelResult<void>> SemanticIndex::reset() {
   return run<ModelResult<void>>([](State& state) -> ModelResult<void> {
+    state.stored.reset();
     if (auto cleared = state.database.clear(); !cleared) return cleared;
     state.corpus.clear();
     return {};
