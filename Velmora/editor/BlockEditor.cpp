@@ -72,6 +72,7 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
     if (const std::optional<QString> token = std::exchange(focusWhenShown_, std::nullopt))
       carryOutFocus(*token, coordinator_->ref());
   });
+  coordinator_->taskEditing = options_.taskEditing;
   coordinator_->setTextView(view);
   coordinator_->render(storedBlocks(true), false);
   coordinator_->noteShownRevision(store_.revisions().collection);
@@ -127,6 +128,7 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
   if (!textView_ || detached_) return;
   BlockTextView& view = *textView_;
   const BlockEditorOptions before = std::exchange(options_, options);
+  coordinator_->taskEditing = options_.taskEditing;
   view.setPageOptions(pageOptionsFor(options_));
   view.setAccessibilityObscured(options_.obscured);
   if (!(before.appearance == options_.appearance)) view.setAppearance(options_.appearance);
@@ -238,6 +240,11 @@ void BlockEditor::captureReadingPosition(bool schedule) { neighbours_.captureRea
 
 void BlockEditor::commitMarkedText() {
   if (textView_) textView_->commitMarkedText();
+}
+
+EditorCommandTarget* BlockEditor::commandTarget() {
+  if (options_.taskEditing || detached_ || !textView_) return nullptr;
+  return textView_.data();
 }
 
 bool BlockEditor::composing() const { return textView_ && textView_->hasMarkedText(); }

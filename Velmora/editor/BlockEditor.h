@@ -78,9 +78,16 @@ public:
   // intent says so (see the rules in BlockEditor.cpp).
   void applyEditorFocus();
 
+  // Where the editor's block actions ask before they act; it must outlive
+  // the editor (or be replaced first).
+  void setConfirmations(RemovalAlertPresenter* presenter) { coordinator_->setConfirmations(presenter); }
+
   // OpenEditorSeam
   void captureReadingPosition(bool schedule) override;
   void commitMarkedText() override;
+  // The text view, unless it edits a task (the menu's writing editor is
+  // never one).
+  EditorCommandTarget* commandTarget() override;
   bool composing() const override;
 
 private:

@@ -209,6 +209,11 @@ void BlockEditorCoordinator::selectWritingBlocks(const std::vector<QString>& ids
   textView_->setStructuralSelectionIDs(expanded);
 }
 
+void BlockEditorCoordinator::clearStructuralSelection() {
+  structuralRange_.reset();
+  if (textView_) textView_->setStructuralSelectionIDs(std::nullopt);
+}
+
 // ---- writing selections ----
 
 std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection() const {
@@ -260,7 +265,7 @@ void BlockEditorCoordinator::restoreWritingSelection(const WritingSelection& sel
     }
   }
   synchronizeTypingAttributes();
-  textView_->ensureCursorVisible();
+  textView_->scrollRangeToVisible(selectedRange());
   textView_->viewport()->update();
 }
 

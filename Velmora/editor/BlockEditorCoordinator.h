@@ -19,6 +19,7 @@
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorNeighbours.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/store/RemovalRules.h"
 #include "Velmora/store/WritingEdits.h"
 
 #include "core/history/WritingSelection.h"
@@ -66,6 +67,26 @@ public:
   bool batching = false;
   // The undo label of the next change, set by a named operation.
   std::optional<QString> nextEditLabel;
+  // The editor edits the wording of a task row: block actions that take
+  // blocks out of it or change their kind refuse.
+  bool taskEditing = false;
+
+  // Where block actions ask before they act (moving blocks to the Trash,
+  // turning tasks into text); without one every such question is answered
+  // "Cancel".
+  RemovalAlertPresenter* confirmations() const { return confirmations_; }
+  void setConfirmations(RemovalAlertPresenter* presenter) { confirmations_ = presenter; }
+  EditorNeighbours& neighbours() const { return neighbours_; }
+
+  // ---- guards of block actions ----
+  // The editor shows exactly what the library stores for its writing.
+  bool hasCurrentStoredContent() const;
+  // Editable, no input-method text, a writable store and current content.
+  bool canEditBlockControls() const;
+  // After a confirmation: the editor still shows `shown` of `ref` and may
+  // change it. Otherwise false, with the notice that the writing changed
+  // (nothing said while the store is read-only or the view is gone).
+  bool canApplyConfirmedEdit(const std::vector<Block>& shown, const ContentRef& ref);
 
   // ---- showing other writing ----
   // The reference changed in place: the folds of the new writing are read.
@@ -79,8 +100,11 @@ public:
   // ---- the text change pipeline ----
   void textDidChange();
   void selectionDidChange();
+  // Persists `blocks` as one step. The selections filed with it are the
+  // given ones, or else where the selection stood before the change and
+  // where it stands now.
   void persist(const std::vector<Block>& blocks, const std::vector<Block>& previous, const QString& label,
-               bool coalescing);
+               bool coalescing, const std::optional<WritingEditSelections>& selections = std::nullopt);
   // The collection revision whose writing the editor is known to show (its
   // own last persist left the store there, or an update compared or
   // rendered at it); an update that sees it unmoved has nothing to compare.
@@ -106,11 +130,14 @@ public:
   // from the first one's start to the last one's end, then the structural
   // selection. Nothing when none of them shows.
   void selectWritingBlocks(const std::vector<QString>& ids);
+  // The selection is ordinary text again (what it covers stays selected).
+  void clearStructuralSelection();
   std::optional<WritingSelection> captureWritingSelection() const;
   void restoreWritingSelection(const WritingSelection& selection);
   void synchronizeTypingAttributes();
-  // Drops the block range cache: after any change of the text.
-  void clearGeometryCaches() { cachedRanges_.reset(); }
+  // Drops the block range cache and the view's block frames: after any
+  // change of the text or its geometry.
+  void clearGeometryCaches();
 
   TypographyContext typographyContext() const;
 
@@ -140,7 +167,8 @@ private:
   // went (the library's quick path cannot take that); `previous` gives the
   // list before the change, only asked for when the library needs it.
   void persistList(const QString& label, bool coalescing, bool structural,
-                   const std::function<std::vector<Block>()>& previous, BlockRange changed);
+                   const std::function<std::vector<Block>()>& previous, BlockRange changed,
+                   const WritingEditSelections& selections);
   // After a replacement: whether the library now holds exactly the editor's
   // list (then the next update has nothing to compare).
   bool libraryHoldsShownList(BlockRange changed) const;
@@ -168,6 +196,7 @@ private:
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
   std::vector<QMetaObject::Connection> connections_;
+  RemovalAlertPresenter* confirmations_ = nullptr;
   // The text range the structural selection was made with: another text
   // selection ends it.
   std::optional<TextRange> structuralRange_;

@@ -1,11 +1,23 @@
 #include "Velmora/editor/BlockTextView.h"
 
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/EditorValueReading.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -31,6 +43,15 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   QPalette look = palette();
   look.setColor(QPalette::Base, Qt::transparent);
   setPalette(look);
+  activeSelection_ = look.color(QPalette::Active, QPalette::Highlight);
+  inactiveSelection_ = look.color(QPalette::Inactive, QPalette::Highlight);
+  showPlatformSelection(false);
+  appearance_ = appearance;
+  // Frames follow the layout: any change of the text or of its layout
+  // drops them.
+  connect(document(), &QTextDocument::contentsChange, this, [this] { clearBlockFrames(); });
+  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+          [this] { clearBlockFrames(); });
   setAccessibleName(QStringLiteral("Thought body"));
   setAccessibleDescription(
       QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
@@ -59,16 +80,57 @@ void BlockTextView::applyGeometry() {
   QTextFrameFormat format = root->frameFormat();
   const double left = geometry.horizontalInset;
   const double right = std::max(0.0, geometry.documentWidth - geometry.horizontalInset - geometry.writingWidth);
-  if (format.leftMargin() == left && format.rightMargin() == right && format.topMargin() == geometry.verticalInset &&
-      format.bottomMargin() == geometry.verticalInset)
-    return;
-  format.setLeftMargin(left);
-  format.setRightMargin(right);
-  format.setTopMargin(geometry.verticalInset);
-  format.setBottomMargin(geometry.verticalInset);
-  // The frame's margins are no change of the writing.
+  // The margins and the media widths change in one edit: a change of the
+  // media cells on its own after the margins' would leave Qt's layout, which
+  // continues lazily, believing blocks laid out that it had cleared.
+  QTextCursor group(document());
+  group.beginEditBlock();
+  if (format.leftMargin() != left || format.rightMargin() != right || format.topMargin() != geometry.verticalInset ||
+      format.bottomMargin() != geometry.verticalInset) {
+    format.setLeftMargin(left);
+    format.setRightMargin(right);
+    format.setTopMargin(geometry.verticalInset);
+    format.setBottomMargin(geometry.verticalInset);
+    // The frame's margins are no change of the writing.
+    AttributePass pass(*recorder_);
+    root->setFrameFormat(format);
+  }
+  refitMediaObjects();
+  group.endEditBlock();
+}
+
+void BlockTextView::refitMediaObjects() {
+  const double writing = geometry_.writingWidth;
+  struct Refit {
+    int position;
+    int length;
+    QTextCharFormat format;
+  };
+  std::vector<Refit> refits;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      QTextCharFormat format = fragment.charFormat();
+      if (format.objectType() != kEditorObjectType) continue;
+      auto object = format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
+      if (object.kind != EditorObject::Kind::embeddedBlock || !isMedia(object.block.kind)) continue;
+      const double fitted =
+          std::clamp(writing - 24.0 * static_cast<double>(object.block.indent) - 10.0, 100.0, 680.0);
+      if (fitted == object.maxWidth) continue;
+      object.maxWidth = fitted;
+      format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+      refits.push_back({fragment.position(), fragment.length(), format});
+    }
+  }
+  if (refits.empty()) return;
+  // A media cell's width is no change of the writing.
   AttributePass pass(*recorder_);
-  root->setFrameFormat(format);
+  for (const Refit& refit : refits) {
+    QTextCursor cursor(document());
+    cursor.setPosition(refit.position);
+    cursor.setPosition(refit.position + refit.length, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(refit.format);
+  }
 }
 
 void BlockTextView::showEvent(QShowEvent* event) {
@@ -79,6 +141,10 @@ void BlockTextView::showEvent(QShowEvent* event) {
 void BlockTextView::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
   applyGeometry();
+  if (owner_)
+    owner_->clearGeometryCaches();
+  else
+    clearBlockFrames();
 }
 
 bool BlockTextView::event(QEvent* event) {
@@ -102,12 +168,166 @@ void BlockTextView::inputMethodEvent(QInputMethodEvent* event) {
   // Marked before the document hears of the event, so the change it makes
   // is seen with the composition standing (or ended).
   preedit_ = event->preeditString();
+  // While composing, the selection shows as the platform paints it.
+  showPlatformSelection(!preedit_.isEmpty());
   QTextEdit::inputMethodEvent(event);
 }
 
 void BlockTextView::setStructuralSelectionIDs(std::optional<std::vector<QString>> ids) {
+  const bool was = structuralSelection_.has_value();
   structuralSelection_ = std::move(ids);
+  const bool is = structuralSelection_.has_value();
+  if (!was && is) {
+    // The blocks' highlight shows instead of the caret and the text selection.
+    caretWidth_ = cursorWidth();
+    setCursorWidth(0);
+    if (owner_) owner_->neighbours().closeFormatPopover();
+  } else if (was && !is) {
+    setCursorWidth(caretWidth_);
+  }
   viewport()->update();
+}
+
+void BlockTextView::showPlatformSelection(bool shown) {
+  if (shown == platformSelection_) return;
+  platformSelection_ = shown;
+  QPalette look = palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    if (shown) {
+      look.setColor(group, QPalette::Highlight, group == QPalette::Active ? activeSelection_ : inactiveSelection_);
+      look.setBrush(group, QPalette::HighlightedText, QPalette().brush(group, QPalette::HighlightedText));
+    } else {
+      // Neither a fill nor another ink: the selection is painted behind the
+      // text, which keeps its own colours.
+      look.setBrush(group, QPalette::Highlight, QBrush(Qt::NoBrush));
+      look.setBrush(group, QPalette::HighlightedText, QBrush(Qt::NoBrush));
+    }
+  }
+  setPalette(look);
+}
+
+QColor BlockTextView::selectionColor() const { return hasFocus() ? activeSelection_ : inactiveSelection_; }
+
+QColor BlockTextView::blockHighlightColor() const {
+  if (hasFocus()) return activeSelection_;
+  // The desktop's unemphasised selection: Qt has no role for it.
+  return appearance_.dark ? QColor(70, 70, 70) : QColor(220, 220, 220);
+}
+
+void BlockTextView::paintEvent(QPaintEvent* event) {
+  const QPointF offset = scrollOffset();
+  const QRectF dirty = QRectF(event->rect()).translated(offset);
+  if (textCursor().hasSelection() && !hasMarkedText()) {
+    // The selection is painted behind the text already: the layout draws
+    // the text alone, without the work of a selection it would not show,
+    // and no caret, as a selection shows none.
+    QPainter painter(viewport());
+    painter.translate(-offset);
+    painter.setClipRect(dirty, Qt::IntersectClip);
+    paintBehindText(painter, dirty);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.cursorPosition = -1;
+    context.clip = dirty;
+    for (const ExtraSelection& extra : extraSelections())
+      context.selections.append(QAbstractTextDocumentLayout::Selection{extra.cursor, extra.format});
+    document()->documentLayout()->draw(&painter, context);
+    return;
+  }
+  {
+    QPainter painter(viewport());
+    painter.translate(-offset);
+    paintBehindText(painter, dirty);
+  }
+  QTextEdit::paintEvent(event);
+}
+
+void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
+  if (!hasMarkedText() && !structuralSelection_) {
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+      const QColor colour = selectionColor();
+      for (const QRectF& rect : selectionRects(*document(), cursor.selectionStart(), cursor.selectionEnd(), dirty))
+        painter.fillRect(rect, colour);
+    }
+  }
+  drawBlockActionSelection(painter, dirty);
+  if (owner_) owner_->neighbours().paintBehindText(painter, dirty);
+}
+
+namespace {
+
+// A rounded rectangle (radius 4) filled quickly: only its rounded ends go
+// through the antialiased path, the straight middle (between whole pixel
+// rows) is a plain fill, and every pixel is blended once.
+void fillRoundedBand(QPainter& painter, const QRectF& rect, const QColor& colour) {
+  constexpr double kRadius = 4;
+  painter.setRenderHint(QPainter::Antialiasing);
+  const double top = std::ceil(rect.top() + kRadius);
+  const double bottom = std::floor(rect.bottom() - kRadius);
+  if (bottom - top < 1) {
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    return;
+  }
+  for (const QRectF& end : {QRectF(rect.left() - 1, rect.top() - 1, rect.width() + 2, top - rect.top() + 1),
+                            QRectF(rect.left() - 1, bottom, rect.width() + 2, rect.bottom() - bottom + 1)}) {
+    painter.save();
+    painter.setClipRect(end, Qt::IntersectClip);
+    painter.drawRoundedRect(rect, kRadius, kRadius);
+    painter.restore();
+  }
+  painter.fillRect(QRectF(rect.left(), top, rect.width(), bottom - top), colour);
+}
+
+} // namespace
+
+void BlockTextView::drawBlockActionSelection(QPainter& painter, const QRectF& dirty) {
+  std::optional<std::vector<QString>> ids = structuralSelection_;
+  double alpha = 0.22;
+  if (!ids) {
+    // What an open command palette acts on, more faintly.
+    if (owner_) ids = owner_->neighbours().commandScopeIDs();
+    alpha = 0.13;
+  }
+  if (!ids || ids->empty()) return;
+  QColor colour = blockHighlightColor();
+  colour.setAlphaF(static_cast<float>(alpha));
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  for (const QString& id : *ids) {
+    const std::optional<QRectF> rect = blockSelectionRect(id);
+    if (rect && rect->intersects(dirty)) fillRoundedBand(painter, *rect, colour);
+  }
+  painter.restore();
+}
+
+void BlockTextView::scrollRangeToVisible(TextRange range) {
+  const DocumentEditorText& text = *text_;
+  const qsizetype location = std::clamp<qsizetype>(range.location, 0, text.length());
+  const bool table = location < text.length() &&
+                     EditorValueReading::string(text.attributes(location), EditorKey::blockKind) == u"table";
+  QScrollBar* sideways = horizontalScrollBar();
+  // Only a table keeps the page scrolled sideways.
+  if (!table && sideways->value() > 0) sideways->setValue(0);
+  QTextCursor cursor(document());
+  cursor.setPosition(text.documentPosition(location));
+  const QRect shown = cursorRect(cursor);
+  QScrollBar* vertical = verticalScrollBar();
+  if (shown.top() < 0)
+    vertical->setValue(vertical->value() + shown.top());
+  else if (shown.bottom() > viewport()->height())
+    vertical->setValue(vertical->value() + shown.bottom() - viewport()->height());
+  if (table) {
+    if (shown.left() < 0)
+      sideways->setValue(sideways->value() + shown.left());
+    else if (shown.right() > viewport()->width())
+      sideways->setValue(sideways->value() + shown.right() - viewport()->width());
+  }
+}
+
+void BlockTextView::dismissAllCommands() {
+  if (owner_) owner_->neighbours().dismissAllCommands();
 }
 
 void BlockTextView::commitMarkedText() {
@@ -116,6 +336,32 @@ void BlockTextView::commitMarkedText() {
   commit.setCommitString(preedit_);
   inputMethodEvent(&commit);
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
+}
+
+bool BlockTextView::canPerform(EditorCommand command) const {
+  switch (command) {
+  case EditorCommand::cut: return editable() && hasTextSelection();
+  case EditorCommand::copy: return hasTextSelection();
+  case EditorCommand::paste: return editable() && canPaste();
+  case EditorCommand::selectAll: return true;
+  default: return false;
+  }
+}
+
+void BlockTextView::perform(EditorCommand command) {
+  if (!canPerform(command)) return;
+  switch (command) {
+  case EditorCommand::cut: return cut();
+  case EditorCommand::copy: return copy();
+  case EditorCommand::paste: return paste();
+  case EditorCommand::selectAll: return selectAll();
+  default: return;
+  }
+}
+
+std::optional<ContentRef> BlockTextView::commandContent() const {
+  if (!owner_) return std::nullopt;
+  return owner_->ref();
 }
 
 void BlockTextView::setAccessibilityObscured(bool obscured) {

@@ -9,14 +9,30 @@
 // the library keeps the history. Input-method text stays out of the document
 // (Qt keeps it in the layout); while some is marked the editor neither
 // decodes nor renders.
+//
+// The view paints what lies behind the text itself, before Qt draws the
+// text over it: the selection only behind selected characters and as whole
+// table cells (Qt's own selection fill is made transparent, except while
+// input-method text is marked), the highlight of whole selected blocks, and
+// what the editor's neighbours paint there (find matches). Block geometry
+// (BlockGeometry.cpp) is in document coordinates: the layout's, which
+// scrolling moves under the viewport.
+//
+// It answers the menu's editing commands (EditorCommandTarget): cut, copy,
+// paste and select all as a text view does; the others come with the parts
+// of the editor that provide them and are refused until then.
 
 #include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditRecorder.h"
 #include "Velmora/editor/EditorAppearance.h"
 #include "Velmora/editor/PageGeometry.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/EditorFocus.h"
 
+#include <QColor>
+#include <QHash>
 #include <QPointer>
+#include <QRectF>
 #include <QTextEdit>
 
 #include <memory>
@@ -27,7 +43,7 @@ namespace velmora {
 
 class BlockEditorCoordinator;
 
-class BlockTextView final : public QTextEdit {
+class BlockTextView final : public QTextEdit, public EditorCommandTarget {
   Q_OBJECT
 public:
   explicit BlockTextView(const EditorAppearance& appearance, QWidget* parent = nullptr);
@@ -44,7 +60,10 @@ public:
   std::weak_ptr<FocusableEditor> focusHandle() const { return focusHandle_; }
   void setFocusHandle(std::weak_ptr<FocusableEditor> handle) { focusHandle_ = std::move(handle); }
 
-  void setAppearance(const EditorAppearance& appearance) { text_->setAppearance(appearance); }
+  void setAppearance(const EditorAppearance& appearance) {
+    appearance_ = appearance;
+    text_->setAppearance(appearance);
+  }
 
   // ---- page geometry ----
   // Written, and the page laid out again, only when they differ.
@@ -54,9 +73,40 @@ public:
 
   // ---- block selection ----
   // Whole blocks selected as blocks (in document order, folded descendants
-  // included), or none while the selection is ordinary text.
+  // included), or none while the selection is ordinary text. While there is
+  // one the caret and the text selection are not shown: the blocks'
+  // highlight is.
   const std::optional<std::vector<QString>>& structuralSelectionIDs() const { return structuralSelection_; }
   void setStructuralSelectionIDs(std::optional<std::vector<QString>> ids);
+
+  // ---- block geometry (document coordinates) ----
+  // The block's first line: its text's height, without the spacing between
+  // lines; for an empty last paragraph the line it would type on.
+  std::optional<QRectF> lineRect(const QString& blockID) const;
+  // The full-width band of the block's lines, at least 22 points high.
+  // Cached until the text, a render or the geometry changes.
+  std::optional<QRectF> blockFrame(const QString& blockID) const;
+  // A code block's body.
+  std::optional<QRectF> codeBlockRect(const QString& blockID) const;
+  // The highlight of a selected block: the writing column grown by 8 points
+  // each side, a callout's 8 above and below, a code block's body, every
+  // cell of a table.
+  std::optional<QRectF> blockSelectionRect(const QString& blockID) const;
+  // The shown block whose frame holds the point's height.
+  std::optional<QString> blockAt(QPointF point) const;
+  // Drops the cached frames (the coordinator does on every change).
+  void clearBlockFrames() const;
+  // The writing column's left edge and width.
+  double writingLeft() const;
+  double writingWidth() const;
+  // The editor's document as the layout places it: the viewport's origin.
+  QPointF scrollOffset() const;
+
+  // Shows the range: a table keeps its sideways scroll, anything else is
+  // brought back to the left edge first.
+  void scrollRangeToVisible(TextRange range);
+  // Every picker, palette and pop-up of the editor closes.
+  void dismissAllCommands();
 
   // ---- input methods ----
   bool hasMarkedText() const { return !preedit_.isEmpty(); }
@@ -67,12 +117,27 @@ public:
   bool accessibilityObscured() const { return obscured_; }
   void setAccessibilityObscured(bool obscured);
 
+  // The colour selected text is shown on, and the one whole selected
+  // blocks are highlighted with (before their alpha), as painted now.
+  QColor selectionColor() const;
+  QColor blockHighlightColor() const;
+
+  // ---- the menu's commands ----
+  bool canPerform(EditorCommand command) const override;
+  void perform(EditorCommand command) override;
+  std::optional<ContentRef> commandContent() const override;
+  bool shownInMainWindow() const override { return isVisible(); }
+  bool editable() const override { return !isReadOnly(); }
+  bool hasTextSelection() const override { return textCursor().hasSelection(); }
+  void commitComposition() override { commitMarkedText(); }
+
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
   void shown();
 
 protected:
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -80,6 +145,17 @@ protected:
 
 private:
   void applyGeometry();
+  void paintBehindText(QPainter& painter, const QRectF& dirty);
+  void drawBlockActionSelection(QPainter& painter, const QRectF& dirty);
+  // Qt's own selection fill is shown only while input-method text is marked.
+  void showPlatformSelection(bool shown);
+  void refitMediaObjects();
+
+  struct FrameCache {
+    double width = 0;
+    QHash<QString, QRectF> frames;
+    QHash<QString, QRectF> highlights;
+  };
 
   std::unique_ptr<DocumentEditorText> text_;
   std::unique_ptr<EditRecorder> recorder_;
@@ -89,7 +165,13 @@ private:
   PageGeometry geometry_;
   QString preedit_;
   bool obscured_ = false;
+  EditorAppearance appearance_;
   std::optional<std::vector<QString>> structuralSelection_;
+  mutable FrameCache frames_;
+  QColor activeSelection_;
+  QColor inactiveSelection_;
+  bool platformSelection_ = true;
+  int caretWidth_ = 1;
 };
 
 // Whether a key press asks for undo or redo.

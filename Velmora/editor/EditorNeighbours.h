@@ -7,6 +7,14 @@
 
 #include "Velmora/editor/EditorText.h"
 
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
 namespace velmora {
 
 class EditorNeighbours {
@@ -34,9 +42,22 @@ public:
   virtual void dismissLinkPopover() {}
 
   // Check boxes, code headers and gutter handles over the text; the format
-  // bar's toggles.
+  // bar's toggles; the format bar's pop-up closing.
   virtual void updateControls() {}
   virtual void refreshFormatBar() {}
+  virtual void closeFormatPopover() {}
+
+  // The blocks an open command palette acts on (highlighted faintly while
+  // no blocks are selected); none while no palette is open.
+  virtual std::optional<std::vector<QString>> commandScopeIDs() const { return std::nullopt; }
+  // Paints behind the text, after the selection and the block highlight
+  // (find matches); the painter is in document coordinates.
+  virtual void paintBehindText(QPainter& /*painter*/, const QRectF& /*dirty*/) {}
+
+  // An embedded block's own editor, and the code language picker of a code
+  // block.
+  virtual void presentWritingElement(const QString& /*blockID*/) {}
+  virtual void showCodeLanguagePicker(const QString& /*blockID*/) {}
 
   // The reading position: noted (and saved later when `schedule`), and put
   // back after a layout when one is due.

@@ -170,7 +170,8 @@ void BlockEditorCoordinator::textDidChange() {
   const QString label = nextEditLabel.value_or(kEditTextLabel);
   const bool coalescing = !nextEditLabel;
   nextEditLabel.reset();
-  if (!batching) persistList(label, coalescing, structural, previousList, changed);
+  if (!batching)
+    persistList(label, coalescing, structural, previousList, changed, {selectionBefore_, captureWritingSelection()});
 
   // An emptied code block shows its placeholder again (one render at most).
   for (qsizetype i = changed.begin; i < changed.end; ++i) {
@@ -209,20 +210,22 @@ void BlockEditorCoordinator::selectionDidChange() {
 }
 
 void BlockEditorCoordinator::persist(const std::vector<Block>& blocks, const std::vector<Block>& previous,
-                                     const QString& label, bool coalescing) {
+                                     const QString& label, bool coalescing,
+                                     const std::optional<WritingEditSelections>& selections) {
   if (batching) return;
   if (&blocks != &lastBlocks_) setBlocks(blocks);
   const bool structural =
       !std::ranges::equal(previous, lastBlocks_, [](const Block& a, const Block& b) { return a.id == b.id; });
   persistList(label, coalescing, structural, [&] { return previous; },
-              {0, static_cast<qsizetype>(lastBlocks_.size())});
+              {0, static_cast<qsizetype>(lastBlocks_.size())},
+              selections.value_or(WritingEditSelections{selectionBefore_, captureWritingSelection()}));
 }
 
 void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, bool structural,
-                                         const std::function<std::vector<Block>()>& previous, BlockRange changed) {
+                                         const std::function<std::vector<Block>()>& previous, BlockRange changed,
+                                         const WritingEditSelections& selections) {
   std::optional<QString> key;
   if (coalescing) key = QStringLiteral("edit:") + ref_.id();
-  const WritingEditSelections selections{selectionBefore_, captureWritingSelection()};
   // New or removed blocks are never the library's quick path.
   if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections)) {
     shownRevision_ = store_.revisions().collection;

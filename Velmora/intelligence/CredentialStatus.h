@@ -1,13 +1,12 @@
 #pragma once
-// Where the saved model key stands: it could not be read (with the store's
-// status), it is being read, it is in use, there is none, or the secret
-// store holds it back.
+// Where the saved model key stands, with the secret store's status while it
+// could not be read. The states are the ones the AI settings page knows.
+
+#include "Velmora/store/ModelConnectionSeam.h"
 
 #include <cstdint>
 
 namespace velmora {
-
-enum class CredentialState { failed, restoring, ready, missing, locked };
 
 struct CredentialStatus {
   CredentialState state = CredentialState::restoring;

@@ -89,17 +89,10 @@ Intelligence::~Intelligence() {
 }
 
 std::optional<QString> Intelligence::credentialIssue() const {
-  switch (credential_.state) {
-  case CredentialState::locked:
-    return QStringLiteral("Your API key is saved in Keychain. Allow Velmora to access it to reconnect.");
-  case CredentialState::failed:
-    return QStringLiteral("Velmora couldn’t read Keychain (%1). Retry access; your key hasn’t been removed.")
-        .arg(credential_.failure);
-  case CredentialState::restoring:
-  case CredentialState::ready:
-  case CredentialState::missing: return std::nullopt;
-  }
-  return std::nullopt;
+  ModelConnectionState state;
+  state.credential = credential_.state;
+  state.failureCode = credential_.failure;
+  return velmora::credentialIssue(state);
 }
 
 QString Intelligence::cacheFile() const {

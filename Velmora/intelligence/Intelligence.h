@@ -21,6 +21,7 @@
 #include "Velmora/intelligence/CredentialStatus.h"
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/ModelClient.h"
+#include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/ModelCredentialStore.h"
 #include "Velmora/intelligence/ModelEndpoint.h"
 #include "Velmora/intelligence/ModelError.h"
@@ -44,7 +45,6 @@
 
 namespace velmora {
 
-class ModelConnection;
 class SemanticIndex;
 
 struct IntelligenceTiming {
@@ -92,7 +92,6 @@ public:
   const ModelClient& client() const { return client_; }
   // Made on first use; its files sit beside the library.
   SemanticIndex& index();
-  ModelConnection& connection();
   QString cacheFile() const;
 
   // ---- the key ----
@@ -112,6 +111,8 @@ public:
   // IntelligenceSeam
   void schedulePreparation(bool scheduleNames) override;
   void resetIndex() override;
+  // The AI settings page's model, made on first use.
+  ModelConnection& connection() override;
 
 Q_SIGNALS:
   void changed();

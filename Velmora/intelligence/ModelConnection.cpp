@@ -8,6 +8,23 @@ ModelConnection::ModelConnection(Intelligence& intelligence) : intelligence_(int
   connect(&intelligence_, &Intelligence::changed, this, &ModelConnection::changed);
 }
 
+ModelConnectionState ModelConnection::state() const {
+  const CredentialStatus credential = intelligence_.credentialStatus();
+  ModelConnectionState state;
+  state.credential = credential.state;
+  state.failureCode = credential.failure;
+  state.waitingForKeychain = intelligence_.waitingForKeychain();
+  // While an action runs the page tells which one by `configured`; a connect
+  // that has just taken its key must not read as a disconnect meanwhile.
+  state.configured = working_ ? configuredAtBegin_ : intelligence_.configured();
+  state.status = intelligence_.status();
+  state.clientError = intelligence_.error();
+  state.key = key_;
+  state.working = working_;
+  state.connectionError = error_;
+  return state;
+}
+
 void ModelConnection::setKey(const QString& key) {
   if (key_ == key) return;
   key_ = key;
@@ -16,6 +33,7 @@ void ModelConnection::setKey(const QString& key) {
 
 void ModelConnection::begin() {
   working_ = true;
+  configuredAtBegin_ = intelligence_.configured();
   error_.reset();
   Q_EMIT changed();
 }
@@ -27,7 +45,7 @@ void ModelConnection::end(std::optional<QString> error) {
 }
 
 void ModelConnection::connectKey() {
-  if (working_ || intelligence_.credentialStatus().state == CredentialState::restoring || key_.trimmed().isEmpty())
+  if (working_ || intelligence_.credentialStatus().state == CredentialState::restoring || !hasKeyText(key_))
     return;
   begin();
   intelligence_.configure(key_).then(this, [this](const ModelResult<void>& result) {

@@ -5,6 +5,7 @@
 #include "Velmora/shell/ControlPalette.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"
@@ -78,6 +79,8 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
   editor_ = new BlockEditor(store_, ref_, options, this);
+  confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
+  editor_->setConfirmations(confirmations_.get());
 
   dismissLayer_ = new DismissLayer(
       [this] { store_.updateInterface([](InterfaceState& ui) { ui.showEditorOutline = !ui.showEditorOutline; }); },

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace velmora {
 
@@ -25,6 +26,7 @@ class AppStore;
 class BlockEditor;
 class ControlButton;
 class EditorNeighbours;
+class RemovalAlertPresenter;
 
 class FocusedThought final : public QWidget {
   Q_OBJECT
@@ -64,6 +66,9 @@ private:
   ContentRef ref_;
   AppearanceSettings appearance_;
   OpenPassage openPassage_;
+  // The editor's questions (moving blocks to the Trash, turning tasks into
+  // text) as the desktop's dialogs; made before the editor, gone after it.
+  std::unique_ptr<RemovalAlertPresenter> confirmations_;
   BlockEditor* editor_ = nullptr;
   ControlButton* link_ = nullptr;
   QWidget* dismissLayer_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "Velmora/shell/OpeningPlaceholder.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,17 +21,8 @@ MainWindow::MainWindow(QSettings& settings, Appearance appearance, QWidget* pare
   }
   // A frame saved by an earlier run replaces the centred one.
   restoreGeometry(settings_.value(QString::fromLatin1(kGeometryKey)).toByteArray());
+  // Quitting and closing come with the main menu (MainMenu).
   setCentralWidget(new OpeningPlaceholder(appearance, this));
-
-  auto* quit = new QAction(QStringLiteral("Quit Velmora"), this);
-  quit->setShortcut(QKeySequence::Quit);
-  quit->setShortcutContext(Qt::ApplicationShortcut);
-  connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
-  addAction(quit);
-  auto* close = new QAction(QStringLiteral("Close"), this);
-  close->setShortcut(QKeySequence::Close);
-  connect(close, &QAction::triggered, this, &QWidget::close);
-  addAction(close);
 }
 
 void MainWindow::showContent(QWidget* content) {

@@ -34,9 +34,6 @@ public:
   // Writes the frame under kGeometryKey (also done whenever it hides).
   void saveGeometryNow();
 
-Q_SIGNALS:
-  void quitRequested();
-
 protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;

@@ -5,13 +5,16 @@
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/SearchLayer.h"
+#include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellLook.h"
+#include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/TrashPage.h"
 #include "Velmora/shell/WorkingSurface.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/StorageRecovery.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -110,6 +113,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   sidebar_->setFixedWidth(sidebarShown_ ? kSidebarWidth : 0);
 
   auto* column = new QVBoxLayout;
+  column_ = column;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   toolbar_ = new WindowToolbar(store_, mainRow_);
@@ -121,15 +125,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   sidebarButton->setParent(mainRow_);
   sidebarButton->move(12, (WindowToolbar::kHeight - sidebarButton->height()) / 2);
 
-  // The recovery banner's own view comes with storage recovery; until then
-  // it states the problem.
-  storageBanner_ = new QLabel(mainRow_);
-  storageBanner_->setObjectName(QStringLiteral("storage-banner"));
-  storageBanner_->setWordWrap(true);
-  storageBanner_->setTextFormat(Qt::PlainText);
-  storageBanner_->setContentsMargins(16, 10, 16, 10);
-  fillBackground(storageBanner_, paletteColor(PaletteColor::paper, appearance_.appearance));
-  column->addWidget(storageBanner_);
+  // The storage recovery banner goes between the toolbar and the page
+  // while there is a storage error (refreshStorageBanner()).
 
   pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
@@ -154,9 +151,61 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   refresh();
 }
 
-RootView::~RootView() = default;
-
 void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
+
+void RootView::setStorageRecovery(StorageRecoveryController* recovery, std::function<void(SettingsPage)> openSettings) {
+  recovery_ = recovery;
+  openSettings_ = std::move(openSettings);
+  // A banner made before keeps working with what it had.
+  delete storageBanner_.data();
+  refreshStorageBanner();
+}
+
+void RootView::setSettingsView(std::function<SettingsView*(QWidget* parent)> make) {
+  makeSettings_ = std::move(make);
+  refresh();
+}
+
+RootView::~RootView() {
+  // The banner goes before the controller it may be using.
+  delete storageBanner_.data();
+}
+
+StorageRecoveryBanner* RootView::storageBanner() const { return storageBanner_.data(); }
+
+SettingsView* RootView::settingsView() const { return settingsView_.data(); }
+
+void RootView::refreshStorageBanner() {
+  const bool error = store_.saving().error().has_value();
+  if (!error) {
+    delete storageBanner_.data();
+    return;
+  }
+  if (storageBanner_) return;
+  // Made anew each time an error is set, so its details start folded.
+  StorageRecoveryController* recovery = recovery_.data();
+  if (!recovery) {
+    if (!ownRecovery_) ownRecovery_ = std::make_unique<StorageRecoveryController>(store_);
+    recovery = ownRecovery_.get();
+  }
+  storageBanner_ = new StorageRecoveryBanner(store_, *recovery, appearance_.appearance, openSettings_, mainRow_);
+  column_->insertWidget(1, storageBanner_);
+}
+
+void RootView::refreshSettingsView() {
+  const bool shown = page_ == RootPage::settings && makeSettings_;
+  if (!shown) {
+    // Leaving the settings ends the screen and what it held.
+    delete settingsView_.data();
+    return;
+  }
+  if (!settingsView_) {
+    settingsView_ = makeSettings_(pages_);
+    pages_->addWidget(settingsView_);
+  }
+  settingsView_->setSidebarVisible(store_.interface().showLibrary);
+  pages_->setCurrentWidget(settingsView_);
+}
 
 void RootView::setOpenPassage(std::function<void(const QString&, const ContentRef&)> open) {
   openPassage_ = std::move(open);
@@ -232,15 +281,12 @@ QWidget* RootView::makeTrashPage() {
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   pages_->setCurrentWidget(pageWidgets_.at(page_));
+  refreshSettingsView();
   showFocusedThought();
   showSidebar(store_.interface().showLibrary);
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
-  storageBanner_->setVisible(store_.saving().error().has_value());
-  storageBanner_->setText(store_.saving().error().value_or(QString()));
-  // The storage layer's own words stay within reach until the recovery
-  // banner folds them under its sentence.
-  storageBanner_->setToolTip(store_.saving().errorDetail().value_or(QString()));
+  refreshStorageBanner();
   startButton_->setEnabled(!store_.readOnly());
   emptyInvitation_->setVisible(!libraryUnavailable(store_));
 

@@ -10,6 +10,11 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
 
+#ifndef Q_MOC_RUN
+#include "Velmora/store/StoreValues.h"
+#endif
+
+#include <QPointer>
 #include "core/model/ContentRef.h"
 
 #include <QWidget>
@@ -21,6 +26,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace velmora {
@@ -31,6 +37,9 @@ class FocusedThought;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class SearchLayer;
+class SettingsView;
+class StorageRecoveryBanner;
+class StorageRecoveryController;
 class TrashPage;
 class WindowToolbar;
 class WorkingSurface;
@@ -49,6 +58,12 @@ public:
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
   // What the notice's "Open" does with a restored workspace's id.
   void setOpenWorkspace(std::function<void(const QString&)> open);
+  // The store's recovery controller and the way into the settings, for the
+  // storage recovery banner (without them it retries with its own).
+  void setStorageRecovery(StorageRecoveryController* recovery, std::function<void(SettingsPage)> openSettings);
+  // Makes the settings screen each time the settings show; without it they
+  // show a placeholder.
+  void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
   // What the focused page's source link does: opens a block in its thought.
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
 
@@ -56,7 +71,10 @@ public:
   WindowToolbar* toolbar() const { return toolbar_; }
   NoticeBanner* noticeBanner() const { return notice_; }
   SearchLayer* searchLayer() const { return search_; }
-  QLabel* storageBanner() const { return storageBanner_; }
+  // The recovery banner while there is a storage error, else null.
+  StorageRecoveryBanner* storageBanner() const;
+  // The settings screen while it shows, else null.
+  SettingsView* settingsView() const;
   ControlButton* startWritingButton() const { return startButton_; }
   // The empty state's invitation ("Room for a thought." and "Start
   // writing"); hidden while the library couldn't be read, where it would
@@ -80,6 +98,8 @@ private:
   QWidget* makeTrashPage();
   void placeNotice();
   void showSidebar(bool shown);
+  void refreshStorageBanner();
+  void refreshSettingsView();
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
 
@@ -94,7 +114,13 @@ private:
   QVariantAnimation* sidebarMotion_ = nullptr;
   bool sidebarShown_ = true;
   WindowToolbar* toolbar_ = nullptr;
-  QLabel* storageBanner_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+  QPointer<StorageRecoveryBanner> storageBanner_;
+  QPointer<StorageRecoveryController> recovery_;
+  std::unique_ptr<StorageRecoveryController> ownRecovery_;
+  std::function<void(SettingsPage)> openSettings_;
+  std::function<SettingsView*(QWidget*)> makeSettings_;
+  QPointer<SettingsView> settingsView_;
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;

@@ -1,18 +1,24 @@
 #include "Velmora/shell/ShellApplication.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
+#include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/MenuCommands.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
+#include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/ContentOpening.h"
@@ -22,9 +28,14 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
+#include "Velmora/store/Exploring.h"
+#include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/store/WorkspaceOpening.h"
+#include "Velmora/store/WorkspaceTrash.h"
+#include "Velmora/store/WritingTrash.h"
+#include "Velmora/sync/SyncCaptureCache.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -32,6 +43,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace velmora {
 
@@ -62,6 +74,9 @@ public:
   void captureReadingPositions() override {}
   bool needsSave() const override { return shell_.store_->saving().needsSave(); }
   void restoreAfterCancel() override {
+    // An update that was installing is ready again, to be tried once more.
+    if (AppUpdates* updates = shell_.updates_.get(); updates && updates->phase().is(AppUpdatePhase::Kind::installing))
+      updates->driver().restoreReadyAfterCancelledTermination();
     if (focused_ && focused_->isVisible() && !QApplication::focusWidget()) focused_->setFocus();
     focused_.clear();
   }
@@ -77,10 +92,10 @@ class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
       : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays) {}
-  // The save preparation expires the activity ledger once a day; there is
-  // no sync capture yet.
+  // The save preparation expires the activity ledger once a day, then
+  // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
-    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureSeam>(), shell_.clock_, zone_);
+    return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureCache>(), shell_.clock_, zone_);
   }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
@@ -118,6 +133,43 @@ public:
   }
 };
 
+// What the menu's own commands need of this application.
+class ShellApplication::Menu final : public MenuHost {
+public:
+  explicit Menu(ShellApplication& shell) : shell_(shell) {}
+  AppStore* store() const override { return shell_.store_.get(); }
+  QMainWindow* window() const override { return shell_.window_.get(); }
+  const NavigationHistory* navigation() const override { return shell_.navigation_.get(); }
+  AppUpdates* updates() const override { return shell_.updates_.get(); }
+  void bringForward() override { shell_.bringForward(); }
+  void openSettings(std::optional<SettingsPage> page) override { shell_.openSettings(page); }
+  void showSearch() override {
+    if (shell_.editorFocus_) shell_.editorFocus_->setShowSearch(true);
+  }
+  void newThought() override {
+    if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::newThought(*shell_.store_, *context);
+  }
+  void traverse(bool forward) override {
+    if (!shell_.store_ || !shell_.navigation_) return;
+    traverseNavigation(*shell_.store_, *shell_.navigation_, forward,
+                       [this] { return ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_); },
+                       shell_.editorFocus_.get());
+  }
+  void explore(const ContentRef& ref) override {
+    if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::explore(*shell_.store_, *context, ref);
+  }
+  void requestTrashWorkspace(const QString& workspaceID) override {
+    if (shell_.store_) velmora::requestTrashWorkspace(*shell_.store_, *shell_.removalPresenter_, workspaceID);
+  }
+  void requestTrashWriting(const ContentRef& ref) override {
+    if (shell_.store_) velmora::requestTrashWriting(*shell_.store_, *shell_.removalPresenter_, ref);
+  }
+  void quit() override { shell_.requestQuit(); }
+
+private:
+  ShellApplication& shell_;
+};
+
 ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<QString> libraryFolder, QObject* parent)
     : QObject(parent),
       libraryFolder_(std::move(libraryFolder)),
@@ -129,7 +181,14 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
+      removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()),
+      clearHistoryPresenter_(std::make_unique<DialogClearHistoryPresenter>()),
+      menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
+  // The activity history leads the Library settings page.
+  settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* host) {
+    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, host);
+  });
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate)
       endProcess();
@@ -139,9 +198,12 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
 }
 
 ShellApplication::~ShellApplication() {
-  // Widgets, then what works on the store, go before the store; an abandoned
-  // reading must end before the disk it reads through goes.
+  // The menu, widgets, then what works on the store, go before the store; an
+  // abandoned reading must end before the disk it reads through goes.
+  delete menu_;
   window_.reset();
+  updates_.reset();
+  storageRecovery_.reset();
   backupRestore_.reset();
   editorFocus_.reset();
   navigation_.reset();
@@ -157,7 +219,10 @@ void ShellApplication::start() {
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
   window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance);
   window_->setCloseHandler([this] { return requestClose(); });
-  connect(window_.get(), &MainWindow::quitRequested, this, &ShellApplication::requestQuit);
+  // Before the library opens every item of the application's own commands
+  // is disabled; quitting, hiding and closing work.
+  menu_ = new MainMenu(*menuHost_, this);
+  menu_->rebuild();
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -179,17 +244,46 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =
       std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
+  storageRecovery_ = std::make_unique<StorageRecoveryController>(*store_);
   if (window_) {
     rootView_ = new RootView(*store_, appearance_);
     connectRootView();
     window_->showContent(rootView_);
+    menu_->observe(*store_);
+    menu_->rebuild();
+    createUpdates();
     // A library saved over the canvas starts with no text view focused.
     if (store_->archive().session.onCanvas) {
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     }
+    if (updates_) updates_->start();
   }
   if (window_) qCInfo(startupLog, "root view shown");
   Q_EMIT opened();
+}
+
+void ShellApplication::createUpdates() {
+  if (updates_) return;
+  AppUpdatesEnvironment environment;
+  environment.checker.info = applicationInfo();
+  environment.checker.cacheFolder =
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+  environment.checker.programFolder = QCoreApplication::applicationDirPath();
+  environment.checker.programPath = QCoreApplication::applicationFilePath();
+  environment.checker.preferences = preferences_.get();
+  environment.checker.clock = &clock_;
+  environment.dialogParent = window_.get();
+  updates_ = AppUpdates::make(std::move(environment));
+  if (!updates_) return;
+  updates_->updater().requestTermination = [this] { requestQuit(); };
+  if (rootView_) rootView_->toolbar()->setUpdates(updates_.get());
+  // The menu gains "Check for Updates…".
+  menu_->rebuild();
+}
+
+void ShellApplication::openSettings(std::optional<SettingsPage> page) {
+  if (!store_ || !editorFocus_ || !navigation_) return;
+  velmora::openSettings(*store_, *editorFocus_, *navigation_, page);
 }
 
 void ShellApplication::changeAppearance(AppearanceSettings appearance) {
@@ -229,7 +323,16 @@ void ShellApplication::connectRootView() {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
   };
   toolbar->setActions(std::move(actions));
+  toolbar->setUpdates(updates_.get());
   toolbar->refresh();
+  rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
+  rootView_->setSettingsView([this](QWidget* parent) {
+    SettingsServices services;
+    services.backupRestore = backupRestore_.get();
+    services.updates = updates_.get();
+    services.registry = &settingsSections_;
+    return new SettingsView(*store_, std::move(services), appearance_, parent);
+  });
 }
 
 void ShellApplication::requestQuit() {
@@ -299,6 +402,16 @@ void ShellApplication::lastChanceSave() {
 }
 
 void ShellApplication::endProcess() {
+  // A chosen update is installed as the program ends, then the new program
+  // starts. When installing fails on a quit the user asked for, the program
+  // stays, with the update ready to be tried again.
+  if (updates_ && updates_->updater().installPending()) {
+    std::expected<void, QString> installed = updates_->updater().installOnTermination();
+    if (!installed) {
+      updates_->installFailed(installed.error());
+      if (!terminating_) return;
+    }
+  }
   ended_ = true;
   if (window_) window_->saveGeometryNow();
   preferences_->sync();

@@ -8,6 +8,12 @@
 // store exists it owns the back/forward history, the editor focus memory and
 // the backup restore, all of which go before the store does.
 //
+// It also builds the main menu (again once the library is open and once
+// the updater exists), owns the storage recovery controller, the settings
+// sections other parts register, and, in a build with an update feed, the
+// updater, which it starts last and whose chosen update it installs as the
+// process ends.
+//
 // Closing the window waits for the pending save and then hides it; it never
 // quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
@@ -17,6 +23,7 @@
 // process ends.
 
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/SettingsRegistry.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +37,11 @@ class QSettings;
 namespace velmora {
 
 class AppStore;
+class AppUpdates;
 class AppearanceWatcher;
+class ClearHistoryPresenter;
+class MainMenu;
+class StorageRecoveryController;
 class BackupRestoreController;
 class KeepWorkspacePresenter;
 struct OpeningContext;
@@ -38,6 +49,7 @@ class EditorFocusMemory;
 class LibraryDisk;
 class NavigationHistory;
 class RestorePresenter;
+class RemovalAlertPresenter;
 class MainWindow;
 class QuitSequence;
 class RootView;
@@ -84,6 +96,15 @@ public:
   NavigationHistory* navigation() const { return navigation_.get(); }
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
+  StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
+  // The updater; none in a build without an update feed.
+  AppUpdates* updates() const { return updates_.get(); }
+  MainMenu* menu() const { return menu_; }
+  // Where other parts add their settings sections.
+  SettingsRegistry& settingsSections() { return settingsSections_; }
+  // The one way into the settings (menu, Ctrl+, the recovery banner, the
+  // Notion command): records the place left, hides the search, shows them.
+  void openSettings(std::optional<SettingsPage> page);
   bool quitting() const;
   // The process is ending: the event loop was told to exit.
   bool ended() const { return ended_; }
@@ -104,6 +125,9 @@ private:
   class Steps;
   class Neighbours;
   class WindowFocusProbe;
+  class Menu;
+  // The updater, when the build has a feed; then the menu gains its item.
+  void createUpdates();
   void finishOpening(LibraryOpening opening);
   // The Back stack and the leave check, once the store exists.
   std::optional<OpeningContext> openingContext();
@@ -129,6 +153,13 @@ private:
   std::unique_ptr<NavigationHistory> navigation_;
   std::unique_ptr<EditorFocusMemory> editorFocus_;
   std::unique_ptr<BackupRestoreController> backupRestore_;
+  std::unique_ptr<StorageRecoveryController> storageRecovery_;
+  std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
+  std::unique_ptr<ClearHistoryPresenter> clearHistoryPresenter_;
+  SettingsRegistry settingsSections_;
+  std::unique_ptr<AppUpdates> updates_;
+  std::unique_ptr<Menu> menuHost_;
+  MainMenu* menu_ = nullptr;
   std::unique_ptr<MainWindow> window_;
   RootView* rootView_ = nullptr;
   std::unique_ptr<Steps> steps_;

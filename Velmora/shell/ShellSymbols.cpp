@@ -49,6 +49,25 @@ const char* symbolSVG(ShellSymbol symbol) {
   case ShellSymbol::ellipsis:
     return "<circle cx='8' cy='15' r='1.9' fill='COLOR'/><circle cx='15' cy='15' r='1.9' fill='COLOR'/>"
            "<circle cx='22' cy='15' r='1.9' fill='COLOR'/>";
+  case ShellSymbol::exclamationCircle:
+    return "<circle cx='15' cy='15' r='11' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<line x1='15' y1='9' x2='15' y2='16.5' stroke='COLOR' stroke-width='2' stroke-linecap='round'/>"
+           "<circle cx='15' cy='20.5' r='1.3' fill='COLOR'/>";
+  case ShellSymbol::chevronDown:
+    return "<path d='M8 12 L15 19 L22 12' fill='none' stroke='COLOR' stroke-width='2.2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::chevronUp:
+    return "<path d='M8 18 L15 11 L22 18' fill='none' stroke='COLOR' stroke-width='2.2' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::downloadCircle:
+    return "<circle cx='15' cy='15' r='11' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+           "<path d='M15 9 V20 M10.5 15.5 L15 20 L19.5 15.5' fill='none' stroke='COLOR' stroke-width='1.9' "
+           "stroke-linecap='round' stroke-linejoin='round'/>";
+  case ShellSymbol::restart:
+    return "<path d='M23.5 15 a8.5 8.5 0 1 1 -2.5 -6' fill='none' stroke='COLOR' stroke-width='1.9' "
+           "stroke-linecap='round'/>"
+           "<path d='M22 4.5 V9.5 H17' fill='none' stroke='COLOR' stroke-width='1.9' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
   case ShellSymbol::upLeft:
     return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
@@ -69,6 +88,11 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::checklist: return {"checkbox-checked-symbolic", "checkbox-checked"};
   case ShellSymbol::ellipsis: return {"view-more-horizontal-symbolic", "view-more-symbolic"};
   case ShellSymbol::upLeft: return {"", ""};
+  case ShellSymbol::exclamationCircle: return {"dialog-warning-symbolic", "dialog-warning"};
+  case ShellSymbol::chevronDown: return {"pan-down-symbolic", "go-down"};
+  case ShellSymbol::chevronUp: return {"pan-up-symbolic", "go-up"};
+  case ShellSymbol::downloadCircle: return {"folder-download-symbolic", "download"};
+  case ShellSymbol::restart: return {"view-refresh-symbolic", "view-refresh"};
   }
   return {"", ""};
 }

@@ -7,7 +7,11 @@
 
 namespace velmora {
 
-enum class ShellSymbol { sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft };
+enum class ShellSymbol {
+  sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft,
+  // The settings, the recovery banner and the update button.
+  exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
+};
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
 

@@ -1,5 +1,6 @@
 #include "Velmora/shell/WindowToolbar.h"
 
+#include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
@@ -114,7 +115,18 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   setAppearance(Appearance::light);
 }
 
+void WindowToolbar::setUpdates(AppUpdates* updates) {
+  delete updateButton_;
+  updateButton_ = nullptr;
+  if (updates) {
+    updateButton_ = new AppUpdateButton(*updates, true, appearance_, this);
+    row_->addWidget(updateButton_);
+  }
+  refresh();
+}
+
 void WindowToolbar::setAppearance(Appearance appearance) {
+  appearance_ = appearance;
   const QColor symbols = symbolColor(appearance);
   sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, QColor(0x6e, 0x6e, 0x73)));
   back_->setIcon(shellSymbol(ShellSymbol::back, symbols));
@@ -145,6 +157,8 @@ void WindowToolbar::refresh() {
   newTask_->setVisible(choice.newTaskButton);
   newTask_->setEnabled(!store_.readOnly());
   refreshContentRow(choice.area);
+  // The button keeps itself hidden while nothing is offered.
+  if (updateButton_) updateButton_->setPresent(!shown);
 }
 
 void WindowToolbar::refreshNavigation() {

@@ -4,8 +4,9 @@
 // back/forward history can still be reached), then the title area chosen by
 // chooseToolbarTitle() — a page title (with the tasks screen's "New task"),
 // the workspace's own toolbar, or the content row of the thought shown.
-// 52 px high; the row starts 24 px in while the sidebar shows and 144 px in
-// while it is hidden. The sidebar button is made and kept up to date here,
+// While the sidebar is hidden and an updater exists, the compact update
+// button ends the row. 52 px high; the row starts 24 px in while the sidebar
+// shows and 144 px in while it is hidden. The sidebar button is made and kept up to date here,
 // but its owner places it at a fixed spot at the window's start (it must not
 // move with the sidebar).
 
@@ -22,6 +23,8 @@ class QHBoxLayout;
 namespace velmora {
 
 class AppStore;
+class AppUpdateButton;
+class AppUpdates;
 class ControlButton;
 class NavigationHistory;
 
@@ -46,6 +49,8 @@ public:
   void setNavigation(const NavigationHistory* history) { navigation_ = history; }
   void setActions(ToolbarActions actions) { actions_ = std::move(actions); }
   void setAppearance(Appearance appearance);
+  // The updater whose compact button ends the row while the sidebar is hidden.
+  void setUpdates(AppUpdates* updates);
 
   void refresh();
 
@@ -59,6 +64,8 @@ public:
   ControlButton* returnButton() const { return return_; }
   QLabel* connectionsLabel() const { return connections_; }
   QLabel* contentTitle() const { return contentTitle_; }
+  // Null without an updater; hidden while the sidebar shows.
+  AppUpdateButton* updateButton() const { return updateButton_; }
 
 private:
   void refreshNavigation();
@@ -77,6 +84,8 @@ private:
   ControlButton* return_ = nullptr;
   QLabel* connections_ = nullptr;
   QLabel* contentTitle_ = nullptr;
+  AppUpdateButton* updateButton_ = nullptr;
+  Appearance appearance_ = Appearance::light;
 };
 
 // "Hide sidebar" or "Show sidebar", and the tool tip with its shortcut.

@@ -150,6 +150,7 @@ public:
   StoreViewports& viewports() { return viewports_; }
   const StoreViewports& viewports() const { return viewports_; }
   OpenEditors& editors() { return editors_; }
+  const OpenEditors& editors() const { return editors_; }
   // The archive as it is saved: the library with the live view state.
   Archive archiveIncludingViewports();
   // Records an editor's reading position (writable library, available

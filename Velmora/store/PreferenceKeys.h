@@ -21,6 +21,8 @@ inline constexpr QLatin1String taskListState{"taskListState"};
 inline constexpr QLatin1String tasksVisible{"tasksVisible"};
 inline constexpr QLatin1String backupFolder{"backupFolder"};
 inline constexpr QLatin1String activityDeviceID{"activityDeviceID"};
+// The code language chosen last: blocks turned into code take it.
+inline constexpr QLatin1String codeLanguage{"codeLanguage"};
 
 } // namespace velmora::preferenceKeys
 

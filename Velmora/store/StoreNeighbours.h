@@ -47,6 +47,7 @@ public:
   virtual BackupSeam& backups() { return backups_; }
   virtual NotionImportSeam& notionImport() { return notion_; }
   virtual CanvasSeam& canvas() { return canvas_; }
+  virtual BrowsingSeam& browsing() { return browsing_; }
 
 private:
   ActivitySeam activity_;
@@ -54,6 +55,7 @@ private:
   ContentOperationsSeam content_;
   BackupSeam backups_;
   NotionImportSeam notion_;
+  BrowsingSeam browsing_;
 };
 
 } // namespace velmora

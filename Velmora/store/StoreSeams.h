@@ -10,6 +10,7 @@
 // Methods that take an AppStore& are store operations owned by another part
 // of the application; they may assign the archive and set published fields.
 
+#include "Velmora/store/ModelConnectionSeam.h"
 #include "Velmora/store/NavigationSnapshots.h"
 #include "Velmora/store/SearchScope.h"
 #include "Velmora/store/StoreValues.h"
@@ -38,6 +39,7 @@
 namespace velmora {
 
 class AppStore;
+class EditorCommandTarget;
 
 // ---- objects the store creates and owns (through StoreNeighbours) ----
 
@@ -140,6 +142,11 @@ public:
   // A workspace deleted for good: its canvas readings, failures and prepared
   // batches go, and the readings are stored again.
   virtual void forgetWorkspace(const QString& /*workspaceID*/) {}
+  // The key entry and credential state the AI settings page shows.
+  virtual ModelConnectionSeam& connection() { return connection_; }
+
+private:
+  ModelConnectionSeam connection_;
 };
 
 // Related-writing discovery for the shown workspace. It follows the store's
@@ -258,6 +265,28 @@ public:
   virtual void cancelWritingCreation(AppStore&) {}
 };
 
+// What the menu asks of the library browsing and history pages. The
+// defaults show the page by its flags alone and leave the rest undone.
+class BrowsingSeam {
+public:
+  virtual ~BrowsingSeam() = default;
+  // The library page, optionally with a search scope.
+  virtual void browseLibrary(AppStore&, std::optional<SearchScope>);
+  // The task screen, optionally scoped to a workspace.
+  virtual void browseTasks(AppStore&, std::optional<QString> /*workspaceID*/);
+  virtual void browseHistory(AppStore&);
+  // The history page shows and neither the settings nor the search covers it.
+  virtual bool historyVisible(const AppStore&) const;
+  // Focuses the history page's search field.
+  virtual void searchHistory(AppStore&) {}
+  // Asks for a thought's new name and renames it.
+  virtual void requestRenameThought(AppStore&, const QString& /*thoughtID*/) {}
+  virtual void toggleEditorOutline(AppStore&);
+  // Whether the content has outline headings. The default counts heading
+  // blocks with text.
+  virtual bool hasOutline(const Collection&, const ContentRef&) const;
+};
+
 // The daily backup.
 class BackupSeam {
 public:
@@ -296,6 +325,8 @@ public:
   // store's presentation holds when the editor next lays out (after a place
   // was restored or the library replaced).
   virtual void restorePositionFromPresentation() {}
+  // Its text view as the menu's commands reach it; none without one.
+  virtual EditorCommandTarget* commandTarget() { return nullptr; }
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "core/sync/SyncKeySet.h"
 
 #include "core/foundation/JsonCoding.h"
+#include "core/sync/SyncKeys.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ std::vector<QString> SyncKeySet::sorted() const {
   std::vector<QString> keys;
   keys.reserve(static_cast<std::size_t>(size()));
   forEach([&](const QString& key) { keys.push_back(key); });
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return SyncProjection::idLess(a, b); });
   return keys;
 }
 

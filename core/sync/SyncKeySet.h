@@ -4,8 +4,8 @@
 // archive on every save, and the pending set can hold every key of a library.
 //
 // JSON: an array of strings. The order carries no meaning; it is written in
-// UTF-16 order so that the same set always gives the same text. Duplicates
-// collapse on reading.
+// the sync model's key order (SyncProjection::idLess) so that the same set
+// always gives the same text. Duplicates collapse on reading.
 
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/PersistentMap.h"
@@ -34,7 +34,7 @@ public:
   template <class F> void forEach(F&& f) const {
     keys_.forEach([&](const QString& key, bool) { f(key); });
   }
-  // The keys in UTF-16 order.
+  // The keys in the sync model's key order.
   std::vector<QString> sorted() const;
 
   friend bool operator==(const SyncKeySet&, const SyncKeySet&) = default;

@@ -91,16 +91,29 @@ SyncClock combinedClock(const SyncRegister& syncRegister) {
   return combined;
 }
 
-std::optional<SyncVersion> preferred(const SyncRegister& syncRegister, const std::optional<QString>& id) {
+std::int64_t combinedCounter(const SyncRegister& syncRegister, const QString& peer) {
+  std::int64_t counter = 0;
+  for (const SyncVersion& version : syncRegister.versions)
+    if (const auto at = version.clock.find(peer); at != version.clock.end()) counter = std::max(counter, at->second);
+  return counter;
+}
+
+const SyncVersion* preferredVersion(const SyncRegister& syncRegister, const QString* id) {
   const auto& versions = syncRegister.versions;
   if (id) {
     const auto named = std::find_if(versions.begin(), versions.end(), [&](const SyncVersion& v) { return v.id == *id; });
-    if (named != versions.end()) return *named;
+    if (named != versions.end()) return &*named;
   }
   const auto withValue = std::find_if(versions.rbegin(), versions.rend(), [](const SyncVersion& v) { return v.value.has_value(); });
-  if (withValue != versions.rend()) return *withValue;
-  if (!versions.empty()) return versions.back();
-  return std::nullopt;
+  if (withValue != versions.rend()) return &*withValue;
+  if (!versions.empty()) return &versions.back();
+  return nullptr;
+}
+
+std::optional<SyncVersion> preferred(const SyncRegister& syncRegister, const std::optional<QString>& id) {
+  const SyncVersion* version = preferredVersion(syncRegister, id ? &*id : nullptr);
+  if (!version) return std::nullopt;
+  return *version;
 }
 
 } // namespace velmora

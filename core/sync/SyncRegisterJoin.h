@@ -44,8 +44,14 @@ bool hasConflict(const SyncRegister& syncRegister);
 // The peer-wise maximum of all clocks (empty for an empty register).
 SyncClock combinedClock(const SyncRegister& syncRegister);
 
+// The combined clock's entry for one peer (0 when no clock names it).
+std::int64_t combinedCounter(const SyncRegister& syncRegister, const QString& peer);
+
 // The version with `id` when the register holds it; else the last version
 // with a value; else the last version; else none.
 std::optional<SyncVersion> preferred(const SyncRegister& syncRegister, const std::optional<QString>& id);
+// The same without a copy: points into the register (null: none). `id` may
+// be null.
+const SyncVersion* preferredVersion(const SyncRegister& syncRegister, const QString* id);
 
 } // namespace velmora

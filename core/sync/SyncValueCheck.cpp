@@ -1,11 +1,7 @@
 #include "core/sync/SyncValueCheck.h"
 
-#include "core/model/Block.h"
-#include "core/model/Connection.h"
-#include "core/model/Thought.h"
-#include "core/model/Workspace.h"
 #include "core/sync/SyncKeys.h"
-#include "core/sync/SyncValueRecords.h"
+#include "core/sync/SyncValueReading.h"
 #include "core/sync/SyncValueText.h"
 
 #include <cmath>
@@ -14,14 +10,15 @@ namespace velmora::SyncProjection {
 
 namespace {
 
-// Whether the value reads as T and the read record passes `rule`.
+// The record when the value reads as T and the read record passes `rule`.
 template <class T, class Rule>
-bool reads(const QByteArray& utf8, Rule&& rule) {
-  const auto record = decodeJson<T>(utf8);
-  return record && rule(*record);
+std::optional<SyncValueRecord> reads(const QByteArray& utf8, Rule&& rule) {
+  auto record = decodeJson<T>(utf8);
+  if (!record || !rule(*record)) return std::nullopt;
+  return SyncValueRecord(std::in_place_type<T>, std::move(*record));
 }
 
-bool acceptable(QStringView key, const QByteArray& utf8) {
+std::optional<SyncValueRecord> acceptable(QStringView key, const QByteArray& utf8) {
   const QStringView kind = kindOf(key);
   if (kind == QLatin1StringView("thought"))
     return reads<Thought>(utf8, [&](const Thought& t) { return key == thoughtKey(t.id) && t.blocks.empty(); });
@@ -47,15 +44,27 @@ bool acceptable(QStringView key, const QByteArray& utf8) {
     });
   if (kind == QLatin1StringView("connection"))
     return reads<Connection>(utf8, [&](const Connection& c) { return key == connectionKey(c.id()) && c.a != c.b; });
-  return false;
+  return std::nullopt;
 }
 
 } // namespace
 
+bool fitsSyncValueSize(QStringView value) {
+  // Every UTF-16 unit takes at least one UTF-8 byte: a text with more units
+  // than the limit is over it without being converted.
+  if (value.size() > kMaxSyncValueBytes) return false;
+  // A unit takes at most three bytes (a surrogate pair four for two units).
+  if (value.size() * 3 <= kMaxSyncValueBytes) return true;
+  return value.toUtf8().size() <= kMaxSyncValueBytes;
+}
+
+std::optional<SyncValueRecord> readCheckedValue(QStringView key, QStringView value) {
+  if (!fitsSyncValueSize(value)) return std::nullopt;
+  return acceptable(key, value.toUtf8());
+}
+
 std::expected<void, SyncDataError> validate(QStringView key, QStringView value) {
-  const QByteArray utf8 = value.toUtf8();
-  if (utf8.size() > kMaxSyncValueBytes || !acceptable(key, utf8))
-    return std::unexpected(SyncDataError::invalidRecord(key.toString()));
+  if (!readCheckedValue(key, value)) return std::unexpected(SyncDataError::invalidRecord(key.toString()));
   return {};
 }
 

@@ -15,9 +15,13 @@
 //   connection the key is connection:<its id>; its two ends differ
 //
 // Any other kind is refused, the activity kinds included: the activity
-// replica checks its own values by its own rules. Every refusal is
-// invalidRecord with the key, whatever the cause: the error names the key,
-// never the rule.
+// replica receives with a check of its own (ActivitySync::validate), passed
+// to SyncReplica::receive, so the sync model never reads activity records.
+// Every refusal is invalidRecord with the key, whatever the cause: the error
+// names the key, never the rule.
+//
+// The size is judged before anything is decoded, and a text whose UTF-16
+// length already rules it out is not even converted.
 
 #include "core/sync/SyncDataError.h"
 
@@ -33,4 +37,15 @@ inline constexpr std::int64_t kMaxSyncIndent = 100;
 
 std::expected<void, SyncDataError> validate(QStringView key, QStringView value);
 
+// Whether the text is at most kMaxSyncValueBytes in UTF-8.
+bool fitsSyncValueSize(QStringView value);
+
 } // namespace velmora::SyncProjection
+
+namespace velmora {
+
+// A check a received value passes before a replica takes it in: the
+// library's (SyncProjection::validate) or the activity ledger's.
+using SyncValueCheck = std::expected<void, SyncDataError> (*)(QStringView key, QStringView value);
+
+} // namespace velmora

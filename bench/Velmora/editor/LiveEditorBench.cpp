@@ -11,6 +11,7 @@
 // - a keystroke to the painted viewport (layout and paint included), median;
 // - opening the thought to its first paint.
 // Counters: store publications per keystroke.
+#include "bench/support/BenchStore.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/RootView.h"
@@ -77,14 +78,8 @@ struct Fixture {
     archive.collection = benchEditorLibrary();
     archive.session.focused = kThought;
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
     store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
     QObject::connect(store.get(), &AppStore::libraryChanged, [this] { ++publications; });
     root = std::make_unique<RootView>(*store, AppearanceSettings{});

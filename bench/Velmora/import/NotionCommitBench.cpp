@@ -8,6 +8,7 @@
 // step notes). Each iteration is the first import into a freshly opened
 // library (opening it is not timed).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
+#include "bench/support/BenchStore.h"
 #include "Velmora/import/NotionImportCommit.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -62,14 +63,8 @@ struct Fixture {
     Archive archive;
     archive.collection = benchLibrary();
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
   }
 
   ~Fixture() {

@@ -7,6 +7,7 @@
 //   thread), the 250 ms debounce excluded.
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
+#include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 
@@ -47,14 +48,8 @@ struct Fixture {
     archive.collection = generateLibrary(benchLibraryShape());
     archive.session.focused = edited;
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
   }
 
   ~Fixture() {

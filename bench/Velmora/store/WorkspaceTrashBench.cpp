@@ -6,6 +6,7 @@
 //   each, a quarter of them naming it (budget 20 ms). The immediate write is
 //   excluded: the time between the save's snapshot and its hand-over to the
 //   backups is taken out.
+#include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/WorkspaceTrash.h"
@@ -28,38 +29,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Notes when an immediate save takes its snapshot and when it has written.
-struct SaveMarks {
-  Steady::time_point snapshot;
-  Steady::time_point written;
-};
-
-class MarkingBackups final : public BackupSeam {
-public:
-  explicit MarkingBackups(SaveMarks& marks) : marks_(marks) {}
-  void backupInBackground(AppStore&, const Archive&, bool) override { marks_.written = Steady::now(); }
-
-private:
-  SaveMarks& marks_;
-};
-
-class MarkingEditor final : public OpenEditorSeam {
-public:
-  explicit MarkingEditor(SaveMarks& marks) : marks_(marks) {}
-  void captureReadingPosition(bool) override { marks_.snapshot = Steady::now(); }
-
-private:
-  SaveMarks& marks_;
-};
-
-class BenchNeighbours final : public StoreNeighbours {
-public:
-  explicit BenchNeighbours(SaveMarks& marks) : backups_(marks) {}
-  BackupSeam& backups() override { return backups_; }
-
-private:
-  MarkingBackups backups_;
-};
 
 const QString kDeleted = QStringLiteral("BENCH-DELETED");
 
@@ -69,7 +38,7 @@ struct Fixture {
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   SaveMarks marks;
-  BenchNeighbours neighbours{marks};
+  MarkingNeighbours neighbours{marks};
   MarkingEditor editor{marks};
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
@@ -89,14 +58,8 @@ struct Fixture {
     if (trashed.isEmpty()) std::abort();
     archive.session = AppSession{selected, trashed, true};
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
     store->editors().add(&editor);
   }
 

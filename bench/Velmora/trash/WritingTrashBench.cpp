@@ -7,6 +7,7 @@
 //   re-check included, the immediate write taken out (30 ms);
 // - moving the 200-block first thought to the Trash, confirmation and
 //   re-check included (5 ms).
+#include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/DestinationContexts.h"
@@ -35,37 +36,6 @@ using Steady = std::chrono::steady_clock;
 
 const ContextDateStyle kDates{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("UTC")};
 
-struct SaveMarks {
-  Steady::time_point snapshot;
-  Steady::time_point written;
-};
-
-class MarkingBackups final : public BackupSeam {
-public:
-  explicit MarkingBackups(SaveMarks& marks) : marks_(marks) {}
-  void backupInBackground(AppStore&, const Archive&, bool) override { marks_.written = Steady::now(); }
-
-private:
-  SaveMarks& marks_;
-};
-
-class MarkingEditor final : public OpenEditorSeam {
-public:
-  explicit MarkingEditor(SaveMarks& marks) : marks_(marks) {}
-  void captureReadingPosition(bool) override { marks_.snapshot = Steady::now(); }
-
-private:
-  SaveMarks& marks_;
-};
-
-class BenchNeighbours final : public StoreNeighbours {
-public:
-  explicit BenchNeighbours(SaveMarks& marks) : backups_(marks) {}
-  BackupSeam& backups() override { return backups_; }
-
-private:
-  MarkingBackups backups_;
-};
 
 class Confirming final : public RemovalAlertPresenter {
 public:
@@ -104,7 +74,7 @@ struct Fixture {
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   SaveMarks marks;
-  BenchNeighbours neighbours{marks};
+  MarkingNeighbours neighbours{marks};
   MarkingEditor editor{marks};
   Confirming confirming;
   std::unique_ptr<LibraryDisk> disk;
@@ -115,14 +85,8 @@ struct Fixture {
     archive.collection = libraryWithFullTrash();
     archive.session = AppSession{std::nullopt, std::nullopt, false};
     archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    {
-      LibraryDisk writer;
-      if (!writer.write(archive, dir.filePath(QStringLiteral("collection.sqlite")))) std::abort();
-    }
     disk = std::make_unique<LibraryDisk>();
-    store = AppStore::create(StoreEnvironment{*disk, preferences, clock, delays, neighbours},
-                             LibraryOpening::read(dir.path(), *disk, clock));
-    if (store->readOnly()) std::abort();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
     store->editors().add(&editor);
   }
 

@@ -208,5 +208,53 @@ TEST(Credentials, TheSettingsModelActsOnlyWhenItMay) {
   EXPECT_EQ(f.credentials.loads, loads);
 }
 
+// The page reads the whole state through the seam: the key's state and the
+// status come from the intelligence object, the field and the failure from
+// the connection. While an action runs, `configured` is what it was when the
+// action began, so a connect that has just taken its key never reads as a
+// disconnect running.
+TEST(Credentials, TheSeamStateFollowsAConnectAndADisconnect) {
+  IntelligenceFixture f;
+  f.start();
+  ModelConnectionSeam& seam = f.intelligence().connection();
+  std::vector<ModelConnectionState> seen;
+  QObject::connect(&seam, &ModelConnectionSeam::changed, [&] { seen.push_back(seam.state()); });
+  seam.setKey(QStringLiteral("sk-new"));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().key, QStringLiteral("sk-new"));
+  EXPECT_EQ(seen.back().credential, CredentialState::missing);
+  seam.connectKey();
+  ASSERT_TRUE(testing::runUntil([&] { return !seam.state().working; }));
+  for (const ModelConnectionState& state : seen)
+    if (state.working) {
+      EXPECT_FALSE(state.configured) << state.status.toStdString();
+    }
+  const ModelConnectionState connected = seam.state();
+  EXPECT_TRUE(connected.configured);
+  EXPECT_EQ(connected.credential, CredentialState::ready);
+  EXPECT_EQ(connected.status, QStringLiteral("Connected"));
+  EXPECT_TRUE(connected.key.isEmpty());
+  EXPECT_FALSE(connected.connectionError);
+
+  seen.clear();
+  seam.disconnectKey();
+  ASSERT_TRUE(testing::runUntil([&] { return !seam.state().working; }));
+  for (const ModelConnectionState& state : seen)
+    if (state.working) {
+      EXPECT_TRUE(state.configured) << state.status.toStdString();
+    }
+  EXPECT_FALSE(seam.state().configured);
+  EXPECT_EQ(seam.state().credential, CredentialState::missing);
+
+  // A refused key: the failure is the connection's, the field keeps the text.
+  f.server.queue(Reply::raw(401, "{}"));
+  seam.setKey(QStringLiteral("sk-bad"));
+  seam.connectKey();
+  ASSERT_TRUE(testing::runUntil([&] { return !seam.state().working; }));
+  EXPECT_EQ(seam.state().connectionError, modelTexts::keyRejected());
+  EXPECT_EQ(seam.state().key, QStringLiteral("sk-bad"));
+  EXPECT_FALSE(seam.state().configured);
+}
+
 } // namespace
 } // namespace velmora

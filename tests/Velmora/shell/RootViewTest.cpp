@@ -7,6 +7,7 @@
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SearchLayer.h"
+#include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -142,7 +143,8 @@ TEST_F(RootViewTest, ALibraryThatCouldNotBeReadLooksNothingLikeAnEmptyOne) {
   EXPECT_FALSE(view->emptyInvitation()->isVisibleTo(view.get()));
   EXPECT_FALSE(view->startWritingButton()->isVisibleTo(view.get()));
   EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
-  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("The library file couldn\u2019t be read.")));
+  // The recovery banner tells it; the sentence itself waits in its details.
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Library couldn\u2019t open")));
 
   // Opened read-only with its writing (it can't be saved): the page is the
   // usual one, with nothing to start.
@@ -365,17 +367,19 @@ TEST_F(RootViewTest, SidebarSlotNarrowsWithoutRelayingItsContent) {
 
 TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
   makeStore(emptyLibrary(QStringLiteral("The library could not be read.")));
+  ASSERT_NE(view->storageBanner(), nullptr);
   EXPECT_TRUE(view->storageBanner()->isVisibleTo(view.get()));
-  EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library could not be read."));
+  EXPECT_EQ(view->storageBanner()->titleLabel()->text(), QStringLiteral("Library couldn’t open"));
+  EXPECT_EQ(view->storageBanner()->detailsText()->text(), QStringLiteral("The library could not be read."));
   makeStore(emptyLibrary());
-  EXPECT_FALSE(view->storageBanner()->isVisibleTo(view.get()));
+  EXPECT_EQ(view->storageBanner(), nullptr);
 
-  // The sentence shows; the storage layer's words are the detail.
+  // The sentence comes first in the details; the storage layer's words follow.
   LibraryOpening damaged = emptyLibrary(QStringLiteral("The library file is damaged."));
   damaged.errorDetail = QStringLiteral("database disk image is malformed");
   makeStore(std::move(damaged));
-  EXPECT_EQ(view->storageBanner()->text(), QStringLiteral("The library file is damaged."));
-  EXPECT_EQ(view->storageBanner()->toolTip(), QStringLiteral("database disk image is malformed"));
+  EXPECT_EQ(view->storageBanner()->detailsText()->text(),
+            QStringLiteral("The library file is damaged.\n\ndatabase disk image is malformed"));
 }
 
 // Renders the window to a file when VELMORA_SHELL_SCREENSHOT names one (for

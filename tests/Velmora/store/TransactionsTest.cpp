@@ -12,7 +12,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const QString kLifecycle = undoScopes::lifecycle;
 
 class Transactions : public ::testing::Test {
 protected:
@@ -59,7 +58,7 @@ protected:
           w.trashed = library.clock.now();
           c.workspaces.set(w.id, w);
         },
-        kLifecycle);
+        undoScopes::lifecycle);
   }
 
   QString textOf(const QString& thoughtID) {
@@ -181,7 +180,7 @@ TEST_F(Transactions, NewStepsCancelPendingRedosAcrossScopes) {
   store->transactions().undo();
   ASSERT_EQ(store->transactions().redoLabel(), QStringLiteral("Move workspace to Trash"));
   edit(one, QStringLiteral("ordinary"));
-  EXPECT_TRUE(store->archive().history.find(kLifecycle)->redo.empty());
+  EXPECT_TRUE(store->archive().history.find(undoScopes::lifecycle)->redo.empty());
 
   // A lifecycle step cancels every scope's pending redo.
   store->transactions().undo();

@@ -14,7 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const QString kLifecycle = undoScopes::lifecycle;
 
 class WorkspaceTrash : public ::testing::Test {
 protected:
@@ -43,12 +42,12 @@ protected:
   virtual void prepare(Archive&) {}
 
   const Workspace* find(const QString& id) const { return store->archive().collection.workspaces.find(id); }
-  const History* lifecycle() const { return store->archive().history.find(kLifecycle); }
+  const History* lifecycle() const { return store->archive().history.find(undoScopes::lifecycle); }
   bool noticeMayUndo() const {
     const InterfaceState& ui = store->interface();
     const History* steps = lifecycle();
     return !store->readOnly() && ui.notice == kWorkspaceTrashedText &&
-           store->transactions().nextHistoryKey(false) == kLifecycle && steps && !steps->undo.empty() &&
+           store->transactions().nextHistoryKey(false) == undoScopes::lifecycle && steps && !steps->undo.empty() &&
            ui.workspaceRemovalUndo == steps->undo.back().time;
   }
 
@@ -218,7 +217,7 @@ protected:
     stored.collection.workspaces.set(trashed.id, trashed);
     stored.session = AppSession{a, std::nullopt, false};
     stored.history.set(QStringLiteral("W"), History{{step("own", {"W"}, 1)}, {}});
-    stored.history.set(kLifecycle, History{{step("trash W", {"W"}, 2), step("trash V", {"V"}, 3)},
+    stored.history.set(undoScopes::lifecycle, History{{step("trash W", {"W"}, 2), step("trash V", {"V"}, 3)},
                                            {step("restore W", {"W"}, 4)}});
     stored.history.set(QStringLiteral("V"),
                        History{{step("v1", {"V"}, 1), step("both", {"V", "W"}, 2), step("v2", {"V"}, 3)},
@@ -236,8 +235,8 @@ TEST_F(WorkspaceDeletion, NoStepInAnyScopeCanBringItBackAndItIsOnDisk) {
   auto check = [&](const Archive& archive) {
     EXPECT_FALSE(archive.collection.workspaces.contains(QStringLiteral("W")));
     EXPECT_FALSE(archive.history.contains(QStringLiteral("W")));
-    EXPECT_THAT(labels(archive.history.find(kLifecycle)->undo), ElementsAre("trash V"));
-    EXPECT_TRUE(archive.history.find(kLifecycle)->redo.empty());
+    EXPECT_THAT(labels(archive.history.find(undoScopes::lifecycle)->undo), ElementsAre("trash V"));
+    EXPECT_TRUE(archive.history.find(undoScopes::lifecycle)->redo.empty());
     EXPECT_THAT(labels(archive.history.find(QStringLiteral("V"))->undo), ElementsAre("v1", "v2"));
     EXPECT_THAT(labels(archive.history.find(QStringLiteral("V"))->redo), ElementsAre("v redo"));
     EXPECT_THAT(labels(archive.history.find(a.id())->undo), ElementsAre("writing"));

@@ -94,6 +94,8 @@ TEST(SyncValueCheck, RecordRules) {
       {QStringLiteral("connection:b:T1|t:T1"), encode(mixed).value(), true},
       {QStringLiteral("connection:x"), encode(mixed).value(), false},
       {QStringLiteral("note:x"), QStringLiteral("{}"), false},
+      // The activity replica checks these with its own rules.
+      {QStringLiteral("activity:E1"), QStringLiteral(R"({"id":"E1"})"), false},
       {QStringLiteral("block:B1"), QStringLiteral("{not json"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(accepted(c.key, c.value), c.ok) << c.key.toStdString() << " " << c.value.left(80).toStdString();
@@ -116,6 +118,16 @@ TEST(SyncValueCheck, SizeLimitCountsUtf8Bytes) {
   ASSERT_EQ(accented.toUtf8().size(), kMaxSyncValueBytes);
   EXPECT_TRUE(accepted(QStringLiteral("block:B1"), accented));
   EXPECT_FALSE(accepted(QStringLiteral("block:B1"), withText(QString(room / 2 + 1, QChar(0xE9)) + QString(room % 2, u'a'))));
+
+  // Three- and four-byte characters (one and two UTF-16 units each): the
+  // text is far shorter in units than in bytes.
+  for (const QString& character : {QString(QChar(0x20AC)), QString::fromUtf8("\xF0\x9F\x98\x80")}) {
+    const qsizetype width = character.toUtf8().size();
+    const QString fill = character.repeated(room / width) + QString(room % width, u'a');
+    ASSERT_EQ(withText(fill).toUtf8().size(), kMaxSyncValueBytes);
+    EXPECT_TRUE(accepted(QStringLiteral("block:B1"), withText(fill))) << width;
+    EXPECT_FALSE(accepted(QStringLiteral("block:B1"), withText(fill + u'a'))) << width;
+  }
 
   const auto error = validate(QStringLiteral("block:B1"), withText(QString(room + 1, u'a')));
   ASSERT_FALSE(error);

@@ -1,0 +1,34 @@
+// What every block action checks before it acts, and again after a
+// confirmation: the editor may change blocks, and still shows what the
+// library stores (it never acts on a stale view).
+#include "Velmora/editor/BlockEditorCoordinator.h"
+
+#include "Velmora/editor/StoredContent.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/WritingTrash.h"
+
+namespace velmora {
+
+void BlockEditorCoordinator::clearGeometryCaches() {
+  cachedRanges_.reset();
+  if (textView_) textView_->clearBlockFrames();
+}
+
+bool BlockEditorCoordinator::hasCurrentStoredContent() const {
+  return showsStoredContent(store_.archive().collection, ref_, lastBlocks_);
+}
+
+bool BlockEditorCoordinator::canEditBlockControls() const {
+  return textView_ && !textView_->isReadOnly() && !textView_->hasMarkedText() && !store_.readOnly() &&
+         hasCurrentStoredContent();
+}
+
+bool BlockEditorCoordinator::canApplyConfirmedEdit(const std::vector<Block>& shown, const ContentRef& ref) {
+  if (store_.readOnly()) return false;
+  if (!textView_ || textView_->isReadOnly()) return false;
+  if (ref_ == ref && lastBlocks_ == shown && canEditBlockControls()) return true;
+  store_.updateInterface([](InterfaceState& ui) { ui.notice = kWritingChangedText; });
+  return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,244 @@
+#include "Velmora/shell/MainMenu.h"
+
+#include "Velmora/store/EditorCommandTarget.h"
+#include "Velmora/shell/MenuCommands.h"
+#include "Velmora/shell/MenuValidation.h"
+#include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/store/AppStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace velmora {
+
+namespace {
+
+using C = MenuCommand;
+
+std::optional<EditorCommand> editorCommandFor(MenuCommand command) {
+  switch (command) {
+  case C::cut: return EditorCommand::cut;
+  case C::copy: return EditorCommand::copy;
+  case C::copyAsMarkdown: return EditorCommand::copyAsMarkdown;
+  case C::paste: return EditorCommand::paste;
+  case C::pasteAsPlainText: return EditorCommand::pasteAsPlainText;
+  case C::selectAll: return EditorCommand::selectAll;
+  case C::selectBlocks: return EditorCommand::selectBlocks;
+  case C::duplicateBlocks: return EditorCommand::duplicateBlocks;
+  case C::editorCommands: return EditorCommand::showEditorCommands;
+  case C::bold: return EditorCommand::bold;
+  case C::italic: return EditorCommand::italic;
+  case C::inlineCode: return EditorCommand::inlineCode;
+  case C::underline: return EditorCommand::underline;
+  case C::strikethrough: return EditorCommand::strikethrough;
+  case C::textColor: return EditorCommand::textColor;
+  case C::highlight: return EditorCommand::highlight;
+  case C::clearFormatting: return EditorCommand::clearFormatting;
+  case C::editLink: return EditorCommand::editLink;
+  case C::showLinkTitles: return EditorCommand::showLinkTitles;
+  case C::turnInto: return EditorCommand::turnInto;
+  default: return std::nullopt;
+  }
+}
+
+// The standard editing commands a plain text widget answers itself.
+template <class Field>
+bool fieldAnswers(const Field* field, MenuCommand command, bool hasSelection) {
+  const bool writable = !field->isReadOnly();
+  switch (command) {
+  case C::cut: return writable && hasSelection;
+  case C::copy: return hasSelection;
+  case C::paste: return writable;
+  case C::selectAll: return true;
+  default: return false;
+  }
+}
+
+const char* fieldSlot(MenuCommand command) {
+  switch (command) {
+  case C::cut: return "cut";
+  case C::copy: return "copy";
+  case C::paste: return "paste";
+  case C::selectAll: return "selectAll";
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+bool focusAnswers(MenuCommand command) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return false;
+  if (auto* editor = dynamic_cast<EditorCommandTarget*>(focus)) {
+    const std::optional<EditorCommand> editing = editorCommandFor(command);
+    return editing && editor->canPerform(*editing);
+  }
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) return fieldAnswers(line, command, line->hasSelectedText());
+  if (auto* text = qobject_cast<QTextEdit*>(focus))
+    return fieldAnswers(text, command, text->textCursor().hasSelection());
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+    return fieldAnswers(plain, command, plain->textCursor().hasSelection());
+  return false;
+}
+
+bool performFocusCommand(MenuCommand command) {
+  if (!focusAnswers(command)) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* editor = dynamic_cast<EditorCommandTarget*>(focus)) {
+    editor->perform(*editorCommandFor(command));
+    return true;
+  }
+  const char* slot = fieldSlot(command);
+  return slot && QMetaObject::invokeMethod(focus, slot);
+}
+
+MainMenu::MainMenu(MenuHost& host, QObject* parent) : QObject(parent), host_(host) {
+  connect(qApp, &QApplication::focusChanged, this, &MainMenu::validate);
+  qApp->installEventFilter(this);
+}
+
+MainMenu::~MainMenu() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void MainMenu::rebuild() {
+  QMainWindow* window = host_.window();
+  if (!window) return;
+  actions_.clear();
+  // The window deletes the bar it replaces.
+  auto* bar = new QMenuBar(window);
+  bar->setObjectName(QStringLiteral("main-menu"));
+  AppUpdates* updates = host_.updates();
+  for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
+    QMenu* menu = bar->addMenu(spec.title);
+    connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
+    for (const MenuItemSpec& item : spec.items) {
+      if (!item.item) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(item.title);
+      action->setShortcut(item.shortcut);
+      action->setMenuRole(QAction::NoRole);
+      const MenuCommand command = item.command;
+      const MenuTarget target = item.target;
+      connect(action, &QAction::triggered, this, [this, command, target] { trigger(command, target); });
+      actions_[command] = Entry{action, target};
+    }
+  }
+  window->setMenuBar(bar);
+  bar_ = bar;
+  if (updates) connect(updates, &AppUpdates::changed, this, &MainMenu::validate, Qt::UniqueConnection);
+  validate();
+}
+
+void MainMenu::observe(AppStore& store) {
+  if (observed_ == &store) return;
+  observed_ = &store;
+  connect(&store, &AppStore::libraryChanged, this, &MainMenu::validate);
+  for (auto signal : {&AppStore::pagesChanged, &AppStore::selectionChanged, &AppStore::readOnlyChanged,
+                      &AppStore::editorRequestsChanged, &AppStore::sidebarChanged})
+    connect(&store, signal, this, &MainMenu::validate);
+  connect(&store.saving(), &SavePipeline::heldChanged, this, &MainMenu::validate);
+  validate();
+}
+
+QAction* MainMenu::action(MenuCommand command) const {
+  auto found = actions_.find(command);
+  return found == actions_.end() ? nullptr : found->second.action;
+}
+
+bool MainMenu::enabledFor(MenuTarget target, MenuCommand command, const MenuState& state) const {
+  switch (target) {
+  case MenuTarget::delegate: return validateMenuItem(command, state).enabled;
+  case MenuTarget::focus: return focusAnswers(command);
+  case MenuTarget::window: return host_.window() != nullptr;
+  case MenuTarget::application: return true;
+  }
+  return false;
+}
+
+void MainMenu::validate() {
+  if (actions_.empty()) return;
+  const MenuState state = menuState(MenuSources{host_.store(), host_.navigation(), host_.updates(),
+                                                QApplication::focusWidget()});
+  for (auto& [command, entry] : actions_) {
+    if (entry.target == MenuTarget::delegate) {
+      const MenuItemState item = validateMenuItem(command, state);
+      entry.action->setEnabled(item.enabled);
+      if (item.title) entry.action->setText(*item.title);
+      continue;
+    }
+    entry.action->setEnabled(enabledFor(entry.target, command, state));
+    if (command == C::toggleFullScreen) {
+      const QMainWindow* window = host_.window();
+      entry.action->setText(window && window->isFullScreen() ? QStringLiteral("Exit Full Screen")
+                                                             : QStringLiteral("Enter Full Screen"));
+    }
+  }
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+  // Sent to the focus widget before the shortcuts are matched: the items
+  // are brought up to date so that the match sees current enabling.
+  if (event->type() != QEvent::ShortcutOverride || watched != QApplication::focusWidget())
+    return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  validate();
+  // An editor text view would take the standard keys (Ctrl+Z, Ctrl+K, …)
+  // for its own text commands; the menu's items answer them instead, the
+  // editor's through EditorCommandTarget. A text field keeps its own.
+  if (!dynamic_cast<EditorCommandTarget*>(QApplication::focusWidget())) return false;
+  const QKeySequence pressed(key->keyCombination());
+  for (const auto& [command, entry] : actions_)
+    if (entry.action->isEnabled() && entry.action->shortcut() == pressed) return true;
+  return false;
+}
+
+void MainMenu::trigger(MenuCommand command, MenuTarget target) {
+  QMainWindow* window = host_.window();
+  switch (target) {
+  case MenuTarget::delegate: performMenuCommand(host_, command); break;
+  case MenuTarget::focus: performFocusCommand(command); break;
+  case MenuTarget::window:
+    if (!window) break;
+    switch (command) {
+    case C::hide:
+    case C::minimize: window->showMinimized(); break;
+    case C::closeWindow: window->close(); break;
+    case C::toggleFullScreen:
+      if (window->isFullScreen())
+        window->showNormal();
+      else
+        window->showFullScreen();
+      break;
+    case C::zoom:
+      if (window->isMaximized())
+        window->showNormal();
+      else
+        window->showMaximized();
+      break;
+    default: break;
+    }
+    break;
+  case MenuTarget::application:
+    if (command == C::quit)
+      host_.quit();
+    else if (command == C::about)
+      QMessageBox::about(window, QStringLiteral("About Velmora"),
+                         QStringLiteral("Velmora %1").arg(QCoreApplication::applicationVersion()));
+    break;
+  }
+  validate();
+}
+
+} // namespace velmora

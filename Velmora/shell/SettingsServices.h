@@ -1,0 +1,40 @@
+#pragma once
+// What the settings screen works with beyond the store: the restore
+// controller, the updater, the sections other parts register, and the
+// questions and outside actions it asks for (each replaceable in tests).
+
+#include "Velmora/shell/AiSettingsPage.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+class AppUpdates;
+class BackupRestoreController;
+class SettingsRegistry;
+
+// Asks for a folder; none when the user cancelled.
+using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+// The file dialog (ours, not the desktop's, so it behaves the same
+// everywhere): folders only, new folders allowed, "Use for backups".
+std::optional<QString> chooseBackupFolderWithDialog(QWidget* parent);
+
+struct SettingsServices {
+  BackupRestoreController* backupRestore = nullptr;
+  AppUpdates* updates = nullptr;
+  const SettingsRegistry* registry = nullptr;
+  FolderChooser chooseFolder = chooseBackupFolderWithDialog;
+  DisconnectConfirmation confirmDisconnect = askToDisconnect;
+  // Shows a folder in the file manager.
+  std::function<void(const QString& folder)> openFolder;
+  // Writes the library at once (then a backup is asked for); the default
+  // starts the store's save without waiting for it.
+  std::function<void()> flush;
+};
+
+} // namespace velmora

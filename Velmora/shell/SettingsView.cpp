@@ -1,0 +1,137 @@
+#include "Velmora/shell/SettingsView.h"
+
+#include "Velmora/shell/AiSettingsPage.h"
+#include "Velmora/shell/AppUpdateControls.h"
+#include "Velmora/shell/LibrarySettingsPage.h"
+#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/SettingsRegistry.h"
+#include "Velmora/shell/WorkingSurface.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+int pageIndex(SettingsPage page) {
+  for (std::size_t i = 0; i < kSettingsPages.size(); ++i)
+    if (kSettingsPages[i] == page) return static_cast<int>(i);
+  return 0;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppStore& store, SettingsServices services, AppearanceSettings appearance,
+                           QWidget* parent)
+    : QWidget(parent), store_(store), services_(std::move(services)), appearance_(appearance) {
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  surface_ = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
+  surface_->setIncreasedContrast(appearance_.increasedContrast);
+  whole->addWidget(surface_);
+  auto* column = new QVBoxLayout(surface_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new PageHeader(kContentWidth, surface_);
+  QStringList titles;
+  for (SettingsPage page : kSettingsPages) titles << settingsPageTitle(page);
+  shown_ = store_.interface().settingsPage;
+  tabs_ = new PageTabs(titles, pageIndex(shown_), appearance_.appearance, header);
+  tabs_->setAccessibleName(QStringLiteral("Settings category"));
+  header->addItem(tabs_);
+  column->addWidget(header);
+  connect(tabs_, &PageTabs::selectionChanged, this, [this](int index) {
+    const SettingsPage page = kSettingsPages.at(static_cast<std::size_t>(index));
+    store_.updateInterface([page](InterfaceState& ui) { ui.settingsPage = page; });
+  });
+  connect(&store_, &AppStore::pagesChanged, this, &SettingsView::follow);
+  showPage(shown_);
+}
+
+SettingsView::~SettingsView() {
+  // Leaving the screen: a backup read not yet confirmed stops.
+  if (services_.backupRestore) services_.backupRestore->cancelUnconfirmed();
+}
+
+void SettingsView::setSidebarVisible(bool visible) { surface_->setSidebarVisible(visible); }
+
+void SettingsView::follow() {
+  const SettingsPage page = store_.interface().settingsPage;
+  if (page == shown_) return;
+  if (page != SettingsPage::library && services_.backupRestore) services_.backupRestore->cancelUnconfirmed();
+  tabs_->setSelection(pageIndex(page));
+  showPage(page);
+}
+
+void SettingsView::showPage(SettingsPage page) {
+  shown_ = page;
+  library_ = nullptr;
+  ai_ = nullptr;
+  updateSettings_ = nullptr;
+  // A new scroll area per page: the page starts at its top.
+  if (scroll_) {
+    scroll_->hide();
+    scroll_->deleteLater();
+  }
+  scroll_ = new QScrollArea(surface_);
+  scroll_->setObjectName(QStringLiteral("settings-page-") + settingsPageTitle(page));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+
+  auto* holder = new QWidget;
+  auto* centring = new QHBoxLayout(holder);
+  centring->setContentsMargins(0, 0, 0, 0);
+  content_ = new QWidget(holder);
+  content_->setMaximumWidth(kContentWidth);
+  content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* blocks = new QVBoxLayout(content_);
+  blocks->setContentsMargins(24, 8, 24, 32);
+  blocks->setSpacing(28);
+  // As wide as it may be, up to 760, and centred.
+  centring->addStretch(1);
+  centring->addWidget(content_, 1000);
+  centring->addStretch(1);
+
+  const Appearance look = appearance_.appearance;
+  const SettingsSectionContext context{store_, look};
+  auto registered = [&] {
+    if (!services_.registry) return;
+    for (const SettingsSectionFactory& make : services_.registry->sections(page))
+      if (QWidget* section = make(context, content_)) blocks->addWidget(section);
+  };
+  switch (page) {
+  case SettingsPage::general:
+    if (services_.updates) {
+      updateSettings_ = new AppUpdateSettings(*services_.updates, look, content_);
+      blocks->addWidget(updateSettings_);
+    }
+    registered();
+    break;
+  case SettingsPage::account: registered(); break;
+  case SettingsPage::intelligence:
+    if (IntelligenceSeam* intelligence = store_.intelligence()) {
+      ai_ = new AiSettingsPage(intelligence->connection(), look, services_.confirmDisconnect, content_);
+      blocks->addWidget(ai_);
+    }
+    break;
+  case SettingsPage::library:
+    library_ = new LibrarySettingsPage(store_, services_, look, content_);
+    blocks->addWidget(library_);
+    break;
+  }
+  blocks->addStretch(1);
+  scroll_->setWidget(holder);
+  // The page colour shows through: a scroll area paints its widget itself.
+  holder->setAutoFillBackground(false);
+  static_cast<QVBoxLayout*>(surface_->layout())->addWidget(scroll_, 1);
+}
+
+} // namespace velmora

@@ -1,0 +1,63 @@
+// The browsing operations the menu calls, until the library and history
+// pages bring their own: each shows its page by the store's flags.
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/StoreSeams.h"
+
+#include "core/model/Availability.h"
+#include "core/model/BlockKind.h"
+
+namespace velmora {
+
+void BrowsingSeam::browseLibrary(AppStore& store, std::optional<SearchScope> scope) {
+  if (scope) store.librarySession().setScope(*scope);
+  store.updateInterface([](InterfaceState& ui) {
+    ui.uncoverContent();
+    ui.browserDestination = BrowserDestination::library;
+  });
+}
+
+void BrowsingSeam::browseTasks(AppStore& store, std::optional<QString>) {
+  store.updateInterface([](InterfaceState& ui) {
+    ui.uncoverContent();
+    ui.browsingTasks = true;
+  });
+}
+
+void BrowsingSeam::browseHistory(AppStore& store) {
+  store.updateInterface([](InterfaceState& ui) {
+    ui.uncoverContent();
+    ui.browserDestination = BrowserDestination::history;
+  });
+}
+
+bool BrowsingSeam::historyVisible(const AppStore& store) const {
+  const InterfaceState& ui = store.interface();
+  return ui.browsingHistory() && !ui.showSettings && !ui.showSearch;
+}
+
+void BrowsingSeam::toggleEditorOutline(AppStore& store) {
+  store.updateInterface([](InterfaceState& ui) { ui.showEditorOutline = !ui.showEditorOutline; });
+}
+
+bool BrowsingSeam::hasOutline(const Collection& library, const ContentRef& ref) const {
+  auto heading = [](const Block& block) {
+    return (block.kind == BlockKind::heading1 || block.kind == BlockKind::heading2 ||
+            block.kind == BlockKind::heading3) &&
+           !block.text.trimmed().isEmpty();
+  };
+  if (ref.isBlock()) {
+    const Block* block = library.blocks.find(ref.rawID);
+    return block && heading(*block);
+  }
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought) return false;
+  // Walks the thought's own list without copying its blocks: this runs on
+  // every menu validation.
+  for (const QString& id : thought->blocks) {
+    const Block* block = library.blocks.find(id);
+    if (block && !library.trashBlocks.contains(id) && heading(*block)) return true;
+  }
+  return false;
+}
+
+} // namespace velmora

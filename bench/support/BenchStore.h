@@ -1,0 +1,68 @@
+#pragma once
+// For the application's benchmarks: a store opened over a library written to
+// a folder, as the application opens it, and neighbours that note when an
+// immediate save takes its snapshot and when it has written.
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/OpenEditors.h"
+#include "Velmora/store/StoreSeams.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <QDir>
+#include <QString>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace velmora {
+
+// Writes `archive` as the library of `folder` and opens a store over it the
+// way the application does; aborts when either fails or the store is read-only.
+inline std::unique_ptr<AppStore> openBenchStore(const QString& folder, const Archive& archive,
+                                                const StoreEnvironment& environment) {
+  {
+    LibraryDisk writer;
+    if (!writer.write(archive, QDir(folder).filePath(QStringLiteral("collection.sqlite")))) std::abort();
+  }
+  std::unique_ptr<AppStore> store =
+      AppStore::create(environment, LibraryOpening::read(folder, environment.disk, environment.clock));
+  if (store->readOnly()) std::abort();
+  return store;
+}
+
+struct SaveMarks {
+  std::chrono::steady_clock::time_point snapshot;
+  std::chrono::steady_clock::time_point written;
+};
+
+class MarkingBackups final : public BackupSeam {
+public:
+  explicit MarkingBackups(SaveMarks& marks) : marks_(marks) {}
+  void backupInBackground(AppStore&, const Archive&, bool) override {
+    marks_.written = std::chrono::steady_clock::now();
+  }
+
+private:
+  SaveMarks& marks_;
+};
+
+class MarkingEditor final : public OpenEditorSeam {
+public:
+  explicit MarkingEditor(SaveMarks& marks) : marks_(marks) {}
+  void captureReadingPosition(bool) override { marks_.snapshot = std::chrono::steady_clock::now(); }
+
+private:
+  SaveMarks& marks_;
+};
+
+class MarkingNeighbours final : public StoreNeighbours {
+public:
+  explicit MarkingNeighbours(SaveMarks& marks) : backups_(marks) {}
+  BackupSeam& backups() override { return backups_; }
+
+private:
+  MarkingBackups backups_;
+};
+
+} // namespace velmora

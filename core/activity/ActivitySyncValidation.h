@@ -1,0 +1,27 @@
+#pragma once
+// The check every received value of the activity replica passes (the check
+// its receive is given). The reset key must hold a readable reset record;
+// any other key must hold a readable event stored under "activity:" and its
+// own id, whose title, task title and workspace title have at most 320
+// characters (grapheme clusters), whose time is finite and whose member
+// list has at most 10,000 entries. So a key of the library's kinds is
+// refused too: no event id makes it.
+//
+// Values over 2,000,000 UTF-8 bytes are refused before they are read. Every
+// refusal, an unreadable value included, is invalidRecord with the key: a
+// received batch is refused as a whole with the key to name.
+
+#include "core/sync/SyncDataError.h"
+
+#include <QStringView>
+
+#include <cstddef>
+#include <expected>
+
+namespace velmora::ActivitySync {
+
+inline constexpr std::size_t kMaxMembers = 10'000;
+
+std::expected<void, SyncDataError> validate(QStringView key, QStringView value);
+
+} // namespace velmora::ActivitySync

@@ -1,0 +1,210 @@
+// Table edits in a live editor: each a step with its label and the caret put
+// into its cell; an unchanged table records nothing; pasting a grid grows
+// the table, and refuses on a stale editor.
+#include "BlockActionTestSupport.h"
+
+#include "Velmora/editor/TableCommands.h"
+
+#include "core/model/SimpleTables.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+using namespace TableCommands;
+
+Block table(const QString& id, std::vector<std::vector<QString>> cells) {
+  return Block::make(id, BlockKind::table, QString(), {}, false, 0, std::move(cells));
+}
+
+// The table's row and column the caret's cell holds.
+std::pair<std::int64_t, std::int64_t> caretCell(const LiveEditor& live) {
+  const EditorText& text = live.view()->editorText();
+  const EditorAttributes at = text.attributes(std::min(live.coordinator().selectedRange().location, text.length() - 1));
+  return {EditorValueReading::integer(at, EditorKey::tableRow).value_or(-1),
+          EditorValueReading::integer(at, EditorKey::tableColumn).value_or(-1)};
+}
+
+const Block& tableIn(const LiveEditor& live) {
+  return *std::ranges::find(live.coordinator().lastBlocks(), BlockKind::table, &Block::kind);
+}
+
+TEST(TableCommands, EachCommandIsOneStepWithItsLabelAndCaret) {
+  LiveEditor live({paragraph("P", "intro"), table("T", {{"a", "b", "c"}, {"d", "e", "f"}}), paragraph("Z", "")});
+  live.open();
+  selectTableCell(live.coordinator(), "T", 1, 1);
+  EXPECT_EQ(caretCell(live), (std::pair<std::int64_t, std::int64_t>{1, 1}));
+
+  addTableRow(live.coordinator());
+  EXPECT_EQ(tableIn(live).cells.size(), 3u);
+  EXPECT_EQ(tableIn(live).cells[2], (std::vector<QString>{"", "", ""}));
+  EXPECT_EQ(caretCell(live), (std::pair<std::int64_t, std::int64_t>{2, 0}));
+  ASSERT_EQ(live.steps(), 1u);
+  EXPECT_EQ(live.newestStep().label, kAddRowLabel);
+  ASSERT_TRUE(live.newestStep().writingSelectionBefore);
+  EXPECT_EQ(live.newestStep().writingSelectionBefore->first, "T");
+  ASSERT_TRUE(live.newestStep().writingSelectionAfter);
+  EXPECT_EQ(live.newestStep().writingSelectionAfter->first, "T");
+  EXPECT_NE(live.newestStep().writingSelectionAfter, live.newestStep().writingSelectionBefore);
+
+  struct Command {
+    const char* label;
+    std::function<void()> run;
+    std::size_t rows;
+    int columns;
+    std::pair<std::int64_t, std::int64_t> caret;
+  };
+  BlockEditorCoordinator& editor = live.coordinator();
+  const std::vector<Command> commands{
+      {"Add table column", [&] { addTableColumn(editor); }, 3, 4, {0, 3}},
+      {"Insert table row", [&] { insertTableRow(editor, "T", 1, TableCell{1, 0}); }, 4, 4, {1, 0}},
+      {"Insert table column", [&] { insertTableColumn(editor, "T", 0, TableCell{0, 0}); }, 4, 5, {0, 0}},
+      {"Move table row", [&] { moveTableRow(editor, "T", 0, 1, TableCell{1, 1}); }, 4, 5, {1, 1}},
+      {"Move table column", [&] { moveTableColumn(editor, "T", 1, 0, TableCell{0, 0}); }, 4, 5, {0, 0}},
+      {"Delete table column", [&] { deleteTableColumn(editor, "T", 4, TableCell{0, 4}); }, 4, 4, {0, 3}},
+      // The last row goes; the caret asked for there lands on the new last row.
+      {"Delete table row", [&] { deleteTableRow(editor, "T", 3, TableCell{3, 0}); }, 3, 4, {2, 0}},
+  };
+  std::size_t steps = 1;
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.label);
+    command.run();
+    EXPECT_EQ(tableIn(live).cells.size(), command.rows);
+    EXPECT_EQ(tableColumnCount(tableIn(live)), command.columns);
+    EXPECT_EQ(caretCell(live), command.caret);
+    ASSERT_EQ(live.steps(), ++steps);
+    EXPECT_EQ(live.newestStep().label, command.label);
+    EXPECT_EQ(live.stored(), live.coordinator().lastBlocks());
+  }
+
+  // Resizing a column of a table without presentation gives it one.
+  resizeTableColumns(editor, "T", {120, 130, 140, 150});
+  ASSERT_TRUE(tableIn(live).tablePresentation);
+  EXPECT_TRUE(tableIn(live).tablePresentation->headerRow);
+  EXPECT_EQ(tableIn(live).tablePresentation->columnPointWidths, (std::vector<double>{120, 130, 140, 150}));
+  EXPECT_EQ(live.newestStep().label, kResizeColumnLabel);
+
+  // Undo takes the newest step back in one.
+  live.store->transactions().undo();
+  live.settle();
+  ASSERT_TRUE(tableIn(live).tablePresentation);
+  EXPECT_NE(tableIn(live).tablePresentation->columnPointWidths, (std::vector<double>{120, 130, 140, 150}));
+  EXPECT_EQ(tableColumnCount(tableIn(live)), 4);
+}
+
+TEST(TableCommands, AnUnchangedTableRecordsAndRendersNothing) {
+  LiveEditor live({table("T", {{"a"}, {"b"}}), paragraph("Z", "")});
+  live.open();
+  const QString shown = live.shownText();
+  moveTableRow(live.coordinator(), "T", 0, 0, TableCell{0, 0});
+  deleteTableColumn(live.coordinator(), "T", 0, std::nullopt);  // the last column stays
+  EXPECT_FALSE(changeTable(live.coordinator(), "T", "Nothing", std::nullopt, [](Block&) {}));
+  EXPECT_FALSE(changeTable(live.coordinator(), "Z", "Not a table", std::nullopt,
+                           [](Block& block) { block.text = "changed"; }));
+  EXPECT_EQ(live.steps(), 0u);
+  EXPECT_EQ(live.shownText(), shown);
+}
+
+TEST(TableCommands, PastingAGridGrowsTheTableFromTheCaretsCell) {
+  LiveEditor live({table("T", {{"a", "b", "c"}, {"d", "e", "f"}}), paragraph("Z", "")});
+  live.open();
+  selectTableCell(live.coordinator(), "T", 1, 2);
+  EXPECT_TRUE(pasteCells(live.coordinator(), {{"1", "2"}, {"3", "4"}}));
+  const Block& pasted = tableIn(live);
+  EXPECT_EQ(pasted.cells, (std::vector<std::vector<QString>>{{"a", "b", "c", ""}, {"d", "e", "1", "2"}, {"", "", "3", "4"}}));
+  EXPECT_FALSE(pasted.cellMarks) << "no marks pasted into a table without marks";
+  ASSERT_EQ(live.steps(), 1u);
+  EXPECT_EQ(live.newestStep().label, kPasteCellsLabel);
+  EXPECT_EQ(live.stored(), live.coordinator().lastBlocks());
+}
+
+TEST(TableCommands, PastedColumnsGetWidthsOfTheirKind) {
+  struct Case {
+    const char* name;
+    SimpleTableStyle style;
+    std::optional<std::vector<double>> points;
+    std::vector<double> fractions;
+  };
+  SimpleTableStyle points;
+  points.setPointWidths({100, 200, 300});
+  SimpleTableStyle fractions;
+  fractions.columnWidths = std::vector<double>{0.2, 0.3, 0.5};
+  const std::vector<Case> cases{
+      {"point widths", points, std::vector<double>{100, 200, 300, 160}, {}},
+      {"fractions", fractions, std::nullopt, {0.2, 0.3, 0.5, 1.0 / 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block grid = table("T", {{"a", "b", "c"}});
+    grid.tablePresentation = c.style;
+    LiveEditor live({grid, paragraph("Z", "")});
+    live.open();
+    selectTableCell(live.coordinator(), "T", 0, 2);
+    EXPECT_TRUE(pasteCells(live.coordinator(), {{"x", "y"}}));
+    const SimpleTableStyle& style = *tableIn(live).tablePresentation;
+    if (c.points) {
+      EXPECT_EQ(style.columnPointWidths, c.points);
+    } else {
+      EXPECT_FALSE(style.columnPointWidths);
+      ASSERT_TRUE(style.columnWidths);
+      ASSERT_EQ(style.columnWidths->size(), c.fractions.size());
+      for (std::size_t i = 0; i < c.fractions.size(); ++i) EXPECT_NEAR((*style.columnWidths)[i], c.fractions[i], 1e-9);
+    }
+  }
+}
+
+TEST(TableCommands, PastedCellsWithoutMarksClearTheirOldMarks) {
+  Block marked = table("T", {{"bold", "keep"}});
+  TextMark bold;
+  bold.length = 4;
+  bold.bold = true;
+  marked.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{bold}, {bold}}};
+  LiveEditor live({marked, paragraph("Z", "")});
+  live.open();
+  selectTableCell(live.coordinator(), "T", 0, 0);
+  EXPECT_TRUE(pasteCells(live.coordinator(), {{"new"}}));
+  ASSERT_TRUE(tableIn(live).cellMarks);
+  EXPECT_TRUE((*tableIn(live).cellMarks)[0][0].empty());
+  EXPECT_EQ((*tableIn(live).cellMarks)[0][1].size(), 1u);
+}
+
+TEST(TableCommands, PastingRefusesOutsideATableAndOnAStaleEditor) {
+  LiveEditor live({paragraph("P", "text"), table("T", {{"a", "b"}}), paragraph("Z", "")});
+  live.open();
+  live.caretAt(1);
+  EXPECT_FALSE(pasteCells(live.coordinator(), {{"x"}}));
+  selectTableCell(live.coordinator(), "T", 0, 0);
+  EXPECT_FALSE(pasteCells(live.coordinator(), {}));
+  EXPECT_EQ(live.steps(), 0u);
+
+  // The library moved on: the paste must not write the old table over it.
+  commitBlockText(*live.store, "P", "newer");
+  EXPECT_FALSE(pasteCells(live.coordinator(), {{"x"}}));
+  EXPECT_EQ(live.steps(), 1u);
+  EXPECT_EQ(live.stored()[0].text, "newer");
+  EXPECT_EQ(live.stored()[1].cells, (std::vector<std::vector<QString>>{{"a", "b"}}));
+
+  // Nor while the library is read-only.
+  live.settle();
+  selectTableCell(live.coordinator(), "T", 0, 0);
+  live.store->saving().hold();
+  EXPECT_FALSE(pasteCells(live.coordinator(), {{"x"}}));
+  EXPECT_EQ(live.stored()[1].cells, (std::vector<std::vector<QString>>{{"a", "b"}}));
+}
+
+TEST(TableCommands, SelectingACellThatDoesNotExistOnlyFocuses) {
+  LiveEditor live({paragraph("P", "text"), table("T", {{"a", "b"}}), paragraph("Z", "")}, false);
+  live.open();
+  live.caretAt(2);
+  live.window->activateWindow();
+  selectTableCell(live.coordinator(), "T", 5, 0);
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{2, 0}));
+  EXPECT_TRUE(live.view()->hasFocus());
+  EXPECT_EQ(live.store->interface().editorFocusIntent, EditorFocusIntent::editing);
+  selectTableCell(live.coordinator(), "T", 0, 1);
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{7, 1}));
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,158 @@
+// The storage recovery banner: its texts and button per state, the details
+// that fold under it (16 to 100 px, selectable), and its place in the root
+// view.
+#include "ShellStoreFixture.h"
+
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/StorageRecoveryBanner.h"
+#include "Velmora/store/StorageRecovery.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace velmora {
+namespace {
+
+TEST(StorageBannerTexts, PerState) {
+  const StorageBannerTexts readOnly = storageBannerTexts(true, false);
+  EXPECT_EQ(readOnly.title, QStringLiteral("Library couldn’t open"));
+  EXPECT_EQ(readOnly.explanation,
+            QStringLiteral("Your saved files are unchanged. Open Library settings to restore a backup."));
+  EXPECT_EQ(readOnly.button, QStringLiteral("Library settings"));
+  EXPECT_EQ(readOnly.buttonAccessibleName, QStringLiteral("Open library recovery settings"));
+  EXPECT_EQ(storageBannerTexts(true, true), readOnly);
+
+  const StorageBannerTexts failed = storageBannerTexts(false, false);
+  EXPECT_EQ(failed.title, QStringLiteral("Changes aren’t saved"));
+  EXPECT_EQ(failed.explanation, QStringLiteral("Keep Velmora open so your latest changes aren’t lost."));
+  EXPECT_EQ(failed.button, QStringLiteral("Retry saving"));
+  EXPECT_EQ(storageBannerTexts(false, true).button, QStringLiteral("Saving…"));
+
+  EXPECT_EQ(storageDetailsHeight(0), 16);
+  EXPECT_EQ(storageDetailsHeight(15), 16);
+  EXPECT_EQ(storageDetailsHeight(60), 60);
+  EXPECT_EQ(storageDetailsHeight(100), 100);
+  EXPECT_EQ(storageDetailsHeight(1500), 100);
+}
+
+class StorageBanner : public testing::ShellStoreFixture {
+protected:
+  void TearDown() override {
+    banner.reset();
+    recovery.reset();
+    ShellStoreFixture::TearDown();
+  }
+  StorageRecoveryBanner& make() {
+    recovery = std::make_unique<StorageRecoveryController>(*store);
+    banner = std::make_unique<StorageRecoveryBanner>(*store, *recovery, Appearance::light,
+                                                     [this](SettingsPage page) { opened.push_back(page); });
+    banner->resize(700, 300);
+    banner->show();
+    return *banner;
+  }
+  LibraryOpening failedOpening(const QString& error, const QString& detail) {
+    LibraryOpening opening;
+    opening.file = QDir(libraryFolder()).filePath(QStringLiteral("collection.sqlite"));
+    opening.error = error;
+    opening.errorDetail = detail;
+    return opening;
+  }
+
+  std::unique_ptr<StorageRecoveryController> recovery;
+  std::unique_ptr<StorageRecoveryBanner> banner;
+  std::vector<SettingsPage> opened;
+};
+
+TEST_F(StorageBanner, ALibraryThatCouldNotOpenLeadsToTheLibrarySettings) {
+  makeStore(failedOpening(QStringLiteral("The library file is damaged."), QStringLiteral("file is not a database")));
+  StorageRecoveryBanner& b = make();
+  EXPECT_EQ(b.titleLabel()->text(), QStringLiteral("Library couldn’t open"));
+  EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Library settings"));
+  EXPECT_EQ(b.recoveryButton()->accessibleName(), QStringLiteral("Open library recovery settings"));
+  b.recoveryButton()->click();
+  EXPECT_EQ(opened, std::vector<SettingsPage>{SettingsPage::library});
+  recovery->retry();
+  EXPECT_FALSE(recovery->retrying()) << "nothing to retry on a read-only library";
+
+  EXPECT_FALSE(b.detailsBox()->isVisibleTo(&b));
+  EXPECT_EQ(b.detailsButton()->text(), QStringLiteral("Show details"));
+  b.detailsButton()->click();
+  EXPECT_TRUE(b.detailsBox()->isVisibleTo(&b));
+  EXPECT_EQ(b.detailsButton()->text(), QStringLiteral("Hide details"));
+  EXPECT_EQ(b.detailsBox()->accessibleName(), QStringLiteral("Storage error details"));
+  EXPECT_EQ(b.detailsText()->text(), QStringLiteral("The library file is damaged.\n\nfile is not a database"));
+  EXPECT_TRUE(b.detailsText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(StorageBanner, AFailedSaveOffersARetryAndTheDetailsFoldWhenReadOnlyChanges) {
+  makeStore(libraryOf({QStringLiteral("Kept")}));
+  store->saving().setError(QStringLiteral("The library couldn’t be saved."), false,
+                           QStringLiteral("database or disk is full"));
+  StorageRecoveryBanner& b = make();
+  EXPECT_EQ(b.titleLabel()->text(), QStringLiteral("Changes aren’t saved"));
+  EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Retry saving"));
+  EXPECT_TRUE(b.recoveryButton()->isEnabled());
+  b.detailsButton()->click();
+  ASSERT_TRUE(b.showsDetails());
+
+  // Pressed: "Saving…", disabled, until the save returns.
+  b.recoveryButton()->click();
+  EXPECT_TRUE(recovery->retrying());
+  EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Saving…"));
+  EXPECT_FALSE(b.recoveryButton()->isEnabled());
+  ASSERT_TRUE(testing::spinUntil([&] { return !recovery->retrying(); }));
+  EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Retry saving"));
+
+  // Read-only now (a restore holds the saving): the details fold.
+  store->saving().setError(QStringLiteral("The library couldn’t be saved."));
+  store->saving().hold();
+  Q_EMIT store->readOnlyChanged();
+  EXPECT_FALSE(b.showsDetails());
+  EXPECT_EQ(b.titleLabel()->text(), QStringLiteral("Library couldn’t open"));
+  store->saving().release();
+}
+
+TEST_F(StorageBanner, TheDetailsGrowWithTheTextUpTo100AndThenScroll) {
+  makeStore(failedOpening(QStringLiteral("One line."), QString()));
+  StorageRecoveryBanner& b = make();
+  b.setShowsDetails(true);
+  QCoreApplication::processEvents();
+  EXPECT_GE(b.detailsBox()->height(), 16);
+  EXPECT_LT(b.detailsBox()->height(), 100);
+
+  QStringList lines;
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1 of the storage layer's words").arg(i);
+  banner.reset();
+  makeStore(failedOpening(lines.join(QLatin1Char('\n')), QString()));
+  StorageRecoveryBanner& tall = make();
+  tall.setShowsDetails(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tall.detailsBox()->height(), 100);
+  EXPECT_GT(tall.detailsBox()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(StorageBanner, TheRootViewShowsItOnlyWhileAnErrorStands) {
+  makeStore(libraryOf({QStringLiteral("Kept")}));
+  RootView view(*store, AppearanceSettings{});
+  std::vector<SettingsPage> pages;
+  StorageRecoveryController shared(*store);
+  view.setStorageRecovery(&shared, [&](SettingsPage page) { pages.push_back(page); });
+  EXPECT_EQ(view.storageBanner(), nullptr);
+  store->saving().setError(QStringLiteral("The library couldn’t be saved."));
+  settle();
+  ASSERT_NE(view.storageBanner(), nullptr);
+  view.storageBanner()->setShowsDetails(true);
+  store->saving().setError(std::nullopt);
+  settle();
+  EXPECT_EQ(view.storageBanner(), nullptr);
+  // Set anew: a new banner, folded.
+  store->saving().setError(QStringLiteral("The library couldn’t be saved."));
+  settle();
+  ASSERT_NE(view.storageBanner(), nullptr);
+  EXPECT_FALSE(view.storageBanner()->showsDetails());
+}
+
+} // namespace
+} // namespace velmora
