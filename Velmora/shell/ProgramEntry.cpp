@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-int runProgram(const std::function<void(ShellApplication&)>& started) {
+int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model) {
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -26,7 +26,7 @@ int runProgram(const std::function<void(ShellApplication&)>& started) {
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(ShellEnvironment{clock, delays});
+  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model)});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
   // it never waits on a save that keeps failing.

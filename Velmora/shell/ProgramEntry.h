@@ -3,6 +3,8 @@
 // guard, the shell and every quit route, then the event loop. main() only
 // makes the application object and calls this.
 
+#include "Velmora/shell/ModelServiceSetup.h"
+
 #include <functional>
 
 namespace velmora {
@@ -11,6 +13,7 @@ class ShellApplication;
 
 // Returns the process's exit code. `started`, when given, is called once
 // the shell has started (its window shows and the library is being read).
-int runProgram(const std::function<void(ShellApplication&)>& started = {});
+// `model` is left at its default by main(); tests of the whole program set it.
+int runProgram(const std::function<void(ShellApplication&)>& started = {}, ModelServiceSetup model = {});
 
 } // namespace velmora

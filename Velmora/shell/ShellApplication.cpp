@@ -8,6 +8,9 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/WritingCreationFocus.h"
 #include "Velmora/import/DescriptionRepair.h"
+#include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/KeychainCredentialStore.h"
+#include "Velmora/intelligence/NetworkModelTransport.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/CanvasPopovers.h"
@@ -93,8 +96,10 @@ private:
 // their do-nothing defaults here.
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
-  Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays)
-      : shell_(shell), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays) {}
+  Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays, ModelServiceSetup model)
+      : shell_(shell), delays_(delays), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays),
+        endpoint_(model.endpoint.value_or(ModelEndpoint::openAI())),
+        credentials_(model.credentials ? *model.credentials : keychain_) {}
   // The save preparation expires the activity ledger once a day, then
   // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
@@ -104,6 +109,14 @@ public:
   ContentOperationsSeam& contentOperations() override { return content_; }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
+  // The model service over the network, its key in the keyring; the store
+  // passes a loader only in tests that supply the key themselves.
+  std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
+    return std::make_unique<Intelligence>(
+        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
+                                delays_, {}},
+        std::move(loader));
+  }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -135,11 +148,17 @@ private:
   };
 
   ShellApplication& shell_;
+  DelayedCalls& delays_;
   DailyBackups backups_;
   Content content_;
   SystemZone zone_;
   LedgerActivity activity_;
   NotionDescriptionRepair notion_;
+  // Declared before the store that uses them is made, so they outlive it.
+  NetworkModelTransport transport_;
+  KeychainCredentialStore keychain_;
+  ModelEndpoint endpoint_;
+  ModelCredentialStore& credentials_;
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -195,7 +214,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       clock_(environment.clock),
       delays_(environment.delays),
       disk_(std::make_unique<LibraryDisk>()),
-      neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_)),
+      neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),

@@ -23,6 +23,7 @@
 // process ends.
 
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/ModelServiceSetup.h"
 #include "Velmora/shell/SettingsRegistry.h"
 
 #include <QObject>
@@ -60,10 +61,12 @@ class Clock;
 struct LibraryOpening;
 
 // What the shell runs on: the clock and the timers. The program entry passes
-// the system's; tests pass their own and move time.
+// the system's; tests pass their own and move time. The model service is
+// OpenAI's with the key in the desktop's keyring unless a test says otherwise.
 struct ShellEnvironment {
   const Clock& clock;
   DelayedCalls& delays;
+  ModelServiceSetup model = {};
 };
 
 class ShellApplication final : public QObject {

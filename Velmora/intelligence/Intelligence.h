@@ -1,0 +1,158 @@
+#pragma once
+// The one object that owns the model features of an open library: the key
+// and its state, the model client, the embedding index and the scheduling of
+// its preparation. It lives on the GUI thread; every wait (the secret store,
+// the network, the index thread) is a future continued on this object, so
+// the GUI thread never blocks, and results of superseded work are dropped by
+// comparing revisions (credentialRevision for key operations, indexRevision
+// for the index).
+//
+// Published state (configured, status, preparing, error, credential state,
+// waiting for the secret store) is announced by changed().
+//
+// Preparation: every library change calls schedulePreparation(); with a key
+// in use, preparation runs once the library has been quiet for the
+// preparation delay (1.4 s), embedding what `pending` returns twelve
+// passages per request, each batch saved before the next is asked for, with
+// "Preparing N of T passages…" as the status and "Ready · N thoughts" at the
+// end.
+
+#include "Velmora/intelligence/CancelToken.h"
+#include "Velmora/intelligence/CredentialStatus.h"
+#include "Velmora/intelligence/IntelligenceHost.h"
+#include "Velmora/intelligence/ModelClient.h"
+#include "Velmora/intelligence/ModelConnection.h"
+#include "Velmora/intelligence/ModelCredentialStore.h"
+#include "Velmora/intelligence/ModelEndpoint.h"
+#include "Velmora/intelligence/ModelError.h"
+#include "Velmora/intelligence/ModelTransport.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#ifndef Q_MOC_RUN
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/StoreSeams.h"
+#endif
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class SemanticIndex;
+
+struct IntelligenceTiming {
+  std::chrono::milliseconds preparation{1400};
+  // After this long a restore still waiting shows that the desktop's prompt
+  // is up.
+  std::chrono::milliseconds keychainHint{3000};
+};
+
+struct IntelligenceEnvironment {
+  std::unique_ptr<IntelligenceHost> host;
+  ModelTransport& transport;
+  ModelEndpoint endpoint;
+  ModelCredentialStore& credentials;
+  DelayedCalls& delays;
+  IntelligenceTiming timing;
+};
+
+class Intelligence final : public QObject, public IntelligenceSeam {
+  Q_OBJECT
+
+public:
+  static constexpr int batchSize = 12;
+  static QString embeddingModel() { return QStringLiteral("text-embedding-3-large"); }
+  static QString reasoningModel() { return QStringLiteral("gpt-5.4-mini-2026-03-17"); }
+
+  // Starts the restore of the saved key once the event loop runs (unless a
+  // key operation started first). `loader`, when given, replaces reading the
+  // secret store (tests).
+  explicit Intelligence(IntelligenceEnvironment environment, CredentialLoader loader = {});
+  ~Intelligence() override;
+
+  // ---- published state ----
+  bool configured() const { return configured_; }
+  const QString& status() const { return status_; }
+  bool preparing() const { return preparing_; }
+  const std::optional<QString>& error() const { return error_; }
+  CredentialStatus credentialStatus() const { return credential_; }
+  bool waitingForKeychain() const { return waitingForKeychain_; }
+  // The sentence about a saved key that cannot be read (locked or failed).
+  std::optional<QString> credentialIssue() const;
+
+  std::int64_t indexRevision() const { return indexRevision_; }
+  std::int64_t credentialRevision() const { return credentialRevision_; }
+  const ModelClient& client() const { return client_; }
+  // Made on first use; its files sit beside the library.
+  SemanticIndex& index();
+  QString cacheFile() const;
+
+  // ---- the key ----
+  // Reads the saved key again; true when a key is now in use.
+  QFuture<bool> restoreCredential();
+  // Tests a new key against both models, then saves it and takes it into use.
+  QFuture<ModelResult<void>> configure(const QString& key);
+  // Removes the saved key, then takes it out of use.
+  QFuture<ModelResult<void>> disconnect();
+  // The key in use, or why there is none.
+  ModelResult<QString> requireKey() const;
+
+  // ---- the index ----
+  // One preparation run (normally started by the scheduled task).
+  QFuture<ModelResult<void>> prepare();
+
+  // IntelligenceSeam
+  void schedulePreparation(bool scheduleNames) override;
+  void resetIndex() override;
+  // The AI settings page's model, made on first use.
+  ModelConnection& connection() override;
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  struct PreparationRun;
+  QFuture<CredentialLoad> loadCredential();
+  void setConfigured(bool configured);
+  void setStatus(const QString& status);
+  void setError(std::optional<QString> error);
+  void setPreparing(bool preparing);
+  void applyTestFailure(std::int64_t revision);
+  void cancelPreparation();
+  void nextBatch(std::shared_ptr<PreparationRun> run);
+  void endRun(const std::shared_ptr<PreparationRun>& run, ModelResult<void> result);
+
+  std::unique_ptr<IntelligenceHost> host_;
+  ModelClient client_;
+  ModelCredentialStore& credentials_;
+  DelayedCalls& delays_;
+  IntelligenceTiming timing_;
+  CredentialLoader loader_;
+
+  bool configured_ = false;
+  QString status_ = QStringLiteral("Not configured");
+  bool preparing_ = false;
+  std::optional<QString> error_;
+  CredentialStatus credential_;
+  bool waitingForKeychain_ = false;
+  std::optional<QString> key_;
+
+  std::int64_t indexRevision_ = 0;
+  std::int64_t credentialRevision_ = 0;
+  QUuid preparationID_ = QUuid::createUuid();
+  std::unique_ptr<DelayedCall> preparationCall_;
+  CancelToken preparationToken_;
+  std::unique_ptr<DelayedCall> hintCall_;
+
+  std::unique_ptr<SemanticIndex> index_;
+  std::unique_ptr<ModelConnection> connection_;
+};
+
+} // namespace velmora

@@ -1,0 +1,19 @@
+#include "Velmora/intelligence/IntelligenceHost.h"
+
+#include "Velmora/store/AppStore.h"
+
+#include <QFileInfo>
+
+namespace velmora {
+
+Collection StoreIntelligenceHost::library() const { return store_.archive().collection; }
+
+int StoreIntelligenceHost::liveThoughtCount() const { return static_cast<int>(store_.liveThoughts().size()); }
+
+QString StoreIntelligenceHost::libraryFolder() const { return QFileInfo(store_.file()).absolutePath(); }
+
+void StoreIntelligenceHost::configuredAssigned() {
+  if (WorkspaceDiscoverySeam* discovery = store_.discovery()) discovery->schedule();
+}
+
+} // namespace velmora

@@ -1,0 +1,38 @@
+#pragma once
+// What the intelligence object needs of the application around it: the
+// library value, how many thoughts are live, the folder beside the library
+// where its files go, and whom to tell when a key comes into or out of use.
+// StoreIntelligenceHost answers from the app store; tests answer themselves.
+
+#include "core/model/Collection.h"
+
+#include <QString>
+
+namespace velmora {
+
+class AppStore;
+
+class IntelligenceHost {
+public:
+  virtual ~IntelligenceHost() = default;
+  virtual Collection library() const = 0;
+  virtual int liveThoughtCount() const = 0;
+  virtual QString libraryFolder() const = 0;
+  // Every assignment of `configured`, changed or not.
+  virtual void configuredAssigned() {}
+};
+
+class StoreIntelligenceHost final : public IntelligenceHost {
+public:
+  explicit StoreIntelligenceHost(AppStore& store) : store_(store) {}
+  Collection library() const override;
+  int liveThoughtCount() const override;
+  QString libraryFolder() const override;
+  // Workspace discovery looks again once a key comes or goes.
+  void configuredAssigned() override;
+
+private:
+  AppStore& store_;
+};
+
+} // namespace velmora

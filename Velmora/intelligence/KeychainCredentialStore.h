@@ -1,0 +1,27 @@
+#pragma once
+// The model key in the desktop's secret store (the Secret Service, through
+// qtkeychain's jobs): service "com.orvane.prototype.openai", key "api-key",
+// the value the key's UTF-8 bytes. There is no insecure fallback: when no
+// secret store answers, the key is kept nowhere.
+
+#include "Velmora/intelligence/ModelCredentialStore.h"
+
+#include <QObject>
+
+namespace velmora {
+
+class KeychainCredentialStore final : public QObject, public ModelCredentialStore {
+public:
+  explicit KeychainCredentialStore(QObject* parent = nullptr) : QObject(parent) {}
+
+  QFuture<CredentialLoad> load() override;
+  QFuture<ModelResult<void>> save(const QString& key) override;
+  QFuture<ModelResult<void>> remove() override;
+
+  static QString service() { return QStringLiteral("com.orvane.prototype.openai"); }
+  static QString account() { return QStringLiteral("api-key"); }
+  // A qtkeychain error as the status its answer is told in.
+  static std::int32_t statusOf(int keychainError);
+};
+
+} // namespace velmora

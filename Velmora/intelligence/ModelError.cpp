@@ -1,0 +1,55 @@
+#include "Velmora/intelligence/ModelError.h"
+
+namespace velmora {
+
+QString ModelError::description() const {
+  switch (kind) {
+  case Kind::message: return text;
+  case Kind::setup: return modelTexts::setup();
+  case Kind::cancelled: return QStringLiteral("Cancelled");
+  }
+  return text;
+}
+
+namespace modelTexts {
+
+QString setup() {
+  return QStringLiteral("Set up models to search by meaning. Your writing, recents, and workspaces are available now.");
+}
+QString unavailable() { return QStringLiteral("Models are unavailable. Writing and recents still work."); }
+QString keyRejected() {
+  return QStringLiteral(
+      "The API key wasn’t accepted. Check your key and access to the required models, then try again.");
+}
+QString usageLimit() {
+  return QStringLiteral("OpenAI’s usage limit has been reached. Check your API usage and billing, then try again.");
+}
+QString serviceUnavailable(int status) {
+  return QStringLiteral("OpenAI is unavailable (%1). Try again later. Your writing is saved on this computer.")
+      .arg(status);
+}
+QString unreachable() {
+  return QStringLiteral("Couldn’t reach OpenAI. Check your internet connection and try again. Your writing is saved "
+                        "on this computer.");
+}
+QString unreadable() { return QStringLiteral("The model returned an unreadable response. Try again."); }
+QString searchUnreadable() { return QStringLiteral("The search model returned an unreadable response. Try again."); }
+QString searchIncomplete() { return QStringLiteral("Search preparation was incomplete. Try again."); }
+QString enterKey() { return QStringLiteral("Enter your OpenAI API key."); }
+QString verifyFailed() {
+  return QStringLiteral("The models connected, but Velmora couldn’t verify the key in Keychain. Please try again.");
+}
+QString restoring() {
+  return QStringLiteral("Velmora is restoring your saved model connection. Your recent work is available while your "
+                        "desktop checks Keychain access.");
+}
+QString keychainFailure(const QString& action, int status) {
+  return QStringLiteral("Couldn’t %1 the API key in your desktop’s keyring (%2).").arg(action).arg(status);
+}
+QString indexStore(const QString& detail) { return QStringLiteral("The search index could not be updated: ") + detail; }
+QString invalidEmbedding() { return QStringLiteral("The search index received an invalid embedding."); }
+QString incompleteEmbeddings() { return QStringLiteral("The search index received an incomplete response."); }
+
+} // namespace modelTexts
+
+} // namespace velmora

@@ -1,0 +1,77 @@
+#pragma once
+// A secret store the intelligence tests script: what a read answers (at once
+// or when released), whether a write fails or reads back something else, and
+// what was written and removed.
+
+#include "Velmora/intelligence/ModelCredentialStore.h"
+
+#include <QPromise>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora::testing {
+
+class ScriptedCredentials final : public ModelCredentialStore {
+public:
+  CredentialLoad stored = CredentialLoad::missing();
+  // Reads wait until releaseLoads() while set.
+  bool holdLoads = false;
+  std::optional<std::int32_t> saveFailure;
+  std::optional<std::int32_t> removeFailure;
+  // A write that reads back other bytes than it wrote.
+  bool readBackDiffers = false;
+  std::vector<QString> saved;
+  int removals = 0;
+  int loads = 0;
+
+  QFuture<CredentialLoad> load() override {
+    ++loads;
+    auto promise = std::make_shared<QPromise<CredentialLoad>>();
+    promise->start();
+    QFuture<CredentialLoad> future = promise->future();
+    if (holdLoads) held_.push_back(promise);
+    else answer(*promise);
+    return future;
+  }
+  void releaseLoads() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& promise : held) answer(*promise);
+  }
+
+  QFuture<ModelResult<void>> save(const QString& key) override {
+    if (saveFailure)
+      return done(std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("save"), *saveFailure))));
+    saved.push_back(key);
+    stored = CredentialLoad::saved(readBackDiffers ? key + QStringLiteral("?") : key);
+    if (readBackDiffers) return done(std::unexpected(ModelError::message(modelTexts::verifyFailed())));
+    return done({});
+  }
+
+  QFuture<ModelResult<void>> remove() override {
+    if (removeFailure)
+      return done(std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("remove"), *removeFailure))));
+    ++removals;
+    stored = CredentialLoad::missing();
+    return done({});
+  }
+
+private:
+  void answer(QPromise<CredentialLoad>& promise) {
+    promise.addResult(stored);
+    promise.finish();
+  }
+  static QFuture<ModelResult<void>> done(ModelResult<void> result) {
+    QPromise<ModelResult<void>> promise;
+    QFuture<ModelResult<void>> future = promise.future();
+    promise.start();
+    promise.addResult(std::move(result));
+    promise.finish();
+    return future;
+  }
+  std::vector<std::shared_ptr<QPromise<CredentialLoad>>> held_;
+};
+
+} // namespace velmora::testing
