@@ -65,16 +65,28 @@ bool sameStandalone(const Block& a, const Block& b) {
 
 std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
                                                   std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now) {
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<std::vector<std::size_t>>& touched) {
   if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
   if (!sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
   if (!locationsCurrent(library, ref)) return std::nullopt;
 
+  // Only the blocks that may have changed are compared; the others are
+  // checked for what the library says about them, which a caller can't vouch
+  // for.
+  std::vector<char> compared(touched ? blocks.size() : 0, 0);
+  if (touched)
+    for (std::size_t index : *touched)
+      if (index < blocks.size()) compared[index] = 1;
+
   Collection before;
   Collection after;
-  for (Block& given : blocks) {
-    const Block* stored = library.blocks.find(given.id);
-    if (!stored || library.trashBlocks.contains(given.id)) return std::nullopt;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    Block& given = blocks[index];
+    const std::uint64_t hash = Collection::Blocks::hashOf(given.id);
+    const Block* stored = library.blocks.find(given.id, hash);
+    if (!stored || library.trashBlocks.find(given.id, hash)) return std::nullopt;
+    if (touched && !compared[index]) continue;
     Block prepared = preservingTaskMetadata(std::move(given), stored, now, false);
     if (stored->kind != prepared.kind || stored->indent != prepared.indent || !sameStandalone(*stored, prepared))
       return std::nullopt;
