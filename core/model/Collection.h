@@ -11,6 +11,7 @@
 #include "core/model/BlockLocation.h"
 #include "core/model/Connection.h"
 #include "core/model/ConnectionEndpoints.h"
+#include "core/model/ListedBlocksCheck.h"
 #include "core/model/Thought.h"
 #include "core/model/Workspace.h"
 
@@ -45,6 +46,8 @@ struct Collection {
   // brought up to date by the operations that read it, never stored or
   // compared.
   ConnectionEndpoints endpoints;
+  // What the typed-edit quick path last verified (see ListedBlocksCheck.h).
+  ListedBlocksCheck listedBlocksCheck;
 
   friend bool operator==(const Collection&, const Collection&) = default;
 };

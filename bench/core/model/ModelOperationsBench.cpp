@@ -111,10 +111,16 @@ const Collection& libraryWithLongThought(int blocks) {
 
 // A typed character in a thought of state.range(0) blocks, with the editor's
 // word on which block it touched (state.range(1) 1) or without (0).
+// The keystroke before it left the quick path's check in the library, as
+// in the editor, where keystrokes follow one another.
 void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
-  const Collection& base = libraryWithLongThought(int(state.range(0)));
+  Collection base = libraryWithLongThought(int(state.range(0)));
   const ContentRef ref = ContentRef::thought(generatedThoughtID(0));
   const std::vector<Block> original = content(base, ref);
+  if (!updateExistingWriting(base, ref, original, QStringLiteral("Typing"), std::nullopt, kNow)) {
+    state.SkipWithError("the quick path refused the thought");
+    return;
+  }
   const std::size_t at = middleTextBlock(original);
   const bool told = state.range(1) != 0;
   const std::optional<std::vector<std::size_t>> touched =

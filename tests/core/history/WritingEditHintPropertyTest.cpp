@@ -1,7 +1,9 @@
 // The quick path told which blocks an edit touched gives what it gives when it
 // compares every block: random edits of random thoughts of a generated
-// library, with the touched list exact or wider than the change, on sound
-// libraries and on ones with a trashed listed block or a stale location entry.
+// library, one keystroke after another, with the touched list exact or wider
+// than the change, on sound libraries and on ones with a trashed listed block,
+// a stale location entry or a listed block gone (which the check the quick
+// path remembers between keystrokes must notice).
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/history/WritingEdit.h"
@@ -29,10 +31,18 @@ TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock
   ASSERT_FALSE(thoughtIDs.empty());
 
   int accepted = 0;
+  // Keystrokes follow one another in one thought for a while, so the check
+  // the quick path remembers is used, and damage between them must undo it.
+  Collection carried = library;
+  QString current = thoughtIDs.front();
   for (int round = 0; round < kHintRounds; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    Collection start = library;
-    const Thought& thought = *start.thoughts.find(thoughtIDs[std::size_t(pick(int(thoughtIDs.size()) - 1))]);
+    if (pick(4) == 0) {
+      carried = library;
+      current = thoughtIDs[std::size_t(pick(int(thoughtIDs.size()) - 1))];
+    }
+    Collection start = carried;
+    const Thought& thought = *start.thoughts.find(current);
     std::vector<Block> blocks;
     for (const QString& id : thought.blocks) blocks.push_back(*start.blocks.find(id));
 
@@ -56,13 +66,17 @@ TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock
     for (int extra = pick(2); extra > 0; --extra) touched.push_back(std::size_t(pick(int(blocks.size()) - 1)));
     // Damage the quick path must notice whatever it is told.
     const QString& someBlock = thought.blocks[std::size_t(pick(int(thought.blocks.size()) - 1))];
-    switch (pick(9)) {
+    bool damaged = true;
+    switch (pick(11)) {
     case 0: start.trashBlocks.set(someBlock, Timestamp{5}); break;
     case 1: start.blockLocations->set(someBlock, BlockLocation{thought.id, 9999}); break;
-    default: break;
+    case 2: start.blocks.remove(someBlock); break;
+    default: damaged = false; break;
     }
 
+    // The reference: no remembered check, every block compared.
     Collection compared = start;
+    compared.listedBlocksCheck = ListedBlocksCheck();
     Collection told = start;
     const ContentRef ref = ContentRef::thought(thought.id);
     const auto byComparing = updateExistingWriting(compared, ref, blocks, "Edit text", std::nullopt, Timestamp{9});
@@ -74,6 +88,8 @@ TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock
       EXPECT_EQ(byTelling->blockLocations, byComparing->blockLocations);
     }
     EXPECT_EQ(told, compared);
+    // Damage stays out of the next keystroke's library.
+    if (!damaged && byTelling) carried = told;
   }
   EXPECT_GT(accepted, kHintRounds / 4) << "most rounds should take the quick path";
 }
