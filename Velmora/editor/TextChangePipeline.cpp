@@ -226,8 +226,14 @@ void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, 
                                          const WritingEditSelections& selections) {
   std::optional<QString> key;
   if (coalescing) key = QStringLiteral("edit:") + ref_.id();
-  // New or removed blocks are never the library's quick path.
-  if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections)) {
+  // New or removed blocks are never the library's quick path. The blocks
+  // outside the changed range are the ones the library gave the editor.
+  std::optional<std::vector<std::size_t>> touched;
+  if (changed.begin > 0 || changed.end < static_cast<qsizetype>(lastBlocks_.size())) {
+    touched.emplace();
+    for (qsizetype i = changed.begin; i < changed.end; ++i) touched->push_back(static_cast<std::size_t>(i));
+  }
+  if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections, touched)) {
     shownRevision_ = store_.revisions().collection;
     return;
   }

@@ -292,8 +292,11 @@ std::optional<Workspace> AppStore::workspace() const { return currentWorkspace(a
 const std::vector<Thought>& AppStore::liveThoughts() const {
   const Collection::Thoughts& thoughts = archive_.collection.thoughts;
   if (liveThoughtSource_ == thoughts) return liveThoughtCache_;
+  // One thought changed (the usual case) moves into place; a large change, or
+  // the first call, lists them again.
+  if (!followLiveThoughts(liveThoughtCache_, liveThoughtSource_, thoughts))
+    liveThoughtCache_ = liveThoughtsOf(archive_.collection);
   liveThoughtSource_ = thoughts;
-  liveThoughtCache_ = liveThoughtsOf(archive_.collection);
   return liveThoughtCache_;
 }
 

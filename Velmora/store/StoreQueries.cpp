@@ -57,6 +57,33 @@ std::vector<Thought> liveThoughtsOf(const Collection& library) {
   return live;
 }
 
+bool followLiveThoughts(std::vector<Thought>& live, const Collection::Thoughts& before,
+                        const Collection::Thoughts& after) {
+  // Past this many, one pass over the map and a sort cost less than moving
+  // each into place.
+  constexpr std::size_t kFollowedThoughts = 32;
+  std::vector<std::pair<const Thought*, const Thought*>> changes;
+  bool tooMany = false;
+  auto note = [&](const Thought* was, const Thought* now) {
+    if (changes.size() == kFollowedThoughts) tooMany = true;
+    if (!tooMany) changes.emplace_back(was, now);
+  };
+  Collection::Thoughts::diff(
+      before, after, [&](const QString&, const Thought& now) { note(nullptr, &now); },
+      [&](const QString&, const Thought& was) { note(&was, nullptr); },
+      [&](const QString&, const Thought& was, const Thought& now) { note(&was, &now); });
+  if (tooMany) return false;
+  for (const auto& [was, now] : changes) {
+    if (was && !was->trashed) {
+      const auto at = std::ranges::lower_bound(live, *was, openedBefore);
+      if (at == live.end() || at->id != was->id) return false;
+      live.erase(at);
+    }
+    if (now && !now->trashed) live.insert(std::ranges::lower_bound(live, *now, openedBefore), *now);
+  }
+  return true;
+}
+
 std::optional<QString> newestLiveThought(const Collection& library) {
   const Thought* newest = nullptr;
   for (const auto& [id, thought] : library.thoughts)

@@ -34,6 +34,13 @@ void selectShownConnection(InterfaceState& state, const Archive& archive, const 
 // Thoughts outside the Trash, opened newest first (equal dates by id, so the
 // order is the same in every run).
 std::vector<Thought> liveThoughtsOf(const Collection& library);
+// Brings `live`, the list liveThoughtsOf gave for the thoughts `before`, in
+// line with `after`, at the cost of the thoughts that differ (each moved into
+// place by its order); false, with `live` unspecified, when that is not
+// cheaper than starting again (more than a few thoughts differ) or `live`
+// does not hold what it should.
+bool followLiveThoughts(std::vector<Thought>& live, const Collection::Thoughts& before,
+                        const Collection::Thoughts& after);
 // The first of those, without sorting them all.
 std::optional<QString> newestLiveThought(const Collection& library);
 

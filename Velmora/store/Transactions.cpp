@@ -8,6 +8,7 @@
 #include "core/foundation/TextOrder.h"
 #include "core/history/EntryApplication.h"
 #include "core/model/Availability.h"
+#include "core/model/ThoughtReferences.h"
 
 #include <algorithm>
 
@@ -148,7 +149,9 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
   if (operation && next.activity)
     store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation,
                                           store_.activityDeviceID(), next.session.workspaceID, now);
+  const bool settled = referencesSettled();
   store_.setArchive(std::move(next));
+  if (settled) settledReferences_ = store_.archive().collection;
 
   store_.taskSession().applyMetadataChange(entry, store_.archive().collection, beforeRevision,
                                            store_.revisions().collection);
@@ -157,6 +160,10 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
   store_.saving().schedule();
   if (IntelligenceSeam* intelligence = store_.intelligence()) intelligence->schedulePreparation(true);
   return recording;
+}
+
+bool Transactions::referencesSettled() const {
+  return settledReferences_ && sameReferenceSources(*settledReferences_, store_.archive().collection);
 }
 
 void Transactions::traverse(bool forward) {
@@ -172,8 +179,9 @@ void Transactions::traverse(bool forward) {
   HistoryEntry entry = std::move(from.back());
   from.pop_back();
 
-  std::optional<Collection> result = applyHistoryEntry(entry, store_.archive().collection,
-                                                       forward ? Traversal::redo : Traversal::undo, ThreadedParts());
+  const ReferencePass pass = referencesSettled() ? ReferencePass::touched : ReferencePass::whole;
+  std::optional<Collection> result = applyHistoryEntry(
+      entry, store_.archive().collection, forward ? Traversal::redo : Traversal::undo, ThreadedParts(), pass);
   Archive next = store_.archive();
   if (!result) {
     // The step no longer fits: it is dropped, the other stack stays.
@@ -263,6 +271,8 @@ void Transactions::traverse(bool forward) {
   pendingWritingSelection_ = forward ? entry.writingSelectionAfter : entry.writingSelectionBefore;
   ++editorHistoryRevision_;
   store_.setArchive(std::move(next));
+  // Either pass leaves the references as the whole pass makes them.
+  settledReferences_ = store_.archive().collection;
   store_.updateInterface([&](InterfaceState& state) { state = ui; });
 
   for (const ObjectChange<Workspace>& change : entry.workspaces) {

@@ -84,8 +84,17 @@ public:
 private:
   Recording finish(Archive next, const HistoryEntry& entry, const QString& scope, std::int64_t beforeRevision);
   void traverse(bool forward);
+  // Whether the library's reference connections are still what the last
+  // reference pass left: nothing they are derived from changed outside the
+  // steps filed here since. Undo and redo then reconcile only the thoughts
+  // their step touches; otherwise (the first traversal after opening, an
+  // import or a restore) they take the whole-library pass, which settles them.
+  bool referencesSettled() const;
 
   AppStore& store_;
+  // The library as the last reference pass, or a step filed on a settled
+  // library, left it (a copy shares all but what changed since).
+  std::optional<Collection> settledReferences_;
   QString editingSessionID_;
   Timestamp lastLocalEdit_{-1e300};
   std::optional<WritingSelection> pendingWritingSelection_;

@@ -13,11 +13,13 @@ std::optional<QString> visitCoalescingKey(const AppStore& store, const std::opti
 }
 
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
-                         const std::optional<QString>& coalescing, const WritingEditSelections& selections) {
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections,
+                         const std::optional<std::vector<std::size_t>>& touched) {
   if (store.readOnly()) return false;
   Archive next = store.archive();
-  std::optional<HistoryEntry> entry = updateExistingWriting(next.collection, ref, std::move(blocks), label,
-                                                            visitCoalescingKey(store, coalescing), store.clock().now());
+  std::optional<HistoryEntry> entry =
+      updateExistingWriting(next.collection, ref, std::move(blocks), label, visitCoalescingKey(store, coalescing),
+                            store.clock().now(), touched);
   if (!entry) return false;
   if (entry->isEmpty()) return true;
   entry->writingSelectionBefore = selections.before;

@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -35,8 +36,12 @@ struct WritingEditSelections {
   std::optional<WritingSelection> after;
 };
 
+// `touched`, when given, lists the indices into `blocks` of the only blocks
+// the edit may have changed; the rest must equal the stored ones (see
+// updateExistingWriting), so a keystroke costs its block, not the thought.
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
-                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {});
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {},
+                         const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
 
 // The coalescing key a step of the current visit gets: the caller's key with
 // ":" and the editing session id, or none while the next undo would come

@@ -8,6 +8,12 @@ namespace velmora {
 
 LibraryShape benchLibraryShape() {
   if (std::getenv("VELMORA_BENCH_SMOKE")) return {.thoughts = 200, .blocks = 2000, .workspaces = 4};
+  // Another size for the scaling figures (10k to 1M blocks): never set by the
+  // smoke run, so ctest stays quick.
+  if (const char* blocks = std::getenv("VELMORA_BENCH_BLOCKS")) {
+    const int count = std::atoi(blocks);
+    if (count >= 1000) return {.thoughts = count / 10, .blocks = count};
+  }
   return {};
 }
 

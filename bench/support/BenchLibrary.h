@@ -1,7 +1,8 @@
 #pragma once
 // The library every benchmark measures on: the generated library at its
 // default size, or a small one when ctest runs the benchmark once as a smoke
-// test (VELMORA_BENCH_SMOKE set).
+// test (VELMORA_BENCH_SMOKE set), or VELMORA_BENCH_BLOCKS blocks (a tenth as
+// many thoughts) for the scaling figures.
 
 #include "bench/support/LibraryGenerator.h"
 

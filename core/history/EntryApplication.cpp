@@ -121,10 +121,59 @@ bool applyWholeValues(const std::vector<ObjectChange<V>>& changes, PersistentMap
   return true;
 }
 
+// Adds the thought that lists a block carrying thought links, according to
+// the library's location index; false when the index has no entry for it or
+// the entry is not the thought's list (a stale index hides owners, so only
+// the whole pass can tell). A block without such links makes no references
+// and adds nothing.
+bool addListingThought(const Collection& library, const QString& blockID, std::vector<QString>& thoughts) {
+  const Block* block = library.blocks.find(blockID);
+  if (!block || !hasThoughtLinkAddress(*block)) return true;
+  if (!library.blockLocations) return false;
+  const BlockLocation* location = library.blockLocations->find(blockID);
+  if (!location) return false;
+  const Thought* thought = library.thoughts.find(location->thoughtID);
+  if (!thought || location->index < 0 || std::size_t(location->index) >= thought->blocks.size() ||
+      thought->blocks[std::size_t(location->index)] != blockID)
+    return false;
+  thoughts.push_back(thought->id);
+  return true;
+}
+
+void addThoughtEnd(const ContentRef& end, std::vector<QString>& thoughts) {
+  if (end.isThought()) thoughts.push_back(end.rawID);
+}
+
+// The thoughts whose links or connections the entry may change, on either
+// side of its application; nothing when only the whole pass can tell.
+std::optional<std::vector<QString>> touchedThoughts(const HistoryEntry& entry, const Collection& before,
+                                                    const Collection& after) {
+  std::vector<QString> thoughts;
+  for (const ObjectChange<Thought>& change : entry.thoughts) {
+    if (!before.thoughts.contains(change.key) && after.thoughts.contains(change.key)) return std::nullopt;
+    thoughts.push_back(change.key);
+  }
+  auto addOwners = [&](const QString& blockID) {
+    return addListingThought(before, blockID, thoughts) && addListingThought(after, blockID, thoughts);
+  };
+  for (const ObjectChange<Block>& change : entry.blocks)
+    if (!addOwners(change.key)) return std::nullopt;
+  for (const ObjectChange<Timestamp>& change : entry.trashBlocks)
+    if (!addOwners(change.key)) return std::nullopt;
+  if (entry.blockLocations)
+    for (const ObjectChange<BlockLocation>& change : *entry.blockLocations)
+      for (const std::optional<BlockLocation>& side : {change.before, change.after})
+        if (side) thoughts.push_back(side->thoughtID);
+  for (const ObjectChange<Connection>& change : entry.connections)
+    for (const std::optional<Connection>& side : {change.before, change.after})
+      if (side) addThoughtEnd(side->a, thoughts), addThoughtEnd(side->b, thoughts);
+  return thoughts;
+}
+
 } // namespace
 
 std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction, const PartRunner& runner) {
+                                            Traversal direction, const PartRunner& runner, ReferencePass pass) {
   Collection next = library;
   if (!applyThoughts(entry.thoughts, next.thoughts, direction)) return std::nullopt;
   if (!applyBlocks(entry.blocks, next.blocks, direction)) return std::nullopt;
@@ -134,7 +183,12 @@ std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Col
   Collection::Locations locations = next.blockLocations.value_or(Collection::Locations());
   if (entry.blockLocations && !applyWholeValues(*entry.blockLocations, locations, direction)) return std::nullopt;
   next.blockLocations = std::move(locations);
-  rebuildNativeReferences(next, runner);
+  std::optional<std::vector<QString>> touched;
+  if (pass == ReferencePass::touched) touched = touchedThoughts(entry, library, next);
+  if (touched)
+    reconcileTouchedReferences(next, std::move(*touched));
+  else
+    rebuildNativeReferences(next, runner);
   return next;
 }
 

@@ -22,9 +22,16 @@
 //   Workspaces: see WorkspaceApplication.h.
 //   Trash dates and block locations: whole values. The result always has a
 //     location index, also when the library had none.
-// Every successful application ends by rebuilding all reference connections
-// from the thought links in the writing, the one whole-library pass here; its
-// parts are run by `runner` (see ReadingParts).
+// Every successful application ends by bringing the reference connections in
+// line with the thought links in the writing. ReferencePass::whole rebuilds
+// them all, the one whole-library pass here, its parts run by `runner` (see
+// ReadingParts); it also repairs references a damaged library got wrong.
+// ReferencePass::touched reconciles only the thoughts the entry touches (the
+// owners of its blocks and trash dates by the location index, its thoughts,
+// location entries and connection ends) and gives the same result whenever the
+// library passed in is what the whole pass makes of it; it takes the whole pass
+// itself when the entry adds a thought (links to it may be anywhere) or a
+// touched block's owner can't be read from a current location index.
 
 #include "core/foundation/ReadingParts.h"
 #include "core/history/HistoryEntry.h"
@@ -35,7 +42,10 @@
 
 namespace velmora {
 
+enum class ReferencePass { whole, touched };
+
 std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction, const PartRunner& runner = SequentialParts());
+                                            Traversal direction, const PartRunner& runner = SequentialParts(),
+                                            ReferencePass pass = ReferencePass::whole);
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "core/model/Availability.h"
 #include "core/model/TaskMetadata.h"
 
+#include <algorithm>
 #include <set>
 
 namespace velmora {
@@ -37,11 +38,21 @@ std::vector<QString> storedIDs(const Collection& library, const ContentRef& ref)
   return thought ? thought->blocks : std::vector<QString>();
 }
 
+// Ids handed on from the library share their text, so equal ones are most
+// often the same characters: that is settled without reading them.
+bool sameText(const QString& a, const QString& b) {
+  return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
+}
+
 bool sameIDs(const std::vector<QString>& ids, const std::vector<Block>& blocks) {
   if (ids.size() != blocks.size()) return false;
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != blocks[i].id) return false;
+    if (!sameText(ids[i], blocks[i].id)) return false;
   return true;
+}
+
+bool sameList(const std::vector<QString>& a, const std::vector<QString>& b) {
+  return std::ranges::equal(a, b, sameText);
 }
 
 // The quick path writes no locations, so it must not run on a stale index.
@@ -56,6 +67,20 @@ bool locationsCurrent(const Collection& library, const ContentRef& ref) {
   return true;
 }
 
+// Whether the library's record of the last check still covers the thought:
+// its list, the trash and the index unchanged, and no block removed since.
+bool listedBlocksStillSound(const Collection& library, const Thought& thought) {
+  const ListedBlocksCheck& check = library.listedBlocksCheck;
+  if (!check.made || check.thoughtID != thought.id || !(check.trash == library.trashBlocks) ||
+      !(check.locations == library.blockLocations) || !sameList(check.list, thought.blocks))
+    return false;
+  bool removed = false;
+  Collection::Blocks::diff(
+      check.blocks, library.blocks, [](const QString&, const Block&) {},
+      [&](const QString&, const Block&) { removed = true; }, [](const QString&, const Block&, const Block&) {});
+  return !removed;
+}
+
 bool sameStandalone(const Block& a, const Block& b) {
   if (a.task.has_value() != b.task.has_value()) return false;
   return !a.task || a.task->standalone == b.task->standalone;
@@ -65,16 +90,33 @@ bool sameStandalone(const Block& a, const Block& b) {
 
 std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
                                                   std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now) {
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<std::vector<std::size_t>>& touched) {
   if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
-  if (!sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
-  if (!locationsCurrent(library, ref)) return std::nullopt;
+  const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
+  if (thought ? !sameIDs(thought->blocks, blocks) : !sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
+  // A thought checked at an earlier keystroke, with nothing it depends on
+  // changed since, needs no look-up per block.
+  const bool sound = thought && listedBlocksStillSound(library, *thought);
+  if (!sound && !locationsCurrent(library, ref)) return std::nullopt;
+
+  // Only the blocks that may have changed are compared; the others are
+  // checked for what the library says about them, which a caller can't vouch
+  // for.
+  std::vector<char> compared(touched ? blocks.size() : 0, 0);
+  if (touched)
+    for (std::size_t index : *touched)
+      if (index < blocks.size()) compared[index] = 1;
 
   Collection before;
   Collection after;
-  for (Block& given : blocks) {
-    const Block* stored = library.blocks.find(given.id);
-    if (!stored || library.trashBlocks.contains(given.id)) return std::nullopt;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    if (touched && !compared[index] && sound) continue;
+    Block& given = blocks[index];
+    const std::uint64_t hash = Collection::Blocks::hashOf(given.id);
+    const Block* stored = library.blocks.find(given.id, hash);
+    if (!stored || library.trashBlocks.find(given.id, hash)) return std::nullopt;
+    if (touched && !compared[index]) continue;
     Block prepared = preservingTaskMetadata(std::move(given), stored, now, false);
     if (stored->kind != prepared.kind || stored->indent != prepared.indent || !sameStandalone(*stored, prepared))
       return std::nullopt;
@@ -86,6 +128,16 @@ std::optional<HistoryEntry> updateExistingWriting(Collection& library, const Con
   }
 
   for (const auto& [id, block] : after.blocks) library.blocks.set(id, block);
+  if (thought) {
+    // Every block was found sound above, or was when last checked.
+    ListedBlocksCheck& check = library.listedBlocksCheck;
+    check.made = true;
+    if (!sound) check.list = thought->blocks;
+    check.thoughtID = thought->id;
+    check.blocks = library.blocks;
+    check.trash = library.trashBlocks;
+    check.locations = library.blockLocations;
+  }
   return historyEntryBetween(before, after, std::move(label), std::move(coalescingKey), now);
 }
 

@@ -28,13 +28,20 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace velmora {
 
+// `touched`, when given, lists the indices into `blocks` of the only blocks
+// the caller's edit may have changed (a typed character: one block); the
+// others are taken to equal their stored records and are only checked for
+// existence, trash and location, not compared. Given that, the result is the
+// same as without it.
 std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
                                                   std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now);
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
 
 } // namespace velmora

@@ -15,6 +15,7 @@ Collection JsonCoding<Collection>::read(const JsonValue& v) {
   library.workspaces = r.required<Collection::Workspaces>("workspaces");
   library.trashBlocks = r.required<Collection::TrashDates>("trashBlocks");
   library.blockLocations = r.optional<Collection::Locations>("blockLocations");
+  library.endpoints.follow(library.connections);
   return library;
 }
 

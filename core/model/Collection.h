@@ -10,6 +10,8 @@
 #include "core/model/Block.h"
 #include "core/model/BlockLocation.h"
 #include "core/model/Connection.h"
+#include "core/model/ConnectionEndpoints.h"
+#include "core/model/ListedBlocksCheck.h"
 #include "core/model/Thought.h"
 #include "core/model/Workspace.h"
 
@@ -40,6 +42,12 @@ struct Collection {
   // Absent until an operation that maintains it runs; an empty present index
   // is not the same as an absent one.
   std::optional<Locations> blockLocations = Locations();
+  // Which connections each thought is an end of: derived from `connections`,
+  // brought up to date by the operations that read it, never stored or
+  // compared.
+  ConnectionEndpoints endpoints;
+  // What the typed-edit quick path last verified (see ListedBlocksCheck.h).
+  ListedBlocksCheck listedBlocksCheck;
 
   friend bool operator==(const Collection&, const Collection&) = default;
 };

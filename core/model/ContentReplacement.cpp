@@ -21,8 +21,14 @@ Collection::Locations& locationIndex(Collection& library) {
 
 void indexThought(Collection& library, const Thought& thought) {
   Collection::Locations& index = locationIndex(library);
-  for (std::size_t i = 0; i < thought.blocks.size(); ++i)
+  // Entries already right are left alone: a write copies the path to its
+  // key, and most blocks of a long thought keep their place.
+  for (std::size_t i = 0; i < thought.blocks.size(); ++i) {
+    const std::uint64_t hash = Collection::Locations::hashOf(thought.blocks[i]);
+    const BlockLocation* stored = index.find(thought.blocks[i], hash);
+    if (stored && stored->index == std::int64_t(i) && stored->thoughtID == thought.id) continue;
     index.set(thought.blocks[i], BlockLocation{thought.id, std::int64_t(i)});
+  }
 }
 
 // The thought's new list: the incoming ids, with the ids that were already in
@@ -114,6 +120,8 @@ bool replaceContent(Collection& library, const ContentRef& ref, std::vector<Bloc
 
   for (Block& block : blocks) {
     library.trashBlocks.remove(block.id);
+    // An unchanged block keeps its record (and the map its shared path).
+    if (const Block* stored = library.blocks.find(block.id); stored && *stored == block) continue;
     const QString id = block.id;
     library.blocks.set(id, std::move(block));
   }

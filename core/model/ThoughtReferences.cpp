@@ -378,6 +378,15 @@ QString withoutHyphensLowered(const QString& pageID) {
 
 } // namespace
 
+bool hasThoughtLinkAddress(const Block& block) {
+  bool found = false;
+  forEachMark(block, [&](const TextMark& mark) {
+    const QString* address = linkAddress(mark);
+    found = found || (address && hasThoughtLinkPrefix(*address));
+  });
+  return found;
+}
+
 std::optional<ContentRef> thoughtLinkTarget(const Collection& library, QStringView address) {
   // The common case, an exact "velmora://thought/<UUID>", is what the full
   // parse below accepts anyway; skipping the parse keeps rebuilds cheap.
@@ -423,13 +432,17 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID) {
   forEachThoughtLink(library, thought,
                      [&](const QString& target, const QString& blockID) { targets[target].push_back(blockID); });
 
-  // A copy is O(1) and fixes the set of keys visited while the loop writes.
-  const Collection::Connections before = library.connections;
-  before.forEach([&](const QString& key, const Connection& connection) {
+  // Only the connections this thought is an end of; the loop writes only the
+  // key it is at, so each is read as it stood before.
+  library.endpoints.follow(library.connections);
+  for (const QString& key : library.endpoints.keysOf(thoughtID)) {
+    const Connection* stored = library.connections.find(key);
+    if (!stored) continue;
+    const Connection connection = *stored;
     const ContentRef* other = isThoughtEnd(connection.a, thoughtID)   ? &connection.b
                               : isThoughtEnd(connection.b, thoughtID) ? &connection.a
                                                                       : nullptr;
-    if (!other) return;
+    if (!other) continue;
 
     std::vector<QString> ids;
     if (connection.referenceBlocks)
@@ -452,10 +465,10 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID) {
       updated.referenceBlocks.reset();
     } else {
       library.connections.remove(key);
-      return;
+      continue;
     }
     library.connections.set(key, std::move(updated));
-  });
+  }
 
   for (const auto& [target, blockIDs] : targets) {
     auto [a, b] = orderedEnds(thoughtID, target);
@@ -471,6 +484,50 @@ void reconcileThoughtReferences(Collection& library, const QString& thoughtID) {
     }
     library.connections.set(key, std::move(connection));
   }
+}
+
+void reconcileTouchedReferences(Collection& library, std::vector<QString> thoughtIDs) {
+  library.endpoints.follow(library.connections);
+  std::vector<QString> reconciled;
+  for (const QString& id : thoughtIDs) {
+    if (library.thoughts.contains(id)) {
+      reconciled.push_back(id);
+      continue;
+    }
+    // Links to a thought that is gone name nothing: its connections keep
+    // only what the other end's own links give, or what the user made.
+    for (const QString& key : library.endpoints.keysOf(id)) {
+      const Connection* connection = library.connections.find(key);
+      if (!connection) continue;
+      const ContentRef* other = isThoughtEnd(connection->a, id)   ? &connection->b
+                                : isThoughtEnd(connection->b, id) ? &connection->a
+                                                                  : nullptr;
+      if (other && other->isThought() && library.thoughts.contains(other->rawID)) {
+        reconciled.push_back(other->rawID);
+      } else if (connection->isManual()) {
+        if (connection->manual || connection->referenceBlocks)
+          library.connections.set(key, Connection{connection->a, connection->b, std::nullopt, std::nullopt});
+      } else {
+        library.connections.remove(key);
+      }
+    }
+  }
+  sortUnique(reconciled);
+  for (const QString& id : reconciled) reconcileThoughtReferences(library, id);
+}
+
+bool sameReferenceSources(const Collection& a, const Collection& b) {
+  if (!(a.blocks == b.blocks) || !(a.trashBlocks == b.trashBlocks) || !(a.blockLocations == b.blockLocations) ||
+      !(a.connections == b.connections) || a.thoughts.size() != b.thoughts.size())
+    return false;
+  bool same = true;
+  Collection::Thoughts::diff(
+      a.thoughts, b.thoughts, [&](const QString&, const Thought&) { same = false; },
+      [&](const QString&, const Thought&) { same = false; },
+      [&](const QString&, const Thought& was, const Thought& now) {
+        if (was.id != now.id || was.blocks != now.blocks || was.importedSource != now.importedSource) same = false;
+      });
+  return same;
 }
 
 void rebuildNativeReferences(Collection& library, const PartRunner& runner) {

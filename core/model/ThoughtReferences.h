@@ -19,6 +19,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -28,12 +29,34 @@ namespace velmora {
 // with that page id whose id sorts first). Nothing otherwise.
 std::optional<ContentRef> thoughtLinkTarget(const Collection& library, QStringView address);
 
+// Whether any mark of the block's text or table cells holds an address of
+// the "velmora://thought/" form: only such blocks can make references.
+bool hasThoughtLinkAddress(const Block& block);
+
 // Brings the connections touching one thought in line with its current links.
 // The other thought's blocks stay in a list as far as they are already
 // recorded and that thought still lists them untrashed. Costs the thought's
-// blocks and marks plus one pass over the connections; an unknown id does
-// nothing.
+// blocks and marks plus its own connections (the library's endpoint index is
+// brought up to date first); an unknown id does nothing.
 void reconcileThoughtReferences(Collection& library, const QString& thoughtID);
+
+// The reference connections after a change whose effect on links is confined
+// to the given thoughts: their own blocks, lists or existence changed, and no
+// thought was added. Each listed thought that exists is reconciled; for one
+// that no longer exists, the thoughts at the other end of its connections are
+// reconciled, and a connection of it whose other end is no existing thought
+// is reset to its ends when manual and dropped otherwise.
+//
+// When the library before the change was what rebuildNativeReferences makes
+// of it, the result equals rebuildNativeReferences on the changed library, at
+// the cost of the listed thoughts and their neighbours instead of the library.
+void reconcileTouchedReferences(Collection& library, std::vector<QString> thoughtIDs);
+
+// Whether the two libraries agree on everything reference connections are
+// derived from: blocks, trash dates, location index, connections, the set of
+// thoughts and each thought's block list and
+// imported source. Costs what differs between them.
+bool sameReferenceSources(const Collection& a, const Collection& b);
 
 // Derives every reference connection again from all the links of the library
 // (thoughts in the trash included). Manual connections keep their ends, with

@@ -13,6 +13,7 @@
 // a time (the library writer queue). Destroying it closes the handle.
 
 #include "core/storage/Archive.h"
+#include "core/storage/HistoryRowCache.h"
 #include "core/storage/StorageError.h"
 
 #include <QString>
@@ -96,6 +97,11 @@ public:
 
   // Rows inserted, updated or deleted through this connection since it opened.
   std::int64_t rowsChanged() const;
+  // Bytes of record JSON the last successful write() stored, and how many
+  // undo entries it encoded afresh (the rest of a changed undo scope's row
+  // comes from cached encodings).
+  std::int64_t lastWriteBytes() const { return lastWriteBytes_; }
+  std::size_t lastWriteEncodedEntries() const { return lastWriteEncodedEntries_; }
 
   // The library-storage error for the handle's current state, or "could not
   // be opened" when there is no handle.
@@ -111,6 +117,9 @@ private:
   std::optional<Archive> previous_;
   std::optional<std::int64_t> dataVersion_;
   std::vector<QString> defaultedRecords_;
+  HistoryRowCache historyRows_;
+  std::int64_t lastWriteBytes_ = 0;
+  std::size_t lastWriteEncodedEntries_ = 0;
 };
 
 } // namespace velmora

@@ -139,6 +139,7 @@ struct ReadingState {
     collection.blocks = std::move(blocks).build();
     collection.workspaces = std::move(workspaces).build();
     collection.connections = std::move(connections).build();
+    collection.endpoints.follow(collection.connections);
     collection.trashBlocks = std::move(trash).build();
     if (header->hasLocations)
       collection.blockLocations = std::move(locations).build();

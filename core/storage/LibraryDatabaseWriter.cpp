@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <expected>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,11 @@ public:
       const JsonError failure = *encoder_.error();
       throw WriteFailure{StorageError::encoding(failure, QString::fromUtf8(section.data(), qsizetype(section.size())), id)};
     }
-    const QByteArray json = encoder_.take();
+    setEncoded(section, id, encoder_.take());
+  }
+
+  // A value already in its stored form.
+  void setEncoded(std::string_view section, const QString& id, const QByteArray& json) {
     sqlite3_stmt* statement = prepare(upsert_, section, id);
     // SQLite takes the length as an int: a longer value is refused, never cut.
     if (json.size() > INT_MAX)
@@ -52,7 +57,13 @@ public:
     if (sqlite3_bind_blob(statement, 3, json.constData(), int(json.size()), SQLITE_TRANSIENT) != SQLITE_OK)
       throw WriteFailure{database_.error()};
     step(statement);
+    bytes_ += json.size();
   }
+
+  std::int64_t bytesWritten() const { return bytes_; }
+  // Undo entries encoded afresh for the rows written.
+  void countEncodedEntries(std::size_t count) { entries_ += count; }
+  std::size_t encodedEntries() const { return entries_; }
 
   void remove(std::string_view section, const QString& id) { step(prepare(remove_, section, id)); }
 
@@ -83,6 +94,8 @@ private:
   LibraryDatabase::Statement upsert_;
   LibraryDatabase::Statement remove_;
   JsonWriter encoder_;
+  std::int64_t bytes_ = 0;
+  std::size_t entries_ = 0;
 };
 
 enum class Order { upsertsFirst, deletionsFirst };
@@ -168,7 +181,33 @@ const Field* member(const std::optional<SyncReplica>* replica, Field SyncReplica
   return replica && *replica ? &((**replica).*field) : nullptr;
 }
 
-void writeRecords(RowWriter& rows, const Archive* old, const Archive& now) {
+// Undo scopes: a changed scope's row is joined from cached entry encodings.
+void syncHistories(RowWriter& rows, HistoryRowCache& cache, const Archive::Histories* old,
+                   const Archive::Histories& now) {
+  auto write = [&](const QString& scope, const History& history) {
+    std::expected<QByteArray, JsonError> json = cache.row(scope, history);
+    if (!json)
+      throw WriteFailure{StorageError::encoding(json.error(), QString::fromLatin1(schema::kHistory.data(),
+                                                                                  qsizetype(schema::kHistory.size())),
+                                                scope)};
+    rows.countEncodedEntries(cache.lastEncodedEntries());
+    rows.setEncoded(schema::kHistory, scope, *json);
+  };
+  if (!old) {
+    for (const auto& [key, entry] : sortedEntries(now)) write(entry->first, entry->second);
+    return;
+  }
+  if (*old == now) return;
+  Archive::Histories::diff(
+      *old, now, [&](const QString& scope, const History& history) { write(scope, history); },
+      [&](const QString& scope, const History&) {
+        rows.remove(schema::kHistory, scope);
+        cache.forget(scope);
+      },
+      [&](const QString& scope, const History&, const History& history) { write(scope, history); });
+}
+
+void writeRecords(RowWriter& rows, HistoryRowCache& historyRows, const Archive* old, const Archive& now) {
   using namespace schema;
   const Collection& collection = now.collection;
   const Collection* before = old ? &old->collection : nullptr;
@@ -217,8 +256,9 @@ void writeRecords(RowWriter& rows, const Archive* old, const Archive& now) {
   syncSection(rows, kLocations, before && before->blockLocations ? &*before->blockLocations : nullptr,
               collection.blockLocations ? *collection.blockLocations : noLocations);
 
-  // 18. Undo histories: a changed scope rewrites its whole row.
-  syncSection(rows, kHistory, old ? &old->history : nullptr, now.history);
+  // 18. Undo histories: a changed scope rewrites its whole row, from the
+  // cached encodings of the entries it held already.
+  syncHistories(rows, historyRows, old ? &old->history : nullptr, now.history);
 
   // 19–22. The library replica.
   const std::optional<SyncReplica>* oldSync = old ? &old->sync : nullptr;
@@ -234,6 +274,8 @@ void writeRecords(RowWriter& rows, const Archive* old, const Archive& now) {
 StorageResult<void> LibraryDatabase::write(const Archive& archive) {
   if (auto begun = execute("BEGIN IMMEDIATE"); !begun) return begun;
   std::optional<std::int64_t> seen;
+  std::int64_t written = 0;
+  std::size_t encodedEntries = 0;
   try {
     auto current = version();
     if (!current) throw WriteFailure{current.error()};
@@ -248,7 +290,9 @@ StorageResult<void> LibraryDatabase::write(const Archive& archive) {
       RowWriter rows(*this, std::move(*upsert), std::move(*remove));
       if (!previous_)
         if (auto emptied = execute(schema::kDeleteAll); !emptied) throw WriteFailure{emptied.error()};
-      writeRecords(rows, previous_ ? &*previous_ : nullptr, archive);
+      writeRecords(rows, historyRows_, previous_ ? &*previous_ : nullptr, archive);
+      written = rows.bytesWritten();
+      encodedEntries = rows.encodedEntries();
     } // statements finalized before the commit
     if (auto committed = execute("COMMIT"); !committed) throw WriteFailure{committed.error()};
   } catch (WriteFailure& failure) {
@@ -257,6 +301,8 @@ StorageResult<void> LibraryDatabase::write(const Archive& archive) {
   }
   previous_ = archive;
   dataVersion_ = seen;
+  lastWriteBytes_ = written;
+  lastWriteEncodedEntries_ = encodedEntries;
   return {};
 }
 

@@ -12,6 +12,12 @@ namespace {
 void BM_StoreUndoOneBlock(benchmark::State& state) { measureUndoOfTyping(state, ThreadedParts()); }
 BENCHMARK(BM_StoreUndoOneBlock)->Unit(benchmark::kMillisecond);
 
+// As the store runs it once the library's references are settled.
+void BM_StoreUndoOneBlockTouched(benchmark::State& state) {
+  measureUndoOfTyping(state, ThreadedParts(), ReferencePass::touched);
+}
+BENCHMARK(BM_StoreUndoOneBlockTouched)->Unit(benchmark::kMillisecond);
+
 void BM_RebuildNativeReferencesInParts(benchmark::State& state) { measureReferenceRebuild(state, ThreadedParts()); }
 BENCHMARK(BM_RebuildNativeReferencesInParts)->Unit(benchmark::kMillisecond);
 

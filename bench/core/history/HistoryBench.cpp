@@ -66,6 +66,24 @@ BENCHMARK(BM_EntryForReturn)->Unit(benchmark::kMicrosecond);
 void BM_UndoOneBlock(benchmark::State& state) { measureUndoOfTyping(state, SequentialParts()); }
 BENCHMARK(BM_UndoOneBlock)->Unit(benchmark::kMillisecond);
 
+// The same undo with the touched reference pass: only the thoughts the entry
+// touches are reconciled.
+void BM_UndoOneBlockTouched(benchmark::State& state) {
+  measureUndoOfTyping(state, SequentialParts(), ReferencePass::touched);
+}
+BENCHMARK(BM_UndoOneBlockTouched)->Unit(benchmark::kMillisecond);
+
+// A structural step undone: whole pass against touched (the long thought
+// reconciled).
+void BM_UndoNewParagraph(benchmark::State& state) {
+  measureUndoOfNewParagraph(state, SequentialParts(), ReferencePass::whole);
+}
+BENCHMARK(BM_UndoNewParagraph)->Unit(benchmark::kMillisecond);
+void BM_UndoNewParagraphTouched(benchmark::State& state) {
+  measureUndoOfNewParagraph(state, SequentialParts(), ReferencePass::touched);
+}
+BENCHMARK(BM_UndoNewParagraphTouched)->Unit(benchmark::kMillisecond);
+
 // The rebuild on its own, the whole-library part of every undo and redo.
 void BM_RebuildNativeReferences(benchmark::State& state) { measureReferenceRebuild(state, SequentialParts()); }
 BENCHMARK(BM_RebuildNativeReferences)->Unit(benchmark::kMillisecond);

@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 using namespace velmora;
 
@@ -93,6 +95,60 @@ void BM_TypeCharacterQuickPath(benchmark::State& state) {
   state.counters["changedBlocks"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TypeCharacterQuickPath)->Unit(benchmark::kMicrosecond);
+
+// A library of the benchmark's size whose first thought holds `blocks`
+// blocks (one per size, made once).
+const Collection& libraryWithLongThought(int blocks) {
+  static std::map<int, Collection> made;
+  auto found = made.find(blocks);
+  if (found == made.end()) {
+    LibraryShape shape = benchLibraryShape();
+    shape.firstThoughtBlocks = std::min(blocks, shape.blocks / 2);
+    found = made.emplace(blocks, generateLibrary(shape)).first;
+  }
+  return found->second;
+}
+
+// A typed character in a thought of state.range(0) blocks, with the editor's
+// word on which block it touched (state.range(1) 1) or without (0).
+// The keystroke before it left the quick path's check in the library, as
+// in the editor, where keystrokes follow one another.
+void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
+  Collection base = libraryWithLongThought(int(state.range(0)));
+  const ContentRef ref = ContentRef::thought(generatedThoughtID(0));
+  const std::vector<Block> original = content(base, ref);
+  if (!updateExistingWriting(base, ref, original, QStringLiteral("Typing"), std::nullopt, kNow)) {
+    state.SkipWithError("the quick path refused the thought");
+    return;
+  }
+  const std::size_t at = middleTextBlock(original);
+  const bool told = state.range(1) != 0;
+  const std::optional<std::vector<std::size_t>> touched =
+      told ? std::optional(std::vector<std::size_t>{at}) : std::nullopt;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Collection edited = base;
+    std::vector<Block> blocks = original;
+    blocks[at].text.append(u'x');
+    state.ResumeTiming();
+
+    std::optional<HistoryEntry> entry = updateExistingWriting(edited, ref, std::move(blocks), QStringLiteral("Typing"),
+                                                              QStringLiteral("typing"), kNow, touched);
+    if (!entry || entry->blocks.size() != 1) {
+      state.SkipWithError("the quick path refused a typed character");
+      break;
+    }
+    benchmark::DoNotOptimize(entry);
+
+    state.PauseTiming();
+    entry.reset();
+    edited = Collection();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TypeCharacterByThoughtLength)
+    ->ArgsProduct({{200, 1000, 2000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReturnThroughReplaceContent(benchmark::State& state) {
   const Collection& base = library();

@@ -1,8 +1,10 @@
 // The library database on the generated 10k-thought / 100k-block library
 // (with a 60-step undo scope): opening it cold (read, decode, assemble)
 // against a bare SELECT of the same rows, the save after a one-block edit,
-// and a full rewrite with its read-back verification.
+// the save after a Return once a long thought's scope is full, and a full
+// rewrite with its read-back verification.
 #include "bench/support/BenchLibrary.h"
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryMigration.h"
 #include "core/storage/TaskQueue.h"
@@ -174,6 +176,84 @@ void BM_SaveOneBlockEdit(benchmark::State& state) {
   state.counters["bareCommitMs"] = bareCommitMilliseconds(f.dir.path());
 }
 BENCHMARK(BM_SaveOneBlockEdit)->Unit(benchmark::kMillisecond);
+
+// A Return's step in a thought as the history records it: the thought's
+// list before and after, the new block, and the location of every block
+// after the split.
+HistoryEntry returnStep(const std::vector<QString>& before, const std::vector<QString>& after, const QString& thoughtID,
+                        std::size_t at, const QString& newID, double time) {
+  HistoryEntry entry;
+  entry.activityOperationID = QStringLiteral("OP-%1").arg(time, 0, 'f', 0);
+  entry.label = QStringLiteral("Typing");
+  entry.time = Timestamp{time};
+  Thought was;
+  was.id = thoughtID;
+  was.blocks = before;
+  Thought now = was;
+  now.blocks = after;
+  entry.thoughts.push_back({thoughtID, was, now});
+  entry.blocks.push_back({newID, std::nullopt, Block::make(newID, BlockKind::paragraph, QStringLiteral("tail"))});
+  entry.blockLocations.emplace();
+  entry.blockLocations->push_back({newID, std::nullopt, BlockLocation{thoughtID, std::int64_t(at)}});
+  for (std::size_t i = at + 1; i < after.size(); ++i)
+    entry.blockLocations->push_back(
+        {after[i], BlockLocation{thoughtID, std::int64_t(i - 1)}, BlockLocation{thoughtID, std::int64_t(i)}});
+  return entry;
+}
+
+// The save after a Return once the scope of a 2,000-block thought (1,000 in a
+// smoke run) holds 60 Return steps: the scope's row is rewritten each save
+// (the stored form keeps each scope in one row), joined from cached entry
+// encodings, so only the newest entry is encoded. bytesPerSave is the JSON
+// written per save, encodedEntries the entries encoded afresh per save.
+void BM_SaveAfterReturnsInALongThought(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("collection.sqlite"));
+  Archive base;
+  base.collection = benchEditorLibrary();
+  const Thought& longThought = *base.collection.thoughts.find(generatedThoughtID(0));
+  std::vector<QString> list = longThought.blocks;
+  History history;
+  for (std::size_t k = 0; k < History::kUndoCapacity; ++k) {
+    std::vector<QString> next = list;
+    const std::size_t at = next.size() / 2;
+    const QString id = QStringLiteral("RETURN-%1-0000-4000-8000-000000000000").arg(k, 4, 10, QChar('0'));
+    next.insert(next.begin() + std::ptrdiff_t(at), id);
+    history.undo.push_back(returnStep(list, next, longThought.id, at, id, 700000000.0 + double(k)));
+    list = std::move(next);
+  }
+  base.history.set(kScope, history);
+  auto db = LibraryDatabase::open(path, true);
+  if (!db || !(*db)->write(base)) {
+    state.SkipWithError("the library could not be written");
+    return;
+  }
+  // Two saves to alternate: the newest step merged with one more keystroke.
+  Archive saves[2] = {base, base};
+  for (int i = 0; i < 2; ++i) {
+    History changed = history;
+    changed.undo.back().time = Timestamp{700001000.0 + i};
+    saves[i].history.set(kScope, changed);
+  }
+  std::int64_t n = 0, bytes = 0;
+  std::size_t encoded = 0;
+  for (auto _ : state) {
+    if (!(*db)->write(saves[n++ & 1])) {
+      state.SkipWithError("the save failed");
+      break;
+    }
+    bytes += (*db)->lastWriteBytes();
+    encoded += (*db)->lastWriteEncodedEntries();
+  }
+  const double count = double(std::max<std::int64_t>(n, 1));
+  state.counters["bytesPerSave"] = double(bytes) / count;
+  state.counters["encodedEntries"] = double(encoded) / count;
+  // For comparison: encoding the whole row afresh, as every save did before.
+  const auto start = Clock::now();
+  benchmark::DoNotOptimize(encodeJson(*saves[0].history.find(kScope)));
+  state.counters["freshRowEncodeMs"] = millisecondsSince(start);
+}
+BENCHMARK(BM_SaveAfterReturnsInALongThought)->Unit(benchmark::kMillisecond);
 
 // Every row written into a new file, read back and compared: what a
 // migration or a damaged-file replacement costs.

@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "core/model/Availability.h"
+#include "core/model/ThoughtReferences.h"
 
 #include <gmock/gmock.h>
 
@@ -341,6 +342,48 @@ TEST_F(Transactions, UndoHistorySurvivesARestart) {
   store->transactions().undo();
   EXPECT_EQ(textOf(one), QStringLiteral("One"));
   EXPECT_EQ(store->transactions().redoLabel(), QStringLiteral("Edit text"));
+}
+
+// Undo reconciles only what its step touches once the references are
+// settled; a change made outside the steps (here a stray reference
+// connection) sends the next traversal through the whole pass, which repairs
+// it. Either way the references are what the whole pass makes of the result.
+TEST_F(Transactions, UndoKeepsReferencesWholeWhetherSettledOrNot) {
+  auto rebuilt = [](Collection value) {
+    rebuildNativeReferences(value);
+    return value.connections;
+  };
+  edit(one, QStringLiteral("first"));
+  library.clock.advance(5);
+  commit(QStringLiteral("Link"), [&](Collection& c) {
+    const QString blockID = firstBlockOf(c, one);
+    Block block = *c.blocks.find(blockID);
+    block.text = QStringLiteral("see two");
+    TextMark mark{4, 3};
+    mark.link = QStringLiteral("velmora://thought/") + two;
+    block.marks = {mark};
+    c.blocks.set(blockID, block);
+    reconcileThoughtReferences(c, one);
+  });
+  ASSERT_EQ(store->archive().collection.connections.size(), 1);
+  store->transactions().undo(); // the first traversal: whole pass
+  EXPECT_EQ(store->archive().collection.connections.size(), 0);
+  store->transactions().redo(); // settled: touched pass
+  EXPECT_EQ(store->archive().collection.connections.size(), 1);
+  EXPECT_EQ(store->archive().collection.connections, rebuilt(store->archive().collection));
+
+  // A stray reference connection put in outside the steps.
+  Archive damaged = store->archive();
+  const Connection stray{ContentRef::thought(two), ContentRef::thought(QStringLiteral("GONE")), false,
+                         std::vector<QString>{QStringLiteral("NOWHERE")}};
+  damaged.collection.connections.set(stray.id(), stray);
+  store->setArchive(std::move(damaged));
+  store->transactions().undo();
+  EXPECT_FALSE(store->archive().collection.connections.contains(stray.id())) << "the whole pass repaired it";
+  EXPECT_EQ(store->archive().collection.connections, rebuilt(store->archive().collection));
+  store->transactions().redo();
+  EXPECT_EQ(store->archive().collection.connections.size(), 1);
+  EXPECT_EQ(store->archive().collection.connections, rebuilt(store->archive().collection));
 }
 
 } // namespace

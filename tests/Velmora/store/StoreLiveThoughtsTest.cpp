@@ -1,0 +1,70 @@
+// The live-thought list followed change by change equals the list made again
+// from the whole map: random additions, removals, trashing, restoring,
+// reopening (dates tied too) and renaming, a few or many at a time.
+
+#include "Velmora/store/StoreQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace velmora;
+
+namespace {
+
+Collection liveFollowLibrary(const Collection::Thoughts& thoughts) {
+  Collection library;
+  library.thoughts = thoughts;
+  return library;
+}
+
+TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
+  std::mt19937 random(1212);
+  auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  int counter = 0;
+  auto newThought = [&] {
+    Thought thought;
+    thought.id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(++counter, 8, 16, QChar('0')).toUpper();
+    thought.opened = Timestamp{double(pick(20))};
+    if (pick(4) == 0) thought.trashed = Timestamp{1};
+    return thought;
+  };
+  Collection::Thoughts thoughts;
+  for (int i = 0; i < 200; ++i) {
+    Thought thought = newThought();
+    thoughts.set(thought.id, thought);
+  }
+  std::vector<Thought> live = liveThoughtsOf(liveFollowLibrary(thoughts));
+  int followed = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    Collection::Thoughts next = thoughts;
+    const int changes = pick(9) == 0 ? pick(60) : pick(3);
+    for (int c = 0; c < changes; ++c) {
+      QString key;
+      int skip = pick(int(next.size()) - 1);
+      for (const auto& [id, value] : next)
+        if (skip-- == 0) key = id;
+      Thought thought = *next.find(key);
+      switch (pick(4)) {
+      case 0: next.remove(key); continue;
+      case 1: thought = newThought(); break;
+      case 2: thought.trashed = thought.trashed ? std::nullopt : std::optional(Timestamp{2}); break;
+      case 3: thought.opened = Timestamp{double(pick(20))}; break;
+      default: thought.title = QStringLiteral("Title %1").arg(pick(99)); break;
+      }
+      next.set(thought.id, thought);
+    }
+    const std::vector<Thought> expected = liveThoughtsOf(liveFollowLibrary(next));
+    if (followLiveThoughts(live, thoughts, next)) {
+      ++followed;
+      ASSERT_EQ(live, expected);
+    } else {
+      live = expected;
+    }
+    thoughts = next;
+  }
+  EXPECT_GT(followed, 200) << "small changes are followed";
+}
+
+} // namespace
