@@ -15,7 +15,9 @@ void BlockEditorCoordinator::clearGeometryCaches() {
 }
 
 bool BlockEditorCoordinator::hasCurrentStoredContent() const {
-  return showsStoredContent(store_.archive().collection, ref_, lastBlocks_);
+  // Inside a running batch the list is ahead of the library by the batch's
+  // own steps, which it persists at its end.
+  return batching || showsStoredContent(store_.archive().collection, ref_, lastBlocks_);
 }
 
 bool BlockEditorCoordinator::canEditBlockControls() const {

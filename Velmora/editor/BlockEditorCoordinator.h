@@ -61,6 +61,11 @@ public:
   }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
   bool rendering() const { return rendering_; }
+  // Set around the editor's own text work that must not count as editing
+  // (ending a composition that stood in for selected blocks).
+  void setRendering(bool rendering) { rendering_ = rendering; }
+  // A folded toggle opens (its children show at the next render).
+  void openFold(const QString& id) { collapsedBlocks_.remove(id); }
   // A change of the text is being turned into blocks and persisted.
   bool processingChange() const { return processingChange_; }
   // A change made in several steps persists once, at its end.

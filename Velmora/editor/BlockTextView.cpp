@@ -3,6 +3,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorValueReading.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -29,6 +30,10 @@ bool isHistoryKey(const QKeyEvent& event) {
 BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent) : QTextEdit(parent) {
   text_ = std::make_unique<DocumentEditorText>(document(), appearance);
   recorder_ = std::make_unique<EditRecorder>(*text_);
+  input_ = std::make_unique<EditorInput>(*this);
+  // Every selection change passes the input's reset rules.
+  connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
+  connect(this, &QTextEdit::selectionChanged, this, [this] { input_->selectionChanged(); });
   setUndoRedoEnabled(false);
   // Pasted and dropped text arrives plain until the clipboard's own formats
   // are read: foreign formats would decode as nothing the library knows.
@@ -60,6 +65,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
 
 BlockTextView::~BlockTextView() {
   // The recorder watches the document, which the base class deletes.
+  input_.reset();
   recorder_.reset();
   text_.reset();
 }
@@ -148,29 +154,66 @@ void BlockTextView::resizeEvent(QResizeEvent* event) {
 }
 
 bool BlockTextView::event(QEvent* event) {
-  // The history keys belong to the library's undo, never to the document's.
-  if (event->type() == QEvent::ShortcutOverride && isHistoryKey(*static_cast<QKeyEvent*>(event))) {
-    event->ignore();
-    return false;
+  // The editor's shortcut table answers its keys before any shortcut; the
+  // rest stay with the menus (and Qt's own text keys).
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (input_->takesShortcut(*key)) {
+      event->accept();
+      return true;
+    }
+    // The history keys belong to the library's undo, never to the document's.
+    if (isHistoryKey(*key)) {
+      event->ignore();
+      return false;
+    }
   }
   return QTextEdit::event(event);
 }
 
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
-  if (isHistoryKey(*event)) {
-    event->ignore();
-    return;
+  switch (input_->keyPress(*event)) {
+  case EditorInput::KeyResult::handled: event->accept(); return;
+  case EditorInput::KeyResult::platform: QTextEdit::keyPressEvent(event); return;
+  case EditorInput::KeyResult::ignored: event->ignore(); return;
   }
-  QTextEdit::keyPressEvent(event);
 }
 
-void BlockTextView::inputMethodEvent(QInputMethodEvent* event) {
+void BlockTextView::inputMethodEvent(QInputMethodEvent* event) { input_->inputMethod(*event); }
+
+void BlockTextView::platformInputMethodEvent(QInputMethodEvent& event) {
   // Marked before the document hears of the event, so the change it makes
   // is seen with the composition standing (or ended).
-  preedit_ = event->preeditString();
+  preedit_ = event.preeditString();
   // While composing, the selection shows as the platform paints it.
   showPlatformSelection(!preedit_.isEmpty());
-  QTextEdit::inputMethodEvent(event);
+  QTextEdit::inputMethodEvent(&event);
+}
+
+void BlockTextView::mousePressEvent(QMouseEvent* event) {
+  if (input_->mousePress(*event)) return;
+  QTextEdit::mousePressEvent(event);
+  input_->afterMousePress();
+}
+
+void BlockTextView::mouseMoveEvent(QMouseEvent* event) {
+  if (input_->mouseMove(*event)) return;
+  QTextEdit::mouseMoveEvent(event);
+}
+
+void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
+  QTextEdit::mouseReleaseEvent(event);
+  input_->mouseRelease(*event);
+}
+
+void BlockTextView::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  input_->focusLost();
+}
+
+bool BlockTextView::focusNextPrevChild(bool next) {
+  if (owner_ && owner_->taskEditing) return QTextEdit::focusNextPrevChild(next);
+  return false;
 }
 
 void BlockTextView::setStructuralSelectionIDs(std::optional<std::vector<QString>> ids) {
@@ -344,6 +387,14 @@ bool BlockTextView::canPerform(EditorCommand command) const {
   case EditorCommand::copy: return hasTextSelection();
   case EditorCommand::paste: return editable() && canPaste();
   case EditorCommand::selectAll: return true;
+  case EditorCommand::selectBlocks: return owner_ != nullptr;
+  case EditorCommand::duplicateBlocks: return owner_ && owner_->canEditBlockControls() && !owner_->taskEditing;
+  case EditorCommand::bold:
+  case EditorCommand::italic:
+  case EditorCommand::inlineCode:
+  case EditorCommand::underline:
+  case EditorCommand::strikethrough: return editable();
+  case EditorCommand::editLink: return owner_ && owner_->canEditBlockControls();
   default: return false;
   }
 }
@@ -354,7 +405,15 @@ void BlockTextView::perform(EditorCommand command) {
   case EditorCommand::cut: return cut();
   case EditorCommand::copy: return copy();
   case EditorCommand::paste: return paste();
-  case EditorCommand::selectAll: return selectAll();
+  case EditorCommand::selectAll: return input_->selectAll();
+  case EditorCommand::selectBlocks: input_->runShortcut(EditorShortcut::selectBlocks); return;
+  case EditorCommand::duplicateBlocks: input_->runShortcut(EditorShortcut::duplicateBlocks); return;
+  case EditorCommand::bold: input_->runShortcut(EditorShortcut::bold); return;
+  case EditorCommand::italic: input_->runShortcut(EditorShortcut::italic); return;
+  case EditorCommand::inlineCode: input_->runShortcut(EditorShortcut::inlineCode); return;
+  case EditorCommand::underline: input_->runShortcut(EditorShortcut::underline); return;
+  case EditorCommand::strikethrough: input_->runShortcut(EditorShortcut::strikethrough); return;
+  case EditorCommand::editLink: input_->editSelectedLink(); return;
   default: return;
   }
 }

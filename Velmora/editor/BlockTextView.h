@@ -42,6 +42,7 @@
 namespace velmora {
 
 class BlockEditorCoordinator;
+class EditorInput;
 
 class BlockTextView final : public QTextEdit, public EditorCommandTarget {
   Q_OBJECT
@@ -52,6 +53,8 @@ public:
   DocumentEditorText& editorText() { return *text_; }
   const DocumentEditorText& editorText() const { return *text_; }
   EditRecorder& recorder() { return *recorder_; }
+  // What keys, typed text, compositions and the pointer do (EditorInput.h).
+  EditorInput& input() { return *input_; }
 
   // The coordinator of the editor this view belongs to.
   BlockEditorCoordinator* owner() const { return owner_; }
@@ -109,9 +112,11 @@ public:
   void dismissAllCommands();
 
   // ---- input methods ----
-  bool hasMarkedText() const { return !preedit_.isEmpty(); }
   // Ends the composition, keeping the marked text as ordinary text.
   void commitMarkedText();
+  // The platform's own handling of an input-method event: the marked text
+  // in the layout (and, for a commit, in the document).
+  void platformInputMethodEvent(QInputMethodEvent& event);
 
   // ---- accessibility ----
   bool accessibilityObscured() const { return obscured_; }
@@ -129,6 +134,7 @@ public:
   bool shownInMainWindow() const override { return isVisible(); }
   bool editable() const override { return !isReadOnly(); }
   bool hasTextSelection() const override { return textCursor().hasSelection(); }
+  bool hasMarkedText() const override { return !preedit_.isEmpty(); }
   void commitComposition() override { commitMarkedText(); }
 
 Q_SIGNALS:
@@ -142,6 +148,13 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Tab belongs to the writing (indenting, table cells), not to focus
+  // movement, except in a task row's editor.
+  bool focusNextPrevChild(bool next) override;
 
 private:
   void applyGeometry();
@@ -159,6 +172,7 @@ private:
 
   std::unique_ptr<DocumentEditorText> text_;
   std::unique_ptr<EditRecorder> recorder_;
+  std::unique_ptr<EditorInput> input_;
   BlockEditorCoordinator* owner_ = nullptr;
   std::weak_ptr<FocusableEditor> focusHandle_;
   PageOptions options_;

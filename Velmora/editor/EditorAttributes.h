@@ -7,6 +7,8 @@
 
 #include "Velmora/editor/EditorKeys.h"
 
+#include "core/model/WritingFind.h"
+
 #include <QList>
 #include <QVariant>
 
@@ -48,16 +50,7 @@ private:
   QList<Entry> entries_; // sorted by key
 };
 
-// Half-open range of UTF-16 positions, the platform's (location, length).
-struct TextRange {
-  qsizetype location = 0;
-  qsizetype length = 0;
+// TextRange, the half-open range of UTF-16 positions, is the model's.
 
-  qsizetype end() const { return location + length; }
-  bool isEmpty() const { return length == 0; }
-  bool contains(qsizetype at) const { return at >= location && at < end(); }
-
-  friend bool operator==(const TextRange&, const TextRange&) = default;
-};
 
 } // namespace velmora

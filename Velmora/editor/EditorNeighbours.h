@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 
 namespace velmora {
@@ -63,6 +64,23 @@ public:
   // back after a layout when one is due.
   virtual void captureReadingPosition(bool /*schedule*/) {}
   virtual void restoreReadingPositionIfNeeded() {}
+
+  // The keyboard and the pointer: the open pop-ups (link pop-up, slash and
+  // mention pickers, in that order) are offered each key first and answer
+  // whether they took it; "/" in an empty block opens the slash picker, "@"
+  // the mention picker at its position; the block-actions palette; the link
+  // editor for a range; the format bar over a selection made by the
+  // pointer; the date picker of a date chip; the end of a task row's
+  // editing (Escape or Return there).
+  virtual bool handlePopupKey(QKeyEvent& /*event*/) { return false; }
+  virtual bool formatPopoverShown() const { return false; }
+  virtual void openSlashPicker(const QString& /*blockID*/) {}
+  virtual void beginMentions(qsizetype /*location*/, const QString& /*blockID*/) {}
+  virtual void showEditorCommands(const QString& /*blockID*/, const std::vector<QString>& /*selection*/) {}
+  virtual void showLinkEditor(TextRange /*range*/) {}
+  virtual void showFormatBar() {}
+  virtual void showDatePicker(TextRange /*range*/) {}
+  virtual void endTaskEditing() {}
 
   // The defaults.
   static EditorNeighbours& none();

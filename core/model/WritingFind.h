@@ -19,10 +19,14 @@
 
 namespace velmora {
 
+// Half-open range of UTF-16 positions (the editor's text ranges too).
 struct TextRange {
   qsizetype location = 0;
   qsizetype length = 0;
 
+  qsizetype end() const { return location + length; }
+  bool isEmpty() const { return length == 0; }
+  bool contains(qsizetype at) const { return at >= location && at < end(); }
   friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 

@@ -71,7 +71,7 @@ TEST(LiveEditor, ReturnIsOneStructuralStepShowingTheBlocksTheUserSees) {
   EXPECT_EQ(stored[2].id, "B");
   ASSERT_EQ(live.steps(), 1u);
   EXPECT_FALSE(quickStep(live.newestStep()));
-  EXPECT_EQ(live.newestStep().label, "Edit text");
+  EXPECT_EQ(live.newestStep().label, "Insert block");
   EXPECT_EQ(live.coordinator().lastBlocks(), stored);
   EXPECT_EQ(live.shownText(), "Hello\n world\nend");
 
@@ -222,10 +222,11 @@ TEST(LiveEditor, TheHistoryKeysNeverReachTheDocument) {
   QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "\x1a");
   QApplication::sendEvent(live.view(), &undo);
   live.settle();
-  EXPECT_FALSE(undo.isAccepted());
-  EXPECT_EQ(live.shownText(), "Hello!");
+  // The editor's key table gives it to the library's history.
+  EXPECT_TRUE(undo.isAccepted());
   EXPECT_FALSE(live.view()->document()->isUndoAvailable());
-  EXPECT_EQ(live.stored().front().text, "Hello!");
+  EXPECT_EQ(live.stored().front().text, "Hello");
+  EXPECT_EQ(live.shownText(), "Hello");
 }
 
 TEST(LiveEditor, AReadOnlyLibraryIsNotEditedAndNothingPersists) {

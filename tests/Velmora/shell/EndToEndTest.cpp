@@ -189,7 +189,8 @@ TEST_F(EndToEnd, WritingTypedInTheRealProgramIsThereAfterARestart) {
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
   if (const QByteArray keep = qgetenv("VELMORA_E2E_SCREENSHOT"); !keep.isEmpty())
     display.screenshot().save(QString::fromLocal8Bit(keep));
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+  // Select All widens: the paragraph first, then the whole writing.
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
   std::optional<QByteArray> copied;
   QElapsedTimer timer;
   timer.start();

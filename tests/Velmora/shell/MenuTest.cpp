@@ -678,14 +678,14 @@ TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
 
-  // The editor's text view answers Copy and Select All; the commands of
-  // editor parts not built yet stay off.
+  // The editor's text view answers Copy, Select All and the formatting
+  // commands.
   ASSERT_TRUE(testing::spinUntil([&] { return view->toPlainText().contains(QStringLiteral("Hello")); }));
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(view->textCursor().hasSelection());
   shell.menu()->validate();
   EXPECT_TRUE(shell.menu()->action(C::copy)->isEnabled());
-  EXPECT_FALSE(shell.menu()->action(C::bold)->isEnabled());
+  EXPECT_TRUE(shell.menu()->action(C::bold)->isEnabled());
 }
 
 } // namespace
