@@ -4,6 +4,7 @@
 // questions and outside actions it asks for (each replaceable in tests).
 
 #include "Velmora/shell/AiSettingsPage.h"
+#include "Velmora/shell/NotionImportServices.h"
 
 #include <QString>
 
@@ -35,6 +36,8 @@ struct SettingsServices {
   // Writes the library at once (then a backup is asked for); the default
   // starts the store's save without waiting for it.
   std::function<void()> flush;
+  // The import sheet's; without a disk and work queue no sheet is shown.
+  NotionImportServices notionImport;
 };
 
 } // namespace velmora

@@ -3,6 +3,8 @@
 #include "Velmora/shell/AiSettingsPage.h"
 #include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/LibrarySettingsPage.h"
+#include "Velmora/import/NotionImportController.h"
+#include "Velmora/shell/NotionImportSheet.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/shell/SettingsRegistry.h"
 #include "Velmora/shell/WorkingSurface.h"
@@ -51,6 +53,8 @@ SettingsView::SettingsView(AppStore& store, SettingsServices services, Appearanc
   });
   connect(&store_, &AppStore::pagesChanged, this, &SettingsView::follow);
   showPage(shown_);
+  // Shown once the screen is on the window, so the sheet has its parent.
+  QMetaObject::invokeMethod(this, &SettingsView::followNotionImport, Qt::QueuedConnection);
 }
 
 SettingsView::~SettingsView() {
@@ -61,11 +65,32 @@ SettingsView::~SettingsView() {
 void SettingsView::setSidebarVisible(bool visible) { surface_->setSidebarVisible(visible); }
 
 void SettingsView::follow() {
+  followNotionImport();
   const SettingsPage page = store_.interface().settingsPage;
   if (page == shown_) return;
   if (page != SettingsPage::library && services_.backupRestore) services_.backupRestore->cancelUnconfirmed();
   tabs_->setSelection(pageIndex(page));
   showPage(page);
+}
+
+NotionImportSheet* SettingsView::notionImportSheet() const { return static_cast<NotionImportSheet*>(importSheet_.data()); }
+
+void SettingsView::followNotionImport() {
+  NotionImportSheet* shown = notionImportSheet();
+  if (!store_.interface().showNotionImport) {
+    if (shown && !shown->controller().committing()) shown->close();
+    return;
+  }
+  if (shown || !services_.notionImport.available()) return;
+  auto* sheet = new NotionImportSheet(store_, services_.notionImport, appearance_.appearance, this);
+  importSheet_ = sheet;
+  connect(sheet, &QDialog::finished, this, [this, sheet] {
+    sheet->deleteLater();
+    importSheet_.clear();
+    if (store_.interface().showNotionImport)
+      store_.updateInterface([](InterfaceState& ui) { ui.showNotionImport = false; });
+  });
+  sheet->open();
 }
 
 void SettingsView::showPage(SettingsPage page) {

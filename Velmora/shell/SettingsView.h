@@ -28,6 +28,7 @@ class AiSettingsPage;
 class AppStore;
 class AppUpdateSettings;
 class LibrarySettingsPage;
+class NotionImportSheet;
 class PageTabs;
 class WorkingSurface;
 
@@ -50,10 +51,13 @@ public:
   LibrarySettingsPage* libraryPage() const { return library_; }
   AiSettingsPage* aiPage() const { return ai_; }
   AppUpdateSettings* updateSettings() const { return updateSettings_; }
+  // The import sheet while the store's showNotionImport holds.
+  NotionImportSheet* notionImportSheet() const;
 
 private:
   void follow();
   void showPage(SettingsPage page);
+  void followNotionImport();
 
   AppStore& store_;
   SettingsServices services_;
@@ -67,6 +71,7 @@ private:
   LibrarySettingsPage* library_ = nullptr;
   AiSettingsPage* ai_ = nullptr;
   AppUpdateSettings* updateSettings_ = nullptr;
+  QPointer<QWidget> importSheet_;
 };
 
 } // namespace velmora

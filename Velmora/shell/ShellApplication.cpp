@@ -17,6 +17,7 @@
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
+#include "Velmora/shell/NotionImportServices.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
@@ -117,6 +118,8 @@ public:
                                 delays_, {}},
         std::move(loader));
   }
+  // The import sheet's attachment copies and commits.
+  TaskQueue& importWork() { return importWork_; }
 
 private:
   // The store's own workspace rules, and opening writing on the store's
@@ -159,6 +162,7 @@ private:
   KeychainCredentialStore keychain_;
   ModelEndpoint endpoint_;
   ModelCredentialStore& credentials_;
+  TaskQueue importWork_{1};
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -380,6 +384,12 @@ void ShellApplication::connectRootView() {
     services.backupRestore = backupRestore_.get();
     services.updates = updates_.get();
     services.registry = &settingsSections_;
+    services.notionImport.disk = disk_.get();
+    services.notionImport.work = &static_cast<Neighbours&>(*neighbours_).importWork();
+    services.notionImport.reveal = revealInFileManager;
+    services.notionImport.openWorkspace = [this](const QString& workspaceID) {
+      if (std::optional<OpeningContext> context = openingContext()) velmora::openWorkspace(*store_, *context, workspaceID);
+    };
     return new SettingsView(*store_, std::move(services), appearance_, parent);
   });
 }
