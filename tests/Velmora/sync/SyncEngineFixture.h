@@ -25,10 +25,20 @@
 
 namespace velmora::testing {
 
+// Counts how often the history screen was reset.
+class PresentationCountingActivity final : public ActivitySeam {
+public:
+  void resetPresentation(AppStore&) override { ++resets; }
+  int resets = 0;
+};
+
 class SyncEngineNeighbours final : public StoreNeighbours {
 public:
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override { return std::make_unique<SyncCaptureCache>(); }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  ActivitySeam& activity() override { return presentation; }
+
+  PresentationCountingActivity presentation;
 
 private:
   StoreContentOperations content_;
