@@ -26,10 +26,14 @@ std::expected<Merged, SyncFailure> merge(const MergeInput& input, const DayCalen
     return std::unexpected(SyncFailure::saying(joined.error().description()));
   auto projected = ActivitySync::project(replica, input.ledger);
   if (!projected) return std::unexpected(SyncFailure::saying(projected.error().description()));
+  // The projection left the replica's baseline holding exactly the texts of
+  // the ledger it built, so the capture after redacting and expiring needs
+  // to look only at what those two changed.
+  const ActivityLedger projectedLedger = *projected;
   ActivityLedger ledger = std::move(*projected);
   if (input.library) redactDeletedSources(ledger, *input.library);
   expireActivity(ledger, input.now, calendar);
-  if (auto captured = ActivitySync::capture(ledger, replica, nullptr); !captured)
+  if (auto captured = ActivitySync::capture(ledger, replica, &projectedLedger); !captured)
     return std::unexpected(SyncFailure::saying(captured.error().description()));
 
   for (const SyncRow& row : input.uploaded) {

@@ -5,7 +5,7 @@
 #include "core/model/Availability.h"
 #include "core/sync/SyncValueText.h"
 
-#include <set>
+#include <QSet>
 
 namespace velmora::ReceivedRows {
 
@@ -14,12 +14,16 @@ std::expected<std::optional<Archive>, SyncFailure> merge(const Archive& snapshot
   if (!snapshot.sync) return std::unexpected(SyncFailure::of(SyncUIError::save));
   const SyncReplica& local = *snapshot.sync;
 
-  std::set<QString> seen;
+  // Hashed views into the rows: a whole store's worth of rows arrives at once.
+  QSet<QStringView> seen;
+  seen.reserve(static_cast<qsizetype>(rows.size()));
   SyncRegisterBatch incoming;
   for (const SyncRow& row : rows) {
     if (cancelled && cancelled->load(std::memory_order_relaxed))
       return std::unexpected(SyncFailure::saying(QStringLiteral("cancelled")));
-    if (!seen.insert(row.key).second) return std::unexpected(SyncFailure::of(SyncUIError::invalidData));
+    const qsizetype before = seen.size();
+    seen.insert(QStringView(row.key));
+    if (seen.size() == before) return std::unexpected(SyncFailure::of(SyncUIError::invalidData));
     auto value = SyncProjection::decode<SyncRegister>(row.state);
     if (!value) return std::unexpected(SyncFailure::saying(value.error().description()));
     const SyncRegister* held = local.records.find(row.key);

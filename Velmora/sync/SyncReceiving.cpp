@@ -2,6 +2,7 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
+#include "Velmora/store/ThreadedParts.h"
 #include "Velmora/sync/ReceivedRows.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -46,7 +47,8 @@ QFuture<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::sh
       return cancelled->load() || self->store.readOnly() || self->store.revisions().archive != start || (self->composing && self->composing());
     };
     runOnQueue(self->work, [snapshot, rows = std::move(rows), cancelled]() -> MergeResult {
-      return ReceivedRows::merge(snapshot, rows, cancelled.get());
+      // The rebuild's whole-library passes read their parts side by side.
+      return ReceivedRows::merge(snapshot, rows, cancelled.get(), ThreadedParts());
     }).then(&self->store, [self, heldBack, finish](MergeResult merged) {
       if (!merged) return finish(std::unexpected(merged.error()));
       if (heldBack()) return finish(false);

@@ -4,54 +4,68 @@
 #include "core/sync/SyncValueText.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace velmora::SyncUploadBatch {
 
 int kindRank(const QString& key) {
-  const QStringView kind = SyncProjection::kindOf(key);
-  if (kind == u"thought" || kind == u"workspace") return 0;
-  if (kind == u"placement" || kind == u"task") return 1;
-  if (kind == u"block") return 2;
+  // Plain prefix tests: this runs once per pending key, and Qt's general
+  // comparisons cost more than the keys are long.
+  const auto has = [&](std::string_view prefix) {
+    if (key.size() < static_cast<qsizetype>(prefix.size())) return false;
+    const QChar* units = key.constData();
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (units[i].unicode() != static_cast<char16_t>(prefix[i])) return false;
+    return true;
+  };
+  if (has("thought:") || has("workspace:")) return 0;
+  if (has("placement:") || has("task:")) return 1;
+  if (has("block:")) return 2;
   return 3;
 }
-
-namespace {
-
-struct RankedKey {
-  int rank;
-  const QString* key;
-};
-
-bool rankedBefore(const RankedKey& a, const RankedKey& b) {
-  if (a.rank != b.rank) return a.rank < b.rank;
-  return SyncProjection::idLess(*a.key, *b.key);
-}
-
-} // namespace
 
 std::expected<std::vector<SyncRow>, BatchError> make(const SyncReplica& replica, int limit, qsizetype byteLimit,
                                                      const std::atomic<bool>* cancelled) {
   std::vector<SyncRow> batch;
   if (limit <= 0 || replica.pending.empty()) return batch;
 
-  // Keys without a register never make a row, so they take no place among
-  // the first `limit`.
-  std::vector<QString> keys;
-  keys.reserve(static_cast<std::size_t>(replica.pending.size()));
-  replica.pending.forEach([&](const QString& key) {
-    if (replica.records.contains(key)) keys.push_back(key);
-  });
-  std::vector<RankedKey> ranked;
-  ranked.reserve(keys.size());
-  for (const QString& key : keys) ranked.push_back({kindRank(key), &key});
-  const auto take = std::min<std::size_t>(ranked.size(), static_cast<std::size_t>(limit));
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(take), ranked.end(), rankedBefore);
+  // The keys by kind, pointing into the pending set (it outlives this
+  // call), in order; only the first `limit` can be sent, so each kind is
+  // selected (linear) and only what is taken is sorted. A key without a
+  // register makes no row and must take no place: the rare pending set that
+  // holds one is chosen again without such keys.
+  auto choose = [&](bool onlyRegistered) {
+    std::array<std::vector<const QString*>, 4> ranks;
+    replica.pending.forEach([&](const QString& key) {
+      if (onlyRegistered && !replica.records.contains(key)) return;
+      ranks[static_cast<std::size_t>(kindRank(key))].push_back(&key);
+    });
+    auto less = [](const QString* a, const QString* b) { return SyncProjection::idLess(*a, *b); };
+    std::vector<const QString*> chosen;
+    chosen.reserve(static_cast<std::size_t>(limit));
+    for (auto& keys : ranks) {
+      const std::size_t room = static_cast<std::size_t>(limit) - chosen.size();
+      if (room == 0) break;
+      if (keys.size() > room) {
+        std::nth_element(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(room), keys.end(), less);
+        keys.resize(room);
+      }
+      std::sort(keys.begin(), keys.end(), less);
+      chosen.insert(chosen.end(), keys.begin(), keys.end());
+    }
+    return chosen;
+  };
+  std::vector<const QString*> chosen = choose(false);
+  const bool allRegistered = std::all_of(chosen.begin(), chosen.end(),
+                                         [&](const QString* key) { return replica.records.contains(*key); });
+  if (!allRegistered) chosen = choose(true);
 
   qsizetype bytes = 0;
-  for (std::size_t i = 0; i < take; ++i) {
+  for (const QString* chosenKey : chosen) {
     if (cancelled && cancelled->load(std::memory_order_relaxed))
       return std::unexpected(BatchError{BatchError::Kind::cancelled, QStringLiteral("cancelled")});
-    const QString& key = *ranked[i].key;
+    const QString& key = *chosenKey;
     const SyncRegister* syncRegister = replica.records.find(key);
     auto state = SyncProjection::encode(*syncRegister);
     if (!state) return std::unexpected(BatchError{BatchError::Kind::encoding, state.error().description()});

@@ -8,8 +8,8 @@
 // A pending key without a register is skipped (it stays pending).
 //
 // Only the first `limit` keys in that order can be sent, so only those are
-// sorted: a batch from a library's worth of pending keys costs a selection,
-// not a full sort. Pure; callers run it off the GUI thread on a copy of the
+// sorted: a batch from a library's worth of pending keys costs a selection
+// (linear), not a full sort. Pure; callers run it off the GUI thread on a copy of the
 // replica. `cancelled`, when given, is asked before each key.
 
 #include "core/foundation/JsonError.h"

@@ -6,6 +6,7 @@
 // reading the transport's status.
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/ThreadedParts.h"
 #include "Velmora/sync/ReceivedRows.h"
 #include "Velmora/sync/transport/SyncRowStore.h"
 #include "Velmora/sync/transport/SyncTransport.h"
@@ -63,7 +64,8 @@ void BM_SyncReceiveMergeOneChangedRow(benchmark::State& state) {
   const std::vector<SyncRow>& rows = engineBenchRows();
   state.counters["rows"] = static_cast<double>(rows.size());
   for (auto _ : state) {
-    auto merged = ReceivedRows::merge(snapshot, rows);
+    // As the receiving runs it: the rebuild's passes on the threaded runner.
+    auto merged = ReceivedRows::merge(snapshot, rows, nullptr, ThreadedParts());
     if (!merged || !*merged) state.SkipWithError("expected a merged archive");
     benchmark::DoNotOptimize(merged);
   }
