@@ -42,7 +42,9 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/SyncCaptureCache.h"
+#include "Velmora/sync/SyncController.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -60,8 +62,9 @@ namespace {
 Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
 } // namespace
 
-// The quit sequence's view of this application. Sync and reminders are not
-// part of the program yet, so their steps keep the defaults.
+// The quit sequence's view of this application. Reminders and the delivery
+// before quitting are not part of the program yet, so their steps keep the
+// defaults.
 class ShellApplication::Steps final : public QuitSteps {
 public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
@@ -76,6 +79,13 @@ public:
     return true;
   }
   QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
+  QFuture<void> suspendSync() override {
+    if (shell_.sync_) shell_.sync_->suspendForTermination();
+    return QtFuture::makeReadyFuture();
+  }
+  void resumePolling() override {
+    if (shell_.sync_) shell_.sync_->resumePolling();
+  }
   // Open editors record their reading positions as part of the store's
   // save snapshot.
   void captureReadingPositions() override {}
@@ -279,6 +289,16 @@ void ShellApplication::start() {
   });
 }
 
+void ShellApplication::configureSync() {
+  activitySync_ = std::make_unique<ActivitySyncController>(*store_);
+  // No secret store is wired in yet: a saved connection is not found, so a
+  // connected library reads "Sign in to reconnect" and nothing is sent.
+  sync_ = std::make_unique<SyncController>(SyncController::Environment{
+      *store_, *disk_, delays_, std::make_shared<MemorySyncCredentialStore>(), SyncServiceEndpoint::velmora(), {}});
+  sync_->setHistoryExchange(activitySync_.get());
+  sync_->restore();
+}
+
 void ShellApplication::finishOpening(LibraryOpening opening) {
   // An opening error gives a read-only store with its storage error; the
   // shell goes on the same way.
@@ -289,6 +309,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   backupRestore_ =
       std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
   storageRecovery_ = std::make_unique<StorageRecoveryController>(*store_);
+  configureSync();
   if (window_) {
     rootView_ = new RootView(*store_, appearance_);
     connectRootView();

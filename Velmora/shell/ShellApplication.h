@@ -43,6 +43,8 @@ class AppearanceWatcher;
 class ClearHistoryPresenter;
 class MainMenu;
 class StorageRecoveryController;
+class ActivitySyncController;
+class SyncController;
 class BackupRestoreController;
 class KeepWorkspacePresenter;
 struct OpeningContext;
@@ -101,6 +103,7 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
+  SyncController* syncController() const { return sync_.get(); }
   // The updater; none in a build without an update feed.
   AppUpdates* updates() const { return updates_.get(); }
   MainMenu* menu() const { return menu_; }
@@ -133,6 +136,9 @@ private:
   // The updater, when the build has a feed; then the menu gains its item.
   void createUpdates();
   void finishOpening(LibraryOpening opening);
+  // The one sync controller of this library, restoring the saved connection
+  // without any prompt.
+  void configureSync();
   // The Back stack and the leave check, once the store exists.
   std::optional<OpeningContext> openingContext();
   // Gives the root view what its buttons do beyond the store's setters.
@@ -158,6 +164,9 @@ private:
   std::unique_ptr<EditorFocusMemory> editorFocus_;
   std::unique_ptr<BackupRestoreController> backupRestore_;
   std::unique_ptr<StorageRecoveryController> storageRecovery_;
+  // Account sync and the history exchange it drives; made with the store.
+  std::unique_ptr<ActivitySyncController> activitySync_;
+  std::unique_ptr<SyncController> sync_;
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
   std::unique_ptr<ClearHistoryPresenter> clearHistoryPresenter_;
   SettingsRegistry settingsSections_;

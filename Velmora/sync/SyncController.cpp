@@ -1,0 +1,486 @@
+#include "Velmora/sync/SyncController.h"
+
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/QueueFutures.h"
+#include "Velmora/sync/SyncReceiving.h"
+#include "Velmora/sync/transport/SyncTransport.h"
+
+#include "core/model/Availability.h"
+#include "core/sync/SyncKeys.h"
+#include "core/sync/SyncRegisterJoin.h"
+#include "core/sync/SyncUploadBatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSettings>
+#include <QUuid>
+
+#include <algorithm>
+#include <set>
+
+namespace velmora {
+
+namespace {
+
+const QString kNeedsAttention = QStringLiteral("Sync needs attention");
+
+QString installationPeer(QSettings& preferences) {
+  const QString stored = preferences.value(QStringLiteral("syncReplicaID")).toString();
+  if (!stored.isEmpty() && !QUuid::fromString(stored).isNull()) return stored;
+  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  preferences.setValue(QStringLiteral("syncReplicaID"), made);
+  return made;
+}
+
+template <class T>
+QFuture<T> readyFuture(T value) {
+  QPromise<T> promise;
+  promise.start();
+  promise.addResult(std::move(value));
+  promise.finish();
+  return promise.future();
+}
+
+} // namespace
+
+// One pass: its run, the transport it started with, and the promise that
+// tells the loop it ended (every path ends it exactly once).
+struct SyncController::Pass {
+  std::uint64_t run = 0;
+  std::shared_ptr<SyncRowTransport> transport;
+  QPromise<void> done;
+  bool ended = false;
+  std::optional<std::uint64_t> revision;
+
+  void end() {
+    if (ended) return;
+    ended = true;
+    done.finish();
+  }
+};
+
+SyncController::SyncController(Environment environment, QObject* parent)
+    : QObject(parent), store_(&environment.store), disk_(environment.disk), delays_(environment.delays),
+      credentials_(std::move(environment.credentials)), endpoint_(std::move(environment.endpoint)),
+      makeTransport_(std::move(environment.makeTransport)), composing_(std::move(environment.composing)) {
+  AppStore& store = environment.store;
+  if (!makeTransport_) {
+    makeTransport_ = [](const QString& path, const QUrl& server, const QString& token, const QString& accountID) {
+      return std::make_shared<SyncTransport>(path, server, token, accountID);
+    };
+  }
+  if (!composing_) {
+    QPointer<AppStore> weak(&store);
+    composing_ = [weak] { return weak && weak->editors().composing(); };
+  }
+  store.preferences().remove(QStringLiteral("syncPaused"));
+  if (!store.readOnly() && store.archive().sync) {
+    const QString peer = installationPeer(store.preferences());
+    if (store.archive().sync->peerID != peer) {
+      // Versions are always written under this installation's own id.
+      Archive next = store.archive();
+      next.sync->peerID = peer;
+      next.sync->counter = 0;
+      store.setArchive(std::move(next));
+      store.saving().schedule();
+    }
+  }
+  refreshReview();
+}
+
+SyncController::~SyncController() {
+  ++generation_;
+  nextTick_.reset();
+  passCancelled_->store(true);
+  if (transport_) {
+    transport_->disconnect();
+    transport_->close();
+  }
+}
+
+bool SyncController::configured() const { return store_ && store_->archive().sync.has_value(); }
+
+bool SyncController::holds(std::uint64_t run) const { return generation_ == run && store_; }
+
+// ---- published fields: assigned only on a change ----
+
+void SyncController::setStatus(const QString& text) {
+  if (status_ == text) return;
+  status_ = text;
+  Q_EMIT changed();
+}
+void SyncController::setIssue(std::optional<QString> text) {
+  if (issue_ == text) return;
+  issue_ = std::move(text);
+  Q_EMIT changed();
+}
+void SyncController::setConnected(bool connected) {
+  if (connected_ == connected) return;
+  connected_ = connected;
+  Q_EMIT changed();
+}
+void SyncController::setRequiresSignIn(bool required) {
+  if (requiresSignIn_ == required) return;
+  requiresSignIn_ = required;
+  Q_EMIT changed();
+}
+void SyncController::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  Q_EMIT changed();
+}
+void SyncController::setLastSyncedAt(std::optional<Timestamp> at) {
+  if (lastSyncedAt_ == at) return;
+  lastSyncedAt_ = at;
+  Q_EMIT changed();
+}
+
+void SyncController::recordIssue(const SyncFailure& failure) {
+  if (failure.requiresSignIn) setRequiresSignIn(true);
+  setIssue(requiresSignIn_ ? SyncServiceError::http(401).description() : failure.description);
+}
+
+// ---- review ----
+
+void SyncController::refreshReview() {
+  if (!store_ || !store_->archive().sync) {
+    reviewKeys_.clear();
+    Q_EMIT changed();
+    return;
+  }
+  const Archive& archive = store_->archive();
+  const SyncReplica& replica = *archive.sync;
+  const Collection& library = archive.collection;
+  std::set<QString> keys;
+  for (const QString& key : replica.conflicts()) keys.insert(key);
+
+  // Blocks that no thought lists: found from the thoughts' block lists once.
+  std::set<QString> listed;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    for (const QString& id : thought.blocks) listed.insert(id);
+  });
+  library.blocks.forEach([&](const QString& id, const Block& block) {
+    if (library.trashBlocks.contains(id) || listed.contains(id)) return;
+    if (block.task && block.task->standalone) return;
+    const QString key = SyncProjection::blockKey(id);
+    const SyncRegister* syncRegister = replica.records.find(key);
+    if (!syncRegister) return;
+    const SyncVersion* shown = preferredVersion(*syncRegister, nullptr);
+    if (shown && shown->value) keys.insert(key);
+  });
+  std::vector<QString> sorted(keys.begin(), keys.end());
+  if (sorted == reviewKeys_) return;
+  reviewKeys_ = std::move(sorted);
+  Q_EMIT changed();
+}
+
+// ---- starting and stopping ----
+
+void SyncController::stop() {
+  if (history_) history_->cancel();
+  ++generation_;
+  pollingRun_.reset();
+  nextTick_.reset();
+  passCancelled_->store(true);
+  passCancelled_ = std::make_shared<std::atomic<bool>>(false);
+  setConnected(false);
+  setRequiresSignIn(false);
+  if (std::shared_ptr<SyncRowTransport> transport = std::exchange(transport_, nullptr)) {
+    transport->disconnect();
+    transport->close();
+  }
+}
+
+QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential credential) {
+  using Started = std::expected<void, SyncFailure>;
+  stop();
+  if (!store_ || store_->readOnly()) return readyFuture<Started>({});
+  AppStore& store = *store_;
+
+  const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
+  if (!QDir().mkpath(folder))
+    return readyFuture<Started>(std::unexpected(SyncFailure::saying(
+        QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
+  const QString path = SyncTransport::storePath(store.file(), credential.accountID);
+  std::shared_ptr<SyncRowTransport> transport =
+      makeTransport_(path, endpoint_.url(), credential.token, credential.accountID);
+  transport_ = transport;
+  credential_ = credential;
+  receivedRevision_.reset();
+  receivedInitialRows_ = false;
+  const std::uint64_t run = generation_;
+
+  auto promise = std::make_shared<QPromise<Started>>();
+  promise->start();
+  QFuture<Started> future = promise->future();
+  auto finish = [promise](Started result) {
+    promise->addResult(std::move(result));
+    promise->finish();
+  };
+
+  transport->keys().then(this, [this, run, transport, finish](SyncResult<std::vector<QString>> keys) {
+    if (!holds(run)) return finish({});
+    if (!keys) return finish(std::unexpected(SyncFailure::of(keys.error())));
+    // Registers the store file lost (or never had) are delivered again.
+    if (store_->archive().sync) {
+      const std::set<QString> held(keys->begin(), keys->end());
+      Archive next = store_->archive();
+      bool added = false;
+      next.sync->records.forEach([&](const QString& key, const SyncRegister&) {
+        if (held.contains(key) || next.sync->pending.contains(key)) return;
+        next.sync->pending.insert(key);
+        added = true;
+      });
+      if (added) store_->setArchive(std::move(next));
+    }
+    auto connect = [this, run, transport, finish] {
+      transport->connect().then(this, [this, run, transport, finish](SyncResult<void> connected) {
+        if (!holds(run)) return finish({});
+        if (!connected) return finish(std::unexpected(SyncFailure::of(connected.error())));
+        setStatus(QStringLiteral("Connecting…"));
+        setIssue(std::nullopt);
+        beginPolling(run);
+        finish({});
+      });
+    };
+    if (!store_->saving().needsSave()) return connect();
+    store_->saving().flushAsync().then(this, [this, run, connect, finish](bool saved) {
+      if (!holds(run)) return finish({});
+      if (!saved) return finish(std::unexpected(SyncFailure::of(SyncUIError::save)));
+      connect();
+    });
+  });
+  return future;
+}
+
+void SyncController::restore() {
+  if (busy_ || !store_ || store_->readOnly() || !store_->archive().sync) return;
+  setBusy(true);
+  setStatus(QStringLiteral("Restoring connection…"));
+  setIssue(std::nullopt);
+  std::shared_ptr<SyncCredentialStore> credentials = credentials_;
+  runOnQueue(work_, [credentials] { return credentials->load(false); })
+      .then(this, [this](std::expected<std::optional<SyncCredential>, SyncFailure> loaded) {
+        auto refuse = [this](const QString& text) {
+          setStatus(credential_ ? kNeedsAttention : QStringLiteral("Reconnect this computer"));
+          setIssue(text);
+          setBusy(false);
+        };
+        if (!store_ || !store_->archive().sync) return setBusy(false);
+        if (!loaded) return refuse(loaded.error().description);
+        if (!*loaded) {
+          setStatus(QStringLiteral("Sign in to reconnect"));
+          return setBusy(false);
+        }
+        const SyncCredential credential = **loaded;
+        if (!endpoint_.recognizes(credential.server)) return refuse(describe(SyncServiceEndpointError::differentService));
+        if (store_->archive().sync->binding.accountID != credential.accountID)
+          return refuse(describe(SyncUIError::differentLibrary));
+        start(credential).then(this, [this](std::expected<void, SyncFailure> started) {
+          if (!started) {
+            setStatus(kNeedsAttention);
+            recordIssue(started.error());
+          }
+          setBusy(false);
+        });
+      });
+}
+
+// ---- the loop ----
+
+void SyncController::beginPolling(std::uint64_t run) {
+  if (terminationSuspended_) return;
+  pollingRun_ = run;
+  nextTick_ = delays_.after(std::chrono::milliseconds(0), [this, run] {
+    if (!holds(run)) return;
+    tick(run).then(this, [this, run] { scheduleNext(run); });
+  });
+}
+
+void SyncController::scheduleNext(std::uint64_t run) {
+  if (!holds(run) || pollingRun_ != run || terminationSuspended_) return;
+  nextTick_ = delays_.after(kPollInterval, [this, run] {
+    if (!holds(run)) return;
+    tick(run).then(this, [this, run] { scheduleNext(run); });
+  });
+}
+
+void SyncController::suspendForTermination() {
+  terminationSuspended_ = true;
+  if (history_) history_->cancel();
+  ++generation_;
+  pollingRun_.reset();
+  nextTick_.reset();
+}
+
+void SyncController::resumePolling() {
+  terminationSuspended_ = false;
+  if (transport_ && !pollingRun_) beginPolling(generation_);
+}
+
+QFuture<void> SyncController::tickNow() {
+  if (!transport_) {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+  }
+  return tick(generation_);
+}
+
+QFuture<void> SyncController::tick(std::uint64_t run) {
+  auto pass = std::make_shared<Pass>();
+  pass->run = run;
+  pass->transport = transport_;
+  pass->done.start();
+  QFuture<void> done = pass->done.future();
+  if (!pass->transport || !store_ || store_->readOnly()) {
+    pass->end();
+    return done;
+  }
+  AppStore& store = *store_;
+  if (store.saving().error() && !store.saving().errorIsCaptureOnly()) {
+    store.saving().flushAsync()
+        .then(this, [this, pass](bool saved) {
+          if (saved) return receiveStep(pass);
+          if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
+          pass->end();
+        })
+        .onCanceled(this, [pass] { pass->end(); });
+    return done;
+  }
+  receiveStep(pass);
+  return done;
+}
+
+void SyncController::failPass(const std::shared_ptr<Pass>& pass, const SyncFailure& failure) {
+  if (holds(pass->run)) {
+    setStatus(kNeedsAttention);
+    recordIssue(failure);
+  }
+  pass->end();
+}
+
+void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
+  if (!holds(pass->run)) return pass->end();
+  AppStore& store = *store_;
+  pass->revision = pass->transport->dataRevision();
+  const bool due = !(pass->revision && receivedInitialRows_ && receivedRevision_ && *pass->revision == *receivedRevision_);
+  const bool quiet = store.clock().now().secondsSince(store.transactions().lastLocalEdit()) > kEditQuietSeconds;
+  if (!due || !quiet || composing_()) return saveThenUpload(pass);
+
+  std::shared_ptr<std::atomic<bool>> cancelled = passCancelled_;
+  pass->transport->rows()
+      .then(this,
+            [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
+              if (!holds(pass->run)) return pass->end();
+              if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
+              SyncReceiving receiving{*store_, disk_, work_, composing_};
+              receiving.receive(std::move(*rows), cancelled)
+                  .then(this,
+                        [this, pass](std::expected<bool, SyncFailure> received) {
+                          if (!holds(pass->run)) return pass->end();
+                          if (!received) return failPass(pass, received.error());
+                          if (!*received) return pass->end();
+                          receivedRevision_ = pass->revision;
+                          receivedInitialRows_ = true;
+                          refreshReview();
+                          saveThenUpload(pass);
+                        })
+                  .onCanceled(this, [pass] { pass->end(); });
+            })
+      .onCanceled(this, [pass] { pass->end(); });
+}
+
+void SyncController::saveThenUpload(const std::shared_ptr<Pass>& pass) {
+  if (!holds(pass->run)) return pass->end();
+  if (!store_->saving().needsSave()) return upload(pass);
+  store_->saving()
+      .flushAsync()
+      .then(this,
+            [this, pass](bool saved) {
+              if (!saved || !holds(pass->run)) return pass->end();
+              upload(pass);
+            })
+      .onCanceled(this, [pass] { pass->end(); });
+}
+
+void SyncController::upload(const std::shared_ptr<Pass>& pass) {
+  if (!store_->archive().sync) return pass->end();
+  if (store_->archive().sync->pending.empty()) return publish(pass);
+  using Batch = std::expected<std::vector<SyncRow>, SyncUploadBatch::BatchError>;
+  // A copy (O(1)): the registers the batch is made from, to compare after writing.
+  auto made = std::make_shared<const SyncReplica>(*store_->archive().sync);
+  runOnQueue(work_, [made]() -> Batch {
+    return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
+  })
+      .then(this,
+            [this, pass, made](Batch batch) {
+              if (!holds(pass->run)) return pass->end();
+              if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
+              if (batch->empty()) return publish(pass);
+              std::vector<QString> keys;
+              keys.reserve(batch->size());
+              for (const SyncRow& row : *batch) keys.push_back(row.key);
+              pass->transport->write(std::move(*batch))
+                  .then(this,
+                        [this, pass, made, keys = std::move(keys)](SyncResult<void> written) {
+                          if (!holds(pass->run)) return pass->end();
+                          if (!written) return failPass(pass, SyncFailure::of(written.error()));
+                          if (store_->archive().sync) {
+                            Archive next = store_->archive();
+                            bool removed = false;
+                            for (const QString& key : keys) {
+                              const SyncRegister* was = made->records.find(key);
+                              const SyncRegister* is = next.sync->records.find(key);
+                              // Edited again while the batch was written: it stays pending.
+                              const bool unchanged = (!was && !is) || (was && is && *was == *is);
+                              if (unchanged) removed = next.sync->pending.remove(key) || removed;
+                            }
+                            if (removed) store_->setArchive(std::move(next));
+                          }
+                          store_->saving()
+                              .flushAsync()
+                              .then(this,
+                                    [this, pass](bool saved) {
+                                      if (!saved || !holds(pass->run)) return pass->end();
+                                      publish(pass);
+                                    })
+                              .onCanceled(this, [pass] { pass->end(); });
+                        })
+                  .onCanceled(this, [pass] { pass->end(); });
+            })
+      .onCanceled(this, [pass] { pass->end(); });
+}
+
+void SyncController::publish(const std::shared_ptr<Pass>& pass) {
+  if (!holds(pass->run)) return pass->end();
+  const SyncTransportStatus status = pass->transport->status();
+  setConnected(status.connected);
+  setLastSyncedAt(status.lastSyncedAt);
+  if (status.connected && credential_ && history_) history_->reconcile(*credential_);
+  if (status.requiresSignIn) setRequiresSignIn(true);
+  setIssue(requiresSignIn_ ? std::optional<QString>(SyncServiceError::http(401).description()) : status.issue);
+
+  const std::optional<SyncReplica>& replica = store_->archive().sync;
+  QString text;
+  if (!reviewKeys_.empty()) {
+    const auto count = reviewKeys_.size();
+    text = QString::number(count) + (count == 1 ? QStringLiteral(" edit to review") : QStringLiteral(" edits to review"));
+  } else if (requiresSignIn_) {
+    text = QStringLiteral("Sign in to reconnect");
+  } else if (status.connected && status.hasSynced && !status.busy && status.pending == 0 && replica &&
+             replica->pending.empty()) {
+    text = QStringLiteral("Up to date");
+  } else if (!status.connected && !status.busy) {
+    text = QStringLiteral("Offline · saved on this computer");
+  } else {
+    text = QStringLiteral("Syncing…");
+  }
+  setStatus(text);
+  pass->end();
+}
+
+} // namespace velmora

@@ -1,0 +1,41 @@
+#pragma once
+// Authenticated JSON requests to the sync service, on the calling thread's
+// event loop (the network access manager given lives there). Each request
+// resolves once with the reply's body or its SyncServiceError; callers
+// decode the body as the record they expect (a reply that does not decode
+// counts as invalidResponse).
+
+#include "Velmora/sync/transport/SyncServiceError.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+#include <expected>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace velmora {
+
+class SyncService {
+public:
+  SyncService(QNetworkAccessManager& network, QUrl server, std::optional<QString> token)
+      : network_(network), server_(std::move(server)), token_(std::move(token)) {}
+
+  // A stored server text as a service address: http or https with a host.
+  static std::expected<QUrl, SyncServiceError> validatedServer(const QString& server);
+
+  // `path` relative to the service ("v1/account"), already percent-encoded;
+  // `method` "GET", "POST" or "DELETE".
+  QFuture<std::expected<QByteArray, SyncServiceError>> request(const QString& path, const QByteArray& method,
+                                                               const std::optional<QByteArray>& body = std::nullopt);
+
+private:
+  QNetworkAccessManager& network_;
+  QUrl server_;
+  std::optional<QString> token_;
+};
+
+} // namespace velmora

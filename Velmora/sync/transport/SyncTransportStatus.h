@@ -1,0 +1,24 @@
+#pragma once
+// The transport's view of delivery, cached so that reading it never waits.
+
+#include "core/foundation/Timestamp.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+struct SyncTransportStatus {
+  bool connected = false;      // the last exchange reached the service and succeeded
+  bool busy = false;           // an exchange is in flight
+  bool hasSynced = false;      // an exchange succeeded since connecting
+  bool requiresSignIn = false; // the service refused the token; nothing more is sent
+  qint64 pending = 0;          // rows written and not yet delivered
+  std::optional<QString> issue;
+  std::optional<Timestamp> lastSyncedAt;
+
+  friend bool operator==(const SyncTransportStatus&, const SyncTransportStatus&) = default;
+};
+
+} // namespace velmora

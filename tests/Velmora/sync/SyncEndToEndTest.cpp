@@ -1,0 +1,151 @@
+// Two headless stores bound to one account, syncing through the real
+// transport and the test service: edits travel, concurrent edits end as
+// one review key on both, every fault of the service ends with nothing
+// lost and "Up to date", and a row written just before the service died is
+// delivered after a restart.
+#include "SyncEngineFixture.h"
+
+#include "tests/support/SyncTestServer.h"
+
+#include "Velmora/sync/transport/SyncTransport.h"
+
+namespace velmora::testing {
+namespace {
+
+SyncController::TransportFactory quickTransports() {
+  return [](const QString& path, const QUrl& server, const QString& token, const QString& accountID) {
+    SyncTransportOptions options;
+    options.pollIntervalMs = 20;
+    options.backoffUnitMs = 10;
+    options.backoffCapMs = 80;
+    options.timeoutMs = 400;
+    return std::make_shared<SyncTransport>(path, server, token, accountID, options);
+  };
+}
+
+class SyncEndToEnd : public ::testing::Test {
+protected:
+  QCoreApplication& app = syncTestApplication();
+  SyncTestServer server;
+  SyncDevice a{syncedArchive(smallLibrary()), QStringLiteral("peerA")};
+  SyncDevice b{syncedArchive(smallLibrary()), QStringLiteral("peerB")};
+
+  bool connect(SyncDevice& device, SyncTestServer& to) {
+    SyncController& controller = device.makeController(quickTransports(), to.url());
+    // Passes run when the test asks.
+    const bool started = awaitResult(controller.start(syncEngineCredential(to.url()))).has_value();
+    controller.suspendForTermination();
+    return started;
+  }
+  // Ticks the devices until `done` holds; the clock passes the edit quiet time.
+  static bool syncUntil(std::initializer_list<SyncDevice*> devices, const std::function<bool()>& done) {
+    return runUntil([&] {
+      for (SyncDevice* device : devices) {
+        device->clock.advance(1);
+        device->tick();
+      }
+      return done();
+    });
+  }
+  static bool upToDate(SyncDevice& device) { return device.controller->status() == QStringLiteral("Up to date"); }
+};
+
+TEST_F(SyncEndToEnd, AnEditOnOneDeviceAppearsOnTheOther) {
+  ASSERT_TRUE(connect(a, server));
+  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
+
+  a.edit(QStringLiteral("B1"), QStringLiteral("Written on A"));
+  ASSERT_TRUE(a.save());
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return b.text(QStringLiteral("B1")) == QStringLiteral("Written on A"); }));
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
+  EXPECT_TRUE(a.controller->reviewKeys().empty());
+  EXPECT_TRUE(b.controller->reviewKeys().empty());
+  EXPECT_EQ(b.onDisk()->collection.blocks.find(QStringLiteral("B1"))->text, QStringLiteral("Written on A"));
+}
+
+TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
+  ASSERT_TRUE(connect(a, server));
+  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
+
+  b.controller->stop();
+  a.edit(QStringLiteral("B1"), QStringLiteral("A's words"));
+  b.edit(QStringLiteral("B1"), QStringLiteral("B's words"));
+  ASSERT_TRUE(a.save());
+  ASSERT_TRUE(b.save());
+  ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
+
+  ASSERT_TRUE(connect(b, server));
+  const std::vector<QString> review{QStringLiteral("block:B1")};
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] {
+    return a.controller->reviewKeys() == review && b.controller->reviewKeys() == review;
+  }));
+  EXPECT_EQ(a.controller->status(), QStringLiteral("1 edit to review"));
+  EXPECT_EQ(a.store->archive().sync->records.find(review[0])->versions.size(), 2u);
+  EXPECT_EQ(b.store->archive().sync->records.find(review[0])->versions.size(), 2u);
+}
+
+TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {
+  using Fault = SyncTestServer::Fault;
+  ASSERT_TRUE(connect(a, server));
+  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
+
+  const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
+      {"dropped", {Fault::drop}},        {"500", {Fault::status, 500}},     {"503", {Fault::status, 503}},
+      {"429", {Fault::status, 429}},     {"slow", {Fault::slow, 200, 150}}, {"hung", {Fault::hang}},
+      {"malformed", {Fault::malformed}}, {"replayed", {Fault::replayOld}},
+  };
+  int n = 0;
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    const QString text = QStringLiteral("edit %1").arg(++n);
+    const bool failing = fault.fault != Fault::slow && fault.fault != Fault::replayOld;
+    // A failing service keeps failing until the test has seen the status.
+    server.inject("v1/rows/exchange", fault, failing ? 1000 : 3);
+    a.edit(QStringLiteral("B1"), text);
+    ASSERT_TRUE(a.save());
+    if (failing) {
+      ASSERT_TRUE(syncUntil({&a, &b}, [&] {
+        const QString status = a.controller->status();
+        return status == QStringLiteral("Offline · saved on this computer") ||
+               status == QStringLiteral("Sync needs attention");
+      }));
+      EXPECT_TRUE(a.controller->issue().has_value());
+      EXPECT_EQ(a.text(QStringLiteral("B1")), text);
+      server.clearFaults();
+    }
+    ASSERT_TRUE(syncUntil({&a, &b}, [&] {
+      return b.text(QStringLiteral("B1")) == text && upToDate(a) && upToDate(b);
+    }));
+    EXPECT_EQ(a.text(QStringLiteral("B1")), text);
+    EXPECT_FALSE(a.controller->issue().has_value());
+    EXPECT_TRUE(a.controller->reviewKeys().empty()) << "a replayed state joins to nothing new";
+    server.clearFaults();
+  }
+}
+
+TEST_F(SyncEndToEnd, ARowWrittenJustBeforeTheServiceDiedIsDeliveredAfterARestart) {
+  auto dying = std::make_unique<SyncTestServer>();
+  ASSERT_TRUE(connect(a, *dying));
+  ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
+  dying->inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 1000);
+
+  a.edit(QStringLiteral("B2"), QStringLiteral("last words"));
+  ASSERT_TRUE(a.save());
+  // Handed to the transport: the library no longer holds it pending.
+  ASSERT_TRUE(syncUntil({&a}, [&] { return a.store->archive().sync->pending.empty(); }));
+  dying.reset();
+  a.controller.reset();
+
+  ASSERT_TRUE(connect(a, server));
+  ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
+  const auto held = server.rows();
+  const auto found = held.find(QStringLiteral("block:B2"));
+  ASSERT_NE(found, held.end());
+  EXPECT_TRUE(found->second.value.versions.back().value->contains(QStringLiteral("last words")));
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,274 @@
+// The transport against the test server: delivery both ways, each fault of
+// the server ending with nothing lost, the refused token, replays, the
+// restart after the server died, and the store's own rules.
+#include "SyncTestLoop.h"
+
+#include "tests/support/SyncTestServer.h"
+
+#include "Velmora/sync/transport/SyncHttp.h"
+#include "Velmora/sync/transport/SyncRowStore.h"
+#include "Velmora/sync/transport/SyncService.h"
+#include "Velmora/sync/transport/SyncTransport.h"
+
+#include "core/sync/SyncValueText.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+SyncRegister transportRegister(const QString& peer, std::int64_t counter, const QString& value) {
+  SyncVersion version{peer + QStringLiteral(":") + QString::number(counter), {{peer, counter}}, value};
+  return SyncRegister{{version}};
+}
+
+SyncRow transportRow(const QString& key, const SyncRegister& value) {
+  return {key, SyncProjection::encode(value).value()};
+}
+
+SyncTransportOptions quickOptions() {
+  SyncTransportOptions options;
+  options.pollIntervalMs = 20;
+  options.backoffUnitMs = 10;
+  options.backoffCapMs = 80;
+  options.timeoutMs = 400;
+  return options;
+}
+
+class SyncTransportFixture : public ::testing::Test {
+protected:
+
+  std::unique_ptr<SyncTransport> open(const QString& name, const QString& token = QStringLiteral("token-a"),
+                                      QUrl address = {}) {
+    return std::make_unique<SyncTransport>(dir.filePath(name), address.isEmpty() ? server.url() : address, token,
+                                           QStringLiteral("account"), quickOptions());
+  }
+  static bool delivered(const SyncTransport& transport) {
+    const SyncTransportStatus status = transport.status();
+    return status.connected && status.hasSynced && status.pending == 0 && !status.busy;
+  }
+  static std::optional<QString> stateOf(SyncTransport& transport, const QString& key) {
+    for (const SyncRow& row : awaitResult(transport.rows()).value_or(std::vector<SyncRow>{}))
+      if (row.key == key) return row.state;
+    return std::nullopt;
+  }
+
+  // First: the server's thread needs the application.
+  QCoreApplication& app = syncTestApplication();
+  QTemporaryDir dir;
+  SyncTestServer server;
+};
+
+TEST_F(SyncTransportFixture, ARowWrittenOnOneDeviceReachesAnother) {
+  auto a = open(QStringLiteral("a.sqlite"));
+  auto b = open(QStringLiteral("b.sqlite"));
+  ASSERT_TRUE(awaitResult(a->connect()));
+  ASSERT_TRUE(awaitResult(b->connect()));
+  const std::uint64_t before = *b->dataRevision();
+
+  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  ASSERT_TRUE(awaitResult(a->write({row})));
+  EXPECT_GE(a->status().pending, 0);
+  ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
+  ASSERT_TRUE(runUntil([&] { return *b->dataRevision() != before; }));
+  EXPECT_EQ(stateOf(*b, row.key), row.state);
+  EXPECT_EQ(awaitResult(b->keys()).value_or(std::vector<QString>{}), std::vector<QString>{row.key});
+
+  // Requests carry the token and never anything else.
+  for (const auto& request : server.requests())
+    EXPECT_TRUE(request.authorization == "Bearer token-a") << request.authorization.constData();
+}
+
+TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanwhile) {
+  using Fault = SyncTestServer::Fault;
+  const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
+      {"dropped connection", {Fault::drop}},
+      {"500", {Fault::status, 500}},
+      {"503", {Fault::status, 503}},
+      {"429", {Fault::status, 429}},
+      {"slow reply", {Fault::slow, 200, 150}},
+      {"hung reply", {Fault::hang}},
+      {"malformed JSON", {Fault::malformed}},
+  };
+  int n = 0;
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    server.inject("v1/rows/exchange", fault, 2);
+    auto transport = open(QStringLiteral("fault-%1.sqlite").arg(n));
+    const SyncRow row =
+        transportRow(QStringLiteral("block:F%1").arg(n), transportRegister(QStringLiteral("A"), 1, QStringLiteral("v")));
+    ASSERT_TRUE(awaitResult(transport->write({row})));
+    EXPECT_EQ(transport->status().pending, 1);
+    ASSERT_TRUE(awaitResult(transport->connect()));
+    if (fault.fault != Fault::slow) {
+      ASSERT_TRUE(runUntil([&] { return transport->status().issue.has_value(); }));
+      EXPECT_FALSE(transport->status().connected);
+      EXPECT_EQ(transport->status().pending, 1) << "nothing lost while failing";
+    }
+    ASSERT_TRUE(runUntil([&] { return delivered(*transport); }));
+    EXPECT_FALSE(transport->status().issue.has_value());
+    EXPECT_TRUE(server.rows().contains(row.key));
+    server.clearFaults();
+    ++n;
+  }
+}
+
+TEST_F(SyncTransportFixture, ARefusedTokenStopsEveryRequestUntilDisconnect) {
+  server.requireToken("good");
+  auto refused = open(QStringLiteral("refused.sqlite"), QStringLiteral("bad"));
+  auto accepted = open(QStringLiteral("accepted.sqlite"), QStringLiteral("good"));
+  ASSERT_TRUE(awaitResult(refused->connect()));
+  ASSERT_TRUE(runUntil([&] { return refused->status().requiresSignIn; }));
+  EXPECT_EQ(refused->status().issue, SyncServiceError::http(401).description());
+  auto refusedRequests = [&] {
+    const auto log = server.requests();
+    return std::count_if(log.begin(), log.end(), [](const auto& r) { return r.authorization == "Bearer bad"; });
+  };
+  const auto afterRefusal = refusedRequests();
+
+  // While another device exchanges several times, the refused one sends nothing.
+  ASSERT_TRUE(awaitResult(accepted->connect()));
+  ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") >= afterRefusal + 6; }));
+  ASSERT_TRUE(awaitResult(refused->write({transportRow(QStringLiteral("block:R"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("r")))})));
+  ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") >= afterRefusal + 10; }));
+  EXPECT_EQ(refusedRequests(), afterRefusal);
+  EXPECT_EQ(refused->status().pending, 1);
+}
+
+TEST_F(SyncTransportFixture, AReplayedOldStateJoinsToNothingNew) {
+  auto a = open(QStringLiteral("a.sqlite"));
+  ASSERT_TRUE(awaitResult(a->connect()));
+  const QString key = QStringLiteral("block:B1");
+  const SyncRegister first = transportRegister(QStringLiteral("A"), 1, QStringLiteral("one"));
+  SyncRegister second = transportRegister(QStringLiteral("A"), 2, QStringLiteral("two"));
+  ASSERT_TRUE(awaitResult(a->write({transportRow(key, first)})));
+  ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
+  ASSERT_TRUE(awaitResult(a->write({transportRow(key, second)})));
+  ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
+  const std::uint64_t revision = *a->dataRevision();
+
+  server.inject("v1/rows/exchange", {SyncTestServer::Fault::replayOld});
+  const int before = server.count("v1/rows/exchange");
+  ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") >= before + 3; }));
+  EXPECT_EQ(stateOf(*a, key), transportRow(key, second).state);
+  EXPECT_EQ(*a->dataRevision(), revision);
+}
+
+TEST_F(SyncTransportFixture, ARowWrittenJustBeforeTheServerDiedIsDeliveredAfterARestart) {
+  const SyncRow row = transportRow(QStringLiteral("block:Late"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("late")));
+  QUrl deadAddress;
+  {
+    auto dying = std::make_unique<SyncTestServer>();
+    deadAddress = dying->url();
+    dying->inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 100);
+    auto transport = open(QStringLiteral("late.sqlite"), QStringLiteral("token-a"), deadAddress);
+    ASSERT_TRUE(awaitResult(transport->connect()));
+    ASSERT_TRUE(awaitResult(transport->write({row})));
+    dying.reset();
+    transport->disconnect();
+    transport->close();
+  }
+  auto restarted = open(QStringLiteral("late.sqlite"));
+  ASSERT_TRUE(awaitResult(restarted->connect()));
+  ASSERT_TRUE(runUntil([&] { return delivered(*restarted); }));
+  ASSERT_TRUE(server.rows().contains(row.key));
+  EXPECT_EQ(SyncProjection::encode(server.rows().at(row.key).value).value(), row.state);
+}
+
+TEST_F(SyncTransportFixture, DisconnectReturnsAtOnceWithAHungServer) {
+  server.inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 100);
+  auto transport = open(QStringLiteral("hung.sqlite"));
+  ASSERT_TRUE(awaitResult(transport->connect()));
+  ASSERT_TRUE(runUntil([&] { return transport->status().busy; }));
+  transport->disconnect();
+  ASSERT_TRUE(runUntil([&] { return !transport->status().busy; }));
+  EXPECT_FALSE(transport->status().connected);
+  transport->close();
+  transport.reset();
+}
+
+TEST(SyncRowStoreRules, ADirtyRowKeepsItsVersionsAndDeliveryClearsOnlyWhatWasSent) {
+  QTemporaryDir dir;
+  SyncRowStore store;
+  ASSERT_TRUE(store.open(dir.filePath(QStringLiteral("rows.sqlite"))));
+  const QString key = QStringLiteral("block:B1");
+  const SyncRegister local = transportRegister(QStringLiteral("A"), 2, QStringLiteral("local"));
+  const SyncRegister older = transportRegister(QStringLiteral("A"), 1, QStringLiteral("old"));
+  ASSERT_TRUE(store.write({transportRow(key, local)}));
+  auto sent = store.dirty(10);
+  ASSERT_TRUE(sent && sent->size() == 1);
+
+  // An older server state changes nothing; the row stays dirty.
+  EXPECT_EQ(store.receive({transportRow(key, older)}, QStringLiteral("5")), false);
+  EXPECT_EQ(store.cursor(), QStringLiteral("5"));
+  EXPECT_EQ(store.pendingCount(), 1);
+
+  // Written again after it was sent: delivery of the old sending keeps it dirty.
+  const SyncRegister newer = transportRegister(QStringLiteral("A"), 3, QStringLiteral("newer"));
+  ASSERT_TRUE(store.write({transportRow(key, newer)}));
+  ASSERT_TRUE(store.delivered(*sent));
+  EXPECT_EQ(store.pendingCount(), 1);
+  auto again = store.dirty(10);
+  ASSERT_TRUE(again && again->size() == 1);
+  EXPECT_EQ(again->front().row.state, transportRow(key, newer).state);
+  ASSERT_TRUE(store.delivered(*again));
+  EXPECT_EQ(store.pendingCount(), 0);
+
+  // A concurrent version from elsewhere joins beside the local one.
+  const SyncRegister other = transportRegister(QStringLiteral("B"), 1, QStringLiteral("theirs"));
+  EXPECT_EQ(store.receive({transportRow(key, other)}, QStringLiteral("6")), true);
+  auto rows = store.rows();
+  ASSERT_TRUE(rows && rows->size() == 1);
+  EXPECT_EQ(SyncProjection::decode<SyncRegister>(rows->front().state)->versions.size(), 2u);
+}
+
+TEST(SyncServiceRequests, ADeviceIdIsOneEscapedPathSegment) {
+  syncTestApplication();
+  SyncTestServer server;
+  QNetworkAccessManager network;
+  SyncService service(network, server.url(), QStringLiteral("token"));
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {QStringLiteral("D1"), "v1/devices/D1"},
+      {QStringLiteral("../account"), "v1/devices/..%2Faccount"},
+      {QStringLiteral("a?b#c"), "v1/devices/a%3Fb%23c"},
+      {QStringLiteral("x/y"), "v1/devices/x%2Fy"},
+  };
+  // A path step alone cannot be one segment: no request is made for it.
+  for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")})
+    EXPECT_FALSE(SyncHttp::devicePath(id).has_value()) << id.toStdString();
+  for (const auto& [id, expected] : cases) {
+    SCOPED_TRACE(id.toStdString());
+    auto result = awaitResult(service.request(*SyncHttp::devicePath(id), "DELETE"));
+    EXPECT_TRUE(result.has_value());
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().path, expected);
+    EXPECT_EQ(server.requests().back().method, "DELETE");
+  }
+}
+
+TEST(SyncServiceRequests, StatusesAndUnreadableRepliesBecomeTheirErrors) {
+  syncTestApplication();
+  SyncTestServer server;
+  QNetworkAccessManager network;
+  SyncService service(network, server.url(), std::nullopt);
+  server.inject("v1/account", {SyncTestServer::Fault::status, 403});
+  auto refused = awaitResult(service.request(QStringLiteral("v1/account"), "GET"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().requiresSignIn());
+  auto missing = awaitResult(service.request(QStringLiteral("v1/nothing"), "GET"));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error().isHttp(404));
+  // The network layer may resend an idempotent request once on a dropped connection.
+  server.inject("v1/account", {SyncTestServer::Fault::drop}, 2);
+  auto dropped = awaitResult(service.request(QStringLiteral("v1/account"), "GET"));
+  ASSERT_FALSE(dropped.has_value());
+  EXPECT_EQ(dropped.error().kind, SyncServiceError::Kind::network);
+  EXPECT_FALSE(SyncService::validatedServer(QStringLiteral("ftp://example.com")).has_value());
+  EXPECT_TRUE(SyncService::validatedServer(QStringLiteral(" https://sync.example ")).has_value());
+}
+
+} // namespace
+} // namespace velmora::testing
