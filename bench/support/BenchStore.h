@@ -3,13 +3,17 @@
 // a folder, as the application opens it, and neighbours that note when an
 // immediate save takes its snapshot and when it has written.
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/OpenEditors.h"
 #include "Velmora/store/StoreSeams.h"
 
 #include "core/storage/LibraryDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +67,39 @@ public:
 
 private:
   MarkingBackups backups_;
+};
+
+// A store on manual time over a library in a temporary folder, whose
+// neighbours mark when an immediate save takes its snapshot and when it has
+// written. A benchmark's fixture derives from it and calls open().
+struct MarkedBenchStore {
+  QTemporaryDir dir;
+  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  ManualClock clock{Timestamp{800000000}};
+  ManualDelayedCalls delays{&clock};
+  SaveMarks marks;
+  MarkingNeighbours neighbours{marks};
+  MarkingEditor editor{marks};
+  std::unique_ptr<LibraryDisk> disk;
+  std::unique_ptr<AppStore> store;
+
+  MarkedBenchStore() = default;
+  MarkedBenchStore(const MarkedBenchStore&) = delete;
+  MarkedBenchStore& operator=(const MarkedBenchStore&) = delete;
+
+  // Opens the store over `archive` with a fresh activity ledger.
+  void open(Archive archive) {
+    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
+    disk = std::make_unique<LibraryDisk>();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
+    store->editors().add(&editor);
+  }
+
+  ~MarkedBenchStore() {
+    if (store) store->editors().remove(&editor);
+    store.reset();
+    QCoreApplication::processEvents();
+  }
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 //   after a change, when none is cached;
 // - duplicating 200 selected blocks, command to persisted step;
 // - moving 200 blocks into another thought, command to persisted step.
+#include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/editor/BlockActions.h"
 #include "Velmora/editor/BlockEditor.h"
@@ -96,16 +97,6 @@ struct Fixture {
   }
 };
 
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
-
 // Scrolls through the middle of the thought a wheel step (120 points) at a
 // time, wrapping around, and paints the viewport at each step.
 void scrollAndPaint(benchmark::State& state, Fixture& f, double top, double bottom) {
@@ -129,7 +120,7 @@ void scrollAndPaint(benchmark::State& state, Fixture& f, double top, double bott
 
 // One frame of scrolling with 500 blocks selected as blocks.
 void BM_PaintScrollingOverASelection(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const std::vector<QString> selected = f.middleIDs(500);
   f.coordinator().selectWritingBlocks(selected);
   Fixture::settle();
@@ -143,7 +134,7 @@ BENCHMARK(BM_PaintScrollingOverASelection)->UseManualTime()->Unit(benchmark::kMi
 
 // The same frames with nothing selected: Qt's layout and text painting alone.
 void BM_PaintScrollingWithoutASelection(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const std::vector<QString> region = f.middleIDs(500);
   f.coordinator().setSelectedRange({0, 0});
   Fixture::settle();
@@ -153,7 +144,7 @@ BENCHMARK(BM_PaintScrollingWithoutASelection)->UseManualTime()->Unit(benchmark::
 
 // The block under a point, the frames cached.
 void BM_BlockAtAPoint(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const double height = f.view()->document()->size().height();
   f.view()->blockAt({10, 0});
   double y = 0;
@@ -169,7 +160,7 @@ BENCHMARK(BM_BlockAtAPoint)->Unit(benchmark::kMicrosecond);
 
 // The first look-up after a change, when no frame is cached.
 void BM_BlockAtAPointAfterAChange(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   for (auto _ : state) {
     f.coordinator().clearGeometryCaches();
     benchmark::DoNotOptimize(f.view()->blockAt({10, 100}));
@@ -178,7 +169,7 @@ void BM_BlockAtAPointAfterAChange(benchmark::State& state) {
 BENCHMARK(BM_BlockAtAPointAfterAChange)->Unit(benchmark::kMicrosecond);
 
 void BM_Duplicate200Blocks(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const std::vector<QString> ids = f.middleIDs(200);
   for (auto _ : state) {
     state.PauseTiming();
@@ -199,7 +190,7 @@ void BM_Duplicate200Blocks(benchmark::State& state) {
 BENCHMARK(BM_Duplicate200Blocks)->Unit(benchmark::kMillisecond);
 
 void BM_Move200BlocksToAnotherThought(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const std::vector<QString> ids = f.middleIDs(200);
   const QString target = generatedThoughtID(1);
   for (auto _ : state) {
@@ -223,7 +214,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -4,6 +4,7 @@
 // - the snapshot of the state and every rule of the application's own items;
 // - the whole pass of the menu bar, its actions' enabling and titles
 //   included.
+#include "bench/support/SharedFixture.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MenuCommands.h"
 #include "Velmora/shell/MenuTable.h"
@@ -86,18 +87,8 @@ struct Fixture {
   }
 };
 
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
-
 void BM_ValidateEveryOwnItem(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   std::vector<MenuCommand> commands;
   for (const MenuSpec& menu : mainMenuTable(true))
     for (const MenuItemSpec& item : menu.items)
@@ -116,7 +107,7 @@ void BM_ValidateEveryOwnItem(benchmark::State& state) {
 BENCHMARK(BM_ValidateEveryOwnItem)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuBarValidation(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   for (auto _ : state) f.menu->validate();
 }
 BENCHMARK(BM_MenuBarValidation)->Unit(benchmark::kMicrosecond);
@@ -129,7 +120,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,7 @@
 //   each, a quarter of them naming it (budget 20 ms). The immediate write is
 //   excluded: the time between the save's snapshot and its hand-over to the
 //   backups is taken out.
+#include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -32,16 +33,7 @@ using Steady = std::chrono::steady_clock;
 
 const QString kDeleted = QStringLiteral("BENCH-DELETED");
 
-struct Fixture {
-  QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
-  ManualClock clock{Timestamp{800000000}};
-  ManualDelayedCalls delays{&clock};
-  SaveMarks marks;
-  MarkingNeighbours neighbours{marks};
-  MarkingEditor editor{marks};
-  std::unique_ptr<LibraryDisk> disk;
-  std::unique_ptr<AppStore> store;
+struct Fixture : MarkedBenchStore {
   QString trashed;
   ContentRef selected;
 
@@ -57,31 +49,12 @@ struct Fixture {
     }
     if (trashed.isEmpty()) std::abort();
     archive.session = AppSession{selected, trashed, true};
-    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    disk = std::make_unique<LibraryDisk>();
-    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
-    store->editors().add(&editor);
-  }
-
-  ~Fixture() {
-    store->editors().remove(&editor);
-    store.reset();
-    QCoreApplication::processEvents();
+    open(std::move(archive));
   }
 };
 
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
-
 void BM_TrashOpenWorkspace(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   for (auto _ : state) {
     f.clock.advance(2);
     f.store->selectCard(f.selected);
@@ -124,7 +97,7 @@ Archive::Histories crowdedHistories(const Collection& library) {
 }
 
 void BM_PermanentlyDeleteWorkspace(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const Archive::Histories histories = crowdedHistories(f.store->archive().collection);
   std::chrono::nanoseconds flushes{0};
   for (auto _ : state) {
@@ -158,7 +131,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 //   re-check included, the immediate write taken out (30 ms);
 // - moving the 200-block first thought to the Trash, confirmation and
 //   re-check included (5 ms).
+#include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -68,47 +69,18 @@ Collection libraryWithFullTrash() {
   return library;
 }
 
-struct Fixture {
-  QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
-  ManualClock clock{Timestamp{800000000}};
-  ManualDelayedCalls delays{&clock};
-  SaveMarks marks;
-  MarkingNeighbours neighbours{marks};
-  MarkingEditor editor{marks};
+struct Fixture : MarkedBenchStore {
   Confirming confirming;
-  std::unique_ptr<LibraryDisk> disk;
-  std::unique_ptr<AppStore> store;
 
   Fixture() {
     Archive archive;
     archive.collection = libraryWithFullTrash();
     archive.session = AppSession{std::nullopt, std::nullopt, false};
-    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    disk = std::make_unique<LibraryDisk>();
-    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
-    store->editors().add(&editor);
-  }
-
-  ~Fixture() {
-    store->editors().remove(&editor);
-    store.reset();
-    QCoreApplication::processEvents();
+    open(std::move(archive));
   }
 };
-
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
-
 void BM_GatherTrashItems(benchmark::State& state) {
-  const Collection& library = fixture().store->archive().collection;
+  const Collection& library = benchFixture<Fixture>().store->archive().collection;
   std::size_t rows = 0;
   for (auto _ : state) {
     const std::vector<TrashItem> items = gatherTrashItems(library, kDates);
@@ -122,7 +94,7 @@ BENCHMARK(BM_GatherTrashItems)->Unit(benchmark::kMillisecond);
 // A redraw of the page reads the session's rows; with the library unchanged
 // they come from its cache.
 void BM_TrashPageRedraw(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   TrashSession session(*f.store, f.confirming, kDates);
   session.setActive(true);
   const int gathered = session.gatherings();
@@ -133,7 +105,7 @@ void BM_TrashPageRedraw(benchmark::State& state) {
 BENCHMARK(BM_TrashPageRedraw)->Unit(benchmark::kMicrosecond);
 
 void BM_DestinationContexts(benchmark::State& state) {
-  const Collection& library = fixture().store->archive().collection;
+  const Collection& library = benchFixture<Fixture>().store->archive().collection;
   std::size_t labelled = 0;
   for (auto _ : state) {
     const DestinationContexts contexts = DestinationContexts::build(library, false, kDates);
@@ -145,7 +117,7 @@ void BM_DestinationContexts(benchmark::State& state) {
 BENCHMARK(BM_DestinationContexts)->Unit(benchmark::kMillisecond);
 
 void BM_PermanentlyDeleteThought(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   std::chrono::nanoseconds flushes{0};
   int index = 1;
   for (auto _ : state) {
@@ -179,7 +151,7 @@ void BM_PermanentlyDeleteThought(benchmark::State& state) {
 BENCHMARK(BM_PermanentlyDeleteThought)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TrashLongThought(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = benchFixture<Fixture>();
   const ContentRef thought = ContentRef::thought(generatedThoughtID(0));
   for (auto _ : state) {
     f.clock.advance(2);
@@ -205,7 +177,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }
