@@ -142,6 +142,9 @@ TEST_F(ImportSheetAtWork, FromChoosingAnExportToOpeningTheNewWorkspace) {
   EXPECT_EQ(review->files()->text(), QStringLiteral("· 3 files"));
   EXPECT_EQ(review->newSelected()->text(), QStringLiteral("12 new selected"));
   EXPECT_EQ(sheet->rightButton()->text(), QStringLiteral("Import 12 pages"));
+  // The footer and selection buttons are as wide as the texts they show.
+  for (ControlButton* button : {sheet->rightButton(), review->selectButton(), review->deselectButton()})
+    EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
   EXPECT_EQ(review->selectButton()->text(), QStringLiteral("Select all"));
   EXPECT_FALSE(review->selectButton()->isEnabled()) << "everything is chosen already";
   EXPECT_EQ(review->detailsToggle()->text(), QStringLiteral("What changes during import"));
