@@ -56,8 +56,9 @@ CopiedPlan copyAttachments(const std::shared_ptr<const NotionImportPlan>& plan, 
 NotionImportController::NotionImportController(NotionImportControllerSetup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)) {
   if (setup_.stagingBase.isEmpty()) setup_.stagingBase = notionStaging::defaultBase();
-  // Batches a crashed run left behind; queued before any preparation, so a
-  // new batch is never among them.
+  // Batches a crashed run left behind; queued before any preparation, so
+  // this controller's claim is never among them, and claims other sheets
+  // hold stay.
   worker_.post([root = QDir(setup_.stagingBase).filePath(notionStaging::kFolderName)] {
     notionStaging::removeLeftoverBatches(root);
   });
@@ -98,7 +99,7 @@ void NotionImportController::prepare(const QString& source) {
   // `this` outlives the task: the destructor joins the worker before the
   // object goes, and calls queued to a destroyed object are dropped.
   worker_.post([this, flag, source, base = setup_.stagingBase, conversion = setup_.conversion,
-                observe = setup_.observeProgress] {
+                observe = setup_.observeProgress, claim = claim_] {
     auto prepared = std::make_shared<Prepared>();
     auto deliver = [this, flag, prepared] {
       QMetaObject::invokeMethod(this, [this, flag, prepared] { finishPreparation(flag, prepared); },
@@ -108,7 +109,8 @@ void NotionImportController::prepare(const QString& source) {
       prepared->outcome = std::unexpected(NotionImportCancelled{});
       return deliver();
     }
-    const NotionOutcome<QString> root = notionStaging::stagingRoot(base);
+    NotionOutcome<QString> root = notionStaging::stagingRoot(base);
+    if (root) root = claim->take(*root);
     if (!root) {
       prepared->outcome = std::unexpected(root.error());
       return deliver();
@@ -187,12 +189,14 @@ void NotionImportController::commit(AppStore& store) {
     if (self) self->finishCommit(std::unexpected(failure));
   };
   // One turn of the event loop first, so the sheet shows itself busy.
-  QTimer::singleShot(0, &store, [self, target, work, attachments, fail, plan = plan_, selected = selected_] {
+  // The claim goes with it, so no sweep removes the batch before it moved.
+  QTimer::singleShot(0, &store, [self, target, work, attachments, fail, plan = plan_, selected = selected_,
+                                 claim = claim_] {
     runOnQueue(work.queue, [plan, selected, attachments] { return copyAttachments(plan, selected, attachments); })
-        .then(target.data(), [self, target, work, fail, selected](CopiedPlan copied) {
+        .then(target.data(), [self, target, work, fail, selected, claim](CopiedPlan copied) {
           if (!copied) return fail(copied.error());
           importNotion(*target, work, std::move(*copied), selected)
-              .then(target.data(), [self](NotionCommitOutcome outcome) {
+              .then(target.data(), [self, claim](NotionCommitOutcome outcome) {
                 if (self) self->finishCommit(std::move(outcome));
               });
         });

@@ -31,11 +31,14 @@
 //   gives "Nothing was added. " + its sentence and keeps the review. The
 //   commit runs to its end even when the controller goes first.
 //
-// Construction removes batches a crashed run left in the staging root;
-// destruction sets the flag and waits for the worker, which stops at its
-// next poll and removes its own batch.
+// Batches live in this controller's claimed folder of the staging root
+// (NotionImportStaging.h). Construction removes what no live claim holds
+// (a crashed run's batches); destruction sets the flag and waits for the
+// worker, which stops at its next poll and removes its own batch; the claim
+// goes once a running commit no longer needs it.
 
 #include "Velmora/import/NotionImportCommit.h"
+#include "Velmora/import/NotionImportStaging.h"
 
 #include "core/import/NotionPageConversion.h"
 #include "core/storage/TaskQueue.h"
@@ -142,6 +145,9 @@ private:
   std::optional<NotionImportResult> result_;
   bool committing_ = false;
   std::shared_ptr<ImportCancellation> cancellation_ = std::make_shared<ImportCancellation>();
+  // This controller's folder in the staging root; taken by the first
+  // preparation, shared with a running commit.
+  std::shared_ptr<notionStaging::StagingClaim> claim_ = std::make_shared<notionStaging::StagingClaim>();
   // Preparations and batch removals, in order; declared last so it is
   // joined before anything it reports to goes.
   TaskQueue worker_{1};

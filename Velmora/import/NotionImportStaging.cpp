@@ -3,12 +3,28 @@
 #include "core/import/ImportFiles.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::notionStaging {
+
+namespace {
+
+// A lock no live process holds is taken (and so stale); the caller then
+// owns it. A lock held by a running sheet, here or in another process, is not.
+std::unique_ptr<QLockFile> takeIfAbandoned(const QString& path) {
+  auto probe = std::make_unique<QLockFile>(path);
+  // Only a dead owner makes a lock stale, never its age: a review may last.
+  probe->setStaleLockTime(0);
+  if (!probe->tryLock(0)) return nullptr;
+  return probe;
+}
+
+} // namespace
 
 QString defaultBase() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
 
@@ -28,8 +44,43 @@ NotionOutcome<QString> stagingRoot(const QString& base) {
 void removeLeftoverBatches(const QString& root) {
   const QDir folder(root);
   if (!folder.exists()) return;
-  for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+  const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    if (name.endsWith(kLockSuffix)) continue;
+    const QString lockPath = folder.filePath(name + kLockSuffix);
+    std::unique_ptr<QLockFile> abandoned;
+    if (QFileInfo::exists(lockPath)) {
+      abandoned = takeIfAbandoned(lockPath);
+      if (!abandoned) continue;
+    }
     (void)ImportFiles::removeTree(folder.filePath(name));
+  }
+  // Locks whose folder is gone (or was never made) and whose owner is dead.
+  for (const QString& name : names)
+    if (name.endsWith(kLockSuffix) && !QFileInfo::exists(folder.filePath(name.chopped(kLockSuffix.size()))))
+      (void)takeIfAbandoned(folder.filePath(name));
+}
+
+StagingClaim::StagingClaim() : id_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
+
+StagingClaim::~StagingClaim() {
+  if (!lock_) return;
+  // Batches still inside were removed or moved by now, or belong to a sweep.
+  (void)QDir().rmdir(folder_);
+  lock_->unlock();
+}
+
+NotionOutcome<QString> StagingClaim::take(const QString& root) {
+  if (lock_) return folder_;
+  const QString folder = QDir(root).filePath(id_);
+  auto lock = std::make_unique<QLockFile>(folder + kLockSuffix);
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return std::unexpected(NotionImportError::message(kUnsafeRoot.arg(root)));
+  // The lock comes first, so a sweep never sees this folder unclaimed.
+  if (auto made = ImportFiles::makeFolders(folder, 0700); !made) return std::unexpected(made.error());
+  lock_ = std::move(lock);
+  folder_ = folder;
+  return folder_;
 }
 
 } // namespace velmora::notionStaging

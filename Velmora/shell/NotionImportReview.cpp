@@ -420,6 +420,9 @@ void NotionImportReview::refresh() {
   const bool filtered = !model_->filter().isEmpty();
   select_->setText(filtered ? QStringLiteral("Select matches") : QStringLiteral("Select all"));
   deselect_->setText(filtered ? QStringLiteral("Deselect matches") : QStringLiteral("Deselect all"));
+  // Made with no text: each takes the size of the text it now shows.
+  select_->setFixedSize(select_->sizeHint());
+  deselect_->setFixedSize(deselect_->sizeHint());
   select_->updateGeometry();
   deselect_->updateGeometry();
   bool anyChosen = false;

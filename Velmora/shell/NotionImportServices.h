@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QDBusConnection;
 class QWidget;
 
 namespace velmora {
@@ -34,8 +35,10 @@ struct NotionImportServices {
 // label, "Review export", ZIP files or all files; a folder may be chosen too.
 std::unique_ptr<ExportPicker> fileDialogExportPicker(QWidget* parent);
 
-// org.freedesktop.FileManager1.ShowItems on the session bus, asynchronously;
-// without that service the containing folder opens through QDesktopServices.
+// org.freedesktop.FileManager1.ShowItems on the session bus (or `bus`),
+// asynchronously; without that service the containing folder opens through
+// QDesktopServices.
 void revealInFileManager(const QString& path);
+void revealInFileManagerOn(const QString& path, const QDBusConnection& bus);
 
 } // namespace velmora

@@ -342,7 +342,8 @@ void NotionImportSheet::follow() {
   }
   right_->setVisible(rightShown);
   right_->setEnabled(rightEnabled);
-  right_->updateGeometry();
+  // Made with no text: the button takes the size of the text it now shows.
+  right_->setFixedSize(right_->sizeHint());
 
   // While committing nothing can be pressed and the sheet can't be closed.
   phases_->setEnabled(!c.committing());

@@ -254,6 +254,9 @@ SearchContentRevision AppStore::searchContentRevision(SearchScope scope) const {
 void AppStore::updateInterface(const std::function<void(InterfaceState&)>& change) {
   InterfaceState next = interface_;
   change(next);
+  // The import sheet lives on the settings screen: however that closes, the
+  // request goes with it, or the sheet would come back with the next settings.
+  if (interface_.showSettings && !next.showSettings) next.showNotionImport = false;
   if (next == interface_) return;
   const InterfaceState before = std::exchange(interface_, std::move(next));
   const InterfaceChanges changes = interfaceChanges(before, interface_);

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -56,8 +58,12 @@ struct ControllerSpies {
   EmissionCount plan, progress, error, selected, result, committing;
 };
 
+// The batches in every claimed folder of the staging root.
 QStringList batchesIn(const QString& root) {
-  return QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  QStringList batches;
+  for (const QFileInfo& claim : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    batches << QDir(claim.filePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  return batches;
 }
 
 class NotionImportSheetController : public ::testing::Test {
@@ -115,7 +121,7 @@ TEST_F(NotionImportSheetController, ChoosingReviewingAndCommittingPublishEachSte
   EXPECT_EQ(plan.pages.size(), 12u);
   EXPECT_EQ(c.selected().size(), 12);
   EXPECT_FALSE(c.progress());
-  EXPECT_EQ(QFileInfo(plan.folder).absolutePath(), root());
+  EXPECT_EQ(QFileInfo(QFileInfo(plan.folder).absolutePath()).absolutePath(), root()) << "in the controller's claim";
   EXPECT_EQ(spies->plan.count(), 1);
   EXPECT_EQ(spies->selected.count(), 1);
   EXPECT_EQ(spies->error.count(), 0);
@@ -347,6 +353,55 @@ TEST_F(NotionImportSheetController, BatchesACrashLeftAreRemovedWhenTheSheetOpens
   NotionImportController& c = make();
   c.finishFileWork();
   EXPECT_TRUE(batchesIn(root()).isEmpty());
+}
+
+// Two sheets at once (two instances on two libraries share the cache
+// folder): opening one sweeps only what no live claim holds, and a commit
+// that outlives its sheet keeps its batch from the sweep until it moved.
+TEST_F(NotionImportSheetController, ASweepLeavesBatchesOtherSheetsStillHold) {
+  // A crash's leftovers: an unclaimed batch, and a claim whose owner died.
+  ASSERT_TRUE(QDir().mkpath(root() + "/0E984725-C51C-4BF4-9960-000000000001/files"));
+  ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcess ended;
+  ended.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(ended.waitForStarted());
+  const qint64 deadOwner = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished());
+  const QString deadClaim = root() + "/5B0C5C5E-0000-4000-8000-000000000001";
+  ASSERT_TRUE(QDir().mkpath(deadClaim + "/0E984725-C51C-4BF4-9960-000000000002"));
+  QFile deadLock(deadClaim + notionStaging::kLockSuffix);
+  ASSERT_TRUE(deadLock.open(QIODevice::WriteOnly));
+  deadLock.write(QByteArray::number(deadOwner) + "\nvelmora\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  deadLock.close();
+
+  NotionImportController& first = make();
+  first.prepare(exportZip(3));
+  ASSERT_TRUE(awaitPlan()) << first.error().value_or(QString()).toStdString();
+  const QString batch = first.plan()->folder;
+  const std::size_t pages = first.plan()->pages.size();
+  EXPECT_EQ(batchesIn(root()), QStringList{first.plan()->id}) << "the leftovers went";
+  EXPECT_FALSE(QFileInfo::exists(deadClaim + notionStaging::kLockSuffix));
+
+  // A second sheet opening while the first reviews.
+  auto second = std::make_unique<NotionImportController>(
+      NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
+  second->finishFileWork();
+  EXPECT_TRUE(QFileInfo::exists(batch)) << "the first sheet's batch stays";
+
+  // The first sheet goes while its commit starts; a sheet opening then
+  // leaves the batch to the commit, which adds the pages.
+  first.commit(*store);
+  ASSERT_TRUE(first.committing());
+  controller.reset();
+  second = std::make_unique<NotionImportController>(
+      NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
+  second->finishFileWork();
+  ASSERT_TRUE(waitUntil(
+      [&] { return store->archive().collection.thoughts.size() == static_cast<qsizetype>(1 + pages); }));
+  EXPECT_FALSE(QFileInfo::exists(batch)) << "moved to the kept imports";
+  ASSERT_TRUE(waitUntil([&] { return batchesIn(root()).isEmpty() && QDir(root()).isEmpty(); }))
+      << "the claim went with the commit";
+  second.reset();
 }
 
 } // namespace
