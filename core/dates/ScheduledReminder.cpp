@@ -3,6 +3,7 @@
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -41,6 +42,12 @@ public:
     });
     std::sort(thoughts.begin(), thoughts.end(), [](const Thought* a, const Thought* b) { return a->id < b->id; });
     for (const Thought* thought : thoughts) {
+      // Made once per thought, and only when one of its chips is collected.
+      std::optional<QString> title;
+      const auto titleOnce = [&] {
+        if (!title) title = thoughtTitle(*thought);
+        return *title;
+      };
       for (const QString& blockID : thought->blocks) {
         if (library_.trashBlocks.find(blockID)) continue;
         const Block* block = library_.blocks.find(blockID);
@@ -48,7 +55,7 @@ public:
         forEachUnit(*block, [&](const QString& text, const std::vector<TextMark>& marks) {
           for (const TextMark& mark : marks)
             if (const DateMention* chip = chipOf(mark, text); chip && qualifies(*chip))
-              add(*chip, blockID, thought->id, [&] { return thoughtTitle(*thought); }, *block);
+              add(*chip, blockID, thought->id, titleOnce, *block);
         });
       }
     }
@@ -60,7 +67,12 @@ public:
       if (!isAvailable(library_, ContentRef::block(blockID))) return;
       const Thought* owner = source(library_, ContentRef::block(blockID));
       const QString ownerID = owner ? owner->id : QString();
-      const auto title = [&] { return taskTitle(owner); };
+      const auto title = [&] {
+        const QString key = owner ? owner->id : QString();
+        auto found = taskTitles_.constFind(key);
+        if (found == taskTitles_.constEnd()) found = taskTitles_.insert(key, taskTitle(owner));
+        return *found;
+      };
       if (const auto& reminder = block.task->reminder; reminder && qualifies(*reminder))
         add(*reminder, blockID, ownerID, title, block);
       if (!block.task->standalone) return;
@@ -120,6 +132,7 @@ private:
   const Collection& library_;
   Timestamp after_;
   QSet<QString> seen_;
+  QHash<QString, QString> taskTitles_;
   std::vector<ScheduledReminder> reminders_;
 };
 
