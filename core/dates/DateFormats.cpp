@@ -25,10 +25,11 @@ QString resolvedZone(const QString& zoneID, const QString& fallbackZoneID) {
   return {};
 }
 
-icu::DateFormat* cachedFormat(const QString& localeName, icu::DateFormat::EStyle dateStyle,
+icu::DateFormat* cachedFormat(const QLocale& locale, icu::DateFormat::EStyle dateStyle,
                               icu::DateFormat::EStyle timeStyle, const QString& zoneID) {
+  // Keyed by the locale itself: naming it costs an allocation per label.
   struct Entry {
-    QString localeName;
+    QLocale locale;
     icu::DateFormat::EStyle dateStyle;
     icu::DateFormat::EStyle timeStyle;
     QString zoneID;
@@ -37,18 +38,18 @@ icu::DateFormat* cachedFormat(const QString& localeName, icu::DateFormat::EStyle
   thread_local std::vector<Entry> cache;
   for (std::size_t i = 0; i < cache.size(); ++i) {
     const Entry& e = cache[i];
-    if (e.dateStyle == dateStyle && e.timeStyle == timeStyle && e.localeName == localeName && e.zoneID == zoneID) {
+    if (e.dateStyle == dateStyle && e.timeStyle == timeStyle && e.locale == locale && e.zoneID == zoneID) {
       if (i > 0) std::swap(cache[i], cache[0]);
       return cache[0].format.get();
     }
   }
-  const icu::Locale icuLocale(localeName.toLatin1().constData());
+  const icu::Locale icuLocale(locale.name().toLatin1().constData());
   std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, icuLocale));
   if (!format) return nullptr;
   format->adoptTimeZone(icuzones::zoneNamed(zoneID).release());
   constexpr std::size_t kCapacity = 12;
   if (cache.size() == kCapacity) cache.pop_back();
-  cache.insert(cache.begin(), Entry{localeName, dateStyle, timeStyle, zoneID, std::move(format)});
+  cache.insert(cache.begin(), Entry{locale, dateStyle, timeStyle, zoneID, std::move(format)});
   return cache.front().format.get();
 }
 
@@ -80,29 +81,28 @@ bool isKnownZone(const QString& zoneID) {
 
 QString mediumDateText(Timestamp moment, const QLocale& locale, const QString& zoneID, bool withTime,
                        const QString& fallbackZoneID) {
-  return formatted(moment, cachedFormat(locale.name(), icu::DateFormat::kMedium,
+  return formatted(moment, cachedFormat(locale, icu::DateFormat::kMedium,
                                         withTime ? icu::DateFormat::kShort : icu::DateFormat::kNone,
                                         resolvedZone(zoneID, fallbackZoneID)));
 }
 
 QString shortTimeText(Timestamp moment, const QLocale& locale, const QString& zoneID, const QString& fallbackZoneID) {
-  return formatted(moment, cachedFormat(locale.name(), icu::DateFormat::kNone, icu::DateFormat::kShort,
+  return formatted(moment, cachedFormat(locale, icu::DateFormat::kNone, icu::DateFormat::kShort,
                                         resolvedZone(zoneID, fallbackZoneID)));
 }
 
 QString relativeDayWord(int days, const QLocale& locale) {
   if (days < -1 || days > 1) return {};
   struct Words {
-    QString localeName;
+    QLocale locale;
     std::array<QString, 3> words;
   };
   thread_local std::vector<Words> cache;
-  const QString name = locale.name();
   for (const Words& w : cache)
-    if (w.localeName == name) return w.words[static_cast<std::size_t>(days + 1)];
+    if (w.locale == locale) return w.words[static_cast<std::size_t>(days + 1)];
 
-  Words made{name, {}};
-  const icu::Locale icuLocale(name.toLatin1().constData());
+  Words made{locale, {}};
+  const icu::Locale icuLocale(locale.name().toLatin1().constData());
   UErrorCode status = U_ZERO_ERROR;
   icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
   const UDateDirection directions[] = {UDAT_DIRECTION_LAST, UDAT_DIRECTION_THIS, UDAT_DIRECTION_NEXT};

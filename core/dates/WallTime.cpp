@@ -17,19 +17,20 @@ namespace {
 icu::Calendar* calendarAt(const DateCalendar& calendar, double unixSeconds) {
   struct Entry {
     QString zoneID;
-    QString localeName;
+    QLocale locale;
     std::unique_ptr<icu::Calendar> calendar;
   };
   thread_local std::vector<Entry> cache;
-  const QString localeName = calendar.locale.name();
   icu::Calendar* found = nullptr;
+  // Compared as locales: naming one costs an allocation per call.
   for (std::size_t i = 0; i < cache.size() && !found; ++i) {
-    if (cache[i].zoneID == calendar.zoneID && cache[i].localeName == localeName) {
+    if (cache[i].zoneID == calendar.zoneID && cache[i].locale == calendar.locale) {
       if (i > 0) std::swap(cache[i], cache[0]);
       found = cache[0].calendar.get();
     }
   }
   if (!found) {
+    const QString localeName = calendar.locale.name();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(
         icuzones::zoneNamed(calendar.zoneID).release(), icu::Locale(localeName.toLatin1().constData()), status));
@@ -43,7 +44,7 @@ icu::Calendar* calendarAt(const DateCalendar& calendar, double unixSeconds) {
     made->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     constexpr std::size_t kCapacity = 8;
     if (cache.size() == kCapacity) cache.pop_back();
-    cache.insert(cache.begin(), Entry{calendar.zoneID, localeName, std::move(made)});
+    cache.insert(cache.begin(), Entry{calendar.zoneID, calendar.locale, std::move(made)});
     found = cache.front().calendar.get();
   }
   UErrorCode status = U_ZERO_ERROR;
