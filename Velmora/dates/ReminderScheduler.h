@@ -1,0 +1,117 @@
+#pragma once
+// Keeps the notification service's waiting reminders equal to those the
+// library asks for (ScheduledReminder::collect), tells the user about
+// permission and scheduling failures through the store's notice, and opens
+// the writing of a clicked reminder.
+//
+// Passes run one at a time on the GUI thread: a request while one runs only
+// marks another pass as wanted (requests coalesce), and a pass that sees
+// that mark while adding stops before its next request, leaving revision,
+// issue and notice as they were for the next pass to settle. Waiting
+// requests of other origins (identifiers not starting "velmora.reminder.")
+// are never touched, and unchanged ones are not added again.
+
+#include "Velmora/dates/ReminderHost.h"
+#include "Velmora/dates/ReminderNotificationClient.h"
+#include "Velmora/store/StoreSeams.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+namespace velmora {
+
+namespace ReminderTexts {
+inline const QString schedulingFailure = QStringLiteral("Couldn\u2019t schedule a reminder: ");
+inline const QString notificationsOff =
+    QStringLiteral("Notifications are off. Enable Velmora in your desktop\u2019s settings to receive reminders.");
+inline const QString afterRecovery = QStringLiteral("Available after library recovery finishes");
+inline const QString retrySaving = QStringLiteral("Retry saving your reminders in your desktop\u2019s settings");
+inline const QString enableFirst =
+    QStringLiteral("Enable notifications in your desktop\u2019s settings before retrying");
+} // namespace ReminderTexts
+
+class ReminderScheduler final : public QObject, public ReminderSeam {
+  Q_OBJECT
+
+public:
+  // The host and client outlive the scheduler. `now` reads the clock.
+  ReminderScheduler(ReminderHost& host, ReminderNotificationClient& client, std::function<Timestamp()> now,
+                    QObject* parent = nullptr);
+
+  // Asks for a pass; with `ifWritingChanged`, only when the writing moved
+  // since the last completed pass or an issue stands.
+  void synchronize(bool ifWritingChanged) override;
+  // The application became active, woke or its clock changed.
+  void refresh();
+
+  NotificationAuthorization authorization() const { return authorization_; }
+  bool authorizationLoaded() const { return authorizationLoaded_; }
+  bool requestingAuthorization() const { return requestingAuthorization_; }
+  bool retryingReminders() const { return retrying_; }
+  const std::optional<QString>& authorizationIssue() const { return authorizationIssue_; }
+  const std::optional<QString>& schedulingIssue() const { return schedulingIssue_; }
+  std::optional<std::int64_t> scheduledWritingRevision() const { return scheduledRevision_; }
+
+  bool hasSchedulingFailure() const { return schedulingIssue_ && !authorizationIssue_; }
+  bool canRetryReminders() const;
+  QString retryHelp() const;
+
+  // Runs a pass after a failure; finishes when the passes are done.
+  QFuture<void> retryReminders();
+  // Asks the service for permission (and reads the status again).
+  QFuture<void> authorizeIfNeeded();
+  // Finishes when no pass runs (at once when idle): quitting waits on it.
+  QFuture<void> whenIdle();
+  bool running() const { return running_; }
+
+  // The reminder section came into view: the scheduler's notice goes.
+  void settingsPresented();
+
+  // A clicked notification's user info: opens the writing of its "blockID".
+  void openClicked(const QVariantMap& userInfo);
+  void setOpenWriting(std::function<void(const QString& blockID)> open) { openWriting_ = std::move(open); }
+
+Q_SIGNALS:
+  void stateChanged();
+  void idle();
+
+private:
+  struct Pass {
+    std::int64_t revision = 0;
+    std::vector<ScheduledReminder> desired;
+    std::unordered_map<QString, ReminderRequest> pending;
+    std::size_t next = 0;
+    std::optional<QString> failure;
+  };
+
+  void runPasses();
+  void reconcile();
+  void continueAdding(std::shared_ptr<Pass> pass);
+  void completePass(const Pass& pass);
+  void endPass();
+  void receiveAuthorization(NotificationAuthorization status);
+  void updateNotice(std::optional<QString> text, bool announce);
+
+  ReminderHost& host_;
+  ReminderNotificationClient& client_;
+  std::function<Timestamp()> now_;
+  std::function<void(const QString&)> openWriting_;
+
+  NotificationAuthorization authorization_ = NotificationAuthorization::notDetermined;
+  bool authorizationLoaded_ = false;
+  bool requestingAuthorization_ = false;
+  bool retrying_ = false;
+  std::optional<QString> authorizationIssue_;
+  std::optional<QString> schedulingIssue_;
+  std::optional<QString> lastNotice_;
+  bool pendingSync_ = false;
+  bool running_ = false;
+  std::optional<std::int64_t> scheduledRevision_;
+};
+
+} // namespace velmora

@@ -1,0 +1,148 @@
+#include "core/dates/ScheduledReminder.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// A mark that really is a chip of its text: a date mention over exactly one
+// U+FFFC.
+const DateMention* chipOf(const TextMark& mark, const QString& text) {
+  if (!mark.dateMention || mark.start < 0 || mark.length != 1 || mark.start >= text.size()) return nullptr;
+  if (text.at(static_cast<qsizetype>(mark.start)) != QChar(0xFFFC)) return nullptr;
+  return &*mark.dateMention;
+}
+
+// The first `limit` user-perceived characters.
+QString firstGraphemes(const QString& text, int limit) {
+  if (text.size() <= limit) return text;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int count = 0;
+  while (count < limit && finder.toNextBoundary() != -1) ++count;
+  return count < limit ? text : text.left(finder.position());
+}
+
+class ReminderCollector {
+public:
+  ReminderCollector(const Collection& library, Timestamp after) : library_(library), after_(after) {}
+
+  void chipsOfThoughts() {
+    std::vector<const Thought*> thoughts;
+    thoughts.reserve(library_.thoughts.size());
+    library_.thoughts.forEach([&](const QString&, const Thought& thought) {
+      if (!thought.trashed) thoughts.push_back(&thought);
+    });
+    std::sort(thoughts.begin(), thoughts.end(), [](const Thought* a, const Thought* b) { return a->id < b->id; });
+    for (const Thought* thought : thoughts) {
+      // Made once per thought, and only when one of its chips is collected.
+      std::optional<QString> title;
+      const auto titleOnce = [&] {
+        if (!title) title = thoughtTitle(*thought);
+        return *title;
+      };
+      for (const QString& blockID : thought->blocks) {
+        if (library_.trashBlocks.find(blockID)) continue;
+        const Block* block = library_.blocks.find(blockID);
+        if (!block) continue;
+        forEachUnit(*block, [&](const QString& text, const std::vector<TextMark>& marks) {
+          for (const TextMark& mark : marks)
+            if (const DateMention* chip = chipOf(mark, text); chip && qualifies(*chip))
+              add(*chip, blockID, thought->id, titleOnce, *block);
+        });
+      }
+    }
+  }
+
+  void tasks() {
+    library_.blocks.forEach([&](const QString& blockID, const Block& block) {
+      if (block.kind != BlockKind::todo || block.checked || !block.task) return;
+      if (!isAvailable(library_, ContentRef::block(blockID))) return;
+      const Thought* owner = source(library_, ContentRef::block(blockID));
+      const QString ownerID = owner ? owner->id : QString();
+      const auto title = [&] {
+        const QString key = owner ? owner->id : QString();
+        auto found = taskTitles_.constFind(key);
+        if (found == taskTitles_.constEnd()) found = taskTitles_.insert(key, taskTitle(owner));
+        return *found;
+      };
+      if (const auto& reminder = block.task->reminder; reminder && qualifies(*reminder))
+        add(*reminder, blockID, ownerID, title, block);
+      if (!block.task->standalone) return;
+      for (const TextMark& mark : block.marks)
+        if (const DateMention* chip = chipOf(mark, block.text); chip && qualifies(*chip))
+          add(*chip, blockID, ownerID, title, block);
+    });
+  }
+
+  std::vector<ScheduledReminder> take() {
+    std::stable_sort(reminders_.begin(), reminders_.end(),
+                     [](const ScheduledReminder& a, const ScheduledReminder& b) { return a.mention.date < b.mention.date; });
+    return std::move(reminders_);
+  }
+
+private:
+  template <class F>
+  static void forEachUnit(const Block& block, F&& visit) {
+    if (block.kind == BlockKind::table) {
+      static const std::vector<TextMark> noMarks;
+      for (std::size_t row = 0; row < block.cells.size(); ++row) {
+        for (std::size_t column = 0; column < block.cells[row].size(); ++column) {
+          const std::vector<TextMark>* marks = &noMarks;
+          if (block.cellMarks && row < block.cellMarks->size() && column < (*block.cellMarks)[row].size())
+            marks = &(*block.cellMarks)[row][column];
+          visit(block.cells[row][column], *marks);
+        }
+      }
+      return;
+    }
+    if (block.kind == BlockKind::todo && block.checked) return;
+    visit(block.text, block.marks);
+  }
+
+  bool qualifies(const DateMention& chip) const { return chip.reminder && chip.date > after_; }
+
+  template <class Title>
+  void add(const DateMention& chip, const QString& blockID, const QString& thoughtID, Title&& title,
+           const Block& block) {
+    if (seen_.contains(chip.id)) return;
+    seen_.insert(chip.id);
+    reminders_.push_back({chip, blockID, thoughtID, title(),
+                          firstGraphemes(plainText(block), ScheduledReminder::kBodyLimit)});
+  }
+
+  QString thoughtTitle(const Thought& thought) const {
+    return generatedTitle(library_, ContentRef::thought(thought.id)).value_or(QStringLiteral("Reminder"));
+  }
+
+  QString taskTitle(const Thought* owner) const {
+    if (!owner) return QStringLiteral("Task reminder");
+    if (auto title = generatedTitle(library_, ContentRef::thought(owner->id))) return *title;
+    const QString text = preview(library_, ContentRef::thought(owner->id), 72, QSet<QString>{owner->id});
+    return text.isEmpty() ? QStringLiteral("Untitled thought") : text;
+  }
+
+  const Collection& library_;
+  Timestamp after_;
+  QSet<QString> seen_;
+  QHash<QString, QString> taskTitles_;
+  std::vector<ScheduledReminder> reminders_;
+};
+
+} // namespace
+
+std::vector<ScheduledReminder> ScheduledReminder::collect(const Collection& library, Timestamp after) {
+  ReminderCollector collector(library, after);
+  collector.chipsOfThoughts();
+  collector.tasks();
+  return collector.take();
+}
+
+} // namespace velmora

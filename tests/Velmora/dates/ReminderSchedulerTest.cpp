@@ -1,0 +1,181 @@
+#include "Velmora/dates/ReminderScheduler.h"
+#include "tests/Velmora/dates/FakeReminderClient.h"
+#include "tests/core/model/ContentLibraryFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const Timestamp kSchedulerNow{1000};
+
+bool settleScheduler(const ReminderScheduler& scheduler) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents();
+  } while (scheduler.running() && timer.elapsed() < 5000);
+  return !scheduler.running();
+}
+
+Block reminderBlock(const char* id, const char* chipID, double date) {
+  TextMark mark{0, 1};
+  mark.dateMention = DateMention{QString::fromLatin1(chipID), Timestamp{date}, true, QStringLiteral("UTC")};
+  return Block::make(QString::fromLatin1(id), BlockKind::paragraph, DateMention::character() + QStringLiteral(" call"),
+                     {mark});
+}
+
+class ReminderSchedulerTest : public ::testing::Test {
+protected:
+  FakeReminderHost host;
+  FakeReminderClient client;
+  ReminderScheduler scheduler{host, client, [] { return kSchedulerNow; }};
+
+  QStringList addedIDs() const {
+    QStringList ids;
+    for (const ReminderRequest& r : client.added) ids.push_back(r.identifier);
+    return ids;
+  }
+};
+
+TEST_F(ReminderSchedulerTest, AddsWhatIsMissingRemovesWhatWentAndKeepsForeignRequests) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000), reminderBlock("b2", "two", 3000)});
+  client.waiting.push_back({QStringLiteral("other.app.1"), QStringLiteral("t"), QStringLiteral("b"), std::nullopt, {}, 5});
+  client.waiting.push_back({QStringLiteral("velmora.reminder.gone"), QStringLiteral("t"), QStringLiteral("b"),
+                            QStringLiteral("b9"), {}, 5});
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(addedIDs(), (QStringList{QStringLiteral("velmora.reminder.one"), QStringLiteral("velmora.reminder.two")}));
+  ASSERT_EQ(client.removals.size(), 1u);
+  EXPECT_EQ(client.removals[0], QStringList{QStringLiteral("velmora.reminder.gone")});
+  EXPECT_EQ(client.added[0].title, QStringLiteral("A"));
+  EXPECT_EQ(client.added[0].blockID, QStringLiteral("b1"));
+  EXPECT_EQ(client.added[0].triggerSeconds, std::int64_t(Timestamp{2000}.unixSeconds()));
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), 1);
+
+  // Nothing changed: nothing added again; the foreign request stays.
+  client.added.clear();
+  host.revision = 2;
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_TRUE(client.added.empty());
+  EXPECT_EQ(client.removals.back(), QStringList());
+  EXPECT_EQ(client.waiting.front().identifier, QStringLiteral("other.app.1"));
+
+  // A moved time, or a waiting request without "blockID", is added again.
+  host.collection.blocks.set(QStringLiteral("b1"), reminderBlock("b1", "one", 2500));
+  client.waiting.back().blockID.reset();
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(addedIDs().size(), 2);
+
+  // Writing unchanged since the last complete pass: no pass at all.
+  const std::size_t passes = client.removals.size();
+  scheduler.synchronize(true);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(client.removals.size(), passes);
+}
+
+TEST_F(ReminderSchedulerTest, ARequestDuringAPassStopsItAndManyRequestsMakeOneMorePass) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000), reminderBlock("b2", "two", 3000)});
+  client.holdAdds = true;
+  scheduler.synchronize(false);
+  const auto waitForHeldAdd = [&] {
+    QElapsedTimer timer;
+    timer.start();
+    while (client.heldCount() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    return client.heldCount() == 1;
+  };
+  ASSERT_TRUE(waitForHeldAdd());
+  host.revision = 5;
+  for (int i = 0; i < 10; ++i) scheduler.synchronize(false);
+  client.completeAdds();
+  // The stopped pass left the revision alone; the one more pass adds "two"
+  // and finds "one" unchanged.
+  ASSERT_TRUE(waitForHeldAdd());
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), std::nullopt);
+  EXPECT_EQ(client.removals.size(), 2u);
+  client.completeAdds();
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(client.removals.size(), 2u);
+  EXPECT_EQ(addedIDs(), (QStringList{QStringLiteral("velmora.reminder.one"), QStringLiteral("velmora.reminder.two")}));
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), 5);
+}
+
+TEST_F(ReminderSchedulerTest, FailedAddsAreAnnouncedOnceAndOfferARetry) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000), reminderBlock("b2", "two", 3000)});
+  client.failAdds = QStringLiteral("No notification server answered.");
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  const QString issue = QStringLiteral("Couldn\u2019t schedule a reminder: No notification server answered.");
+  EXPECT_EQ(scheduler.schedulingIssue(), issue);
+  EXPECT_EQ(host.shownNotice, issue);
+  EXPECT_EQ(client.added.size(), 2u);
+  EXPECT_TRUE(scheduler.canRetryReminders());
+  EXPECT_EQ(scheduler.retryHelp(), ReminderTexts::retrySaving);
+
+  host.inRecovery = true;
+  EXPECT_FALSE(scheduler.canRetryReminders());
+  EXPECT_EQ(scheduler.retryHelp(), ReminderTexts::afterRecovery);
+  host.inRecovery = false;
+
+  // The retry succeeds: the issue and the scheduler's notice go.
+  client.failAdds.reset();
+  client.waiting.clear();
+  QFuture<void> retry = scheduler.retryReminders();
+  EXPECT_TRUE(scheduler.retryingReminders());
+  EXPECT_FALSE(scheduler.canRetryReminders());
+  QElapsedTimer timer;
+  timer.start();
+  while (!retry.isFinished() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  ASSERT_TRUE(retry.isFinished());
+  EXPECT_FALSE(scheduler.retryingReminders());
+  EXPECT_EQ(scheduler.schedulingIssue(), std::nullopt);
+  EXPECT_EQ(host.shownNotice, std::nullopt);
+}
+
+TEST_F(ReminderSchedulerTest, DeniedRemovesStaleRequestsAddsNothingAndLeavesOthersNotices) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000)});
+  client.status = NotificationAuthorization::denied;
+  client.waiting.push_back({QStringLiteral("velmora.reminder.gone"), {}, {}, QStringLiteral("b"), {}, 5});
+  host.shownNotice = QStringLiteral("Moved to the Trash");
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_TRUE(client.added.empty());
+  EXPECT_EQ(client.removals.back(), QStringList{QStringLiteral("velmora.reminder.gone")});
+  EXPECT_EQ(host.shownNotice, QStringLiteral("Moved to the Trash"));
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), 1);
+  EXPECT_FALSE(scheduler.canRetryReminders());
+  EXPECT_EQ(scheduler.retryHelp(), ReminderTexts::enableFirst);
+}
+
+TEST_F(ReminderSchedulerTest, TheSettingsSectionOnScreenTakesTheNoticeAway) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000)});
+  client.failAdds = QStringLiteral("x");
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  ASSERT_TRUE(host.shownNotice);
+  host.settingsShown = true;
+  client.waiting.clear();
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(host.shownNotice, std::nullopt);
+  EXPECT_TRUE(scheduler.schedulingIssue());
+}
+
+TEST_F(ReminderSchedulerTest, AClickOpensOnlyATextBlockID) {
+  QStringList opened;
+  scheduler.setOpenWriting([&](const QString& blockID) { opened.push_back(blockID); });
+  scheduler.openClicked({{QStringLiteral("blockID"), QStringLiteral("b1")}, {QStringLiteral("thoughtID"), QString()}});
+  scheduler.openClicked({});
+  scheduler.openClicked({{QStringLiteral("blockID"), 5}});
+  scheduler.openClicked({{QStringLiteral("blockID"), QString()}});
+  EXPECT_EQ(opened, QStringList{QStringLiteral("b1")});
+}
+
+} // namespace
