@@ -233,7 +233,10 @@ void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, 
     touched.emplace();
     for (qsizetype i = changed.begin; i < changed.end; ++i) touched->push_back(static_cast<std::size_t>(i));
   }
-  if (!structural && editExistingWriting(store_, ref_, lastBlocks_, label, key, selections, touched)) {
+  // Told the touched blocks, the library copies only those; otherwise it takes the list.
+  const bool quick = !structural && (touched ? editExistingWriting(store_, ref_, lastBlocks_, *touched, label, key, selections)
+                                             : editExistingWriting(store_, ref_, lastBlocks_, label, key, selections));
+  if (quick) {
     shownRevision_ = store_.revisions().collection;
     return;
   }

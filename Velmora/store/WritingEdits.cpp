@@ -12,6 +12,22 @@ std::optional<QString> visitCoalescingKey(const AppStore& store, const std::opti
   return *coalescing + QLatin1Char(':') + transactions.editingSessionID();
 }
 
+namespace {
+
+// Commits what the quick path gave; false when it refused.
+bool commitWritingEdit(AppStore& store, Archive next, std::optional<HistoryEntry> entry,
+                       const WritingEditSelections& selections) {
+  if (!entry) return false;
+  if (entry->isEmpty()) return true;
+  entry->writingSelectionBefore = selections.before;
+  entry->writingSelectionAfter = selections.after;
+  store.noteKnownWritingChange();
+  store.transactions().commit(std::move(next), *entry);
+  return true;
+}
+
+} // namespace
+
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
                          const std::optional<QString>& coalescing, const WritingEditSelections& selections,
                          const std::optional<std::vector<std::size_t>>& touched) {
@@ -20,13 +36,17 @@ bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Blo
   std::optional<HistoryEntry> entry =
       updateExistingWriting(next.collection, ref, std::move(blocks), label, visitCoalescingKey(store, coalescing),
                             store.clock().now(), touched);
-  if (!entry) return false;
-  if (entry->isEmpty()) return true;
-  entry->writingSelectionBefore = selections.before;
-  entry->writingSelectionAfter = selections.after;
-  store.noteKnownWritingChange();
-  store.transactions().commit(std::move(next), *entry);
-  return true;
+  return commitWritingEdit(store, std::move(next), std::move(entry), selections);
+}
+
+bool editExistingWriting(AppStore& store, const ContentRef& ref, std::span<const Block> blocks,
+                         const std::vector<std::size_t>& touched, const QString& label,
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections) {
+  if (store.readOnly()) return false;
+  Archive next = store.archive();
+  std::optional<HistoryEntry> entry = updateExistingWriting(next.collection, ref, blocks, touched, label,
+                                                            visitCoalescingKey(store, coalescing), store.clock().now());
+  return commitWritingEdit(store, std::move(next), std::move(entry), selections);
 }
 
 } // namespace velmora

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -42,6 +43,11 @@ struct WritingEditSelections {
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Block> blocks, const QString& label,
                          const std::optional<QString>& coalescing, const WritingEditSelections& selections = {},
                          const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
+// The same for an editor that keeps its blocks: only those at `touched` are
+// copied (see the quick path's overload taking a span).
+bool editExistingWriting(AppStore& store, const ContentRef& ref, std::span<const Block> blocks,
+                         const std::vector<std::size_t>& touched, const QString& label,
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {});
 
 // The coalescing key a step of the current visit gets: the caller's key with
 // ":" and the editing session id, or none while the next undo would come

@@ -38,6 +38,12 @@ public:
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
 
+  // Forgets the first `count` bytes (sent elsewhere); the rest moves to the front.
+  void dropFront(std::size_t count) {
+    std::memmove(begin_, begin_ + count, size() - count);
+    end_ -= count;
+  }
+
   // Everything written; the output is empty afterwards.
   QByteArray take();
 

@@ -9,6 +9,13 @@
 //
 // A record type T becomes writable by specialising JsonCoding<T> with
 // `static void write(JsonWriter&, const T&)`.
+//
+// A writer given a JsonSink streams: once its buffer holds `flushAt` bytes it
+// hands the finished front of the document to the sink and keeps only what
+// may still move. Arrays stream, and so do objects begun with
+// beginOrderedObject(), whose writer promises its members in key order (a
+// member out of order there is then an error: it could no longer be moved
+// into place); any other object stays whole until it closes and is sorted.
 
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/JsonError.h"
@@ -26,11 +33,25 @@
 
 namespace velmora {
 
+// Where a streaming writer sends finished bytes, in order.
+class JsonSink {
+public:
+  virtual ~JsonSink() = default;
+  // False stops the writing: later bytes are dropped, not sent.
+  virtual bool write(std::string_view bytes) = 0;
+};
+
 class JsonWriter {
 public:
+  static constexpr std::size_t kDefaultFlushAt = 1024 * 1024;
+
   JsonWriter();
+  explicit JsonWriter(JsonSink& sink, std::size_t flushAt = kDefaultFlushAt);
 
   void beginObject();
+  // An object whose members come in key order (as the writer compares them:
+  // escaped UTF-8 bytes), so a streaming writer may send them as they come.
+  void beginOrderedObject();
   void endObject();
   void beginArray();
   void endArray();
@@ -81,6 +102,11 @@ public:
 
   // The finished document (all containers must be closed).
   QByteArray take();
+  // A streaming writer's end: sends what is left to the sink; false when the
+  // sink refused bytes at any point.
+  bool finish();
+  // The most bytes held at once so far (what a streamed document costs).
+  std::size_t largestBuffer() const { return largestBuffer_; }
 
 private:
   struct Member {
@@ -91,6 +117,11 @@ private:
     bool isObject;
     std::size_t count = 0;
     std::size_t memberBegin = 0; // index into members_ of this object's first member
+    std::size_t childStart = 0;  // where the current member or element begins
+    bool sorted = true;          // the members so far are in key order
+    bool ordered = false;        // promised in key order: may be streamed
+    bool streamed = false;       // part of it went to the sink; members_ holds none of it
+    std::string lastKey;         // a streamed object's current key, for order and paths
   };
 
   void beforeValue();
@@ -99,6 +130,8 @@ private:
   void writeEscaped(std::string_view utf8);
   void writeEscaped(QStringView text);
   void sortMembers(const Frame& frame);
+  void flush();
+  void send(std::size_t count);
   QString currentPath() const;
 
   JsonOutput out_;
@@ -106,6 +139,10 @@ private:
   std::vector<Member> members_;
   std::string scratch_;
   std::optional<JsonError> error_;
+  JsonSink* sink_ = nullptr;
+  std::size_t flushAt_ = 0;
+  std::size_t largestBuffer_ = 0;
+  bool sinkRefused_ = false;
 };
 
 template <class T>
@@ -114,6 +151,19 @@ std::expected<QByteArray, JsonError> encodeJson(const T& value) {
   JsonCoding<T>::write(writer, value);
   if (writer.failed()) return std::unexpected(*writer.error());
   return writer.take();
+}
+
+// `value` written to `sink` as it is encoded, holding about `flushAt` bytes
+// at a time. A sink that refused bytes keeps its own reason; the writer only
+// stops sending.
+template <class T>
+std::expected<void, JsonError> streamJson(const T& value, JsonSink& sink,
+                                          std::size_t flushAt = JsonWriter::kDefaultFlushAt) {
+  JsonWriter writer(sink, flushAt);
+  JsonCoding<T>::write(writer, value);
+  if (writer.failed()) return std::unexpected(*writer.error());
+  writer.finish();
+  return {};
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 // UTF-8 key order so the writer's sorted-key check passes without reordering.
 
 #include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonEscape.h"
 #include "core/foundation/PersistentMap.h"
 
 #include <algorithm>
@@ -31,6 +32,15 @@ inline bool hasSurrogates(QStringView text) {
   bool found = false;
   const char16_t* units = text.utf16();
   for (qsizetype i = 0; i < text.size(); ++i) found |= (units[i] & 0xF800) == 0xD800; // no early exit: vectorises
+  return found;
+}
+
+// Whether the key is written escaped ('"', '\\' or a control character), so
+// its order among the written keys is not its text's order.
+inline bool hasEscapes(QStringView text) {
+  bool found = false;
+  const char16_t* units = text.utf16();
+  for (qsizetype i = 0; i < text.size(); ++i) found |= units[i] < 0x20 || units[i] == u'"' || units[i] == u'\\';
   return found;
 }
 
@@ -97,7 +107,7 @@ struct JsonCoding<PersistentMap<QString, V>> {
         return packed;
       };
       entries.push_back({pack(0), pack(4), &key, &value});
-      surrogates = surrogates || persistent_map_json::hasSurrogates(key);
+      surrogates = surrogates || persistent_map_json::hasSurrogates(key) || persistent_map_json::hasEscapes(key);
     });
     if (surrogates) return writeByUtf8(w, entries);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -105,7 +115,8 @@ struct JsonCoding<PersistentMap<QString, V>> {
       if (a.next != b.next) return a.next < b.next;
       return QStringView(*a.key).compare(QStringView(*b.key)) < 0;
     });
-    w.beginObject();
+    // In the writer's order, so a streaming writer sends entries as they come.
+    w.beginOrderedObject();
     for (const Entry& entry : entries) {
       w.key(QStringView(*entry.key));
       JsonCoding<V>::write(w, *entry.value);
@@ -114,21 +125,30 @@ struct JsonCoding<PersistentMap<QString, V>> {
   }
 
 private:
-  // A key with a surrogate: sorted and written by its UTF-8 bytes as QString
-  // gives them (a lone surrogate becomes '?').
+  // A key with a surrogate or one written escaped: written by its UTF-8
+  // bytes as QString gives them (a lone surrogate becomes '?'), sorted as the
+  // writer compares keys, by their escaped bytes.
   template <class Entry>
   static void writeByUtf8(JsonWriter& w, const std::vector<Entry>& entries) {
-    std::vector<std::pair<QByteArray, const V*>> keyed;
+    struct Keyed {
+      QByteArray utf8;
+      std::string escaped;
+      const V* value;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(entries.size());
-    for (const Entry& entry : entries) keyed.emplace_back(entry.key->toUtf8(), entry.value);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-      return std::string_view(a.first.constData(), static_cast<std::size_t>(a.first.size())) <
-             std::string_view(b.first.constData(), static_cast<std::size_t>(b.first.size()));
-    });
-    w.beginObject();
-    for (const auto& [utf8, value] : keyed) {
-      w.key(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-      JsonCoding<V>::write(w, *value);
+    for (const Entry& entry : entries) {
+      Keyed item{entry.key->toUtf8(), {}, entry.value};
+      item.escaped.resize(static_cast<std::size_t>(item.utf8.size()) * kJsonEscapedBytesPerUnit);
+      const std::string_view raw(item.utf8.constData(), static_cast<std::size_t>(item.utf8.size()));
+      item.escaped.resize(static_cast<std::size_t>(escapeJsonText(raw, item.escaped.data()) - item.escaped.data()));
+      keyed.push_back(std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.escaped < b.escaped; });
+    w.beginOrderedObject();
+    for (const Keyed& item : keyed) {
+      w.key(std::string_view(item.utf8.constData(), static_cast<std::size_t>(item.utf8.size())));
+      JsonCoding<V>::write(w, *item.value);
     }
     w.endObject();
   }

@@ -33,7 +33,7 @@ History JsonCoding<History>::read(const JsonValue& v) {
 }
 
 void JsonCoding<History>::write(JsonWriter& w, const History& history) {
-  w.beginObject();
+  w.beginOrderedObject();
   // In key order, so the writer has nothing to reorder.
   w.field("redo", history.redo);
   w.field("undo", history.undo);

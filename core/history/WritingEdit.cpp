@@ -44,7 +44,7 @@ bool sameText(const QString& a, const QString& b) {
   return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
-bool sameIDs(const std::vector<QString>& ids, const std::vector<Block>& blocks) {
+bool sameIDs(const std::vector<QString>& ids, std::span<const Block> blocks) {
   if (ids.size() != blocks.size()) return false;
   for (std::size_t i = 0; i < ids.size(); ++i)
     if (!sameText(ids[i], blocks[i].id)) return false;
@@ -88,10 +88,16 @@ bool sameStandalone(const Block& a, const Block& b) {
 
 } // namespace
 
-std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
-                                                  std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now,
-                                                  const std::optional<std::vector<std::size_t>>& touched) {
+namespace {
+
+// Both forms of the quick path: `take(index)` gives the block at `index` to
+// be prepared (moved out of the caller's list, or copied from a list the
+// caller keeps); it is asked only for blocks that are compared.
+template <class Take>
+std::optional<HistoryEntry> updateListedWriting(Collection& library, const ContentRef& ref,
+                                                std::span<const Block> blocks, Take&& take, QString label,
+                                                std::optional<QString> coalescingKey, Timestamp now,
+                                                const std::vector<std::size_t>* touched) {
   if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
   const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
   if (thought ? !sameIDs(thought->blocks, blocks) : !sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
@@ -112,12 +118,12 @@ std::optional<HistoryEntry> updateExistingWriting(Collection& library, const Con
   Collection after;
   for (std::size_t index = 0; index < blocks.size(); ++index) {
     if (touched && !compared[index] && sound) continue;
-    Block& given = blocks[index];
-    const std::uint64_t hash = Collection::Blocks::hashOf(given.id);
-    const Block* stored = library.blocks.find(given.id, hash);
-    if (!stored || library.trashBlocks.find(given.id, hash)) return std::nullopt;
+    const QString& givenID = blocks[index].id;
+    const std::uint64_t hash = Collection::Blocks::hashOf(givenID);
+    const Block* stored = library.blocks.find(givenID, hash);
+    if (!stored || library.trashBlocks.find(givenID, hash)) return std::nullopt;
     if (touched && !compared[index]) continue;
-    Block prepared = preservingTaskMetadata(std::move(given), stored, now, false);
+    Block prepared = preservingTaskMetadata(take(index), stored, now, false);
     if (stored->kind != prepared.kind || stored->indent != prepared.indent || !sameStandalone(*stored, prepared))
       return std::nullopt;
     if (*stored == prepared) continue;
@@ -139,6 +145,27 @@ std::optional<HistoryEntry> updateExistingWriting(Collection& library, const Con
     check.locations = library.blockLocations;
   }
   return historyEntryBetween(before, after, std::move(label), std::move(coalescingKey), now);
+}
+
+} // namespace
+
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
+                                                  std::vector<Block> blocks, QString label,
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<std::vector<std::size_t>>& touched) {
+  // Each compared block is taken once, after its id was read.
+  return updateListedWriting(
+      library, ref, blocks, [&](std::size_t index) { return std::move(blocks[index]); }, std::move(label),
+      std::move(coalescingKey), now, touched ? &*touched : nullptr);
+}
+
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
+                                                  std::span<const Block> blocks,
+                                                  const std::vector<std::size_t>& touched, QString label,
+                                                  std::optional<QString> coalescingKey, Timestamp now) {
+  return updateListedWriting(
+      library, ref, blocks, [&](std::size_t index) { return Block(blocks[index]); }, std::move(label),
+      std::move(coalescingKey), now, &touched);
 }
 
 } // namespace velmora

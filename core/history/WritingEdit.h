@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -43,5 +44,14 @@ std::optional<HistoryEntry> updateExistingWriting(Collection& library, const Con
                                                   std::vector<Block> blocks, QString label,
                                                   std::optional<QString> coalescingKey, Timestamp now,
                                                   const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
+
+// The same for a caller that keeps its blocks (the editor, at every
+// keystroke): `blocks` is only read, and only the blocks at `touched` are
+// copied, so a typed character in a long thought copies one block, not the
+// list. Gives what the call above gives for the same blocks and `touched`.
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
+                                                  std::span<const Block> blocks,
+                                                  const std::vector<std::size_t>& touched, QString label,
+                                                  std::optional<QString> coalescingKey, Timestamp now);
 
 } // namespace velmora

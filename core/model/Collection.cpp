@@ -20,7 +20,7 @@ Collection JsonCoding<Collection>::read(const JsonValue& v) {
 }
 
 void JsonCoding<Collection>::write(JsonWriter& w, const Collection& library) {
-  w.beginObject();
+  w.beginOrderedObject();
   // In key order, so the writer has nothing to reorder.
   w.optionalField("blockLocations", library.blockLocations);
   w.field("blocks", library.blocks);

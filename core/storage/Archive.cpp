@@ -73,7 +73,7 @@ Archive JsonCoding<Archive>::read(const JsonValue& v) {
 }
 
 void JsonCoding<Archive>::write(JsonWriter& w, const Archive& archive) {
-  w.beginObject();
+  w.beginOrderedObject();
   // In key order, so the writer has nothing to reorder.
   w.optionalField("activity", archive.activity);
   w.optionalField("activitySync", archive.activitySync);

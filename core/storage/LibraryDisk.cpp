@@ -3,6 +3,7 @@
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
+#include "core/storage/JsonDeviceSink.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryMigration.h"
 
@@ -65,17 +66,23 @@ StorageResult<Archive> LibraryDisk::readJSON(const QString& file) {
 StorageResult<void> LibraryDisk::writeJSON(const Archive& archive, const QString& file) {
   const QString folder = QFileInfo(file).absolutePath();
   if (!QDir().mkpath(folder)) return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
-  auto json = encodeJson(archive);
-  if (!json) return std::unexpected(StorageError::json(json.error()));
   // A temporary file that replaces the target only once complete and flushed.
   QSaveFile output(file);
   if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
+  // Written as it is encoded: a large library (or its daily backup) never
+  // exists as one document in memory.
+  JsonDeviceSink sink(output);
+  const auto encoded = streamJson(archive, sink);
+  if (!encoded) {
+    output.cancelWriting();
+    return std::unexpected(StorageError::json(encoded.error()));
+  }
   // Qt 6.4's commit() answers true after its own flush failed (a full disk),
   // replacing the file with an empty one: the flush is checked here, and a
   // failed one cancels the write.
-  if (output.write(*json) != json->size() || !output.flush()) {
-    const int code = errno;
-    const QString why = output.errorString();
+  if (sink.failure() || !output.flush()) {
+    const int code = sink.failure() ? sink.failure()->code : errno;
+    const QString why = sink.failure() ? sink.failure()->reason : output.errorString();
     output.cancelWriting();
     return std::unexpected(StorageError::fileSystem(why, code));
   }

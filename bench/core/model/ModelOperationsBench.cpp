@@ -90,6 +90,7 @@ void BM_TypeCharacterQuickPath(benchmark::State& state) {
     state.PauseTiming();
     entry.reset();
     edited = Collection();
+    blocks = std::vector<Block>(); // the editor's list, kept by the editor
     state.ResumeTiming();
   }
   state.counters["changedBlocks"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
@@ -110,7 +111,9 @@ const Collection& libraryWithLongThought(int blocks) {
 }
 
 // A typed character in a thought of state.range(0) blocks, with the editor's
-// word on which block it touched (state.range(1) 1) or without (0).
+// word on which block it touched (state.range(1) 1) or without (0), or told
+// and reading the editor's own list, copying only the touched block (2), as
+// the editor calls it.
 // The keystroke before it left the quick path's check in the library, as
 // in the editor, where keystrokes follow one another.
 void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
@@ -123,6 +126,7 @@ void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
   }
   const std::size_t at = middleTextBlock(original);
   const bool told = state.range(1) != 0;
+  const bool kept = state.range(1) == 2;
   const std::optional<std::vector<std::size_t>> touched =
       told ? std::optional(std::vector<std::size_t>{at}) : std::nullopt;
   for (auto _ : state) {
@@ -132,8 +136,11 @@ void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
     blocks[at].text.append(u'x');
     state.ResumeTiming();
 
-    std::optional<HistoryEntry> entry = updateExistingWriting(edited, ref, std::move(blocks), QStringLiteral("Typing"),
-                                                              QStringLiteral("typing"), kNow, touched);
+    std::optional<HistoryEntry> entry =
+        kept ? updateExistingWriting(edited, ref, std::span<const Block>(blocks), *touched, QStringLiteral("Typing"),
+                                     QStringLiteral("typing"), kNow)
+             : updateExistingWriting(edited, ref, std::move(blocks), QStringLiteral("Typing"), QStringLiteral("typing"),
+                                     kNow, touched);
     if (!entry || entry->blocks.size() != 1) {
       state.SkipWithError("the quick path refused a typed character");
       break;
@@ -143,11 +150,12 @@ void BM_TypeCharacterByThoughtLength(benchmark::State& state) {
     state.PauseTiming();
     entry.reset();
     edited = Collection();
+    blocks = std::vector<Block>(); // the editor's list, kept by the editor
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TypeCharacterByThoughtLength)
-    ->ArgsProduct({{200, 1000, 2000, 5000}, {0, 1}})
+    ->ArgsProduct({{200, 1000, 2000, 5000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ReturnThroughReplaceContent(benchmark::State& state) {

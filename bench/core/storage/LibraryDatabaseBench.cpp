@@ -1,6 +1,7 @@
 // The library database on the generated 10k-thought / 100k-block library
 // (with a 60-step undo scope): opening it cold (read, decode, assemble)
-// against a bare SELECT of the same rows, the save after a one-block edit,
+// against a bare SELECT of the same rows, with warm heaps and each in a new
+// process, the save after a one-block edit,
 // the save after a Return once a long thought's scope is full, and a full
 // rewrite with its read-back verification.
 #include "bench/support/BenchLibrary.h"
@@ -16,7 +17,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 using namespace velmora;
 
@@ -153,6 +157,70 @@ void BM_ColdOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- process-cold: each measurement in a fresh process ----
+
+// Set in a child of BM_ColdOpenProcessCold: "open:<file>" or "select:<file>".
+constexpr const char* kColdOpenVariable = "VELMORA_COLD_OPEN";
+
+// The child's one measurement, printed in milliseconds: its heap is new, so
+// every page the open touches is faulted in, as at the program's start.
+int measureColdOpenInThisProcess(const std::string& request) {
+  const std::size_t colon = request.find(':');
+  if (colon == std::string::npos) return 2;
+  const QString path = QString::fromStdString(request.substr(colon + 1));
+  double ms = 0;
+  if (request.compare(0, colon, "select") == 0) {
+    ms = bareSelectMilliseconds(path);
+  } else {
+    TaskQueue decoders{readWorkerCount()};
+    const auto start = Clock::now();
+    auto db = LibraryDatabase::open(path, false);
+    auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
+    ms = millisecondsSince(start);
+    if (!archive) return 1;
+    benchmark::DoNotOptimize(archive);
+  }
+  std::printf("%.3f\n", ms);
+  return 0;
+}
+
+// Runs this program again to measure `mode` once; a negative number when the
+// child failed.
+double coldOpenInNewProcess(const char* mode, const QString& path) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  ::setenv(kColdOpenVariable, (std::string(mode) + ':' + path.toStdString()).c_str(), 1);
+  FILE* child = ::popen(("'" + self + "'").c_str(), "r");
+  ::unsetenv(kColdOpenVariable);
+  if (!child) return -1;
+  double ms = -1;
+  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  return ::pclose(child) == 0 ? ms : -1;
+}
+
+// Opening the library and a bare SELECT of its rows, each in a new process
+// (the file itself stays in the page cache): the start-up condition.
+// Budget: openMs ≤ 4 × selectMs.
+void BM_ColdOpenProcessCold(benchmark::State& state) {
+  Fixture& f = fixture();
+  double openMs = 0, selectMs = 0;
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const double select = coldOpenInNewProcess("select", f.path);
+    const double open = coldOpenInNewProcess("open", f.path);
+    if (select < 0 || open < 0) {
+      state.SkipWithError("a measuring process failed");
+      return;
+    }
+    selectMs += select;
+    openMs += open;
+    ++runs;
+  }
+  state.counters["openMs"] = openMs / double(runs);
+  state.counters["selectMs"] = selectMs / double(runs);
+  state.counters["ratio"] = openMs / selectMs;
+}
+BENCHMARK(BM_ColdOpenProcessCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The save after one keystroke: the block's row and the 60-step scope's row,
 // committed with a full sync. bareCommitMs is a one-row commit with the same
 // settings, the part of each save that only the disk decides.
@@ -275,4 +343,11 @@ BENCHMARK(BM_FullRewriteAndVerify)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const char* request = std::getenv(kColdOpenVariable)) return measureColdOpenInThisProcess(request);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,5 @@
-// The quick path told which blocks an edit touched gives what it gives when it
-// compares every block: random edits of random thoughts of a generated
+// The quick path told which blocks an edit touched (given the list, or reading
+// a list the caller keeps) gives what it gives when it compares every block: random edits of random thoughts of a generated
 // library, one keystroke after another, with the touched list exact or wider
 // than the change, on sound libraries and on ones with a trashed listed block,
 // a stale location entry or a listed block gone (which the check the quick
@@ -81,13 +81,23 @@ TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock
     const ContentRef ref = ContentRef::thought(thought.id);
     const auto byComparing = updateExistingWriting(compared, ref, blocks, "Edit text", std::nullopt, Timestamp{9});
     const auto byTelling = updateExistingWriting(told, ref, blocks, "Edit text", std::nullopt, Timestamp{9}, touched);
+    // The caller keeps its list and only the touched blocks are copied.
+    Collection kept = start;
+    const auto byKeeping =
+        updateExistingWriting(kept, ref, std::span<const Block>(blocks), touched, "Edit text", std::nullopt, Timestamp{9});
     ASSERT_EQ(byTelling.has_value(), byComparing.has_value());
+    ASSERT_EQ(byKeeping.has_value(), byComparing.has_value());
     if (byComparing) {
       ++accepted;
       EXPECT_EQ(byTelling->blocks, byComparing->blocks);
       EXPECT_EQ(byTelling->blockLocations, byComparing->blockLocations);
+      // Each entry gets an operation id of its own; the rest is the same.
+      HistoryEntry keptEntry = *byKeeping;
+      keptEntry.activityOperationID = byTelling->activityOperationID;
+      EXPECT_EQ(keptEntry, *byTelling);
     }
     EXPECT_EQ(told, compared);
+    EXPECT_EQ(kept, told);
     // Damage stays out of the next keystroke's library.
     if (!damaged && byTelling) carried = told;
   }
