@@ -11,7 +11,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libsimdjson-dev libicu-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev
-  qtkeychain-qt6-dev libmozjs-102-dev
+  qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps

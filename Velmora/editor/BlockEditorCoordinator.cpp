@@ -126,10 +126,7 @@ std::optional<TextRange> BlockEditorCoordinator::localRange(qsizetype at) const 
 
 TextRange BlockEditorCoordinator::selectedRange() const {
   if (!textView_) return {};
-  const DocumentEditorText& text = textView_->editorText();
-  const QTextCursor cursor = textView_->textCursor();
-  const qsizetype start = text.textPosition(cursor.selectionStart());
-  return {start, std::max<qsizetype>(0, text.textPosition(cursor.selectionEnd()) - start)};
+  return textView_->selectedTextRange();
 }
 
 void BlockEditorCoordinator::setSelectedRange(TextRange range) {
@@ -142,6 +139,7 @@ void BlockEditorCoordinator::setSelectedRange(TextRange range) {
   cursor.setPosition(text.documentPosition(start));
   if (end > start) cursor.setPosition(text.documentPosition(end), QTextCursor::KeepAnchor);
   textView_->setTextCursor(cursor);
+  textView_->keepSelectedTextRange({start, end - start});
 }
 
 std::optional<QString> BlockEditorCoordinator::currentID() const {

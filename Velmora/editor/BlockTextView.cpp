@@ -5,12 +5,14 @@
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/SpellUnderlines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +33,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   text_ = std::make_unique<DocumentEditorText>(document(), appearance);
   recorder_ = std::make_unique<EditRecorder>(*text_);
   input_ = std::make_unique<EditorInput>(*this);
+  spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
   connect(this, &QTextEdit::selectionChanged, this, [this] { input_->selectionChanged(); });
@@ -55,6 +58,9 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   // Frames follow the layout: any change of the text or of its layout
   // drops them.
   connect(document(), &QTextDocument::contentsChange, this, [this] { clearBlockFrames(); });
+  // Spelling is checked once typing or scrolling pauses, never per key.
+  connect(document(), &QTextDocument::contentsChanged, spelling_.get(), &SpellUnderlines::schedule);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, spelling_.get(), &SpellUnderlines::schedule);
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { clearBlockFrames(); });
   setAccessibleName(QStringLiteral("Thought body"));
@@ -63,8 +69,25 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   applyGeometry();
 }
 
+TextRange BlockTextView::selectedTextRange() const {
+  const QTextCursor cursor = textCursor();
+  if (keptSelection_ && keptSelection_->anchor == cursor.anchor() && keptSelection_->position == cursor.position())
+    return keptSelection_->range;
+  const qsizetype start = text_->textPosition(cursor.selectionStart());
+  return {start, std::max<qsizetype>(0, text_->textPosition(cursor.selectionEnd()) - start)};
+}
+
+void BlockTextView::keepSelectedTextRange(TextRange range) {
+  keptSelection_.reset();
+  const QTextCursor cursor = textCursor();
+  const qsizetype start = text_->textPosition(cursor.selectionStart());
+  const TextRange shown{start, std::max<qsizetype>(0, text_->textPosition(cursor.selectionEnd()) - start)};
+  if (shown != range) keptSelection_ = KeptSelection{range, cursor.anchor(), cursor.position()};
+}
+
 BlockTextView::~BlockTextView() {
   // The recorder watches the document, which the base class deletes.
+  spelling_.reset();
   input_.reset();
   recorder_.reset();
   text_.reset();
@@ -141,6 +164,7 @@ void BlockTextView::refitMediaObjects() {
 
 void BlockTextView::showEvent(QShowEvent* event) {
   QTextEdit::showEvent(event);
+  spelling_->schedule();
   Q_EMIT shown();
 }
 
@@ -168,6 +192,10 @@ bool BlockTextView::event(QEvent* event) {
       return false;
     }
   }
+  // Qt's read-only text keeps only the mouse's selection; a thought that
+  // cannot be edited is still read, moved through and selected with keys.
+  if (event->type() == QEvent::ReadOnlyChange && isReadOnly())
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   return QTextEdit::event(event);
 }
 

@@ -43,6 +43,7 @@ namespace velmora {
 
 class BlockEditorCoordinator;
 class EditorInput;
+class SpellUnderlines;
 
 class BlockTextView final : public QTextEdit, public EditorCommandTarget {
   Q_OBJECT
@@ -55,6 +56,15 @@ public:
   EditRecorder& recorder() { return *recorder_; }
   // What keys, typed text, compositions and the pointer do (EditorInput.h).
   EditorInput& input() { return *input_; }
+  // The selection in editor text positions. Qt's cursor turns a selection
+  // that crosses table cells into whole cells (its anchor and position move
+  // to cell edges), so a range set across cells is kept beside the cursor
+  // and answered while the cursor stays where it was put.
+  TextRange selectedTextRange() const;
+  void keepSelectedTextRange(TextRange range);
+
+  // The misspelt words' underlines (SpellUnderlines.h).
+  SpellUnderlines& spelling() { return *spelling_; }
 
   // The coordinator of the editor this view belongs to.
   BlockEditorCoordinator* owner() const { return owner_; }
@@ -186,6 +196,14 @@ private:
   QColor inactiveSelection_;
   bool platformSelection_ = true;
   int caretWidth_ = 1;
+  struct KeptSelection {
+    TextRange range;
+    int anchor = 0;
+    int position = 0;
+  };
+  std::optional<KeptSelection> keptSelection_;
+  // Last, so it goes first: it draws over this view.
+  std::unique_ptr<SpellUnderlines> spelling_;
 };
 
 // Whether a key press asks for undo or redo.

@@ -62,12 +62,7 @@ const Block* EditorInput::currentBlock() const {
   return nullptr;
 }
 
-TextRange EditorInput::selection() const {
-  const DocumentEditorText& text = view_.editorText();
-  const QTextCursor cursor = view_.textCursor();
-  const qsizetype start = text.textPosition(cursor.selectionStart());
-  return {start, std::max<qsizetype>(0, text.textPosition(cursor.selectionEnd()) - start)};
-}
+TextRange EditorInput::selection() const { return view_.selectedTextRange(); }
 
 bool EditorInput::commitList(std::vector<Block> blocks, const QString& label) {
   BlockEditorCoordinator* editor = owner();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace velmora::testing {
 namespace {
 
@@ -387,6 +389,43 @@ TEST(EditorInputTables, CtrlReturnContinuesAfterALastTableAndAfterCode) {
   EXPECT_EQ(code.newestStep().label, "Continue after code");
 }
 
+// A selection from the middle of the first cell to the middle of the last
+// one: every cell loses its selected text, none disappears, one undo step.
+TEST(EditorInputTables, ASelectionAcrossCellsClearsEveryCellItReaches) {
+  struct CrossCellCase {
+    const char* name;
+    std::function<void(QWidget*)> press;
+    std::vector<std::vector<QString>> cells;
+    QString label;
+  };
+  const std::vector<CrossCellCase> cases = {
+      {"backspace", [](QWidget* view) { keyClick(view, Qt::Key_Backspace); },
+       {{"a", ""}, {"f", "gh"}}, QStringLiteral("Clear table cells")},
+      {"typing", [](QWidget* view) { keyClicks(view, "z"); },
+       {{"az", ""}, {"f", "gh"}}, QStringLiteral("Replace table cells")},
+  };
+  for (const CrossCellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveEditor live({paragraph("A", "x"), Block::make("T", BlockKind::table, {}, {}, false, 0, {{"ab", "cd"}, {"ef", "gh"}}),
+                     paragraph("P", "after")});
+    live.open();
+    const qsizetype table = live.coordinator().range("T")->location;
+    // "a|b\ncd\ne|f": from inside the first cell to inside the third.
+    live.coordinator().setSelectedRange({table + 1, 6});
+    ASSERT_EQ(live.view()->input().selection(), (TextRange{table + 1, 6}));
+    ASSERT_TRUE(live.view()->input().hasCrossCellSelection());
+    c.press(live.view());
+    live.settle();
+    ASSERT_EQ(live.stored().size(), 3u);
+    EXPECT_EQ(live.stored()[1].cells, c.cells);
+    EXPECT_EQ(live.stored()[2].text, "after");
+    EXPECT_EQ(live.steps(), 1u);
+    EXPECT_EQ(live.newestStep().label, c.label);
+    undoInStore(live);
+    EXPECT_EQ(live.stored()[1].cells, (std::vector<std::vector<QString>>{{"ab", "cd"}, {"ef", "gh"}}));
+  }
+}
+
 TEST(EditorInputTables, ChoosingPlaintextClearsTheLanguage) {
   Block code = inputBlock("A", BlockKind::code, "x");
   code.codeLanguage = QStringLiteral("swift");
@@ -600,6 +639,24 @@ TEST(EditorInputReadOnly, EditingKeysDoNothing) {
   keyClick(live.view(), Qt::Key_Backspace);
   live.settle();
   EXPECT_EQ(live.shownText(), "one");
+  EXPECT_EQ(live.steps(), 0u);
+}
+
+TEST(EditorInputReadOnly, KeysStillMoveTheCaretAndSelect) {
+  LiveEditor live({paragraph("A", "one"), paragraph("B", "two")});
+  live.open();
+  live.view()->setReadOnly(true);
+  live.caretAt(0);
+  keyClick(live.view(), Qt::Key_Right);
+  EXPECT_EQ(live.view()->input().selection(), (TextRange{1, 0}));
+  keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
+  keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
+  EXPECT_EQ(live.view()->input().selection(), (TextRange{1, 2}));
+  keyClick(live.view(), Qt::Key_Down);
+  EXPECT_GE(live.view()->input().selection().location, 4);
+  // Set back to editable, the view edits again.
+  live.view()->setReadOnly(false);
+  EXPECT_TRUE(live.view()->textInteractionFlags() & Qt::TextEditable);
   EXPECT_EQ(live.steps(), 0u);
 }
 

@@ -4,9 +4,13 @@
 // holds two paragraphs with that writing, and the program, started again,
 // shows it in its editor (read back through the X clipboard).
 //
+// A second run types Markdown shortcuts ("# ", "- ", "[] "), undoes and
+// redoes with Ctrl+Z and Ctrl+Shift+Z, and finds a heading, a bullet and a
+// to-do in the library file after a restart.
+//
 // Skipped where Xvfb or the X tools are not installed (the set-up script
-// installs them). VELMORA_E2E_SCREENSHOT names a file to keep the screenshot
-// of the second run in.
+// installs them). VELMORA_E2E_SCREENSHOT and VELMORA_E2E_INPUT_SCREENSHOT
+// name files to keep the screenshots of the restarted program in.
 #include "ShellTestSupport.h"
 #include "XDisplay.h"
 
@@ -142,6 +146,35 @@ protected:
 
   bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
 
+  bool type(const QString& text) {
+    // "--" ends the options: typed text may start with "-".
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
+  }
+  bool key(const QString& name) { return xdotool({QStringLiteral("key"), name}); }
+
+  // Clicks "Start writing" and waits until the editor has the keyboard.
+  void startWriting() {
+    const std::optional<QPoint> start = waitForSight(primaryButton);
+    ASSERT_TRUE(start) << "no \"Start writing\" on the screen";
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(start->x()),
+                         QString::number(start->y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard for editing"))) << describe();
+  }
+
+  // The focused thought's blocks as the library file holds them.
+  void readFocusedBlocks(std::vector<Block>& blocks) {
+    // The reader locks the library while it exists, as every disk does.
+    LibraryDisk reader;
+    const auto stored = reader.read(libraryFolder() + QStringLiteral("/collection.sqlite"));
+    ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+    ASSERT_TRUE(stored->session.focused);
+    blocks = content(stored->collection, *stored->session.focused);
+  }
+
+  void keepScreenshot(const char* variable) {
+    if (const QByteArray keep = qgetenv(variable); !keep.isEmpty()) display.screenshot().save(QString::fromLocal8Bit(keep));
+  }
+
   void quit() {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
@@ -201,6 +234,46 @@ TEST_F(EndToEnd, WritingTypedInTheRealProgramIsThereAfterARestart) {
   }
   ASSERT_TRUE(copied);
   EXPECT_EQ(QString::fromUtf8(*copied), "Hello world\nSecond line");
+  quit();
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(EndToEnd, TypedMarkdownShortcutsSurviveUndoRedoAndARestart) {
+  writeUnfocusedLibrary();
+  launch();
+  startWriting();
+
+  ASSERT_TRUE(type(QStringLiteral("# Plans")));
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(type(QStringLiteral("- first")));
+  // Return continues the list; Return in the empty bullet leaves it, so the
+  // to-do shortcut lands on a paragraph (shortcuts convert paragraphs only).
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(type(QStringLiteral("[] call Ana")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+z")));
+  quit();
+
+  std::vector<Block> blocks;
+  readFocusedBlocks(blocks);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].kind, BlockKind::heading1);
+  EXPECT_EQ(blocks[0].text, "Plans");
+  EXPECT_EQ(blocks[1].kind, BlockKind::bullet);
+  EXPECT_EQ(blocks[1].text, "first");
+  EXPECT_EQ(blocks[2].kind, BlockKind::todo);
+  EXPECT_EQ(blocks[2].text, "call Ana");
+  EXPECT_FALSE(blocks[2].checked);
+
+  launch();
+  ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
+  keepScreenshot("VELMORA_E2E_INPUT_SCREENSHOT");
   quit();
 }
 

@@ -1,0 +1,227 @@
+// The editor's input on the 2,000-block thought of the generated 100k-block
+// library (1,000 in a smoke run), in the editor at the focused page's size,
+// offscreen, with a real store over a library file:
+// - a typed "*" (the shortcut and inline-Markdown checks run after it), key
+//   event to persisted step with the store's publication, on the GUI thread;
+// - a typed character until the viewport is painted, median;
+// - Return at the end of a list item, key event to persisted step;
+// - Tab on 200 blocks selected as blocks, key event to persisted step;
+// - Shift+Down extending a line selection in a 50,000-block thought (5,000
+//   in a smoke run).
+#include "bench/support/BenchStore.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/StoreNeighbours.h"
+
+#include "bench/support/BenchLibrary.h"
+#include "bench/support/LibraryGenerator.h"
+#include "core/model/Availability.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+const ContentRef kInputThought = ContentRef::thought(generatedThoughtID(0));
+
+void press(QWidget* widget, int code, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, code, modifiers, text);
+  QApplication::sendEvent(widget, &down);
+  QKeyEvent up(QEvent::KeyRelease, code, modifiers, text);
+  QApplication::sendEvent(widget, &up);
+}
+
+struct InputFixture {
+  QTemporaryDir dir;
+  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  SystemClock clock;
+  QtDelayedCalls delays;
+  StoreNeighbours neighbours;
+  std::unique_ptr<LibraryDisk> disk;
+  std::unique_ptr<AppStore> store;
+  std::unique_ptr<QWidget> window;
+  std::unique_ptr<BlockEditor> shown;
+  int publications = 0;
+
+  explicit InputFixture(const Collection& library) {
+    Archive archive;
+    archive.collection = library;
+    archive.session.focused = kInputThought;
+    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
+    disk = std::make_unique<LibraryDisk>();
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
+    store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+    QObject::connect(store.get(), &AppStore::libraryChanged, [this] { ++publications; });
+    window = std::make_unique<QWidget>();
+    window->resize(852, 736);
+    shown = std::make_unique<BlockEditor>(*store, kInputThought, BlockEditorOptions{}, window.get());
+    shown->textView()->setGeometry(0, 0, 852, 736);
+    window->show();
+    settle();
+  }
+
+  ~InputFixture() {
+    shown.reset();
+    window.reset();
+    store.reset();
+    QCoreApplication::processEvents();
+  }
+
+  BlockEditorCoordinator& coordinator() const { return shown->coordinator(); }
+  BlockTextView* view() const { return shown->textView(); }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // The store's publication as the next turn of the event loop delivers it.
+  void publish() { QCoreApplication::sendPostedEvents(store.get(), QEvent::MetaCall); }
+  void undo() {
+    store->transactions().undo();
+    settle();
+    shown->update();
+    settle();
+  }
+  // The end of the middle block of `kind` with some text.
+  qsizetype endOfA(BlockKind kind) const {
+    const std::vector<Block>& blocks = coordinator().lastBlocks();
+    for (std::size_t i = blocks.size() / 2; i < blocks.size(); ++i)
+      if (blocks[i].kind == kind && blocks[i].text.size() >= 4)
+        if (const auto range = coordinator().range(blocks[i].id)) return range->location + blocks[i].text.size();
+    std::abort();
+  }
+};
+
+std::unique_ptr<InputFixture>& sharedInputFixture() {
+  static std::unique_ptr<InputFixture> shared;
+  return shared;
+}
+
+InputFixture& inputFixture() {
+  if (!sharedInputFixture()) sharedInputFixture() = std::make_unique<InputFixture>(benchEditorLibrary());
+  return *sharedInputFixture();
+}
+
+void BM_TypedCharacterToPersisted(benchmark::State& state) {
+  InputFixture& f = inputFixture();
+  f.coordinator().setSelectedRange({f.endOfA(BlockKind::paragraph), 0});
+  InputFixture::settle();
+  const int before = f.publications;
+  std::int64_t typed = 0;
+  for (auto _ : state) {
+    press(f.view(), Qt::Key_Asterisk, QStringLiteral("*"));
+    f.publish();
+    state.PauseTiming();
+    ++typed;
+    press(f.view(), Qt::Key_Backspace, QString());
+    InputFixture::settle();
+    state.ResumeTiming();
+  }
+  state.counters["publicationsPerKeystroke"] =
+      static_cast<double>(f.publications - before) / static_cast<double>(std::max<std::int64_t>(1, 2 * typed));
+}
+BENCHMARK(BM_TypedCharacterToPersisted)->Unit(benchmark::kMicrosecond);
+
+void BM_TypedCharacterToPaintedViewport(benchmark::State& state) {
+  InputFixture& f = inputFixture();
+  f.coordinator().setSelectedRange({f.endOfA(BlockKind::paragraph), 0});
+  f.view()->ensureCursorVisible();
+  InputFixture::settle();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = Steady::now();
+    press(f.view(), Qt::Key_X, QStringLiteral("x"));
+    f.publish();
+    f.view()->viewport()->repaint();
+    const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
+    times.push_back(elapsed * 1000);
+    state.SetIterationTime(elapsed);
+    press(f.view(), Qt::Key_Backspace, QString());
+    InputFixture::settle();
+  }
+  std::ranges::sort(times);
+  if (!times.empty()) state.counters["medianMs"] = times[times.size() / 2];
+}
+BENCHMARK(BM_TypedCharacterToPaintedViewport)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReturnInAListItem(benchmark::State& state) {
+  InputFixture& f = inputFixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.coordinator().setSelectedRange({f.endOfA(BlockKind::bullet), 0});
+    InputFixture::settle();
+    state.ResumeTiming();
+    press(f.view(), Qt::Key_Return, QStringLiteral("\r"));
+    f.publish();
+    state.PauseTiming();
+    f.undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReturnInAListItem)->Unit(benchmark::kMillisecond);
+
+void BM_TabOn200SelectedBlocks(benchmark::State& state) {
+  InputFixture& f = inputFixture();
+  const std::vector<Block>& blocks = f.coordinator().lastBlocks();
+  std::vector<QString> ids;
+  for (std::size_t i = blocks.size() / 2 - 100; i < blocks.size() / 2 + 100; ++i) ids.push_back(blocks[i].id);
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.coordinator().selectWritingBlocks(ids);
+    InputFixture::settle();
+    state.ResumeTiming();
+    press(f.view(), Qt::Key_Tab, QStringLiteral("\t"));
+    f.publish();
+    state.PauseTiming();
+    f.undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TabOn200SelectedBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_ShiftDownInALongThought(benchmark::State& state) {
+  // The editor's thought alone would be too short: one of 50,000 blocks.
+  sharedInputFixture().reset();
+  LibraryShape shape = benchLibraryShape();
+  shape.firstThoughtBlocks = std::getenv("VELMORA_BENCH_SMOKE") ? 5000 : 50000;
+  InputFixture f(generateLibrary(shape));
+  const qsizetype middle = f.view()->editorText().length() / 2;
+  std::int64_t presses = 0;
+  for (auto _ : state) {
+    if (presses % 50 == 0) {
+      state.PauseTiming();
+      f.coordinator().setSelectedRange({middle, 0});
+      InputFixture::settle();
+      state.ResumeTiming();
+    }
+    press(f.view(), Qt::Key_Down, QString(), Qt::ShiftModifier);
+    ++presses;
+  }
+  state.counters["blocks"] = static_cast<double>(f.coordinator().lastBlocks().size());
+}
+BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  sharedInputFixture().reset();
+  benchmark::Shutdown();
+  return 0;
+}
