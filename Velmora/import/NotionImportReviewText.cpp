@@ -28,6 +28,12 @@ bool matches(const NotionImportPage& page, const QString& filter) {
          page.path.contains(filter, Qt::CaseInsensitive);
 }
 
+FoldedPage folded(const NotionImportPage& page) { return {page.title.toCaseFolded(), page.path.toCaseFolded()}; }
+
+bool matchesFolded(const FoldedPage& page, const QString& foldedFilter) {
+  return foldedFilter.isEmpty() || page.title.contains(foldedFilter) || page.path.contains(foldedFilter);
+}
+
 QString pageCount(qsizetype pages) {
   return QStringLiteral("%1 %2").arg(pages).arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
 }

@@ -23,6 +23,15 @@ QString folderLabel(const QString& path);
 // trimmed. An empty filter matches everything.
 bool matches(const NotionImportPage& page, const QString& filter);
 
+// The same test on texts folded once (`QString::toCaseFolded`), so a filter
+// pass over a large plan folds each page's title and path only once.
+struct FoldedPage {
+  QString title;
+  QString path;
+};
+FoldedPage folded(const NotionImportPage& page);
+bool matchesFolded(const FoldedPage& page, const QString& foldedFilter);
+
 // "1 page" / "3 pages", "1 file" / "3 files".
 QString pageCount(qsizetype pages);
 QString fileCount(qsizetype files);

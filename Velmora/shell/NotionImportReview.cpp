@@ -75,9 +75,14 @@ void NotionImportPageModel::refresh() {
     plan_ = plan;
     planID_ = id;
     thoughtIDs_.clear();
+    folded_.clear();
     if (plan_) {
       thoughtIDs_.reserve(plan_->pages.size());
-      for (const NotionImportPage& page : plan_->pages) thoughtIDs_.push_back(page.thoughtID());
+      folded_.reserve(plan_->pages.size());
+      for (const NotionImportPage& page : plan_->pages) {
+        thoughtIDs_.push_back(page.thoughtID());
+        folded_.push_back(importReview::folded(page));
+      }
     }
     markedRevision_ = -1;
   }
@@ -111,8 +116,9 @@ void NotionImportPageModel::filterPages() {
   visible_.clear();
   if (!plan_) return;
   visible_.reserve(plan_->pages.size());
-  for (std::size_t i = 0; i < plan_->pages.size(); ++i)
-    if (importReview::matches(plan_->pages[i], filter_)) visible_.push_back(static_cast<int>(i));
+  const QString folded = filter_.toCaseFolded();
+  for (std::size_t i = 0; i < folded_.size(); ++i)
+    if (importReview::matchesFolded(folded_[i], folded)) visible_.push_back(static_cast<int>(i));
 }
 
 qsizetype NotionImportPageModel::newCount() const {

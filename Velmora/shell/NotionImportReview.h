@@ -11,6 +11,7 @@
 // once per plan, and the "Already imported" marks once per plan and library
 // revision.
 
+#include "Velmora/import/NotionImportReviewText.h"
 #include "Velmora/shell/ControlPalette.h"
 
 #include <QAbstractListModel>
@@ -65,6 +66,8 @@ private:
   const NotionImportPlan* plan_ = nullptr;
   QString planID_;
   std::vector<QString> thoughtIDs_;
+  // Each page's title and path folded once per plan, for the filter.
+  std::vector<importReview::FoldedPage> folded_;
   std::vector<bool> imported_;
   std::int64_t markedRevision_ = -1;
   QString filter_;
