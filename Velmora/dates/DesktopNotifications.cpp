@@ -1,5 +1,6 @@
 #include "Velmora/dates/DesktopNotifications.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -24,6 +25,14 @@ QDBusMessage notificationCall(const QString& method) {
 // Calls asynchronously and hands the reply to `done` on this thread.
 void callService(const QDBusConnection& bus, const QDBusMessage& message, QObject* context,
                  std::function<void(const QDBusMessage&)> done) {
+  // Without a bus the pending call never reports: answer with the error on
+  // the next turn of the event loop, as a reply would come.
+  if (!bus.isConnected()) {
+    QTimer::singleShot(0, context, [done = std::move(done)] {
+      done(QDBusMessage::createError(QDBusError::Disconnected, QStringLiteral("No session bus.")));
+    });
+    return;
+  }
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, DesktopNotifications::kCallTimeoutMs), context);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                    [watcher, done = std::move(done)](QDBusPendingCallWatcher*) {

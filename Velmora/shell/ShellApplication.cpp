@@ -4,6 +4,11 @@
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
+#include "Velmora/dates/DesktopNotifications.h"
+#include "Velmora/dates/ReminderHost.h"
+#include "Velmora/dates/ReminderOpening.h"
+#include "Velmora/dates/ReminderScheduler.h"
+#include "Velmora/dates/SystemTimeEvents.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/WritingCreationFocus.h"
@@ -49,6 +54,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -62,9 +68,9 @@ namespace {
 Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
 } // namespace
 
-// The quit sequence's view of this application. Reminders and the delivery
-// before quitting are not part of the program yet, so their steps keep the
-// defaults.
+// The quit sequence's view of this application. The delivery of sync rows
+// before quitting is not part of the program yet, so its step keeps the
+// default.
 class ShellApplication::Steps final : public QuitSteps {
 public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
@@ -85,6 +91,9 @@ public:
   }
   void resumePolling() override {
     if (shell_.sync_) shell_.sync_->resumePolling();
+  }
+  QFuture<void> awaitReminderSynchronization() override {
+    return shell_.reminders_ ? shell_.reminders_->whenIdle() : QtFuture::makeReadyFuture();
   }
   // Open editors record their reading positions as part of the store's
   // save snapshot.
@@ -261,6 +270,10 @@ ShellApplication::~ShellApplication() {
   backupRestore_.reset();
   editorFocus_.reset();
   navigation_.reset();
+  if (store_) store_->setReminders(nullptr);
+  reminders_.reset();
+  reminderHost_.reset();
+  notifications_.reset();
   store_.reset();
   waitForOpening();
 }
@@ -299,6 +312,35 @@ void ShellApplication::configureSync() {
   sync_->restore();
 }
 
+void ShellApplication::configureReminders() {
+  const auto now = [this] { return clock_.now(); };
+  notifications_ = std::make_unique<DesktopNotifications>(QDBusConnection::sessionBus(), now);
+  reminderHost_ = std::make_unique<StoreReminderHost>(*store_);
+  reminders_ = std::make_unique<ReminderScheduler>(*reminderHost_, *notifications_, now);
+  reminders_->setOpenWriting([this](const QString& blockID) {
+    if (!store_) return;
+    bringForward();
+    if (std::optional<OpeningContext> context = openingContext()) openReminderWriting(*store_, *context, blockID);
+  });
+  connect(notifications_.get(), &DesktopNotifications::clicked, reminders_.get(), &ReminderScheduler::openClicked);
+  store_->setReminders(reminders_.get());
+
+  // A moved clock, a wake or the program's return may have made reminders
+  // due or changed what the desktop holds.
+  if (!timeEvents_) {
+    timeEvents_ = new SystemTimeEvents(QDBusConnection::systemBus(), now, this);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      connect(application, &QGuiApplication::applicationStateChanged, timeEvents_, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) timeEvents_->noteActivated();
+      });
+  }
+  connect(timeEvents_, &SystemTimeEvents::timeChanged, reminders_.get(), [this] {
+    notifications_->rearm();
+    reminders_->refresh();
+  });
+  reminders_->synchronize(false);
+}
+
 void ShellApplication::finishOpening(LibraryOpening opening) {
   // An opening error gives a read-only store with its storage error; the
   // shell goes on the same way.
@@ -310,6 +352,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
       std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
   storageRecovery_ = std::make_unique<StorageRecoveryController>(*store_);
   configureSync();
+  configureReminders();
   if (window_) {
     rootView_ = new RootView(*store_, appearance_);
     connectRootView();

@@ -60,6 +60,10 @@ class RootView;
 class StoreNeighbours;
 class DelayedCalls;
 class Clock;
+class DesktopNotifications;
+class ReminderScheduler;
+class StoreReminderHost;
+class SystemTimeEvents;
 struct LibraryOpening;
 
 // What the shell runs on: the clock and the timers. The program entry passes
@@ -104,6 +108,9 @@ public:
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
   SyncController* syncController() const { return sync_.get(); }
+  // Desktop notifications for the library's reminders; made with the store.
+  ReminderScheduler* reminders() const { return reminders_.get(); }
+  DesktopNotifications* notifications() const { return notifications_.get(); }
   // The updater; none in a build without an update feed.
   AppUpdates* updates() const { return updates_.get(); }
   MainMenu* menu() const { return menu_; }
@@ -139,6 +146,10 @@ private:
   // The one sync controller of this library, restoring the saved connection
   // without any prompt.
   void configureSync();
+  // The reminder scheduler over the desktop's notification service, told
+  // when the clock, the zone or the computer's sleep moved time, and opening
+  // the writing of a clicked reminder.
+  void configureReminders();
   // The Back stack and the leave check, once the store exists.
   std::optional<OpeningContext> openingContext();
   // Gives the root view what its buttons do beyond the store's setters.
@@ -167,6 +178,10 @@ private:
   // Account sync and the history exchange it drives; made with the store.
   std::unique_ptr<ActivitySyncController> activitySync_;
   std::unique_ptr<SyncController> sync_;
+  std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<StoreReminderHost> reminderHost_;
+  std::unique_ptr<ReminderScheduler> reminders_;
+  SystemTimeEvents* timeEvents_ = nullptr;
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
   std::unique_ptr<ClearHistoryPresenter> clearHistoryPresenter_;
   SettingsRegistry settingsSections_;

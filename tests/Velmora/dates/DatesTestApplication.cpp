@@ -26,3 +26,7 @@ private:
     ::testing::AddGlobalTestEnvironment(new DatesQtEnvironment);
 
 } // namespace
+
+// The store's test fixtures (temporary library, recording neighbours), after
+// the widget application above so theirs is not the one made.
+#include "tests/Velmora/store/StoreTestSupport.cpp"

@@ -167,4 +167,20 @@ TEST(DesktopNotifications, WithoutAServerPermissionIsDeniedAndAddsFailWithASente
   QDBusConnection::disconnectFromBus(QStringLiteral("velmora-alone"));
 }
 
+// No session bus at all: the calls still answer (denied, and the sentence),
+// so a pass, and the quit that waits on it, always ends.
+TEST(DesktopNotifications, WithoutABusPermissionIsDeniedAndAddsFailWithASentence) {
+  DesktopNotifications client(QDBusConnection(QStringLiteral("velmora-no-session-bus")), [] { return Timestamp{}; });
+  std::optional<NotificationAuthorization> status;
+  client.authorization().then(&client, [&](NotificationAuthorization s) { status = s; });
+  ASSERT_TRUE(waitFor([&] { return status.has_value(); }));
+  EXPECT_EQ(*status, NotificationAuthorization::denied);
+  std::optional<std::expected<void, QString>> added;
+  client.add({QStringLiteral("velmora.reminder.Y"), {}, {}, QStringLiteral("B"), {}, 1})
+      .then(&client, [&](const std::expected<void, QString>& result) { added = result; });
+  ASSERT_TRUE(waitFor([&] { return added.has_value(); }));
+  ASSERT_FALSE(added->has_value());
+  EXPECT_EQ(added->error(), NotificationTexts::noServer);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "Velmora/dates/ReminderScheduler.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
@@ -47,6 +48,9 @@ TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
   EXPECT_EQ(shell.window()->centralWidget(), shell.rootView());
   EXPECT_FALSE(shell.store()->readOnly());
+  // The reminder scheduler is the store's from the start.
+  ASSERT_NE(shell.reminders(), nullptr);
+  EXPECT_EQ(shell.store()->reminders(), static_cast<ReminderSeam*>(shell.reminders()));
 }
 
 TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
