@@ -73,6 +73,7 @@ public:
   std::weak_ptr<FocusableEditor> focusHandle() const { return focusHandle_; }
   void setFocusHandle(std::weak_ptr<FocusableEditor> handle) { focusHandle_ = std::move(handle); }
 
+  const EditorAppearance& appearance() const { return appearance_; }
   void setAppearance(const EditorAppearance& appearance) {
     appearance_ = appearance;
     text_->setAppearance(appearance);

@@ -1,5 +1,6 @@
 #include "Velmora/shell/FocusedThought.h"
 
+#include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ControlPalette.h"
@@ -78,7 +79,9 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   BlockEditorOptions options;
   options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
-  editor_ = new BlockEditor(store_, ref_, options, this);
+  controls_ = std::make_unique<EditorControls>();
+  editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
+  controls_->attach(editor_->textView());
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());
 

@@ -25,6 +25,7 @@ namespace velmora {
 class AppStore;
 class BlockEditor;
 class ControlButton;
+class EditorControls;
 class EditorNeighbours;
 class RemovalAlertPresenter;
 
@@ -66,6 +67,9 @@ private:
   ContentRef ref_;
   AppearanceSettings appearance_;
   OpenPassage openPassage_;
+  // The editor's controls and page drawing: made before the editor, which
+  // is deleted first.
+  std::unique_ptr<EditorControls> controls_;
   // The editor's questions (moving blocks to the Trash, turning tasks into
   // text) as the desktop's dialogs; made before the editor, gone after it.
   std::unique_ptr<RemovalAlertPresenter> confirmations_;

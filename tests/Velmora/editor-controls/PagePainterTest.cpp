@@ -1,0 +1,96 @@
+// The page drawn by a real editor, offscreen: placeholders follow the caret,
+// and markers, rules, backgrounds and dividers reach the viewport.
+#include "tests/Velmora/editor/LiveEditorTestSupport.h"
+
+#include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor-controls/PagePainter.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockTextView.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+// A live editor whose neighbour is the controls.
+struct PageFixture {
+  explicit PageFixture(std::vector<Block> blocks) : live(std::move(blocks)) {
+    live.editor = std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(),
+                                                controls);
+    controls.attach(live.editor->textView());
+    live.view()->setGeometry(0, 0, 900, 700);
+    live.window->show();
+    drainEvents();
+  }
+  ~PageFixture() { live.editor.reset(); }
+
+  std::optional<QString> placeholderOf(const QString& id) const {
+    for (const Block& block : live.coordinator().lastBlocks())
+      if (block.id == id) return PagePainter::placeholder(*live.view(), block);
+    return std::nullopt;
+  }
+  QImage grab() const { return live.view()->viewport()->grab().toImage(); }
+
+  EditorControls controls;
+  LiveEditor live;
+};
+
+// Any pixel in the rectangle (document coordinates) differs from the paper.
+bool pagePainterInked(const PageFixture& page, const QRectF& documentRect) {
+  const QImage image = page.grab();
+  const QRect rect = documentRect.translated(-page.live.view()->scrollOffset()).toAlignedRect() & image.rect();
+  const QRgb paper = image.pixel(image.width() - 2, image.height() - 2);
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixel(x, y) != paper) return true;
+  return false;
+}
+
+TEST(PagePainter, ThePlaceholderFollowsTheCaretIntoAnEmptyBlock) {
+  PageFixture page({paragraph(u"A"_qs, u"Words"_qs), Block::make(u"B"_qs, BlockKind::bullet, {}),
+                    paragraph(u"C"_qs, {})});
+  page.live.caretAt(6);
+  EXPECT_EQ(page.placeholderOf(u"B"_qs), u"List item"_qs);
+  EXPECT_EQ(page.placeholderOf(u"C"_qs), std::nullopt);
+  page.live.caretAt(7);
+  EXPECT_EQ(page.placeholderOf(u"B"_qs), std::nullopt);
+  EXPECT_EQ(page.placeholderOf(u"C"_qs), u"Type / for blocks"_qs);
+  // A selection shows none.
+  page.live.coordinator().setSelectedRange({0, 7});
+  EXPECT_EQ(page.placeholderOf(u"C"_qs), std::nullopt);
+}
+
+TEST(PagePainter, ASoleEmptyParagraphInvitesWriting) {
+  PageFixture page({paragraph(u"A"_qs, {})});
+  page.live.caretAt(0);
+  EXPECT_EQ(page.placeholderOf(u"A"_qs), u"Write a thought, or type / for blocks…"_qs);
+  // The grey text reaches the page.
+  const QRectF line = *page.live.view()->lineRect(u"A"_qs);
+  EXPECT_TRUE(pagePainterInked(page, QRectF(line.left(), line.top(), 100, line.height())));
+}
+
+TEST(PagePainter, MarkersRulesAndDividersReachThePage) {
+  Block numbered = Block::make(u"N"_qs, BlockKind::numbered, u"Second"_qs);
+  PageFixture page({Block::make(u"B"_qs, BlockKind::bullet, u"Point"_qs), numbered,
+                    Block::make(u"Q"_qs, BlockKind::quote, u"Said once"_qs),
+                    Block::make(u"D"_qs, BlockKind::divider, {}), paragraph(u"P"_qs, u"After"_qs)});
+  BlockTextView& view = *page.live.view();
+  const double left = view.writingLeft();
+  for (const QString& id : {u"B"_qs, u"N"_qs}) {
+    const QRectF line = *view.lineRect(id);
+    // The marker sits in the indent, left of the text.
+    EXPECT_TRUE(pagePainterInked(page, QRectF(left + 2, line.top(), 14, line.height()))) << id.toStdString();
+  }
+  const QRectF quote = *view.lineRect(u"Q"_qs);
+  EXPECT_TRUE(pagePainterInked(page, QRectF(left + 2, quote.top(), 2, quote.height())));
+  const QRectF divider = *view.lineRect(u"D"_qs);
+  EXPECT_TRUE(pagePainterInked(page, QRectF(left + 200, divider.top() + 10, 2, 2)));
+  // Nothing is drawn beside a plain paragraph.
+  const QRectF plain = *view.lineRect(u"P"_qs);
+  EXPECT_FALSE(pagePainterInked(page, QRectF(left - 20, plain.top(), 18, plain.height())));
+}
+
+} // namespace
+} // namespace velmora::testing
