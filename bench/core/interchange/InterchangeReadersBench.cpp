@@ -3,7 +3,10 @@
 // nested tables under 1 s and 200 MB; 600 KB of "![[]()" under 1 s; a flat
 // 1.25 MB HTML page under 0.5 s; a 2 MB Markdown document under 0.5 s.
 // With VELMORA_BENCH_SMOKE set every input is a tenth of its size.
-// "peak_MB" is the process's peak resident size after the benchmark.
+// "peak_MB" is the process's peak resident size after the benchmark. The
+// hostile cases also run at an eighth of their size and report the fitted
+// growth ("_BigO", "_RMS"): linear, never quadratic (quadratic work would
+// take 64 times as long at the full size, linear 8 times).
 #include "core/interchange/HtmlReader.h"
 #include "core/interchange/MarkdownReader.h"
 
@@ -61,23 +64,44 @@ QString markdownDocument(qsizetype size) {
   return markdown;
 }
 
+// state.range(0) is the pattern's repetitions at full size.
 void BM_HtmlNestedDivisions(benchmark::State& state) {
-  readHtml(state, QString("<div>").repeated(scaled(400'000)) + "x");
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readHtml(state, QString("<div>").repeated(n) + "x");
+  state.SetComplexityN(n);
 }
-void BM_HtmlUnclosedBold(benchmark::State& state) { readHtml(state, QString("<b>").repeated(scaled(50'000)) + "x"); }
+void BM_HtmlUnclosedBold(benchmark::State& state) {
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readHtml(state, QString("<b>").repeated(n) + "x");
+  state.SetComplexityN(n);
+}
 void BM_HtmlNestedTables(benchmark::State& state) {
-  readHtml(state, QString("<table><tr><td>").repeated(scaled(50'000)) + "x");
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readHtml(state, QString("<table><tr><td>").repeated(n) + "x");
+  state.SetComplexityN(n);
 }
-void BM_HtmlFlatPage(benchmark::State& state) { readHtml(state, flatPage(scaled(1'250'000))); }
-void BM_MarkdownBracketRun(benchmark::State& state) { readMd(state, QString("![[]()").repeated(scaled(100'000))); }
-void BM_MarkdownDocument(benchmark::State& state) { readMd(state, markdownDocument(scaled(2'000'000))); }
+void BM_HtmlFlatPage(benchmark::State& state) {
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readHtml(state, flatPage(n));
+  state.SetComplexityN(n);
+}
+void BM_MarkdownBracketRun(benchmark::State& state) {
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readMd(state, QString("![[]()").repeated(n));
+  state.SetComplexityN(n);
+}
+void BM_MarkdownDocument(benchmark::State& state) {
+  const int n = scaled(static_cast<int>(state.range(0)));
+  readMd(state, markdownDocument(n));
+  state.SetComplexityN(n);
+}
 
 } // namespace
 
-BENCHMARK(BM_HtmlNestedDivisions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlUnclosedBold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlNestedTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HtmlFlatPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkdownBracketRun)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkdownDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlNestedDivisions)->Arg(50'000)->Arg(400'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlUnclosedBold)->Arg(6'250)->Arg(50'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlNestedTables)->Arg(6'250)->Arg(50'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HtmlFlatPage)->Arg(156'250)->Arg(1'250'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkdownBracketRun)->Arg(12'500)->Arg(100'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkdownDocument)->Arg(250'000)->Arg(2'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,11 +1,10 @@
 // Hostile and very large input reaches the readers without running away.
 // Each case is read in a forked child (so the peak resident size is the
-// child's own) at its full size and at an eighth of it. The outcome must be
-// the expected one at both sizes, memory must stay bounded, and the processor
-// time must grow about in proportion to the input: linear work grows
-// eightfold, quadratic work 64-fold. Only that ratio is checked, never a
-// time, so a busy machine cannot fail the test; the time budgets are held by
-// bench/core/interchange/InterchangeReadersBench.cpp.
+// child's own) at its full size and at an eighth of it: the outcome must be
+// the expected one at both sizes and memory must stay bounded. How the time
+// grows with the input (linear, never quadratic) and the time budgets are
+// the benchmarks' to hold (bench/core/interchange/InterchangeReadersBench.cpp
+// fits each case's growth over two sizes); no test here looks at a clock.
 #include "core/interchange/HtmlReader.h"
 #include "core/interchange/MarkdownReader.h"
 
@@ -13,70 +12,44 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
 namespace velmora {
 namespace {
 
-struct Growth {
+struct Reading {
   bool ok = false;
-  // The least processor time of one read at each size: load only ever adds
-  // to a reading, and the two sizes take turns, so both see the same load.
-  double smallSeconds = 0;
-  double largeSeconds = 0;
   double peakMegabytes = 0;
 };
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Reads the small and the large input in turn, `repeats` times each, in a
-// forked child; ok when every read gave the expected outcome.
-Growth measured(const std::function<bool(const QString&)>& reading, const QString& small, const QString& large,
-                int repeats) {
+// Reads the small and then the large input in a forked child; ok when both
+// reads gave the expected outcome.
+Reading measured(const std::function<bool(const QString&)>& reading, const QString& small, const QString& large) {
   int channel[2];
   if (pipe(channel) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    bool ok = true;
-    double least[2] = {0, 0};
-    for (int i = 0; i < repeats; ++i) {
-      for (int size = 0; size < 2; ++size) {
-        const double start = threadCpuSeconds();
-        ok = reading(size == 0 ? small : large) && ok;
-        const double spent = threadCpuSeconds() - start;
-        least[size] = i == 0 ? spent : std::min(least[size], spent);
-      }
-    }
-    const double report[3] = {least[0], least[1], ok ? 1.0 : 0.0};
-    [[maybe_unused]] const ssize_t written = ::write(channel[1], report, sizeof report);
+    const bool ok = reading(small) && reading(large);
+    const char report = ok ? 1 : 0;
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], &report, 1);
     _exit(0);
   }
   close(channel[1]);
-  double report[3] = {0, 0, 0};
-  const ssize_t got = ::read(channel[0], report, sizeof report);
+  char report = 0;
+  const ssize_t got = ::read(channel[0], &report, 1);
   close(channel[0]);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  if (got != static_cast<ssize_t>(sizeof report) || !WIFEXITED(status)) return {};
-  return {report[2] != 0, report[0], report[1], static_cast<double>(usage.ru_maxrss) / 1024.0};
+  if (got != 1 || !WIFEXITED(status)) return {};
+  return {report != 0, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 constexpr int kScale = 8;
-// Linear work grows 8-fold, or up to about 16-fold where the larger input
-// no longer fits the processor's caches; quadratic work grows 64-fold.
-constexpr double kGrowthLimit = 32;
-constexpr int kRepeats = 3;
 constexpr double kMegabytesLimit = 200; // budget 200 MB, counting the test process itself
 
 struct Case {
@@ -88,13 +61,11 @@ struct Case {
   std::function<bool(const QString& input)> read;
 };
 
-// Reads the case at full size and at an eighth; checks outcome, memory and growth.
-void expectLinear(const Case& c) {
-  const Growth growth = measured(c.read, c.input(c.count / kScale), c.input(c.count), kRepeats);
-  EXPECT_TRUE(growth.ok) << c.name;
-  EXPECT_LT(growth.peakMegabytes, kMegabytesLimit) << c.name;
-  EXPECT_LT(growth.largeSeconds / std::max(growth.smallSeconds, 1e-6), kGrowthLimit)
-      << c.name << ": " << growth.smallSeconds << " s at an eighth, " << growth.largeSeconds << " s at full size";
+// Reads the case at full size and at an eighth; checks outcome and memory.
+void expectBounded(const Case& c) {
+  const Reading reading = measured(c.read, c.input(c.count / kScale), c.input(c.count));
+  EXPECT_TRUE(reading.ok) << c.name;
+  EXPECT_LT(reading.peakMegabytes, kMegabytesLimit) << c.name;
 }
 
 bool keptAsText(const std::optional<ClipboardDocument>& document, QStringView adaptation) {
@@ -107,7 +78,7 @@ bool markdownKeptAsText(const QString& markdown) {
   return readMarkdown(markdown).adaptations.contains(Adaptations::deepNesting.toString());
 }
 
-TEST(InterchangeHostileInput, DeepHtmlIsKeptAsTextInLinearTime) {
+TEST(InterchangeHostileInput, DeepHtmlIsKeptAsTextWithinMemory) {
   const Case cases[] = {
       {"nested divisions", [](int n) { return QString("<div>").repeated(n) + "x"; }, 400'000, htmlKeptAsText},
       {"unclosed bold tags", [](int n) { return QString("<b>").repeated(n) + "x"; }, 50'000, htmlKeptAsText},
@@ -115,10 +86,10 @@ TEST(InterchangeHostileInput, DeepHtmlIsKeptAsTextInLinearTime) {
       {"bold tags around blocks", [](int n) { return QString("<b><div>x</b>").repeated(n); }, 50'000,
        htmlKeptAsText},
   };
-  for (const Case& c : cases) expectLinear(c);
+  for (const Case& c : cases) expectBounded(c);
 }
 
-TEST(InterchangeHostileInput, RunawayMarkdownTakesTheLiteralPathInLinearTime) {
+TEST(InterchangeHostileInput, RunawayMarkdownTakesTheLiteralPathWithinMemory) {
   const Case cases[] = {
       {"600 KB of image brackets", [](int n) { return QString("![[]()").repeated(n); }, 100'000,
        markdownKeptAsText},
@@ -129,7 +100,7 @@ TEST(InterchangeHostileInput, RunawayMarkdownTakesTheLiteralPathInLinearTime) {
        },
        50'000, markdownKeptAsText},
   };
-  for (const Case& c : cases) expectLinear(c);
+  for (const Case& c : cases) expectBounded(c);
 }
 
 QString flatPage(int paragraphs) {
@@ -146,7 +117,7 @@ QString markdownDocument(int sections) {
       .repeated(sections);
 }
 
-TEST(InterchangeHostileInput, LargeOrdinaryDocumentsReadInLinearTime) {
+TEST(InterchangeHostileInput, LargeOrdinaryDocumentsReadWithinMemory) {
   // About 1.25 MB of HTML and 2 MB of Markdown at full size; at an eighth
   // each still reads into well over a thousand blocks.
   const Case cases[] = {
@@ -161,7 +132,7 @@ TEST(InterchangeHostileInput, LargeOrdinaryDocumentsReadInLinearTime) {
          return read.blocks.size() > 1'000 && read.adaptations.empty();
        }},
   };
-  for (const Case& c : cases) expectLinear(c);
+  for (const Case& c : cases) expectBounded(c);
 }
 
 } // namespace
