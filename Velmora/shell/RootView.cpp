@@ -98,11 +98,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   sidebar_ = slot;
   sidebar_->setObjectName(QStringLiteral("sidebar-slot"));
   sidebar_->setAccessibleName(QStringLiteral("Sidebar"));
-  // The sidebar's own view comes with browsing; until then its slot shows
-  // the sidebar colour.
-  auto* sidebarContent = new QWidget(slot);
-  fillBackground(sidebarContent, paletteColor(PaletteColor::sidebar, appearance_.appearance));
-  slot->setContent(sidebarContent);
+  librarySidebar_ = new LibrarySidebar(store_, appearance_.appearance, slot);
+  slot->setContent(librarySidebar_);
   row->addWidget(sidebar_);
   sidebarMotion_ = new QVariantAnimation(this);
   sidebarMotion_->setDuration(kSidebarMilliseconds);
@@ -150,6 +147,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
 }
+
+void RootView::setSidebarActions(SidebarActions actions) { librarySidebar_->setActions(std::move(actions)); }
 
 void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
 

@@ -8,6 +8,7 @@
 // its own: every store signal re-derives what it shows.
 
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/LibrarySidebar.h"
 #include "Velmora/shell/PageChoice.h"
 
 #ifndef Q_MOC_RUN
@@ -64,6 +65,9 @@ public:
   // Makes the settings screen each time the settings show; without it they
   // show a placeholder.
   void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
+  // What the sidebar's entries do.
+  void setSidebarActions(SidebarActions actions);
+  LibrarySidebar* librarySidebar() const { return librarySidebar_; }
   // What the focused page's source link does: opens a block in its thought.
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
 
@@ -127,6 +131,7 @@ private:
   QWidget* emptyInvitation_ = nullptr;
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
+  LibrarySidebar* librarySidebar_ = nullptr;
   TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;

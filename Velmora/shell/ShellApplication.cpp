@@ -43,6 +43,7 @@
 #include "Velmora/store/Exploring.h"
 #include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/TrashOpening.h"
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
@@ -412,6 +413,17 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 void ShellApplication::connectRootView() {
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+  });
+  rootView_->setSidebarActions({
+      .newThought =
+          [this] {
+            if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+          },
+      .openTrash =
+          [this] {
+            if (store_ && navigation_) velmora::openTrash(*store_, *navigation_);
+          },
+      .openSettings = [this] { openSettings(std::nullopt); },
   });
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())

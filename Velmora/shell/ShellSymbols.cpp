@@ -68,6 +68,16 @@ const char* symbolSVG(ShellSymbol symbol) {
            "stroke-linecap='round'/>"
            "<path d='M22 4.5 V9.5 H17' fill='none' stroke='COLOR' stroke-width='1.9' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
+  case ShellSymbol::trash:
+    return "<path d='M6 9 H24 M12 9 V6.5 H18 V9' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round' "
+           "stroke-linejoin='round'/>"
+           "<path d='M8.5 9 L9.8 24.5 H20.2 L21.5 9' fill='none' stroke='COLOR' stroke-width='1.8' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::settings:
+    return "<path d='M6 9 H24 M6 15 H24 M6 21 H24' stroke='COLOR' stroke-width='1.6' stroke-linecap='round'/>"
+           "<circle cx='11' cy='9' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>"
+           "<circle cx='19' cy='15' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>"
+           "<circle cx='13' cy='21' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>";
   case ShellSymbol::upLeft:
     return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
@@ -93,6 +103,8 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::chevronUp: return {"pan-up-symbolic", "go-up"};
   case ShellSymbol::downloadCircle: return {"folder-download-symbolic", "download"};
   case ShellSymbol::restart: return {"view-refresh-symbolic", "view-refresh"};
+  case ShellSymbol::trash: return {"user-trash-symbolic", "user-trash"};
+  case ShellSymbol::settings: return {"preferences-system-symbolic", "preferences-system"};
   }
   return {"", ""};
 }

@@ -11,6 +11,8 @@ enum class ShellSymbol {
   sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft,
   // The settings, the recovery banner and the update button.
   exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
+  // The sidebar's entries.
+  trash, settings,
 };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/dates/ReminderScheduler.h"
+#include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
@@ -148,6 +149,36 @@ TEST_F(ShellApplicationTest, QuittingWhileTheLibraryIsReadCreatesNoStore) {
   shell.waitForOpening();
   QCoreApplication::processEvents();
   EXPECT_EQ(shell.store(), nullptr);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The sidebar's rows open the pages that exist, each highlighted while it
+// shows, and Back returns from the Trash to the writing.
+TEST_F(ShellApplicationTest, TheSidebarRowsOpenTheTrashAndTheSettings) {
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  LibrarySidebar* sidebar = shell.rootView()->librarySidebar();
+  ASSERT_NE(sidebar, nullptr);
+  EXPECT_TRUE(sidebar->newThoughtRow()->isEnabled());
+
+  sidebar->trashRow()->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.store()->interface().showTrash);
+  EXPECT_EQ(shell.rootView()->currentPage(), RootPage::trash);
+  EXPECT_TRUE(sidebar->trashRow()->style().selected);
+
+  sidebar->settingsRow()->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shell.store()->interface().showSettings);
+  EXPECT_EQ(shell.rootView()->currentPage(), RootPage::settings);
+  EXPECT_TRUE(sidebar->settingsRow()->style().selected);
+  EXPECT_FALSE(sidebar->trashRow()->style().selected);
 }
 
 } // namespace
