@@ -126,32 +126,13 @@ void EditorInput::deleteByMove(Deletion deletion) {
   if (cursor.hasSelection()) deleteBackward();
 }
 
-bool EditorInput::deleteCodeBackward() {
-  if (hasMarkedText()) return false;
-  const std::optional<SelectedCode> code = selectedCode();
-  BlockEditorCoordinator* editor = owner();
-  if (!code || !editor) return false;
-  const TextRange selected = selection();
-  if (code->block.text.isEmpty()) {
-    KindChanges::convert(*editor, BlockKind::paragraph);
-    return true;
-  }
-  if (!selected.isEmpty()) {
-    insertText(QString(), selected);
-    return true;
-  }
-  if (selected.location > code->range.location) {
-    const QString body = view_.editorText().text(code->range);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, body);
-    finder.setPosition(static_cast<int>(selected.location - code->range.location));
-    const qsizetype previous = finder.toPreviousBoundary();
-    const qsizetype from = previous < 0 ? selected.location - 1 : code->range.location + previous;
-    insertText(QString(), TextRange{from, selected.location - from});
-  }
-  return true;
-}
+bool EditorInput::deleteCodeBackward() { return deleteCodeCharacter(false); }
 
-bool EditorInput::deleteCodeForward() {
+bool EditorInput::deleteCodeForward() { return deleteCodeCharacter(true); }
+
+// Inside a code block one grapheme goes (its whole cluster); an empty block
+// turns into a paragraph and a selection is removed.
+bool EditorInput::deleteCodeCharacter(bool forward) {
   if (hasMarkedText()) return false;
   const std::optional<SelectedCode> code = selectedCode();
   BlockEditorCoordinator* editor = owner();
@@ -165,13 +146,19 @@ bool EditorInput::deleteCodeForward() {
     insertText(QString(), selected);
     return true;
   }
-  if (selected.location < code->range.end()) {
-    const QString body = view_.editorText().text(code->range);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, body);
-    finder.setPosition(static_cast<int>(selected.location - code->range.location));
+  const bool inside = forward ? selected.location < code->range.end() : selected.location > code->range.location;
+  if (!inside) return true;
+  const QString body = view_.editorText().text(code->range);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, body);
+  finder.setPosition(static_cast<int>(selected.location - code->range.location));
+  if (forward) {
     const qsizetype next = finder.toNextBoundary();
     const qsizetype to = next < 0 ? selected.location + 1 : code->range.location + next;
     insertText(QString(), TextRange{selected.location, to - selected.location});
+  } else {
+    const qsizetype previous = finder.toPreviousBoundary();
+    const qsizetype from = previous < 0 ? selected.location - 1 : code->range.location + previous;
+    insertText(QString(), TextRange{from, selected.location - from});
   }
   return true;
 }

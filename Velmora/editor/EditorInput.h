@@ -225,6 +225,7 @@ private:
   void insertBlockBreak();
   bool deleteCodeBackward();
   bool deleteCodeForward();
+  bool deleteCodeCharacter(bool forward);
   bool deleteCodeSelection(Deletion deletion);
   void beginMentions(qsizetype location);
   EditorAttributes changedTrait(const EditorAttributes& run, Trait trait, bool adding) const;

@@ -9,7 +9,7 @@
 // - duplicating 200 selected blocks, command to persisted step;
 // - moving 200 blocks into another thought, command to persisted step.
 #include "bench/support/SharedFixture.h"
-#include "bench/support/BenchStore.h"
+#include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockActions.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
@@ -39,54 +39,10 @@ using Steady = std::chrono::steady_clock;
 
 const ContentRef kThought = ContentRef::thought(generatedThoughtID(0));
 
-struct Fixture {
-  QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
-  SystemClock clock;
-  QtDelayedCalls delays;
-  StoreNeighbours neighbours;
-  std::unique_ptr<LibraryDisk> disk;
-  std::unique_ptr<AppStore> store;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<BlockEditor> shown;
-
-  Fixture() {
-    Archive archive;
-    archive.collection = benchEditorLibrary();
-    archive.session.focused = kThought;
-    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    disk = std::make_unique<LibraryDisk>();
-    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
-    store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-    // The writing page of a 1120 by 800 window beside its sidebar.
-    window = std::make_unique<QWidget>();
-    window->resize(852, 736);
-    shown = std::make_unique<BlockEditor>(*store, kThought, BlockEditorOptions{}, window.get());
-    shown->textView()->setGeometry(0, 0, 852, 736);
-    window->show();
-    settle();
-  }
-
-  ~Fixture() {
-    shown.reset();
-    window.reset();
-    store.reset();
-    QCoreApplication::processEvents();
-  }
+struct Fixture : BenchEditorPage {
+  Fixture() { open(benchEditorLibrary(), kThought); }
 
   BlockEditor* editor() const { return shown.get(); }
-  BlockEditorCoordinator& coordinator() const { return editor()->coordinator(); }
-  BlockTextView* view() const { return editor()->textView(); }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  // Back to what the library held before the measured step.
-  void undo() {
-    store->transactions().undo();
-    settle();
-    editor()->update();
-    settle();
-  }
   // `count` ids from the middle of the thought.
   std::vector<QString> middleIDs(std::size_t count) const {
     const std::vector<Block>& blocks = coordinator().lastBlocks();

@@ -8,7 +8,7 @@
 // - Tab on 200 blocks selected as blocks, key event to persisted step;
 // - Shift+Down extending a line selection in a 50,000-block thought (5,000
 //   in a smoke run).
-#include "bench/support/BenchStore.h"
+#include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -45,55 +45,16 @@ void press(QWidget* widget, int code, const QString& text, Qt::KeyboardModifiers
   QApplication::sendEvent(widget, &up);
 }
 
-struct InputFixture {
-  QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
-  SystemClock clock;
-  QtDelayedCalls delays;
-  StoreNeighbours neighbours;
-  std::unique_ptr<LibraryDisk> disk;
-  std::unique_ptr<AppStore> store;
-  std::unique_ptr<QWidget> window;
-  std::unique_ptr<BlockEditor> shown;
+struct InputFixture : BenchEditorPage {
   int publications = 0;
 
   explicit InputFixture(const Collection& library) {
-    Archive archive;
-    archive.collection = library;
-    archive.session.focused = kInputThought;
-    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
-    disk = std::make_unique<LibraryDisk>();
-    store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
-    store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+    open(library, kInputThought);
     QObject::connect(store.get(), &AppStore::libraryChanged, [this] { ++publications; });
-    window = std::make_unique<QWidget>();
-    window->resize(852, 736);
-    shown = std::make_unique<BlockEditor>(*store, kInputThought, BlockEditorOptions{}, window.get());
-    shown->textView()->setGeometry(0, 0, 852, 736);
-    window->show();
-    settle();
   }
 
-  ~InputFixture() {
-    shown.reset();
-    window.reset();
-    store.reset();
-    QCoreApplication::processEvents();
-  }
-
-  BlockEditorCoordinator& coordinator() const { return shown->coordinator(); }
-  BlockTextView* view() const { return shown->textView(); }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
   // The store's publication as the next turn of the event loop delivers it.
   void publish() { QCoreApplication::sendPostedEvents(store.get(), QEvent::MetaCall); }
-  void undo() {
-    store->transactions().undo();
-    settle();
-    shown->update();
-    settle();
-  }
   // The end of the middle block of `kind` with some text.
   qsizetype endOfA(BlockKind kind) const {
     const std::vector<Block>& blocks = coordinator().lastBlocks();
