@@ -13,7 +13,7 @@
 // showing, enabling the button, a window's activation), however many times
 // that is asked for in one turn. GUI thread only.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QAbstractButton>
 #include <QCursor>

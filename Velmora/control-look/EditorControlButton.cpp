@@ -1,8 +1,8 @@
-#include "Velmora/shell/EditorControlButton.h"
+#include "Velmora/control-look/EditorControlButton.h"
 
-#include "Velmora/shell/ChecklistGlyph.h"
-#include "Velmora/shell/ControlSurface.h"
-#include "Velmora/shell/WindowPointer.h"
+#include "Velmora/control-look/ChecklistGlyph.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/WindowPointer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
