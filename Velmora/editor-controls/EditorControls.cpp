@@ -1,6 +1,10 @@
 #include "Velmora/editor-controls/EditorControls.h"
 
+#include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/CheckboxControls.h"
+#include "Velmora/editor-controls/EditorHover.h"
+#include "Velmora/editor-controls/GutterControls.h"
+#include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/PagePainter.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -24,7 +28,11 @@ void EditorControls::attach(BlockTextView* view) {
   if (!view) return;
   refresh_ = new OverlayRefresh(*view);
   checkboxes_ = std::make_unique<CheckboxControls>(*this);
+  gutter_ = std::make_unique<GutterControls>(*this);
+  tasks_ = std::make_unique<TaskControls>(*this);
+  hover_ = std::make_unique<EditorHover>(*this);
   refresh_->addHook(OverlayStage::checkboxes, [this](const OverlayPass& pass) { checkboxes_->update(pass); });
+  refresh_->addHook(OverlayStage::gutter, [this](const OverlayPass&) { gutter_->update(); });
 
   // Whatever moves the text under the controls places them again.
   const auto schedule = [this] {
@@ -72,7 +80,22 @@ void EditorControls::setHoveredBlock(const std::optional<QString>& id) {
   updateGutterControls();
 }
 
-void EditorControls::updateGutterControls() {}
+void EditorControls::updateGutterControls() {
+  if (gutter_) gutter_->update();
+}
+
+void EditorControls::forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const {
+  if (!checkboxes_) return;
+  checkboxes_->boxes().forEach([&](const QString&, EditorControlButton& box) { visit(box); });
+  tasks_->dateButtons().forEach([&](const QString&, EditorControlButton& button) { visit(button); });
+  for (const ButtonGroup& group : buttonGroups_) group(visit);
+  for (EditorControlButton* button : {gutter_->insertButton(), gutter_->handleButton(), tasks_->planButton()})
+    if (button) visit(*button);
+}
+
+void EditorControls::pointerMovedOverControls(std::optional<QPointF> point) {
+  for (const auto& hook : pointerHooks_) hook(point);
+}
 
 void EditorControls::showEditorCommands(const QString& blockID, EditorCommandPage page,
                                         const std::optional<std::vector<QString>>& selection) {

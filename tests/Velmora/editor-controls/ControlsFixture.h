@@ -8,9 +8,20 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 
+#include "core/history/EntryComputation.h"
+
 #include <QImage>
 
 namespace velmora::testing {
+
+// Changes one block as another window would: one step in the library.
+inline void commitBlock(AppStore& store, const Block& block) {
+  Archive next = store.archive();
+  next.collection.blocks.set(block.id, block);
+  HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("Edit"),
+                                           std::nullopt, store.clock().now());
+  store.transactions().commit(std::move(next), entry);
+}
 
 struct ControlsPage {
   explicit ControlsPage(std::vector<Block> blocks, const std::function<void(LiveEditor&)>& beforeOpening = {})
