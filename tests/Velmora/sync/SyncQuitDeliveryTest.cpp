@@ -90,7 +90,8 @@ TEST_F(QuitDeliveryFixture, AnUnacknowledgedOrHungTransportIsLeftAtTheDeadline) 
     pendingReads = 0;
     const auto start = delays.elapsed();
     QFuture<void> delivery = send(pendingReplica(2));
-    ASSERT_TRUE(runUntil([&] { return !written.empty(); }));
+    // Written, and (unless the write hangs) the first count read at once.
+    ASSERT_TRUE(runUntil([&] { return !written.empty() && (hang || pendingReads == 1); }));
     for (int step = 0; step < 19; ++step) {
       delays.advance(std::chrono::milliseconds(20));
       settle();
