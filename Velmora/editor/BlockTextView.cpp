@@ -4,13 +4,18 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorMenus.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/SpellUnderlines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QDropEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -36,6 +41,8 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   recorder_ = std::make_unique<EditRecorder>(*text_);
   input_ = std::make_unique<EditorInput>(*this);
   drops_ = std::make_unique<BlockDrops>(*this);
+  clipboard_ = std::make_unique<EditorClipboard>(*this);
+  menus_ = std::make_unique<EditorMenus>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
@@ -92,6 +99,8 @@ BlockTextView::~BlockTextView() {
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
   drops_.reset();
+  menus_.reset();
+  clipboard_.reset();
   input_.reset();
   recorder_.reset();
   text_.reset();
@@ -442,41 +451,38 @@ void BlockTextView::commitMarkedText() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
 }
 
-bool BlockTextView::canPerform(EditorCommand command) const {
-  switch (command) {
-  case EditorCommand::cut: return editable() && hasTextSelection();
-  case EditorCommand::copy: return hasTextSelection();
-  case EditorCommand::paste: return editable() && canPaste();
-  case EditorCommand::selectAll: return true;
-  case EditorCommand::selectBlocks: return owner_ != nullptr;
-  case EditorCommand::duplicateBlocks: return owner_ && owner_->canEditBlockControls() && !owner_->taskEditing;
-  case EditorCommand::bold:
-  case EditorCommand::italic:
-  case EditorCommand::inlineCode:
-  case EditorCommand::underline:
-  case EditorCommand::strikethrough: return editable();
-  case EditorCommand::editLink: return owner_ && owner_->canEditBlockControls();
-  default: return false;
-  }
+bool BlockTextView::canPerform(EditorCommand command) const { return menus_->canPerform(command); }
+
+void BlockTextView::perform(EditorCommand command) { menus_->perform(command); }
+
+void BlockTextView::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu = menus_->contextMenu(event->pos());
+  menu->exec(event->globalPos());
 }
 
-void BlockTextView::perform(EditorCommand command) {
-  if (!canPerform(command)) return;
-  switch (command) {
-  case EditorCommand::cut: return cut();
-  case EditorCommand::copy: return copy();
-  case EditorCommand::paste: return paste();
-  case EditorCommand::selectAll: return input_->selectAll();
-  case EditorCommand::selectBlocks: input_->runShortcut(EditorShortcut::selectBlocks); return;
-  case EditorCommand::duplicateBlocks: input_->runShortcut(EditorShortcut::duplicateBlocks); return;
-  case EditorCommand::bold: input_->runShortcut(EditorShortcut::bold); return;
-  case EditorCommand::italic: input_->runShortcut(EditorShortcut::italic); return;
-  case EditorCommand::inlineCode: input_->runShortcut(EditorShortcut::inlineCode); return;
-  case EditorCommand::underline: input_->runShortcut(EditorShortcut::underline); return;
-  case EditorCommand::strikethrough: input_->runShortcut(EditorShortcut::strikethrough); return;
-  case EditorCommand::editLink: input_->editSelectedLink(); return;
-  default: return;
-  }
+bool BlockTextView::canInsertFromMimeData(const QMimeData* source) const {
+  return source && EditorClipboard::offersPaste(*source);
+}
+
+QMimeData* BlockTextView::createMimeDataFromSelection() const { return EditorClipboard::deferredCopy(*this); }
+
+void BlockTextView::insertFromMimeData(const QMimeData* source) {
+  if (!source || isReadOnly()) return;
+  if (!dropping_) return clipboard_->paste(*source);
+  // A drop arrives inside the platform's edit of the document: the paste
+  // waits for that edit to end, with a copy of what was offered.
+  auto offered = std::make_shared<QMimeData>();
+  for (const QString& format : source->formats()) offered->setData(format, source->data(format));
+  QMetaObject::invokeMethod(
+      this, [this, offered] { clipboard_->paste(*offered); }, Qt::QueuedConnection);
+}
+
+bool BlockTextView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::Drop) return QTextEdit::viewportEvent(event);
+  const bool before = std::exchange(dropping_, true);
+  const bool handled = QTextEdit::viewportEvent(event);
+  dropping_ = before;
+  return handled;
 }
 
 std::optional<ContentRef> BlockTextView::commandContent() const {

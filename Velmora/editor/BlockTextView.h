@@ -18,9 +18,8 @@
 // (BlockGeometry.cpp) is in document coordinates: the layout's, which
 // scrolling moves under the viewport.
 //
-// It answers the menu's editing commands (EditorCommandTarget): cut, copy,
-// paste and select all as a text view does; the others come with the parts
-// of the editor that provide them and are refused until then.
+// It answers the menu's editing commands (EditorCommandTarget) as the
+// editor's menus validate them (EditorMenus.h).
 
 #include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditRecorder.h"
@@ -43,7 +42,9 @@ namespace velmora {
 
 class BlockDrops;
 class BlockEditorCoordinator;
+class EditorClipboard;
 class EditorInput;
+class EditorMenus;
 class SpellUnderlines;
 
 class BlockTextView final : public QTextEdit, public EditorCommandTarget {
@@ -57,6 +58,10 @@ public:
   EditRecorder& recorder() { return *recorder_; }
   // What keys, typed text, compositions and the pointer do (EditorInput.h).
   EditorInput& input() { return *input_; }
+  // Copy, cut and paste (EditorClipboard.h); the menus and their validation
+  // (EditorMenus.h).
+  EditorClipboard& clipboard() { return *clipboard_; }
+  EditorMenus& menus() { return *menus_; }
   // The selection in editor text positions. Qt's cursor turns a selection
   // that crosses table cells into whole cells (its anchor and position move
   // to cell edges), so a range set across cells is kept beside the cursor
@@ -174,6 +179,13 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // The context menu is the editor's own; the primary selection, text drags
+  // and drops go through the clipboard's paths.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  QMimeData* createMimeDataFromSelection() const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool viewportEvent(QEvent* event) override;
   // Tab belongs to the writing (indenting, table cells), not to focus
   // movement, except in a task row's editor.
   bool focusNextPrevChild(bool next) override;
@@ -196,6 +208,8 @@ private:
   std::unique_ptr<EditRecorder> recorder_;
   std::unique_ptr<EditorInput> input_;
   std::unique_ptr<BlockDrops> drops_;
+  std::unique_ptr<EditorClipboard> clipboard_;
+  std::unique_ptr<EditorMenus> menus_;
   BlockEditorCoordinator* owner_ = nullptr;
   std::weak_ptr<FocusableEditor> focusHandle_;
   PageOptions options_;
@@ -215,6 +229,8 @@ private:
     int position = 0;
   };
   std::optional<KeptSelection> keptSelection_;
+  // A drop is being delivered (its text arrives inside the platform's edit).
+  bool dropping_ = false;
   // Last, so it goes first: it draws over this view.
   std::unique_ptr<SpellUnderlines> spelling_;
 };
