@@ -1,10 +1,13 @@
 #include "Velmora/editor/BlockTextView.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/PageReading.h"
+#include "Velmora/editor/PassageCue.h"
 #include "Velmora/editor/SpellUnderlines.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -86,6 +89,9 @@ void BlockTextView::keepSelectedTextRange(TextRange range) {
 }
 
 BlockTextView::~BlockTextView() {
+  // What paints over or sits on the view goes while the view is whole.
+  passageCue_.reset();
+  documentFind_.reset();
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
   input_.reset();
@@ -170,6 +176,7 @@ void BlockTextView::showEvent(QShowEvent* event) {
 
 void BlockTextView::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
+  if (topBar_) topBar_->setGeometry(0, 0, viewport()->width(), topBar_->height());
   applyGeometry();
   if (owner_)
     owner_->clearGeometryCaches();
@@ -324,6 +331,8 @@ void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
   }
   drawBlockActionSelection(painter, dirty);
   if (owner_) owner_->neighbours().paintBehindText(painter, dirty);
+  if (documentFind_) documentFind_->drawHighlights(painter, dirty);
+  if (passageCue_) passageCue_->paint(painter, dirty);
 }
 
 namespace {
@@ -397,6 +406,18 @@ void BlockTextView::scrollRangeToVisible(TextRange range) {
   }
 }
 
+void BlockTextView::showPassageCue(const QString& blockID, bool reduceMotion) {
+  clearPassageCue();
+  passageCue_ = std::make_unique<PassageCue>(*this, blockID, reduceMotion);
+  viewport()->update();
+}
+
+void BlockTextView::clearPassageCue() {
+  if (!passageCue_) return;
+  passageCue_.reset();
+  viewport()->update();
+}
+
 void BlockTextView::dismissAllCommands() {
   if (owner_) owner_->neighbours().dismissAllCommands();
 }
@@ -428,6 +449,7 @@ bool BlockTextView::canPerform(EditorCommand command) const {
 }
 
 void BlockTextView::perform(EditorCommand command) {
+  if (PageReading::perform(*this, command)) return;
   if (!canPerform(command)) return;
   switch (command) {
   case EditorCommand::cut: return cut();

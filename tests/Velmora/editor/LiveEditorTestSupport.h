@@ -75,6 +75,8 @@ public:
   BlockEditor& open(std::optional<ContentRef> shown = std::nullopt) {
     editor = std::make_unique<BlockEditor>(*store, shown.value_or(thought), BlockEditorOptions{}, window.get());
     editor->textView()->setGeometry(0, 0, 900, 700);
+    // A view made in a window already shown shows only when told.
+    editor->textView()->show();
     window->show();
     drainEvents();
     return *editor;
