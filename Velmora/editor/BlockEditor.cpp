@@ -9,6 +9,7 @@
 // editing, or the keyboard for reading (its selection collapsed) when not.
 #include "Velmora/editor/BlockEditor.h"
 
+#include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"
@@ -76,6 +77,7 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   coordinator_->setTextView(view);
   coordinator_->render(storedBlocks(true), false);
   coordinator_->noteShownRevision(store_.revisions().collection);
+  coordinator_->reading().observe(*view);
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();
@@ -90,8 +92,8 @@ void BlockEditor::detach() {
   if (detached_) return;
   detached_ = true;
   store_.editors().remove(this);
-  neighbours_.closeFindBar(true, false);
-  neighbours_.captureReadingPosition(true);
+  if (textView_) textView_->closeDocumentFind(true, false);
+  coordinator_->reading().stop();
   neighbours_.dismissAllCommands();
   // Nothing the text view still does (its document going) reaches the store.
   coordinator_->setTextView(nullptr);
@@ -136,14 +138,16 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
 
   const InterfaceState& ui = store_.interface();
   if (ui.showSearch || ui.showSettings) {
-    neighbours_.closeFindBar(true, false);
+    view.closeDocumentFind(true, false);
     neighbours_.dismissAllCommands();
   }
 
   const bool referenceChanged = ref != coordinator_->ref();
   if (referenceChanged) {
-    neighbours_.closeFindBar(true, false);
-    neighbours_.captureReadingPosition(true);
+    // The next find starts afresh; the place left is noted first.
+    view.dropDocumentFind();
+    coordinator_->reading().captureReadingPosition(true);
+    coordinator_->reading().showReference();
     coordinator_->showReference(ref);
     coordinator_->render(storedBlocks(true), false);
     coordinator_->noteShownRevision(store_.revisions().collection);
@@ -172,9 +176,13 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
       if (!self || !self->textView_) return;
       const std::optional<EditorRevealRequest>& current = self->store_.interface().editorReveal;
       if (!current || current->id != id || current->ref != self->coordinator_->ref()) return;
-      self->neighbours_.restoreReadingPositionIfNeeded();
+      self->coordinator_->reading().restoreReadingPositionIfNeeded();
     });
   }
+
+  // A restore or a reveal still waiting (a covering page has gone) is
+  // tried again.
+  coordinator_->reading().scheduleRestore();
 
   if (options_.compact && !options_.taskEditing) return;
   if (!referenceChanged && focusToken_ == ui.editorFocusToken) return;
@@ -200,7 +208,7 @@ void BlockEditor::carryOutFocus(const QString& token, const ContentRef& shown) {
     return;
   }
   focusWhenShown_.reset();
-  neighbours_.restoreReadingPositionIfNeeded();
+  coordinator_->reading().restoreReadingPositionIfNeeded();
   applyEditorFocus();
 }
 
@@ -213,7 +221,7 @@ void BlockEditor::takeEditingFocus() {
 
 void BlockEditor::applyEditorFocus() {
   if (detached_ || !textView_ || !textView_->isVisible() || textView_->accessibilityObscured()) return;
-  if (neighbours_.findBarOpen() || neighbours_.popoverShown() || coveredByPages()) return;
+  if (textView_->findBarOpen() || neighbours_.popoverShown() || coveredByPages()) return;
   const InterfaceState& ui = store_.interface();
   if (ui.browsingTasks) {
     if (options_.taskEditing) takeEditingFocus();
@@ -236,7 +244,21 @@ void BlockEditor::applyEditorFocus() {
   qCInfo(editorLog, "editor took the keyboard for reading");
 }
 
-void BlockEditor::captureReadingPosition(bool schedule) { neighbours_.captureReadingPosition(schedule); }
+void BlockEditor::captureReadingPosition(bool schedule) {
+  if (!detached_) coordinator_->reading().captureReadingPosition(schedule);
+}
+
+void BlockEditor::restorePositionFromPresentation() {
+  if (!detached_) coordinator_->reading().restoreFromPresentation();
+}
+
+void BlockEditor::closeFindBar(bool restoring, bool focus) {
+  if (textView_) textView_->closeDocumentFind(restoring, focus);
+}
+
+void BlockEditor::keepPlaceAcrossRelayout() {
+  if (!detached_) coordinator_->reading().keepPlaceAcrossRelayout();
+}
 
 void BlockEditor::commitMarkedText() {
   if (textView_) textView_->commitMarkedText();

@@ -84,6 +84,9 @@ public:
 
   // OpenEditorSeam
   void captureReadingPosition(bool schedule) override;
+  void restorePositionFromPresentation() override;
+  void closeFindBar(bool restoring, bool focus) override;
+  void keepPlaceAcrossRelayout() override;
   void commitMarkedText() override;
   // The text view, unless it edits a task (the menu's writing editor is
   // never one).

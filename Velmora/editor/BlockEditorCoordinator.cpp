@@ -2,12 +2,14 @@
 // writing selections and typing attributes it works with.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/EditorReading.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/FoldedBlocks.h"
 
 #include "core/model/WritingStructure.h"
 
+#include <QScopedValueRollback>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -21,7 +23,10 @@ BlockEditorCoordinator::BlockEditorCoordinator(AppStore& store, ContentRef ref, 
       ref_(std::move(ref)),
       neighbours_(neighbours),
       collapsedBlocks_(foldedBlocks(store, ref_)),
-      historyRevision_(store.transactions().editorHistoryRevision()) {}
+      historyRevision_(store.transactions().editorHistoryRevision()),
+      reading_(std::make_unique<EditorReading>(*this)) {}
+
+BlockEditorCoordinator::~BlockEditorCoordinator() = default;
 
 void BlockEditorCoordinator::setTextView(BlockTextView* view) {
   for (const QMetaObject::Connection& connection : connections_) QObject::disconnect(connection);
@@ -42,7 +47,7 @@ void BlockEditorCoordinator::setTextView(BlockTextView* view) {
 
 void BlockEditorCoordinator::showReference(const ContentRef& ref) {
   ref_ = ref;
-  collapsedBlocks_ = foldedBlocks(store_, ref_);
+  setCollapsedBlocks(foldedBlocks(store_, ref_));
   selectionBefore_.reset();
   shownRevision_.reset();
 }
@@ -62,11 +67,28 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
 void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
   lastBlocks_ = std::move(blocks);
   ++blocksGeneration_;
-  if (collapsedBlocks_.isEmpty())
-    projectedStorage_.clear();
-  else
+  projected_ = !collapsedBlocks_.isEmpty();
+  if (projected_)
     projectedStorage_ = WritingStructure::visible(lastBlocks_, collapsedBlocks_);
+  else
+    projectedStorage_.clear();
   clearGeometryCaches();
+}
+
+void BlockEditorCoordinator::setCollapsedBlocks(QSet<QString> collapsed) {
+  if (collapsed == collapsedBlocks_) return;
+  // The render that follows patches the text from what it shows now.
+  if (!projected_) {
+    projectedStorage_ = lastBlocks_;
+    projected_ = true;
+  }
+  collapsedBlocks_ = std::move(collapsed);
+}
+
+void BlockEditorCoordinator::openFold(const QString& id) {
+  QSet<QString> collapsed = collapsedBlocks_;
+  collapsed.remove(id);
+  setCollapsedBlocks(std::move(collapsed));
 }
 
 // ---- block ranges ----
@@ -282,7 +304,11 @@ void BlockEditorCoordinator::setTrailingTyping(const Block& last, bool afterTabl
 }
 
 void BlockEditorCoordinator::synchronizeTypingAttributes() {
-  if (!textView_) return;
+  // Writing the last line's attributes can make Qt announce the caret's
+  // move again (after a selection became a caret at the very end), which
+  // would come back here without end.
+  if (!textView_ || synchronizingTyping_) return;
+  const QScopedValueRollback<bool> synchronizing(synchronizingTyping_, true);
   const EditorText& text = textView_->editorText();
   const qsizetype length = text.length();
   const qsizetype location = std::min<qsizetype>(selectedRange().location, length);

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,10 +43,12 @@
 namespace velmora {
 
 class AppStore;
+class EditorReading;
 
 class BlockEditorCoordinator {
 public:
   BlockEditorCoordinator(AppStore& store, ContentRef ref, EditorNeighbours& neighbours);
+  ~BlockEditorCoordinator();
 
   AppStore& store() const { return store_; }
   const ContentRef& ref() const { return ref_; }
@@ -56,19 +59,20 @@ public:
   const std::vector<Block>& lastBlocks() const { return lastBlocks_; }
   // The blocks the text shows: the list without what folded toggles hide
   // (the list itself when nothing is folded).
-  const std::vector<Block>& projectedBlocks() const {
-    return collapsedBlocks_.isEmpty() ? lastBlocks_ : projectedStorage_;
-  }
+  const std::vector<Block>& projectedBlocks() const { return projected_ ? projectedStorage_ : lastBlocks_; }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
   // Moves whenever the list above changes (a render, a decoded edit), so a
   // result computed from it can be kept until then.
   std::uint64_t blocksGeneration() const { return blocksGeneration_; }
+  // The folded toggles change; the text follows at the next render (until
+  // then the shown list stays what the text shows).
+  void setCollapsedBlocks(QSet<QString> collapsed);
   bool rendering() const { return rendering_; }
   // Set around the editor's own text work that must not count as editing
   // (ending a composition that stood in for selected blocks).
   void setRendering(bool rendering) { rendering_ = rendering; }
   // A folded toggle opens (its children show at the next render).
-  void openFold(const QString& id) { collapsedBlocks_.remove(id); }
+  void openFold(const QString& id);
   // A change of the text is being turned into blocks and persisted.
   bool processingChange() const { return processingChange_; }
   // A change made in several steps persists once, at its end.
@@ -85,6 +89,9 @@ public:
   RemovalAlertPresenter* confirmations() const { return confirmations_; }
   void setConfirmations(RemovalAlertPresenter* presenter) { confirmations_ = presenter; }
   EditorNeighbours& neighbours() const { return neighbours_; }
+  // The reading position, the outline section and passage reveals
+  // (EditorReading.h).
+  EditorReading& reading() const { return *reading_; }
 
   // ---- guards of block actions ----
   // The editor shows exactly what the library stores for its writing.
@@ -192,12 +199,15 @@ private:
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
   std::uint64_t blocksGeneration_ = 0;
-  // The shown list while toggles are folded (empty otherwise).
+  // The shown list while toggles are folded (or while a change of the
+  // folds waits for its render).
   std::vector<Block> projectedStorage_;
+  bool projected_ = false;
   // Where the last typed block stood: the next keystroke looks there first.
   qsizetype typingHint_ = 0;
   bool rendering_ = false;
   bool processingChange_ = false;
+  bool synchronizingTyping_ = false;
   qsizetype storedLength_ = 0;
   std::int64_t historyRevision_ = 0;
   std::optional<std::int64_t> shownRevision_;
@@ -209,6 +219,7 @@ private:
   // The text range the structural selection was made with: another text
   // selection ends it.
   std::optional<TextRange> structuralRange_;
+  std::unique_ptr<EditorReading> reading_;
 };
 
 } // namespace velmora

@@ -2,12 +2,15 @@
 
 #include "Velmora/editor/BlockDrops.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorMenus.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/PageReading.h"
+#include "Velmora/editor/PassageCue.h"
 #include "Velmora/editor/SpellUnderlines.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -96,6 +99,9 @@ void BlockTextView::keepSelectedTextRange(TextRange range) {
 }
 
 BlockTextView::~BlockTextView() {
+  // What paints over or sits on the view goes while the view is whole.
+  passageCue_.reset();
+  documentFind_.reset();
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
   drops_.reset();
@@ -183,6 +189,7 @@ void BlockTextView::showEvent(QShowEvent* event) {
 
 void BlockTextView::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
+  if (topBar_) topBar_->setGeometry(0, 0, viewport()->width(), topBar_->height());
   applyGeometry();
   if (owner_)
     owner_->clearGeometryCaches();
@@ -353,6 +360,8 @@ void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
   }
   drawBlockActionSelection(painter, dirty);
   if (owner_) owner_->neighbours().paintBehindText(painter, dirty);
+  if (documentFind_) documentFind_->drawHighlights(painter, dirty);
+  if (passageCue_) passageCue_->paint(painter, dirty);
 }
 
 namespace {
@@ -439,6 +448,18 @@ bool BlockTextView::selectionContainsCode() const {
   return code;
 }
 
+void BlockTextView::showPassageCue(const QString& blockID, bool reduceMotion) {
+  clearPassageCue();
+  passageCue_ = std::make_unique<PassageCue>(*this, blockID, reduceMotion);
+  viewport()->update();
+}
+
+void BlockTextView::clearPassageCue() {
+  if (!passageCue_) return;
+  passageCue_.reset();
+  viewport()->update();
+}
+
 void BlockTextView::dismissAllCommands() {
   if (owner_) owner_->neighbours().dismissAllCommands();
 }
@@ -452,8 +473,6 @@ void BlockTextView::commitMarkedText() {
 }
 
 bool BlockTextView::canPerform(EditorCommand command) const { return menus_->canPerform(command); }
-
-void BlockTextView::perform(EditorCommand command) { menus_->perform(command); }
 
 void BlockTextView::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu = menus_->contextMenu(event->pos());
@@ -483,6 +502,11 @@ bool BlockTextView::viewportEvent(QEvent* event) {
   const bool handled = QTextEdit::viewportEvent(event);
   dropping_ = before;
   return handled;
+}
+
+void BlockTextView::perform(EditorCommand command) {
+  if (PageReading::perform(*this, command)) return;
+  menus_->perform(command);
 }
 
 std::optional<ContentRef> BlockTextView::commandContent() const {

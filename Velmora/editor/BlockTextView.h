@@ -42,9 +42,11 @@ namespace velmora {
 
 class BlockDrops;
 class BlockEditorCoordinator;
+class DocumentFindController;
 class EditorClipboard;
 class EditorInput;
 class EditorMenus;
+class PassageCue;
 class SpellUnderlines;
 
 class BlockTextView final : public QTextEdit, public EditorCommandTarget {
@@ -160,6 +162,23 @@ public:
   bool hasMarkedText() const override { return !preedit_.isEmpty(); }
   void commitComposition() override { commitMarkedText(); }
 
+  // ---- find and the passage cue (DocumentFindController.h, PassageCue.h) ----
+  // The find controller, made on the first find and kept (with its query)
+  // until the view shows other writing (dropDocumentFind()).
+  DocumentFindController* documentFind() const { return documentFind_.get(); }
+  bool findBarOpen() const;
+  void closeDocumentFind(bool restoring, bool focus);
+  void dropDocumentFind();
+  void showDocumentFind() override;
+  bool hasDocumentFind() const override { return documentFind_ != nullptr; }
+  int documentFindMatches() const override;
+  void moveDocumentFind(int by) override;
+  // A bar shown above the viewport, the width of the view; none hides it.
+  void setTopBar(QWidget* bar);
+  PassageCue* passageCue() const { return passageCue_.get(); }
+  void showPassageCue(const QString& blockID, bool reduceMotion);
+  void clearPassageCue();
+
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
   void shown();
@@ -231,6 +250,9 @@ private:
   std::optional<KeptSelection> keptSelection_;
   // A drop is being delivered (its text arrives inside the platform's edit).
   bool dropping_ = false;
+  std::unique_ptr<DocumentFindController> documentFind_;
+  std::unique_ptr<PassageCue> passageCue_;
+  QPointer<QWidget> topBar_;
   // Last, so it goes first: it draws over this view.
   std::unique_ptr<SpellUnderlines> spelling_;
 };

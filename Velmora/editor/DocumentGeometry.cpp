@@ -138,6 +138,35 @@ std::vector<QRectF> tableCellRects(const QTextDocument& document, int position) 
   return cells;
 }
 
+namespace {
+
+// The parts of the block's lines that [start, end) covers, trailing line
+// breaks left out.
+void appendLineRects(std::vector<QRectF>& rects, const QTextBlock& block, const QPointF& origin, int start, int end) {
+  const QTextLayout* lines = block.layout();
+  if (!lines) return;
+  const QString text = block.text();
+  const int from = start - block.position();
+  const int to = end - block.position();
+  for (int i = 0; i < lines->lineCount(); ++i) {
+    const QTextLine line = lines->lineAt(i);
+    const int lineStart = line.textStart();
+    int lineEnd = lineStart + line.textLength();
+    // A line's trailing breaks are no selected text of it.
+    while (lineEnd > lineStart && lineEnd <= text.size() && isLineBreak(text.at(lineEnd - 1))) --lineEnd;
+    lineEnd = std::min<int>(lineEnd, static_cast<int>(text.size()));
+    const int s = std::max(lineStart, from);
+    const int e = std::min(lineEnd, to);
+    if (e <= s) continue;
+    const double x1 = line.cursorToX(s);
+    const double x2 = line.cursorToX(e);
+    const QRectF rect(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
+    rects.push_back(rect.translated(origin));
+  }
+}
+
+} // namespace
+
 std::vector<QRectF> selectionRects(const QTextDocument& document, int start, int end, const QRectF& visible) {
   std::vector<QRectF> rects;
   if (end <= start) return rects;
@@ -160,27 +189,19 @@ std::vector<QRectF> selectionRects(const QTextDocument& document, int start, int
     // Blocks of the root frame stand in document order from top to bottom.
     if (bounds.top() > visible.bottom()) break;
     if (bounds.bottom() < visible.top()) continue;
-    const QTextLayout* lines = block.layout();
-    if (!lines) continue;
-    const QString text = block.text();
-    const QPointF origin = bounds.topLeft();
-    const int from = start - block.position();
-    const int to = end - block.position();
-    for (int i = 0; i < lines->lineCount(); ++i) {
-      const QTextLine line = lines->lineAt(i);
-      const int lineStart = line.textStart();
-      int lineEnd = lineStart + line.textLength();
-      // A line's trailing breaks are no selected text of it.
-      while (lineEnd > lineStart && lineEnd <= text.size() && isLineBreak(text.at(lineEnd - 1))) --lineEnd;
-      lineEnd = std::min<int>(lineEnd, static_cast<int>(text.size()));
-      const int s = std::max(lineStart, from);
-      const int e = std::min(lineEnd, to);
-      if (e <= s) continue;
-      const double x1 = line.cursorToX(s);
-      const double x2 = line.cursorToX(e);
-      const QRectF rect(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
-      rects.push_back(rect.translated(origin));
-    }
+    appendLineRects(rects, block, bounds.topLeft(), start, end);
+  }
+  return rects;
+}
+
+std::vector<QRectF> textRects(const QTextDocument& document, int start, int end) {
+  std::vector<QRectF> rects;
+  if (end <= start) return rects;
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+       block = block.next()) {
+    if (DocumentFormats::isFiller(block.blockFormat())) continue;
+    appendLineRects(rects, block, layout->blockBoundingRect(block).topLeft(), start, end);
   }
   return rects;
 }

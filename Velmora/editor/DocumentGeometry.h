@@ -40,5 +40,8 @@ std::vector<QRectF> tableCellRects(const QTextDocument& document, int position);
 
 // The rectangles that show the selection [start, end) within `visible`.
 std::vector<QRectF> selectionRects(const QTextDocument& document, int start, int end, const QRectF& visible);
+// The rectangles of the characters [start, end) line by line, in table
+// cells too (find matches).
+std::vector<QRectF> textRects(const QTextDocument& document, int start, int end);
 
 } // namespace velmora

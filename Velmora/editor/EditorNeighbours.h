@@ -1,7 +1,8 @@
 #pragma once
 // What the live editor asks of editor parts that other work provides: the
-// find bar, the pickers and palettes, links in the text, the controls laid
-// over the text, the format bar and the reading position. Every body is the
+// pickers and palettes, links in the text, the controls laid over the text
+// and the format bar. (Find, folding and the reading position are the
+// editor's own: DocumentFindController, Folding, EditorReading.) Every body is the
 // do-nothing default, so the editor runs before those parts exist; each part
 // later overrides what it provides and hands its object to the editor.
 
@@ -25,12 +26,6 @@ class EditorNeighbours {
 public:
   virtual ~EditorNeighbours() = default;
 
-  // The find bar: whether it shows, closing it (putting back the selection
-  // it saved; focusing the text), and refreshing its matches.
-  virtual bool findBarOpen() const { return false; }
-  virtual void closeFindBar(bool /*restoring*/, bool /*focus*/) {}
-  virtual void documentDidChange() {}
-
   // The slash and mention pickers follow the text; every picker, palette
   // and pop-up of the editor closes.
   virtual void synchronizePickers() {}
@@ -38,7 +33,6 @@ public:
   // The element and format pop-ups: while one shows the editor keeps the
   // keyboard where it is.
   virtual bool popoverShown() const { return false; }
-  virtual void clearPassageCue() {}
 
   // Links in a changed paragraph: stale link attributes go and web
   // addresses become automatic links. The link pop-up closes.
@@ -55,18 +49,13 @@ public:
   // no blocks are selected); none while no palette is open.
   virtual std::optional<std::vector<QString>> commandScopeIDs() const { return std::nullopt; }
   // Paints behind the text, after the selection and the block highlight
-  // (find matches); the painter is in document coordinates.
+  // and before the find highlights; the painter is in document coordinates.
   virtual void paintBehindText(QPainter& /*painter*/, const QRectF& /*dirty*/) {}
 
   // An embedded block's own editor, and the code language picker of a code
   // block.
   virtual void presentWritingElement(const QString& /*blockID*/) {}
   virtual void showCodeLanguagePicker(const QString& /*blockID*/) {}
-
-  // The reading position: noted (and saved later when `schedule`), and put
-  // back after a layout when one is due.
-  virtual void captureReadingPosition(bool /*schedule*/) {}
-  virtual void restoreReadingPositionIfNeeded() {}
 
   // The keyboard and the pointer: the open pop-ups (link pop-up, slash and
   // mention pickers, in that order) are offered each key first and answer

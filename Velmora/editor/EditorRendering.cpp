@@ -5,6 +5,7 @@
 // the step recorded wins.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/EditorCompletionUpdate.h"
 #include "Velmora/editor/EditorProjection.h"
 #include "Velmora/editor/EditorSelection.h"
@@ -39,7 +40,7 @@ void BlockEditorCoordinator::endRender() {
   rendering_ = false;
   if (!textView_) return;
   textView_->recorder().setRendering(false);
-  neighbours_.documentDidChange();
+  if (DocumentFindController* find = textView_->documentFind()) find->documentDidChange();
   neighbours_.refreshFormatBar();
   selectionBefore_ = captureWritingSelection();
 }
@@ -94,7 +95,7 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   EditRecorder& recorder = textView_->recorder();
   recorder.setRendering(true);
   neighbours_.dismissAllCommands();
-  neighbours_.clearPassageCue();
+  textView_->clearPassageCue();
   DocumentEditorText& text = textView_->editorText();
   const QString oldText = text.string();
   const TextRange oldSelection = selectedRange();

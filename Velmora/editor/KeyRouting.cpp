@@ -8,6 +8,7 @@
 #include "Velmora/editor/BlockReplacement.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/KindChanges.h"
+#include "Velmora/editor/PageReading.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/TaskMetadata.h"
@@ -191,6 +192,12 @@ void EditorInput::focusLost() {
 }
 
 EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
+  // While the editor is read, the page answers first.
+  switch (PageReading::keyPress(view_, event)) {
+  case PageReading::KeyResult::handled: return KeyResult::handled;
+  case PageReading::KeyResult::ignored: return KeyResult::ignored;
+  case PageReading::KeyResult::notPage: break;
+  }
   const Qt::KeyboardModifiers modifiers = keyRoutingModifiers(event);
   const int key = event.key();
   if (const std::optional<EditorShortcut> shortcut = editorShortcut(key, modifiers, !selection().isEmpty())) {
@@ -199,8 +206,8 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   }
   BlockEditorCoordinator* editor = owner();
   const bool escape = key == Qt::Key_Escape;
-  if (escape && editor && editor->neighbours().findBarOpen()) {
-    editor->neighbours().closeFindBar(true, true);
+  if (escape && view_.findBarOpen()) {
+    view_.closeDocumentFind(true, true);
     return KeyResult::handled;
   }
   if (escape && view_.structuralSelectionIDs()) {
@@ -216,7 +223,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   const Block* current = currentBlock();
   // The substitutions follow the caret: never inside code.
   substitutions_ = !(current && current->kind == BlockKind::code);
-  if (editor) editor->neighbours().clearPassageCue();
+  view_.clearPassageCue();
   if (escape && editor && editor->neighbours().formatPopoverShown()) {
     editor->neighbours().closeFormatPopover();
     return KeyResult::handled;

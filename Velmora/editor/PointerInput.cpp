@@ -48,10 +48,10 @@ std::optional<QString> chipAddress(const EditorAttributes& attributes) {
 bool EditorInput::mousePress(QMouseEvent& event) {
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs()) editor->clearStructuralSelection();
-  pendingFindClose_ = editor && editor->neighbours().findBarOpen();
+  pendingFindClose_ = view_.findBarOpen();
   if (editor) {
     editor->neighbours().closeFormatPopover();
-    editor->neighbours().clearPassageCue();
+    view_.clearPassageCue();
     editor->neighbours().dismissLinkPopover();
   }
   keyboardSelection_.reset();
@@ -99,8 +99,7 @@ void EditorInput::afterMousePress() {
 }
 
 void EditorInput::finishPress() {
-  BlockEditorCoordinator* editor = owner();
-  if (pendingFindClose_ && editor) editor->neighbours().closeFindBar(false, false);
+  if (pendingFindClose_) view_.closeDocumentFind(false, false);
   pendingFindClose_ = false;
 }
 

@@ -7,6 +7,8 @@
 // gives; anything else decodes the whole text.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/DocumentFindController.h"
+#include "Velmora/editor/EditorReading.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/TouchedParagraphs.h"
 #include "Velmora/store/AppStore.h"
@@ -102,7 +104,7 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
                        std::make_move_iterator(decoded.blocks.end()));
     const auto count = static_cast<qsizetype>(decoded.blocks.size());
     decoded.blocks = std::move(replaced);
-    if (!collapsedBlocks_.isEmpty()) projectedStorage_ = visibleBlocks(lastBlocks_);
+    if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
     clearGeometryCaches();
     return {decoded.first, decoded.first + count};
   }
@@ -113,7 +115,7 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
     return {0, static_cast<qsizetype>(lastBlocks_.size())};
   }
   }
-  if (!collapsedBlocks_.isEmpty()) projectedStorage_ = visibleBlocks(lastBlocks_);
+  if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
   clearGeometryCaches();
   return {decoded.first, decoded.last};
 }
@@ -188,7 +190,7 @@ void BlockEditorCoordinator::textDidChange() {
 
   textView_->viewport()->update();
   neighbours_.synchronizePickers();
-  neighbours_.documentDidChange();
+  if (DocumentFindController* find = textView_->documentFind()) find->documentDidChange();
   storedLength_ = text.length();
   recorder.clear();
   selectionBefore_ = captureWritingSelection();
@@ -196,6 +198,7 @@ void BlockEditorCoordinator::textDidChange() {
 
 void BlockEditorCoordinator::selectionDidChange() {
   if (rendering_ || !textView_) return;
+  reading_->readingSelectionChanged();
   // Selecting other text ends a selection of whole blocks.
   if (textView_->structuralSelectionIDs() && structuralRange_ != selectedRange()) {
     textView_->setStructuralSelectionIDs(std::nullopt);

@@ -44,7 +44,7 @@ void EditorInput::typeText(const QString& text, std::optional<TextRange> replace
   if (completeBlockComposition(text)) return;
   BlockEditorCoordinator* editor = owner();
   if (editor) {
-    editor->neighbours().clearPassageCue();
+    view_.clearPassageCue();
     editor->neighbours().closeFormatPopover();
   }
   // Typing over whole selected blocks: one paragraph holding the text.

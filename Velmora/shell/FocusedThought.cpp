@@ -77,7 +77,8 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   connect(link_, &ControlButton::clicked, this, &FocusedThought::followLink);
 
   BlockEditorOptions options;
-  options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast};
+  options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast,
+                        appearance_.reduceMotion};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
   controls_ = std::make_unique<EditorControls>();
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
@@ -86,7 +87,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   editor_->setConfirmations(confirmations_.get());
 
   dismissLayer_ = new DismissLayer(
-      [this] { store_.updateInterface([](InterfaceState& ui) { ui.showEditorOutline = !ui.showEditorOutline; }); },
+      [this] { store_.neighbours().browsing().toggleEditorOutline(store_); },
       this);
   dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));
   outlinePanel_ = new QWidget(this);

@@ -84,6 +84,7 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
                    std::shared_ptr<SyncCaptureSeam> capture)
     : preferences_(environment.preferences),
       clock_(environment.clock),
+      delays_(environment.delays),
       neighbours_(environment.neighbours),
       sessions_(std::move(sessions)),
       transactions_(*this),
@@ -275,6 +276,7 @@ void AppStore::updateInterface(const std::function<void(InterfaceState&)>& chang
   if (changes.selection) Q_EMIT selectionChanged();
   if (changes.notice) Q_EMIT noticeChanged();
   if (changes.editorRequests) Q_EMIT editorRequestsChanged();
+  if (changes.outline) Q_EMIT outlineChanged();
 }
 
 void AppStore::selectCard(std::optional<ContentRef> card) {

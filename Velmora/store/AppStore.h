@@ -117,6 +117,9 @@ public:
   const QString& file() const { return saving_->file(); }
   QSettings& preferences() const { return preferences_; }
   const Clock& clock() const { return clock_; }
+  // The program's delayed calls (a test's manual ones), for waits of the
+  // store's neighbours.
+  DelayedCalls& delays() const { return delays_; }
 
   // ---- interface state ----
   const InterfaceState& interface() const { return interface_; }
@@ -188,6 +191,7 @@ Q_SIGNALS:
   void selectionChanged();
   void noticeChanged();
   void editorRequestsChanged();
+  void outlineChanged();
   void storageErrorChanged();
   void readOnlyChanged();
 
@@ -217,6 +221,7 @@ private:
 
   QSettings& preferences_;
   const Clock& clock_;
+  DelayedCalls& delays_;
   StoreNeighbours& neighbours_;
   Sessions sessions_;
 

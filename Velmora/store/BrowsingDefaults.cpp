@@ -1,6 +1,7 @@
 // The browsing operations the menu calls, until the library and history
 // pages bring their own: each shows its page by the store's flags.
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/EditorOutline.h"
 #include "Velmora/store/StoreSeams.h"
 
 #include "core/model/Availability.h"
@@ -35,9 +36,7 @@ bool BrowsingSeam::historyVisible(const AppStore& store) const {
   return ui.browsingHistory() && !ui.showSettings && !ui.showSearch;
 }
 
-void BrowsingSeam::toggleEditorOutline(AppStore& store) {
-  store.updateInterface([](InterfaceState& ui) { ui.showEditorOutline = !ui.showEditorOutline; });
-}
+void BrowsingSeam::toggleEditorOutline(AppStore& store) { velmora::toggleEditorOutline(store); }
 
 bool BrowsingSeam::hasOutline(const Collection& library, const ContentRef& ref) const {
   auto heading = [](const Block& block) {

@@ -21,6 +21,8 @@ InterfaceChanges interfaceChanges(const InterfaceState& a, const InterfaceState&
   changes.editorRequests = a.editorFocusIntent != b.editorFocusIntent ||
                            a.editorReadingTarget != b.editorReadingTarget ||
                            a.editorFocusToken != b.editorFocusToken || a.editorReveal != b.editorReveal;
+  changes.outline =
+      a.editorCurrentHeadings != b.editorCurrentHeadings || a.outlineFocusRequested != b.outlineFocusRequested;
   return changes;
 }
 

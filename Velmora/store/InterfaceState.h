@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,12 @@ struct InterfaceState {
   QString editorFocusToken;
   std::optional<EditorRevealRequest> editorReveal;
 
+  // The outline: the heading whose section the reader of each editor is in
+  // (by editor key, "t:" or "b:" and the id; absent without one), and
+  // whether the panel about to appear should take the keyboard.
+  std::map<QString, QString> editorCurrentHeadings;
+  bool outlineFocusRequested = false;
+
   bool browsingLibrary() const { return browserDestination == BrowserDestination::library; }
   // Closes every page and overlay over the canvas or the writing (settings,
   // library or history page, tasks, search, trash) and any request to reveal
@@ -88,8 +95,9 @@ struct InterfaceChanges {
   bool selection = false;
   bool notice = false;
   bool editorRequests = false;
+  bool outline = false;
 
-  bool any() const { return pages || sidebar || selection || notice || editorRequests; }
+  bool any() const { return pages || sidebar || selection || notice || editorRequests || outline; }
   friend bool operator==(const InterfaceChanges&, const InterfaceChanges&) = default;
 };
 

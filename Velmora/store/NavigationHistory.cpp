@@ -55,6 +55,8 @@ bool workspaceIsLive(const Collection& library, const std::optional<QString>& id
 
 NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) {
   store.commitOpenEditors();
+  // A find bar's temporary selection and folds are not the place left.
+  store.editors().closeFindBars();
   store.editors().captureReadingPositions();
 
   const InterfaceState& ui = store.interface();

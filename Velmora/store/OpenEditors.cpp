@@ -29,4 +29,14 @@ void OpenEditors::restorePositionsFromPresentation() const {
   for (OpenEditorSeam* editor : editors) editor->restorePositionFromPresentation();
 }
 
+void OpenEditors::closeFindBars() const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->closeFindBar(true, false);
+}
+
+void OpenEditors::keepPlacesAcrossRelayout() const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->keepPlaceAcrossRelayout();
+}
+
 } // namespace velmora

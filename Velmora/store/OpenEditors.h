@@ -24,6 +24,10 @@ public:
   void captureReadingPositions() const;
   // Each applies the position the presentation holds at its next layout.
   void restorePositionsFromPresentation() const;
+  // Each closes its find bar, putting back what the bar saved.
+  void closeFindBars() const;
+  // Each showing the focused content keeps its place across a relayout.
+  void keepPlacesAcrossRelayout() const;
 
 private:
   std::vector<OpenEditorSeam*> editors_;

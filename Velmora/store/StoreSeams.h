@@ -333,6 +333,12 @@ public:
   // store's presentation holds when the editor next lays out (after a place
   // was restored or the library replaced).
   virtual void restorePositionFromPresentation() {}
+  // The find bar closes (putting back what it saved when `restoring`;
+  // focusing the text when `focus`); nothing while none is open.
+  virtual void closeFindBar(bool /*restoring*/, bool /*focus*/) {}
+  // When it shows the session's focused content: notes its place now and
+  // puts it back after the next layout (the text's width is about to change).
+  virtual void keepPlaceAcrossRelayout() {}
   // Its text view as the menu's commands reach it; none without one.
   virtual EditorCommandTarget* commandTarget() { return nullptr; }
 };

@@ -297,3 +297,25 @@ TEST(LiveEditor, AnEditorOfOneBlockPutsTheBlocksItGrewInPlace) {
 
 } // namespace
 } // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// Moving from a selection to the caret at the very end, after an empty
+// last paragraph, once made the typing attributes and Qt's caret
+// announcement call each other without end.
+TEST(LiveEditor, FromASelectionToTheEndAfterAnEmptyLastLine) {
+  LiveEditor live({paragraph("A", "harbor one"), paragraph("B", "harbor two"), paragraph("C", "")});
+  live.open();
+  live.window->activateWindow();
+  live.view()->setFocus();
+  live.coordinator().setSelectedRange({0, 6});
+  keyClick(live.view(), Qt::Key_End, {}, Qt::ControlModifier);
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{22, 0}));
+  keyClicks(live.view(), "x");
+  live.settle();
+  EXPECT_EQ(live.stored().back().text, "x");
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -76,6 +76,8 @@ public:
                    EditorNeighbours& neighbours = EditorNeighbours::none(), BlockEditorOptions options = {}) {
     editor = std::make_unique<BlockEditor>(*store, shown.value_or(thought), options, window.get(), neighbours);
     editor->textView()->setGeometry(0, 0, 900, 700);
+    // A view made in a window already shown shows only when told.
+    editor->textView()->show();
     window->show();
     drainEvents();
     return *editor;

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -274,6 +275,66 @@ TEST_F(EndToEnd, TypedMarkdownShortcutsSurviveUndoRedoAndARestart) {
   launch();
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
   keepScreenshot("VELMORA_E2E_INPUT_SCREENSHOT");
+  quit();
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Find in the running program, and the place the reader left: lines typed,
+// Ctrl+F and a word (the bar reads "1 of 60"), Escape; the view scrolled
+// up a little with the wheel; after a restart the thought shows the same
+// place.
+// VELMORA_E2E_FIND_SCREENSHOT names a file to keep the screenshot of the
+// highlights in.
+TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
+  writeUnfocusedLibrary();
+  launch();
+  startWriting();
+
+  // More lines than the window shows, so the view can stop halfway.
+  for (int n = 1; n <= 60; ++n) {
+    ASSERT_TRUE(type(QStringLiteral("harbor %1").arg(n)));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+  }
+  ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
+  ASSERT_TRUE(type(QStringLiteral("harbor")));
+  // The caret stood after the last line: the first match is the active one.
+  ASSERT_TRUE(waitForSaying(QStringLiteral("find bar reads \"1 of 60\""))) << describe();
+  keepScreenshot("VELMORA_E2E_FIND_SCREENSHOT");
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+
+  // Back up the thought with the mouse wheel, over the middle of the page.
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("560"),
+                       QStringLiteral("400")}));
+  said += QString::fromUtf8(program->readAllStandardError());
+  const qsizetype before = said.size();
+  ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")}));
+  // The last place noted after the wheel stopped.
+  const QRegularExpression noted(QStringLiteral("editor noted the reader's place at (\\d+)"));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("editor noted the reader's place"))) << describe();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1000) {
+    program->waitForReadyRead(100);
+    said += QString::fromUtf8(program->readAllStandardError());
+  }
+  std::optional<int> place;
+  for (auto match = noted.globalMatch(said.mid(before)); match.hasNext();) place = match.next().captured(1).toInt();
+  ASSERT_TRUE(place) << describe();
+  // Neither at the top nor where the typing left it.
+  EXPECT_GT(*place, 100) << describe();
+  quit();
+
+  launch();
+  const QRegularExpression back(QStringLiteral("editor put the reader back at (\\d+)"));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("editor put the reader back at"))) << describe();
+  const QRegularExpressionMatch restored = back.match(said);
+  ASSERT_TRUE(restored.hasMatch());
+  EXPECT_NEAR(restored.captured(1).toInt(), *place, 1) << describe();
   quit();
 }
 

@@ -22,6 +22,8 @@ TEST(InterfaceStateValue, EachFieldBelongsToItsGroup) {
       {"card", [](InterfaceState& s) { s.selectedCard = ContentRef::thought(QStringLiteral("T")); }, {.selection = true}},
       {"offer", [](InterfaceState& s) { s.workspaceRemovalUndo = Timestamp{3}; }, {.notice = true}},
       {"token", [](InterfaceState& s) { s.editorFocusToken = QStringLiteral("x"); }, {.editorRequests = true}},
+      {"heading", [](InterfaceState& s) { s.editorCurrentHeadings[QStringLiteral("t:T")] = QStringLiteral("H"); },
+       {.outline = true}},
   };
   for (const Case& c : cases) {
     InterfaceState changed;
