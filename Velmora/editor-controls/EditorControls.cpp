@@ -44,10 +44,14 @@ void EditorControls::attach(BlockTextView* view) {
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   view->viewport()->installEventFilter(this);
+  view->installEventFilter(this);
   refresh_->schedule();
 }
 
 bool EditorControls::eventFilter(QObject* watched, QEvent* event) {
+  // The gutter follows the caret's block while the keyboard is here.
+  if (view_ && watched == view_.data() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    updateGutterControls();
   if (view_ && watched == view_->viewport()) {
     switch (event->type()) {
     case QEvent::Resize:
