@@ -454,14 +454,18 @@ void DocumentEditorText::setTrailingAttributes(const EditorAttributes& attribute
   const QTextBlock block = d_->lastParagraph();
   const EditorAttributes paragraph = attributes.paragraphPart();
   const EditorAttributes characters = attributes.characterPart();
-  QTextCursor cursor(block);
-  cursor.beginEditBlock();
   // A table's layout is its cells' business; the last line only takes the
   // paragraph keys when neither it nor they are a cell.
-  if (!(d_->paragraphAttributes(block) == paragraph) && !cellOf(paragraph) && !Impl::inTable(block))
-    cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
-  if (!(d_->lineCharacterAttributes(block) == characters))
-    cursor.setBlockCharFormat(d_->formats.charFormat(characters));
+  const bool newParagraph =
+      !(d_->paragraphAttributes(block) == paragraph) && !cellOf(paragraph) && !Impl::inTable(block);
+  const bool newCharacters = !(d_->lineCharacterAttributes(block) == characters);
+  // Nothing to change opens no edit: an empty one still tells every cursor
+  // it moved, and a listener that sets the attributes again would never end.
+  if (!newParagraph && !newCharacters) return;
+  QTextCursor cursor(block);
+  cursor.beginEditBlock();
+  if (newParagraph) cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
+  if (newCharacters) cursor.setBlockCharFormat(d_->formats.charFormat(characters));
   cursor.endEditBlock();
   d_->markChanged();
 }
