@@ -95,5 +95,19 @@ TEST(BlockSelection, LeavingASelectionForAnEmptyLastLineSettles) {
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{5, 0}));
 }
 
+TEST(BlockSelection, TheCaretInAnEmptyLastParagraphEndsABlockSelection) {
+  // Setting the last line's typing attributes once more changed nothing,
+  // but the edit it opened told the view its cursor moved, which set them
+  // again: without end.
+  LiveEditor live({paragraph("A", "Words"), paragraph("E", "")});
+  live.open();
+  live.coordinator().selectWritingBlocks({"A"});
+  ASSERT_TRUE(live.view()->structuralSelectionIDs());
+  live.caretAt(6);
+  EXPECT_FALSE(live.view()->structuralSelectionIDs());
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{6, 0}));
+  EXPECT_EQ(live.coordinator().currentID(), "E");
+}
+
 } // namespace
 } // namespace velmora::testing
