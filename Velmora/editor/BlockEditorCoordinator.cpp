@@ -67,6 +67,7 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
 
 void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
   lastBlocks_ = std::move(blocks);
+  ++blocksGeneration_;
   if (collapsedBlocks_.isEmpty())
     projectedStorage_.clear();
   else

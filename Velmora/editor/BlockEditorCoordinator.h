@@ -60,6 +60,9 @@ public:
     return collapsedBlocks_.isEmpty() ? lastBlocks_ : projectedStorage_;
   }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
+  // Moves whenever the list above changes (a render, a decoded edit), so a
+  // result computed from it can be kept until then.
+  std::uint64_t blocksGeneration() const { return blocksGeneration_; }
   bool rendering() const { return rendering_; }
   // Set around the editor's own text work that must not count as editing
   // (ending a composition that stood in for selected blocks).
@@ -192,6 +195,7 @@ private:
   QPointer<BlockTextView> textView_;
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
+  std::uint64_t blocksGeneration_ = 0;
   // The shown list while toggles are folded (empty otherwise).
   std::vector<Block> projectedStorage_;
   // Where the last typed block stood: the next keystroke looks there first.

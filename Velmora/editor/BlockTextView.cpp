@@ -1,5 +1,6 @@
 #include "Velmora/editor/BlockTextView.h"
 
+#include "Velmora/editor/BlockDrops.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -36,6 +38,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   text_ = std::make_unique<DocumentEditorText>(document(), appearance);
   recorder_ = std::make_unique<EditRecorder>(*text_);
   input_ = std::make_unique<EditorInput>(*this);
+  drops_ = std::make_unique<BlockDrops>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
@@ -93,6 +96,7 @@ void BlockTextView::keepSelectedTextRange(TextRange range) {
 BlockTextView::~BlockTextView() {
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
+  drops_.reset();
   input_.reset();
   recorder_.reset();
   text_.reset();
@@ -307,6 +311,22 @@ void BlockTextView::focusOutEvent(QFocusEvent* event) {
   input_->focusLost();
 }
 
+void BlockTextView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!drops_->moved(*event)) QTextEdit::dragEnterEvent(event);
+}
+
+void BlockTextView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!drops_->moved(*event)) QTextEdit::dragMoveEvent(event);
+}
+
+void BlockTextView::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (!drops_->left()) QTextEdit::dragLeaveEvent(event);
+}
+
+void BlockTextView::dropEvent(QDropEvent* event) {
+  if (!drops_->dropped(*event)) QTextEdit::dropEvent(event);
+}
+
 bool BlockTextView::focusNextPrevChild(bool next) {
   if (owner_ && owner_->taskEditing) return QTextEdit::focusNextPrevChild(next);
   return false;
@@ -464,6 +484,19 @@ void BlockTextView::scrollRangeToVisible(TextRange range) {
     else if (shown.right() > viewport()->width())
       sideways->setValue(sideways->value() + shown.right() - viewport()->width());
   }
+}
+
+bool BlockTextView::selectionContainsCode() const {
+  const TextRange selected = selectedTextRange();
+  const qsizetype end = std::min(selected.end(), text_->length());
+  if (selected.isEmpty() || end <= selected.location) return false;
+  bool code = false;
+  text_->forEachRun(EditorKey::blockKind, {selected.location, end - selected.location},
+                    [&](const QVariant& value, TextRange) {
+                      code = value.toString() == u"code";
+                      return !code;
+                    });
+  return code;
 }
 
 void BlockTextView::dismissAllCommands() {
