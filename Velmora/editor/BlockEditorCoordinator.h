@@ -155,6 +155,10 @@ public:
   void clearGeometryCaches();
 
   TypographyContext typographyContext() const;
+  // Table widths and link detection for rendering (the plain defaults when
+  // none); it must outlive the coordinator.
+  void setTypographyNeighbours(const TypographyNeighbours* neighbours) { typography_ = neighbours; }
+  const TypographyNeighbours& typographyNeighbours() const;
 
 private:
   std::vector<Block> visibleBlocks(std::span<const Block> blocks) const;
@@ -216,6 +220,7 @@ private:
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
   std::vector<QMetaObject::Connection> connections_;
   RemovalAlertPresenter* confirmations_ = nullptr;
+  const TypographyNeighbours* typography_ = nullptr;
   // The text range the structural selection was made with: another text
   // selection ends it.
   std::optional<TextRange> structuralRange_;

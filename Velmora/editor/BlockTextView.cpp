@@ -12,6 +12,7 @@
 #include "Velmora/editor/PageReading.h"
 #include "Velmora/editor/PassageCue.h"
 #include "Velmora/editor/SpellUnderlines.h"
+#include "Velmora/editor/TypographyNeighbours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -29,6 +30,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextTable>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +79,8 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   connect(verticalScrollBar(), &QScrollBar::valueChanged, spelling_.get(), &SpellUnderlines::schedule);
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { clearBlockFrames(); });
+  // Table widths follow their content.
+  connect(document(), &QTextDocument::contentsChanged, this, &BlockTextView::scheduleLayout);
   setAccessibleName(QStringLiteral("Thought body"));
   setAccessibleDescription(
       QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
@@ -118,16 +123,29 @@ void BlockTextView::setPageOptions(const PageOptions& options) {
   applyGeometry();
 }
 
+void BlockTextView::scheduleLayout() {
+  if (layoutScheduled_) return;
+  layoutScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layoutScheduled_ = false;
+    applyGeometry();
+  });
+}
+
 void BlockTextView::applyGeometry() {
   const double width = viewport()->width();
   if (width <= 0) return;
-  const PageGeometry geometry = velmora::pageGeometry(options_, width, 0);
+  const double tables = updateTableLayout(velmora::pageGeometry(options_, width).writingWidth);
+  const PageGeometry geometry = velmora::pageGeometry(options_, width, tables);
+  setHorizontalScrollBarPolicy(geometry.horizontalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   if (geometry == geometry_) return;
   geometry_ = geometry;
   QTextFrame* root = document()->rootFrame();
   QTextFrameFormat format = root->frameFormat();
+  // The root frame is the writing column whatever the tables need: they
+  // overflow it, and the view scrolls as far as the widest reaches.
   const double left = geometry.horizontalInset;
-  const double right = std::max(0.0, geometry.documentWidth - geometry.horizontalInset - geometry.writingWidth);
+  const double right = std::max(0.0, width - geometry.horizontalInset - geometry.writingWidth);
   // The margins and the media widths change in one edit: a change of the
   // media cells on its own after the margins' would leave Qt's layout, which
   // continues lazily, believing blocks laid out that it had cleared.
@@ -145,6 +163,56 @@ void BlockTextView::applyGeometry() {
   }
   refitMediaObjects();
   group.endEditBlock();
+}
+
+double BlockTextView::updateTableLayout(double writingWidth) {
+  if (!owner_) return writingWidth;
+  const TypographyNeighbours& neighbours = owner_->typographyNeighbours();
+  const std::vector<Block>& blocks = owner_->lastBlocks();
+  neighbours.tableLayoutBegins(blocks);
+  QHash<QString, const Block*> tables;
+  for (const Block& block : blocks)
+    if (block.kind == BlockKind::table) tables.insert(block.id, &block);
+  if (tables.isEmpty()) return writingWidth;
+  const double available = std::max(writingWidth - 12, 80.0);
+  double needed = writingWidth;
+  std::vector<std::pair<QTextTable*, QTextTableFormat>> changes;
+  for (QTextFrame* frame : document()->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    const QTextBlock first = document()->findBlock(table->firstPosition());
+    const Block* block = tables.value(first.blockFormat().stringProperty(static_cast<int>(EditorKey::blockID)));
+    if (!block) continue;
+    const std::vector<double> widths = neighbours.tableColumnWidths(*block, table->columns(), available);
+    // A table shown as something other than its grid keeps its layout.
+    if (std::ssize(widths) != table->columns()) continue;
+    double sum = 0;
+    QList<QTextLength> constraints;
+    for (double width : widths) {
+      constraints.append(QTextLength(QTextLength::FixedLength, width));
+      sum += width;
+    }
+    needed = std::max(needed, sum + 12);
+    QTextTableFormat format = table->format();
+    if (format.columnWidthConstraints() == constraints &&
+        format.width() == QTextLength(QTextLength::FixedLength, sum))
+      continue;
+    format.setColumnWidthConstraints(constraints);
+    format.setWidth(QTextLength(QTextLength::FixedLength, sum));
+    changes.emplace_back(table, std::move(format));
+  }
+  if (!changes.empty()) {
+    // Widths are no change of the writing.
+    AttributePass pass(*recorder_);
+    QTextCursor group(document());
+    group.beginEditBlock();
+    for (auto& [table, format] : changes) table->setFormat(format);
+    group.endEditBlock();
+    owner_->clearGeometryCaches();
+    viewport()->update();
+    Q_EMIT tableLayoutChanged();
+  }
+  return needed;
 }
 
 void BlockTextView::refitMediaObjects() {
@@ -350,6 +418,7 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
 }
 
 void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
+  drawCodeFrames(painter, dirty);
   if (!hasMarkedText() && !structuralSelection_) {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {

@@ -11,7 +11,8 @@
 // decodes nor renders.
 //
 // The view paints what lies behind the text itself, before Qt draws the
-// text over it: the selection only behind selected characters and as whole
+// text over it: code blocks' rounded backgrounds, the selection only behind
+// selected characters and as whole
 // table cells (Qt's own selection fill is made transparent, except while
 // input-method text is marked), the highlight of whole selected blocks, and
 // what the editor's neighbours paint there (find matches). Block geometry
@@ -111,7 +112,8 @@ public:
   // The full-width band of the block's lines, at least 22 points high.
   // Cached until the text, a render or the geometry changes.
   std::optional<QRectF> blockFrame(const QString& blockID) const;
-  // A code block's body.
+  // A code block's rounded background: its text with the header strip
+  // above and the padding below, across the writing column.
   std::optional<QRectF> codeBlockRect(const QString& blockID) const;
   // The highlight of a selected block: the writing column grown by 8 points
   // each side, a callout's 8 above and below, a code block's body, every
@@ -126,6 +128,16 @@ public:
   double writingWidth() const;
   // The editor's document as the layout places it: the viewport's origin.
   QPointF scrollOffset() const;
+
+  // ---- tables wider than the writing ----
+  // The tables' layout pass: each table's column widths at the writing
+  // width (as the coordinator's typography neighbours answer them for the
+  // blocks the editor shows) go into the document where they differ. Answers
+  // what the widest table needs, its column sum plus 12, or the writing
+  // width. The page runs it with every layout and after every change of the
+  // text; wider tables then overflow the writing column (paragraphs keep
+  // wrapping at it) and the page scrolls sideways.
+  double updateTableLayout(double writingWidth);
 
   // Shows the range: a table keeps its sideways scroll, anything else is
   // brought back to the left edge first.
@@ -182,6 +194,8 @@ public:
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
   void shown();
+  // The table layout pass changed a table's column widths.
+  void tableLayoutChanged();
 
 protected:
   bool event(QEvent* event) override;
@@ -211,7 +225,11 @@ protected:
 
 private:
   void applyGeometry();
+  // The page's layout again after this event-loop turn (once however often
+  // asked).
+  void scheduleLayout();
   void paintBehindText(QPainter& painter, const QRectF& dirty);
+  void drawCodeFrames(QPainter& painter, const QRectF& dirty) const;
   void drawBlockActionSelection(QPainter& painter, const QRectF& dirty);
   // Qt's own selection fill is shown only while input-method text is marked.
   void showPlatformSelection(bool shown);
@@ -241,6 +259,7 @@ private:
   QColor activeSelection_;
   QColor inactiveSelection_;
   bool platformSelection_ = true;
+  bool layoutScheduled_ = false;
   int caretWidth_ = 1;
   struct KeptSelection {
     TextRange range;
