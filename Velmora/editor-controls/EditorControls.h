@@ -37,9 +37,6 @@ class EditorHover;
 class GutterControls;
 class TaskControls;
 
-// The pages the block-actions palette opens on.
-enum class EditorCommandPage { actions, types, insert, destinations, commands };
-
 class EditorControls final : public QObject, public EditorNeighbours {
   Q_OBJECT
 public:
@@ -108,6 +105,10 @@ public:
   void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
+  void showEditorCommandPage(const QString& blockID, EditorCommandPage page,
+                             const std::optional<std::vector<QString>>& selection) override {
+    showEditorCommands(blockID, page, selection);
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
