@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps
+  dbus-daemon gnome-keyring libsecret-1-0
 )
 
 missing=()

@@ -1,11 +1,132 @@
 #include "Velmora/editor-controls/EditorControls.h"
 
+#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/editor-controls/CheckboxControls.h"
+#include "Velmora/editor-controls/EditorHover.h"
+#include "Velmora/editor-controls/GutterControls.h"
+#include "Velmora/editor-controls/TaskControls.h"
+#include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/PagePainter.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/store/AppStore.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace velmora {
 
-void EditorControls::attach(BlockTextView* view) { view_ = view; }
+EditorControls::EditorControls() = default;
+
+EditorControls::~EditorControls() = default;
+
+void EditorControls::attach(BlockTextView* view) {
+  view_ = view;
+  if (!view) return;
+  refresh_ = new OverlayRefresh(*view);
+  checkboxes_ = std::make_unique<CheckboxControls>(*this);
+  gutter_ = std::make_unique<GutterControls>(*this);
+  tasks_ = std::make_unique<TaskControls>(*this);
+  hover_ = std::make_unique<EditorHover>(*this);
+  refresh_->addHook(OverlayStage::checkboxes, [this](const OverlayPass& pass) { checkboxes_->update(pass); });
+  refresh_->addHook(OverlayStage::gutter, [this](const OverlayPass&) { gutter_->update(); });
+
+  // Whatever moves the text under the controls places them again.
+  const auto schedule = [this] {
+    if (refresh_) refresh_->schedule();
+  };
+  QAbstractTextDocumentLayout* layout = view->document()->documentLayout();
+  connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, schedule);
+  connect(layout, &QAbstractTextDocumentLayout::update, this, schedule);
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, schedule);
+  connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, schedule);
+  view->viewport()->installEventFilter(this);
+  refresh_->schedule();
+}
+
+bool EditorControls::eventFilter(QObject* watched, QEvent* event) {
+  if (view_ && watched == view_->viewport()) {
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show: refresh_->schedule(); break;
+    default: break;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+Appearance EditorControls::appearance() const {
+  return view_ && view_->appearance().dark ? Appearance::dark : Appearance::light;
+}
+
+bool EditorControls::increasedContrast() const { return view_ && view_->appearance().increasedContrast; }
+
+void EditorControls::applyEditorFocus() {
+  if (!view_) return;
+  if (const std::shared_ptr<FocusableEditor> editor = view_->focusHandle().lock()) editor->applyEditorFocus();
+}
+
+void EditorControls::pointerEnteredControl(const QString& id) {
+  pointerInside_ = true;
+  setHoveredBlock(id);
+}
+
+void EditorControls::setHoveredBlock(const std::optional<QString>& id) {
+  if (id == hoveredBlock_) return;
+  hoveredBlock_ = id;
+  updateGutterControls();
+}
+
+void EditorControls::updateGutterControls() {
+  if (gutter_) gutter_->update();
+}
+
+void EditorControls::forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const {
+  if (!checkboxes_) return;
+  checkboxes_->boxes().forEach([&](const QString&, EditorControlButton& box) { visit(box); });
+  tasks_->dateButtons().forEach([&](const QString&, EditorControlButton& button) { visit(button); });
+  for (const ButtonGroup& group : buttonGroups_) group(visit);
+  for (EditorControlButton* button : {gutter_->insertButton(), gutter_->handleButton(), tasks_->planButton()})
+    if (button) visit(*button);
+}
+
+void EditorControls::pointerMovedOverControls(std::optional<QPointF> point) {
+  for (const auto& hook : pointerHooks_) hook(point);
+}
+
+void EditorControls::showEditorCommands(const QString& blockID, EditorCommandPage page,
+                                        const std::optional<std::vector<QString>>& selection) {
+  BlockTextView* view = view_;
+  BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
+  if (!editor || view->isReadOnly() || editor->store().readOnly() || editor->taskEditing) return;
+  if (view->hasMarkedText()) view->commitMarkedText();
+  view->dismissAllCommands();
+  const std::vector<Block>& blocks = editor->lastBlocks();
+  if (std::ranges::none_of(blocks, [&](const Block& block) { return block.id == blockID; })) return;
+  if (!presentEditorCommands_) return;
+  menuBlockID_ = blockID;
+  view->viewport()->update();
+  updateGutterControls();
+  presentEditorCommands_(blockID, page, selection);
+}
+
+void EditorControls::showEditorCommands(const QString& blockID, const std::vector<QString>& selection) {
+  showEditorCommands(blockID, EditorCommandPage::actions,
+                     selection.empty() ? std::nullopt : std::optional<std::vector<QString>>(selection));
+}
+
+void EditorControls::editorCommandsClosed() {
+  menuBlockID_.reset();
+  if (view_) view_->viewport()->update();
+  updateGutterControls();
+}
+
+void EditorControls::updateControls() {
+  if (refresh_) refresh_->run();
+}
 
 void EditorControls::paintBehindText(QPainter& painter, const QRectF& dirty) {
   if (view_) PagePainter::paint(painter, *view_, dirty);

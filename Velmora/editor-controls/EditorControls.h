@@ -1,26 +1,127 @@
 #pragma once
 // The editor's controls and page, as the neighbour the live editor calls
-// (EditorNeighbours): it draws the page around the text (PagePainter). Made
-// before the editor it serves and attached to the editor's text view once
-// that exists; it must outlive the editor.
+// (EditorNeighbours): the controls laid over the text (check boxes, the
+// gutter's insert button and handle with block drags, task-date and plan
+// buttons, and what later overlays hook into the refresh pass), hover and
+// cursors, and the page drawn around the text (PagePainter). Made before
+// the editor it serves and attached to the editor's text view once that
+// exists; it must outlive the editor.
+//
+// Attaching makes the refresh pass (OverlayRefresh) and runs it whenever
+// the text moves under the controls: the editor's updates (at once), and
+// changes of the layout, scrolling and resizing (once per event-loop turn).
+// The palette, the task planner and the height report of a task row are
+// other screens' business, reached through the presenters they set. GUI
+// thread only.
 
+#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/editor-controls/OverlayRefresh.h"
+#include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorNeighbours.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace velmora {
 
-class BlockTextView;
+class CheckboxControls;
+class EditorControlButton;
+class EditorHover;
+class GutterControls;
+class TaskControls;
 
-class EditorControls final : public EditorNeighbours {
+// The pages the block-actions palette opens on.
+enum class EditorCommandPage { actions, types, insert, destinations, commands };
+
+class EditorControls final : public QObject, public EditorNeighbours {
+  Q_OBJECT
 public:
+  EditorControls();
+  ~EditorControls() override;
+
   void attach(BlockTextView* view);
   BlockTextView* view() const { return view_; }
 
+  // The refresh pass (attached controls only); overlays add their hooks.
+  OverlayRefresh& refresh() { return *refresh_; }
+  CheckboxControls& checkboxes() const { return *checkboxes_; }
+  GutterControls& gutter() const { return *gutter_; }
+  TaskControls& tasks() const { return *tasks_; }
+  EditorHover& hover() const { return *hover_; }
+
+  // The look of the controls, from the editor's appearance.
+  Appearance appearance() const;
+  bool increasedContrast() const;
+
+  // ---- what the controls ask of each other ----
+  // The keyboard back to the editor after a click on a control, as its
+  // focus rules say.
+  void applyEditorFocus();
+  // The pointer reached a control of block `id`: that block is hovered.
+  void pointerEnteredControl(const QString& id);
+  // The block under the pointer; the gutter follows it.
+  void setHoveredBlock(const std::optional<QString>& id);
+  const std::optional<QString>& hoveredBlock() const { return hoveredBlock_; }
+  bool pointerInsideEditor() const { return pointerInside_; }
+  void setPointerInsideEditor(bool inside) { pointerInside_ = inside; }
+  // Places the gutter buttons (and the task controls) again.
+  void updateGutterControls();
+
+  // Every overlay button, in the fixed order hover and cursors visit them:
+  // check boxes, task-date buttons, the groups later overlays add (toggle,
+  // element and outline buttons), the insert button, the handle, the plan
+  // button.
+  void forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const;
+  using ButtonGroup = std::function<void(const std::function<void(EditorControlButton&)>&)>;
+  void addOverlayButtons(ButtonGroup group) { buttonGroups_.push_back(std::move(group)); }
+  // Told of every pointer position over the editor (document coordinates;
+  // none when it left): the table controls and chips follow it.
+  void addPointerHook(std::function<void(std::optional<QPointF>)> hook) { pointerHooks_.push_back(std::move(hook)); }
+  void pointerMovedOverControls(std::optional<QPointF> point);
+
+  // Opens the block-actions palette for a block, when block controls may
+  // act and the block is shown; the palette itself is the presenter's.
+  void showEditorCommands(const QString& blockID, EditorCommandPage page,
+                          const std::optional<std::vector<QString>>& selection);
+  using EditorCommandsPresenter = std::function<void(const QString& blockID, EditorCommandPage page,
+                                                     const std::optional<std::vector<QString>>& selection)>;
+  void setEditorCommandsPresenter(EditorCommandsPresenter presenter) { presentEditorCommands_ = std::move(presenter); }
+  // The palette opened for a block closed.
+  void editorCommandsClosed();
+  const std::optional<QString>& menuBlockID() const { return menuBlockID_; }
+  // A block drag began: the gutter leaves the palette's block.
+  void clearMenuBlock() { menuBlockID_.reset(); }
+
+  // A task row's editor reports its height here (24 to 180 points).
+  std::function<void(double)> taskHeightChanged;
+
+  // ---- EditorNeighbours ----
+  void updateControls() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
+  void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QPointer<BlockTextView> view_;
+  QPointer<OverlayRefresh> refresh_;
+  std::unique_ptr<CheckboxControls> checkboxes_;
+  std::unique_ptr<GutterControls> gutter_;
+  std::unique_ptr<TaskControls> tasks_;
+  std::unique_ptr<EditorHover> hover_;
+  std::vector<ButtonGroup> buttonGroups_;
+  std::vector<std::function<void(std::optional<QPointF>)>> pointerHooks_;
+  std::optional<QString> hoveredBlock_;
+  bool pointerInside_ = false;
+  std::optional<QString> menuBlockID_;
+  EditorCommandsPresenter presentEditorCommands_;
 };
 
 } // namespace velmora

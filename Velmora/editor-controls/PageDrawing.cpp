@@ -68,6 +68,8 @@ QRectF dividerSelection(double origin, double writingWidth, const QRectF& firstL
   return {origin, firstLine.top() + kDividerOffset - 4, writingWidth, 8.7};
 }
 
+QRectF dropLine(double origin, double writingWidth, double y) { return {origin, y, writingWidth, 2}; }
+
 double blockHeight(const QRectF& firstLine, std::optional<double> lastLineBottom) {
   const double bottom = lastLineBottom.value_or(firstLine.bottom());
   return std::max(firstLine.height(), bottom - firstLine.top());

@@ -58,6 +58,8 @@ QRectF calloutSymbol(const Block& block, double origin, const QRectF& firstLine)
 // A divider's line (0.7 points high) and the band that shows it selected.
 QRectF dividerLine(double origin, double writingWidth, const QRectF& firstLine);
 QRectF dividerSelection(double origin, double writingWidth, const QRectF& firstLine);
+// The line a block drag would drop at: 2 points high across the column.
+QRectF dropLine(double origin, double writingWidth, double y);
 // The height a quote's rule or a callout's background covers: from the
 // first line's top to the bottom of the last line, at least the first
 // line's height.

@@ -1,6 +1,7 @@
 #include "Velmora/editor-controls/PagePainter.h"
 
 #include "Velmora/editor-controls/PageDrawing.h"
+#include "Velmora/editor/BlockDrops.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/BlockTypography.h"
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -177,6 +179,8 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
       painter.drawText(QPointF(at.x(), at.y() + QFontMetricsF(font).ascent()), *shownPlaceholder);
     }
   }
+  if (const std::optional<double> drop = view.drops().insertionY())
+    painter.fillRect(PageDrawing::dropLine(origin, width, *drop), QPalette().color(QPalette::Active, QPalette::Highlight));
   painter.restore();
 }
 

@@ -66,6 +66,7 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
 
 void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
   lastBlocks_ = std::move(blocks);
+  ++blocksGeneration_;
   projected_ = !collapsedBlocks_.isEmpty();
   if (projected_)
     projectedStorage_ = WritingStructure::visible(lastBlocks_, collapsedBlocks_);

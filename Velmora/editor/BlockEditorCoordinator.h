@@ -64,6 +64,9 @@ public:
   // The folded toggles change; the text follows at the next render (until
   // then the shown list stays what the text shows).
   void setCollapsedBlocks(QSet<QString> collapsed);
+  // Moves whenever the list above changes (a render, a decoded edit), so a
+  // result computed from it can be kept until then.
+  std::uint64_t blocksGeneration() const { return blocksGeneration_; }
   bool rendering() const { return rendering_; }
   // Set around the editor's own text work that must not count as editing
   // (ending a composition that stood in for selected blocks).
@@ -195,6 +198,7 @@ private:
   QPointer<BlockTextView> textView_;
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
+  std::uint64_t blocksGeneration_ = 0;
   // The shown list while toggles are folded (or while a change of the
   // folds waits for its render).
   std::vector<Block> projectedStorage_;

@@ -1,5 +1,6 @@
 #include "Velmora/editor/BlockTextView.h"
 
+#include "Velmora/editor/BlockDrops.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/DocumentFormats.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -36,6 +38,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   text_ = std::make_unique<DocumentEditorText>(document(), appearance);
   recorder_ = std::make_unique<EditRecorder>(*text_);
   input_ = std::make_unique<EditorInput>(*this);
+  drops_ = std::make_unique<BlockDrops>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
@@ -94,6 +97,7 @@ BlockTextView::~BlockTextView() {
   documentFind_.reset();
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
+  drops_.reset();
   input_.reset();
   recorder_.reset();
   text_.reset();
@@ -244,6 +248,22 @@ void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
 void BlockTextView::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
   input_->focusLost();
+}
+
+void BlockTextView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!drops_->moved(*event)) QTextEdit::dragEnterEvent(event);
+}
+
+void BlockTextView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!drops_->moved(*event)) QTextEdit::dragMoveEvent(event);
+}
+
+void BlockTextView::dragLeaveEvent(QDragLeaveEvent* event) {
+  if (!drops_->left()) QTextEdit::dragLeaveEvent(event);
+}
+
+void BlockTextView::dropEvent(QDropEvent* event) {
+  if (!drops_->dropped(*event)) QTextEdit::dropEvent(event);
 }
 
 bool BlockTextView::focusNextPrevChild(bool next) {
@@ -416,6 +436,19 @@ void BlockTextView::clearPassageCue() {
   if (!passageCue_) return;
   passageCue_.reset();
   viewport()->update();
+}
+
+bool BlockTextView::selectionContainsCode() const {
+  const TextRange selected = selectedTextRange();
+  const qsizetype end = std::min(selected.end(), text_->length());
+  if (selected.isEmpty() || end <= selected.location) return false;
+  bool code = false;
+  text_->forEachRun(EditorKey::blockKind, {selected.location, end - selected.location},
+                    [&](const QVariant& value, TextRange) {
+                      code = value.toString() == u"code";
+                      return !code;
+                    });
+  return code;
 }
 
 void BlockTextView::dismissAllCommands() {

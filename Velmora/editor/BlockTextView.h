@@ -41,6 +41,7 @@
 
 namespace velmora {
 
+class BlockDrops;
 class BlockEditorCoordinator;
 class DocumentFindController;
 class EditorInput;
@@ -67,6 +68,9 @@ public:
 
   // The misspelt words' underlines (SpellUnderlines.h).
   SpellUnderlines& spelling() { return *spelling_; }
+  // Blocks dragged from the gutter and dropped files (BlockDrops.h).
+  BlockDrops& drops() { return *drops_; }
+  const BlockDrops& drops() const { return *drops_; }
 
   // The coordinator of the editor this view belongs to.
   BlockEditorCoordinator* owner() const { return owner_; }
@@ -123,6 +127,9 @@ public:
   void scrollRangeToVisible(TextRange range);
   // Every picker, palette and pop-up of the editor closes.
   void dismissAllCommands();
+  // The selection (not the caret) touches a code block: inline styles,
+  // colours and links refuse it.
+  bool selectionContainsCode() const;
 
   // ---- input methods ----
   // Ends the composition, keeping the marked text as ordinary text.
@@ -182,6 +189,10 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // Tab belongs to the writing (indenting, table cells), not to focus
   // movement, except in a task row's editor.
   bool focusNextPrevChild(bool next) override;
@@ -203,6 +214,7 @@ private:
   std::unique_ptr<DocumentEditorText> text_;
   std::unique_ptr<EditRecorder> recorder_;
   std::unique_ptr<EditorInput> input_;
+  std::unique_ptr<BlockDrops> drops_;
   BlockEditorCoordinator* owner_ = nullptr;
   std::weak_ptr<FocusableEditor> focusHandle_;
   PageOptions options_;

@@ -4,6 +4,8 @@
 #include "Velmora/editor/EditorObjectPainter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextFrame>
 #include <QTextTable>
 
@@ -246,6 +248,18 @@ qsizetype DocumentEditorText::textPosition(int documentPosition) const {
 int DocumentEditorText::documentPosition(qsizetype textPosition) const {
   d_->ensureMap();
   return static_cast<int>(d_->toDocument(textPosition));
+}
+
+void DocumentEditorText::removeTemporaryColors(TextRange range) {
+  const int start = documentPosition(range.location);
+  const int end = documentPosition(range.end());
+  for (QTextBlock block = d_->doc->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    QTextLayout* layout = block.layout();
+    if (!layout || layout->formats().isEmpty() || !layout->preeditAreaText().isEmpty()) continue;
+    layout->clearFormats();
+    d_->doc->markContentsDirty(block.position(), block.length());
+  }
 }
 
 void DocumentEditorText::setAppearance(const EditorAppearance& appearance) {

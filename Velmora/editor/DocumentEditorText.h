@@ -62,6 +62,9 @@ public:
   void setContent(const AttributedText& content) override;
   void beginEditing() override;
   void endEditing() override;
+  // The layout formats code highlighting paints (never those of a running
+  // input-method composition).
+  void removeTemporaryColors(TextRange range) override;
 
   struct Impl;
 

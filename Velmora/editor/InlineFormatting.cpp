@@ -35,16 +35,8 @@ EditorFont formattingFont(const EditorAttributes& attributes) {
 } // namespace
 
 bool EditorInput::codeGuard() const {
-  const TextRange selected = selection();
-  const DocumentEditorText& text = view_.editorText();
-  if (selected.isEmpty()) return !selectedCode().has_value();
-  if (selected.end() > text.length()) return true;
-  bool code = false;
-  text.forEachRun(EditorKey::blockKind, selected, [&](const QVariant& value, TextRange) {
-    code = value.toString() == u"code";
-    return !code;
-  });
-  return !code;
+  if (selection().isEmpty()) return !selectedCode().has_value();
+  return !view_.selectionContainsCode();
 }
 
 EditorInput::State EditorInput::attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const {

@@ -91,6 +91,7 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
 }
 
 BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
+  ++blocksGeneration_;
   switch (decoded.kind) {
   case Decoded::Kind::single:
     std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());

@@ -5,7 +5,7 @@
 // installed version, a one-line status, the check button and the automatic
 // check switch. Both follow AppUpdates::changed().
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/updates/AppUpdatePhase.h"
 

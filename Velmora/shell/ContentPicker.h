@@ -9,8 +9,8 @@
 // view); Up, Down and Return drive the highlight (PaletteSelection). The
 // choice itself and the refusals are ContentPickerAction's.
 
-#include "Velmora/shell/ControlPalette.h"
-#include "Velmora/shell/FloatingContentView.h"
+#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/control-look/FloatingContentView.h"
 #include "Velmora/store/ContentCatalogIndex.h"
 #include "Velmora/store/ContentPickerAction.h"
 #include "Velmora/store/PaletteSelection.h"

@@ -8,7 +8,7 @@
 //   (a spinner in place of the symbol; disabled meanwhile, same size);
 // - quiet: a 32 px square secondary symbol button with a help text.
 
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 
 #include <QAbstractButton>
 #include <QIcon>

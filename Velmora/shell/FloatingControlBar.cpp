@@ -1,7 +1,7 @@
 #include "Velmora/shell/FloatingControlBar.h"
 
 #include "Velmora/shell/ControlPointer.h"
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/SoftShadow.h"
 
 #include <QEvent>

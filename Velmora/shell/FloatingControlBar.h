@@ -10,7 +10,7 @@
 // arrow pointer and does not pass clicks on its plate on to its parent.
 // A bar that is a window of its own has no shadow.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QPoint>
 #include <QPointer>

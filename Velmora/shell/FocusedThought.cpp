@@ -3,7 +3,7 @@
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
@@ -36,7 +36,7 @@ private:
   std::function<void()> dismiss_;
 };
 
-QColor secondaryText(Appearance appearance) {
+QColor sourceLinkInk(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
 
@@ -64,15 +64,15 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   link_->setObjectName(QStringLiteral("source-link"));
   link_->setAppearance(appearance_.appearance);
   link_->setIncreasedContrast(appearance_.increasedContrast);
-  link_->setIcon(shellSymbol(ShellSymbol::upLeft, secondaryText(appearance_.appearance)));
+  link_->setIcon(shellSymbol(ShellSymbol::upLeft, sourceLinkInk(appearance_.appearance)));
   QFont font = link_->font();
   font.setPixelSize(13);
   font.setWeight(QFont::Normal);
   link_->setFont(font);
   link_->setMinimumHeight(30);
   QPalette palette = link_->palette();
-  palette.setColor(QPalette::ButtonText, secondaryText(appearance_.appearance));
-  palette.setColor(QPalette::WindowText, secondaryText(appearance_.appearance));
+  palette.setColor(QPalette::ButtonText, sourceLinkInk(appearance_.appearance));
+  palette.setColor(QPalette::WindowText, sourceLinkInk(appearance_.appearance));
   link_->setPalette(palette);
   connect(link_, &ControlButton::clicked, this, &FocusedThought::followLink);
 

@@ -5,7 +5,7 @@
 // page shows. The search, tasks, library and history entries and the
 // workspace and thought sections come with their pages.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QWidget>
 

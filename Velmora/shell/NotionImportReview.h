@@ -12,7 +12,7 @@
 // revision.
 
 #include "Velmora/import/NotionImportReviewText.h"
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -5,7 +5,7 @@
 // that hands Up, Down, Return and Escape to its page (never while an input
 // method is composing).
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QLineEdit>
 #include <QStringList>

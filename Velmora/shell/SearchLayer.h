@@ -5,7 +5,7 @@
 // (outside the palette) asks to close it; so does Escape. It fades in and
 // out over 0.16 s unless reduce motion is on.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QWidget>
 

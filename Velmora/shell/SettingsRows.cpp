@@ -1,7 +1,7 @@
 #include "Velmora/shell/SettingsRows.h"
 
 #include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/ShellSymbols.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 //   padding each side, in the control look with the given emphasis;
 // - SettingsIssueText: a 12 px wrapping sentence behind an exclamation mark.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QString>
 #include <QWidget>

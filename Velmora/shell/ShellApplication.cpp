@@ -50,6 +50,7 @@
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/SyncCaptureCache.h"
+#include "Velmora/sync/KeychainSyncCredentialStore.h"
 #include "Velmora/sync/SyncController.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -69,9 +70,7 @@ namespace {
 Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
 } // namespace
 
-// The quit sequence's view of this application. The delivery of sync rows
-// before quitting is not part of the program yet, so its step keeps the
-// default.
+// The quit sequence's view of this application.
 class ShellApplication::Steps final : public QuitSteps {
 public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
@@ -87,8 +86,11 @@ public:
   }
   QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   QFuture<void> suspendSync() override {
-    if (shell_.sync_) shell_.sync_->suspendForTermination();
-    return QtFuture::makeReadyFuture();
+    return shell_.sync_ ? shell_.sync_->suspendForTermination() : QtFuture::makeReadyFuture();
+  }
+  // The budget is the controller's own (0.4 s on the monotonic clock).
+  QFuture<void> sendBeforeTermination(std::chrono::milliseconds) override {
+    return shell_.sync_ ? shell_.sync_->sendBeforeTermination() : QtFuture::makeReadyFuture();
   }
   void resumePolling() override {
     if (shell_.sync_) shell_.sync_->resumePolling();
@@ -305,12 +307,11 @@ void ShellApplication::start() {
 
 void ShellApplication::configureSync() {
   activitySync_ = std::make_unique<ActivitySyncController>(*store_);
-  // No secret store is wired in yet: a saved connection is not found, so a
-  // connected library reads "Sign in to reconnect" and nothing is sent.
   sync_ = std::make_unique<SyncController>(SyncController::Environment{
-      *store_, *disk_, delays_, std::make_shared<MemorySyncCredentialStore>(), SyncServiceEndpoint::velmora(), {}});
+      *store_, *disk_, delays_, std::make_shared<KeychainSyncCredentialStore>(), SyncServiceEndpoint::velmora(), {}});
   sync_->setHistoryExchange(activitySync_.get());
-  sync_->restore();
+  // Never a keychain prompt at start-up: a locked keyring waits for the user.
+  sync_->restore(false);
 }
 
 void ShellApplication::configureReminders() {

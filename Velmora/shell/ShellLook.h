@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers that give the shell's widgets their palette colours.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 // it when the error is cleared; the details fold again whenever read-only
 // changes.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"

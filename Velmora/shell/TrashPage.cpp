@@ -1,7 +1,7 @@
 #include "Velmora/shell/TrashPage.h"
 
 #include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/shell/TrashRowDelegate.h"
 #include "Velmora/trash/TrashListModel.h"

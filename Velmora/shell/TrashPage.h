@@ -7,7 +7,7 @@
 // TrashSession; the page only shows them. It starts on "All" with an empty
 // filter and gathers its rows only while it is on screen.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/store/DestinationContexts.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Velmora/shell/TrashRowDelegate.h"
 
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/trash/TrashListModel.h"
 

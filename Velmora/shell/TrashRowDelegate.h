@@ -9,7 +9,7 @@
 // button. While the library is read-only the rows are dimmed and ignore
 // clicks.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QFont>
 #include <QHash>

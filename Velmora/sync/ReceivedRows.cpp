@@ -5,6 +5,8 @@
 #include "core/model/Availability.h"
 #include "core/sync/SyncValueText.h"
 
+#include "Velmora/canvas/CanvasSuggestionPolicy.h"
+
 #include <QSet>
 
 namespace velmora::ReceivedRows {
@@ -43,14 +45,22 @@ std::expected<std::optional<Archive>, SyncFailure> merge(const Archive& snapshot
   Archive archive = snapshot;
   archive.collection = std::move(*rebuilt);
   archive.sync = std::move(replica);
-  if (auto repaired = reconcileSession(archive); !repaired) return std::unexpected(repaired.error());
+  // The rebuild left the baseline a projection of the rebuilt library.
+  const Collection rebuiltLibrary = archive.collection;
+  if (auto repaired = reconcileSession(archive, rebuiltLibrary); !repaired) return std::unexpected(repaired.error());
   return archive;
 }
 
-std::expected<void, SyncFailure> reconcileSession(Archive& archive) {
+std::expected<void, SyncFailure> reconcileSession(Archive& archive, std::optional<Collection> baselineSource) {
   if (archive.sync && archive.activity) redactDeletedSources(*archive.activity, *archive.sync);
   if (archive.activity && archive.activitySync) {
     if (auto captured = ActivitySync::capture(*archive.activity, *archive.activitySync, nullptr); !captured)
+      return std::unexpected(SyncFailure::saying(captured.error().description()));
+  }
+  // Suggested cards that are no longer eligible go, and that change travels.
+  if (CanvasSuggestionPolicy::reconcile(archive.collection) && archive.sync) {
+    if (auto captured = archive.sync->capture(archive.collection, baselineSource ? &*baselineSource : nullptr);
+        !captured)
       return std::unexpected(SyncFailure::saying(captured.error().description()));
   }
 

@@ -30,8 +30,13 @@ std::expected<std::optional<Archive>, SyncFailure> merge(const Archive& snapshot
                                                          const PartRunner& runner = SequentialParts());
 
 // The repairs after a library was replaced by sync: the ledger redacted
-// against deletions, the activity replica recaptured, the open workspace
-// left when it is gone, focus moved off writing that is no longer there.
-std::expected<void, SyncFailure> reconcileSession(Archive& archive);
+// against deletions, the activity replica recaptured, suggested cards that
+// are no longer eligible removed (and captured into the replica, so the
+// change travels), the open workspace left when it is gone, focus moved off
+// writing that is no longer there. `baselineSource`, when given, is the
+// library the replica's baseline is a projection of (the capture then
+// looks only at what the repairs changed).
+std::expected<void, SyncFailure> reconcileSession(Archive& archive,
+                                                  std::optional<Collection> baselineSource = std::nullopt);
 
 } // namespace velmora::ReceivedRows

@@ -3,7 +3,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
+#include "Velmora/sync/SyncAsync.h"
 #include "Velmora/sync/SyncReceiving.h"
+#include "Velmora/sync/transport/SyncService.h"
 #include "Velmora/sync/transport/SyncTransport.h"
 
 #include "core/model/Availability.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QPromise>
 #include <QSettings>
 #include <QUuid>
@@ -26,23 +29,6 @@ namespace {
 
 const QString kNeedsAttention = QStringLiteral("Sync needs attention");
 
-QString installationPeer(QSettings& preferences) {
-  const QString stored = preferences.value(QStringLiteral("syncReplicaID")).toString();
-  if (!stored.isEmpty() && !QUuid::fromString(stored).isNull()) return stored;
-  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  preferences.setValue(QStringLiteral("syncReplicaID"), made);
-  return made;
-}
-
-template <class T>
-QFuture<T> readyFuture(T value) {
-  QPromise<T> promise;
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return promise.future();
-}
-
 } // namespace
 
 // One pass: its run, the transport it started with, and the promise that
@@ -53,18 +39,31 @@ struct SyncController::Pass {
   QPromise<void> done;
   bool ended = false;
   std::optional<std::uint64_t> revision;
+  // Others waiting for this pass to end (quitting).
+  std::vector<std::shared_ptr<QPromise<void>>> waiters;
 
   void end() {
     if (ended) return;
     ended = true;
     done.finish();
+    for (const auto& waiter : waiters) waiter->finish();
   }
 };
+
+QFuture<void> SyncController::passEnded() {
+  std::shared_ptr<Pass> pass = passInFlight_.lock();
+  if (!pass || pass->ended) return finishedFuture();
+  auto waiter = std::make_shared<QPromise<void>>();
+  waiter->start();
+  pass->waiters.push_back(waiter);
+  return waiter->future();
+}
 
 SyncController::SyncController(Environment environment, QObject* parent)
     : QObject(parent), store_(&environment.store), disk_(environment.disk), delays_(environment.delays),
       credentials_(std::move(environment.credentials)), endpoint_(std::move(environment.endpoint)),
-      makeTransport_(std::move(environment.makeTransport)), composing_(std::move(environment.composing)) {
+      makeTransport_(std::move(environment.makeTransport)), composing_(std::move(environment.composing)),
+      monotonic_(std::move(environment.monotonic)), network_(std::make_unique<QNetworkAccessManager>()) {
   AppStore& store = environment.store;
   if (!makeTransport_) {
     makeTransport_ = [](const QString& path, const QUrl& server, const QString& token, const QString& accountID) {
@@ -75,6 +74,12 @@ SyncController::SyncController(Environment environment, QObject* parent)
     QPointer<AppStore> weak(&store);
     composing_ = [weak] { return weak && weak->editors().composing(); };
   }
+  if (!monotonic_) {
+    monotonic_ = [] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+  }
+  canUnlockSavedConnection_ = store.archive().sync.has_value();
   store.preferences().remove(QStringLiteral("syncPaused"));
   if (!store.readOnly() && store.archive().sync) {
     const QString peer = installationPeer(store.preferences());
@@ -93,6 +98,7 @@ SyncController::SyncController(Environment environment, QObject* parent)
 SyncController::~SyncController() {
   ++generation_;
   nextTick_.reset();
+  keychainHint_.reset();
   passCancelled_->store(true);
   if (transport_) {
     transport_->disconnect();
@@ -100,42 +106,83 @@ SyncController::~SyncController() {
   }
 }
 
+QString SyncController::installationPeer(QSettings& preferences) {
+  const QString stored = preferences.value(QStringLiteral("syncReplicaID")).toString();
+  if (!stored.isEmpty() && !QUuid::fromString(stored).isNull()) return stored;
+  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  preferences.setValue(QStringLiteral("syncReplicaID"), made);
+  return made;
+}
+
 bool SyncController::configured() const { return store_ && store_->archive().sync.has_value(); }
 
 bool SyncController::holds(std::uint64_t run) const { return generation_ == run && store_; }
 
+bool SyncController::canRetryConnection() const {
+  return credential_ && !pollingRun_ && issue_ && !requiresSignIn_;
+}
+
+std::optional<SyncSidebarNotice> SyncController::sidebarNotice() const {
+  if (!configured()) return std::nullopt;
+  if (!reviewKeys_.empty())
+    return SyncSidebarNotice{SyncSidebarNotice::Kind::review, static_cast<int>(reviewKeys_.size())};
+  if (issue_)
+    return SyncSidebarNotice{credential_ ? SyncSidebarNotice::Kind::attention : SyncSidebarNotice::Kind::reconnect, 0};
+  return std::nullopt;
+}
+
+std::expected<void, SyncFailure> SyncController::validateServiceBinding() const {
+  if (store_ && store_->archive().sync && !endpoint_.recognizes(store_->archive().sync->binding.server))
+    return std::unexpected(SyncFailure::of(SyncServiceEndpointError::differentService));
+  return {};
+}
+
+std::optional<QString> SyncController::expectedAccountID() const {
+  if (!store_ || !store_->archive().sync) return std::nullopt;
+  return store_->archive().sync->binding.accountID;
+}
+
+QString SyncController::accountFailureDetail(const SyncFailure& failure) {
+  if (failure.service && failure.service->kind == SyncServiceError::Kind::http)
+    return failure.service->status == 429 ? QStringLiteral("Wait a moment before trying again.")
+                                          : QStringLiteral("The server couldn’t complete the request. Try again.");
+  if (failure.service && failure.service->kind == SyncServiceError::Kind::invalidResponse)
+    return QStringLiteral("The response couldn’t be read. Try again.");
+  return failure.description;
+}
+
+SyncService SyncController::service(const std::optional<QString>& token) {
+  return SyncService(*network_, endpoint_.url(), token);
+}
+
 // ---- published fields: assigned only on a change ----
 
-void SyncController::setStatus(const QString& text) {
-  if (status_ == text) return;
-  status_ = text;
+template <class T>
+void SyncController::assign(T& field, T value) {
+  if (field == value) return;
+  field = std::move(value);
   Q_EMIT changed();
 }
-void SyncController::setIssue(std::optional<QString> text) {
-  if (issue_ == text) return;
-  issue_ = std::move(text);
-  Q_EMIT changed();
+
+void SyncController::setStatus(const QString& text) { assign(status_, text); }
+void SyncController::setIssue(std::optional<QString> text) { assign(issue_, std::move(text)); }
+void SyncController::setConnected(bool connected) { assign(connected_, connected); }
+void SyncController::setRequiresSignIn(bool required) { assign(requiresSignIn_, required); }
+void SyncController::setBusy(bool busy) { assign(busy_, busy); }
+void SyncController::setRestoringSavedConnection(bool restoring) { assign(restoringSavedConnection_, restoring); }
+void SyncController::setWaitingForKeychain(bool waiting) { assign(waitingForKeychain_, waiting); }
+void SyncController::setLastSyncedAt(std::optional<Timestamp> at) { assign(lastSyncedAt_, at); }
+void SyncController::setAccountEmail(std::optional<QString> email) { assign(accountEmail_, std::move(email)); }
+void SyncController::setDevices(std::vector<AccountDevice> devices) { assign(devices_, std::move(devices)); }
+void SyncController::setDeviceListState(DeviceListState state) { assign(deviceListState_, std::move(state)); }
+void SyncController::setDeviceActionFailure(std::optional<DeviceActionFailure> failure) {
+  assign(deviceActionFailure_, std::move(failure));
 }
-void SyncController::setConnected(bool connected) {
-  if (connected_ == connected) return;
-  connected_ = connected;
-  Q_EMIT changed();
-}
-void SyncController::setRequiresSignIn(bool required) {
-  if (requiresSignIn_ == required) return;
-  requiresSignIn_ = required;
-  Q_EMIT changed();
-}
-void SyncController::setBusy(bool busy) {
-  if (busy_ == busy) return;
-  busy_ = busy;
-  Q_EMIT changed();
-}
-void SyncController::setLastSyncedAt(std::optional<Timestamp> at) {
-  if (lastSyncedAt_ == at) return;
-  lastSyncedAt_ = at;
-  Q_EMIT changed();
-}
+void SyncController::setSignOutIssue(std::optional<QString> issue) { assign(signOutIssue_, std::move(issue)); }
+void SyncController::setRevokingDeviceID(std::optional<QString> id) { assign(revokingDeviceID_, std::move(id)); }
+void SyncController::setSigningOut(bool signingOut) { assign(signingOut_, signingOut); }
+void SyncController::setCanUnlockSavedConnection(bool can) { assign(canUnlockSavedConnection_, can); }
+void SyncController::setReviewIssue(std::optional<QString> issue) { assign(reviewIssue_, std::move(issue)); }
 
 void SyncController::recordIssue(const SyncFailure& failure) {
   if (failure.requiresSignIn) setRequiresSignIn(true);
@@ -187,6 +234,8 @@ void SyncController::stop() {
   passCancelled_ = std::make_shared<std::atomic<bool>>(false);
   setConnected(false);
   setRequiresSignIn(false);
+  accountRequest_.reset();
+  if (deviceListState_.kind == DeviceListState::Kind::loading) setDeviceListState({});
   if (std::shared_ptr<SyncRowTransport> transport = std::exchange(transport_, nullptr)) {
     transport->disconnect();
     transport->close();
@@ -196,12 +245,12 @@ void SyncController::stop() {
 QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential credential) {
   using Started = std::expected<void, SyncFailure>;
   stop();
-  if (!store_ || store_->readOnly()) return readyFuture<Started>({});
+  if (!store_ || store_->readOnly()) return finishedFuture<Started>({});
   AppStore& store = *store_;
 
   const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
   if (!QDir().mkpath(folder))
-    return readyFuture<Started>(std::unexpected(SyncFailure::saying(
+    return finishedFuture<Started>(std::unexpected(SyncFailure::saying(
         QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
   const QString path = SyncTransport::storePath(store.file(), credential.accountID);
   std::shared_ptr<SyncRowTransport> transport =
@@ -220,7 +269,17 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
     promise->finish();
   };
 
-  transport->keys().then(this, [this, run, transport, finish](SyncResult<std::vector<QString>> keys) {
+  auto connect = [this, run, transport, finish] {
+    afterFuture(transport->connect(), this, [this, run, finish](SyncResult<void> connected) {
+      if (!holds(run)) return finish({});
+      if (!connected) return finish(std::unexpected(SyncFailure::of(connected.error())));
+      setStatus(QStringLiteral("Connecting…"));
+      setIssue(std::nullopt);
+      beginPolling(run);
+      finish({});
+    });
+  };
+  afterFuture(transport->keys(), this, [this, run, finish, connect](SyncResult<std::vector<QString>> keys) {
     if (!holds(run)) return finish({});
     if (!keys) return finish(std::unexpected(SyncFailure::of(keys.error())));
     // Registers the store file lost (or never had) are delivered again.
@@ -235,57 +294,14 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
       });
       if (added) store_->setArchive(std::move(next));
     }
-    auto connect = [this, run, transport, finish] {
-      transport->connect().then(this, [this, run, transport, finish](SyncResult<void> connected) {
-        if (!holds(run)) return finish({});
-        if (!connected) return finish(std::unexpected(SyncFailure::of(connected.error())));
-        setStatus(QStringLiteral("Connecting…"));
-        setIssue(std::nullopt);
-        beginPolling(run);
-        finish({});
-      });
-    };
     if (!store_->saving().needsSave()) return connect();
-    store_->saving().flushAsync().then(this, [this, run, connect, finish](bool saved) {
+    afterFuture(store_->saving().flushAsync(), this, [this, run, connect, finish](bool saved) {
       if (!holds(run)) return finish({});
       if (!saved) return finish(std::unexpected(SyncFailure::of(SyncUIError::save)));
       connect();
-    });
+    }, [finish] { finish(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   });
   return future;
-}
-
-void SyncController::restore() {
-  if (busy_ || !store_ || store_->readOnly() || !store_->archive().sync) return;
-  setBusy(true);
-  setStatus(QStringLiteral("Restoring connection…"));
-  setIssue(std::nullopt);
-  std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-  runOnQueue(work_, [credentials] { return credentials->load(false); })
-      .then(this, [this](std::expected<std::optional<SyncCredential>, SyncFailure> loaded) {
-        auto refuse = [this](const QString& text) {
-          setStatus(credential_ ? kNeedsAttention : QStringLiteral("Reconnect this computer"));
-          setIssue(text);
-          setBusy(false);
-        };
-        if (!store_ || !store_->archive().sync) return setBusy(false);
-        if (!loaded) return refuse(loaded.error().description);
-        if (!*loaded) {
-          setStatus(QStringLiteral("Sign in to reconnect"));
-          return setBusy(false);
-        }
-        const SyncCredential credential = **loaded;
-        if (!endpoint_.recognizes(credential.server)) return refuse(describe(SyncServiceEndpointError::differentService));
-        if (store_->archive().sync->binding.accountID != credential.accountID)
-          return refuse(describe(SyncUIError::differentLibrary));
-        start(credential).then(this, [this](std::expected<void, SyncFailure> started) {
-          if (!started) {
-            setStatus(kNeedsAttention);
-            recordIssue(started.error());
-          }
-          setBusy(false);
-        });
-      });
 }
 
 // ---- the loop ----
@@ -295,7 +311,7 @@ void SyncController::beginPolling(std::uint64_t run) {
   pollingRun_ = run;
   nextTick_ = delays_.after(std::chrono::milliseconds(0), [this, run] {
     if (!holds(run)) return;
-    tick(run).then(this, [this, run] { scheduleNext(run); });
+    afterFuture(tick(run), this, [this, run] { scheduleNext(run); });
   });
 }
 
@@ -303,30 +319,12 @@ void SyncController::scheduleNext(std::uint64_t run) {
   if (!holds(run) || pollingRun_ != run || terminationSuspended_) return;
   nextTick_ = delays_.after(kPollInterval, [this, run] {
     if (!holds(run)) return;
-    tick(run).then(this, [this, run] { scheduleNext(run); });
+    afterFuture(tick(run), this, [this, run] { scheduleNext(run); });
   });
 }
 
-void SyncController::suspendForTermination() {
-  terminationSuspended_ = true;
-  if (history_) history_->cancel();
-  ++generation_;
-  pollingRun_.reset();
-  nextTick_.reset();
-}
-
-void SyncController::resumePolling() {
-  terminationSuspended_ = false;
-  if (transport_ && !pollingRun_) beginPolling(generation_);
-}
-
 QFuture<void> SyncController::tickNow() {
-  if (!transport_) {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-  }
+  if (!transport_) return finishedFuture();
   return tick(generation_);
 }
 
@@ -336,19 +334,18 @@ QFuture<void> SyncController::tick(std::uint64_t run) {
   pass->transport = transport_;
   pass->done.start();
   QFuture<void> done = pass->done.future();
+  passInFlight_ = pass;
   if (!pass->transport || !store_ || store_->readOnly()) {
     pass->end();
     return done;
   }
   AppStore& store = *store_;
   if (store.saving().error() && !store.saving().errorIsCaptureOnly()) {
-    store.saving().flushAsync()
-        .then(this, [this, pass](bool saved) {
-          if (saved) return receiveStep(pass);
-          if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
-          pass->end();
-        })
-        .onCanceled(this, [pass] { pass->end(); });
+    afterFuture(store.saving().flushAsync(), this, [this, pass](bool saved) {
+      if (saved) return receiveStep(pass);
+      if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
+      pass->end();
+    }, [pass] { pass->end(); });
     return done;
   }
   receiveStep(pass);
@@ -372,39 +369,31 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
   if (!due || !quiet || composing_()) return saveThenUpload(pass);
 
   std::shared_ptr<std::atomic<bool>> cancelled = passCancelled_;
-  pass->transport->rows()
-      .then(this,
-            [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
-              if (!holds(pass->run)) return pass->end();
-              if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
-              SyncReceiving receiving{*store_, disk_, work_, composing_};
-              receiving.receive(std::move(*rows), cancelled)
-                  .then(this,
-                        [this, pass](std::expected<bool, SyncFailure> received) {
-                          if (!holds(pass->run)) return pass->end();
-                          if (!received) return failPass(pass, received.error());
-                          if (!*received) return pass->end();
-                          receivedRevision_ = pass->revision;
-                          receivedInitialRows_ = true;
-                          refreshReview();
-                          saveThenUpload(pass);
-                        })
-                  .onCanceled(this, [pass] { pass->end(); });
-            })
-      .onCanceled(this, [pass] { pass->end(); });
+  afterFuture(pass->transport->rows(), this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
+    if (!holds(pass->run)) return pass->end();
+    if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
+    SyncReceiving receiving{*store_, disk_, work_, composing_};
+    afterFuture(receiving.receive(std::move(*rows), cancelled), this,
+                [this, pass](std::expected<bool, SyncFailure> received) {
+                  if (!holds(pass->run)) return pass->end();
+                  if (!received) return failPass(pass, received.error());
+                  if (!*received) return pass->end();
+                  receivedRevision_ = pass->revision;
+                  receivedInitialRows_ = true;
+                  refreshReview();
+                  saveThenUpload(pass);
+                },
+                [pass] { pass->end(); });
+  }, [pass] { pass->end(); });
 }
 
 void SyncController::saveThenUpload(const std::shared_ptr<Pass>& pass) {
   if (!holds(pass->run)) return pass->end();
   if (!store_->saving().needsSave()) return upload(pass);
-  store_->saving()
-      .flushAsync()
-      .then(this,
-            [this, pass](bool saved) {
-              if (!saved || !holds(pass->run)) return pass->end();
-              upload(pass);
-            })
-      .onCanceled(this, [pass] { pass->end(); });
+  afterFuture(store_->saving().flushAsync(), this, [this, pass](bool saved) {
+    if (!saved || !holds(pass->run)) return pass->end();
+    upload(pass);
+  }, [pass] { pass->end(); });
 }
 
 void SyncController::upload(const std::shared_ptr<Pass>& pass) {
@@ -413,46 +402,44 @@ void SyncController::upload(const std::shared_ptr<Pass>& pass) {
   using Batch = std::expected<std::vector<SyncRow>, SyncUploadBatch::BatchError>;
   // A copy (O(1)): the registers the batch is made from, to compare after writing.
   auto made = std::make_shared<const SyncReplica>(*store_->archive().sync);
-  runOnQueue(work_, [made]() -> Batch {
-    return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
-  })
-      .then(this,
-            [this, pass, made](Batch batch) {
-              if (!holds(pass->run)) return pass->end();
-              if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
-              if (batch->empty()) return publish(pass);
-              std::vector<QString> keys;
-              keys.reserve(batch->size());
-              for (const SyncRow& row : *batch) keys.push_back(row.key);
-              pass->transport->write(std::move(*batch))
-                  .then(this,
-                        [this, pass, made, keys = std::move(keys)](SyncResult<void> written) {
-                          if (!holds(pass->run)) return pass->end();
-                          if (!written) return failPass(pass, SyncFailure::of(written.error()));
-                          if (store_->archive().sync) {
-                            Archive next = store_->archive();
-                            bool removed = false;
-                            for (const QString& key : keys) {
-                              const SyncRegister* was = made->records.find(key);
-                              const SyncRegister* is = next.sync->records.find(key);
-                              // Edited again while the batch was written: it stays pending.
-                              const bool unchanged = (!was && !is) || (was && is && *was == *is);
-                              if (unchanged) removed = next.sync->pending.remove(key) || removed;
-                            }
-                            if (removed) store_->setArchive(std::move(next));
-                          }
-                          store_->saving()
-                              .flushAsync()
-                              .then(this,
-                                    [this, pass](bool saved) {
-                                      if (!saved || !holds(pass->run)) return pass->end();
-                                      publish(pass);
-                                    })
-                              .onCanceled(this, [pass] { pass->end(); });
-                        })
-                  .onCanceled(this, [pass] { pass->end(); });
-            })
-      .onCanceled(this, [pass] { pass->end(); });
+  auto afterWrite = [this, pass, made](std::vector<QString> keys, SyncResult<void> written) {
+    if (!holds(pass->run)) return pass->end();
+    if (!written) return failPass(pass, SyncFailure::of(written.error()));
+    if (store_->archive().sync) {
+      Archive next = store_->archive();
+      bool removed = false;
+      for (const QString& key : keys) {
+        const SyncRegister* was = made->records.find(key);
+        const SyncRegister* is = next.sync->records.find(key);
+        // Edited again while the batch was written: it stays pending.
+        const bool unchanged = (!was && !is) || (was && is && *was == *is);
+        if (unchanged) removed = next.sync->pending.remove(key) || removed;
+      }
+      if (removed) store_->setArchive(std::move(next));
+    }
+    afterFuture(store_->saving().flushAsync(), this, [this, pass](bool saved) {
+      if (!saved || !holds(pass->run)) return pass->end();
+      publish(pass);
+    }, [pass] { pass->end(); });
+  };
+  afterFuture(runOnQueue(work_, [made]() -> Batch {
+                return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
+              }),
+              this,
+              [this, pass, afterWrite](Batch batch) {
+                if (!holds(pass->run)) return pass->end();
+                if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
+                if (batch->empty()) return publish(pass);
+                std::vector<QString> keys;
+                keys.reserve(batch->size());
+                for (const SyncRow& row : *batch) keys.push_back(row.key);
+                afterFuture(pass->transport->write(std::move(*batch)), this,
+                            [afterWrite, keys = std::move(keys)](SyncResult<void> written) mutable {
+                              afterWrite(std::move(keys), std::move(written));
+                            },
+                            [pass] { pass->end(); });
+              },
+              [pass] { pass->end(); });
 }
 
 void SyncController::publish(const std::shared_ptr<Pass>& pass) {

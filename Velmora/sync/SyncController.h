@@ -1,14 +1,16 @@
 #pragma once
 // The one owner of account sync while a library is open: the credential in
-// use, the open transport, the polling loop, and the state the screens show
-// (status line, issue sentence, sign-in requirement, connection, review
-// keys, last sync). It lives on the GUI thread; work that may block (the
-// credential store, merging received rows, building upload batches) runs on
-// its own queue and comes back as continuations.
+// use, the open transport, the polling loop, attachment transfer, the
+// history exchange, and every piece of sync state the screens show. It
+// lives on the GUI thread; work that may block (the credential store,
+// merging received rows, building upload batches, writing the library)
+// runs on its own queues and comes back as continuations, always on a later
+// turn of the event loop.
 //
-// Runs. `generation` identifies the current polling run; stop() and every
-// start replace it, and each step of a pass tests it again after every
-// await, so a late result changes nothing and shows nothing.
+// Runs. `generation` identifies the current polling run; stop(), every
+// start, the drain before signing out and suspending for quit replace it,
+// and each step of a pass tests it again after every await, so a late
+// result changes nothing and shows nothing.
 //
 // One pass (tick), in order: retry a failed save; receive when due (the
 // transport's revision moved, it has none, or nothing was received since
@@ -16,9 +18,14 @@
 // being composed); save; build one upload batch from a copy of the replica
 // (at most 2000 rows and 6,000,000 bytes) and write it, then drop from
 // `pending` each written key whose register did not change meanwhile; save;
-// read the transport's status; reconcile the history exchange; publish.
-// Passes follow each other a second apart (on the injected delays), never
-// overlapping.
+// read the transport's status; reconcile attachment transfer and the
+// history exchange; publish. Passes follow each other a second apart (on
+// the injected delays), never overlapping.
+//
+// Account operations (restore, retry, reconnection, sign-in completion,
+// device removal, sign-out) are serialised by `busy`: each does nothing, or
+// fails with the save sentence, while another runs. Failures end as
+// published sentences, never as alerts.
 //
 // Published fields are assigned only when their value changes, and each
 // change is announced by changed().
@@ -27,6 +34,7 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
+#include "Velmora/sync/AccountRecords.h"
 #include "Velmora/sync/SyncCredential.h"
 #include "Velmora/sync/SyncCredentialStore.h"
 #include "Velmora/sync/SyncFailure.h"
@@ -48,12 +56,24 @@
 #include <optional>
 #include <vector>
 
+class QNetworkAccessManager;
+class QSettings;
+
 namespace velmora {
 
 class AppStore;
 class DelayedCall;
 class DelayedCalls;
 class LibraryDisk;
+class SyncService;
+
+// What the sidebar's sync row points at.
+struct SyncSidebarNotice {
+  enum class Kind { review, reconnect, attention };
+  Kind kind = Kind::attention;
+  int reviewCount = 0; // review only, at least 1
+  friend bool operator==(const SyncSidebarNotice&, const SyncSidebarNotice&) = default;
+};
 
 class SyncController final : public QObject {
   Q_OBJECT
@@ -61,9 +81,15 @@ class SyncController final : public QObject {
 public:
   using TransportFactory = std::function<std::shared_ptr<SyncRowTransport>(
       const QString& path, const QUrl& server, const QString& token, const QString& accountID)>;
+  // A monotonic clock (quit delivery and the sign-out drain measure by it).
+  using Monotonic = std::function<std::chrono::milliseconds()>;
 
   static constexpr std::chrono::milliseconds kPollInterval{1000};
   static constexpr double kEditQuietSeconds = 0.65;
+  static constexpr std::chrono::milliseconds kKeychainHint{3000};
+  static constexpr std::chrono::milliseconds kDrainDeadline{5000};
+  static constexpr std::chrono::milliseconds kDrainStep{100};
+  static constexpr double kQuitBudgetSeconds = 0.4;
 
   struct Environment {
     AppStore& store;
@@ -75,6 +101,21 @@ public:
     // Whether the window holds marked (input-method) text; by default, any
     // of the store's open editors composing.
     std::function<bool()> composing = {};
+    // The steady clock by default; tests pair it with manual delays.
+    Monotonic monotonic = {};
+  };
+
+  struct DeviceListState {
+    enum class Kind { idle, loading, loaded, failed };
+    Kind kind = Kind::idle;
+    QString detail; // failed only
+    static DeviceListState failed(QString detail) { return {Kind::failed, std::move(detail)}; }
+    friend bool operator==(const DeviceListState&, const DeviceListState&) = default;
+  };
+  struct DeviceActionFailure {
+    QString deviceID;
+    QString message;
+    friend bool operator==(const DeviceActionFailure&, const DeviceActionFailure&) = default;
   };
 
   explicit SyncController(Environment environment, QObject* parent = nullptr);
@@ -85,33 +126,91 @@ public:
   const std::optional<QString>& issue() const { return issue_; }
   bool requiresSignIn() const { return requiresSignIn_; }
   bool busy() const { return busy_; }
+  bool restoringSavedConnection() const { return restoringSavedConnection_; }
+  bool waitingForKeychain() const { return waitingForKeychain_; }
   bool connected() const { return connected_; }
   const std::vector<QString>& reviewKeys() const { return reviewKeys_; }
+  const std::optional<QString>& reviewIssue() const { return reviewIssue_; }
+  void setReviewIssue(std::optional<QString> issue);
   const std::optional<Timestamp>& lastSyncedAt() const { return lastSyncedAt_; }
+  const std::optional<QString>& accountEmail() const { return accountEmail_; }
+  const std::vector<AccountDevice>& devices() const { return devices_; }
+  const DeviceListState& deviceListState() const { return deviceListState_; }
+  const std::optional<DeviceActionFailure>& deviceActionFailure() const { return deviceActionFailure_; }
+  const std::optional<QString>& signOutIssue() const { return signOutIssue_; }
+  const std::optional<QString>& revokingDeviceID() const { return revokingDeviceID_; }
+  bool signingOut() const { return signingOut_; }
+  bool canUnlockSavedConnection() const { return canUnlockSavedConnection_; }
+
+  // ---- derived ----
   const std::optional<SyncCredential>& credential() const { return credential_; }
+  const SyncServiceEndpoint& endpoint() const { return endpoint_; }
+  // The library holds a sync replica (whatever the credential).
   bool configured() const;
+  // A credential is held, no polling loop runs, an issue stands and the
+  // service did not refuse the access.
+  bool canRetryConnection() const;
+  std::optional<SyncSidebarNotice> sidebarNotice() const;
   bool polling() const { return pollingRun_.has_value(); }
+  // Fails with the different-service sentence when the library's replica is
+  // bound to a server the endpoint does not recognise.
+  std::expected<void, SyncFailure> validateServiceBinding() const;
+  // The account the library is bound to, if it was ever connected.
+  std::optional<QString> expectedAccountID() const;
+  // "Wait a moment …" for 429, "The server couldn’t complete …" for any
+  // other status, "The response couldn’t be read …" for an unreadable
+  // reply, otherwise the failure's own words.
+  static QString accountFailureDetail(const SyncFailure& failure);
 
   void setHistoryExchange(SyncHistoryExchange* exchange) { history_ = exchange; }
 
-  // Loads the saved credential without any prompt and starts syncing when
-  // it belongs to this library's account (a library never connected, or a
-  // credential of another account, starts nothing).
-  void restore();
+  // ---- the saved connection ----
+  // Loads the saved credential (without any prompt unless allowed) and
+  // starts syncing when it belongs to this library's account and service,
+  // moving a credential and binding saved under an older address of the
+  // service to its current one. waitingForKeychain() turns true when the
+  // keychain has not answered after 3 s.
+  QFuture<void> restore(bool allowInteraction = false);
+  // Starts the held credential again after a failed start.
+  QFuture<void> retryConnection();
+  // Gives up refused access so the user can sign in again: true when it did
+  // (sync stopped, credential forgotten, keychain item and binding kept).
+  bool reconnectExpiredAccess();
+
+  // ---- the account ----
+  // Loads the account's e-mail and devices (one request at a time).
+  QFuture<void> refreshAccount();
+  // Removes another device from the account.
+  QFuture<void> revokeDevice(const AccountDevice& device);
+  // Completes a sign-in: stores the credential, binds the library (the first
+  // time with a recovery copy "before-sync-<secs>.json" beside it) and
+  // starts syncing.
+  QFuture<std::expected<void, SyncFailure>> finishSignIn(const AccountSession& session, const QString& secret);
+  // Drains pending changes (at most 5 s), removes this device, forgets the
+  // credential and stops; the library and its replica stay.
+  QFuture<void> signOut();
+  // Uploads what it can within 5 s and leaves polling running.
+  QFuture<void> finishPendingChanges();
+
+  // ---- the loop ----
   // Opens the transport for `credential` (stopping any earlier one) and
   // starts polling; the future tells whether it started.
   QFuture<std::expected<void, SyncFailure>> start(SyncCredential credential);
   void stop();
-
-  // Quitting: polling stops and no pass starts until resumePolling().
-  void suspendForTermination();
-  void resumePolling();
-
   // Recomputes the review keys (conflicts and live blocks no thought holds).
   void refreshReview();
-
-  // One pass now, for tests and for draining: resolves when it ended.
+  // One pass now, for tests: resolves when it ended.
   QFuture<void> tickNow();
+
+  // ---- quitting ----
+  // Polling stops (and starts nowhere) until resumePolling(); resolves when
+  // a pass in flight has ended. The transport stays open.
+  QFuture<void> suspendForTermination();
+  // Gives the library's pending rows 0.4 s to reach the service; the
+  // store's replica is not changed.
+  QFuture<void> sendBeforeTermination();
+  // After a cancelled quit.
+  void resumePolling();
 
 Q_SIGNALS:
   void changed();
@@ -119,6 +218,8 @@ Q_SIGNALS:
 private:
   struct Pass;
   bool holds(std::uint64_t run) const;
+  // Resolves when the pass in flight (if any) has ended.
+  QFuture<void> passEnded();
   void beginPolling(std::uint64_t run);
   void scheduleNext(std::uint64_t run);
   QFuture<void> tick(std::uint64_t run);
@@ -129,12 +230,34 @@ private:
   void publish(const std::shared_ptr<Pass>& pass);
   void recordIssue(const SyncFailure& failure);
 
+  QFuture<std::expected<void, SyncFailure>> persistServiceBinding();
+  void prepareReconnection();
+  QFuture<std::expected<void, SyncFailure>> adopt(SyncCredential credential);
+  QFuture<std::expected<void, SyncFailure>> connectLibrary(SyncCredential credential);
+  void drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
+                  std::chrono::milliseconds deadline, std::shared_ptr<QPromise<void>> done);
+  SyncService service(const std::optional<QString>& token);
+  // This installation's peer id ("syncReplicaID", made on first use).
+  static QString installationPeer(QSettings& preferences);
+
   void setStatus(const QString& text);
   void setIssue(std::optional<QString> text);
   void setConnected(bool connected);
   void setRequiresSignIn(bool required);
   void setBusy(bool busy);
+  void setRestoringSavedConnection(bool restoring);
+  void setWaitingForKeychain(bool waiting);
   void setLastSyncedAt(std::optional<Timestamp> at);
+  void setAccountEmail(std::optional<QString> email);
+  void setDevices(std::vector<AccountDevice> devices);
+  void setDeviceListState(DeviceListState state);
+  void setDeviceActionFailure(std::optional<DeviceActionFailure> failure);
+  void setSignOutIssue(std::optional<QString> issue);
+  void setRevokingDeviceID(std::optional<QString> id);
+  void setSigningOut(bool signingOut);
+  void setCanUnlockSavedConnection(bool can);
+  template <class T>
+  void assign(T& field, T value);
 
   QPointer<AppStore> store_;
   LibraryDisk& disk_;
@@ -143,28 +266,47 @@ private:
   SyncServiceEndpoint endpoint_;
   TransportFactory makeTransport_;
   std::function<bool()> composing_;
+  Monotonic monotonic_;
   SyncHistoryExchange* history_ = nullptr;
+  std::unique_ptr<QNetworkAccessManager> network_;
 
   QString status_ = QStringLiteral("Not connected");
   std::optional<QString> issue_;
   bool requiresSignIn_ = false;
   bool busy_ = false;
+  bool restoringSavedConnection_ = false;
+  bool waitingForKeychain_ = false;
   bool connected_ = false;
   std::vector<QString> reviewKeys_;
+  std::optional<QString> reviewIssue_;
   std::optional<Timestamp> lastSyncedAt_;
+  std::optional<QString> accountEmail_;
+  std::vector<AccountDevice> devices_;
+  DeviceListState deviceListState_;
+  std::optional<DeviceActionFailure> deviceActionFailure_;
+  std::optional<QString> signOutIssue_;
+  std::optional<QString> revokingDeviceID_;
+  bool signingOut_ = false;
+  bool canUnlockSavedConnection_ = false;
 
   std::optional<SyncCredential> credential_;
   std::shared_ptr<SyncRowTransport> transport_;
   std::uint64_t generation_ = 1;
   std::optional<std::uint64_t> pollingRun_;
   std::unique_ptr<DelayedCall> nextTick_;
-  bool passRunning_ = false;
+  std::unique_ptr<DelayedCall> keychainHint_;
+  std::unique_ptr<DelayedCall> drainPause_;
+  std::weak_ptr<Pass> passInFlight_;
+  std::optional<std::uint64_t> accountRequest_;
+  std::uint64_t nextAccountRequest_ = 1;
   std::optional<std::uint64_t> receivedRevision_;
   bool receivedInitialRows_ = false;
   bool terminationSuspended_ = false;
   std::shared_ptr<std::atomic<bool>> passCancelled_ = std::make_shared<std::atomic<bool>>(false);
 
-  // Merges and batches; declared last so it stops first.
+  // The credential store's calls, which may wait for the user.
+  TaskQueue credentialWork_{1};
+  // Merges, batches and library files; declared last so it stops first.
   TaskQueue work_{1};
 };
 

@@ -4,6 +4,7 @@
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/store/ThreadedParts.h"
 #include "Velmora/sync/ReceivedRows.h"
+#include "Velmora/sync/SyncPresentation.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -74,7 +75,7 @@ QFuture<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::sh
         self->store.setArchive(archive);
         self->store.saving().cancelScheduled();
         self->store.saving().setNeedsSave(false);
-        if (previousWorkspace != self->store.archive().session.workspaceID) self->store.selectCard(std::nullopt);
+        reconcileSyncPresentation(self->store, previousWorkspace);
         if (collectionChanged) {
           if (ReminderSeam* reminders = self->store.reminders()) reminders->synchronize(false);
           if (IntelligenceSeam* intelligence = self->store.intelligence()) intelligence->schedulePreparation(true);

@@ -1,6 +1,6 @@
 // The page drawn by a real editor, offscreen: placeholders follow the caret,
 // and markers, rules, backgrounds and dividers reach the viewport.
-#include "tests/Velmora/editor/LiveEditorTestSupport.h"
+#include "ControlsFixture.h"
 
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor-controls/PagePainter.h"
@@ -14,27 +14,13 @@
 namespace velmora::testing {
 namespace {
 
-// A live editor whose neighbour is the controls.
-struct PageFixture {
-  explicit PageFixture(std::vector<Block> blocks) : live(std::move(blocks)) {
-    live.editor = std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(),
-                                                controls);
-    controls.attach(live.editor->textView());
-    live.view()->setGeometry(0, 0, 900, 700);
-    live.window->show();
-    drainEvents();
-  }
-  ~PageFixture() { live.editor.reset(); }
-
+struct PageFixture : ControlsPage {
+  using ControlsPage::ControlsPage;
   std::optional<QString> placeholderOf(const QString& id) const {
     for (const Block& block : live.coordinator().lastBlocks())
       if (block.id == id) return PagePainter::placeholder(*live.view(), block);
     return std::nullopt;
   }
-  QImage grab() const { return live.view()->viewport()->grab().toImage(); }
-
-  EditorControls controls;
-  LiveEditor live;
 };
 
 // Any pixel in the rectangle (document coordinates) differs from the paper.

@@ -2,7 +2,7 @@
 
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QDBusVariant>
 #include <QPalette>

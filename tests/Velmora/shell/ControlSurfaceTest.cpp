@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // activation; and the checklist glyph's pixels.
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/ChecklistGlyph.h"
-#include "Velmora/shell/ControlSurface.h"
-#include "Velmora/shell/EditorControlButton.h"
+#include "Velmora/control-look/ChecklistGlyph.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/EditorControlButton.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

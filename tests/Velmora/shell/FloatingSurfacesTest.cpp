@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ControlSurface.h"
-#include "Velmora/shell/FloatingContentView.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/FloatingContentView.h"
 #include "Velmora/shell/FloatingControlBar.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/WindowActionGroup.h"

@@ -30,7 +30,11 @@ public:
     for (const auto& [key, state] : held) keys.push_back(key);
     return ready<SyncResult<std::vector<QString>>>(keys);
   }
-  QFuture<SyncResult<void>> connect() override { return ready<SyncResult<void>>({}); }
+  std::optional<SyncServiceError> failConnect;
+  QFuture<SyncResult<void>> connect() override {
+    if (failConnect) return ready<SyncResult<void>>(std::unexpected(*failConnect));
+    return ready<SyncResult<void>>({});
+  }
   std::optional<std::uint64_t> dataRevision() const override { return revision; }
   QFuture<SyncResult<std::vector<SyncRow>>> rows() override {
     ++rowReads;

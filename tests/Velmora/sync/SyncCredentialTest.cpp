@@ -3,6 +3,11 @@
 #include "ScriptedTransport.h"
 #include "SyncEngineFixture.h"
 
+#include "tests/support/SyncTestServer.h"
+
+#include <condition_variable>
+#include <mutex>
+
 namespace velmora::testing {
 namespace {
 
@@ -49,48 +54,174 @@ TEST(SyncEngineSentences, EachCaseIsItsSentence) {
 
 struct RestoreCase {
   const char* name;
-  std::function<void(MemorySyncCredentialStore&)> prepare;
+  std::function<void(MemorySyncCredentialStore&, ScriptedTransport&)> prepare;
   const char* status;
   std::optional<QString> issue;
   bool connects;
+  bool credentialHeld;
+  bool canUnlock;
 };
 
 TEST(SyncRestoring, WhatEachSavedItemLeadsTo) {
-  const QUrl server(QStringLiteral("https://sync.example"));
-  const SyncCredential good = syncEngineCredential(server);
+  syncTestApplication();
+  SyncTestServer server;
+  const SyncCredential good = syncEngineCredential(server.url());
   SyncCredential otherAccount = good;
   otherAccount.accountID = QStringLiteral("someone else");
   SyncCredential otherService = good;
   otherService.server = QStringLiteral("https://elsewhere.example");
   const std::vector<RestoreCase> cases = {
-      {"connected", [&](auto& s) { (void)s.save(good); }, "Connecting…", std::nullopt, true},
-      {"nothing saved", [](auto&) {}, "Sign in to reconnect", std::nullopt, false},
-      {"locked", [&](auto& s) { (void)s.save(good); s.setLocked(true); }, "Reconnect this computer",
-       describe(SyncUIError::keychain), false},
-      {"other account", [&](auto& s) { (void)s.save(otherAccount); }, "Reconnect this computer",
-       describe(SyncUIError::differentLibrary), false},
-      {"other service", [&](auto& s) { (void)s.save(otherService); }, "Reconnect this computer",
-       describe(SyncServiceEndpointError::differentService), false},
+      {"connected", [&](auto& s, auto&) { (void)s.save(good); }, "Connecting…", std::nullopt, true, true, true},
+      {"nothing saved", [](auto&, auto&) {}, "Sign in to reconnect", std::nullopt, false, false, false},
+      {"keychain refused", [&](auto& s, auto&) { (void)s.save(good); s.setLocked(true); }, "Reconnect this computer",
+       describe(SyncUIError::keychain), false, false, true},
+      {"other account", [&](auto& s, auto&) { (void)s.save(otherAccount); }, "Reconnect this computer",
+       describe(SyncUIError::differentLibrary), false, false, true},
+      {"other service", [&](auto& s, auto&) { (void)s.save(otherService); }, "Reconnect this computer",
+       describe(SyncServiceEndpointError::differentService), false, false, true},
+      {"start failed",
+       [&](auto& s, auto& t) {
+         (void)s.save(good);
+         t.failConnect = SyncServiceError::storage(QStringLiteral("disk"));
+       },
+       "Sync needs attention", SyncServiceError::storage(QStringLiteral("disk")).description(), false, true, true},
   };
   for (const RestoreCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SyncDevice device(syncedArchive(smallLibrary()));
-    c.prepare(*device.credentials);
+    SyncDevice device(boundTo(syncedArchive(smallLibrary()), server.url()));
+    auto transport = std::make_shared<ScriptedTransport>();
+    c.prepare(*device.credentials, *transport);
     bool made = false;
     SyncController& controller = device.makeController(
         [&](const QString&, const QUrl&, const QString&, const QString&) {
           made = true;
-          return std::make_shared<ScriptedTransport>();
+          return transport;
         },
-        server);
-    controller.restore();
+        server.url());
+    EXPECT_TRUE(controller.canUnlockSavedConnection()) << "a library with a replica may be unlocked";
+    QFuture<void> restoring = controller.restore();
     EXPECT_TRUE(controller.busy());
-    ASSERT_TRUE(runUntil([&] { return !controller.busy(); }));
+    EXPECT_EQ(controller.status(), QStringLiteral("Restoring connection…"));
+    ASSERT_TRUE(runUntil([&] { return restoring.isFinished(); }));
+    EXPECT_FALSE(controller.busy());
+    EXPECT_FALSE(controller.restoringSavedConnection());
     EXPECT_EQ(controller.status(), QString::fromUtf8(c.status));
     EXPECT_EQ(controller.issue(), c.issue);
-    EXPECT_EQ(made, c.connects);
     EXPECT_EQ(controller.polling(), c.connects);
+    EXPECT_EQ(made, c.connects || c.credentialHeld);
+    EXPECT_EQ(controller.credential().has_value(), c.credentialHeld);
+    EXPECT_EQ(controller.canUnlockSavedConnection(), c.canUnlock);
+    EXPECT_EQ(controller.canRetryConnection(), c.credentialHeld && !c.connects);
+    if (c.connects) {
+      EXPECT_EQ(controller.deviceListState().kind, SyncController::DeviceListState::Kind::loaded) << "the account too";
+      EXPECT_EQ(controller.accountEmail(), QStringLiteral("writer@example.com"));
+    }
+    if (QString::fromUtf8(c.name) == u"start failed") {
+      // Retrying starts the held credential again.
+      transport->failConnect.reset();
+      ASSERT_TRUE(runUntil([&, retry = controller.retryConnection()] { return retry.isFinished(); }));
+      EXPECT_TRUE(controller.polling());
+      EXPECT_EQ(controller.status(), QStringLiteral("Connecting…"));
+    }
   }
+}
+
+TEST(SyncRestoring, NothingHappensForALibraryNeverConnected) {
+  syncTestApplication();
+  Archive unbound = syncedArchive(smallLibrary());
+  unbound.sync.reset();
+  SyncDevice device(unbound);
+  SyncController& controller = device.makeController({});
+  EXPECT_FALSE(controller.configured());
+  EXPECT_FALSE(controller.canUnlockSavedConnection());
+  EXPECT_EQ(controller.sidebarNotice(), std::nullopt);
+  QFuture<void> restoring = controller.restore();
+  EXPECT_TRUE(restoring.isFinished());
+  EXPECT_FALSE(controller.busy());
+  EXPECT_EQ(controller.status(), QStringLiteral("Not connected"));
+}
+
+// A credential store whose load waits until the test lets it answer.
+class SlowCredentialStore final : public SyncCredentialStore {
+public:
+  explicit SlowCredentialStore(std::optional<SyncCredential> saved) : saved_(std::move(saved)) {}
+  std::expected<std::optional<SyncCredential>, SyncFailure> load(bool) override {
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [&] { return released_; });
+    return saved_;
+  }
+  std::expected<void, SyncFailure> save(const SyncCredential& credential) override {
+    std::lock_guard lock(mutex_);
+    saved_ = credential;
+    return {};
+  }
+  std::expected<void, SyncFailure> remove() override { return {}; }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    answered_.notify_all();
+  }
+  std::optional<SyncCredential> saved() {
+    std::lock_guard lock(mutex_);
+    return saved_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  bool released_ = false;
+  std::optional<SyncCredential> saved_;
+};
+
+TEST(SyncRestoring, TheKeychainHintShowsOnlyAfterThreeSecondsOfWaiting) {
+  syncTestApplication();
+  SyncTestServer server;
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow keychain" : "quick keychain");
+    SyncDevice device(boundTo(syncedArchive(smallLibrary()), server.url()));
+    auto store = std::make_shared<SlowCredentialStore>(syncEngineCredential(server.url()));
+    device.credentials.reset();
+    SyncController controller(SyncController::Environment{
+        *device.store, device.disk, device.delays, store, SyncServiceEndpoint(server.url(), {}),
+        [](const QString&, const QUrl&, const QString&, const QString&) { return std::make_shared<ScriptedTransport>(); },
+        [] { return false; }, [&] { return device.delays.elapsed(); }});
+    bool everWaited = false;
+    QObject::connect(&controller, &SyncController::changed, [&] { everWaited = everWaited || controller.waitingForKeychain(); });
+    QFuture<void> restoring = controller.restore();
+    device.delays.advance(std::chrono::milliseconds(slow ? 3000 : 2999));
+    EXPECT_EQ(controller.waitingForKeychain(), slow);
+    EXPECT_TRUE(controller.restoringSavedConnection());
+    store->release();
+    ASSERT_TRUE(runUntil([&] { return restoring.isFinished(); }));
+    EXPECT_FALSE(controller.waitingForKeychain());
+    EXPECT_FALSE(controller.restoringSavedConnection());
+    EXPECT_EQ(everWaited, slow);
+    EXPECT_TRUE(controller.polling());
+    // A late hint never comes back.
+    device.delays.advance(std::chrono::milliseconds(5000));
+    EXPECT_FALSE(controller.waitingForKeychain());
+  }
+}
+
+TEST(SyncRestoring, AConnectionSavedUnderAnOlderAddressMovesToTheCurrentOne) {
+  syncTestApplication();
+  SyncTestServer server;
+  const QUrl older(QStringLiteral("https://old-sync.example"));
+  SyncDevice device(boundTo(syncedArchive(smallLibrary()), older));
+  ASSERT_TRUE(device.credentials->save(syncEngineCredential(older)));
+  std::optional<QString> boundWhenStarted;
+  SyncController& controller = device.makeController(
+      [&](const QString&, const QUrl&, const QString&, const QString&) {
+        boundWhenStarted = device.store->archive().sync->binding.server;
+        return std::make_shared<ScriptedTransport>();
+      },
+      server.url(), {older});
+  ASSERT_TRUE(runUntil([&, restoring = controller.restore()] { return restoring.isFinished(); }));
+  EXPECT_TRUE(controller.polling());
+  const QString current = server.url().toString();
+  EXPECT_EQ(device.credentials->load(false).value()->server, current) << "the saved credential moved";
+  EXPECT_EQ(boundWhenStarted, current) << "and the binding, before the transport started";
+  EXPECT_EQ(device.onDisk()->sync->binding.server, current) << "saved";
 }
 
 } // namespace

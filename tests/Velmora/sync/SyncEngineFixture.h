@@ -44,9 +44,6 @@ private:
   StoreContentOperations content_;
 };
 
-
-inline SyncServiceEndpoint syncEngineEndpoint(const QUrl& url) { return SyncServiceEndpoint(url, {}); }
-
 // One device: a library folder with its store, opened from `fixture`.
 class SyncDevice {
 public:
@@ -71,10 +68,12 @@ public:
 
   QString file() const { return dir.filePath(QStringLiteral("collection.sqlite")); }
 
-  SyncController& makeController(SyncController::TransportFactory factory, QUrl server = QUrl(QStringLiteral("https://sync.example"))) {
+  SyncController& makeController(SyncController::TransportFactory factory,
+                                 QUrl server = QUrl(QStringLiteral("https://sync.example")),
+                                 std::vector<QUrl> previous = {}) {
     controller = std::make_unique<SyncController>(SyncController::Environment{
-        *store, disk, delays, credentials, syncEngineEndpoint(server), std::move(factory),
-        [this] { return composing; }});
+        *store, disk, delays, credentials, SyncServiceEndpoint(server, previous), std::move(factory),
+        [this] { return composing; }, [this] { return delays.elapsed(); }});
     return *controller;
   }
 

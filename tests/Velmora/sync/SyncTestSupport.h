@@ -9,6 +9,7 @@
 #include "core/sync/SyncValueText.h"
 
 #include <QString>
+#include <QUrl>
 
 namespace velmora::testing {
 
@@ -45,6 +46,12 @@ inline Archive syncedArchive(const Collection& library, const QString& peer = QS
   (void)replica.capture(library, nullptr);
   replica.pending = {};
   archive.sync = std::move(replica);
+  return archive;
+}
+
+// The same archive bound to another server (the test service's address).
+inline Archive boundTo(Archive archive, const QUrl& server) {
+  archive.sync->binding.server = server.toString();
   return archive;
 }
 

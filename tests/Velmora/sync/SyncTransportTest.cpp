@@ -96,17 +96,21 @@ TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanw
   int n = 0;
   for (const auto& [name, fault] : faults) {
     SCOPED_TRACE(name);
-    server.inject("v1/rows/exchange", fault, 2);
+    // A failing server keeps failing until the test has seen the issue: a
+    // busy machine may not look while a brief one stands.
+    const bool failing = fault.fault != Fault::slow;
+    server.inject("v1/rows/exchange", fault, failing ? 1000 : 2);
     auto transport = open(QStringLiteral("fault-%1.sqlite").arg(n));
     const SyncRow row =
         transportRow(QStringLiteral("block:F%1").arg(n), transportRegister(QStringLiteral("A"), 1, QStringLiteral("v")));
     ASSERT_TRUE(awaitResult(transport->write({row})));
     EXPECT_EQ(transport->status().pending, 1);
     ASSERT_TRUE(awaitResult(transport->connect()));
-    if (fault.fault != Fault::slow) {
+    if (failing) {
       ASSERT_TRUE(runUntil([&] { return transport->status().issue.has_value(); }));
       EXPECT_FALSE(transport->status().connected);
       EXPECT_EQ(transport->status().pending, 1) << "nothing lost while failing";
+      server.clearFaults();
     }
     ASSERT_TRUE(runUntil([&] { return delivered(*transport); }));
     EXPECT_FALSE(transport->status().issue.has_value());
@@ -236,6 +240,9 @@ TEST(SyncServiceRequests, ADeviceIdIsOneEscapedPathSegment) {
       {QStringLiteral("a?b#c"), "v1/devices/a%3Fb%23c"},
       {QStringLiteral("x/y"), "v1/devices/x%2Fy"},
   };
+  std::vector<SyncTestServer::Device> devices;
+  for (const auto& [id, path] : cases) devices.push_back({id, QStringLiteral("Device")});
+  server.setAccount(std::nullopt, devices);
   // A path step alone cannot be one segment: no request is made for it.
   for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")})
     EXPECT_FALSE(SyncHttp::devicePath(id).has_value()) << id.toStdString();

@@ -13,7 +13,7 @@
 // showing, enabling the button, a window's activation), however many times
 // that is asked for in one turn. GUI thread only.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -61,6 +61,11 @@ public:
   void setMixed(bool mixed);
   void setAppearance(Appearance appearance);
   void setIncreasedContrast(bool on);
+  // The title's colour (the label colour unless set) and its alignment: a
+  // title aligned left keeps 8 points from the edges and is cut at its tail
+  // when it does not fit.
+  void setContentTint(const QColor& tint);
+  void setTitleAlignment(Qt::Alignment alignment);
 
   // The button's own window or the owner window is the active one.
   virtual bool controlWindowIsActive() const;
@@ -110,6 +115,8 @@ private:
   bool mixed_ = false;
   Appearance appearance_ = Appearance::light;
   bool increasedContrast_ = false;
+  std::optional<QColor> tint_;
+  Qt::Alignment titleAlignment_ = Qt::AlignCenter;
   bool hoverRefreshPending_ = false;
   bool hovered_ = false;
   bool tracking_ = false;

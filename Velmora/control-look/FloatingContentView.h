@@ -6,7 +6,7 @@
 // FloatingContentStack is the same with a box layout inside (no margins or
 // spacing until the caller sets them).
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QBoxLayout>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
-#include "Velmora/shell/ChecklistGlyph.h"
+#include "Velmora/control-look/ChecklistGlyph.h"
 
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "Velmora/shell/EditorControlButton.h"
+#include "Velmora/control-look/EditorControlButton.h"
 
-#include "Velmora/shell/ChecklistGlyph.h"
-#include "Velmora/shell/ControlSurface.h"
-#include "Velmora/shell/WindowPointer.h"
+#include "Velmora/control-look/ChecklistGlyph.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/WindowPointer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -108,6 +108,16 @@ void EditorControlButton::setAppearance(Appearance appearance) {
 void EditorControlButton::setIncreasedContrast(bool on) {
   increasedContrast_ = on;
   updateHoverAppearance();
+}
+
+void EditorControlButton::setContentTint(const QColor& tint) {
+  tint_ = tint;
+  update();
+}
+
+void EditorControlButton::setTitleAlignment(Qt::Alignment alignment) {
+  titleAlignment_ = alignment;
+  update();
 }
 
 bool EditorControlButton::controlWindowIsActive() const {
@@ -337,8 +347,16 @@ void EditorControlButton::paintEvent(QPaintEvent*) {
     icon().paint(&painter, placed.translated(rect().center() - placed.center()));
     painter.setOpacity(1);
   } else if (!text().isEmpty()) {
-    painter.setPen(labelAt(appearance_, primaryLabelColor(appearance_).alphaF() * opacity));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    QColor ink = tint_.value_or(primaryLabelColor(appearance_));
+    ink.setAlphaF(static_cast<float>(ink.alphaF() * opacity));
+    painter.setPen(ink);
+    if (titleAlignment_ & Qt::AlignLeft) {
+      const QRect inner = rect().adjusted(8, 0, -8, 0);
+      painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
+                       fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+    } else {
+      painter.drawText(rect(), static_cast<int>(titleAlignment_), text());
+    }
   }
 }
 

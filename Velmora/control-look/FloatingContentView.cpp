@@ -1,4 +1,4 @@
-#include "Velmora/shell/FloatingContentView.h"
+#include "Velmora/control-look/FloatingContentView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Velmora/shell/WindowPointer.h"
+#include "Velmora/control-look/WindowPointer.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "Velmora/shell/ControlSurface.h"
+#include "Velmora/control-look/ControlSurface.h"
 
 namespace velmora {
 

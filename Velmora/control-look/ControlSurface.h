@@ -5,7 +5,7 @@
 // (enabled, window active, keyboard focus, contrast). A pure function, so
 // every control that draws itself looks the same.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QColor>
 

@@ -7,7 +7,7 @@
 // background colour, or the tertiary label colour when disabled. Used by the
 // editor's to-do buttons, task rows and the canvas card previews.
 
-#include "Velmora/shell/ControlPalette.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QPainterPath>
 #include <QRectF>

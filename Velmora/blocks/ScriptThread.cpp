@@ -1,0 +1,234 @@
+#include "Velmora/blocks/ScriptThread.h"
+
+#include <QThread>
+
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/Initialization.h>
+#include <js/SourceText.h>
+#include <jsapi.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kThreadStack = 8u * 1024 * 1024;
+// What scripts may use of the thread's stack, leaving room for our frames.
+constexpr std::size_t kScriptStack = 7u * 1024 * 1024;
+
+JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+
+// SpiderMonkey wants one initialisation per process before any context,
+// and no second one after a shutdown: it stays initialised for the run and
+// shuts down as the process exits (its helper threads would otherwise still
+// hold locks its static objects destroy), unless an engine is still alive.
+std::atomic<int> liveEngines = 0;
+
+void shutDownScriptEngine() {
+  if (liveEngines.load() == 0) JS_ShutDown();
+}
+
+bool initialiseScriptEngine() {
+  static const bool initialised = [] {
+    if (!JS_Init()) return false;
+    std::atexit(&shutDownScriptEngine);
+    return true;
+  }();
+  return initialised;
+}
+
+} // namespace
+
+class ScriptThread::Engine final : public ScriptContext {
+public:
+  Engine(ScriptThread& owner, std::size_t heapBytes) : owner_(owner) {
+    if (!initialiseScriptEngine()) return;
+    ++liveEngines;
+    context_ = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(heapBytes, UINT32_MAX)));
+    if (!context_) return;
+    JS_SetNativeStackQuota(context_, kScriptStack);
+    if (!JS::InitSelfHostedCode(context_)) {
+      JS_DestroyContext(context_);
+      context_ = nullptr;
+      return;
+    }
+    JS_SetContextPrivate(context_, this);
+    JS_AddInterruptCallback(context_, &Engine::interrupted);
+  }
+
+  ~Engine() override {
+    globals_.clear();
+    if (context_) JS_DestroyContext(context_);
+    if (initialiseScriptEngine()) --liveEngines;
+  }
+
+  JSContext* context() const { return context_; }
+
+  bool closing() const override { return owner_.stopping_.load(); }
+
+  bool hasGlobal(const QString& family) const override { return globals_.contains(family); }
+
+  void makeGlobal(const QString& family) override {
+    globals_.erase(family);
+    if (!context_) return;
+    JS::RealmOptions options;
+    JS::RootedObject global(context_, JS_NewGlobalObject(context_, &globalClass, nullptr, JS::FireOnNewGlobalHook,
+                                                         options));
+    if (!global) {
+      JS_ClearPendingException(context_);
+      return;
+    }
+    globals_.emplace(family, std::make_unique<JS::PersistentRootedObject>(context_, global));
+  }
+
+  void dropGlobal(const QString& family) override { globals_.erase(family); }
+
+  bool evaluate(const QString& family, const QByteArray& source, const QString& fileName) override {
+    JSObject* global = globalOf(family);
+    if (!global) return false;
+    JSAutoRealm realm(context_, global);
+    const QByteArray name = fileName.toUtf8();
+    JS::CompileOptions options(context_);
+    options.setFileAndLine(name.constData(), 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    if (!text.init(context_, source.constData(), static_cast<std::size_t>(source.size()),
+                   JS::SourceOwnership::Borrowed))
+      return failed();
+    JS::RootedValue result(context_);
+    if (!JS::Evaluate(context_, options, text, &result)) return failed();
+    return true;
+  }
+
+  std::optional<QString> call(const QString& family, const QString& name, const QStringList& arguments) override {
+    JSObject* rawGlobal = globalOf(family);
+    if (!rawGlobal) return std::nullopt;
+    JSAutoRealm realm(context_, rawGlobal);
+    JS::RootedObject global(context_, rawGlobal);
+    JS_ClearPendingException(context_);
+    JS::RootedValue function(context_);
+    if (!JS_GetProperty(context_, global, name.toUtf8().constData(), &function)) return failedCall();
+    if (!function.isObject() || !JS::IsCallable(&function.toObject())) return std::nullopt;
+    JS::RootedValueVector values(context_);
+    for (const QString& argument : arguments) {
+      JSString* string = JS_NewUCStringCopyN(context_, reinterpret_cast<const char16_t*>(argument.utf16()),
+                                             static_cast<std::size_t>(argument.size()));
+      if (!string || !values.append(JS::StringValue(string))) return failedCall();
+    }
+    JS::RootedValue result(context_);
+    if (!JS_CallFunctionValue(context_, global, function, values, &result)) return failedCall();
+    if (!result.isString()) return std::nullopt;
+    JS::RootedString string(context_, result.toString());
+    const std::size_t length = JS_GetStringLength(string);
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+    if (!JS_CopyStringChars(context_, mozilla::Range<char16_t>(reinterpret_cast<char16_t*>(text.data()), length),
+                            string))
+      return failedCall();
+    return text;
+  }
+
+  void collect() {
+    if (context_) JS_MaybeGC(context_);
+  }
+
+private:
+  static bool interrupted(JSContext* context) {
+    auto* engine = static_cast<Engine*>(JS_GetContextPrivate(context));
+    return !engine || !engine->owner_.runningIsStale();
+  }
+
+  JSObject* globalOf(const QString& family) const {
+    const auto found = globals_.find(family);
+    return found == globals_.end() ? nullptr : found->second->get();
+  }
+
+  bool failed() {
+    JS_ClearPendingException(context_);
+    return false;
+  }
+  std::optional<QString> failedCall() {
+    JS_ClearPendingException(context_);
+    return std::nullopt;
+  }
+
+  ScriptThread& owner_;
+  JSContext* context_ = nullptr;
+  std::map<QString, std::unique_ptr<JS::PersistentRootedObject>> globals_;
+};
+
+ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes) {
+  thread_ = QThread::create([this] { work(); });
+  thread_->setObjectName(kThreadName);
+  thread_->setStackSize(static_cast<uint>(kThreadStack));
+  thread_->start();
+}
+
+ScriptThread::~ScriptThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  interrupt();
+  thread_->wait();
+  delete thread_;
+}
+
+void ScriptThread::post(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void ScriptThread::interrupt() {
+  std::lock_guard lock(mutex_);
+  if (context_ && runningStale_) JS_RequestInterruptCallback(context_);
+}
+
+bool ScriptThread::isCurrent() const { return QThread::currentThread() == thread_; }
+
+bool ScriptThread::runningIsStale() {
+  std::function<bool()> stale;
+  {
+    std::lock_guard lock(mutex_);
+    stale = runningStale_;
+  }
+  return stale && stale();
+}
+
+void ScriptThread::work() {
+  engine_ = std::make_unique<Engine>(*this, heapBytes_);
+  {
+    std::lock_guard lock(mutex_);
+    context_ = engine_->context();
+  }
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      runningStale_ = job.stale;
+    }
+    if (job.run) job.run(*engine_);
+    {
+      std::lock_guard lock(mutex_);
+      runningStale_ = nullptr;
+    }
+    engine_->collect();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    context_ = nullptr;
+  }
+  engine_.reset();
+}
+
+} // namespace velmora

@@ -1,0 +1,271 @@
+#include "Velmora/editor-controls/TaskControls.h"
+
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/editor-controls/ControlSymbols.h"
+#include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor-controls/EditorHover.h"
+#include "Velmora/editor-controls/GutterControls.h"
+#include "Velmora/editor-controls/OverlayGeometry.h"
+#include "Velmora/editor-controls/PageDrawing.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/TaskDateSummary.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTimer>
+
+#include <cmath>
+
+namespace velmora {
+
+namespace TaskControlRules {
+
+QRectF dateButtonFrame(const Block& block, double writingLeft, const QRectF& lastLine, double titleWidth,
+                       double boundsWidth) {
+  const double x = static_cast<double>(block.indent) * PageDrawing::kIndentStep + writingLeft + 28;
+  const double widest = std::max(boundsWidth - x - writingLeft, 80.0);
+  return {x, lastLine.bottom() + 1, std::min(std::ceil(titleWidth) + 16, widest), 24};
+}
+
+std::optional<QString> planBlock(const PlanCandidates& candidates, std::span<const Block> blocks) {
+  const auto isTodo = [&](const std::optional<QString>& id) {
+    return id && std::ranges::any_of(blocks, [&](const Block& block) {
+             return block.id == *id && block.kind == BlockKind::todo;
+           });
+  };
+  for (const std::optional<QString>* candidate :
+       {&candidates.plannerBlock, &candidates.hoveredBlock, &candidates.controlBlock,
+        &candidates.focusedPlanButtonBlock, &candidates.caretBlock})
+    if (isTodo(*candidate)) return *candidate;
+  return std::nullopt;
+}
+
+QRectF planButtonFrame(double writingRight, const QRectF& firstLine) {
+  return {writingRight + 4, firstLine.center().y() - 12, 24, 24};
+}
+
+double taskRowHeight(double usedHeight, double verticalInset) {
+  return std::clamp(std::ceil(usedHeight) + 2 * verticalInset, 24.0, 180.0);
+}
+
+} // namespace TaskControlRules
+
+namespace {
+
+DateEnvironment taskControlDates(const AppStore& store) {
+  return DateEnvironment{&store.clock(), QString(), QLocale::system()};
+}
+
+// The block's last line, or its first when it has no characters.
+std::optional<QRectF> taskControlLastLine(const BlockTextView& view, const BlockEditorCoordinator& editor,
+                                          const QString& blockID) {
+  const std::optional<TextRange> range = editor.range(blockID);
+  if (!range) return std::nullopt;
+  if (range->length > 0) {
+    const QTextDocument& doc = *view.document();
+    const int last = view.editorText().documentPosition(range->end() - 1);
+    if (const std::optional<QRectF> line = lastLineRect(doc, doc.findBlock(last))) return line;
+  }
+  return view.lineRect(blockID);
+}
+
+} // namespace
+
+void TaskControls::configurePlanButton() {
+  if (plan_) return;
+  BlockTextView& view = *controls_.view();
+  plan_ = new EditorControlButton(view.viewport());
+  plan_->setObjectName(QStringLiteral("plan-task"));
+  plan_->setFocusPolicy(Qt::NoFocus);
+  plan_->setAppearance(controls_.appearance());
+  QColor tint = primaryLabelColor(controls_.appearance());
+  tint.setAlphaF(0.5f);
+  plan_->setIcon(controlSymbol(ControlSymbol::calendar, tint));
+  plan_->setIconSize(QSize(16, 16));
+  plan_->setToolTip(QStringLiteral("Plan task"));
+  plan_->setAccessibleName(QStringLiteral("Plan task"));
+  plan_->hide();
+  EditorControls* controls = &controls_;
+  plan_->hoverChanged = [this, controls](bool hovered) {
+    const QString id = plan_->property("blockID").toString();
+    if (hovered && !id.isEmpty()) controls->pointerEnteredControl(id);
+  };
+  QObject::connect(plan_, &QAbstractButton::clicked, plan_, [this] {
+    const QString id = plan_->property("blockID").toString();
+    if (!plan_->isHidden() && !id.isEmpty()) planTask(id, plan_);
+  });
+}
+
+void TaskControls::closeStalePlanner(std::span<const Block> blocks, bool editable) {
+  if (!plannerBlock_) return;
+  const bool todo = std::ranges::any_of(
+      blocks, [&](const Block& block) { return block.id == *plannerBlock_ && block.kind == BlockKind::todo; });
+  if (editable && todo) return;
+  plannerBlock_.reset();
+  if (presenter_) presenter_->closePlanner();
+}
+
+void TaskControls::update() {
+  BlockTextView* view = controls_.view();
+  BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
+  if (!editor) return;
+  configurePlanButton();
+  const bool editable = !view->isReadOnly();
+  const std::vector<Block>& blocks = editor->lastBlocks();
+  closeStalePlanner(blocks, editable);
+
+  // Task-date buttons: kept for every block with dates, placed near the
+  // view; the summary's words are made only for those.
+  if (!datedKnown_ || datedEditor_ != editor || datedGeneration_ != editor->blocksGeneration()) {
+    dated_.clear();
+    for (const Block& block : blocks)
+      if (BlockTypography::hasTaskDateSummary(block)) dated_.insert(block.id);
+    datedEditor_ = editor;
+    datedGeneration_ = editor->blocksGeneration();
+    datedKnown_ = true;
+  }
+  dateButtons_.retain([&](const QString& id) { return dated_.contains(id); });
+  const OverlayGeometry geometry(*view);
+  const std::span<const Block> shown = editor->projectedBlocks();
+  const auto [first, last] = geometry.bandBlocks(shown);
+  QSet<QString> banded;
+  const DateEnvironment dates = taskControlDates(editor->store());
+  for (std::size_t index = first; index < last; ++index) {
+    const Block& block = shown[index];
+    if (!BlockTypography::hasTaskDateSummary(block)) continue;
+    banded.insert(block.id);
+    const std::optional<QRectF> line = taskControlLastLine(*view, *editor, block.id);
+    const std::optional<QString> title = taskDateSummary(block, dates);
+    if (!line || !title) continue;
+    EditorControlButton& button = dateButtons_.take(block.id, [&] {
+      auto* made = new EditorControlButton(view->viewport());
+      made->setObjectName(QStringLiteral("task-date"));
+      made->setFocusPolicy(Qt::NoFocus);
+      made->setAppearance(controls_.appearance());
+      QFont font = made->font();
+      font.setPixelSize(12);
+      made->setFont(font);
+      QColor tint = primaryLabelColor(controls_.appearance());
+      tint.setAlphaF(0.5f);
+      made->setContentTint(tint);
+      made->setTitleAlignment(Qt::AlignLeft);
+      const QString id = block.id;
+      QObject::connect(made, &QAbstractButton::clicked, made, [this, id, made] { planTask(id, made); });
+      made->show();
+      return made;
+    });
+    if (button.text() != *title) button.setText(*title);
+    const double width = QFontMetricsF(button.font()).horizontalAdvance(*title);
+    geometry.place(button, TaskControlRules::dateButtonFrame(block, geometry.writingLeft(), *line, width,
+                                                             geometry.pageWidth()));
+    const QString tip = QStringLiteral("Plan task: ") + *title;
+    if (button.toolTip() != tip) {
+      button.setToolTip(tip);
+      button.setAccessibleName(tip);
+    }
+    if (button.isEnabled() != editable) button.setEnabled(editable);
+    if (button.isHidden()) button.show();
+    button.refreshHover();
+  }
+  dateButtons_.forEach([&](const QString& id, EditorControlButton& button) {
+    if (!banded.contains(id) && !button.isHidden()) button.hide();
+  });
+
+  // The plan button.
+  TaskControlRules::PlanCandidates candidates;
+  candidates.plannerBlock = plannerBlock_;
+  candidates.hoveredBlock = controls_.hoveredBlock();
+  candidates.controlBlock = controls_.gutter().controlBlockID();
+  if (view->window() && view->window()->focusWidget() == view) candidates.caretBlock = editor->currentID();
+  const std::optional<QString> target = TaskControlRules::planBlock(candidates, blocks);
+  const std::optional<QRectF> line = target && editable && !editor->taskEditing ? geometry.lineRect(*target)
+                                                                                 : std::nullopt;
+  plan_->setEnabled(editable);
+  if (line) {
+    plan_->setProperty("blockID", *target);
+    geometry.place(*plan_, TaskControlRules::planButtonFrame(geometry.writingRight(), *line));
+    plan_->show();
+    plan_->refreshHover();
+  } else {
+    plan_->hide();
+    plan_->setProperty("blockID", QString());
+  }
+}
+
+void TaskControls::enterTaskRow() {
+  if (plan_) plan_->hide();
+  dateButtons_.clear();
+  updateTaskRowLayout();
+}
+
+void TaskControls::updateTaskRowLayout() {
+  BlockTextView* view = controls_.view();
+  BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
+  if (!editor || !editor->taskEditing) return;
+  const double inset = view->pageGeometry().verticalInset;
+  const double used = view->document()->documentLayout()->documentSize().height() - 2 * inset;
+  const double height = TaskControlRules::taskRowHeight(std::max(used, 0.0), inset);
+  if (height == reportedHeight_ || !controls_.taskHeightChanged) return;
+  reportedHeight_ = height;
+  // Reported after the layout that measured it.
+  QTimer::singleShot(0, view, [report = controls_.taskHeightChanged, height] { report(height); });
+}
+
+std::optional<QString> TaskControls::taskControlBlockID(QPointF point) const {
+  const BlockTextView* view = controls_.view();
+  if (!view) return std::nullopt;
+  const OverlayGeometry geometry(*view);
+  const QRectF bounds(0, 0, geometry.pageWidth(), view->document()->documentLayout()->documentSize().height());
+  if (!bounds.contains(point)) return std::nullopt;
+  std::optional<QString> found;
+  dateButtons_.forEach([&](const QString& id, EditorControlButton& button) {
+    if (!found && !button.isHidden() && geometry.toDocument(QRectF(button.geometry())).contains(point)) found = id;
+  });
+  if (found) return found;
+  if (!plan_ || plan_->isHidden() || !plan_->parentWidget()) return std::nullopt;
+  const QString id = plan_->property("blockID").toString();
+  if (id.isEmpty()) return std::nullopt;
+  const std::optional<QRectF> frame = geometry.blockFrame(id);
+  if (!frame) return std::nullopt;
+  const QRectF button = geometry.toDocument(QRectF(plan_->geometry()));
+  const double left = geometry.writingLeft();
+  const QRectF bridge(left, std::min(button.top(), frame->top()), std::max(button.right() - left, 0.0),
+                      std::max(button.bottom(), frame->bottom()) - std::min(button.top(), frame->top()));
+  if (button.contains(point) || bridge.contains(point)) return id;
+  return std::nullopt;
+}
+
+void TaskControls::planTask(const QString& blockID, QWidget* anchor) {
+  BlockTextView* view = controls_.view();
+  BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
+  if (!editor || view->isReadOnly()) return;
+  const std::vector<Block>& blocks = editor->lastBlocks();
+  if (std::ranges::none_of(blocks, [&](const Block& block) {
+        return block.id == blockID && block.kind == BlockKind::todo;
+      }))
+    return;
+  if (view->hasMarkedText()) view->commitMarkedText();
+  if (!presenter_ || editor->store().readOnly()) return;
+  plannerBlock_ = blockID;
+  if (!presenter_->showPlanner(blockID, anchor)) plannerBlock_.reset();
+  update();
+}
+
+void TaskControls::plannerClosed() {
+  if (!plannerBlock_) return;
+  plannerBlock_.reset();
+  controls_.applyEditorFocus();
+  controls_.hover().refreshBlockHover();
+  update();
+}
+
+} // namespace velmora

@@ -1,0 +1,152 @@
+#include "Velmora/sync/KeychainSyncCredentialStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace velmora {
+
+namespace {
+
+struct KeychainAnswer {
+  QKeychain::Error error = QKeychain::OtherError;
+  QByteArray data;
+};
+
+// The answer of one job, filled on the GUI thread and waited for elsewhere.
+struct KeychainWait {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<KeychainAnswer> answer;
+
+  void give(KeychainAnswer value) {
+    std::lock_guard lock(mutex);
+    if (answer) return;
+    answer = std::move(value);
+    done.notify_all();
+  }
+};
+
+// Makes `make`'s job on the GUI thread, starts it and hands its answer over.
+void startKeychainJob(const std::function<QKeychain::Job*()>& make, const std::shared_ptr<KeychainWait>& wait) {
+  QKeychain::Job* job = make();
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  QObject::connect(job, &QKeychain::Job::finished, job, [wait](QKeychain::Job* finished) {
+    KeychainAnswer answer{finished->error(), {}};
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) answer.data = read->binaryData();
+    wait->give(std::move(answer));
+  });
+  // Deleted unanswered (the application ending): the waiter is released.
+  QObject::connect(job, &QObject::destroyed, [wait] { wait->give({QKeychain::OtherError, {}}); });
+  job->start();
+}
+
+KeychainAnswer runKeychainJob(std::function<QKeychain::Job*()> make) {
+  auto wait = std::make_shared<KeychainWait>();
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return {QKeychain::NoBackendAvailable, {}};
+  if (QThread::currentThread() == application->thread()) {
+    QEventLoop loop;
+    startKeychainJob(make, wait);
+    while (true) {
+      {
+        std::lock_guard lock(wait->mutex);
+        if (wait->answer) return *wait->answer;
+      }
+      loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+  // A call dropped without running (the application went away) answers too.
+  struct Unstarted {
+    std::shared_ptr<KeychainWait> wait;
+    bool started = false;
+    ~Unstarted() {
+      if (!started) wait->give({QKeychain::OtherError, {}});
+    }
+  };
+  auto unstarted = std::make_shared<Unstarted>();
+  unstarted->wait = wait;
+  QMetaObject::invokeMethod(
+      application,
+      [make = std::move(make), wait, unstarted] {
+        unstarted->started = true;
+        startKeychainJob(make, wait);
+      },
+      Qt::QueuedConnection);
+  unstarted.reset();
+  std::unique_lock lock(wait->mutex);
+  wait->done.wait(lock, [&] { return wait->answer.has_value(); });
+  return *wait->answer;
+}
+
+SyncFailure keychainRefused() { return SyncFailure::of(SyncUIError::keychain); }
+
+} // namespace
+
+std::optional<bool> KeychainSyncCredentialStore::defaultCollectionLocked() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return std::nullopt;
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+  if (value.typeId() != QMetaType::Bool) return std::nullopt;
+  return value.toBool();
+}
+
+std::expected<std::optional<SyncCredential>, SyncFailure> KeychainSyncCredentialStore::load(bool allowInteraction) {
+  if (!allowInteraction && defaultCollectionLocked() != false) return std::unexpected(keychainRefused());
+  const KeychainAnswer answer = runKeychainJob([] {
+    auto* job = new QKeychain::ReadPasswordJob(service());
+    job->setKey(account());
+    return job;
+  });
+  if (answer.error == QKeychain::EntryNotFound) return std::optional<SyncCredential>();
+  if (answer.error != QKeychain::NoError) return std::unexpected(keychainRefused());
+  auto credential = SyncCredential::decoded(answer.data);
+  // A damaged item is reported in the decoder's words and kept.
+  if (!credential) return std::unexpected(SyncFailure::saying(credential.error().description()));
+  return std::optional<SyncCredential>(std::move(*credential));
+}
+
+std::expected<void, SyncFailure> KeychainSyncCredentialStore::save(const SyncCredential& credential) {
+  const QByteArray data = credential.encoded();
+  const KeychainAnswer written = runKeychainJob([data] {
+    auto* job = new QKeychain::WritePasswordJob(service());
+    job->setKey(account());
+    job->setBinaryData(data);
+    return job;
+  });
+  if (written.error != QKeychain::NoError) return std::unexpected(keychainRefused());
+  auto back = load(true);
+  if (!back) return std::unexpected(back.error());
+  if (!*back || (*back)->token != credential.token) return std::unexpected(keychainRefused());
+  return {};
+}
+
+std::expected<void, SyncFailure> KeychainSyncCredentialStore::remove() {
+  const KeychainAnswer removed = runKeychainJob([] {
+    auto* job = new QKeychain::DeletePasswordJob(service());
+    job->setKey(account());
+    return job;
+  });
+  if (removed.error == QKeychain::NoError || removed.error == QKeychain::EntryNotFound) return {};
+  return std::unexpected(keychainRefused());
+}
+
+} // namespace velmora

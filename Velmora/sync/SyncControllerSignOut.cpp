@@ -1,0 +1,117 @@
+// Signing this computer out: pending changes get up to 5 s, the device is
+// removed from the account, the credential forgotten and sync stopped; the
+// library and its replica stay.
+#include "Velmora/sync/SyncController.h"
+
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/QueueFutures.h"
+#include "Velmora/sync/SyncAsync.h"
+#include "Velmora/sync/transport/SyncHttp.h"
+#include "Velmora/sync/transport/SyncService.h"
+
+namespace velmora {
+
+QFuture<void> SyncController::signOut() {
+  if (history_) history_->cancel();
+  if (busy_ || !credential_) return finishedFuture();
+  const SyncCredential kept = *credential_;
+  setBusy(true);
+  setSigningOut(true);
+  setSignOutIssue(std::nullopt);
+
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  auto end = [this, promise] {
+    setBusy(false);
+    setSigningOut(false);
+    promise->finish();
+  };
+  auto fail = [this, end](const SyncFailure& failure) {
+    if (failure.requiresSignIn)
+      recordIssue(failure);
+    else
+      setSignOutIssue(QStringLiteral("Couldn’t sign out on this computer. ") + accountFailureDetail(failure));
+    end();
+  };
+  auto signedOut = [this, end] {
+    stop();
+    credential_.reset();
+    setDevices({});
+    setCanUnlockSavedConnection(false);
+    setIssue(std::nullopt);
+    setSignOutIssue(std::nullopt);
+    setDeviceActionFailure(std::nullopt);
+    setDeviceListState({});
+    setStatus(QStringLiteral("Sign in to reconnect"));
+    end();
+  };
+  auto forget = [this, fail, signedOut] {
+    std::shared_ptr<SyncCredentialStore> credentials = credentials_;
+    afterFuture(runOnQueue(credentialWork_, [credentials] { return credentials->remove(); }), this,
+                [fail, signedOut](std::expected<void, SyncFailure> removed) {
+                  if (!removed) return fail(removed.error());
+                  signedOut();
+                },
+                [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+  };
+  auto removeDevice = [this, kept, fail, forget] {
+    const std::optional<QString> path = SyncHttp::devicePath(kept.deviceID);
+    if (!path) return fail(SyncFailure::of(SyncServiceError::invalidResponse()));
+    using Reply = std::expected<AccountOK, SyncServiceError>;
+    afterFuture(service(kept.token).requestAs<AccountOK>(*path, "DELETE"), this,
+                [fail, forget](Reply reply) {
+                  // Already signed out on the service's side: so much the better.
+                  if (!reply && !reply.error().isHttp(401)) return fail(SyncFailure::of(reply.error()));
+                  forget();
+                },
+                [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+  };
+
+  afterFuture(finishPendingChanges(), this, [this, fail, removeDevice] {
+    if (!store_) return fail(SyncFailure::of(SyncUIError::save));
+    afterFuture(store_->saving().flushAsync(), this, [fail, removeDevice](bool saved) {
+      if (!saved) return fail(SyncFailure::of(SyncUIError::save));
+      removeDevice();
+    }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+  }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+  return done;
+}
+
+QFuture<void> SyncController::finishPendingChanges() {
+  if (!transport_) return finishedFuture();
+  std::shared_ptr<SyncRowTransport> transport = transport_;
+  // The drain owns polling now; the old loop's remaining work is ignored.
+  pollingRun_.reset();
+  nextTick_.reset();
+  const std::uint64_t run = ++generation_;
+  auto done = std::make_shared<QPromise<void>>();
+  done->start();
+  QFuture<void> future = done->future();
+  drainRound(run, std::move(transport), monotonic_() + kDrainDeadline, done);
+  return future;
+}
+
+// One round: a pass, the transport's status, done or a pause of 100 ms; the
+// deadline is looked at only after the pause, so a slow pass can carry the
+// drain past it.
+void SyncController::drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
+                                std::chrono::milliseconds deadline, std::shared_ptr<QPromise<void>> done) {
+  auto finish = [this, run, transport, done] {
+    if (store_) (void)store_->saving().flushAsync();
+    if (generation_ == run) beginPolling(run);
+    done->finish();
+  };
+  afterFuture(tick(run), this, [this, run, transport, deadline, done, finish] {
+    const bool delivered = transport->status().pending == 0 && store_ && store_->archive().sync &&
+                           store_->archive().sync->pending.empty();
+    if (delivered) return finish();
+    drainPause_ = delays_.after(kDrainStep, [this, run, transport, deadline, done, finish] {
+      if (monotonic_() >= deadline) return finish();
+      drainRound(run, transport, deadline, done);
+    });
+  }, finish);
+}
+
+} // namespace velmora

@@ -1,0 +1,241 @@
+// The colouring of a document's code paragraphs, with a highlighter the test
+// answers by hand (and once with the real engine).
+#include "BlocksTestSupport.h"
+#include "tests/Velmora/editor/EditorTestSupport.h"
+#include "tests/Velmora/store/StoreTestSupport.h"
+
+#include "Velmora/blocks/CodeInk.h"
+#include "Velmora/blocks/CodeSyntaxPresentation.h"
+#include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/DocumentEditorText.h"
+#include "Velmora/store/DelayedCalls.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+// Keeps every request; the test completes them when it likes.
+class ScriptedHighlighter final : public CodeSyntaxHighlighter {
+public:
+  struct Asked {
+    CodeSyntaxRequest request;
+    Completion completion;
+  };
+  void highlight(CodeSyntaxRequest request, Completion completion) override {
+    asked.push_back({std::move(request), std::move(completion)});
+  }
+  void release(const void*) override { ++released; }
+  // Answers request `i`, and lets the answer reach the GUI thread.
+  void answer(std::size_t i, CodeTokens tokens) {
+    asked.at(i).completion(std::move(tokens));
+    testing::drainEvents();
+  }
+  std::vector<Asked> asked;
+  int released = 0;
+};
+
+Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+
+Block codeBlock(const QString& id, const QString& text, std::optional<QString> language = u"c"_qs) {
+  Block block = Block::make(id, BlockKind::code, text);
+  block.codeLanguage = std::move(language);
+  return block;
+}
+
+struct PresentedDocument {
+  explicit PresentedDocument(std::vector<Block> shown) : blocks(std::move(shown)) {
+    testing::guiApplication();
+    text = std::make_unique<DocumentEditorText>(&document);
+    text->setContent(BlockTypography::render(blocks, {}));
+  }
+  void present() {
+    presentation = std::make_unique<CodeSyntaxPresentation>(document, highlighter, delays, EditorAppearance{},
+                                                            [this] { ++changes; });
+  }
+  // The document block of the rendered block `id`.
+  QTextBlock blockOf(const QString& id) const {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      if (block.blockFormat().property(static_cast<int>(EditorKey::blockID)).toString() == id) return block;
+    return {};
+  }
+  QList<QTextLayout::FormatRange> colours(const QString& id) const { return blockOf(id).layout()->formats(); }
+  void typeInto(const QString& id, const QString& typed) {
+    QTextCursor cursor(blockOf(id));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(typed);
+  }
+
+  std::vector<Block> blocks;
+  QTextDocument document;
+  std::unique_ptr<DocumentEditorText> text;
+  ScriptedHighlighter highlighter;
+  ManualDelayedCalls delays;
+  std::unique_ptr<CodeSyntaxPresentation> presentation;
+  int changes = 0;
+};
+
+const CodeTokens kKeyword = {{0, 3, u"hljs-keyword"_qs}};
+
+TEST(CodeSyntaxPresentation, AsksForEachCodeParagraphAfterThePause) {
+  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;\nint b;"_qs),
+                           codeBlock(u"D"_qs, u"x = 1"_qs, u"py"_qs)});
+  shown.present();
+  shown.delays.advance(std::chrono::milliseconds(59));
+  EXPECT_TRUE(shown.highlighter.asked.empty());
+  shown.delays.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  const CodeSyntaxRequest& first = shown.highlighter.asked[0].request;
+  // The paragraph as the editor's text holds it: lines by U+2028, with its
+  // line feed; the language as stored.
+  EXPECT_EQ(first.key, (CodeSyntaxKey{u"int a;\u2028int b;\n"_qs, u"c"_qs}));
+  EXPECT_EQ(first.paragraph, u"C");
+  EXPECT_EQ(shown.highlighter.asked[1].request.key.language, u"py"_qs);
+}
+
+TEST(CodeSyntaxPresentation, FiveQuickEditsMakeOneRequest) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  shown.highlighter.answer(0, kKeyword);
+  for (const QString& typed : {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}) {
+    shown.typeInto(u"C"_qs, typed);
+    shown.delays.advance(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(shown.highlighter.asked.size(), 1u);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  EXPECT_EQ(shown.highlighter.asked[1].request.key.source, u"int a;12345");
+}
+
+TEST(CodeSyntaxPresentation, AnswerForTextThatChangedSinceIsDropped) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  shown.typeInto(u"C"_qs, u" int b;"_qs);
+  shown.highlighter.answer(0, kKeyword);
+  EXPECT_TRUE(shown.colours(u"C"_qs).isEmpty());
+  EXPECT_EQ(shown.changes, 0);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  shown.highlighter.answer(1, {{7, 3, u"hljs-type"_qs}});
+  const QList<QTextLayout::FormatRange> colours = shown.colours(u"C"_qs);
+  ASSERT_EQ(colours.size(), 1);
+  EXPECT_EQ(colours[0].start, 7);
+  EXPECT_EQ(colours[0].format.foreground().color(), CodeInk::color(u"hljs-type"_qs, {}));
+  EXPECT_EQ(shown.changes, 1);
+  // A paragraph painted from its key is not asked for again.
+  shown.presentation->schedule();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  EXPECT_EQ(shown.highlighter.asked.size(), 2u);
+}
+
+TEST(CodeSyntaxPresentation, PaintingLeavesTheDocumentItsFormatsAndItsUndo) {
+  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.document.setUndoRedoEnabled(true);
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  const testing::TextSnapshot before = testing::snapshot(*shown.text);
+  const int undoSteps = shown.document.availableUndoSteps();
+  int signals = 0;
+  QObject::connect(&shown.document, &QTextDocument::contentsChange, [&signals] { ++signals; });
+  QObject::connect(&shown.document, &QTextDocument::contentsChanged, [&signals] { ++signals; });
+  shown.highlighter.answer(0, kKeyword);
+  EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+  EXPECT_EQ(testing::snapshot(*shown.text), before);
+  EXPECT_EQ(shown.document.availableUndoSteps(), undoSteps);
+  EXPECT_EQ(signals, 0);
+  // Nothing the painting did asks for another refresh.
+  EXPECT_EQ(shown.delays.pending(), 0);
+}
+
+TEST(CodeSyntaxPresentation, AppearanceChangeRecoloursWithoutAsking) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  shown.highlighter.answer(0, {{0, 3, u"hljs-title function_"_qs}});
+  EXPECT_EQ(shown.colours(u"C"_qs)[0].format.foreground().color(), QColor::fromRgb(0x315F91));
+  shown.presentation->setAppearance({.dark = true});
+  EXPECT_EQ(shown.colours(u"C"_qs)[0].format.foreground().color(), QColor::fromRgb(0x9CBFDF));
+  shown.presentation->setAppearance({.dark = false});
+  EXPECT_EQ(shown.colours(u"C"_qs)[0].format.foreground().color(), QColor::fromRgb(0x315F91));
+  EXPECT_EQ(shown.highlighter.asked.size(), 1u);
+}
+
+TEST(CodeSyntaxPresentation, EmptyAnswerClearsAndTokensPastTheParagraphAreSkipped) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"after"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  // "int a;\n" is 7 units: a token reaching 8 goes.
+  shown.highlighter.answer(0, {{0, 3, u"hljs-type"_qs}, {5, 3, u"hljs-keyword"_qs}});
+  EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+  // The language becomes plain text: the answer is empty, the colours go.
+  QTextCursor cursor(shown.blockOf(u"C"_qs));
+  QTextBlockFormat format = cursor.blockFormat();
+  format.setProperty(static_cast<int>(EditorKey::writingMetadata), QByteArray(R"({"language":"plaintext"})"));
+  cursor.setBlockFormat(format);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  EXPECT_EQ(shown.highlighter.asked[1].request.key.language, u"plaintext"_qs);
+  shown.highlighter.answer(1, {});
+  EXPECT_TRUE(shown.colours(u"C"_qs).isEmpty());
+}
+
+TEST(CodeSyntaxPresentation, ParagraphReplacedByTheSameTextIsPaintedAgain) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"after"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  shown.highlighter.answer(0, kKeyword);
+  // The editor's patch writes the block again, identical.
+  shown.text->replace({0, 7}, BlockTypography::render(std::vector<Block>{shown.blocks[0]}, {}));
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  shown.highlighter.answer(1, kKeyword);
+  EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+}
+
+TEST(CodeSyntaxPresentation, NewPresentationClearsColoursItDidNotPaint) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"prose"_qs)});
+  QTextLayout::FormatRange old;
+  old.start = 0;
+  old.length = 3;
+  old.format.setForeground(Qt::red);
+  shown.blockOf(u"P"_qs).layout()->setFormats({old});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  EXPECT_TRUE(shown.colours(u"P"_qs).isEmpty());
+}
+
+TEST(CodeSyntaxPresentation, AnswersAfterThePresentationWentAreDropped) {
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ScriptedHighlighter::Completion late = shown.highlighter.asked[0].completion;
+  shown.presentation.reset();
+  EXPECT_EQ(shown.highlighter.released, 1);
+  EXPECT_TRUE(shown.highlighter.asked[0].request.client.expired());
+  late(kKeyword);
+  testing::drainEvents();
+  EXPECT_TRUE(shown.colours(u"C"_qs).isEmpty());
+}
+
+TEST(CodeSyntaxPresentation, RealEngineColoursACodeBlock) {
+  testing::HighlightingEngine highlighting;
+  PresentedDocument shown({codeBlock(u"C"_qs, u"return 0;"_qs)});
+  QtDelayedCalls delays;
+  int painted = 0;
+  CodeSyntaxPresentation presentation(shown.document, *highlighting.engine, delays, {}, [&painted] { ++painted; });
+  ASSERT_TRUE(testing::waitUntil([&] { return painted == 1; }));
+  const QList<QTextLayout::FormatRange> colours = shown.colours(u"C"_qs);
+  ASSERT_FALSE(colours.isEmpty());
+  EXPECT_EQ(colours[0].start, 0);
+  EXPECT_EQ(colours[0].length, 6);
+  EXPECT_EQ(colours[0].format.foreground().color(), CodeInk::color(u"hljs-keyword"_qs, {}));
+}
+
+} // namespace
+} // namespace velmora
