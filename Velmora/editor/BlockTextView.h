@@ -13,8 +13,9 @@
 // The view paints what lies behind the text itself, before Qt draws the
 // text over it: the selection only behind selected characters and as whole
 // table cells (Qt's own selection fill is made transparent, except while
-// input-method text is marked), the highlight of whole selected blocks, and
-// what the editor's neighbours paint there (find matches). Block geometry
+// input-method text is marked), the highlight of whole selected blocks,
+// what the editor's neighbours paint there (the page's drawing), the find
+// bar's highlights and the passage cue. Block geometry
 // (BlockGeometry.cpp) is in document coordinates: the layout's, which
 // scrolling moves under the viewport.
 //
