@@ -20,7 +20,8 @@ std::expected<Merged, SyncFailure> merge(const MergeInput& input, const DayCalen
   }
 
   SyncReplica replica = input.replica;
-  if (auto captured = ActivitySync::capture(input.ledger, replica, nullptr); !captured)
+  if (auto captured = ActivitySync::capture(input.ledger, replica, input.captured ? &*input.captured : nullptr);
+      !captured)
     return std::unexpected(SyncFailure::saying(captured.error().description()));
   if (auto joined = replica.receive(received, &ActivitySync::validate); !joined)
     return std::unexpected(SyncFailure::saying(joined.error().description()));

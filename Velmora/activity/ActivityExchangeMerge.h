@@ -34,6 +34,9 @@ struct MergeInput {
   std::vector<SyncRow> uploaded;        // the batch sent
   std::optional<SyncReplica> uploadedFrom; // the activity replica when the batch was made
   Timestamp now;
+  // The ledger `replica`'s baseline was captured from, when known: writing
+  // the ledger into the replica then looks only at what changed since.
+  std::optional<ActivityLedger> captured = std::nullopt;
 };
 
 std::expected<Merged, SyncFailure> merge(const MergeInput& input, const DayCalendar& calendar);

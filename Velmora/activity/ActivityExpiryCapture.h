@@ -24,6 +24,7 @@ public:
 
   std::unique_ptr<SyncCaptureSeam> clone() const override;
   std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) override;
+  std::optional<CapturedActivity> capturedActivity() const override { return inner_->capturedActivity(); }
 
   const ActivityExpiration& expiration() const { return expiration_; }
 

@@ -113,7 +113,8 @@ void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray r
   const std::int64_t noted = store.revisions().archive;
   const QString generation = archive.activity->policy.generation;
   ActivityExchange::MergeInput input{*archive.activitySync, envelope->records, *archive.activity, archive.sync,
-                                     run->uploaded,         run->uploadedFrom,  store.clock().now()};
+                                     run->uploaded,         run->uploadedFrom,  store.clock().now(),
+                                     capturedLedgerFor(*archive.activitySync)};
   const int replyRows = static_cast<int>(envelope->records.size());
   QString nextCursor = envelope->cursor;
   runOnQueue(work_, [input = std::move(input), calendar = calendar_()] {
@@ -140,6 +141,7 @@ void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray r
                 changed = true;
               }
               if (changed) live.setArchive(std::move(next));
+              applied_ = CapturedActivity{merged->ledger, merged->replica.baseline};
               if (merged->ledger.policy.generation != generation)
                 live.neighbours().activity().resetPresentation(live);
               live.saving()
@@ -157,6 +159,16 @@ void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray r
                   .onCanceled(this, [this, run] { end(run); });
             })
       .onCanceled(this, [this, run] { end(run); });
+}
+
+std::optional<ActivityLedger> ActivitySyncController::capturedLedgerFor(const SyncReplica& replica) const {
+  // Only a ledger whose capture left this very baseline will do: the last
+  // save's, or this controller's own last merge.
+  const std::shared_ptr<SyncCaptureSeam> cache = store_->saving().captureCache();
+  const std::optional<CapturedActivity> saved = cache ? cache->capturedActivity() : std::nullopt;
+  for (const std::optional<CapturedActivity>* candidate : {&saved, &applied_})
+    if (*candidate && (*candidate)->baseline == replica.baseline) return (*candidate)->ledger;
+  return std::nullopt;
 }
 
 void ActivitySyncController::fail(const std::shared_ptr<Run>& run, const std::optional<int>& status) {

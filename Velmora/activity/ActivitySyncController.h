@@ -22,6 +22,7 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
+#include "Velmora/store/StoreSeams.h"
 #include "Velmora/sync/SyncHistoryExchange.h"
 
 #include "core/activity/DayCalendar.h"
@@ -77,6 +78,7 @@ private:
   void fail(const std::shared_ptr<Run>& run, const std::optional<int>& status);
   void end(const std::shared_ptr<Run>& run);
   bool current(const std::shared_ptr<Run>& run) const;
+  std::optional<ActivityLedger> capturedLedgerFor(const SyncReplica& replica) const;
   void setIssue(std::optional<QString> issue);
 
   QPointer<AppStore> store_;
@@ -89,6 +91,8 @@ private:
   std::optional<QString> account_;
   std::optional<QString> issue_;
   bool supported_ = false;
+  // The ledger and baseline this controller's last applied merge left.
+  std::optional<CapturedActivity> applied_;
 
   TaskQueue work_{1};
 };

@@ -2,6 +2,7 @@
 
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/CheckboxControls.h"
+#include "Velmora/editor-controls/EditorCaret.h"
 #include "Velmora/editor-controls/EditorHover.h"
 #include "Velmora/editor-controls/GutterControls.h"
 #include "Velmora/editor-controls/TaskControls.h"
@@ -31,8 +32,13 @@ void EditorControls::attach(BlockTextView* view) {
   gutter_ = std::make_unique<GutterControls>(*this);
   tasks_ = std::make_unique<TaskControls>(*this);
   hover_ = std::make_unique<EditorHover>(*this);
+  caret_ = std::make_unique<EditorCaret>(*this);
   refresh_->addHook(OverlayStage::checkboxes, [this](const OverlayPass& pass) { checkboxes_->update(pass); });
   refresh_->addHook(OverlayStage::gutter, [this](const OverlayPass&) { gutter_->update(); });
+  refresh_->addHook(OverlayStage::caret, [this](const OverlayPass&) { caret_->update(false); });
+  // The caret follows the selection at once.
+  connect(view, &QTextEdit::cursorPositionChanged, this, [this] { caret_->update(false); });
+  connect(view, &QTextEdit::selectionChanged, this, [this] { caret_->update(false); });
 
   // Whatever moves the text under the controls places them again.
   const auto schedule = [this] {
@@ -44,14 +50,22 @@ void EditorControls::attach(BlockTextView* view) {
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   view->viewport()->installEventFilter(this);
+  view->installEventFilter(this);
   refresh_->schedule();
 }
 
 bool EditorControls::eventFilter(QObject* watched, QEvent* event) {
+  // The gutter follows the caret's block while the keyboard is here; the
+  // caret shows only then.
+  if (view_ && watched == view_.data() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    updateGutterControls();
+    caret_->update(false);
+  }
   if (view_ && watched == view_->viewport()) {
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Show: refresh_->schedule(); break;
+    case QEvent::ActivationChange: caret_->update(false); break;
     default: break;
     }
   }
@@ -126,6 +140,11 @@ void EditorControls::editorCommandsClosed() {
 
 void EditorControls::updateControls() {
   if (refresh_) refresh_->run();
+}
+
+void EditorControls::refreshFormatBar() {
+  // The end of every render: the caret stands where the text now puts it.
+  if (caret_) caret_->update(true);
 }
 
 void EditorControls::paintBehindText(QPainter& painter, const QRectF& dirty) {

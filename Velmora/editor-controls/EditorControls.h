@@ -31,13 +31,14 @@
 namespace velmora {
 
 class CheckboxControls;
+class EditorCaret;
 class EditorControlButton;
 class EditorHover;
 class GutterControls;
 class TaskControls;
 
-// The pages the block-actions palette opens on.
-enum class EditorCommandPage { actions, types, insert, destinations, commands };
+// The pages the block-actions palette opens on: EditorCommandPage
+// (EditorNeighbours.h).
 
 class EditorControls final : public QObject, public EditorNeighbours {
   Q_OBJECT
@@ -54,6 +55,7 @@ public:
   GutterControls& gutter() const { return *gutter_; }
   TaskControls& tasks() const { return *tasks_; }
   EditorHover& hover() const { return *hover_; }
+  EditorCaret& caret() const { return *caret_; }
 
   // The look of the controls, from the editor's appearance.
   Appearance appearance() const;
@@ -103,6 +105,7 @@ public:
 
   // ---- EditorNeighbours ----
   void updateControls() override;
+  void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
 
@@ -116,6 +119,7 @@ private:
   std::unique_ptr<GutterControls> gutter_;
   std::unique_ptr<TaskControls> tasks_;
   std::unique_ptr<EditorHover> hover_;
+  std::unique_ptr<EditorCaret> caret_;
   std::vector<ButtonGroup> buttonGroups_;
   std::vector<std::function<void(std::optional<QPointF>)>> pointerHooks_;
   std::optional<QString> hoveredBlock_;

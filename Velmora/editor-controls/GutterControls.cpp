@@ -15,6 +15,7 @@
 #include "core/model/WritingStructure.h"
 
 #include <QDrag>
+#include <QLoggingCategory>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
@@ -22,6 +23,12 @@
 #include <QTextBoundaryFinder>
 
 namespace velmora {
+
+namespace {
+// Off unless asked for ("velmora.controls.info=true" in QT_LOGGING_RULES):
+// tests of the running program find the handle where it shows.
+Q_LOGGING_CATEGORY(gutterLog, "velmora.controls", QtWarningMsg)
+} // namespace
 
 namespace GutterRules {
 
@@ -190,6 +197,14 @@ void GutterControls::update() {
     geometry.place(*handle_, frames.handle);
     geometry.place(*insert_, frames.insert);
     handle_->show();
+    if (gutterLog().isInfoEnabled()) {
+      const QPoint centre = handle_->mapTo(handle_->window(), handle_->rect().center());
+      const std::pair<QString, QPoint> said{*controlBlock_, centre};
+      if (said != lastSaid_)
+        qCInfo(gutterLog, "gutter handle of %s at %d,%d in the window", qUtf8Printable(*controlBlock_), centre.x(),
+               centre.y());
+      lastSaid_ = said;
+    }
     insert_->setHidden(!frames.insertShown);
     insert_->refreshHover();
     handle_->refreshHover();

@@ -25,6 +25,7 @@
 #include "core/model/Block.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -103,6 +104,8 @@ private:
   QPointer<EditorControlButton> insert_;
   QPointer<EditorControlButton> handle_;
   std::optional<QString> controlBlock_;
+  // Where the handle was last said to be (logged for tests of the program).
+  std::pair<QString, QPoint> lastSaid_;
 };
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "Velmora/editor/BlockTextView.h"
 
 #include <QDropEvent>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -14,6 +15,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.editor.drops.info=true"): tests of the
+// running program follow a drag to its boundary.
+Q_LOGGING_CATEGORY(dropLog, "velmora.editor.drops", QtWarningMsg)
 
 // How near the viewport's top or bottom edge a drag scrolls the page.
 constexpr double kAutoscrollEdge = 24;
@@ -86,6 +91,7 @@ void BlockDrops::setTarget(const std::optional<DropTarget>& target) {
   const std::optional<qsizetype> index = target ? std::optional(target->index) : std::nullopt;
   const std::optional<double> y = target ? std::optional(target->y) : std::nullopt;
   if (index == dropIndex_ && y == insertionY_) return;
+  if (index != dropIndex_ && index) qCInfo(dropLog, "drop target %lld", static_cast<long long>(*index));
   dropIndex_ = index;
   insertionY_ = y;
   view_.viewport()->update();

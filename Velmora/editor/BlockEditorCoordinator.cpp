@@ -4,6 +4,7 @@
 
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/TypographyNeighbours.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/FoldedBlocks.h"
 
@@ -56,7 +57,12 @@ TypographyContext BlockEditorCoordinator::typographyContext() const {
   // Before its page has laid it out the editor writes for a 650-point column.
   TypographyContext context;
   if (textView_ && textView_->pageGeometry().writingWidth > 0) context.width = textView_->pageGeometry().writingWidth;
+  context.neighbours = typography_;
   return context;
+}
+
+const TypographyNeighbours& BlockEditorCoordinator::typographyNeighbours() const {
+  return typography_ ? *typography_ : TypographyNeighbours::plain();
 }
 
 std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> blocks) const {

@@ -61,12 +61,12 @@ public:
   // (the list itself when nothing is folded).
   const std::vector<Block>& projectedBlocks() const { return projected_ ? projectedStorage_ : lastBlocks_; }
   const QSet<QString>& collapsedBlocks() const { return collapsedBlocks_; }
-  // The folded toggles change; the text follows at the next render (until
-  // then the shown list stays what the text shows).
-  void setCollapsedBlocks(QSet<QString> collapsed);
   // Moves whenever the list above changes (a render, a decoded edit), so a
   // result computed from it can be kept until then.
   std::uint64_t blocksGeneration() const { return blocksGeneration_; }
+  // The folded toggles change; the text follows at the next render (until
+  // then the shown list stays what the text shows).
+  void setCollapsedBlocks(QSet<QString> collapsed);
   bool rendering() const { return rendering_; }
   // Set around the editor's own text work that must not count as editing
   // (ending a composition that stood in for selected blocks).
@@ -155,6 +155,10 @@ public:
   void clearGeometryCaches();
 
   TypographyContext typographyContext() const;
+  // Table widths and link detection for rendering (the plain defaults when
+  // none); it must outlive the coordinator.
+  void setTypographyNeighbours(const TypographyNeighbours* neighbours) { typography_ = neighbours; }
+  const TypographyNeighbours& typographyNeighbours() const;
 
 private:
   std::vector<Block> visibleBlocks(std::span<const Block> blocks) const;
@@ -216,6 +220,7 @@ private:
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
   std::vector<QMetaObject::Connection> connections_;
   RemovalAlertPresenter* confirmations_ = nullptr;
+  const TypographyNeighbours* typography_ = nullptr;
   // The text range the structural selection was made with: another text
   // selection ends it.
   std::optional<TextRange> structuralRange_;

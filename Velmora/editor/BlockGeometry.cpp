@@ -7,12 +7,15 @@
 #include "Velmora/editor/BlockTextView.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/CodeFrame.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/WritingPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -104,15 +107,41 @@ std::optional<QRectF> BlockTextView::codeBlockRect(const QString& blockID) const
   if (!owner_) return std::nullopt;
   const std::optional<TextRange> range = owner_->range(blockID);
   if (!range) return std::nullopt;
+  // The background: the header strip above the text and the padding below,
+  // across the writing column.
+  const auto framed = [&](double top, double height) {
+    return QRectF(writingLeft(), top - CodeFrame::kHeaderHeight, writingWidth(),
+                  height + CodeFrame::kHeaderHeight + CodeFrame::kPadding);
+  };
   if (range->length > 0 && kindAt(*text_, range->location) == BlockKind::code) {
-    // The code paragraph's own bounds, across the writing column.
     const QTextDocument& doc = *document();
     const QRectF bounds = doc.documentLayout()->blockBoundingRect(doc.findBlock(text_->documentPosition(range->location)));
-    if (bounds.height() > 0) return QRectF(writingLeft(), bounds.top(), writingWidth(), bounds.height());
+    if (bounds.height() > 0) return framed(bounds.top(), bounds.height());
   }
   const std::optional<QRectF> line = lineRect(blockID);
   if (!line) return std::nullopt;
-  return QRectF(writingLeft(), line->top() - 38, writingWidth(), line->height() + 38 + 16);
+  return framed(line->top(), line->height());
+}
+
+void BlockTextView::drawCodeFrames(QPainter& painter, const QRectF& dirty) const {
+  if (!owner_) return;
+  QColor fill = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), appearance_);
+  fill.setAlphaF(static_cast<float>(CodeFrame::kBackgroundAlpha * fill.alphaF()));
+  bool started = false;
+  for (const Block& block : owner_->projectedBlocks()) {
+    if (block.kind != BlockKind::code) continue;
+    const std::optional<QRectF> rect = codeBlockRect(block.id);
+    if (!rect || !rect->intersects(dirty)) continue;
+    if (!started) {
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(fill);
+      started = true;
+    }
+    painter.drawRoundedRect(*rect, CodeFrame::kCornerRadius, CodeFrame::kCornerRadius);
+  }
+  if (started) painter.restore();
 }
 
 std::optional<QRectF> BlockTextView::blockSelectionRect(const QString& blockID) const {

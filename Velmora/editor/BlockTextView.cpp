@@ -5,15 +5,21 @@
 #include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorMenus.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/PageReading.h"
 #include "Velmora/editor/PassageCue.h"
 #include "Velmora/editor/SpellUnderlines.h"
+#include "Velmora/editor/TypographyNeighbours.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QDropEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -24,6 +30,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QTextTable>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +47,8 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   recorder_ = std::make_unique<EditRecorder>(*text_);
   input_ = std::make_unique<EditorInput>(*this);
   drops_ = std::make_unique<BlockDrops>(*this);
+  clipboard_ = std::make_unique<EditorClipboard>(*this);
+  menus_ = std::make_unique<EditorMenus>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
   connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
@@ -69,6 +79,8 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   connect(verticalScrollBar(), &QScrollBar::valueChanged, spelling_.get(), &SpellUnderlines::schedule);
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { clearBlockFrames(); });
+  // Table widths follow their content.
+  connect(document(), &QTextDocument::contentsChanged, this, &BlockTextView::scheduleLayout);
   setAccessibleName(QStringLiteral("Thought body"));
   setAccessibleDescription(
       QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
@@ -98,6 +110,8 @@ BlockTextView::~BlockTextView() {
   // The recorder watches the document, which the base class deletes.
   spelling_.reset();
   drops_.reset();
+  menus_.reset();
+  clipboard_.reset();
   input_.reset();
   recorder_.reset();
   text_.reset();
@@ -109,16 +123,29 @@ void BlockTextView::setPageOptions(const PageOptions& options) {
   applyGeometry();
 }
 
+void BlockTextView::scheduleLayout() {
+  if (layoutScheduled_) return;
+  layoutScheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    layoutScheduled_ = false;
+    applyGeometry();
+  });
+}
+
 void BlockTextView::applyGeometry() {
   const double width = viewport()->width();
   if (width <= 0) return;
-  const PageGeometry geometry = velmora::pageGeometry(options_, width, 0);
+  const double tables = updateTableLayout(velmora::pageGeometry(options_, width).writingWidth);
+  const PageGeometry geometry = velmora::pageGeometry(options_, width, tables);
+  setHorizontalScrollBarPolicy(geometry.horizontalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   if (geometry == geometry_) return;
   geometry_ = geometry;
   QTextFrame* root = document()->rootFrame();
   QTextFrameFormat format = root->frameFormat();
+  // The root frame is the writing column whatever the tables need: they
+  // overflow it, and the view scrolls as far as the widest reaches.
   const double left = geometry.horizontalInset;
-  const double right = std::max(0.0, geometry.documentWidth - geometry.horizontalInset - geometry.writingWidth);
+  const double right = std::max(0.0, width - geometry.horizontalInset - geometry.writingWidth);
   // The margins and the media widths change in one edit: a change of the
   // media cells on its own after the margins' would leave Qt's layout, which
   // continues lazily, believing blocks laid out that it had cleared.
@@ -136,6 +163,56 @@ void BlockTextView::applyGeometry() {
   }
   refitMediaObjects();
   group.endEditBlock();
+}
+
+double BlockTextView::updateTableLayout(double writingWidth) {
+  if (!owner_) return writingWidth;
+  const TypographyNeighbours& neighbours = owner_->typographyNeighbours();
+  const std::vector<Block>& blocks = owner_->lastBlocks();
+  neighbours.tableLayoutBegins(blocks);
+  QHash<QString, const Block*> tables;
+  for (const Block& block : blocks)
+    if (block.kind == BlockKind::table) tables.insert(block.id, &block);
+  if (tables.isEmpty()) return writingWidth;
+  const double available = std::max(writingWidth - 12, 80.0);
+  double needed = writingWidth;
+  std::vector<std::pair<QTextTable*, QTextTableFormat>> changes;
+  for (QTextFrame* frame : document()->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (!table) continue;
+    const QTextBlock first = document()->findBlock(table->firstPosition());
+    const Block* block = tables.value(first.blockFormat().stringProperty(static_cast<int>(EditorKey::blockID)));
+    if (!block) continue;
+    const std::vector<double> widths = neighbours.tableColumnWidths(*block, table->columns(), available);
+    // A table shown as something other than its grid keeps its layout.
+    if (std::ssize(widths) != table->columns()) continue;
+    double sum = 0;
+    QList<QTextLength> constraints;
+    for (double width : widths) {
+      constraints.append(QTextLength(QTextLength::FixedLength, width));
+      sum += width;
+    }
+    needed = std::max(needed, sum + 12);
+    QTextTableFormat format = table->format();
+    if (format.columnWidthConstraints() == constraints &&
+        format.width() == QTextLength(QTextLength::FixedLength, sum))
+      continue;
+    format.setColumnWidthConstraints(constraints);
+    format.setWidth(QTextLength(QTextLength::FixedLength, sum));
+    changes.emplace_back(table, std::move(format));
+  }
+  if (!changes.empty()) {
+    // Widths are no change of the writing.
+    AttributePass pass(*recorder_);
+    QTextCursor group(document());
+    group.beginEditBlock();
+    for (auto& [table, format] : changes) table->setFormat(format);
+    group.endEditBlock();
+    owner_->clearGeometryCaches();
+    viewport()->update();
+    Q_EMIT tableLayoutChanged();
+  }
+  return needed;
 }
 
 void BlockTextView::refitMediaObjects() {
@@ -341,6 +418,7 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
 }
 
 void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
+  drawCodeFrames(painter, dirty);
   if (!hasMarkedText() && !structuralSelection_) {
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
@@ -426,18 +504,6 @@ void BlockTextView::scrollRangeToVisible(TextRange range) {
   }
 }
 
-void BlockTextView::showPassageCue(const QString& blockID, bool reduceMotion) {
-  clearPassageCue();
-  passageCue_ = std::make_unique<PassageCue>(*this, blockID, reduceMotion);
-  viewport()->update();
-}
-
-void BlockTextView::clearPassageCue() {
-  if (!passageCue_) return;
-  passageCue_.reset();
-  viewport()->update();
-}
-
 bool BlockTextView::selectionContainsCode() const {
   const TextRange selected = selectedTextRange();
   const qsizetype end = std::min(selected.end(), text_->length());
@@ -449,6 +515,18 @@ bool BlockTextView::selectionContainsCode() const {
                       return !code;
                     });
   return code;
+}
+
+void BlockTextView::showPassageCue(const QString& blockID, bool reduceMotion) {
+  clearPassageCue();
+  passageCue_ = std::make_unique<PassageCue>(*this, blockID, reduceMotion);
+  viewport()->update();
+}
+
+void BlockTextView::clearPassageCue() {
+  if (!passageCue_) return;
+  passageCue_.reset();
+  viewport()->update();
 }
 
 void BlockTextView::dismissAllCommands() {
@@ -463,42 +541,41 @@ void BlockTextView::commitMarkedText() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
 }
 
-bool BlockTextView::canPerform(EditorCommand command) const {
-  switch (command) {
-  case EditorCommand::cut: return editable() && hasTextSelection();
-  case EditorCommand::copy: return hasTextSelection();
-  case EditorCommand::paste: return editable() && canPaste();
-  case EditorCommand::selectAll: return true;
-  case EditorCommand::selectBlocks: return owner_ != nullptr;
-  case EditorCommand::duplicateBlocks: return owner_ && owner_->canEditBlockControls() && !owner_->taskEditing;
-  case EditorCommand::bold:
-  case EditorCommand::italic:
-  case EditorCommand::inlineCode:
-  case EditorCommand::underline:
-  case EditorCommand::strikethrough: return editable();
-  case EditorCommand::editLink: return owner_ && owner_->canEditBlockControls();
-  default: return false;
-  }
+bool BlockTextView::canPerform(EditorCommand command) const { return menus_->canPerform(command); }
+
+void BlockTextView::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu = menus_->contextMenu(event->pos());
+  menu->exec(event->globalPos());
+}
+
+bool BlockTextView::canInsertFromMimeData(const QMimeData* source) const {
+  return source && EditorClipboard::offersPaste(*source);
+}
+
+QMimeData* BlockTextView::createMimeDataFromSelection() const { return EditorClipboard::deferredCopy(*this); }
+
+void BlockTextView::insertFromMimeData(const QMimeData* source) {
+  if (!source || isReadOnly()) return;
+  if (!dropping_) return clipboard_->paste(*source);
+  // A drop arrives inside the platform's edit of the document: the paste
+  // waits for that edit to end, with a copy of what was offered.
+  auto offered = std::make_shared<QMimeData>();
+  for (const QString& format : source->formats()) offered->setData(format, source->data(format));
+  QMetaObject::invokeMethod(
+      this, [this, offered] { clipboard_->paste(*offered); }, Qt::QueuedConnection);
+}
+
+bool BlockTextView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::Drop) return QTextEdit::viewportEvent(event);
+  const bool before = std::exchange(dropping_, true);
+  const bool handled = QTextEdit::viewportEvent(event);
+  dropping_ = before;
+  return handled;
 }
 
 void BlockTextView::perform(EditorCommand command) {
   if (PageReading::perform(*this, command)) return;
-  if (!canPerform(command)) return;
-  switch (command) {
-  case EditorCommand::cut: return cut();
-  case EditorCommand::copy: return copy();
-  case EditorCommand::paste: return paste();
-  case EditorCommand::selectAll: return input_->selectAll();
-  case EditorCommand::selectBlocks: input_->runShortcut(EditorShortcut::selectBlocks); return;
-  case EditorCommand::duplicateBlocks: input_->runShortcut(EditorShortcut::duplicateBlocks); return;
-  case EditorCommand::bold: input_->runShortcut(EditorShortcut::bold); return;
-  case EditorCommand::italic: input_->runShortcut(EditorShortcut::italic); return;
-  case EditorCommand::inlineCode: input_->runShortcut(EditorShortcut::inlineCode); return;
-  case EditorCommand::underline: input_->runShortcut(EditorShortcut::underline); return;
-  case EditorCommand::strikethrough: input_->runShortcut(EditorShortcut::strikethrough); return;
-  case EditorCommand::editLink: input_->editSelectedLink(); return;
-  default: return;
-  }
+  menus_->perform(command);
 }
 
 std::optional<ContentRef> BlockTextView::commandContent() const {

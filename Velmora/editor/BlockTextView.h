@@ -11,7 +11,8 @@
 // decodes nor renders.
 //
 // The view paints what lies behind the text itself, before Qt draws the
-// text over it: the selection only behind selected characters and as whole
+// text over it: code blocks' rounded backgrounds, the selection only behind
+// selected characters and as whole
 // table cells (Qt's own selection fill is made transparent, except while
 // input-method text is marked), the highlight of whole selected blocks,
 // what the editor's neighbours paint there (the page's drawing), the find
@@ -19,9 +20,8 @@
 // (BlockGeometry.cpp) is in document coordinates: the layout's, which
 // scrolling moves under the viewport.
 //
-// It answers the menu's editing commands (EditorCommandTarget): cut, copy,
-// paste and select all as a text view does; the others come with the parts
-// of the editor that provide them and are refused until then.
+// It answers the menu's editing commands (EditorCommandTarget) as the
+// editor's menus validate them (EditorMenus.h).
 
 #include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditRecorder.h"
@@ -45,7 +45,9 @@ namespace velmora {
 class BlockDrops;
 class BlockEditorCoordinator;
 class DocumentFindController;
+class EditorClipboard;
 class EditorInput;
+class EditorMenus;
 class PassageCue;
 class SpellUnderlines;
 
@@ -60,6 +62,10 @@ public:
   EditRecorder& recorder() { return *recorder_; }
   // What keys, typed text, compositions and the pointer do (EditorInput.h).
   EditorInput& input() { return *input_; }
+  // Copy, cut and paste (EditorClipboard.h); the menus and their validation
+  // (EditorMenus.h).
+  EditorClipboard& clipboard() { return *clipboard_; }
+  EditorMenus& menus() { return *menus_; }
   // The selection in editor text positions. Qt's cursor turns a selection
   // that crosses table cells into whole cells (its anchor and position move
   // to cell edges), so a range set across cells is kept beside the cursor
@@ -107,7 +113,8 @@ public:
   // The full-width band of the block's lines, at least 22 points high.
   // Cached until the text, a render or the geometry changes.
   std::optional<QRectF> blockFrame(const QString& blockID) const;
-  // A code block's body.
+  // A code block's rounded background: its text with the header strip
+  // above and the padding below, across the writing column.
   std::optional<QRectF> codeBlockRect(const QString& blockID) const;
   // The highlight of a selected block: the writing column grown by 8 points
   // each side, a callout's 8 above and below, a code block's body, every
@@ -122,6 +129,16 @@ public:
   double writingWidth() const;
   // The editor's document as the layout places it: the viewport's origin.
   QPointF scrollOffset() const;
+
+  // ---- tables wider than the writing ----
+  // The tables' layout pass: each table's column widths at the writing
+  // width (as the coordinator's typography neighbours answer them for the
+  // blocks the editor shows) go into the document where they differ. Answers
+  // what the widest table needs, its column sum plus 12, or the writing
+  // width. The page runs it with every layout and after every change of the
+  // text; wider tables then overflow the writing column (paragraphs keep
+  // wrapping at it) and the page scrolls sideways.
+  double updateTableLayout(double writingWidth);
 
   // Shows the range: a table keeps its sideways scroll, anything else is
   // brought back to the left edge first.
@@ -178,6 +195,8 @@ public:
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
   void shown();
+  // The table layout pass changed a table's column widths.
+  void tableLayoutChanged();
 
 protected:
   bool event(QEvent* event) override;
@@ -194,13 +213,24 @@ protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // The context menu is the editor's own; the primary selection, text drags
+  // and drops go through the clipboard's paths.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  QMimeData* createMimeDataFromSelection() const override;
+  void insertFromMimeData(const QMimeData* source) override;
+  bool viewportEvent(QEvent* event) override;
   // Tab belongs to the writing (indenting, table cells), not to focus
   // movement, except in a task row's editor.
   bool focusNextPrevChild(bool next) override;
 
 private:
   void applyGeometry();
+  // The page's layout again after this event-loop turn (once however often
+  // asked).
+  void scheduleLayout();
   void paintBehindText(QPainter& painter, const QRectF& dirty);
+  void drawCodeFrames(QPainter& painter, const QRectF& dirty) const;
   void drawBlockActionSelection(QPainter& painter, const QRectF& dirty);
   // Qt's own selection fill is shown only while input-method text is marked.
   void showPlatformSelection(bool shown);
@@ -216,6 +246,8 @@ private:
   std::unique_ptr<EditRecorder> recorder_;
   std::unique_ptr<EditorInput> input_;
   std::unique_ptr<BlockDrops> drops_;
+  std::unique_ptr<EditorClipboard> clipboard_;
+  std::unique_ptr<EditorMenus> menus_;
   BlockEditorCoordinator* owner_ = nullptr;
   std::weak_ptr<FocusableEditor> focusHandle_;
   PageOptions options_;
@@ -228,6 +260,7 @@ private:
   QColor activeSelection_;
   QColor inactiveSelection_;
   bool platformSelection_ = true;
+  bool layoutScheduled_ = false;
   int caretWidth_ = 1;
   struct KeptSelection {
     TextRange range;
@@ -235,6 +268,8 @@ private:
     int position = 0;
   };
   std::optional<KeptSelection> keptSelection_;
+  // A drop is being delivered (its text arrives inside the platform's edit).
+  bool dropping_ = false;
   std::unique_ptr<DocumentFindController> documentFind_;
   std::unique_ptr<PassageCue> passageCue_;
   QPointer<QWidget> topBar_;

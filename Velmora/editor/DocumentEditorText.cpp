@@ -454,14 +454,19 @@ void DocumentEditorText::setTrailingAttributes(const EditorAttributes& attribute
   const QTextBlock block = d_->lastParagraph();
   const EditorAttributes paragraph = attributes.paragraphPart();
   const EditorAttributes characters = attributes.characterPart();
-  QTextCursor cursor(block);
-  cursor.beginEditBlock();
   // A table's layout is its cells' business; the last line only takes the
   // paragraph keys when neither it nor they are a cell.
-  if (!(d_->paragraphAttributes(block) == paragraph) && !cellOf(paragraph) && !Impl::inTable(block))
-    cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
-  if (!(d_->lineCharacterAttributes(block) == characters))
-    cursor.setBlockCharFormat(d_->formats.charFormat(characters));
+  const bool paragraphChanges =
+      !(d_->paragraphAttributes(block) == paragraph) && !cellOf(paragraph) && !Impl::inTable(block);
+  const bool charactersChange = !(d_->lineCharacterAttributes(block) == characters);
+  // Nothing to change: no edit at all. Even an empty edit makes the document
+  // announce a change, and a view that answers its selection change by
+  // setting these attributes again would never stop.
+  if (!paragraphChanges && !charactersChange) return;
+  QTextCursor cursor(block);
+  cursor.beginEditBlock();
+  if (paragraphChanges) cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
+  if (charactersChange) cursor.setBlockCharFormat(d_->formats.charFormat(characters));
   cursor.endEditBlock();
   d_->markChanged();
 }

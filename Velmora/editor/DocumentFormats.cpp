@@ -1,5 +1,6 @@
 #include "Velmora/editor/DocumentFormats.h"
 
+#include "Velmora/editor/CodeFrame.h"
 #include "Velmora/editor/EditorValues.h"
 #include "Velmora/editor/WritingPalette.h"
 
@@ -172,6 +173,13 @@ QTextBlockFormat DocumentFormats::blockFormat(const EditorAttributes& attributes
     format.setLeftMargin(style.headIndent);
     format.setTextIndent(style.firstLineHeadIndent - style.headIndent);
     format.setRightMargin(style.tailIndent < 0 ? -style.tailIndent : 0);
+    if (style.code) {
+      // The code block's frame around its text.
+      format.setTopMargin(format.topMargin() + CodeFrame::kAbove);
+      format.setBottomMargin(format.bottomMargin() + CodeFrame::kBelow);
+      format.setLeftMargin(format.leftMargin() + CodeFrame::kPadding);
+      format.setRightMargin(format.rightMargin() + CodeFrame::kPadding);
+    }
     if (style.tabIntervalSpaces > 0) {
       QList<QTextOption::Tab> tabs;
       const double interval = spaceAdvance() * style.tabIntervalSpaces;

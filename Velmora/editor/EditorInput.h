@@ -196,6 +196,10 @@ public:
   void afterMousePress();
   std::optional<TextRange> linkRange(qsizetype at) const;
   std::optional<QString> linkURL(TextRange range) const;
+  // The link under the pointer when the context menu was last built; every
+  // press forgets it.
+  const std::optional<TextRange>& contextLinkRange() const { return contextLinkRange_; }
+  void setContextLinkRange(std::optional<TextRange> range) { contextLinkRange_ = range; }
   // How a link is followed (the store's link router once the shell sets it;
   // the desktop's opener for web addresses until then).
   std::function<void(const QString&)> openLink = &EditorInput::openLinkExternally;

@@ -19,6 +19,9 @@ class QPainter;
 
 namespace velmora {
 
+// The pages the block command palette opens on.
+enum class EditorCommandPage { actions, types, insert, destinations, commands };
+
 class EditorNeighbours {
 public:
   virtual ~EditorNeighbours() = default;
@@ -70,6 +73,32 @@ public:
   virtual void showFormatBar() {}
   virtual void showDatePicker(TextRange /*range*/) {}
   virtual void endTaskEditing() {}
+
+  // The clipboard's neighbours: the open "@" picker's query (none while no
+  // picker is open); files given to the media insertion (at most 50 at a
+  // time; a temporary folder holding them becomes the insertion's), which
+  // answers whether it took them: until media blocks exist nothing is taken,
+  // the folder is removed and the paste goes on with the other flavours; the
+  // link pop-up over pasted addresses, listing the links it may title.
+  virtual std::optional<TextRange> mentionQueryRange() const { return std::nullopt; }
+  virtual bool insertWritingFiles(const std::vector<QString>& files, const std::optional<QString>& temporaryFolder);
+  virtual void showPastedLinks(TextRange /*range*/, const std::vector<TextRange>& /*links*/) {}
+
+  // The menus' neighbours: the block command palette opened on a page, and
+  // whether it would offer anything there; the format bar's colour,
+  // highlight and clearing commands; removing a link (showing its address
+  // in its place) and showing the titles of the links in a range.
+  virtual void showEditorCommandPage(const QString& /*blockID*/, EditorCommandPage /*page*/,
+                                     const std::optional<std::vector<QString>>& /*selection*/) {}
+  virtual bool offersEditorCommands(const QString& /*blockID*/, EditorCommandPage /*page*/,
+                                    const std::vector<QString>& /*selection*/) const {
+    return false;
+  }
+  virtual void showWritingColors() {}
+  virtual void showWritingHighlights() {}
+  virtual void clearWritingFormatting() {}
+  virtual void removeLink(TextRange /*range*/, bool /*showURL*/) {}
+  virtual void showLinkTitles(TextRange /*range*/) {}
 
   // The defaults.
   static EditorNeighbours& none();

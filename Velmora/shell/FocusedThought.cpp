@@ -1,5 +1,6 @@
 #include "Velmora/shell/FocusedThought.h"
 
+#include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/ControlButton.h"
@@ -83,6 +84,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   controls_ = std::make_unique<EditorControls>();
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
+  blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());
 
@@ -100,6 +102,10 @@ FocusedThought::~FocusedThought() {
   // The editor goes first, while the page it sits on still exists.
   delete editor_;
   editor_ = nullptr;
+}
+
+void FocusedThought::setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
+  blocks_->highlightCode(highlighter, delays);
 }
 
 void FocusedThought::setRef(const ContentRef& ref) {

@@ -24,8 +24,11 @@ namespace velmora {
 
 class AppStore;
 class BlockEditor;
+class CodeSyntaxHighlighter;
 class ControlButton;
+class DelayedCalls;
 class EditorControls;
+class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
 
@@ -39,6 +42,9 @@ public:
   ~FocusedThought() override;
 
   void setOpenPassage(OpenPassage open) { openPassage_ = std::move(open); }
+  // Colours the editor's code blocks; both must outlive the page.
+  void setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
+  EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
 
   const ContentRef& ref() const { return ref_; }
   // Shows other writing, in the same editor.
@@ -74,6 +80,8 @@ private:
   // text) as the desktop's dialogs; made before the editor, gone after it.
   std::unique_ptr<RemovalAlertPresenter> confirmations_;
   BlockEditor* editor_ = nullptr;
+  // Code and tables in the editor; goes after the editor.
+  std::unique_ptr<EmbeddedBlocks> blocks_;
   ControlButton* link_ = nullptr;
   QWidget* dismissLayer_ = nullptr;
   QWidget* outlinePanel_ = nullptr;

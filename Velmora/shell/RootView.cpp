@@ -305,6 +305,12 @@ void RootView::refresh() {
   toolbar_->sidebarButton()->raise();
 }
 
+void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays) {
+  highlighter_ = highlighter;
+  delays_ = delays;
+  if (focused_ && highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+}
+
 void RootView::showFocusedThought() {
   const std::optional<ContentRef>& focused = store_.archive().session.focused;
   if (page_ != RootPage::focusedThought || !focused) {
@@ -321,6 +327,7 @@ void RootView::showFocusedThought() {
     QWidget* page = pageWidgets_.at(RootPage::focusedThought);
     focused_ = new FocusedThought(store_, *focused, appearance_, page);
     focused_->setOpenPassage(openPassage_);
+    if (highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
     page->layout()->addWidget(focused_);
     return;
   }

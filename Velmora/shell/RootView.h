@@ -37,6 +37,8 @@ class ControlButton;
 class FocusedThought;
 class NoticeBanner;
 class RemovalAlertPresenter;
+class CodeSyntaxHighlighter;
+class DelayedCalls;
 class SearchLayer;
 class SettingsView;
 class StorageRecoveryBanner;
@@ -70,6 +72,9 @@ public:
   LibrarySidebar* librarySidebar() const { return librarySidebar_; }
   // What the focused page's source link does: opens a block in its thought.
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
+  // What colours code blocks in the focused page's editor, and the timers it
+  // waits with; both must outlive the view.
+  void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -109,6 +114,8 @@ private:
 
   AppStore& store_;
   AppearanceSettings appearance_;
+  CodeSyntaxHighlighter* highlighter_ = nullptr;
+  DelayedCalls* delays_ = nullptr;
   // The confirmations the pages ask for.
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
   std::function<void()> startWriting_;

@@ -4,6 +4,8 @@
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
+#include "Velmora/blocks/CodeSyntaxEngine.h"
+#include "Velmora/blocks/ScriptThread.h"
 #include "Velmora/dates/DesktopNotifications.h"
 #include "Velmora/dates/ReminderHost.h"
 #include "Velmora/dates/ReminderOpening.h"
@@ -239,6 +241,8 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       preferences_(std::make_unique<QSettings>()),
       clock_(environment.clock),
       delays_(environment.delays),
+      scripts_(std::make_unique<ScriptThread>()),
+      codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
@@ -412,6 +416,7 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 }
 
 void ShellApplication::connectRootView() {
+  rootView_->setCodeHighlighting(codeSyntax_.get(), &delays_);
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
   });

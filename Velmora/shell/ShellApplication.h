@@ -39,6 +39,8 @@ namespace velmora {
 
 class AppStore;
 class AppUpdates;
+class CodeSyntaxEngine;
+class ScriptThread;
 class AppearanceWatcher;
 class ClearHistoryPresenter;
 class MainMenu;
@@ -164,6 +166,10 @@ private:
   std::unique_ptr<QSettings> preferences_;
   const Clock& clock_;
   DelayedCalls& delays_;
+  // The JavaScript engine's thread and code highlighting on it: made first,
+  // gone last, after every page that asked it for colours.
+  std::unique_ptr<ScriptThread> scripts_;
+  std::unique_ptr<CodeSyntaxEngine> codeSyntax_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;

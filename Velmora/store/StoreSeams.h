@@ -191,11 +191,20 @@ struct SyncCaptureError {
 // one only when the write succeeded. prepare() brings the archive's
 // `activity`, `activitySync` and `sync` up to date and changes nothing else;
 // the default has no replica to capture and returns the archive unchanged.
+// The ledger an activity replica was last captured from, and the baseline
+// that capture left: a later capture into a replica still holding that very
+// baseline need only look at what changed since that ledger.
+struct CapturedActivity {
+  ActivityLedger ledger;
+  SyncReplica::Texts baseline;
+};
+
 class SyncCaptureSeam {
 public:
   virtual ~SyncCaptureSeam() = default;
   virtual std::unique_ptr<SyncCaptureSeam> clone() const { return std::make_unique<SyncCaptureSeam>(*this); }
   virtual std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) { return archive; }
+  virtual std::optional<CapturedActivity> capturedActivity() const { return std::nullopt; }
 };
 
 // The activity ledger's operations on the ledger value, and the history

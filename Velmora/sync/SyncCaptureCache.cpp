@@ -30,6 +30,7 @@ std::expected<Archive, SyncCaptureError> SyncCaptureCache::prepare(const Archive
     source_.reset();
     baseline_.reset();
     activity_.reset();
+    activityBaseline_.reset();
     return prepared;
   }
 
@@ -43,6 +44,11 @@ std::expected<Archive, SyncCaptureError> SyncCaptureCache::prepare(const Archive
 
   if (auto captured = captureActivity(prepared); !captured) return std::unexpected(captured.error());
   return prepared;
+}
+
+std::optional<CapturedActivity> SyncCaptureCache::capturedActivity() const {
+  if (!activity_ || !activityBaseline_) return std::nullopt;
+  return CapturedActivity{*activity_, *activityBaseline_};
 }
 
 std::expected<void, SyncCaptureError> SyncCaptureCache::captureActivity(Archive& archive) {
@@ -61,6 +67,7 @@ std::expected<void, SyncCaptureError> SyncCaptureCache::captureActivity(Archive&
   if (auto captured = ActivitySync::capture(*archive.activity, replica, previous); !captured)
     return std::unexpected(captureError(captured.error()));
   activity_ = *archive.activity;
+  activityBaseline_ = replica.baseline;
   archive.activitySync = std::move(replica);
   return {};
 }

@@ -42,6 +42,7 @@ class SyncCaptureCache final : public SyncCaptureSeam {
 public:
   std::unique_ptr<SyncCaptureSeam> clone() const override { return std::make_unique<SyncCaptureCache>(*this); }
   std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) override;
+  std::optional<CapturedActivity> capturedActivity() const override;
 
   // What the last capture saw (for tests).
   bool holdsLibrary() const { return source_.has_value(); }
@@ -53,6 +54,7 @@ private:
   std::optional<Collection> source_;
   std::optional<SyncReplica::Texts> baseline_;
   std::optional<ActivityLedger> activity_;
+  std::optional<SyncReplica::Texts> activityBaseline_;
 };
 
 } // namespace velmora

@@ -369,7 +369,10 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
   if (!due || !quiet || composing_()) return saveThenUpload(pass);
 
   std::shared_ptr<std::atomic<bool>> cancelled = passCancelled_;
-  afterFuture(pass->transport->rows(), this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
+  // After the first receive since starting, only what changed since.
+  const std::optional<std::uint64_t> since =
+      receivedInitialRows_ ? receivedRevision_ : std::optional<std::uint64_t>();
+  afterFuture(pass->transport->rows(since), this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
     if (!holds(pass->run)) return pass->end();
     if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
     SyncReceiving receiving{*store_, disk_, work_, composing_};

@@ -56,8 +56,10 @@ std::expected<void, SyncServiceError> SyncRowStore::open(const QString& path) {
   }
   sqlite3_busy_timeout(db_, 2000);
   // WAL with full sync: a committed write survives a crash of the program
-  // and of the machine, which is what write() promises.
-  auto made = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+  // and of the machine, which is what write() promises. A cache of 64 MB
+  // keeps a library's worth of rows from being read again for each batch,
+  // and checkpoints come every 32 MB of log instead of every 4 MB.
+  auto made = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=8192;"
                    "CREATE TABLE IF NOT EXISTS rows (key TEXT PRIMARY KEY, state TEXT NOT NULL,"
                    " dirty INTEGER NOT NULL, sequence INTEGER NOT NULL);"
                    "CREATE INDEX IF NOT EXISTS dirty_rows ON rows(key) WHERE dirty = 1;"
@@ -65,6 +67,23 @@ std::expected<void, SyncServiceError> SyncRowStore::open(const QString& path) {
   if (!made) {
     close();
     return made;
+  }
+  // Stamps of received changes; a store made before they were kept has none.
+  bool stamped = false;
+  {
+    RowStoreStatement columns;
+    if (sqlite3_prepare_v2(db_, "PRAGMA table_info(rows)", -1, &columns.stmt, nullptr) == SQLITE_OK)
+      while (sqlite3_step(columns.stmt) == SQLITE_ROW) stamped = stamped || columnText(columns.stmt, 1) == u"changed";
+  }
+  if (!stamped) {
+    if (auto added = exec("ALTER TABLE rows ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;"); !added) {
+      close();
+      return added;
+    }
+  }
+  if (auto indexed = exec("CREATE INDEX IF NOT EXISTS changed_rows ON rows(changed) WHERE changed > 0;"); !indexed) {
+    close();
+    return indexed;
   }
   RowStoreStatement s;
   if (sqlite3_prepare_v2(db_, "SELECT IFNULL(MAX(sequence), 0) FROM rows", -1, &s.stmt, nullptr) == SQLITE_OK &&
@@ -85,11 +104,12 @@ std::expected<std::vector<QString>, SyncServiceError> SyncRowStore::keys() {
   return result;
 }
 
-std::expected<std::vector<SyncRow>, SyncServiceError> SyncRowStore::rows() {
+std::expected<std::vector<SyncRow>, SyncServiceError> SyncRowStore::rows(std::optional<std::int64_t> changedAfter) {
   if (!db_) return std::unexpected(failure());
   RowStoreStatement s;
-  if (sqlite3_prepare_v2(db_, "SELECT key, state FROM rows", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return std::unexpected(failure());
+  const char* sql = changedAfter ? "SELECT key, state FROM rows WHERE changed > ?1" : "SELECT key, state FROM rows";
+  if (sqlite3_prepare_v2(db_, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return std::unexpected(failure());
+  if (changedAfter) sqlite3_bind_int64(s.stmt, 1, *changedAfter);
   std::vector<SyncRow> result;
   int step;
   while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) result.push_back({columnText(s.stmt, 0), columnText(s.stmt, 1)});
@@ -157,7 +177,8 @@ std::expected<void, SyncServiceError> SyncRowStore::delivered(const std::vector<
   return exec("COMMIT");
 }
 
-std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<SyncRow>& rows, const QString& cursor) {
+std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<SyncRow>& rows, const QString& cursor,
+                                                            std::int64_t stamp) {
   if (!db_) return std::unexpected(failure());
   if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   auto fail = [&] {
@@ -168,9 +189,10 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
   RowStoreStatement find, insert, update, meta;
   if (sqlite3_prepare_v2(db_, "SELECT state FROM rows WHERE key = ?1", -1, &find.stmt, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_,
-                         "INSERT INTO rows (key, state, dirty, sequence) VALUES (?1, ?2, 0, 0)",
+                         "INSERT INTO rows (key, state, dirty, sequence, changed) VALUES (?1, ?2, 0, 0, ?3)",
                          -1, &insert.stmt, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_, "UPDATE rows SET state = ?2 WHERE key = ?1", -1, &update.stmt, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "UPDATE rows SET state = ?2, changed = ?3 WHERE key = ?1", -1, &update.stmt, nullptr) !=
+          SQLITE_OK ||
       sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO meta (name, value) VALUES ('cursor', ?1)", -1, &meta.stmt,
                          nullptr) != SQLITE_OK)
     return fail();
@@ -189,6 +211,7 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
     if (!stored) {
       bindText(insert.stmt, 1, row.key);
       bindText(insert.stmt, 2, row.state);
+      sqlite3_bind_int64(insert.stmt, 3, stamp);
       if (sqlite3_step(insert.stmt) != SQLITE_DONE) return fail();
       sqlite3_reset(insert.stmt);
       changed = true;
@@ -204,6 +227,7 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
     // A dirty row stays dirty: its own versions are still to be delivered.
     bindText(update.stmt, 1, row.key);
     bindText(update.stmt, 2, *text);
+    sqlite3_bind_int64(update.stmt, 3, stamp);
     if (sqlite3_step(update.stmt) != SQLITE_DONE) return fail();
     sqlite3_reset(update.stmt);
     changed = true;
@@ -212,6 +236,14 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
   if (sqlite3_step(meta.stmt) != SQLITE_DONE) return fail();
   if (auto committed = exec("COMMIT"); !committed) return fail();
   return changed;
+}
+
+std::int64_t SyncRowStore::lastChanged() {
+  if (!db_) return 0;
+  RowStoreStatement s;
+  if (sqlite3_prepare_v2(db_, "SELECT IFNULL(MAX(changed), 0) FROM rows", -1, &s.stmt, nullptr) != SQLITE_OK)
+    return 0;
+  return sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
 }
 
 QString SyncRowStore::cursor() {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -41,7 +42,8 @@ public:
   void close();
 
   std::expected<std::vector<QString>, SyncServiceError> keys();
-  std::expected<std::vector<SyncRow>, SyncServiceError> rows();
+  // Every row, or only those a receive stamped after `changedAfter`.
+  std::expected<std::vector<SyncRow>, SyncServiceError> rows(std::optional<std::int64_t> changedAfter = std::nullopt);
   // One transaction: committed when this returns success.
   std::expected<void, SyncServiceError> write(const std::vector<SyncRow>& rows);
 
@@ -49,9 +51,13 @@ public:
   // Clears the rows still at the sequence that was sent.
   std::expected<void, SyncServiceError> delivered(const std::vector<Outgoing>& sent);
   // Joins received rows in, and stores the cursor, in one transaction; true
-  // when a stored state changed. A row that does not read as a register or
-  // does not join is skipped (it changes nothing here).
-  std::expected<bool, SyncServiceError> receive(const std::vector<SyncRow>& rows, const QString& cursor);
+  // when a stored state changed. Each changed row is stamped with `stamp`.
+  // A row that does not read as a register or does not join is skipped (it
+  // changes nothing here).
+  std::expected<bool, SyncServiceError> receive(const std::vector<SyncRow>& rows, const QString& cursor,
+                                                std::int64_t stamp = 0);
+  // The highest stamp a receive left.
+  std::int64_t lastChanged();
 
   QString cursor();
   std::int64_t pendingCount();

@@ -7,7 +7,9 @@
 // - connect(): delivery starts; never fails because the network is down.
 // - dataRevision(): moves only when received rows changed a stored state;
 //   none when the transport cannot tell (then every pass reads the rows).
-// - rows(): every row the store holds, one per key.
+// - rows(changedAfter): every row the store holds, one per key; given a
+//   data revision this transport reported, only the rows a receive changed
+//   after it (enough for a reader that took in every row up to then).
 // - write(): resolves once the rows are committed: from then on they are the
 //   store's to deliver, whatever happens to the program.
 // - status(): cached, never waits.
@@ -40,7 +42,7 @@ public:
   virtual QFuture<SyncResult<std::vector<QString>>> keys() = 0;
   virtual QFuture<SyncResult<void>> connect() = 0;
   virtual std::optional<std::uint64_t> dataRevision() const = 0;
-  virtual QFuture<SyncResult<std::vector<SyncRow>>> rows() = 0;
+  virtual QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) = 0;
   virtual QFuture<SyncResult<void>> write(std::vector<SyncRow> rows) = 0;
   virtual SyncTransportStatus status() const = 0;
   virtual void disconnect() = 0;

@@ -61,8 +61,8 @@ QFuture<SyncResult<void>> SyncTransport::connect() {
 
 std::optional<std::uint64_t> SyncTransport::dataRevision() const { return shared_->revision.load(); }
 
-QFuture<SyncResult<std::vector<SyncRow>>> SyncTransport::rows() {
-  return onWorker<SyncResult<std::vector<SyncRow>>>(worker_, [w = worker_] { return w->rows(); });
+QFuture<SyncResult<std::vector<SyncRow>>> SyncTransport::rows(std::optional<std::uint64_t> changedAfter) {
+  return onWorker<SyncResult<std::vector<SyncRow>>>(worker_, [w = worker_, changedAfter] { return w->rows(changedAfter); });
 }
 
 QFuture<SyncResult<void>> SyncTransport::write(std::vector<SyncRow> rows) {

@@ -12,7 +12,8 @@
 // `batchRows`, in key order) with the cursor to "v1/rows/exchange"; the
 // reply's rows are joined into the store, the cursor kept, the rows that
 // were sent and not written again meanwhile become clean, and the data
-// revision moves when a stored state changed. A reply saying there is more
+// revision moves when a stored state changed (each changed row keeps the
+// revision it changed at, so a reader can ask for what changed since). A reply saying there is more
 // asks again at once. A failure backs off 1, 2, 4 … 30 backoff units; 401
 // or 403 stops every request until disconnect(). disconnect() aborts the
 // request in flight; connect() never fails because the service is down.
@@ -51,7 +52,7 @@ public:
   QFuture<SyncResult<std::vector<QString>>> keys() override;
   QFuture<SyncResult<void>> connect() override;
   std::optional<std::uint64_t> dataRevision() const override;
-  QFuture<SyncResult<std::vector<SyncRow>>> rows() override;
+  QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override;
   QFuture<SyncResult<void>> write(std::vector<SyncRow> rows) override;
   SyncTransportStatus status() const override;
   void disconnect() override;

@@ -30,7 +30,14 @@ SyncResult<void> SyncTransportWorker::ensureOpen() {
   if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
     return std::unexpected(SyncServiceError::storage(QStringLiteral("the folder could not be made")));
   auto opened = store_.open(path_);
-  if (opened) refreshPending();
+  if (opened) {
+    // Revisions keep rising past the ones rows were stamped with before.
+    const auto stamped = static_cast<std::uint64_t>(store_.lastChanged());
+    std::uint64_t current = shared_->revision.load();
+    while (current <= stamped && !shared_->revision.compare_exchange_weak(current, stamped + 1)) {
+    }
+    refreshPending();
+  }
   return opened;
 }
 
@@ -39,9 +46,10 @@ SyncResult<std::vector<QString>> SyncTransportWorker::keys() {
   return store_.keys();
 }
 
-SyncResult<std::vector<SyncRow>> SyncTransportWorker::rows() {
+SyncResult<std::vector<SyncRow>> SyncTransportWorker::rows(std::optional<std::uint64_t> changedAfter) {
   if (auto opened = ensureOpen(); !opened) return std::unexpected(opened.error());
-  return store_.rows();
+  return store_.rows(changedAfter ? std::optional<std::int64_t>(static_cast<std::int64_t>(*changedAfter))
+                                  : std::nullopt);
 }
 
 SyncResult<void> SyncTransportWorker::write(const std::vector<SyncRow>& rows) {
@@ -131,10 +139,11 @@ void SyncTransportWorker::finished(QNetworkReply* reply, std::vector<SyncRowStor
   auto envelope = SyncExchangeEnvelope::decoded(*body);
   if (!envelope) return failed(SyncServiceError::invalidResponse());
 
-  auto received = store_.receive(envelope->records, envelope->cursor);
+  const std::uint64_t stamp = shared_->revision.load() + 1;
+  auto received = store_.receive(envelope->records, envelope->cursor, static_cast<std::int64_t>(stamp));
   if (!received) return failed(received.error());
   if (auto cleared = store_.delivered(sent); !cleared) return failed(cleared.error());
-  if (*received) shared_->revision.fetch_add(1);
+  if (*received) shared_->revision.store(stamp);
   failures_ = 0;
   refreshPending();
   const Timestamp now = Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());

@@ -24,7 +24,7 @@ public:
 
   SyncResult<std::vector<QString>> keys();
   SyncResult<void> connectService();
-  SyncResult<std::vector<SyncRow>> rows();
+  SyncResult<std::vector<SyncRow>> rows(std::optional<std::uint64_t> changedAfter);
   SyncResult<void> write(const std::vector<SyncRow>& rows);
   void disconnectService();
   void closeStore();

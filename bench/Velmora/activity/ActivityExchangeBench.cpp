@@ -73,6 +73,22 @@ void BM_ActivityExchangeMerge500Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_ActivityExchangeMerge500Rows)->Unit(benchmark::kMillisecond);
 
+// The same merge as the exchange runs it when the replica's baseline is the
+// one the last save's capture (or the last merge) left: the ledger it was
+// captured from comes along, so writing the ledger in looks at no event.
+void BM_ActivityExchangeMerge500RowsAfterASave(benchmark::State& state) {
+  const ExchangeBenchState& fixture = exchangeBenchState();
+  state.counters["events"] = static_cast<double>(fixture.ledger.events.size());
+  const ActivityExchange::MergeInput input{fixture.replica, fixture.reply, fixture.ledger, std::nullopt, {},
+                                           std::nullopt,    Timestamp{700000000.0 + 100500 * 300}, fixture.ledger};
+  for (auto _ : state) {
+    auto merged = ActivityExchange::merge(input, exchangeBenchCalendar());
+    if (!merged) state.SkipWithError(qPrintable(merged.error().description));
+    benchmark::DoNotOptimize(merged);
+  }
+}
+BENCHMARK(BM_ActivityExchangeMerge500RowsAfterASave)->Unit(benchmark::kMillisecond);
+
 void BM_ActivityExchangeApplyOnTheGuiThread(benchmark::State& state) {
   const ExchangeBenchState& fixture = exchangeBenchState();
   const ActivityExchange::MergeInput input{fixture.replica, fixture.reply, fixture.ledger, std::nullopt, {},

@@ -72,6 +72,24 @@ void BM_SyncReceiveMergeOneChangedRow(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncReceiveMergeOneChangedRow)->Unit(benchmark::kMillisecond);
 
+// The same pass as the engine runs it once the first receive after starting
+// is done: the transport hands over only the rows it changed since.
+void BM_SyncReceiveMergeRowsChangedSince(benchmark::State& state) {
+  const Archive snapshot = engineBenchArchive();
+  std::vector<SyncRow> changed;
+  for (const SyncRow& row : engineBenchRows()) {
+    const SyncRegister* held = snapshot.sync->records.find(row.key);
+    if (!held || SyncProjection::encode(*held).value() != row.state) changed.push_back(row);
+  }
+  state.counters["rows"] = static_cast<double>(changed.size());
+  for (auto _ : state) {
+    auto merged = ReceivedRows::merge(snapshot, changed, nullptr, ThreadedParts());
+    if (!merged || !*merged) state.SkipWithError("expected a merged archive");
+    benchmark::DoNotOptimize(merged);
+  }
+}
+BENCHMARK(BM_SyncReceiveMergeRowsChangedSince)->Unit(benchmark::kMillisecond);
+
 void BM_SyncReceiveInstallOnTheGuiThread(benchmark::State& state) {
   QTemporaryDir dir;
   QSettings preferences(dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);

@@ -7,6 +7,8 @@
 #include "Velmora/editor/DocumentGeometry.h"
 
 #include <QAbstractTextDocumentLayout>
+#include "Velmora/editor/WritingPalette.h"
+
 #include <QImage>
 #include <QTextBlock>
 
@@ -226,6 +228,32 @@ TEST(BlockPainting, CodeAndCalloutHighlightsReachTheirFrames) {
   const QRectF callout = *view.blockSelectionRect("C");
   EXPECT_EQ(callout.top(), view.blockFrame("C")->top() - 8);
   EXPECT_EQ(callout.bottom(), view.blockFrame("C")->bottom() + 8);
+}
+
+TEST(BlockPainting, CodeSitsOnARoundedBackgroundWithRoomForItsHeader) {
+  Block code = Block::make("K", BlockKind::code, QStringLiteral("let a = 1\nlet b = 2"));
+  LiveEditor live({paragraph("A", "a"), code, paragraph("Z", "z")});
+  live.open();
+  BlockTextView& view = *live.view();
+  const QRectF background = *view.codeBlockRect("K");
+  // The text starts below the header's strip and 16 points in; the next
+  // block starts 16 below the background.
+  const QRectF firstLine = *view.lineRect("K");
+  EXPECT_EQ(firstLine.top(), background.top() + 38);
+  EXPECT_GE(firstLine.left(), background.left() + 16);
+  EXPECT_GE(view.lineRect("Z")->top(), background.bottom() + 16);
+  EXPECT_EQ(background.left(), view.writingLeft());
+  EXPECT_EQ(background.width(), view.writingWidth());
+
+  const QImage image = shot(live);
+  QColor label = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), view.appearance());
+  const QColor fill = over(Qt::white, label, 0.045 * label.alphaF());
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(40, 12))), fill));
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.bottomRight() - QPointF(40, 4))), fill));
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() - QPointF(4, -12))), Qt::white));
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.bottomLeft() + QPointF(40, 4))), Qt::white));
+  // Rounded: the very corner stays clear.
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(0.5, 0.5))), Qt::white, 8));
 }
 
 TEST(BlockPainting, MediaCellsFitTheWritingWidthLessTheirIndent) {

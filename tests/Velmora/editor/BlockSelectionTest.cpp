@@ -78,5 +78,36 @@ TEST(BlockSelection, ARestoredSelectionIsClampedToItsBlocks) {
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{1, 5}));
 }
 
+// The empty last line's attributes were set again on every selection change,
+// and setting them announced a change of the document even when nothing
+// changed: leaving a selection for that line recursed until the stack ran out.
+TEST(BlockSelection, LeavingASelectionForAnEmptyLastLineSettles) {
+  LiveEditor live({paragraph("A", "on x"), paragraph("B", "")});
+  live.open();
+  live.coordinator().setSelectedRange({0, 2});
+  live.caretAt(5);
+  EXPECT_EQ(live.coordinator().currentID(), "B");
+
+  live.coordinator().selectWritingBlocks({"A"});
+  keyClick(live.view(), Qt::Key_Down);
+  keyClick(live.view(), Qt::Key_End);
+  EXPECT_FALSE(live.view()->structuralSelectionIDs());
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{5, 0}));
+}
+
+TEST(BlockSelection, TheCaretInAnEmptyLastParagraphEndsABlockSelection) {
+  // Setting the last line's typing attributes once more changed nothing,
+  // but the edit it opened told the view its cursor moved, which set them
+  // again: without end.
+  LiveEditor live({paragraph("A", "Words"), paragraph("E", "")});
+  live.open();
+  live.coordinator().selectWritingBlocks({"A"});
+  ASSERT_TRUE(live.view()->structuralSelectionIDs());
+  live.caretAt(6);
+  EXPECT_FALSE(live.view()->structuralSelectionIDs());
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{6, 0}));
+  EXPECT_EQ(live.coordinator().currentID(), "E");
+}
+
 } // namespace
 } // namespace velmora::testing

@@ -72,8 +72,9 @@ public:
   }
 
   // Shows `shown` (the thought by default) in a fresh editor.
-  BlockEditor& open(std::optional<ContentRef> shown = std::nullopt) {
-    editor = std::make_unique<BlockEditor>(*store, shown.value_or(thought), BlockEditorOptions{}, window.get());
+  BlockEditor& open(std::optional<ContentRef> shown = std::nullopt,
+                   EditorNeighbours& neighbours = EditorNeighbours::none(), BlockEditorOptions options = {}) {
+    editor = std::make_unique<BlockEditor>(*store, shown.value_or(thought), options, window.get(), neighbours);
     editor->textView()->setGeometry(0, 0, 900, 700);
     // A view made in a window already shown shows only when told.
     editor->textView()->show();

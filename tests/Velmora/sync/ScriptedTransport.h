@@ -36,8 +36,10 @@ public:
     return ready<SyncResult<void>>({});
   }
   std::optional<std::uint64_t> dataRevision() const override { return revision; }
-  QFuture<SyncResult<std::vector<SyncRow>>> rows() override {
+  std::vector<std::optional<std::uint64_t>> rowAsks; // the revision each read asked after
+  QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override {
     ++rowReads;
+    rowAsks.push_back(changedAfter);
     std::vector<SyncRow> rows;
     if (rowsOverride) rows = *rowsOverride;
     else

@@ -105,9 +105,14 @@ TEST_F(SyncControllerFixture, ReceivingWaitsForAQuietMomentAndForCompositionToEn
   ASSERT_TRUE(onDisk);
   EXPECT_EQ(onDisk->collection.blocks.find(kB1)->text, QStringLiteral("From elsewhere"));
 
-  // The same revision is not read again.
+  // The same revision is not read again; the next one asks only for what
+  // changed since the last revision received.
   ASSERT_TRUE(device.tick());
   EXPECT_EQ(transport->rowReads, reads + 1);
+  EXPECT_EQ(transport->rowAsks.front(), std::nullopt) << "the first receive since starting reads every row";
+  transport->revision = 3;
+  ASSERT_TRUE(device.tick());
+  EXPECT_EQ(transport->rowAsks.back(), std::optional<std::uint64_t>(2));
 }
 
 TEST_F(SyncControllerFixture, ADuplicateKeyIsRefusedAndTheLibraryKept) {

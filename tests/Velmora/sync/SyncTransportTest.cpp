@@ -51,7 +51,7 @@ protected:
     return status.connected && status.hasSynced && status.pending == 0 && !status.busy;
   }
   static std::optional<QString> stateOf(SyncTransport& transport, const QString& key) {
-    for (const SyncRow& row : awaitResult(transport.rows()).value_or(std::vector<SyncRow>{}))
+    for (const SyncRow& row : awaitResult(transport.rows(std::nullopt)).value_or(std::vector<SyncRow>{}))
       if (row.key == key) return row.state;
     return std::nullopt;
   }
@@ -76,6 +76,19 @@ TEST_F(SyncTransportFixture, ARowWrittenOnOneDeviceReachesAnother) {
   ASSERT_TRUE(runUntil([&] { return *b->dataRevision() != before; }));
   EXPECT_EQ(stateOf(*b, row.key), row.state);
   EXPECT_EQ(awaitResult(b->keys()).value_or(std::vector<QString>{}), std::vector<QString>{row.key});
+
+  // Asked for what changed since a revision: only the received row, once.
+  const std::uint64_t now = *b->dataRevision();
+  EXPECT_EQ(awaitResult(b->rows(before)).value_or(std::vector<SyncRow>{}), std::vector<SyncRow>{row});
+  EXPECT_TRUE(awaitResult(b->rows(now)).value_or(std::vector<SyncRow>{row}).empty());
+  const SyncRow own = transportRow(QStringLiteral("block:B2"), transportRegister(QStringLiteral("B"), 1, QStringLiteral("y")));
+  ASSERT_TRUE(awaitResult(b->write({own})));
+  EXPECT_TRUE(awaitResult(b->rows(now)).value_or(std::vector<SyncRow>{row}).empty()) << "its own writes are not news";
+  // A transport opened again on the same file reports revisions past every stamp.
+  b.reset();
+  auto again = open(QStringLiteral("b.sqlite"));
+  ASSERT_TRUE(awaitResult(again->keys()));
+  EXPECT_GT(*again->dataRevision(), now);
 
   // Requests carry the token and never anything else.
   for (const auto& request : server.requests())

@@ -1,0 +1,37 @@
+#include "Velmora/blocks/EmbeddedBlocks.h"
+
+#include "Velmora/blocks/CodeSyntaxPresentation.h"
+#include "Velmora/editor/BlockEditor.h"
+
+#include <QInputMethodEvent>
+
+namespace velmora {
+
+EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()) {
+  editor.coordinator().setTypographyNeighbours(&widths_);
+  if (view_) {
+    // The first render came before these widths: the tables take them now.
+    view_->updateTableLayout(view_->writingWidth());
+    view_->installEventFilter(this);
+  }
+}
+
+EmbeddedBlocks::~EmbeddedBlocks() = default;
+
+void EmbeddedBlocks::highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
+  if (!view_ || presentation_) return;
+  presentation_ = std::make_unique<CodeSyntaxPresentation>(*view_->document(), highlighter, delays,
+                                                           view_->appearance());
+}
+
+bool EmbeddedBlocks::eventFilter(QObject* watched, QEvent* event) {
+  // An input method's composition draws its own formats over the paragraph
+  // it composes in; when it ends without text the colours are painted again.
+  if (watched == view_ && event->type() == QEvent::InputMethod && presentation_ &&
+      static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty() &&
+      static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
+    presentation_->repaint();
+  return QObject::eventFilter(watched, event);
+}
+
+} // namespace velmora

@@ -1,0 +1,162 @@
+#pragma once
+// Copy, cut and paste of one editor's text view: what goes onto the
+// clipboard and what comes in from it, whatever offered it (the clipboard,
+// the X primary selection on a middle click, a drop of text or files).
+//
+// A copy is one QMimeData with, in this order, plain text, RTF, HTML and the
+// editor's own blocks ("com.orvane.blocks"); "Copy as Markdown" writes plain
+// text and text/markdown only. A paste takes, in order of precedence: the
+// clipboard text into code (as code), files and images, web addresses, then
+// the content: own blocks, HTML, RTF, then text (tab-separated text as a
+// table, Markdown as blocks, anything else literally). Text, HTML and
+// Markdown longer than 2,000,000 UTF-8 bytes are never parsed: such text is
+// inserted literally with the notice "Large paste kept as plain text.",
+// before the tab-separated check, so a huge table cannot freeze the window.
+// Every paste is one undo step; pasted blocks always get fresh ids.
+//
+// QTextEdit's own copy and paste never run: the view hands its commands,
+// the primary selection and drops to this class. A read-only view copies
+// and ignores everything else. The implementation is split by topic:
+// Copying.cpp (selected content, external text, copy, cut, Copy as
+// Markdown), PasteDispatch.cpp (the paste command and its precedence, plain
+// text, the mention query, literal text), BlockPasting.cpp (blocks into the
+// text) and FilesLinksAndTables.cpp (files and images, web addresses,
+// tab-separated text), RichTextPasting.cpp (RTF in and out).
+//
+// GUI thread only. Without a coordinator, pastes insert text that nothing
+// persists.
+
+#include "Velmora/editor/AttributedText.h"
+
+#include "core/interchange/RichTextDocument.h"
+#include "core/model/Block.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMimeData;
+
+namespace velmora {
+
+class BlockTextView;
+class BlockEditorCoordinator;
+class EditorInput;
+
+namespace ClipboardLabels {
+inline const QString kPaste = QStringLiteral("Paste");
+inline const QString kPasteCode = QStringLiteral("Paste code");
+inline const QString kPastePlainText = QStringLiteral("Paste plain text");
+inline const QString kPasteSearchWords = QStringLiteral("Paste search words");
+inline const QString kPasteLinks = QStringLiteral("Paste links");
+inline const QString kCut = QStringLiteral("Cut");
+inline const QString kAddLink = QStringLiteral("Add link");
+} // namespace ClipboardLabels
+
+namespace ClipboardNotices {
+inline const QString kLargePaste = QStringLiteral("Large paste kept as plain text.");
+inline const QString kFileNotPasted =
+    QStringLiteral("This file couldn\u2019t be pasted. Try choosing it from the file picker.");
+inline const QString kAttachmentsAsLabels =
+    QStringLiteral("Attachments were pasted as labels. Files and images aren\u2019t supported yet.");
+} // namespace ClipboardNotices
+
+namespace ClipboardTypes {
+inline const QString kPlain = QStringLiteral("text/plain");
+inline const QString kRichText = QStringLiteral("text/rtf");
+inline const QString kHTML = QStringLiteral("text/html");
+inline const QString kMarkdown = QStringLiteral("text/markdown");
+inline const QString kFiles = QStringLiteral("text/uri-list");
+inline const QString kPNG = QStringLiteral("image/png");
+inline const QString kTIFF = QStringLiteral("image/tiff");
+// Text, HTML and Markdown above this many UTF-8 bytes are never parsed.
+inline constexpr qsizetype kParseLimit = 2'000'000;
+// The "@" query and pasted words together, in UTF-16 units.
+inline constexpr qsizetype kMentionQueryLimit = 350;
+} // namespace ClipboardTypes
+
+class EditorClipboard {
+public:
+  explicit EditorClipboard(BlockTextView& view);
+
+  // ---- copy and cut (Copying.cpp) ----
+  // The selection as the editor renders it and as blocks.
+  struct SelectedContent {
+    AttributedText fragment;
+    std::vector<Block> blocks;
+  };
+  std::optional<SelectedContent> selectedContent() const;
+  // Chips as words: the plain text (a link chip's address, a date chip's
+  // label) and the rich text (a link chip's label linked to its address).
+  struct ExternalText {
+    QString plain;
+    AttributedText rich;
+  };
+  static ExternalText externalCopy(const AttributedText& fragment);
+  // Every flavour of a copy of the selection; null when nothing is selected.
+  std::unique_ptr<QMimeData> copiedData() const;
+  // The copy of the selection for the primary selection and text drags,
+  // made only once something reads it, and only while the text and the
+  // selection are still what they were.
+  static QMimeData* deferredCopy(const BlockTextView& view);
+  // Whether the data holds something a paste reads.
+  static bool offersPaste(const QMimeData& source);
+  void copy();
+  void cut();
+  void copyAsMarkdown();
+
+  // ---- paste (PasteDispatch.cpp) ----
+  // The paste command with the clipboard's content, or with other data (the
+  // primary selection, a drop).
+  void paste();
+  void paste(const QMimeData& source);
+  void pasteAsPlainText();
+  void pasteAsPlainText(const QMimeData& source);
+  // The content kinds, in their order; false when nothing was offered.
+  bool pasteContent(const QMimeData& source);
+  // Text typed in as it is (line breaks as lines inside code, a table cell
+  // or a task's wording, else as new blocks); no typing rule fires.
+  void insertClipboardLiteral(const QString& text);
+
+  // ---- blocks (BlockPasting.cpp) ----
+  void pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+  // Blocks as text where blocks cannot go (a table cell, a task's wording).
+  void insertClipboardText(AttributedText text);
+
+  // ---- files, links and tables (FilesLinksAndTables.cpp) ----
+  // Files and images (written to a "velmora-pasted-<UUID>" folder in the
+  // temporary folder) go to the media insertion. True when it pasted or
+  // reported a failure. The drop code calls it for dropped files.
+  bool pasteWritingFiles(const QMimeData& source);
+  bool pasteLink(const QMimeData& source);
+  bool pasteTabularText(const QString& text);
+
+  // ---- rich text (RichTextPasting.cpp) ----
+  void pasteRichText(const RichTextDocument& document);
+  // The rich text of a copy as the RTF writer takes it.
+  static RichTextDocument richTextOf(const AttributedText& rich);
+
+private:
+  BlockEditorCoordinator* owner() const;
+  EditorInput& input() const;
+  bool editable() const;
+  bool pasteMentionQuery(const QString& text);
+  bool isTabSeparated(const QString& text) const;
+  // A selection across cells of one table becomes a caret at its start.
+  void collapseCrossCellSelection();
+  void setNotice(const std::optional<QString>& notice);
+  void writeData(std::unique_ptr<QMimeData> data) const;
+  void insertAttributed(const AttributedText& text);
+  void pasteBlocksInGeneral(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+
+  BlockTextView& view_;
+};
+
+// Line ends as "\n": CR LF and lone CR.
+QString normalizedLineEnds(QString text);
+// The text's length in UTF-8 bytes, counted without converting it.
+qsizetype utf8Length(QStringView text);
+
+} // namespace velmora

@@ -1,0 +1,121 @@
+// Dragging a block by its handle in the real program, with the X pointer:
+// the block moves below the last one; with Ctrl held at the drop it is
+// copied there. The program says where the handle shows and where a drop
+// would land (its controls' log, asked for here).
+#include "EndToEndFixture.h"
+
+#include "core/model/ContentReplacement.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+namespace velmora {
+namespace {
+
+using testing::EndToEnd;
+
+class BlockDragEndToEnd : public EndToEnd {
+protected:
+  // A library whose focused thought holds three paragraphs.
+  void writeThreeParagraphs() {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    Collection& library = opening.archive.collection;
+    ASSERT_FALSE(library.thoughts.empty());
+    const QString thought = library.thoughts.begin()->first;
+    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought),
+                               {Block::make("A", BlockKind::paragraph, "Alpha first"),
+                                Block::make("B", BlockKind::paragraph, "Bravo second"),
+                                Block::make("C", BlockKind::paragraph, "Charlie third")},
+                               clock.now()));
+    opening.archive.session.focused = ContentRef::thought(thought);
+    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+  }
+
+  // Where the program said the handle of `block` shows, in screen pixels.
+  std::optional<QPoint> handleOf(const QString& block) {
+    if (!waitForSaying(QStringLiteral("gutter handle of ") + block)) return std::nullopt;
+    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
+    const std::optional<QByteArray> geometry =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Velmora$"),
+                                                QStringLiteral("getwindowgeometry")});
+    if (!last.hasMatch() || !geometry) return std::nullopt;
+    const QRegularExpressionMatch window =
+        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
+    if (!window.hasMatch()) return std::nullopt;
+    return QPoint(window.captured(1).toInt() + last.captured(1).toInt(),
+                  window.captured(2).toInt() + last.captured(2).toInt());
+  }
+
+  bool move(QPoint at) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  }
+
+  // Presses the handle of A and drags it down until a drop would land
+  // after the last block; then releases, with Ctrl held when `copying`.
+  void dragFirstBlockToTheEnd(bool copying) {
+    launch(QStringLiteral("velmora.controls.info=true;velmora.editor.drops.info=true"));
+    ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
+    // The pointer away from the window: the gutter serves the caret's block.
+    ASSERT_TRUE(move({1395, 995}));
+    QThread::msleep(300);
+    const std::optional<QPoint> handle = handleOf(QStringLiteral("A"));
+    ASSERT_TRUE(handle) << describe();
+    ASSERT_TRUE(move(*handle));
+    QThread::msleep(100);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    bool atTheEnd = false;
+    for (int step = 1; step <= 60 && !atTheEnd; ++step) {
+      ASSERT_TRUE(move(*handle + QPoint(step * 3, step * 6)));
+      atTheEnd = waitForSaying(QStringLiteral("drop target 3"), 150);
+    }
+    ASSERT_TRUE(atTheEnd) << describe();
+    if (copying) {
+      ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    }
+    // One more move lets the drag hear of the modifier.
+    ASSERT_TRUE(move(*handle + QPoint(200, 400)));
+    QThread::msleep(150);
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    if (copying) {
+      ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    }
+    QThread::msleep(300);
+    quit();
+  }
+};
+
+std::vector<QString> blockDragTexts(const std::vector<Block>& blocks) {
+  std::vector<QString> texts;
+  for (const Block& block : blocks) texts.push_back(block.text);
+  return texts;
+}
+
+TEST_F(BlockDragEndToEnd, DraggingAHandleMovesTheBlock) {
+  writeThreeParagraphs();
+  dragFirstBlockToTheEnd(false);
+  std::vector<Block> blocks;
+  readFocusedBlocks(blocks);
+  EXPECT_EQ(blockDragTexts(blocks), (std::vector<QString>{"Bravo second", "Charlie third", "Alpha first"}));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[2].id, "A");
+}
+
+TEST_F(BlockDragEndToEnd, WithCtrlAtTheDropTheBlockIsCopied) {
+  writeThreeParagraphs();
+  dragFirstBlockToTheEnd(true);
+  std::vector<Block> blocks;
+  readFocusedBlocks(blocks);
+  EXPECT_EQ(blockDragTexts(blocks),
+            (std::vector<QString>{"Alpha first", "Bravo second", "Charlie third", "Alpha first"}));
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(blocks[0].id, "A");
+  EXPECT_NE(blocks[3].id, "A");
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,188 @@
+#pragma once
+// The real program on an X display of the test's own, driven from outside
+// the process as a user drives it (xdotool keys and clicks, the library file
+// read back, screenshots): the fixture of the end-to-end tests.
+//
+// Skipped where Xvfb or the X tools are not installed (the set-up script
+// installs them) or the program is not built.
+#include "ShellTestSupport.h"
+#include "XDisplay.h"
+
+#include "Velmora/store/LibraryOpening.h"
+
+#include "core/model/Availability.h"
+#include "core/storage/LibraryDisk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::testing {
+
+inline QString programPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
+}
+
+// The primary button of the empty state ("Start writing"): the one wide,
+// solid, dark area of the window (text strokes are thin; the screen around
+// the window is pure black).
+inline std::optional<QPoint> primaryButton(const QImage& screen) {
+  QRect found;
+  for (int y = 0; y < screen.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    int run = 0;
+    for (int x = 0; x < screen.width(); ++x) {
+      const int grey = qGray(line[x]);
+      run = grey > 12 && grey < 140 ? run + 1 : 0;
+      if (run == 60) found |= QRect(x - 59, y, 60, 1);
+      if (run > 60) found |= QRect(x, y, 1, 1);
+    }
+  }
+  if (found.isEmpty() || found.height() < 16 || found.height() > 48) return std::nullopt;
+  return found.center();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    widgetApplication();
+    if (const std::optional<QString> missing = XDisplay::missingTool())
+      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
+    if (!QFileInfo(programPath()).isExecutable()) GTEST_SKIP() << "velmora is not built";
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ASSERT_TRUE(home.isValid());
+    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void TearDown() override {
+    if (program && program->state() != QProcess::NotRunning) {
+      program->kill();
+      program->waitForFinished(5000);
+    }
+  }
+
+  QString libraryFolder() const { return home.filePath(QStringLiteral("data/Orvane")); }
+
+  // A library as an earlier run left it, with nothing focused: the window
+  // opens on its empty state.
+  void writeUnfocusedLibrary() {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    opening.archive.session.focused.reset();
+    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+  }
+
+  // `logging` adds rules for the program's own log categories.
+  void launch(const QString& logging = {}) {
+    program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("velmora.editor.info=true") + (logging.isEmpty() ? QString() : u';' + logging));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program->setProcessEnvironment(environment);
+    said.clear();
+    program->start(programPath(), {});
+    ASSERT_TRUE(program->waitForStarted(5000));
+    // xdotool waits for the window itself.
+    ASSERT_TRUE(display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                        QStringLiteral("^Velmora$")}))
+        << "the window did not show";
+  }
+
+  // Waits until the program said a line holding `text` on its error channel.
+  bool waitForSaying(const QString& text, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms && program->state() == QProcess::Running) {
+      said += QString::fromUtf8(program->readAllStandardError());
+      if (said.contains(text)) return true;
+      program->waitForReadyRead(100);
+    }
+    said += QString::fromUtf8(program->readAllStandardError());
+    return said.contains(text);
+  }
+
+  // Waits until a screenshot shows what `find` looks for.
+  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      if (const std::optional<QPoint> found = find(display.screenshot())) return found;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return std::nullopt;
+  }
+
+  // What to tell when something did not happen.
+  std::string describe() {
+    said += QString::fromUtf8(program->readAllStandardError());
+    return QStringLiteral("running %1, exit code %2, said: %3")
+        .arg(program->state() == QProcess::Running)
+        .arg(program->exitCode())
+        .arg(said)
+        .toStdString();
+  }
+
+  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+  bool type(const QString& text) {
+    // "--" ends the options: typed text may start with "-".
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
+  }
+  bool key(const QString& name) { return xdotool({QStringLiteral("key"), name}); }
+
+  // Clicks "Start writing" and waits until the editor has the keyboard.
+  void startWriting() {
+    const std::optional<QPoint> start = waitForSight(primaryButton);
+    ASSERT_TRUE(start) << "no \"Start writing\" on the screen";
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(start->x()),
+                         QString::number(start->y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard for editing"))) << describe();
+  }
+
+  // The focused thought's blocks as the library file holds them.
+  void readFocusedBlocks(std::vector<Block>& blocks) {
+    // The reader locks the library while it exists, as every disk does.
+    LibraryDisk reader;
+    const auto stored = reader.read(libraryFolder() + QStringLiteral("/collection.sqlite"));
+    ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+    ASSERT_TRUE(stored->session.focused);
+    blocks = content(stored->collection, *stored->session.focused);
+  }
+
+  void keepScreenshot(const char* variable) {
+    if (const QByteArray keep = qgetenv(variable); !keep.isEmpty()) display.screenshot().save(QString::fromLocal8Bit(keep));
+  }
+
+  void quit() {
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+  }
+
+  XDisplay display;
+  QTemporaryDir home;
+  std::unique_ptr<QProcess> program;
+  QString said;
+};
+
+} // namespace velmora::testing
