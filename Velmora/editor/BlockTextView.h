@@ -14,8 +14,9 @@
 // text over it: code blocks' rounded backgrounds, the selection only behind
 // selected characters and as whole
 // table cells (Qt's own selection fill is made transparent, except while
-// input-method text is marked), the highlight of whole selected blocks, and
-// what the editor's neighbours paint there (find matches). Block geometry
+// input-method text is marked), the highlight of whole selected blocks,
+// what the editor's neighbours paint there (the page's drawing), the find
+// bar's highlights and the passage cue. Block geometry
 // (BlockGeometry.cpp) is in document coordinates: the layout's, which
 // scrolling moves under the viewport.
 //

@@ -30,7 +30,8 @@ Q_LOGGING_CATEGORY(readingLog, "velmora.editor", QtWarningMsg)
 
 // Watches the text view: after it is resized or shown its layout may have a
 // width (a restore or a reveal that waits is tried then); when its page
-// hides it, its find bar and passage cue go.
+// hides it (another page covers the writing), its find bar closes putting
+// back what it saved, and its passage cue goes.
 class ViewWatch final : public QObject {
 public:
   explicit ViewWatch(EditorReading& reading) : reading_(reading) {}
@@ -38,7 +39,7 @@ public:
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) reading_.scheduleRestore();
     if (event->type() == QEvent::Hide && !event->spontaneous())
       if (auto* view = qobject_cast<BlockTextView*>(watched)) {
-        view->closeDocumentFind(false, false);
+        view->closeDocumentFind(true, false);
         view->clearPassageCue();
       }
     return QObject::eventFilter(watched, event);

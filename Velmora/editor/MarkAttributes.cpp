@@ -4,6 +4,7 @@
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/WritingPalette.h"
+#include "core/foundation/JsonCoding.h"
 #include "core/interchange/LinkAddress.h"
 
 namespace velmora {

@@ -84,6 +84,19 @@ TEST(PassageReveal, ThePassageIsPlacedAsAsked) {
   }
 }
 
+TEST(PassageReveal, ARevealWaitingForANewEditorWinsOverTheStoredPlace) {
+  LiveEditor live(revealThought());
+  live.store->rememberReadingPosition(
+      ReadingPosition{ReadingAnchor{"R5", 5, 2}, ReadingAnchor{"R10", 10, 0}, 0, false}, live.thought, false);
+  live.store->updateInterface([&](InterfaceState& ui) {
+    ui.editorReveal = EditorRevealRequest{newIdentifier(), live.thought, "R45", true, false, EditorFocusIntent::reading};
+  });
+  live.open();
+  EXPECT_NEAR(belowTop(live, "R45"), 24, 1);
+  // The caret still goes where the reader left it.
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{live.coordinator().range("R5")->location + 2, 0}));
+}
+
 TEST(PassageReveal, TheCueGoesAfterOnePointFourSecondsAndANewOneReplacesIt) {
   LiveEditor live(revealThought());
   live.open();

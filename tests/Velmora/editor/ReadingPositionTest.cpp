@@ -90,6 +90,23 @@ TEST(ReadingPosition, ThirtyScrollStepsAreOneWrite) {
   EXPECT_EQ(live.store->saving().revision(), afterOne);
 }
 
+TEST(ReadingPosition, TheSaveSnapshotNotesOpenEditorsWithoutSchedulingASave) {
+  LiveEditor live(longThought());
+  live.open();
+  live.library.delays.advance(1s);
+  ASSERT_TRUE(await(live.store->saving().finishPendingSave()));
+  scrollOf(live).setValue(1500);
+  // As quitting does: every open editor notes its place at once.
+  live.store->editors().captureReadingPositions();
+  ASSERT_NE(storedReading(live), nullptr);
+  EXPECT_FALSE(live.store->saving().scheduled());
+  EXPECT_TRUE(live.store->saving().needsSave());
+  // The wait that the scroll started finds nothing more to note.
+  const std::int64_t revision = live.store->saving().revision();
+  live.library.delays.advance(150ms);
+  EXPECT_EQ(live.store->saving().revision(), revision);
+}
+
 TEST(ReadingPosition, NothingIsNotedWhileTheFindBarIsOpenOrTheLibraryReadOnly) {
   LiveEditor live(longThought());
   live.open();
