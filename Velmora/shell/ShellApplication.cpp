@@ -435,6 +435,9 @@ void ShellApplication::connectRootView() {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);
   });
+  rootView_->setExplore([this](const ContentRef& ref) {
+    if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
+  });
   rootView_->setOpenWorkspace([this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
   });
