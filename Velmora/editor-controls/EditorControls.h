@@ -91,6 +91,11 @@ public:
   using EditorCommandsPresenter = std::function<void(const QString& blockID, EditorCommandPage page,
                                                      const std::optional<std::vector<QString>>& selection)>;
   void setEditorCommandsPresenter(EditorCommandsPresenter presenter) { presentEditorCommands_ = std::move(presenter); }
+  // The language picker of a code block; the picker itself is the code
+  // controls'.
+  void setCodeLanguagePickerPresenter(std::function<void(const QString& blockID)> presenter) {
+    presentCodeLanguagePicker_ = std::move(presenter);
+  }
   // The palette opened for a block closed.
   void editorCommandsClosed();
   const std::optional<QString>& menuBlockID() const { return menuBlockID_; }
@@ -118,6 +123,9 @@ public:
   void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
+  void showCodeLanguagePicker(const QString& blockID) override {
+    if (presentCodeLanguagePicker_) presentCodeLanguagePicker_(blockID);
+  }
   void showEditorCommandPage(const QString& blockID, EditorCommandPage page,
                              const std::optional<std::vector<QString>>& selection) override {
     showEditorCommands(blockID, page, selection);
@@ -141,6 +149,7 @@ private:
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
   EditorNeighbours* popups_ = nullptr;
+  std::function<void(const QString&)> presentCodeLanguagePicker_;
 };
 
 } // namespace velmora

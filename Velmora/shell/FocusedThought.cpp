@@ -87,6 +87,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
   blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
+  blocks_->attachControls(*controls_, store_.delays());
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());
 
