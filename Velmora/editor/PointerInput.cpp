@@ -169,7 +169,9 @@ std::optional<TextRange> EditorInput::linkRange(qsizetype at) const {
   if (const std::optional<QString> chip = chipAddress(attributes); chip && LinkAddress::url(*chip))
     return TextRange{at, 1};
   TextRange longest;
-  const QVariant value = text.attribute(EditorKey::link, at, &longest, {0, text.length()});
+  // A link is a mark of one block, so it never leaves its paragraph: the
+  // search for its ends stays there (the pointer asks on every move).
+  const QVariant value = text.attribute(EditorKey::link, at, &longest, text.paragraphRange(at));
   if (!value.isValid() || !LinkAddress::url(value.toString())) return std::nullopt;
   return longest;
 }

@@ -7,7 +7,7 @@
 //   state update alone;
 // - one pass of the overlay refresh with nothing changed;
 // - one pointer move over the text (the hovered block, the buttons' hover,
-//   the cursor), alternating between two blocks.
+//   the cursor), alternating between two blocks, and within one block.
 // Counters: blocks, to-dos.
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchEditorPage.h"
@@ -128,12 +128,13 @@ void BM_OverlayRefreshUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayRefreshUnchanged)->Unit(benchmark::kMicrosecond);
 
-void BM_HoverPointerMove(benchmark::State& state) {
+// Between two blocks (the gutter moves) or within one (`sameBlock`).
+void hoverMoves(benchmark::State& state, bool sameBlock) {
   ControlsFixture& f = benchFixture<ControlsFixture>();
   BlockTextView& view = *f.page.view();
   const std::optional<QRectF> line = view.lineRect(f.middle);
   const QPointF first = line->center() - view.scrollOffset();
-  const QPointF second = first + QPointF(0, line->height() * 3);
+  const QPointF second = first + (sameBlock ? QPointF(20, 0) : QPointF(0, line->height() * 3));
   QWidget* window = view.window();
   std::size_t turn = 0;
   for (auto _ : state) {
@@ -142,7 +143,12 @@ void BM_HoverPointerMove(benchmark::State& state) {
   }
   f.count(state);
 }
+
+void BM_HoverPointerMove(benchmark::State& state) { hoverMoves(state, false); }
 BENCHMARK(BM_HoverPointerMove)->Unit(benchmark::kMicrosecond);
+
+void BM_HoverPointerMoveWithinABlock(benchmark::State& state) { hoverMoves(state, true); }
+BENCHMARK(BM_HoverPointerMoveWithinABlock)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
