@@ -36,6 +36,7 @@ class EditorControlButton;
 class EditorHover;
 class GutterControls;
 class TaskControls;
+class WritingFormatBar;
 
 class EditorControls final : public QObject, public EditorNeighbours {
   Q_OBJECT
@@ -53,6 +54,7 @@ public:
   TaskControls& tasks() const { return *tasks_; }
   EditorHover& hover() const { return *hover_; }
   EditorCaret& caret() const { return *caret_; }
+  WritingFormatBar& formatBar() const { return *formatBar_; }
 
   // The look of the controls, from the editor's appearance.
   Appearance appearance() const;
@@ -79,6 +81,13 @@ public:
   void forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const;
   using ButtonGroup = std::function<void(const std::function<void(EditorControlButton&)>&)>;
   void addOverlayButtons(ButtonGroup group) { buttonGroups_.push_back(std::move(group)); }
+  // What later overlays show assistive technology after the buttons (code
+  // headers' buttons, table controls), each group in the order added.
+  using ElementGroup = std::function<void(const std::function<void(QObject&)>&)>;
+  void addAccessibleElements(ElementGroup group) { elementGroups_.push_back(std::move(group)); }
+  void forEachAccessibleElement(const std::function<void(QObject&)>& visit) const {
+    for (const ElementGroup& group : elementGroups_) group(visit);
+  }
   // Told of every pointer position over the editor (document coordinates;
   // none when it left): the table controls and chips follow it.
   void addPointerHook(std::function<void(std::optional<QPointF>)> hook) { pointerHooks_.push_back(std::move(hook)); }
@@ -121,6 +130,14 @@ public:
                             const std::vector<QString>& selection) const override;
   void updateControls() override;
   void refreshFormatBar() override;
+  void showFormatBar() override;
+  void closeFormatPopover() override;
+  bool formatPopoverShown() const override;
+  bool popoverShown() const override { return formatPopoverShown(); }
+  void dismissAllCommands() override;
+  void showWritingColors() override;
+  void showWritingHighlights() override;
+  void clearWritingFormatting() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
   void showCodeLanguagePicker(const QString& blockID) override {
@@ -142,7 +159,9 @@ private:
   std::unique_ptr<TaskControls> tasks_;
   std::unique_ptr<EditorHover> hover_;
   std::unique_ptr<EditorCaret> caret_;
+  std::unique_ptr<WritingFormatBar> formatBar_;
   std::vector<ButtonGroup> buttonGroups_;
+  std::vector<ElementGroup> elementGroups_;
   std::vector<std::function<void(std::optional<QPointF>)>> pointerHooks_;
   std::optional<QString> hoveredBlock_;
   bool pointerInside_ = false;
