@@ -97,6 +97,15 @@ public:
   // A block drag began: the gutter leaves the palette's block.
   void clearMenuBlock() { menuBlockID_.reset(); }
 
+  // The date picker of a chip or of "@…" text, and its closing (`dismissing`:
+  // the editor's pop-ups are dismissed, which a picker holding the keyboard
+  // outlives); the picker itself is the presenter's.
+  using DatePickerPresenter = std::function<void(TextRange range)>;
+  void setDatePickerPresenter(DatePickerPresenter present, std::function<void(bool dismissing)> close) {
+    presentDatePicker_ = std::move(present);
+    closeDatePicker_ = std::move(close);
+  }
+
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
 
@@ -105,6 +114,15 @@ public:
   void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
+  void showDatePicker(TextRange range) override {
+    if (presentDatePicker_) presentDatePicker_(range);
+  }
+  void closeDatePicker() override {
+    if (closeDatePicker_) closeDatePicker_(false);
+  }
+  void dismissAllCommands() override {
+    if (closeDatePicker_) closeDatePicker_(true);
+  }
   void showEditorCommandPage(const QString& blockID, EditorCommandPage page,
                              const std::optional<std::vector<QString>>& selection) override {
     showEditorCommands(blockID, page, selection);
@@ -127,6 +145,8 @@ private:
   bool pointerInside_ = false;
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
+  DatePickerPresenter presentDatePicker_;
+  std::function<void(bool)> closeDatePicker_;
 };
 
 } // namespace velmora
