@@ -154,9 +154,6 @@ void EditorControls::synchronizePickers() {
   if (popups_) popups_->synchronizePickers();
 }
 
-void EditorControls::dismissAllCommands() {
-  if (popups_) popups_->dismissAllCommands();
-}
 
 void EditorControls::editorFocusLost() {
   if (popups_) popups_->editorFocusLost();
@@ -199,6 +196,9 @@ void EditorControls::dismissAllCommands() {
   // A menu the bar opened takes the keyboard from the editor for a moment;
   // the bar stays for its choice.
   if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
+  if (popups_) popups_->dismissAllCommands();
+  // A date picker holding the keyboard outlives the editor's pop-ups.
+  if (closeDatePicker_) closeDatePicker_(true);
 }
 
 bool EditorControls::formatPopoverShown() const { return formatBar_ && formatBar_->isShown(); }

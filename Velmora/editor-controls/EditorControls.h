@@ -115,6 +115,14 @@ public:
   // pop-up calls once given (none takes them back); until then the
   // defaults hold.
   void setPopups(EditorNeighbours* popups) { popups_ = popups; }
+  // The date picker of a chip or of "@…" text, and its closing (`dismissing`:
+  // the editor's pop-ups are dismissed, which a picker holding the keyboard
+  // outlives); the picker itself is the presenter's.
+  using DatePickerPresenter = std::function<void(TextRange range)>;
+  void setDatePickerPresenter(DatePickerPresenter present, std::function<void(bool dismissing)> close) {
+    presentDatePicker_ = std::move(present);
+    closeDatePicker_ = std::move(close);
+  }
 
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
@@ -134,7 +142,6 @@ public:
   void closeFormatPopover() override;
   bool formatPopoverShown() const override;
   bool popoverShown() const override { return formatPopoverShown(); }
-  void dismissAllCommands() override;
   void showWritingColors() override;
   void showWritingHighlights() override;
   void clearWritingFormatting() override;
@@ -142,6 +149,12 @@ public:
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
   void showCodeLanguagePicker(const QString& blockID) override {
     if (presentCodeLanguagePicker_) presentCodeLanguagePicker_(blockID);
+  }
+  void showDatePicker(TextRange range) override {
+    if (presentDatePicker_) presentDatePicker_(range);
+  }
+  void closeDatePicker() override {
+    if (closeDatePicker_) closeDatePicker_(false);
   }
   void showEditorCommandPage(const QString& blockID, EditorCommandPage page,
                              const std::optional<std::vector<QString>>& selection) override {
@@ -169,6 +182,8 @@ private:
   EditorCommandsPresenter presentEditorCommands_;
   EditorNeighbours* popups_ = nullptr;
   std::function<void(const QString&)> presentCodeLanguagePicker_;
+  DatePickerPresenter presentDatePicker_;
+  std::function<void(bool)> closeDatePicker_;
 };
 
 } // namespace velmora

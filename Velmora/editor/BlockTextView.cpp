@@ -1,5 +1,7 @@
 #include "Velmora/editor/BlockTextView.h"
 
+#include "Velmora/editor/DateMentionRefresh.h"
+
 #include "Velmora/editor/BlockDrops.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/DocumentFindController.h"
@@ -605,6 +607,14 @@ void BlockTextView::setAccessibilityObscured(bool obscured) {
         Q_EMIT accessibilityLayoutChanged();
       },
       Qt::QueuedConnection);
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+void BlockTextView::refreshDates() {
+  if (auto* refresh = findChild<DateMentionRefresh*>(QString(), Qt::FindDirectChildrenOnly)) refresh->timeChanged();
 }
 
 } // namespace velmora

@@ -145,6 +145,9 @@ public:
   void scrollRangeToVisible(TextRange range);
   // Every picker, palette and pop-up of the editor closes.
   void dismissAllCommands();
+  // Date chips are read again now (the clock, zone or locale changed, or
+  // the machine woke).
+  void refreshDates();
   // The selection (not the caret) touches a code block: inline styles,
   // colours and links refuse it.
   bool selectionContainsCode() const;

@@ -323,6 +323,9 @@ class ReminderSeam {
 public:
   virtual ~ReminderSeam() = default;
   virtual void synchronize(bool /*ifWritingChanged*/) {}
+  // A reminder was set: asks for permission to show notifications when
+  // that is still undecided (nobody waits for the answer).
+  virtual void requestNotificationPermission() {}
 };
 
 // One open editor. Registered with the store's OpenEditors while it exists.
