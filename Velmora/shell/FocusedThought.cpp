@@ -9,6 +9,7 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/task-planner/EditorTaskPlanner.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -84,6 +85,8 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   controls_ = std::make_unique<EditorControls>();
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
+  planner_ = std::make_unique<EditorTaskPlanner>(store_, *controls_, appearance_.appearance);
+  controls_->tasks().setPlannerPresenter(planner_.get());
   blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());

@@ -28,6 +28,7 @@ class CodeSyntaxHighlighter;
 class ControlButton;
 class DelayedCalls;
 class EditorControls;
+class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
@@ -53,6 +54,7 @@ public:
   void refresh();
 
   BlockEditor* editor() const { return editor_; }
+  EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
   ControlButton* sourceLink() const { return link_; }
   QWidget* outlinePanel() const { return outlinePanel_; }
   QWidget* outlineDismissLayer() const { return dismissLayer_; }
@@ -76,6 +78,8 @@ private:
   // The editor's controls and page drawing: made before the editor, which
   // is deleted first.
   std::unique_ptr<EditorControls> controls_;
+  // What the task controls' plan buttons open; goes before the controls.
+  std::unique_ptr<EditorTaskPlanner> planner_;
   // The editor's questions (moving blocks to the Trash, turning tasks into
   // text) as the desktop's dialogs; made before the editor, gone after it.
   std::unique_ptr<RemovalAlertPresenter> confirmations_;
