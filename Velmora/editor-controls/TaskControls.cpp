@@ -271,7 +271,7 @@ void TaskControls::planTask(const QString& blockID, QWidget* anchor) {
 void TaskControls::plannerClosed() {
   if (!plannerBlock_) return;
   plannerBlock_.reset();
-  controls_.applyEditorFocus();
+  // The presenter gives the caret back, only when it had it.
   controls_.hover().refreshBlockHover();
   update();
 }
