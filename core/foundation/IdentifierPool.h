@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -61,11 +62,17 @@ private:
           ++count;
           return;
         }
-        if (slot.hash == hash && slot.text == id) {
+        if (slot.hash == hash && sameText(slot.text, id)) {
           id = slot.text;
           return;
         }
       }
+    }
+
+    static bool sameText(const QString& a, const QString& b) {
+      return a.size() == b.size() &&
+             (a.constData() == b.constData() ||
+              std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
     }
 
     void grow() {
