@@ -150,6 +150,35 @@ void EditorControls::editorCommandsClosed() {
   updateGutterControls();
 }
 
+void EditorControls::synchronizePickers() {
+  if (popups_) popups_->synchronizePickers();
+}
+
+void EditorControls::dismissAllCommands() {
+  if (popups_) popups_->dismissAllCommands();
+  closeFormatBarForOthers();
+}
+
+void EditorControls::editorFocusLost() {
+  if (popups_) popups_->editorFocusLost();
+  closeFormatBarForOthers();
+}
+
+bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
+
+void EditorControls::openSlashPicker(const QString& blockID) {
+  if (popups_) popups_->openSlashPicker(blockID);
+}
+
+std::optional<std::vector<QString>> EditorControls::commandScopeIDs() const {
+  return popups_ ? popups_->commandScopeIDs() : std::nullopt;
+}
+
+bool EditorControls::offersEditorCommands(const QString& blockID, EditorCommandPage page,
+                                          const std::vector<QString>& selection) const {
+  return popups_ && popups_->offersEditorCommands(blockID, page, selection);
+}
+
 void EditorControls::updateControls() {
   if (refresh_) refresh_->run();
 }
@@ -168,9 +197,7 @@ void EditorControls::closeFormatPopover() {
   if (formatBar_) formatBar_->close();
 }
 
-void EditorControls::dismissAllCommands() {
-  // A menu the bar opened takes the keyboard from the editor for a moment;
-  // the bar stays for its choice.
+void EditorControls::closeFormatBarForOthers() {
   if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
 }
 

@@ -106,17 +106,29 @@ public:
   // A block drag began: the gutter leaves the palette's block.
   void clearMenuBlock() { menuBlockID_.reset(); }
 
+  // The pickers and palettes opened over the text answer the editor's
+  // pop-up calls once given (none takes them back); until then the
+  // defaults hold.
+  void setPopups(EditorNeighbours* popups) { popups_ = popups; }
+
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
 
   // ---- EditorNeighbours ----
+  void synchronizePickers() override;
+  void dismissAllCommands() override;
+  void editorFocusLost() override;
+  bool handlePopupKey(QKeyEvent& event) override;
+  void openSlashPicker(const QString& blockID) override;
+  std::optional<std::vector<QString>> commandScopeIDs() const override;
+  bool offersEditorCommands(const QString& blockID, EditorCommandPage page,
+                            const std::vector<QString>& selection) const override;
   void updateControls() override;
   void refreshFormatBar() override;
   void showFormatBar() override;
   void closeFormatPopover() override;
   bool formatPopoverShown() const override;
-  bool popoverShown() const override { return formatPopoverShown(); }
-  void dismissAllCommands() override;
+  bool popoverShown() const override { return formatPopoverShown() || (popups_ && popups_->popoverShown()); }
   void showWritingColors() override;
   void showWritingHighlights() override;
   void clearWritingFormatting() override;
@@ -146,6 +158,11 @@ private:
   bool pointerInside_ = false;
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
+  EditorNeighbours* popups_ = nullptr;
+
+  // The format bar closes with the other pop-ups, unless a menu of its own
+  // took the keyboard for a moment (the bar stays for that menu's choice).
+  void closeFormatBarForOthers();
 };
 
 } // namespace velmora
