@@ -154,9 +154,16 @@ void EditorControls::synchronizePickers() {
   if (popups_) popups_->synchronizePickers();
 }
 
+void EditorControls::dismissAllCommands() {
+  if (popups_) popups_->dismissAllCommands();
+  closeFormatBarForOthers();
+  // A date picker holding the keyboard outlives the editor's pop-ups.
+  if (closeDatePicker_) closeDatePicker_(true);
+}
 
 void EditorControls::editorFocusLost() {
   if (popups_) popups_->editorFocusLost();
+  closeFormatBarForOthers();
 }
 
 bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
@@ -192,13 +199,8 @@ void EditorControls::closeFormatPopover() {
   if (formatBar_) formatBar_->close();
 }
 
-void EditorControls::dismissAllCommands() {
-  // A menu the bar opened takes the keyboard from the editor for a moment;
-  // the bar stays for its choice.
+void EditorControls::closeFormatBarForOthers() {
   if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
-  if (popups_) popups_->dismissAllCommands();
-  // A date picker holding the keyboard outlives the editor's pop-ups.
-  if (closeDatePicker_) closeDatePicker_(true);
 }
 
 bool EditorControls::formatPopoverShown() const { return formatBar_ && formatBar_->isShown(); }

@@ -141,7 +141,7 @@ public:
   void showFormatBar() override;
   void closeFormatPopover() override;
   bool formatPopoverShown() const override;
-  bool popoverShown() const override { return formatPopoverShown(); }
+  bool popoverShown() const override { return formatPopoverShown() || (popups_ && popups_->popoverShown()); }
   void showWritingColors() override;
   void showWritingHighlights() override;
   void clearWritingFormatting() override;
@@ -184,6 +184,10 @@ private:
   std::function<void(const QString&)> presentCodeLanguagePicker_;
   DatePickerPresenter presentDatePicker_;
   std::function<void(bool)> closeDatePicker_;
+
+  // The format bar closes with the other pop-ups, unless a menu of its own
+  // took the keyboard for a moment (the bar stays for that menu's choice).
+  void closeFormatBarForOthers();
 };
 
 } // namespace velmora
