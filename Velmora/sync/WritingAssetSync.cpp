@@ -24,27 +24,50 @@ WritingAssetSync::WritingAssetSync(Monotonic monotonic, Transfer transfer, QObje
 
 WritingAssetSync::~WritingAssetSync() { stopped_->store(true); }
 
-QString WritingAssetSync::key(const WritingMedia& media) {
-  return media.assetID.value_or(QString()) + QLatin1Char('/') + media.name;
+size_t qHash(const WritingMediaKey& key, size_t seed) noexcept { return qHashMulti(seed, key.assetID, key.name); }
+
+WritingMediaKey WritingAssetSync::key(const WritingMedia& media) {
+  return {media.assetID.value_or(QString()), media.name};
 }
 
-void WritingAssetSync::extendQueue(const Collection& library, const QSet<QString>& verified, QSet<QString>& queued,
-                                   std::deque<WritingMedia>& queue) {
-  library.blocks.forEach([&](const QString&, const Block& block) {
-    if (!block.media || !block.media->assetID || !block.media->isValid()) return;
-    QString mediaKey = key(*block.media);
-    if (verified.contains(mediaKey) || queued.contains(mediaKey)) return;
-    queued.insert(std::move(mediaKey));
-    queue.push_back(*block.media);
-  });
+namespace {
+
+void consider(const Block& block, const WritingMediaKeys& verified, WritingMediaKeys& queued,
+              std::deque<WritingMedia>& queue) {
+  if (!block.media || !block.media->assetID) return;
+  WritingMediaKey mediaKey{*block.media->assetID, block.media->name};
+  // Known files first: the usual walk finds nearly every one known.
+  if (verified.contains(mediaKey) || queued.contains(mediaKey) || !block.media->isValid()) return;
+  queued.insert(std::move(mediaKey));
+  queue.push_back(*block.media);
+}
+
+} // namespace
+
+void WritingAssetSync::extendQueue(const Collection& library, const WritingMediaKeys& verified,
+                                   WritingMediaKeys& queued, std::deque<WritingMedia>& queue) {
+  library.blocks.forEach([&](const QString&, const Block& block) { consider(block, verified, queued, queue); });
+}
+
+void WritingAssetSync::noteLibrary(const Collection& library) {
+  if (!walked_) {
+    extendQueue(library, verified_, queuedKeys_, queue_);
+  } else {
+    Collection::Blocks::diff(
+        *walked_, library.blocks,
+        [&](const QString&, const Block& block) { consider(block, verified_, queuedKeys_, queue_); },
+        [](const QString&, const Block&) {},
+        [&](const QString&, const Block& was, const Block& now) {
+          if (now.media != was.media) consider(now, verified_, queuedKeys_, queue_);
+        });
+  }
+  walked_ = library.blocks;
 }
 
 void WritingAssetSync::reconcile(const AppStore& store, const SyncCredential& credential, std::int64_t revision) {
   if (revision_ != revision) {
     revision_ = revision;
-    QSet<QString> queued;
-    for (const WritingMedia& media : queue_) queued.insert(key(media));
-    extendQueue(store.archive().collection, verified_, queued, queue_);
+    noteLibrary(store.archive().collection);
   }
   if (running_ || queue_.empty() || monotonic_() < retryAfter_) return;
   const WritingAssetStore assets(QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Attachments")));
@@ -64,6 +87,7 @@ void WritingAssetSync::runStep(std::uint64_t run, int left, WritingAssetStore as
         // The head stayed at the front while it was transferred.
         if (!queue_.empty() && queue_.front() == head) queue_.pop_front();
         if (result) {
+          queuedKeys_.remove(key(head));
           verified_.insert(key(head));
           if (queue_.empty()) {
             issue_.reset();
@@ -91,7 +115,9 @@ void WritingAssetSync::stop() {
   stopped_ = std::make_shared<std::atomic<bool>>(false);
   running_ = false;
   queue_.clear();
+  queuedKeys_.clear();
   verified_.clear();
+  walked_.reset();
   revision_.reset();
   issue_.reset();
   requiresSignIn_ = false;

@@ -8,7 +8,7 @@
 // The polling loop calls reconcile() after each status read while the
 // transport is connected. The queue is extended only when the library's
 // collection revision moved (one walk over the blocks, in their map's
-// order, each media key once: asset id, "/", name); a run then transfers at
+// order, each media key once: asset id and name); a run then transfers at
 // most 24 files one after another. A failure keeps the file (moved to the
 // back of the queue), shows its sentence in issue() and holds the next run
 // back for 30 s; 401 and 403 set requiresSignIn(). Both clear when a
@@ -21,6 +21,8 @@
 
 #include "Velmora/sync/SyncCredential.h"
 #include "Velmora/sync/WritingAssetTransfer.h"
+
+#include "core/model/Collection.h"
 
 #include <QObject>
 #include <QSet>
@@ -35,7 +37,15 @@
 namespace velmora {
 
 class AppStore;
-struct Collection;
+
+// A media record's identity for transfer: the same file under the same name.
+struct WritingMediaKey {
+  QString assetID;
+  QString name;
+  friend bool operator==(const WritingMediaKey&, const WritingMediaKey&) = default;
+};
+size_t qHash(const WritingMediaKey& key, size_t seed = 0) noexcept;
+using WritingMediaKeys = QSet<WritingMediaKey>;
 
 class WritingAssetSync final : public QObject {
   Q_OBJECT
@@ -55,6 +65,10 @@ public:
   ~WritingAssetSync() override;
 
   void reconcile(const AppStore& store, const SyncCredential& credential, std::int64_t revision);
+  // The queue's part of reconcile() once the revision moved: after the
+  // first walk, only the blocks that came or changed since the last one are
+  // looked at (the library map tells them apart by what it shares).
+  void noteLibrary(const Collection& library);
   void stop();
 
   const std::optional<QString>& issue() const { return issue_; }
@@ -63,10 +77,10 @@ public:
   bool transferring() const { return running_ || !queue_.empty(); }
   std::size_t queued() const { return queue_.size(); }
 
-  static QString key(const WritingMedia& media);
+  static WritingMediaKey key(const WritingMedia& media);
   // Appends to `queue` each valid media with an asset id whose key is
   // neither in `verified` nor already in `queued` (which it extends).
-  static void extendQueue(const Collection& library, const QSet<QString>& verified, QSet<QString>& queued,
+  static void extendQueue(const Collection& library, const WritingMediaKeys& verified, WritingMediaKeys& queued,
                           std::deque<WritingMedia>& queue);
 
 Q_SIGNALS:
@@ -85,7 +99,9 @@ private:
   bool running_ = false;
   std::optional<std::int64_t> revision_;
   std::deque<WritingMedia> queue_;
-  QSet<QString> verified_;
+  WritingMediaKeys queuedKeys_; // the keys of queue_
+  WritingMediaKeys verified_;
+  std::optional<Collection::Blocks> walked_;
   std::chrono::milliseconds retryAfter_{std::chrono::milliseconds::min()};
   std::optional<QString> issue_;
   bool requiresSignIn_ = false;

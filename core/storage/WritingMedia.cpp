@@ -11,8 +11,26 @@ constexpr qsizetype kNameLimit = 1024;
 constexpr qsizetype kMimeTypeLimit = 150;
 constexpr qsizetype kRemoteURLLimit = 8192;
 
+// Counted without encoding: the checks run for every attachment whenever
+// sync walks the library. A lone surrogate counts as the replacement
+// character the encoder writes for it.
 qsizetype utf8Length(const QString& text) {
-  return text.toUtf8().size();
+  qsizetype bytes = 0;
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t u = text.at(i).unicode();
+    if (u < 0x80) {
+      bytes += 1;
+    } else if (u < 0x800) {
+      bytes += 2;
+    } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
 }
 
 bool validRemoteURL(const QString& text) {

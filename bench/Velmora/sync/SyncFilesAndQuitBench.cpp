@@ -25,10 +25,10 @@ namespace {
 
 void BM_AttachmentWalkOfTheLibrary(benchmark::State& state) {
   const Collection& library = benchLibrary();
-  const QSet<QString> verified;
+  const WritingMediaKeys verified;
   std::size_t found = 0;
   for (auto _ : state) {
-    QSet<QString> queued;
+    WritingMediaKeys queued;
     std::deque<WritingMedia> queue;
     WritingAssetSync::extendQueue(library, verified, queued, queue);
     found = queue.size();
@@ -38,6 +38,29 @@ void BM_AttachmentWalkOfTheLibrary(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(found);
 }
 BENCHMARK(BM_AttachmentWalkOfTheLibrary)->Unit(benchmark::kMillisecond);
+
+// The walk once the revision moved after the first: one block's text
+// changed, so only it is looked at.
+void BM_AttachmentWalkAfterOneEdit(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  Collection edited = library;
+  QString blockID;
+  library.blocks.forEach([&](const QString& id, const Block&) {
+    if (blockID.isEmpty()) blockID = id;
+  });
+  Block block = *edited.blocks.find(blockID);
+  block.text += QStringLiteral("x");
+  edited.blocks.set(blockID, block);
+  WritingAssetSync assets([] { return std::chrono::milliseconds(0); });
+  assets.noteLibrary(library);
+  bool flip = false;
+  for (auto _ : state) {
+    assets.noteLibrary(flip ? library : edited);
+    flip = !flip;
+  }
+  state.counters["queued"] = static_cast<double>(assets.queued());
+}
+BENCHMARK(BM_AttachmentWalkAfterOneEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_QuitBatchAndWrite2000Rows(benchmark::State& state) {
   SyncReplica replica = benchLibraryReplica();

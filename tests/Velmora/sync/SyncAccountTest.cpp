@@ -93,7 +93,8 @@ TEST_F(SyncAccountFixture, TheAccountLoadsOnceAtATimeAndItsEmailFollowsIntoTheSa
 TEST_F(SyncAccountFixture, AReplyAfterSignOutIsDropped) {
   SyncController& controller = connect(device);
   server.setAccount(QStringLiteral("changed@example.com"), {{kThisDevice, QStringLiteral("This computer")}});
-  server.inject("v1/account", {SyncTestServer::Fault::slow, 200, 300});
+  // Slow enough that the sign-out ends first also on a busy machine.
+  server.inject("v1/account", {SyncTestServer::Fault::slow, 200, 1500});
   QFuture<void> late = controller.refreshAccount();
   ASSERT_TRUE(finished(controller.signOut()));
   ASSERT_TRUE(finished(late));

@@ -248,10 +248,10 @@ TEST(WritingAssetWalk, OnlyValidStoredMediaOnceEachKey) {
     library.blocks.set(block.id, block);
   }
   std::deque<WritingMedia> queue;
-  QSet<QString> queued;
+  WritingMediaKeys queued;
   WritingAssetSync::extendQueue(library, {}, queued, queue);
   EXPECT_EQ(queue.size(), 2u) << "the same file under another name is another key";
-  QSet<QString> none;
+  WritingMediaKeys none;
   std::deque<WritingMedia> again;
   WritingAssetSync::extendQueue(library, {WritingAssetSync::key(stored), WritingAssetSync::key(renamed)}, none, again);
   EXPECT_TRUE(again.empty()) << "verified files are not queued";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace velmora;
 
 namespace {
@@ -44,6 +46,9 @@ TEST(WritingMediaValidity, Table) {
       {"8193-byte address", link(QStringLiteral("https://e.com/") + QString(8193 - 14, QLatin1Char('a'))), false},
       {"1024-byte name", with(asset(), [](auto& m) { m.name = QString(512, QChar(0x00E9)); }), true},
       {"1025-byte name", with(asset(), [](auto& m) { m.name = QString(512, QChar(0x00E9)) + QLatin1Char('x'); }), false},
+      {"1024-byte name of 4-byte characters", with(asset(), [](auto& m) { m.name = QString::fromUcs4(std::u32string(256, U'\U0001F600').data(), 256); }), true},
+      {"1025-byte name of 4-byte characters", with(asset(), [](auto& m) { m.name = QString::fromUcs4(std::u32string(256, U'\U0001F600').data(), 256) + QLatin1Char('x'); }), false},
+      {"1025-byte name ending in a lone surrogate", with(asset(), [](auto& m) { m.name = QString(1022, QLatin1Char('a')) + QChar(0xD800); }), false},
       {"empty name", with(asset(), [](auto& m) { m.name.clear(); }), false},
       {"150-byte media type", with(asset(), [](auto& m) { m.mimeType = QString(150, QLatin1Char('x')); }), true},
       {"151-byte media type", with(asset(), [](auto& m) { m.mimeType = QString(151, QLatin1Char('x')); }), false},
