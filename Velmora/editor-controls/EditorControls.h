@@ -97,10 +97,23 @@ public:
   // A block drag began: the gutter leaves the palette's block.
   void clearMenuBlock() { menuBlockID_.reset(); }
 
+  // The pickers and palettes opened over the text answer the editor's
+  // pop-up calls once given (none takes them back); until then the
+  // defaults hold.
+  void setPopups(EditorNeighbours* popups) { popups_ = popups; }
+
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
 
   // ---- EditorNeighbours ----
+  void synchronizePickers() override;
+  void dismissAllCommands() override;
+  void editorFocusLost() override;
+  bool handlePopupKey(QKeyEvent& event) override;
+  void openSlashPicker(const QString& blockID) override;
+  std::optional<std::vector<QString>> commandScopeIDs() const override;
+  bool offersEditorCommands(const QString& blockID, EditorCommandPage page,
+                            const std::vector<QString>& selection) const override;
   void updateControls() override;
   void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
@@ -127,6 +140,7 @@ private:
   bool pointerInside_ = false;
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
+  EditorNeighbours* popups_ = nullptr;
 };
 
 } // namespace velmora
