@@ -130,15 +130,16 @@ const std::vector<TaskRecord>& TaskListSession::visible() const {
 }
 
 std::vector<TaskRecord> TaskListSession::filtered(Timestamp now) const {
-  const QString query = foldedForSearch(trimmedWhitespace(state_.query));
-  const bool anyText = !trimmedWhitespace(state_.query).isEmpty();
+  const QString trimmed = trimmedWhitespace(state_.query);
+  const QString query = foldedForSearch(trimmed);
   const TaskDay current = taskDay(now, dates_.currentCalendar());
-  QSet<QString> matches;
-  QSet<QString> shown;
+  // Rows are marked by index; only the ancestors of matches need their ids.
+  std::vector<char> matched(records_.size(), 0);
+  QSet<QString> ancestors;
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const TaskRecord& row = records_[i];
     if (state_.workspaceID && !row.workspaces.contains(*state_.workspaceID)) continue;
-    if (anyText) {
+    if (!trimmed.isEmpty()) {
       const Folded& folded = folded_[i];
       if (!folded.text.contains(query) && !folded.name.contains(query) && !folded.parent.contains(query)) continue;
     }
@@ -155,16 +156,14 @@ std::vector<TaskRecord> TaskListSession::filtered(Timestamp now) const {
       break;
     }
     if (!onPage) continue;
-    matches.insert(row.id());
-    shown.insert(row.id());
-    for (const QString& ancestor : row.ancestorIDs) shown.insert(ancestor);
+    matched[i] = 1;
+    for (const QString& ancestor : row.ancestorIDs) ancestors.insert(ancestor);
   }
   std::vector<TaskRecord> rows;
-  rows.reserve(static_cast<std::size_t>(shown.size()));
-  for (const TaskRecord& row : records_) {
-    if (!shown.contains(row.id())) continue;
-    rows.push_back(row);
-    rows.back().isContext = !matches.contains(row.id());
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (!matched[i] && (ancestors.isEmpty() || !ancestors.contains(records_[i].id()))) continue;
+    rows.push_back(records_[i]);
+    rows.back().isContext = !matched[i];
   }
   return TaskOrdering::sorted(std::move(rows), state_.page, sort(), now, dates_);
 }

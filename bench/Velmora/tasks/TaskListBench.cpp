@@ -64,6 +64,26 @@ void BM_TaskCatalogAndOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskCatalogAndOrder)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above, for reference.
+void BM_TaskCatalogOnly(benchmark::State& state) {
+  const Collection& library = taskLibrary();
+  for (auto _ : state) {
+    std::vector<TaskRecord> rows = TaskCatalog::records(library);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_TaskCatalogOnly)->Unit(benchmark::kMillisecond);
+
+void BM_TaskOrderOnly(benchmark::State& state) {
+  const std::vector<TaskRecord> rows = TaskCatalog::records(taskLibrary());
+  for (auto _ : state) {
+    std::vector<TaskRecord> ordered =
+        TaskOrdering::sorted(rows, TaskListPage::all, TaskListSort::dueDate, benchClock().now(), benchDates());
+    benchmark::DoNotOptimize(ordered.data());
+  }
+}
+BENCHMARK(BM_TaskOrderOnly)->Unit(benchmark::kMillisecond);
+
 void BM_TaskFilterKeystroke(benchmark::State& state) {
   ManualDelayedCalls delays;
   TaskListSession session(benchDates(), delays);
@@ -71,7 +91,7 @@ void BM_TaskFilterKeystroke(benchmark::State& state) {
   session.setPage(TaskListPage::all);
   bool longer = false;
   for (auto _ : state) {
-    session.setQuery(longer ? QStringLiteral("the pl") : QStringLiteral("the p"));
+    session.setQuery(longer ? QStringLiteral("ta") : QStringLiteral("t"));
     longer = !longer;
     const std::vector<TaskRecord>& shown = session.visible();
     benchmark::DoNotOptimize(shown.data());
