@@ -293,15 +293,28 @@ private:
       } else if (request.path.startsWith("v1/assets/")) {
         const QString id = QString::fromUtf8(request.path.mid(int(qstrlen("v1/assets/"))));
         auto found = assets_.find(id);
+        // A slow fault holds the file's answer back too, so a test can act
+        // while a transfer is in flight.
+        const auto answerAsset = [&](int code, const QByteArray& body, const QByteArray& type = "application/json",
+                                     std::optional<qint64> length = std::nullopt) {
+          if (fault && fault->fault == Fault::slow) {
+            QPointer<QTcpSocket> guard(socket);
+            QTimer::singleShot(fault->delayMs, socket, [guard, code, body, type, length] {
+              if (guard) reply(guard, code, body, type, length);
+            });
+          } else {
+            reply(socket, code, body, type, length);
+          }
+        };
         if (request.method == "PUT") {
           assets_[id] = request.body;
-          reply(socket, 201, {});
+          answerAsset(201, {});
         } else if (found == assets_.end()) {
-          reply(socket, 404, {});
+          answerAsset(404, {});
         } else if (request.method == "HEAD") {
-          reply(socket, 200, {}, "application/octet-stream", omitHeadLength_ ? -1 : found->second.size());
+          answerAsset(200, {}, "application/octet-stream", omitHeadLength_ ? -1 : found->second.size());
         } else {
-          reply(socket, 200, found->second, "application/octet-stream");
+          answerAsset(200, found->second, "application/octet-stream");
         }
         return;
       } else {
