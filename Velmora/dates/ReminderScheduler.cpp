@@ -180,15 +180,40 @@ QFuture<void> ReminderScheduler::retryReminders() {
 }
 
 QFuture<void> ReminderScheduler::authorizeIfNeeded() {
+  // One request at a time: a second one while the first waits asks nothing.
+  if (requestingAuthorization_) return QtFuture::makeReadyFuture();
   requestingAuthorization_ = true;
+  authorizationIssue_.reset();
+  updateNotice(schedulingIssue_, false);
   Q_EMIT stateChanged();
-  return client_.requestAuthorization().then(this, [this](const std::expected<bool, QString>& granted) {
-    requestingAuthorization_ = false;
-    authorizationIssue_ = granted ? std::nullopt : std::optional<QString>(granted.error());
-    if (authorizationIssue_) updateNotice(authorizationIssue_, true);
-    Q_EMIT stateChanged();
+
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  const auto finish = [this, promise] {
+    if (authorization_ == NotificationAuthorization::denied) updateNotice(ReminderTexts::notificationsOff, true);
     synchronize(false);
+    requestingAuthorization_ = false;
+    Q_EMIT stateChanged();
+    promise->finish();
+  };
+  client_.authorization().then(this, [this, finish](NotificationAuthorization status) {
+    receiveAuthorization(status);
+    // Decided already: nothing to ask.
+    if (status != NotificationAuthorization::notDetermined) return finish();
+    client_.requestAuthorization().then(this, [this, finish](const std::expected<bool, QString>& granted) {
+      if (!granted) {
+        authorizationIssue_ = ReminderTexts::enableFailure + granted.error();
+        updateNotice(authorizationIssue_, true);
+        return finish();
+      }
+      client_.authorization().then(this, [this, finish](NotificationAuthorization again) {
+        receiveAuthorization(again);
+        finish();
+      });
+    });
   });
+  return done;
 }
 
 QFuture<void> ReminderScheduler::whenIdle() { return idleFuture(this); }

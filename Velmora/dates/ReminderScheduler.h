@@ -27,6 +27,7 @@ namespace velmora {
 
 namespace ReminderTexts {
 inline const QString schedulingFailure = QStringLiteral("Couldn\u2019t schedule a reminder: ");
+inline const QString enableFailure = QStringLiteral("Couldn\u2019t enable notifications: ");
 inline const QString notificationsOff =
     QStringLiteral("Notifications are off. Enable Velmora in your desktop\u2019s settings to receive reminders.");
 inline const QString afterRecovery = QStringLiteral("Available after library recovery finishes");
@@ -63,8 +64,11 @@ public:
 
   // Runs a pass after a failure; finishes when the passes are done.
   QFuture<void> retryReminders();
-  // Asks the service for permission (and reads the status again).
+  // Reads the status and, while it is undecided, asks the service for
+  // permission; then announces a refusal and runs a pass. A call while one
+  // runs returns at once.
   QFuture<void> authorizeIfNeeded();
+  void requestNotificationPermission() override { authorizeIfNeeded(); }
   // Finishes when no pass runs (at once when idle): quitting waits on it.
   QFuture<void> whenIdle();
   bool running() const { return running_; }

@@ -9,6 +9,8 @@
 // editing, or the keyboard for reading (its selection collapsed) when not.
 #include "Velmora/editor/BlockEditor.h"
 
+#include "Velmora/editor/DateMentionRefresh.h"
+
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
@@ -16,6 +18,7 @@
 
 #include <QLoggingCategory>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QTimer>
 
 namespace velmora {
@@ -78,6 +81,18 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   coordinator_->render(storedBlocks(true), false);
   coordinator_->noteShownRevision(store_.revisions().collection);
   coordinator_->reading().observe(*view);
+  // Chips follow the clock: "Tomorrow" becomes "Today" at midnight.
+  new DateMentionRefresh(view->document(),
+                         [clock = &store_.clock()] {
+                           return DateEnvironment{clock, QString::fromUtf8(QTimeZone::systemTimeZoneId()), QLocale()};
+                         },
+                         store_.delays(),
+                         [view = QPointer<BlockTextView>(view)] {
+                           if (!view) return;
+                           view->clearBlockFrames();
+                           view->viewport()->update();
+                         },
+                         view);
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();

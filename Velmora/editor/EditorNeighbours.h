@@ -75,6 +75,8 @@ public:
   virtual void showLinkEditor(TextRange /*range*/) {}
   virtual void showFormatBar() {}
   virtual void showDatePicker(TextRange /*range*/) {}
+  // The open date picker closes without writing (a chip is being written).
+  virtual void closeDatePicker() {}
   virtual void endTaskEditing() {}
 
   // The clipboard's neighbours: the open "@" picker's query (none while no

@@ -1,12 +1,14 @@
 #include "Velmora/editor/EditorObjectPainter.h"
 
 #include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorValues.h"
 #include "core/interchange/LinkAddress.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace velmora {
@@ -42,16 +44,46 @@ void EditorObjectPainter::install(QTextDocument* document) {
   document->documentLayout()->registerHandler(kEditorObjectType, painter);
 }
 
-QSizeF EditorObjectPainter::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
+EditorObjectPainter* EditorObjectPainter::of(const QTextDocument* document) {
+  if (!document) return nullptr;
+  return dynamic_cast<EditorObjectPainter*>(document->documentLayout()->handlerForObject(kEditorObjectType));
+}
+
+void EditorObjectPainter::setDateMoment(const DateEnvironment& environment, Timestamp now) {
+  environment_ = environment;
+  now_ = now;
+}
+
+Timestamp EditorObjectPainter::dateNow() const { return now_ ? *now_ : SystemClock().now(); }
+
+DateMentionCell EditorObjectPainter::dateCell(const EditorObject& object, bool completed) const {
+  return DateMentionCell::make(object.date.value_or(DateMention{}), completed || object.completed, dateNow(),
+                               environment_);
+}
+
+bool objectCompleted(const QTextDocument* document, int position) {
+  if (!document) return false;
+  return document->findBlock(position).blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
+}
+
+QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) {
   const EditorObject object = objectOf(format);
+  if (object.kind == EditorObject::Kind::dateChip && object.date)
+    return dateCell(object, objectCompleted(document, position)).size();
   if (object.kind == EditorObject::Kind::embeddedBlock) return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
   const QFontMetricsF metrics(format.toCharFormat().font());
   return {metrics.horizontalAdvance(labelOf(object)) + 2 * kChipPadding, kChipHeight};
 }
 
-void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                                      const QTextFormat& format) {
   const EditorObject object = objectOf(format);
+  if (object.kind == EditorObject::Kind::dateChip && object.date) {
+    QColor label = format.toCharFormat().foreground().color();
+    if (!format.toCharFormat().foreground().style()) label = painter->pen().color();
+    dateCell(object, objectCompleted(document, position)).draw(*painter, rect, label, hovered_ == position);
+    return;
+  }
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QColor ink = format.toCharFormat().foreground().color();

@@ -1,12 +1,24 @@
 #pragma once
 // Draws the U+FFFC characters of embedded blocks and chips in a text
-// document: for now a plain rounded box with a short label. The media, date
-// and link cells replace it when they exist.
+// document. Date chips are drawn as their cell (DateMentionCell) read at the
+// document's date moment, which the chip refresher moves on as time passes;
+// the other objects are a plain rounded box with a short label until their
+// own cells exist.
+
+#ifndef Q_MOC_RUN
+#include "Velmora/editor/DateMentionCell.h"
+
+#include "core/dates/DateEnvironment.h"
+#endif
 
 #include <QObject>
 #include <QTextObjectInterface>
 
+#include <optional>
+
 namespace velmora {
+
+struct EditorObject;
 
 class EditorObjectPainter final : public QObject, public QTextObjectInterface {
   Q_OBJECT
@@ -17,10 +29,32 @@ public:
 
   // Draws the editor's objects in `document` (parent of the painter made here).
   static void install(QTextDocument* document);
+  // The painter installed in `document`, if any.
+  static EditorObjectPainter* of(const QTextDocument* document);
+
+  // The moment date chips are shown at; until one is set, the system clock's
+  // now in the process's zone and locale.
+  void setDateMoment(const DateEnvironment& environment, Timestamp now);
+  const DateEnvironment& dateEnvironment() const { return environment_; }
+  Timestamp dateNow() const;
+  // The cell of a chip as drawn now; `completed` as its block says.
+  DateMentionCell dateCell(const EditorObject& object, bool completed) const;
+
+  // The document position of the chip under the pointer, if any.
+  void setHoveredPosition(std::optional<int> position) { hovered_ = position; }
+  std::optional<int> hoveredPosition() const { return hovered_; }
 
   QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override;
   void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                   const QTextFormat& format) override;
+
+private:
+  DateEnvironment environment_;
+  std::optional<Timestamp> now_;
+  std::optional<int> hovered_;
 };
+
+// Whether the block holding `position` is a ticked to-do.
+bool objectCompleted(const QTextDocument* document, int position);
 
 } // namespace velmora

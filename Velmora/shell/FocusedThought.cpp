@@ -1,6 +1,10 @@
 #include "Velmora/shell/FocusedThought.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
+#include "Velmora/dates/DateChipAccessibility.h"
+#include "Velmora/dates/DatePickerSlot.h"
+#include "Velmora/editor/EditorDates.h"
+#include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/pickers/EditorPickers.h"
@@ -10,6 +14,7 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/task-planner/EditorTaskPlanner.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -86,7 +91,37 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   pickers_ = std::make_unique<EditorPickers>(*controls_);
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
+  // The chip under the pointer shows it.
+  controls_->addPointerHook([view = QPointer<BlockTextView>(editor_->textView())](std::optional<QPointF> point) {
+    if (!view) return;
+    EditorObjectPainter* painter = EditorObjectPainter::of(view->document());
+    if (!painter) return;
+    std::optional<int> hovered;
+    if (point)
+      if (const std::optional<qsizetype> at = EditorDates::chipAt(*view, *point))
+        hovered = view->editorText().documentPosition(*at);
+    if (hovered == painter->hoveredPosition()) return;
+    painter->setHoveredPosition(hovered);
+    view->viewport()->update();
+  });
+  // Chips for assistive technology.
+  DateChipAccessibility::of(*editor_->textView());
+  // A click on a date chip opens its picker.
+  controls_->setDatePickerPresenter(
+      [view = QPointer<BlockTextView>(editor_->textView())](TextRange range) {
+        if (view) DatePickerSlot::of(*view).open(range);
+      },
+      [view = QPointer<BlockTextView>(editor_->textView())](bool dismissing) {
+        if (!view) return;
+        if (dismissing)
+          DatePickerSlot::of(*view).dismiss();
+        else
+          DatePickerSlot::of(*view).close();
+      });
+  planner_ = std::make_unique<EditorTaskPlanner>(store_, *controls_, appearance_.appearance);
+  controls_->tasks().setPlannerPresenter(planner_.get());
   blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
+  blocks_->attachControls(*controls_, store_.delays());
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());
 

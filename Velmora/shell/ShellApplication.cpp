@@ -10,6 +10,7 @@
 #include "Velmora/dates/ReminderHost.h"
 #include "Velmora/dates/ReminderOpening.h"
 #include "Velmora/dates/ReminderScheduler.h"
+#include "Velmora/shell/ReminderSettingsSection.h"
 #include "Velmora/dates/SystemTimeEvents.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -50,6 +51,7 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/SyncCaptureCache.h"
@@ -130,6 +132,10 @@ public:
   // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
     return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureCache>(), shell_.clock_, zone_);
+  }
+  // The task list's model, reading days in the process's zone and locale.
+  std::unique_ptr<TaskListSeam> makeTaskListSession() override {
+    return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
   }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
@@ -255,6 +261,11 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
+  // Reminder notifications follow the update settings on General.
+  settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
+    if (!reminders_) return nullptr;
+    return new ReminderSettingsSection(*reminders_, context.appearance, host);
+  });
   // The activity history leads the Library settings page.
   settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* host) {
     return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, host);
@@ -355,6 +366,9 @@ void ShellApplication::configureReminders() {
   connect(timeEvents_, &SystemTimeEvents::timeChanged, reminders_.get(), [this] {
     notifications_->rearm();
     reminders_->refresh();
+    // Date chips read the clock again too.
+    if (window_)
+      for (BlockTextView* view : window_->findChildren<BlockTextView*>()) view->refreshDates();
   });
   reminders_->synchronize(false);
 }

@@ -27,7 +27,14 @@ public:
   QFuture<NotificationAuthorization> authorization() override {
     return QtFuture::makeReadyFuture(status);
   }
+  int authorizationRequests = 0;
+  // What a permission request decides, and its failure.
+  NotificationAuthorization decides = NotificationAuthorization::authorized;
+  std::optional<QString> failRequest;
   QFuture<std::expected<bool, QString>> requestAuthorization() override {
+    ++authorizationRequests;
+    if (failRequest) return QtFuture::makeReadyFuture(std::expected<bool, QString>(std::unexpected(*failRequest)));
+    status = decides;
     return QtFuture::makeReadyFuture(std::expected<bool, QString>(true));
   }
   QFuture<std::vector<ReminderRequest>> pendingRequests() override { return QtFuture::makeReadyFuture(waiting); }

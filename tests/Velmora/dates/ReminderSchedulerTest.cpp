@@ -14,6 +14,13 @@ namespace {
 
 const Timestamp kSchedulerNow{1000};
 
+bool waitUntilFinished(const QFuture<void>& future) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!future.isFinished() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  return future.isFinished();
+}
+
 bool settleScheduler(const ReminderScheduler& scheduler) {
   QElapsedTimer timer;
   timer.start();
@@ -176,6 +183,55 @@ TEST_F(ReminderSchedulerTest, AClickOpensOnlyATextBlockID) {
   scheduler.openClicked({{QStringLiteral("blockID"), 5}});
   scheduler.openClicked({{QStringLiteral("blockID"), QString()}});
   EXPECT_EQ(opened, QStringList{QStringLiteral("b1")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReminderSchedulerTest, PermissionIsAskedOnlyWhileUndecidedAndARefusalIsAnnounced) {
+  struct Case {
+    const char* name;
+    NotificationAuthorization status;
+    std::optional<QString> failure;
+    int requests;
+    std::optional<QString> notice;
+    NotificationAuthorization after;
+  };
+  const Case cases[] = {
+      {"granted already", NotificationAuthorization::authorized, std::nullopt, 0, std::nullopt,
+       NotificationAuthorization::authorized},
+      {"refused already", NotificationAuthorization::denied, std::nullopt, 0, ReminderTexts::notificationsOff,
+       NotificationAuthorization::denied},
+      {"undecided, then granted", NotificationAuthorization::notDetermined, std::nullopt, 1, std::nullopt,
+       NotificationAuthorization::authorized},
+      {"the request fails", NotificationAuthorization::notDetermined, QStringLiteral("no server"), 1,
+       ReminderTexts::enableFailure + QStringLiteral("no server"), NotificationAuthorization::notDetermined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeReminderHost caseHost;
+    FakeReminderClient caseClient;
+    ReminderScheduler caseScheduler{caseHost, caseClient, [] { return kSchedulerNow; }};
+    caseClient.status = c.status;
+    caseClient.failRequest = c.failure;
+    // A second call while the first runs asks nothing.
+    bool nested = false;
+    QObject::connect(&caseScheduler, &ReminderScheduler::stateChanged, &caseScheduler, [&] {
+      if (!caseScheduler.requestingAuthorization() || nested) return;
+      nested = true;
+      EXPECT_TRUE(caseScheduler.authorizeIfNeeded().isFinished());
+    });
+    QFuture<void> asked = caseScheduler.authorizeIfNeeded();
+    ASSERT_TRUE(waitUntilFinished(asked));
+    EXPECT_TRUE(nested);
+    ASSERT_TRUE(settleScheduler(caseScheduler));
+    EXPECT_EQ(caseClient.authorizationRequests, c.requests);
+    EXPECT_EQ(caseHost.shownNotice, c.notice);
+    EXPECT_EQ(caseScheduler.authorization(), c.after);
+    EXPECT_FALSE(caseScheduler.requestingAuthorization());
+    EXPECT_EQ(caseClient.removals.size(), 1u) << "one pass";
+  }
 }
 
 } // namespace
