@@ -156,7 +156,11 @@ void EditorControls::synchronizePickers() {
 
 
 void EditorControls::editorFocusLost() {
+  // As dismissAllCommands, except that the pickers keep a palette whose own
+  // field took the keyboard.
+  if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
   if (popups_) popups_->editorFocusLost();
+  if (closeDatePicker_) closeDatePicker_(true);
 }
 
 bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
