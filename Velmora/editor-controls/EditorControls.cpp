@@ -162,8 +162,11 @@ void EditorControls::dismissAllCommands() {
 }
 
 void EditorControls::editorFocusLost() {
+  // As dismissAllCommands, except that the pickers keep a palette whose own
+  // field took the keyboard.
+  if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
   if (popups_) popups_->editorFocusLost();
-  closeFormatBarForOthers();
+  if (closeDatePicker_) closeDatePicker_(true);
 }
 
 bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }

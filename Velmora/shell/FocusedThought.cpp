@@ -5,7 +5,9 @@
 #include "Velmora/dates/DatePickerSlot.h"
 #include "Velmora/editor/EditorDates.h"
 #include "Velmora/editor/EditorObjectPainter.h"
+#include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/pickers/EditorPickers.h"
 #include "Velmora/shell/ControlButton.h"
@@ -120,6 +122,13 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
       });
   planner_ = std::make_unique<EditorTaskPlanner>(store_, *controls_, appearance_.appearance);
   controls_->tasks().setPlannerPresenter(planner_.get());
+  // The palette's "Plan task…" opens the same planner, by the to-do's plan
+  // button when it shows, else by the text.
+  pickers_->planTask = [this](const QString& blockID, const QRectF&) {
+    EditorControlButton* button = controls_->tasks().planButton();
+    QWidget* anchor = button && button->isVisible() ? static_cast<QWidget*>(button) : editor_->textView()->viewport();
+    controls_->tasks().planTask(blockID, anchor);
+  };
   blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
   blocks_->attachControls(*controls_, store_.delays());
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();

@@ -6,6 +6,8 @@
 
 #include "core/model/Block.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace velmora::testing {
@@ -134,6 +136,31 @@ TEST(SlashCommandPicker, ClosesWhenTheSlashCommandEnds) {
   openOnEmptyParagraph(page);
   page.type(QString(79, u'a'));
   EXPECT_NE(page.pickers.slashCommands(), nullptr);
+}
+
+TEST(SlashCommandPicker, NearTheWindowsBottomItOpensAboveAndClosesWhenItsLineScrollsAway) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 60; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  blocks.push_back(paragraph("last", ""));
+  PickersPage page(blocks);
+  page.live.caretAt(page.live.shownText().size());
+  page.view().ensureCursorVisible();
+  drainEvents();
+  page.type(QStringLiteral("/"));
+  SlashCommandController* picker = page.pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->above(), true);
+  const QRect line = page.view().cursorRect();
+  const QPoint lineTop = page.view().viewport()->mapTo(page.view().window(), line.topLeft());
+  EXPECT_LE(picker->view()->geometry().bottom(), lineTop.y());
+  // Narrowing the list keeps the side chosen at opening.
+  page.type(QStringLiteral("h1"));
+  ASSERT_EQ(page.pickers.slashCommands(), picker);
+  EXPECT_EQ(picker->above(), true);
+  // The slash's line scrolled out of sight closes the picker.
+  page.view().verticalScrollBar()->setValue(0);
+  drainEvents();
+  EXPECT_EQ(page.pickers.slashCommands(), nullptr);
 }
 
 TEST(SlashCommandPicker, OpensOnlyInAnEmptyTextBlockWithACollapsedCaret) {
