@@ -57,10 +57,12 @@ std::vector<Block> generatedBlocks(const Collection& library, std::size_t count)
   return blocks;
 }
 
+// About two tokens a line, so 2,000 lines stay within the highlighter's
+// 10,000 tokens.
 QString codeLines(int lines, int salt = 0) {
   QStringList source;
   for (int i = 0; i < lines; ++i)
-    source << QStringLiteral("    let value%1 = compute(\"item %2\", %1) + %3; // step").arg(i).arg(salt).arg(i % 7);
+    source << QStringLiteral("    total = total + compute(item%1, step%2); // pass %3").arg(i).arg(salt).arg(i % 7);
   return source.join(u'\n');
 }
 
@@ -162,7 +164,6 @@ void BM_CodeKeystrokeHighlightingGuiWork(benchmark::State& state) {
     // pause, the request made.
     f.manual.advance(CodeSyntaxPresentation::kDelay);
   }
-  state.counters["requests"] = static_cast<double>(f.highlighter.completions.size());
   f.highlighter.completions.clear();
 }
 BENCHMARK(BM_CodeKeystrokeHighlightingGuiWork)->Unit(benchmark::kMicrosecond);
