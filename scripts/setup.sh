@@ -42,3 +42,7 @@ fi
 if [ ! -f third_party/node_modules/@highlightjs/cdn-assets/highlight.min.js ]; then
   (cd third_party && npm ci --no-audit --no-fund --loglevel=error)
 fi
+
+# Sign-in in the browser comes back through the desktop: register the
+# program for its callback addresses where there is a desktop session.
+bash scripts/register-sign-in-handler.sh || echo "setup: the sign-in callback handler was not registered" >&2

@@ -138,6 +138,36 @@ void EditorControls::editorCommandsClosed() {
   updateGutterControls();
 }
 
+void EditorControls::synchronizePickers() {
+  if (popups_) popups_->synchronizePickers();
+}
+
+void EditorControls::dismissAllCommands() {
+  if (popups_) popups_->dismissAllCommands();
+  // A date picker holding the keyboard stays.
+  if (closeDatePicker_) closeDatePicker_(true);
+}
+
+void EditorControls::editorFocusLost() {
+  if (popups_) popups_->editorFocusLost();
+  if (closeDatePicker_) closeDatePicker_(true);
+}
+
+bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
+
+void EditorControls::openSlashPicker(const QString& blockID) {
+  if (popups_) popups_->openSlashPicker(blockID);
+}
+
+std::optional<std::vector<QString>> EditorControls::commandScopeIDs() const {
+  return popups_ ? popups_->commandScopeIDs() : std::nullopt;
+}
+
+bool EditorControls::offersEditorCommands(const QString& blockID, EditorCommandPage page,
+                                          const std::vector<QString>& selection) const {
+  return popups_ && popups_->offersEditorCommands(blockID, page, selection);
+}
+
 void EditorControls::updateControls() {
   if (refresh_) refresh_->run();
 }

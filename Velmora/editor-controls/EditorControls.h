@@ -97,6 +97,11 @@ public:
   // A block drag began: the gutter leaves the palette's block.
   void clearMenuBlock() { menuBlockID_.reset(); }
 
+  // The pickers and palettes opened over the text answer the editor's
+  // pop-up calls once given (none takes them back); until then the
+  // defaults hold.
+  void setPopups(EditorNeighbours* popups) { popups_ = popups; }
+
   // The date picker of a chip or of "@…" text, and its closing (`dismissing`:
   // the editor's pop-ups are dismissed, which a picker holding the keyboard
   // outlives); the picker itself is the presenter's.
@@ -110,6 +115,14 @@ public:
   std::function<void(double)> taskHeightChanged;
 
   // ---- EditorNeighbours ----
+  void synchronizePickers() override;
+  void dismissAllCommands() override;
+  void editorFocusLost() override;
+  bool handlePopupKey(QKeyEvent& event) override;
+  void openSlashPicker(const QString& blockID) override;
+  std::optional<std::vector<QString>> commandScopeIDs() const override;
+  bool offersEditorCommands(const QString& blockID, EditorCommandPage page,
+                            const std::vector<QString>& selection) const override;
   void updateControls() override;
   void refreshFormatBar() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
@@ -119,9 +132,6 @@ public:
   }
   void closeDatePicker() override {
     if (closeDatePicker_) closeDatePicker_(false);
-  }
-  void dismissAllCommands() override {
-    if (closeDatePicker_) closeDatePicker_(true);
   }
   void showEditorCommandPage(const QString& blockID, EditorCommandPage page,
                              const std::optional<std::vector<QString>>& selection) override {
@@ -145,6 +155,7 @@ private:
   bool pointerInside_ = false;
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
+  EditorNeighbours* popups_ = nullptr;
   DatePickerPresenter presentDatePicker_;
   std::function<void(bool)> closeDatePicker_;
 };

@@ -30,6 +30,9 @@ public:
   // and pop-up of the editor closes.
   virtual void synchronizePickers() {}
   virtual void dismissAllCommands() {}
+  // The editor lost the keyboard: its pop-ups close, except one that took
+  // the keyboard itself (the command palette's search field).
+  virtual void editorFocusLost() { dismissAllCommands(); }
   // The element and format pop-ups: while one shows the editor keeps the
   // keyboard where it is.
   virtual bool popoverShown() const { return false; }

@@ -157,7 +157,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   case EditorShortcut::editorCommands:
     if (editor)
       if (const std::optional<QString> id = editor->currentID())
-        editor->neighbours().showEditorCommands(*id, editor->selectedBlockIDs());
+        editor->neighbours().showEditorCommandPage(*id, EditorCommandPage::commands, editor->selectedBlockIDs());
     return true;
   case EditorShortcut::duplicateBlocks:
     if (editor) BlockActions::duplicateBlocks(*editor, editor->selectedBlockIDs());
@@ -188,7 +188,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
 
 void EditorInput::focusLost() {
   selectAll_.reset();
-  if (BlockEditorCoordinator* editor = owner()) editor->neighbours().dismissAllCommands();
+  if (BlockEditorCoordinator* editor = owner()) editor->neighbours().editorFocusLost();
 }
 
 EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {

@@ -7,6 +7,7 @@
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/pickers/EditorPickers.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/ShellLook.h"
@@ -86,6 +87,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
                         appearance_.reduceMotion};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
   controls_ = std::make_unique<EditorControls>();
+  pickers_ = std::make_unique<EditorPickers>(*controls_);
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
   // The chip under the pointer shows it.
@@ -133,6 +135,10 @@ FocusedThought::~FocusedThought() {
   // The editor goes first, while the page it sits on still exists.
   delete editor_;
   editor_ = nullptr;
+}
+
+void FocusedThought::setExplore(std::function<void(const ContentRef&)> explore) {
+  pickers_->explore = std::move(explore);
 }
 
 void FocusedThought::setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {

@@ -28,6 +28,7 @@ class CodeSyntaxHighlighter;
 class ControlButton;
 class DelayedCalls;
 class EditorControls;
+class EditorPickers;
 class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
@@ -42,6 +43,8 @@ public:
   ~FocusedThought() override;
 
   void setOpenPassage(OpenPassage open) { openPassage_ = std::move(open); }
+  // An exploring workspace around writing, for the editor's palette.
+  void setExplore(std::function<void(const ContentRef&)> explore);
   // Colours the editor's code blocks; both must outlive the page.
   void setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
   EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
@@ -76,6 +79,9 @@ private:
   // The editor's controls and page drawing: made before the editor, which
   // is deleted first.
   std::unique_ptr<EditorControls> controls_;
+  // The editor's pickers and palettes; made after the controls, gone
+  // before them.
+  std::unique_ptr<EditorPickers> pickers_;
   // The editor's questions (moving blocks to the Trash, turning tasks into
   // text) as the desktop's dialogs; made before the editor, gone after it.
   std::unique_ptr<RemovalAlertPresenter> confirmations_;

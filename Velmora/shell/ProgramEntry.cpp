@@ -5,6 +5,7 @@
 #include "Velmora/shell/TerminationSignals.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/sync/AccountBrowser.h"
 
 #include "core/foundation/Timestamp.h"
 
@@ -13,25 +14,34 @@
 
 namespace velmora {
 
-int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model) {
+int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync) {
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // The only argument read: a sign-in callback address the desktop started
+  // this launch with, for the instance that waits for it.
+  std::optional<QUrl> callback;
+  for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+    if (!AccountCallbacks::isCallback(argument)) continue;
+    callback = QUrl(argument, QUrl::StrictMode);
+    break;
+  }
   SingleInstance instance(LibraryOpening::defaultFolder());
-  if (instance.handOverToRunning()) return 0;
+  if (instance.handOverToRunning(callback)) return 0;
 
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model)});
+  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync)});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
   // it never waits on a save that keeps failing.
   QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestTermination);
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
+  QObject::connect(&instance, &SingleInstance::callbackReceived, &shell, &ShellApplication::deliverSignInCallback);
   auto* app = qApp;
   QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
                    [&shell](QSessionManager&) { shell.requestTermination(); });

@@ -4,6 +4,7 @@
 // makes the application object and calls this.
 
 #include "Velmora/shell/ModelServiceSetup.h"
+#include "Velmora/shell/SyncServiceSetup.h"
 
 #include <functional>
 
@@ -13,7 +14,9 @@ class ShellApplication;
 
 // Returns the process's exit code. `started`, when given, is called once
 // the shell has started (its window shows and the library is being read).
-// `model` is left at its default by main(); tests of the whole program set it.
-int runProgram(const std::function<void(ShellApplication&)>& started = {}, ModelServiceSetup model = {});
+// `model` and `sync` are left at their defaults by main(); tests of the whole
+// program set them.
+int runProgram(const std::function<void(ShellApplication&)>& started = {}, ModelServiceSetup model = {},
+               SyncServiceSetup sync = {});
 
 } // namespace velmora

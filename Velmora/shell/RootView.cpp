@@ -211,6 +211,11 @@ void RootView::setOpenPassage(std::function<void(const QString&, const ContentRe
   if (focused_) focused_->setOpenPassage(openPassage_);
 }
 
+void RootView::setExplore(std::function<void(const ContentRef&)> explore) {
+  explore_ = std::move(explore);
+  if (focused_) focused_->setExplore(explore_);
+}
+
 QWidget* RootView::makeEmptyState() {
   // The page stays (it keeps the window's colour); only what it says can hide.
   auto* empty = new QWidget(this);
@@ -327,6 +332,7 @@ void RootView::showFocusedThought() {
     QWidget* page = pageWidgets_.at(RootPage::focusedThought);
     focused_ = new FocusedThought(store_, *focused, appearance_, page);
     focused_->setOpenPassage(openPassage_);
+    focused_->setExplore(explore_);
     if (highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
     page->layout()->addWidget(focused_);
     return;

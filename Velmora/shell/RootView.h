@@ -72,6 +72,9 @@ public:
   LibrarySidebar* librarySidebar() const { return librarySidebar_; }
   // What the focused page's source link does: opens a block in its thought.
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
+  // An exploring workspace around writing (the block palette's "Explore
+  // connections").
+  void setExplore(std::function<void(const ContentRef&)> explore);
   // What colours code blocks in the focused page's editor, and the timers it
   // waits with; both must outlive the view.
   void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
@@ -143,6 +146,7 @@ private:
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
   std::function<void(const QString&, const ContentRef&)> openPassage_;
+  std::function<void(const ContentRef&)> explore_;
 };
 
 } // namespace velmora

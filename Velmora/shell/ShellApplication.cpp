@@ -52,6 +52,7 @@
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/activity/ActivitySyncController.h"
+#include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/SyncCaptureCache.h"
 #include "Velmora/sync/KeychainSyncCredentialStore.h"
 #include "Velmora/sync/SyncController.h"
@@ -253,6 +254,8 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       clearHistoryPresenter_(std::make_unique<DialogClearHistoryPresenter>()),
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
+  syncSetup_ = std::move(environment.sync);
+  accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
     if (!reminders_) return nullptr;
@@ -317,11 +320,20 @@ void ShellApplication::start() {
 
 void ShellApplication::configureSync() {
   activitySync_ = std::make_unique<ActivitySyncController>(*store_);
+  std::shared_ptr<SyncCredentialStore> credentials = syncSetup_.credentials;
+  if (!credentials) credentials = std::make_shared<KeychainSyncCredentialStore>();
   sync_ = std::make_unique<SyncController>(SyncController::Environment{
-      *store_, *disk_, delays_, std::make_shared<KeychainSyncCredentialStore>(), SyncServiceEndpoint::velmora(), {}});
+      *store_, *disk_, delays_, std::move(credentials), syncSetup_.endpoint.value_or(SyncServiceEndpoint::velmora()), {}});
   sync_->setHistoryExchange(activitySync_.get());
   // Never a keychain prompt at start-up: a locked keyring waits for the user.
   sync_->restore(false);
+}
+
+AccountBrowser ShellApplication::accountBrowser() const { return AccountBrowser::system(*accountCallbacks_); }
+
+void ShellApplication::deliverSignInCallback(const QUrl& url) {
+  bringForward();
+  accountCallbacks_->deliver(url);
 }
 
 void ShellApplication::configureReminders() {
@@ -443,6 +455,9 @@ void ShellApplication::connectRootView() {
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);
+  });
+  rootView_->setExplore([this](const ContentRef& ref) {
+    if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
   });
   rootView_->setOpenWorkspace([this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);

@@ -25,6 +25,7 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/ModelServiceSetup.h"
 #include "Velmora/shell/SettingsRegistry.h"
+#include "Velmora/shell/SyncServiceSetup.h"
 
 #include <QObject>
 #include <QString>
@@ -46,6 +47,8 @@ class ClearHistoryPresenter;
 class MainMenu;
 class StorageRecoveryController;
 class ActivitySyncController;
+class AccountCallbacks;
+struct AccountBrowser;
 class SyncController;
 class BackupRestoreController;
 class KeepWorkspacePresenter;
@@ -70,11 +73,13 @@ struct LibraryOpening;
 
 // What the shell runs on: the clock and the timers. The program entry passes
 // the system's; tests pass their own and move time. The model service is
-// OpenAI's with the key in the desktop's keyring unless a test says otherwise.
+// OpenAI's with the key in the desktop's keyring, and the sync service the
+// build's, its connection in the keyring too, unless a test says otherwise.
 struct ShellEnvironment {
   const Clock& clock;
   DelayedCalls& delays;
   ModelServiceSetup model = {};
+  SyncServiceSetup sync = {};
 };
 
 class ShellApplication final : public QObject {
@@ -110,6 +115,13 @@ public:
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
   SyncController* syncController() const { return sync_.get(); }
+  // Sign-in callback addresses handed over by later launches, and the web
+  // sign-in that waits for them in the desktop's browser.
+  AccountCallbacks& accountCallbacks() const { return *accountCallbacks_; }
+  AccountBrowser accountBrowser() const;
+  // A later launch's callback address: the window comes forward and the
+  // waiting sign-in, if any, takes it.
+  void deliverSignInCallback(const QUrl& url);
   // Desktop notifications for the library's reminders; made with the store.
   ReminderScheduler* reminders() const { return reminders_.get(); }
   DesktopNotifications* notifications() const { return notifications_.get(); }
@@ -184,6 +196,8 @@ private:
   // Account sync and the history exchange it drives; made with the store.
   std::unique_ptr<ActivitySyncController> activitySync_;
   std::unique_ptr<SyncController> sync_;
+  SyncServiceSetup syncSetup_;
+  std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;
   std::unique_ptr<ReminderScheduler> reminders_;

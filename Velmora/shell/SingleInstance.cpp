@@ -9,9 +9,14 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace velmora {
+
+namespace {
+constexpr qsizetype kMessageLimit = 64 * 1024;
+}
 
 QString SingleInstance::serverName(const QString& libraryFolder) {
   const QByteArray folder = QDir::cleanPath(libraryFolder).toUtf8();
@@ -24,17 +29,20 @@ SingleInstance::SingleInstance(QString libraryFolder, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::askRunningToRaise() const {
+// One line each: "raise", then "callback <address in its encoded form>".
+bool SingleInstance::askRunningToRaise(const std::optional<QUrl>& callback) const {
   QLocalSocket probe;
   probe.connectToServer(name_);
   if (!probe.waitForConnected(500)) return false;
-  probe.write("raise\n");
+  QByteArray message = "raise\n";
+  if (callback) message += "callback " + callback->toEncoded() + "\n";
+  probe.write(message);
   probe.waitForBytesWritten(500);
   probe.disconnectFromServer();
   return true;
 }
 
-bool SingleInstance::handOverToRunning() {
+bool SingleInstance::handOverToRunning(const std::optional<QUrl>& callback) {
   // Beside the socket, which a relative server name puts in the temp folder.
   guard_ = std::make_unique<QLockFile>(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
   // Never stale while its owner runs; a crashed owner's is found stale by
@@ -50,17 +58,26 @@ bool SingleInstance::handOverToRunning() {
     if (guard_->error() != QLockFile::LockFailedError) {
       // No guard can be made here: fall back to asking whoever listens.
       guard_.reset();
-      if (askRunningToRaise()) return true;
+      if (askRunningToRaise(callback)) return true;
       listen();
       return false;
     }
     // The holder may be between taking the guard and listening.
-    if (askRunningToRaise()) return true;
+    if (askRunningToRaise(callback)) return true;
     if (waited.elapsed() > kHandOverWait.count()) {
       std::fprintf(stderr, "Velmora: another copy is starting or ending and doesn't answer; this one ends.\n");
       return true;
     }
     QThread::msleep(20);
+  }
+}
+
+void SingleInstance::readLine(const QByteArray& line) {
+  if (line == "raise") {
+    Q_EMIT raiseRequested();
+  } else if (line.startsWith("callback ")) {
+    const QUrl url = QUrl::fromEncoded(line.mid(qsizetype(qstrlen("callback "))), QUrl::StrictMode);
+    if (url.isValid()) Q_EMIT callbackReceived(url);
   }
 }
 
@@ -73,9 +90,23 @@ void SingleInstance::listen() {
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
       connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        if (client->readAll().contains("raise")) Q_EMIT raiseRequested();
-      });
+      auto buffer = std::make_shared<QByteArray>();
+      auto take = [this, client, buffer] {
+        *buffer += client->readAll();
+        // A client that writes more than any message holds is not ours.
+        if (buffer->size() > kMessageLimit) {
+          buffer->clear();
+          client->abort();
+          return;
+        }
+        for (qsizetype end = buffer->indexOf('\n'); end >= 0; end = buffer->indexOf('\n')) {
+          const QByteArray line = buffer->left(end);
+          buffer->remove(0, end + 1);
+          readLine(line);
+        }
+      };
+      connect(client, &QLocalSocket::readyRead, this, take);
+      take();
     }
   });
 }

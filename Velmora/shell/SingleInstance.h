@@ -1,7 +1,8 @@
 #pragma once
 // One running program per user and library: the first launch listens on a
 // local socket named after the library folder; a later launch finds it,
-// asks it to bring its window forward and ends. This also keeps two
+// asks it to bring its window forward (and hands it the sign-in callback
+// address the desktop started it with, if any) and ends. This also keeps two
 // processes off one library, also when the library's own lock can't be
 // written (a full disk).
 //
@@ -13,9 +14,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLockFile;
@@ -35,15 +38,19 @@ public:
   ~SingleInstance() override;
 
   // True when another instance holds the guard; it was asked to raise its
-  // window (or, when it never answered, this launch gives up), and the
-  // caller ends. Otherwise this instance holds the guard and listens.
-  bool handOverToRunning();
+  // window and given `callback` (or, when it never answered, this launch
+  // gives up), and the caller ends. Otherwise this instance holds the guard
+  // and listens.
+  bool handOverToRunning(const std::optional<QUrl>& callback = std::nullopt);
 
 Q_SIGNALS:
   void raiseRequested();
+  // A later launch's callback address, exactly as it was given.
+  void callbackReceived(const QUrl& url);
 
 private:
-  bool askRunningToRaise() const;
+  bool askRunningToRaise(const std::optional<QUrl>& callback) const;
+  void readLine(const QByteArray& line);
   void listen();
 
   QString name_;

@@ -5,6 +5,7 @@
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/SyncAsync.h"
 #include "Velmora/sync/SyncReceiving.h"
+#include "Velmora/sync/WritingAssetSync.h"
 #include "Velmora/sync/transport/SyncService.h"
 #include "Velmora/sync/transport/SyncTransport.h"
 
@@ -79,6 +80,8 @@ SyncController::SyncController(Environment environment, QObject* parent)
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     };
   }
+  assets_ = std::make_unique<WritingAssetSync>(monotonic_);
+  connect(assets_.get(), &WritingAssetSync::writingAssetAvailable, this, &SyncController::writingAssetAvailable);
   canUnlockSavedConnection_ = store.archive().sync.has_value();
   store.preferences().remove(QStringLiteral("syncPaused"));
   if (!store.readOnly() && store.archive().sync) {
@@ -227,6 +230,7 @@ void SyncController::refreshReview() {
 
 void SyncController::stop() {
   if (history_) history_->cancel();
+  assets_->stop();
   ++generation_;
   pollingRun_.reset();
   nextTick_.reset();
@@ -450,9 +454,15 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
   const SyncTransportStatus status = pass->transport->status();
   setConnected(status.connected);
   setLastSyncedAt(status.lastSyncedAt);
-  if (status.connected && credential_ && history_) history_->reconcile(*credential_);
-  if (status.requiresSignIn) setRequiresSignIn(true);
-  setIssue(requiresSignIn_ ? std::optional<QString>(SyncServiceError::http(401).description()) : status.issue);
+  if (status.connected && credential_) {
+    assets_->reconcile(*store_, *credential_, store_->revisions().collection);
+    if (history_) history_->reconcile(*credential_);
+  }
+  if (status.requiresSignIn || assets_->requiresSignIn()) setRequiresSignIn(true);
+  if (requiresSignIn_)
+    setIssue(SyncServiceError::http(401).description());
+  else
+    setIssue(status.issue ? status.issue : assets_->issue());
 
   const std::optional<SyncReplica>& replica = store_->archive().sync;
   QString text;
@@ -461,6 +471,8 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
     text = QString::number(count) + (count == 1 ? QStringLiteral(" edit to review") : QStringLiteral(" edits to review"));
   } else if (requiresSignIn_) {
     text = QStringLiteral("Sign in to reconnect");
+  } else if (assets_->transferring()) {
+    text = QStringLiteral("Syncing files…");
   } else if (status.connected && status.hasSynced && !status.busy && status.pending == 0 && replica &&
              replica->pending.empty()) {
     text = QStringLiteral("Up to date");

@@ -66,6 +66,7 @@ class DelayedCall;
 class DelayedCalls;
 class LibraryDisk;
 class SyncService;
+class WritingAssetSync;
 
 // What the sidebar's sync row points at.
 struct SyncSidebarNotice {
@@ -163,6 +164,8 @@ public:
   static QString accountFailureDetail(const SyncFailure& failure);
 
   void setHistoryExchange(SyncHistoryExchange* exchange) { history_ = exchange; }
+  // Attachment files, reconciled after each status read.
+  WritingAssetSync& writingAssets() const { return *assets_; }
 
   // ---- the saved connection ----
   // Loads the saved credential (without any prompt unless allowed) and
@@ -214,6 +217,9 @@ public:
 
 Q_SIGNALS:
   void changed();
+  // An attachment file arrived from the service and is in place
+  // ("VelmoraWritingAssetAvailable" for the views that show attachments).
+  void writingAssetAvailable(const QString& assetID);
 
 private:
   struct Pass;
@@ -268,6 +274,7 @@ private:
   std::function<bool()> composing_;
   Monotonic monotonic_;
   SyncHistoryExchange* history_ = nullptr;
+  std::unique_ptr<WritingAssetSync> assets_;
   std::unique_ptr<QNetworkAccessManager> network_;
 
   QString status_ = QStringLiteral("Not connected");

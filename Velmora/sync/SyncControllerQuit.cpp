@@ -6,11 +6,13 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/sync/SyncAsync.h"
 #include "Velmora/sync/SyncQuitDelivery.h"
+#include "Velmora/sync/WritingAssetSync.h"
 
 namespace velmora {
 
 QFuture<void> SyncController::suspendForTermination() {
   if (history_) history_->cancel();
+  assets_->stop();
   terminationSuspended_ = true;
   ++generation_;
   passCancelled_->store(true);

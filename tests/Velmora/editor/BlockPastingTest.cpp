@@ -236,6 +236,21 @@ TEST(BlockPasting, TheRoundTripThroughEachFlavour) {
     target.settle();
     EXPECT_EQ(comparable(target.stored()), comparable(fixture));
   }
+
+  // What "Copy as Markdown" writes comes back the same way, as Markdown and
+  // as the plain text beside it.
+  source.view()->perform(EditorCommand::copyAsMarkdown);
+  const QByteArray markdown = clipboardData()->data("text/markdown");
+  ASSERT_FALSE(markdown.isEmpty());
+  for (const QString& flavour : {QStringLiteral("text/markdown"), QStringLiteral("text/plain")}) {
+    SCOPED_TRACE(("Copy as Markdown, " + flavour).toStdString());
+    LiveEditor target({paragraph("E", "")});
+    target.open();
+    offer({{flavour, markdown}});
+    target.view()->perform(EditorCommand::paste);
+    target.settle();
+    EXPECT_EQ(comparable(target.stored()), comparable(fixture));
+  }
 }
 
 } // namespace

@@ -88,6 +88,7 @@ TEST(ClipboardCopy, CutIsOneUndoStepAndABlockCutGoesToTheTrash) {
   live.coordinator().setSelectedRange({5, 6});
   live.view()->perform(EditorCommand::cut);
   live.settle();
+  EXPECT_EQ(clipboardData()->formats(), (QStringList{"text/plain", "text/rtf", "text/html", "com.orvane.blocks"}));
   EXPECT_EQ(clipboardData()->text(), " world");
   EXPECT_EQ(live.stored().front().text, "Hello");
   EXPECT_EQ(live.newestStep().label, "Cut");
@@ -96,6 +97,10 @@ TEST(ClipboardCopy, CutIsOneUndoStepAndABlockCutGoesToTheTrash) {
   live.view()->perform(EditorCommand::cut);
   live.settle();
   EXPECT_EQ(clipboardData()->text(), "second");
+  const std::optional<std::vector<Block>> cutBlocks = ClipboardBlocks::decode(clipboardData()->data("com.orvane.blocks"));
+  ASSERT_TRUE(cutBlocks);
+  ASSERT_EQ(cutBlocks->size(), 1u);
+  EXPECT_EQ(cutBlocks->front().text, "second");
   EXPECT_EQ(live.stored().size(), 1u);
   EXPECT_EQ(live.newestStep().label, "Move blocks to Trash");
 }

@@ -181,3 +181,77 @@ TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Markdown from another program: the test owns the X clipboard (xclip,
+// offering only "text/markdown"), Ctrl+V pastes it into the running
+// program as blocks, Ctrl+F finds a word in them; after a restart the
+// program finds the same matches and the library file holds the blocks.
+// VELMORA_E2E_PASTE_SCREENSHOT names a file to keep the screenshot of the
+// highlights over the pasted writing in.
+TEST_F(EndToEnd, PastedMarkdownIsFoundAndKeptAfterARestart) {
+  writeUnfocusedLibrary();
+  launch();
+  startWriting();
+
+  const QString markdown = QStringLiteral("# Tide tables\n"
+                                          "\n"
+                                          "- check the tide at dawn\n"
+                                          "- [ ] call the harbour master\n"
+                                          "1. low tide at noon\n"
+                                          "\n"
+                                          "> Time and tide wait for no one.\n"
+                                          "\n"
+                                          "Sails *mended*, ropes coiled.\n");
+  const QString offered = home.filePath(QStringLiteral("offered.md"));
+  {
+    QFile file(offered);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(markdown.toUtf8());
+  }
+  // xclip stays in the background serving the clipboard until the display ends.
+  ASSERT_TRUE(display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                     QStringLiteral("-t"), QStringLiteral("text/markdown"),
+                                                     QStringLiteral("-i"), offered}));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
+  ASSERT_TRUE(type(QStringLiteral("tide")));
+  // Four blocks say "tide" once each, the heading as "Tide": case is ignored.
+  ASSERT_TRUE(waitForSaying(QStringLiteral(" of 4\""))) << describe();
+  keepScreenshot("VELMORA_E2E_PASTE_SCREENSHOT");
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  quit();
+
+  launch();
+  ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
+  ASSERT_TRUE(type(QStringLiteral("tide")));
+  ASSERT_TRUE(waitForSaying(QStringLiteral(" of 4\""))) << describe();
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  quit();
+
+  std::vector<Block> blocks;
+  readFocusedBlocks(blocks);
+  const std::vector<std::pair<BlockKind, QString>> expected = {
+      {BlockKind::heading1, QStringLiteral("Tide tables")},
+      {BlockKind::bullet, QStringLiteral("check the tide at dawn")},
+      {BlockKind::todo, QStringLiteral("call the harbour master")},
+      {BlockKind::numbered, QStringLiteral("low tide at noon")},
+      {BlockKind::quote, QStringLiteral("Time and tide wait for no one.")},
+      {BlockKind::paragraph, QStringLiteral("Sails mended, ropes coiled.")},
+  };
+  ASSERT_EQ(blocks.size(), expected.size()) << describe();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(blocks[i].kind, expected[i].first) << i;
+    EXPECT_EQ(blocks[i].text, expected[i].second) << i;
+  }
+  ASSERT_EQ(blocks.back().marks.size(), 1u);
+  EXPECT_TRUE(blocks.back().marks.front().italic);
+  EXPECT_EQ(blocks.back().marks.front().start, 6);
+  EXPECT_EQ(blocks.back().marks.front().length, 6);
+}
+
+} // namespace
+} // namespace velmora

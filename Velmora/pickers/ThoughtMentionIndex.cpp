@@ -1,0 +1,175 @@
+#include "Velmora/pickers/ThoughtMentionIndex.h"
+
+#include "Velmora/pickers/MentionFolding.h"
+#include "Velmora/store/DestinationContexts.h"
+
+#include "core/foundation/Graphemes.h"
+#include "core/model/ReadableText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kPreviewLimit = 72;
+constexpr qsizetype kExcerptLead = 45;
+constexpr qsizetype kExcerptLength = 180;
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+std::vector<QString> termsOf(QStringView text) {
+  std::vector<QString> terms;
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const bool space = i == text.size() || text[i].isSpace();
+    if (space && start >= 0) {
+      terms.push_back(text.mid(start, i - start).toString());
+      start = -1;
+    } else if (!space && start < 0) {
+      start = i;
+    }
+  }
+  return terms;
+}
+
+} // namespace
+
+std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& library,
+                                                              const std::optional<QString>& excluded,
+                                                              const std::atomic<bool>* cancel) {
+  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  std::vector<const Thought*> order;
+  order.reserve(library.thoughts.size());
+  library.thoughts.forEach([&](const QString&, const Thought& thought) { order.push_back(&thought); });
+  std::ranges::sort(order, [](const Thought* a, const Thought* b) {
+    if (a->opened != b->opened) return a->opened > b->opened;
+    return a->id < b->id;
+  });
+  ThoughtMentionIndex index;
+  index.documents_.reserve(order.size());
+  for (const Thought* thought : order) {
+    if (cancelled(cancel)) return std::nullopt;
+    if (thought->trashed || (excluded && thought->id == *excluded)) continue;
+    const ContentRef ref = ContentRef::thought(thought->id);
+    MentionDocument document;
+    document.id = thought->id;
+    const std::optional<QString> title = generatedTitle(library, ref);
+    document.generated = title.has_value();
+    if (title) {
+      document.title = *title;
+    } else {
+      const QString preview = velmora::preview(library, ref, kPreviewLimit);
+      document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+    }
+    if (const auto context = contexts.thoughts.constFind(thought->id); context != contexts.thoughts.cend())
+      document.context = *context;
+    document.body = text(library, ref);
+    if (title) document.foldedTitle = foldedForMention(*title);
+    document.foldedBody = foldedForMention(document.body + u' ' + document.context.value_or(QString()));
+    index.documents_.push_back(std::move(document));
+  }
+  return index;
+}
+
+std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document, const QString& query,
+                                                 const std::vector<QString>& terms) {
+  const QString& title = document.foldedTitle;
+  const QString& body = document.foldedBody;
+  if (!title.isEmpty()) {
+    if (title == query) return 3.0;
+    if (title.startsWith(query)) return 2.8;
+    if (title.contains(query)) return 2.6;
+    if (std::ranges::all_of(terms, [&](const QString& term) { return title.contains(term); })) return 2.3;
+  }
+  if (body.contains(query)) return 1.6;
+  if (std::ranges::all_of(terms, [&](const QString& term) { return body.contains(term) || title.contains(term); }))
+    return 1.3;
+  return std::nullopt;
+}
+
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
+                                                                    qsizetype recentLimit,
+                                                                    const std::atomic<bool>* cancel) const {
+  const auto matchOf = [](const MentionDocument& document, double score) {
+    SearchMatch match;
+    match.ref = ContentRef::thought(document.id);
+    match.title = document.title;
+    match.score = score;
+    match.isContentPreview = !document.generated;
+    match.context = document.context;
+    return match;
+  };
+  std::vector<SearchMatch> matches;
+  const QString folded = foldedForMention(query.trimmed());
+  if (folded.isEmpty()) {
+    const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(recentLimit, 0), documents_.size());
+    for (qsizetype i = 0; i < count; ++i) {
+      if (cancelled(cancel)) return std::nullopt;
+      SearchMatch match = matchOf(documents_[static_cast<std::size_t>(i)], 0);
+      match.preview = excerpt(documents_[static_cast<std::size_t>(i)].body, QString());
+      matches.push_back(std::move(match));
+    }
+    return matches;
+  }
+  const std::vector<QString> terms = termsOf(folded);
+  struct Hit {
+    double score;
+    const MentionDocument* document;
+  };
+  std::vector<Hit> hits;
+  for (const MentionDocument& document : documents_) {
+    if (cancelled(cancel)) return std::nullopt;
+    if (const std::optional<double> value = score(document, folded, terms)) hits.push_back({*value, &document});
+  }
+  std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);
+  const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), static_cast<qsizetype>(hits.size()));
+  matches.reserve(static_cast<std::size_t>(count));
+  // Excerpts only for the hits returned.
+  for (qsizetype i = 0; i < count; ++i) {
+    if (cancelled(cancel)) return std::nullopt;
+    const Hit& hit = hits[static_cast<std::size_t>(i)];
+    SearchMatch match = matchOf(*hit.document, hit.score);
+    match.preview = excerpt(hit.document->body, folded);
+    matches.push_back(std::move(match));
+  }
+  return matches;
+}
+
+QString ThoughtMentionIndex::excerpt(QStringView body, QStringView query) {
+  qsizetype start = 0;
+  const QString trimmedQuery = query.trimmed().toString();
+  if (!trimmedQuery.isEmpty()) {
+    const FoldedText folded = foldForMention(body);
+    std::optional<qsizetype> anchor;
+    const auto firstPlace = [&](QStringView needle) -> std::optional<qsizetype> {
+      const QString foldedNeedle = foldedForMention(needle);
+      if (foldedNeedle.isEmpty()) return std::nullopt;
+      const qsizetype at = folded.text.indexOf(foldedNeedle);
+      if (at < 0) return std::nullopt;
+      return folded.start[static_cast<std::size_t>(at)];
+    };
+    anchor = firstPlace(trimmedQuery);
+    if (!anchor)
+      for (const QString& term : termsOf(trimmedQuery))
+        if ((anchor = firstPlace(term))) break;
+    if (anchor) {
+      const std::vector<std::pair<qsizetype, qsizetype>> clusters = graphemeRanges(body.left(*anchor));
+      const qsizetype lead = static_cast<qsizetype>(clusters.size());
+      if (lead > kExcerptLead) start = clusters[static_cast<std::size_t>(lead - kExcerptLead)].first;
+    }
+  }
+  const QStringView rest = body.mid(start);
+  const QStringView taken = rest.left(graphemePrefixLength(rest, kExcerptLength));
+  QString line;
+  for (const QString& piece : termsOf(taken)) {
+    if (!line.isEmpty()) line += u' ';
+    line += piece;
+  }
+  if (start > 0) line.prepend(QChar(0x2026));
+  return line;
+}
+
+} // namespace velmora

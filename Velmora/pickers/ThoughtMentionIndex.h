@@ -1,0 +1,62 @@
+#pragma once
+// The thoughts of one library value folded into searchable text, and the
+// search over them: where the query's words stand in a thought's title or
+// text decides its score; a blank query lists the most recently opened
+// thoughts. Trashed thoughts and the excluded one are never listed.
+//
+// A pure value: built from a library snapshot on any thread, then only
+// read. Long loops check `cancel` at every thought; a cancelled build or
+// search answers none and keeps nothing.
+
+#include "Velmora/pickers/SearchMatch.h"
+
+#include "core/model/Collection.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+struct MentionDocument {
+  QString id;
+  // The display title, else a 72-character preview, else "Untitled thought".
+  QString title;
+  std::optional<QString> context;
+  // The thought has a display title of its own.
+  bool generated = false;
+  QString body;
+  QString foldedTitle;  // empty without a display title
+  QString foldedBody;   // the body, a space and the context
+};
+
+class ThoughtMentionIndex {
+public:
+  static std::optional<ThoughtMentionIndex> build(const Collection& library, const std::optional<QString>& excluded,
+                                                  const std::atomic<bool>* cancel = nullptr);
+
+  // Best first: at most `limit` hits of a query, or the first `recentLimit`
+  // thoughts (score 0) for a blank one.
+  std::optional<std::vector<SearchMatch>> search(QStringView query, qsizetype limit, qsizetype recentLimit,
+                                                 const std::atomic<bool>* cancel = nullptr) const;
+
+  // The preview line of a body for a query: 180 characters from 45 before
+  // the first place the query (or else its first term that occurs) stands,
+  // white space runs as single spaces, "…" in front when it starts later.
+  static QString excerpt(QStringView body, QStringView query);
+
+  // The score of one document for a folded, trimmed query and its terms.
+  static std::optional<double> score(const MentionDocument& document, const QString& query,
+                                     const std::vector<QString>& terms);
+
+  // Most recently opened first, equal dates by id.
+  const std::vector<MentionDocument>& documents() const { return documents_; }
+
+private:
+  std::vector<MentionDocument> documents_;
+};
+
+} // namespace velmora

@@ -1,0 +1,16 @@
+#pragma once
+// This computer's name as the account's device list shows it: the pretty
+// host name the desktop keeps (org.freedesktop.hostname1 on the system bus),
+// else the machine's host name, else "Computer". Asked without waiting: the
+// future finishes on a later turn of the calling thread's event loop, which
+// must be running.
+
+#include <QFuture>
+#include <QString>
+
+namespace velmora {
+
+QString fallbackDeviceName();
+QFuture<QString> lookUpDeviceName();
+
+} // namespace velmora

@@ -1,0 +1,172 @@
+#include "PickersFixture.h"
+
+#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/pickers/EditorActionView.h"
+#include "Velmora/pickers/EditorCommandController.h"
+#include "Velmora/pickers/PickerRow.h"
+
+#include "core/model/Block.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+std::vector<Block> twoParagraphs() { return {paragraph("p1", "Alpha words"), paragraph("p2", "")}; }
+
+EditorCommandController& openPalette(PickersPage& page) {
+  page.key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EditorCommandController* palette = page.pickers.editorCommands();
+  EXPECT_NE(palette, nullptr);
+  return *palette;
+}
+
+void typeInSearch(EditorCommandController& palette, const QString& text) {
+  palette.view()->search()->setText(text);
+  drainEvents();
+}
+
+void keyInSearch(EditorCommandController& palette, int key) {
+  keyClick(palette.view()->search(), key);
+  drainEvents();
+}
+
+TEST(CommandPalette, CtrlShiftPOpensEveryCommandWithTheSearchFieldFocused) {
+  PickersPage page(twoParagraphs());
+  page.view().setFocus();
+  page.live.caretAt(2);
+  EditorCommandController& palette = openPalette(page);
+  EXPECT_EQ(palette.page(), PalettePage::commands);
+  EXPECT_EQ(palette.root(), PalettePage::commands);
+  ASSERT_NE(palette.view(), nullptr);
+  EXPECT_TRUE(palette.view()->isVisible());
+  EXPECT_EQ(palette.view()->heading()->text(), "Editor commands");
+  EXPECT_EQ(palette.view()->search()->placeholderText(), "Search commands…");
+  EXPECT_EQ(palette.view()->footer()->text(), QStringLiteral("\u2191\u2193  Navigate     \u21B5  Choose     esc  Dismiss"));
+  EXPECT_EQ(palette.scopeText(), QStringLiteral("1 block \u00B7 Typing style"));
+  EXPECT_GT(palette.results().size(), 30u);
+  // The key hints read as this desktop's shortcuts.
+  const auto bold = std::ranges::find(palette.results(), QStringLiteral("Bold"), &PaletteItem::title);
+  ASSERT_NE(bold, palette.results().end());
+  EXPECT_EQ(bold->accessory, QStringLiteral("Ctrl+B"));
+  EXPECT_TRUE(palette.view()->search()->hasFocus() || QApplication::focusWidget() == palette.view()->search());
+  // The palette's own field taking the keyboard kept it open.
+  EXPECT_EQ(page.pickers.editorCommands(), &palette);
+}
+
+TEST(CommandPalette, FiltersWithTheMatcherAndClampsItsArrows) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(2);
+  EditorCommandController& palette = openPalette(page);
+  typeInSearch(palette, "h2");
+  ASSERT_EQ(palette.results().size(), 1u);
+  EXPECT_EQ(palette.results()[0].title, "Heading 2");
+  keyInSearch(palette, Qt::Key_Up);
+  EXPECT_EQ(palette.selectedIndex(), 0);
+  typeInSearch(palette, "move");
+  const int last = static_cast<int>(palette.results().size()) - 1;
+  for (int i = 0; i < last + 3; ++i) keyInSearch(palette, Qt::Key_Down);
+  EXPECT_EQ(palette.selectedIndex(), last);
+  EXPECT_EQ(palette.lastAnnouncement(), palette.results().back().title);
+  typeInSearch(palette, "zzzzqq");
+  EXPECT_TRUE(palette.results().empty());
+  EXPECT_FALSE(palette.view()->empty()->isHidden());
+  EXPECT_EQ(palette.view()->empty()->text(), "No matches");
+  keyInSearch(palette, Qt::Key_Return);
+  EXPECT_EQ(page.pickers.editorCommands(), &palette);
+}
+
+TEST(CommandPalette, EscapeReturnsFromASubPageThenCloses) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(2);
+  page.controls.showEditorCommands("p1", EditorCommandPage::actions, std::nullopt);
+  drainEvents();
+  EditorCommandController* palette = page.pickers.editorCommands();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->root(), PalettePage::actions);
+  typeInSearch(*palette, "turn into");
+  ASSERT_FALSE(palette->results().empty());
+  EXPECT_EQ(palette->results()[0].title, "Turn into…");
+  keyInSearch(*palette, Qt::Key_Return);
+  EXPECT_EQ(palette->page(), PalettePage::types);
+  EXPECT_EQ(palette->view()->heading()->text(), "Turn into");
+  EXPECT_FALSE(palette->view()->backButton()->isHidden());
+  EXPECT_TRUE(palette->view()->search()->text().isEmpty());
+  typeInSearch(*palette, "quote");
+  keyInSearch(*palette, Qt::Key_Escape);
+  EXPECT_EQ(palette->page(), PalettePage::actions);
+  EXPECT_TRUE(palette->view()->search()->text().isEmpty());
+  EXPECT_TRUE(palette->view()->backButton()->isHidden());
+  keyInSearch(*palette, Qt::Key_Escape);
+  EXPECT_EQ(page.pickers.editorCommands(), nullptr);
+  EXPECT_TRUE(page.view().hasFocus() || QApplication::focusWidget() == &page.view());
+}
+
+TEST(CommandPalette, AnEmptyParagraphOpensOnItsKinds) {
+  PickersPage page(twoParagraphs());
+  page.controls.showEditorCommands("p2", EditorCommandPage::actions, std::nullopt);
+  drainEvents();
+  EditorCommandController* palette = page.pickers.editorCommands();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->root(), PalettePage::types);
+  EXPECT_EQ(palette->results().size(), 21u);
+  // A kind chosen there turns the block, in one step.
+  typeInSearch(*palette, "quote");
+  const std::size_t steps = page.live.steps();
+  keyInSearch(*palette, Qt::Key_Return);
+  EXPECT_EQ(page.pickers.editorCommands(), nullptr);
+  page.live.settle();
+  EXPECT_EQ(page.live.stored()[1].kind, BlockKind::quote);
+  EXPECT_EQ(page.live.steps(), steps + 1);
+}
+
+TEST(CommandPalette, BoldOnAnUnselectedBlockBoldsTheWholeBlock) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(page.live.shownText().size());  // the caret in the other block
+  page.controls.showEditorCommands("p1", EditorCommandPage::commands, std::nullopt);
+  drainEvents();
+  EditorCommandController* palette = page.pickers.editorCommands();
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->scopeText(), QStringLiteral("1 block \u00B7 Whole block"));
+  typeInSearch(*palette, "bold");
+  ASSERT_FALSE(palette->results().empty());
+  EXPECT_EQ(palette->results()[0].title, "Bold");
+  keyInSearch(*palette, Qt::Key_Return);
+  page.live.settle();
+  const Block stored = page.live.stored()[0];
+  ASSERT_EQ(stored.marks.size(), 1u);
+  EXPECT_TRUE(stored.marks[0].bold);
+  EXPECT_EQ(stored.marks[0].start, 0);
+  EXPECT_EQ(stored.marks[0].length, stored.text.size());
+}
+
+TEST(CommandPalette, AStaleChoiceClosesWithoutActing) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(2);
+  EditorCommandController& palette = openPalette(page);
+  typeInSearch(palette, "bold");
+  // The thought changes elsewhere while the palette is open.
+  Archive next = page.live.store->archive();
+  next.collection.blocks.set("p1", paragraph("p1", "Changed elsewhere"));
+  page.live.store->setArchive(next);
+  page.live.settle();
+  EditorCommandController* still = page.pickers.editorCommands();
+  if (still) {
+    EXPECT_FALSE(still->canAct());
+    EXPECT_TRUE(still->items(PalettePage::commands).empty());
+    still->choose(PaletteCommand::ofFormat(EditorFormattingCommand::bold));
+    EXPECT_EQ(page.pickers.editorCommands(), nullptr);
+  }
+  EXPECT_TRUE(page.live.stored()[0].marks.empty());
+}
+
+TEST(CommandPalette, AClickIntoTheTextClosesIt) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(2);
+  openPalette(page);
+  clickAt(page.view().viewport(), QPoint(200, 60));
+  EXPECT_EQ(page.pickers.editorCommands(), nullptr);
+}
+
+} // namespace
+} // namespace velmora::testing

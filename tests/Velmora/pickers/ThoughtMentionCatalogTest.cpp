@@ -1,0 +1,171 @@
+#include "Velmora/pickers/ThoughtMentionCatalog.h"
+#include "Velmora/pickers/ThoughtMentionIndex.h"
+
+#include "core/model/Block.h"
+
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct Written {
+  QString id;
+  QString title;
+  QString text;
+  double opened = 0;
+  bool trashed = false;
+};
+
+Collection libraryOf(const std::vector<Written>& thoughts) {
+  Collection library;
+  for (const Written& written : thoughts) {
+    Thought thought;
+    thought.id = written.id;
+    thought.title = written.title;
+    thought.titleIsUserChosen = !written.title.isEmpty();
+    thought.opened = Timestamp{written.opened};
+    if (written.trashed) thought.trashed = Timestamp{1};
+    if (!written.text.isEmpty()) {
+      const QString blockID = written.id + QStringLiteral("-b");
+      library.blocks.set(blockID, Block::make(blockID, BlockKind::paragraph, written.text));
+      thought.blocks.push_back(blockID);
+    }
+    library.thoughts.set(thought.id, thought);
+  }
+  return library;
+}
+
+std::vector<SearchMatch> searchIn(const Collection& library, const QString& query, qsizetype limit = 8,
+                                  qsizetype recent = 4, const std::optional<QString>& excluded = std::nullopt) {
+  const std::optional<ThoughtMentionIndex> index = ThoughtMentionIndex::build(library, excluded);
+  EXPECT_TRUE(index.has_value());
+  return *index->search(query, limit, recent);
+}
+
+double scoreOf(const std::vector<SearchMatch>& matches, const QString& id) {
+  for (const SearchMatch& match : matches)
+    if (match.ref && match.ref->rawID == id) return match.score;
+  return -1;
+}
+
+TEST(ThoughtMentionIndex, ScoresTheLadderWhateverTheCaseAccentsAndWidths) {
+  const Collection library = libraryOf({
+      {"exact", "Plán", "", 1},
+      {"begins", "PLANNING notes", "", 2},
+      {"inside", "Trip plan", "", 3},
+      {"terms", "Notes for the trip", "", 4},
+      {"body", "Elsewhere", "we plan a trip and take notes", 5},
+      {"scattered", "Budget", "notes about the trip", 6},
+      {"none", "Groceries", "milk", 7},
+  });
+  const struct {
+    QString query;
+    QString id;
+    double score;
+  } cases[] = {
+      {"Plan", "exact", 3.0},
+      {QStringLiteral("\uFF30\uFF2C\uFF21\uFF2E"), "exact", 3.0},  // full-width "PLAN"
+      {"plan", "begins", 2.8},
+      {"plan", "inside", 2.6},
+      {"trip notes", "terms", 2.3},
+      {"plan a trip", "body", 1.6},
+      {"trip notes", "scattered", 1.3},
+      {"plan", "none", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scoreOf(searchIn(library, c.query), c.id), c.score) << c.query.toStdString() << " " << c.id.toStdString();
+}
+
+TEST(ThoughtMentionIndex, UntitledThoughtsMatchOnlyThroughTheirText) {
+  const Collection library = libraryOf({{"untitled", "", "plan for the week", 1}});
+  const std::vector<SearchMatch> matches = searchIn(library, "plan for the week");
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].score, 1.6);
+  EXPECT_TRUE(matches[0].isContentPreview);
+  EXPECT_EQ(matches[0].title, "plan for the week");
+  const std::vector<SearchMatch> empty = searchIn(libraryOf({{"blank", "", "", 1}}), "");
+  ASSERT_EQ(empty.size(), 1u);
+  EXPECT_EQ(empty[0].title, "Untitled thought");
+}
+
+TEST(ThoughtMentionIndex, TiesFollowTheLastOpeningThenTheId) {
+  const Collection library = libraryOf({
+      {"b", "Plan B", "", 5}, {"a", "Plan A", "", 5}, {"c", "Plan C", "", 9}, {"old", "Plan old", "", 1}});
+  std::vector<QString> order;
+  for (const SearchMatch& match : searchIn(library, "plan")) order.push_back(match.ref->rawID);
+  EXPECT_EQ(order, (std::vector<QString>{"c", "a", "b", "old"}));
+}
+
+TEST(ThoughtMentionIndex, NeverListsTrashedOrExcludedThoughts) {
+  const Collection library = libraryOf({
+      {"kept", "Plan kept", "", 1}, {"gone", "Plan gone", "", 3, true}, {"self", "Plan self", "", 2}});
+  for (const QString& query : {QString("plan"), QString()}) {
+    const std::vector<SearchMatch> matches = searchIn(library, query, 8, 8, QStringLiteral("self"));
+    ASSERT_EQ(matches.size(), 1u) << query.toStdString();
+    EXPECT_EQ(matches[0].ref->rawID, "kept");
+  }
+}
+
+TEST(ThoughtMentionIndex, BlankQueriesListRecentThoughtsAndLimitsBound) {
+  std::vector<Written> many;
+  for (int i = 0; i < 6; ++i) many.push_back({QString("t%1").arg(i), QString("Plan %1").arg(i), "", double(i)});
+  const Collection library = libraryOf(many);
+  const std::vector<SearchMatch> recent = searchIn(library, "   ", 8, 4);
+  ASSERT_EQ(recent.size(), 4u);
+  EXPECT_EQ(recent[0].ref->rawID, "t5");
+  EXPECT_EQ(recent[0].score, 0);
+  EXPECT_EQ(searchIn(library, "plan", 2, 4).size(), 2u);
+  EXPECT_TRUE(searchIn(library, "plan", 0, 4).empty());
+}
+
+TEST(ThoughtMentionIndex, ExcerptStartsNearTheMatch) {
+  const QString lead(50, u'x');
+  const QString longTail(300, u'y');
+  const struct {
+    QString body;
+    QString query;
+    QString expected;
+  } cases[] = {
+      {"early match here", "match", "early match here"},
+      {"line one\n\nline   two", "two", "line one line two"},
+      {lead + " needle " + longTail, "needle",
+       QStringLiteral("\u2026") + QString(45 - 1, u'x') + " needle " + QString(128, u'y')},
+      // The whole query missing: the first term that occurs anchors.
+      {lead + " beta", "alpha beta", QStringLiteral("\u2026") + QString(44, u'x') + " beta"},
+      {"  Accented ÉCOLE", "ecole", "Accented ÉCOLE"},
+      {"no query at all", "", "no query at all"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ThoughtMentionIndex::excerpt(c.body, c.query), c.expected) << c.body.left(20).toStdString();
+}
+
+TEST(ThoughtMentionCatalog, CancelledBuildKeepsNothingAndTheNextSearchRebuilds) {
+  std::atomic<bool> cancel = true;
+  const Collection library = libraryOf({{"a", "Plan", "", 1}});
+  EXPECT_FALSE(ThoughtMentionIndex::build(library, std::nullopt, &cancel).has_value());
+
+  ThoughtMentionCatalog catalog;
+  MentionRequest cancelled{library, 1, std::nullopt, "plan"};
+  cancelled.cancel->store(true);
+  QFuture<MentionAnswer> first = catalog.search(cancelled);
+  first.waitForFinished();
+  EXPECT_FALSE(first.result().matches.has_value());
+  EXPECT_EQ(catalog.builds(), 0);
+
+  QFuture<MentionAnswer> second = catalog.search(MentionRequest{library, 1, std::nullopt, "plan"});
+  second.waitForFinished();
+  ASSERT_TRUE(second.result().matches.has_value());
+  EXPECT_EQ(second.result().matches->size(), 1u);
+  EXPECT_EQ(second.result().operation, catalog.latestOperation());
+  EXPECT_EQ(catalog.builds(), 1);
+
+  // The same revision reuses the built catalogue; a new one rebuilds.
+  catalog.search(MentionRequest{library, 1, std::nullopt, "pl"}).waitForFinished();
+  EXPECT_EQ(catalog.builds(), 1);
+  catalog.search(MentionRequest{library, 2, std::nullopt, "pl"}).waitForFinished();
+  EXPECT_EQ(catalog.builds(), 2);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,371 @@
+// The real program syncing against the test service: an X display of the
+// test's own, a library bound to an account, the saved connection in a
+// scripted store (no keyring daemon is needed; the shipped program has no
+// way to change the service or the store). The program restores the
+// connection at start and reports "Up to date"; a click into the writing and
+// typed words from outside the process then reach the service, while it
+// runs and when the words were typed just before quitting; with the service
+// hung, quitting still ends and the words are in the library file.
+//
+// The program runs in a child process, this test binary through the
+// program's own entry. The child says where the writing is and what the sync
+// status reads; the parent clicks and types.
+//
+// Skipped where Xvfb or the X tools are not installed.
+//
+// And the sign-in callback: a second start of the program with a
+// "com.velmora.auth://complete?…" address hands exactly that address to the
+// first, where the waiting sign-in takes it, and ends.
+#include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/XDisplay.h"
+#include "tests/support/SyncTestServer.h"
+
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/sync/AccountBrowser.h"
+#include "Velmora/sync/SyncController.h"
+
+#include "core/model/ContentReplacement.h"
+#include "core/storage/LibraryDisk.h"
+#include "core/sync/SyncReplica.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+constexpr auto kSyncChildAddress = "VELMORA_SYNC_PROGRAM_CHILD";
+constexpr auto kCallbackChild = "VELMORA_CALLBACK_PROGRAM_CHILD";
+const QString kAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
+const QString kDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
+const QString kToken = QStringLiteral("program-device-secret");
+
+void syncChildSay(const QString& line) {
+  std::printf("%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// ---- the child: the program's own entry with the test's service ----
+//
+// Says "status: <text>" each time the sync status changes, and "writing X Y"
+// once the focused writing shows (a point inside its text on the screen).
+TEST(SyncProgramChild, Runs) {
+  const QString address = qEnvironmentVariable(kSyncChildAddress);
+  if (address.isEmpty()) GTEST_SKIP() << "run by the tests below";
+  static int argc = 1;
+  static char name[] = "velmora";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  auto credentials = std::make_shared<MemorySyncCredentialStore>();
+  credentials->setItem(SyncCredential{address, kAccount, kDevice, kToken, QStringLiteral("writer@example.com")}.encoded());
+  QTimer watch;
+  QString lastStatus;
+  bool placed = false;
+  const int code = runProgram(
+      [&](ShellApplication& shell) {
+        QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
+          SyncController* sync = shell.syncController();
+          auto report = [&, sync] {
+            if (sync->status() == lastStatus) return;
+            lastStatus = sync->status();
+            syncChildSay(QStringLiteral("status: ") + lastStatus);
+          };
+          QObject::connect(sync, &SyncController::changed, &shell, report);
+          report();
+          QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
+            if (placed || !shell.window()) return;
+            for (BlockTextView* view : shell.window()->findChildren<BlockTextView*>()) {
+              if (!view->isVisible() || view->width() < 100) continue;
+              // Just inside the first line of the text.
+              const QRect area = view->viewport()->rect();
+              const QPoint at = view->viewport()->mapToGlobal(QPoint(area.center().x(), area.top() + 60));
+              placed = true;
+              syncChildSay(QStringLiteral("writing %1 %2").arg(at.x()).arg(at.y()));
+              return;
+            }
+          });
+          watch.start(100);
+        });
+      },
+      {}, SyncServiceSetup{SyncServiceEndpoint(QUrl(address), {}), credentials});
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// The first instance for the callback test: says "listening" once a
+// sign-in waits, and "callback: <address>" for what it was handed.
+TEST(SyncCallbackChild, Runs) {
+  if (qEnvironmentVariable(kCallbackChild).isEmpty()) GTEST_SKIP() << "run by the test below";
+  static int argc = 1;
+  static char name[] = "velmora";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  const int code = runProgram([&](ShellApplication& shell) {
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
+      shell.accountCallbacks().listen(
+          [](const QUrl& url) { syncChildSay(QStringLiteral("callback: ") + url.toString(QUrl::FullyEncoded)); });
+      syncChildSay(QStringLiteral("listening"));
+    });
+  });
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// ---- the parents ----
+
+class SyncProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
+      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ASSERT_TRUE(home.isValid());
+    server = std::make_unique<testing::SyncTestServer>();
+    server->requireToken(kToken.toUtf8());
+    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeLibrary();
+  }
+
+  void TearDown() override {
+    if (program && program->state() != QProcess::NotRunning) {
+      program->kill();
+      program->waitForFinished(5000);
+    }
+  }
+
+  QString libraryFile() const { return home.filePath(QStringLiteral("data/Orvane/collection.sqlite")); }
+
+  // One thought, focused, in a library bound to the account; the program
+  // sends all of it once connected.
+  void writeLibrary() {
+    Archive archive;
+    const ContentRef thought =
+        addThought(archive.collection, QStringLiteral("Field notes"),
+                   {Block::make(QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3D4E"), BlockKind::paragraph,
+                                QStringLiteral("The first line."))},
+                   Timestamp{1000.0});
+    archive.session.focused = thought;
+    SyncReplica replica = SyncReplica::make({server->url().toString(), kAccount}, QStringLiteral("program-peer"));
+    ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
+    archive.sync = std::move(replica);
+    LibraryDisk disk;
+    auto written = disk.write(archive, libraryFile());
+    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+  }
+
+  void launch() {
+    program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSyncChildAddress), server->url().toString());
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program->setProcessEnvironment(environment);
+    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncProgramChild.Runs")});
+    ASSERT_TRUE(program->waitForStarted(5000));
+  }
+
+  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
+    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      said += QString::fromUtf8(program->readAllStandardOutput());
+      const QStringList lines = said.split(QLatin1Char('\n'));
+      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch match = expression.match(lines[i]);
+        if (match.hasMatch()) {
+          checked = i + 1;
+          return match;
+        }
+      }
+      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      program->waitForReadyRead(20);
+    }
+  }
+
+  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+  // Started, connected from the saved connection, the writing clicked.
+  void startWriting() {
+    launch();
+    // The two lines come in either order.
+    const auto writing = waitForLine(QStringLiteral("writing (\\d+) (\\d+)"));
+    ASSERT_TRUE(writing) << describe();
+    checked = 0;
+    ASSERT_TRUE(waitForLine(QStringLiteral("status: Up to date"))) << describe();
+    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                         QStringLiteral("--sync")}))
+        << "the window did not show";
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), writing->captured(1),
+                         writing->captured(2), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
+  }
+
+  bool type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+  }
+
+  // Whether any row the service holds carries `text`.
+  bool serviceHolds(const QString& text) const {
+    for (const auto& [key, held] : server->rows())
+      if (SyncProjection::encode(held.value).value_or(QString()).contains(text)) return true;
+    return false;
+  }
+
+  bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(20);
+    }
+    return true;
+  }
+
+  bool quit() {
+    if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")})) return false;
+    return program->waitForFinished(30000);
+  }
+
+  std::string describe() {
+    said += QString::fromUtf8(program->readAllStandardOutput());
+    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
+        .arg(program->state() == QProcess::Running)
+        .arg(said, QString::fromUtf8(program->readAllStandardError()))
+        .toStdString();
+  }
+
+  bool libraryHolds(const QString& text) {
+    LibraryDisk disk;
+    auto read = disk.read(libraryFile());
+    if (!read) return false;
+    bool found = false;
+    read->collection.blocks.forEach([&](const QString&, const Block& block) { found = found || block.text.contains(text); });
+    return found;
+  }
+
+  testing::XDisplay display;
+  QTemporaryDir home;
+  std::unique_ptr<testing::SyncTestServer> server;
+  std::unique_ptr<QProcess> program;
+  QString said;
+  qsizetype checked = 0;
+};
+
+TEST_F(SyncProgram, WordsTypedInTheRunningProgramReachTheService) {
+  ASSERT_NO_FATAL_FAILURE(startWriting());
+  ASSERT_TRUE(type(QStringLiteral(" Typed while syncing")));
+  ASSERT_TRUE(waitUntil([&] { return serviceHolds(QStringLiteral("Typed while syncing")); })) << describe();
+  // Every request carried the saved connection's token.
+  for (const auto& request : server->requests()) EXPECT_EQ(request.authorization, "Bearer " + kToken.toUtf8());
+  ASSERT_TRUE(quit()) << describe();
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(libraryHolds(QStringLiteral("Typed while syncing")));
+}
+
+TEST_F(SyncProgram, WordsTypedJustBeforeQuittingAreDeliveredAsTheProgramEnds) {
+  ASSERT_NO_FATAL_FAILURE(startWriting());
+  ASSERT_TRUE(type(QStringLiteral(" Said before quitting")));
+  ASSERT_TRUE(quit()) << describe();
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(serviceHolds(QStringLiteral("Said before quitting")));
+  EXPECT_TRUE(libraryHolds(QStringLiteral("Said before quitting")));
+}
+
+TEST_F(SyncProgram, WithTheServiceHungQuittingEndsAndTheWordsStayInTheLibrary) {
+  ASSERT_NO_FATAL_FAILURE(startWriting());
+  server->inject("v1/", {testing::SyncTestServer::Fault::hang}, 1000);
+  ASSERT_TRUE(type(QStringLiteral(" Kept on this computer")));
+  ASSERT_TRUE(quit()) << describe();
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_FALSE(serviceHolds(QStringLiteral("Kept on this computer")));
+  EXPECT_TRUE(libraryHolds(QStringLiteral("Kept on this computer")));
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(SyncCallbackProgram, ASecondStartHandsItsCallbackAddressToTheFirstAndEnds) {
+  testing::widgetApplication();
+  const QString second = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
+  if (!QFileInfo(second).isExecutable()) GTEST_SKIP() << "velmora is not built";
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  for (const char* folder : {"data", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+  QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("HOME"), home.path());
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+  QProcess first;
+  QProcessEnvironment firstEnvironment = environment;
+  firstEnvironment.insert(QString::fromLatin1(kCallbackChild), QStringLiteral("1"));
+  first.setProcessEnvironment(firstEnvironment);
+  first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncCallbackChild.Runs")});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  QString said;
+  auto waitFor = [&](const QString& line) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!said.split(QLatin1Char('\n')).contains(line)) {
+      if (timer.elapsed() > 30000 || first.state() == QProcess::NotRunning) return false;
+      first.waitForReadyRead(50);
+      said += QString::fromUtf8(first.readAllStandardOutput());
+    }
+    return true;
+  };
+  ASSERT_TRUE(waitFor(QStringLiteral("listening"))) << said.toStdString();
+
+  const QString address = QStringLiteral("com.velmora.auth://complete?attempt=6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11"
+                                         "&grant=Abcdefghijklmnopqrstuvwxyz0123456789_-ABCDE");
+  QProcess later;
+  later.setProcessEnvironment(environment);
+  later.start(second, {address});
+  ASSERT_TRUE(later.waitForFinished(30000)) << "the second start did not end";
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(waitFor(QStringLiteral("callback: ") + address)) << said.toStdString();
+
+  first.terminate();
+  EXPECT_TRUE(first.waitForFinished(30000));
+  said += QString::fromUtf8(first.readAllStandardOutput());
+  EXPECT_EQ(said.count(QStringLiteral("callback: ")), 1) << said.toStdString();
+}
+
+} // namespace
+} // namespace velmora
