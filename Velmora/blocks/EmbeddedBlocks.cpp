@@ -1,6 +1,9 @@
 #include "Velmora/blocks/EmbeddedBlocks.h"
 
+#include "Velmora/blocks/CodeBlockControls.h"
 #include "Velmora/blocks/CodeSyntaxPresentation.h"
+#include "Velmora/blocks/TableControls.h"
+#include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
 
 #include <QInputMethodEvent>
@@ -17,6 +20,13 @@ EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()) {
 }
 
 EmbeddedBlocks::~EmbeddedBlocks() = default;
+
+void EmbeddedBlocks::attachControls(EditorControls& controls, DelayedCalls& delays) {
+  if (!view_ || code_) return;
+  code_ = std::make_unique<CodeBlockControls>(controls, delays);
+  tables_ = std::make_unique<TableControls>(controls, widths_);
+  controls.refresh().schedule();
+}
 
 void EmbeddedBlocks::highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
   if (!view_ || presentation_) return;

@@ -1,7 +1,9 @@
 #pragma once
 // What code blocks and simple tables bring to one open editor: its tables'
 // column widths (the coordinator's typography: measured or stored widths,
-// wider tables overflowing the writing column) and, once a highlighter is
+// wider tables overflowing the writing column), once the editor's controls
+// are given the code headers with the language picker and the table
+// controls with their menus and column drags, and, once a highlighter is
 // given, its code blocks coloured by language. Made by the page right after
 // its editor, and gone after it (the page deletes the editor first).
 // GUI thread only.
@@ -19,7 +21,10 @@ class BlockEditor;
 class BlockTextView;
 class CodeSyntaxHighlighter;
 class CodeSyntaxPresentation;
+class CodeBlockControls;
 class DelayedCalls;
+class EditorControls;
+class TableControls;
 
 class EmbeddedBlocks final : public QObject {
   Q_OBJECT
@@ -31,7 +36,14 @@ public:
   // both must outlive this object. Once only.
   void highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
 
+  // The controls laid over code blocks and tables, in `controls`' refresh
+  // pass; `delays` times the copy button's look. Both must outlive this
+  // object. Once only.
+  void attachControls(EditorControls& controls, DelayedCalls& delays);
+
   TableWidths& tableWidths() { return widths_; }
+  CodeBlockControls* codeControls() const { return code_.get(); }
+  TableControls* tableControls() const { return tables_.get(); }
   CodeSyntaxPresentation* codeSyntax() const { return presentation_.get(); }
 
 protected:
@@ -41,6 +53,8 @@ private:
   QPointer<BlockTextView> view_;
   TableWidths widths_;
   std::unique_ptr<CodeSyntaxPresentation> presentation_;
+  std::unique_ptr<CodeBlockControls> code_;
+  std::unique_ptr<TableControls> tables_;
 };
 
 } // namespace velmora

@@ -18,6 +18,8 @@
 // the snapshot is current, checked at each call. Holds nothing alive.
 // GUI thread only.
 
+#include "Velmora/editor/BlockTextView.h"
+
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"
 

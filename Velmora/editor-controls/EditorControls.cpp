@@ -2,12 +2,14 @@
 
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/CheckboxControls.h"
+#include "Velmora/editor-controls/EditorAccessibility.h"
 #include "Velmora/editor-controls/EditorCaret.h"
 #include "Velmora/editor-controls/EditorHover.h"
 #include "Velmora/editor-controls/GutterControls.h"
 #include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/PagePainter.h"
+#include "Velmora/editor-controls/WritingFormatBar.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/store/AppStore.h"
@@ -20,7 +22,11 @@
 
 namespace velmora {
 
-EditorControls::EditorControls() = default;
+EditorControls::EditorControls() {
+  // Assistive technology sees the controls as the editor's children. Before
+  // the editor exists: the platform keeps the first interface it made.
+  installEditorAccessibility();
+}
 
 EditorControls::~EditorControls() = default;
 
@@ -33,9 +39,15 @@ void EditorControls::attach(BlockTextView* view) {
   tasks_ = std::make_unique<TaskControls>(*this);
   hover_ = std::make_unique<EditorHover>(*this);
   caret_ = std::make_unique<EditorCaret>(*this);
+  formatBar_ = std::make_unique<WritingFormatBar>(*this);
   refresh_->addHook(OverlayStage::checkboxes, [this](const OverlayPass& pass) { checkboxes_->update(pass); });
   refresh_->addHook(OverlayStage::gutter, [this](const OverlayPass&) { gutter_->update(); });
   refresh_->addHook(OverlayStage::caret, [this](const OverlayPass&) { caret_->update(false); });
+  // A shown format bar follows its selection's line (or closes when that
+  // scrolled away).
+  refresh_->addHook(OverlayStage::popups, [this](const OverlayPass&) {
+    if (formatBar_->isShown()) formatBar_->show();
+  });
   // The caret follows the selection at once.
   connect(view, &QTextEdit::cursorPositionChanged, this, [this] { caret_->update(false); });
   connect(view, &QTextEdit::selectionChanged, this, [this] { caret_->update(false); });
@@ -142,15 +154,9 @@ void EditorControls::synchronizePickers() {
   if (popups_) popups_->synchronizePickers();
 }
 
-void EditorControls::dismissAllCommands() {
-  if (popups_) popups_->dismissAllCommands();
-  // A date picker holding the keyboard stays.
-  if (closeDatePicker_) closeDatePicker_(true);
-}
 
 void EditorControls::editorFocusLost() {
   if (popups_) popups_->editorFocusLost();
-  if (closeDatePicker_) closeDatePicker_(true);
 }
 
 bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
@@ -175,6 +181,38 @@ void EditorControls::updateControls() {
 void EditorControls::refreshFormatBar() {
   // The end of every render: the caret stands where the text now puts it.
   if (caret_) caret_->update(true);
+  if (formatBar_) formatBar_->refreshSelection();
+}
+
+void EditorControls::showFormatBar() {
+  if (formatBar_) formatBar_->show();
+}
+
+void EditorControls::closeFormatPopover() {
+  if (formatBar_) formatBar_->close();
+}
+
+void EditorControls::dismissAllCommands() {
+  // A menu the bar opened takes the keyboard from the editor for a moment;
+  // the bar stays for its choice.
+  if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
+  if (popups_) popups_->dismissAllCommands();
+  // A date picker holding the keyboard outlives the editor's pop-ups.
+  if (closeDatePicker_) closeDatePicker_(true);
+}
+
+bool EditorControls::formatPopoverShown() const { return formatBar_ && formatBar_->isShown(); }
+
+void EditorControls::showWritingColors() {
+  if (formatBar_) formatBar_->showColorMenu(false);
+}
+
+void EditorControls::showWritingHighlights() {
+  if (formatBar_) formatBar_->showColorMenu(true);
+}
+
+void EditorControls::clearWritingFormatting() {
+  if (formatBar_) formatBar_->clearWritingFormatting();
 }
 
 void EditorControls::paintBehindText(QPainter& painter, const QRectF& dirty) {

@@ -36,6 +36,7 @@ class EditorControlButton;
 class EditorHover;
 class GutterControls;
 class TaskControls;
+class WritingFormatBar;
 
 class EditorControls final : public QObject, public EditorNeighbours {
   Q_OBJECT
@@ -53,6 +54,7 @@ public:
   TaskControls& tasks() const { return *tasks_; }
   EditorHover& hover() const { return *hover_; }
   EditorCaret& caret() const { return *caret_; }
+  WritingFormatBar& formatBar() const { return *formatBar_; }
 
   // The look of the controls, from the editor's appearance.
   Appearance appearance() const;
@@ -79,6 +81,13 @@ public:
   void forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const;
   using ButtonGroup = std::function<void(const std::function<void(EditorControlButton&)>&)>;
   void addOverlayButtons(ButtonGroup group) { buttonGroups_.push_back(std::move(group)); }
+  // What later overlays show assistive technology after the buttons (code
+  // headers' buttons, table controls), each group in the order added.
+  using ElementGroup = std::function<void(const std::function<void(QObject&)>&)>;
+  void addAccessibleElements(ElementGroup group) { elementGroups_.push_back(std::move(group)); }
+  void forEachAccessibleElement(const std::function<void(QObject&)>& visit) const {
+    for (const ElementGroup& group : elementGroups_) group(visit);
+  }
   // Told of every pointer position over the editor (document coordinates;
   // none when it left): the table controls and chips follow it.
   void addPointerHook(std::function<void(std::optional<QPointF>)> hook) { pointerHooks_.push_back(std::move(hook)); }
@@ -91,6 +100,11 @@ public:
   using EditorCommandsPresenter = std::function<void(const QString& blockID, EditorCommandPage page,
                                                      const std::optional<std::vector<QString>>& selection)>;
   void setEditorCommandsPresenter(EditorCommandsPresenter presenter) { presentEditorCommands_ = std::move(presenter); }
+  // The language picker of a code block; the picker itself is the code
+  // controls'.
+  void setCodeLanguagePickerPresenter(std::function<void(const QString& blockID)> presenter) {
+    presentCodeLanguagePicker_ = std::move(presenter);
+  }
   // The palette opened for a block closed.
   void editorCommandsClosed();
   const std::optional<QString>& menuBlockID() const { return menuBlockID_; }
@@ -101,7 +115,6 @@ public:
   // pop-up calls once given (none takes them back); until then the
   // defaults hold.
   void setPopups(EditorNeighbours* popups) { popups_ = popups; }
-
   // The date picker of a chip or of "@…" text, and its closing (`dismissing`:
   // the editor's pop-ups are dismissed, which a picker holding the keyboard
   // outlives); the picker itself is the presenter's.
@@ -125,8 +138,18 @@ public:
                             const std::vector<QString>& selection) const override;
   void updateControls() override;
   void refreshFormatBar() override;
+  void showFormatBar() override;
+  void closeFormatPopover() override;
+  bool formatPopoverShown() const override;
+  bool popoverShown() const override { return formatPopoverShown(); }
+  void showWritingColors() override;
+  void showWritingHighlights() override;
+  void clearWritingFormatting() override;
   void paintBehindText(QPainter& painter, const QRectF& dirty) override;
   void showEditorCommands(const QString& blockID, const std::vector<QString>& selection) override;
+  void showCodeLanguagePicker(const QString& blockID) override {
+    if (presentCodeLanguagePicker_) presentCodeLanguagePicker_(blockID);
+  }
   void showDatePicker(TextRange range) override {
     if (presentDatePicker_) presentDatePicker_(range);
   }
@@ -149,13 +172,16 @@ private:
   std::unique_ptr<TaskControls> tasks_;
   std::unique_ptr<EditorHover> hover_;
   std::unique_ptr<EditorCaret> caret_;
+  std::unique_ptr<WritingFormatBar> formatBar_;
   std::vector<ButtonGroup> buttonGroups_;
+  std::vector<ElementGroup> elementGroups_;
   std::vector<std::function<void(std::optional<QPointF>)>> pointerHooks_;
   std::optional<QString> hoveredBlock_;
   bool pointerInside_ = false;
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
   EditorNeighbours* popups_ = nullptr;
+  std::function<void(const QString&)> presentCodeLanguagePicker_;
   DatePickerPresenter presentDatePicker_;
   std::function<void(bool)> closeDatePicker_;
 };

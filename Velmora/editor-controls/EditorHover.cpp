@@ -7,10 +7,13 @@
 #include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorInput.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace velmora {
@@ -21,6 +24,31 @@ constexpr double kZoneAbove = 1;
 constexpr double kZoneBelow = 3;
 constexpr double kGutterReach = 46;
 constexpr double kTodoReach = 36;
+
+// The document position of the character under a point (document
+// coordinates), or -1 off the text. Only the lines of the block under the
+// point are looked at: the layout's own hit test walks every paragraph
+// before it, which on a long thought costs milliseconds per pointer move.
+int characterAt(const BlockTextView& view, QPointF point) {
+  BlockEditorCoordinator* editor = view.owner();
+  const std::optional<QString> id = view.blockAt(point);
+  const std::optional<TextRange> range = editor && id ? editor->range(*id) : std::nullopt;
+  if (!range) return -1;
+  const QTextDocument& document = *view.document();
+  const int from = view.editorText().documentPosition(range->location);
+  const int to = view.editorText().documentPosition(range->end());
+  for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    if (!layout) continue;
+    const QPointF local = point - layoutOrigin(document, block);
+    for (int index = 0; index < layout->lineCount(); ++index) {
+      const QTextLine line = layout->lineAt(index);
+      if (line.naturalTextRect().contains(local))
+        return block.position() + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+    }
+  }
+  return -1;
+}
 
 } // namespace
 
@@ -93,7 +121,7 @@ std::optional<QCursor> EditorHover::controlCursor(QPointF point) const {
   BlockTextView* view = controls_.view();
   if (!view) return std::nullopt;
   const OverlayGeometry geometry(*view);
-  const int position = view->document()->documentLayout()->hitTest(point, Qt::ExactHit);
+  const int position = characterAt(*view, point);
   if (position >= 0 && view->input().linkRange(view->editorText().textPosition(position)))
     return QCursor(Qt::PointingHandCursor);
   std::optional<QCursor> found;

@@ -139,12 +139,20 @@ void TaskControls::update() {
   const auto [first, last] = geometry.bandBlocks(shown);
   QSet<QString> banded;
   const DateEnvironment dates = taskControlDates(editor->store());
+  const auto minute = static_cast<std::int64_t>(std::floor(editor->store().clock().now().seconds / 60));
+  if (titlesGeneration_ != editor->blocksGeneration() || titlesMinute_ != minute || datedEditor_ != editor) {
+    titles_.clear();
+    titlesGeneration_ = editor->blocksGeneration();
+    titlesMinute_ = minute;
+  }
   for (std::size_t index = first; index < last; ++index) {
     const Block& block = shown[index];
     if (!BlockTypography::hasTaskDateSummary(block)) continue;
     banded.insert(block.id);
     const std::optional<QRectF> line = taskControlLastLine(*view, *editor, block.id);
-    const std::optional<QString> title = taskDateSummary(block, dates);
+    auto known = titles_.constFind(block.id);
+    if (known == titles_.constEnd()) known = titles_.insert(block.id, taskDateSummary(block, dates));
+    const std::optional<QString> title = *known;
     if (!line || !title) continue;
     EditorControlButton& button = dateButtons_.take(block.id, [&] {
       auto* made = new EditorControlButton(view->viewport());
@@ -263,7 +271,7 @@ void TaskControls::planTask(const QString& blockID, QWidget* anchor) {
 void TaskControls::plannerClosed() {
   if (!plannerBlock_) return;
   plannerBlock_.reset();
-  controls_.applyEditorFocus();
+  // The presenter gives the caret back, only when it had it.
   controls_.hover().refreshBlockHover();
   update();
 }

@@ -21,6 +21,7 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -106,6 +107,12 @@ private:
   const void* datedEditor_ = nullptr;
   std::uint64_t datedGeneration_ = 0;
   bool datedKnown_ = false;
+  // The summaries' words, kept while the list stands and the clock's
+  // minute does: formatting days is costly, and the gutter asks for every
+  // pointer move onto another block.
+  QHash<QString, std::optional<QString>> titles_;
+  std::uint64_t titlesGeneration_ = 0;
+  std::int64_t titlesMinute_ = -1;
 };
 
 } // namespace velmora

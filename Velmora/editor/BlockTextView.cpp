@@ -106,6 +106,9 @@ void BlockTextView::keepSelectedTextRange(TextRange range) {
 }
 
 BlockTextView::~BlockTextView() {
+  // The keyboard leaves while the view is whole: the base class would
+  // otherwise tell whoever watches the view of it with the text gone.
+  if (hasFocus()) clearFocus();
   // What paints over or sits on the view goes while the view is whole.
   passageCue_.reset();
   documentFind_.reset();
@@ -322,6 +325,11 @@ void BlockTextView::mouseMoveEvent(QMouseEvent* event) {
 void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
   QTextEdit::mouseReleaseEvent(event);
   input_->mouseRelease(*event);
+}
+
+void BlockTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTextEdit::mouseDoubleClickEvent(event);
+  input_->afterMousePress();
 }
 
 void BlockTextView::focusOutEvent(QFocusEvent* event) {
@@ -588,10 +596,17 @@ std::optional<ContentRef> BlockTextView::commandContent() const {
 void BlockTextView::setAccessibilityObscured(bool obscured) {
   if (obscured == obscured_) return;
   obscured_ = obscured;
-  if (QAccessible::isActive()) {
-    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&changed);
-  }
+  // Assistive technology reads the editor's children again (none while it
+  // is covered), once the change has settled, and only for a shown editor.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!isVisible()) return;
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+        Q_EMIT accessibilityLayoutChanged();
+      },
+      Qt::QueuedConnection);
 }
 
 } // namespace velmora

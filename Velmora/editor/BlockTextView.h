@@ -200,6 +200,9 @@ Q_SIGNALS:
   void shown();
   // The table layout pass changed a table's column widths.
   void tableLayoutChanged();
+  // Assistive technology was told to read the editor's children again
+  // (after it was covered or uncovered).
+  void accessibilityLayoutChanged();
 
 protected:
   bool event(QEvent* event) override;
@@ -211,6 +214,8 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A double click selects a word; its release ends a pointer selection too.
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -180,8 +180,23 @@ public:
   enum class State { off, on, mixed };
   void toggleTrait(Trait trait);
   void toggleCode();
-  // Underline and strikethrough: the marker key and its visual.
+  // Underline and strikethrough: the marker key and its visual. Off when
+  // every non-blank run of the selection (or the typing attributes) has
+  // it, else on over all of it.
   void toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label);
+  // One run's attributes with the style turned on or off; turning off keeps
+  // what the block or a link draws (a ticked to-do's strike, a link's
+  // underline).
+  static EditorAttributes styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual, bool turningOn);
+  // Whether attribute commands may act: editable, and neither the
+  // selection nor the caret in code.
+  bool writingAttributesEditable() const;
+  // The engine of the attribute commands: each run of the selection
+  // changed by `transform` (its attributes replaced whole), one undo step
+  // `label`, the selection kept; with nothing selected only the typing
+  // attributes change (no step). Marked text is committed first; refused
+  // silently where writingAttributesEditable() is false.
+  void changeWritingAttributes(const QString& label, const std::function<void(EditorAttributes&)>& transform);
   void editSelectedLink();
   State attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const;
   static bool traitApplied(const EditorAttributes& attributes, Trait trait);
@@ -236,6 +251,8 @@ private:
   EditorAttributes changedCode(const EditorAttributes& run, bool adding) const;
   bool codeGuard() const;
   void finishPress();
+  // The pointer made a selection: the format bar shows over it.
+  void pointerSelectionFinished();
   void clickedOnLink(TextRange range);
   static void openLinkExternally(const QString& address);
 
@@ -254,6 +271,8 @@ private:
   // A press on a text link, followed on a release within the threshold.
   std::optional<LinkPress> textLinkPress_;
   bool pendingFindClose_ = false;
+  // A press in the text whose release ends a pointer selection.
+  bool pointerSelecting_ = false;
   bool linkNavigationWasReading_ = false;
   std::optional<TextRange> contextLinkRange_;
   bool substitutions_ = true;

@@ -179,41 +179,62 @@ void EditorInput::toggleCode() {
   editor->setSelectedRange(selected);
 }
 
-void EditorInput::toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label) {
+EditorAttributes EditorInput::styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual,
+                                           bool turningOn) {
+  attributes.set(marker, turningOn);
+  if (turningOn) {
+    attributes.set(visual, 1);
+    return attributes;
+  }
+  // What the block or a link draws stays drawn: a ticked to-do is struck
+  // through and a link underlined whatever the marks say.
+  const bool keptStrike = visual == EditorKey::strikethroughStyle && read::isTrue(attributes, EditorKey::blockChecked);
+  const bool keptUnderline = visual == EditorKey::underlineStyle && attributes.contains(EditorKey::link);
+  if (keptStrike || keptUnderline)
+    attributes.set(visual, 1);
+  else
+    attributes.remove(visual);
+  return attributes;
+}
+
+bool EditorInput::writingAttributesEditable() const { return editable() && codeGuard(); }
+
+void EditorInput::changeWritingAttributes(const QString& label, const std::function<void(EditorAttributes&)>& transform) {
+  if (!writingAttributesEditable()) return;
   BlockEditorCoordinator* editor = owner();
-  if (!editable() || !codeGuard()) return;
-  unmarkText();
-  const State state = attributeState([marker](const EditorAttributes& a) { return read::isTrue(a, marker); });
+  if (hasMarkedText()) unmarkText();
   const TextRange selected = selection();
   DocumentEditorText& text = view_.editorText();
-  const auto changed = [&](EditorAttributes attributes) {
-    if (state == State::on) {
-      attributes.remove(marker);
-      attributes.remove(visual);
-    } else {
-      attributes.set(marker, true);
-      attributes.set(visual, 1);
-    }
-    return attributes;
-  };
   if (selected.isEmpty()) {
-    view_.setCurrentCharFormat(
-        text.characterFormat(changed(text.typingAttributes(view_.currentCharFormat())).characterPart()));
+    EditorAttributes typing = text.typingAttributes(view_.currentCharFormat());
+    transform(typing);
+    view_.setCurrentCharFormat(text.characterFormat(typing.characterPart()));
     return;
   }
-  if (!editor) return;
+  if (selected.end() > text.length()) return;
   std::vector<std::pair<TextRange, EditorAttributes>> runs;
   text.forEachRun(selected, [&](const EditorAttributes& attributes, TextRange run) {
-    runs.emplace_back(run, changed(attributes));
+    EditorAttributes changed = attributes;
+    transform(changed);
+    runs.emplace_back(run, std::move(changed));
     return true;
   });
   {
     EditingGroup group(text);
     for (const auto& [run, attributes] : runs) text.setAttributes(run, attributes);
   }
+  if (!editor) return;
   editor->nextEditLabel = label;
   editor->textDidChange();
   editor->setSelectedRange(selected);
+}
+
+void EditorInput::toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label) {
+  if (!editable()) return;
+  const bool on = attributeState([marker](const EditorAttributes& a) { return read::isTrue(a, marker); }) == State::on;
+  changeWritingAttributes(label, [&](EditorAttributes& attributes) {
+    attributes = styleToggled(std::move(attributes), marker, visual, !on);
+  });
 }
 
 void EditorInput::editSelectedLink() {

@@ -58,6 +58,7 @@ bool EditorInput::mousePress(QMouseEvent& event) {
   selectAll_.reset();
   contextLinkRange_.reset();
   textLinkPress_.reset();
+  pointerSelecting_ = false;
   const QPointF point = event.position();
   const bool single = event.button() == Qt::LeftButton && !(event.modifiers() & Qt::ShiftModifier);
   const std::optional<qsizetype> under = characterUnder(view_, point);
@@ -90,12 +91,18 @@ bool EditorInput::mousePress(QMouseEvent& event) {
 }
 
 void EditorInput::afterMousePress() {
+  pointerSelecting_ = true;
+  finishPress();
+}
+
+void EditorInput::pointerSelectionFinished() {
+  // Qt tracks a selecting drag between the press and the release, so the
+  // selection the pointer made is known only now.
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.hasFocus() && !selection().isEmpty() && !linkNavigationWasReading_) {
     editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
     editor->neighbours().showFormatBar();
   }
-  finishPress();
 }
 
 void EditorInput::finishPress() {
@@ -138,6 +145,7 @@ bool EditorInput::mouseRelease(QMouseEvent& event) {
     linkNavigationWasReading_ = false;
     return true;
   }
+  if (std::exchange(pointerSelecting_, false) && event.button() == Qt::LeftButton) pointerSelectionFinished();
   linkNavigationWasReading_ = false;
   return false;
 }
@@ -161,7 +169,9 @@ std::optional<TextRange> EditorInput::linkRange(qsizetype at) const {
   if (const std::optional<QString> chip = chipAddress(attributes); chip && LinkAddress::url(*chip))
     return TextRange{at, 1};
   TextRange longest;
-  const QVariant value = text.attribute(EditorKey::link, at, &longest, {0, text.length()});
+  // A link is a mark of one block, so it never leaves its paragraph: the
+  // search for its ends stays there (the pointer asks on every move).
+  const QVariant value = text.attribute(EditorKey::link, at, &longest, text.paragraphRange(at));
   if (!value.isValid() || !LinkAddress::url(value.toString())) return std::nullopt;
   return longest;
 }

@@ -5,6 +5,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -68,6 +70,12 @@ QStringList CommandText::wordTexts() const {
   for (const Word& word : words_)
     texts.append(compact_.mid(offset(word.start), offset(word.start + word.length) - offset(word.start)));
   return texts;
+}
+
+std::optional<qsizetype> CommandText::characterStartingAt(qsizetype unit) const {
+  const auto found = std::ranges::lower_bound(bounds_, unit);
+  if (found == bounds_.end() || *found != unit || found + 1 == bounds_.end()) return std::nullopt;
+  return static_cast<qsizetype>(found - bounds_.begin());
 }
 
 bool CommandText::matchesAt(qsizetype at, const CommandText& other, qsizetype from, qsizetype count) const {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -31,6 +32,8 @@ public:
   // The UTF-16 offset of character `index` (size() gives the length).
   qsizetype offset(qsizetype index) const { return bounds_[index]; }
   bool isNumber(qsizetype index) const { return numbers_[index]; }
+  // The character that starts at UTF-16 offset `unit`; none inside one.
+  std::optional<qsizetype> characterStartingAt(qsizetype unit) const;
 
   // The words, as character ranges of the compact text.
   struct Word {

@@ -81,8 +81,12 @@ std::optional<int> SlashCommandMatcher::score(const CommandText& alias) const {
 
   if (n < 2) return std::nullopt;
 
-  for (qsizetype at = 0; at + n <= m; ++at)
-    if (alias.matchesAt(at, q)) return kInside + static_cast<int>(at);
+  // The first occurrence on whole characters; the text search finds the
+  // candidates, the character bounds confirm them.
+  for (qsizetype unit = alias.compact().indexOf(q.compact()); unit >= 0;
+       unit = alias.compact().indexOf(q.compact(), unit + 1))
+    if (const std::optional<qsizetype> at = alias.characterStartingAt(unit); at && alias.matchesAt(*at, q))
+      return kInside + static_cast<int>(*at);
 
   std::optional<int> best;
   for (const CommandText::Word& word : alias.words()) {

@@ -2,6 +2,7 @@
 
 #include "Velmora/pickers/ThoughtMentionIndex.h"
 #include "Velmora/store/QueueFutures.h"
+#include "Velmora/store/ThreadedParts.h"
 
 #include "core/storage/TaskQueue.h"
 
@@ -32,7 +33,7 @@ QFuture<MentionAnswer> ThoughtMentionCatalog::search(MentionRequest request) {
     if (!cache.index || cache.revision != request.revision || cache.excluded != request.excluded) {
       cache.index.reset();
       cache.revision.reset();
-      std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(request.library, request.excluded, &cancel);
+      std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(request.library, request.excluded, &cancel, ThreadedParts());
       if (!built || stop()) return answer;
       cache.index = std::move(built);
       cache.revision = request.revision;

@@ -4,8 +4,9 @@
 // scores ready text. Each request carries its library snapshot (copied on
 // the GUI thread; persistent maps are safe to read from another thread),
 // its revision, the thought to leave out and a cancellation flag. A request
-// with the cached revision and exclusion never rebuilds; a build cancelled
-// midway keeps nothing, so the next request builds again.
+// with the cached revision and exclusion never rebuilds; a build (read in
+// up to four parts side by side) cancelled midway keeps nothing, so the
+// next request builds again.
 //
 // Answers come as futures; attach the continuation with a context object on
 // the GUI thread and compare the answer's operation id with the latest one

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora {
 
@@ -39,53 +40,73 @@ std::vector<QString> termsOf(QStringView text) {
 
 std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& library,
                                                               const std::optional<QString>& excluded,
-                                                              const std::atomic<bool>* cancel) {
+                                                              const std::atomic<bool>* cancel,
+                                                              const PartRunner& runner) {
   const DestinationContexts contexts = DestinationContexts::build(library, false);
   std::vector<const Thought*> order;
   order.reserve(library.thoughts.size());
-  library.thoughts.forEach([&](const QString&, const Thought& thought) { order.push_back(&thought); });
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (!thought.trashed && !(excluded && thought.id == *excluded)) order.push_back(&thought);
+  });
   std::ranges::sort(order, [](const Thought* a, const Thought* b) {
     if (a->opened != b->opened) return a->opened > b->opened;
     return a->id < b->id;
   });
   ThoughtMentionIndex index;
-  index.documents_.reserve(order.size());
-  for (const Thought* thought : order) {
-    if (cancelled(cancel)) return std::nullopt;
-    if (thought->trashed || (excluded && thought->id == *excluded)) continue;
-    const ContentRef ref = ContentRef::thought(thought->id);
-    MentionDocument document;
-    document.id = thought->id;
-    const std::optional<QString> title = generatedTitle(library, ref);
-    document.generated = title.has_value();
-    if (title) {
-      document.title = *title;
-    } else {
-      const QString preview = velmora::preview(library, ref, kPreviewLimit);
-      document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+  index.documents_.resize(order.size());
+  std::atomic<bool> stopped = false;
+  // Each part makes the documents of one run of the order, in place.
+  const ReadingParts parts(runner, static_cast<qsizetype>(order.size()));
+  parts.run([&](std::size_t part) {
+    const std::size_t count = order.size();
+    const std::size_t first = count * part / parts.count();
+    const std::size_t end = count * (part + 1) / parts.count();
+    for (std::size_t i = first; i < end; ++i) {
+      if (stopped || cancelled(cancel)) {
+        stopped = true;
+        return;
+      }
+      const Thought& thought = *order[i];
+      const ContentRef ref = ContentRef::thought(thought.id);
+      MentionDocument& document = index.documents_[i];
+      document.id = thought.id;
+      const std::optional<QString> title = generatedTitle(library, ref);
+      document.generated = title.has_value();
+      if (title) {
+        document.title = *title;
+      } else {
+        const QString preview = velmora::preview(library, ref, kPreviewLimit);
+        document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+      }
+      if (const auto context = contexts.thoughts.constFind(thought.id); context != contexts.thoughts.cend())
+        document.context = *context;
+      document.body = text(library, ref);
+      if (title) document.foldedTitle = foldedForMention(*title).toStdString();
+      document.foldedBody =
+          foldedForMention(document.body + u' ' + document.context.value_or(QString())).toStdString();
     }
-    if (const auto context = contexts.thoughts.constFind(thought->id); context != contexts.thoughts.cend())
-      document.context = *context;
-    document.body = text(library, ref);
-    if (title) document.foldedTitle = foldedForMention(*title);
-    document.foldedBody = foldedForMention(document.body + u' ' + document.context.value_or(QString()));
-    index.documents_.push_back(std::move(document));
-  }
+  });
+  if (stopped || cancelled(cancel)) return std::nullopt;
   return index;
 }
 
-std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document, const QString& query,
-                                                 const std::vector<QString>& terms) {
-  const QString& title = document.foldedTitle;
-  const QString& body = document.foldedBody;
-  if (!title.isEmpty()) {
+std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document, std::string_view query,
+                                                 const std::vector<std::string>& terms) {
+  const std::string_view title = document.foldedTitle;
+  const std::string_view body = document.foldedBody;
+  const auto holds = [](std::string_view text, std::string_view part) {
+    return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+  };
+  if (!title.empty()) {
     if (title == query) return 3.0;
-    if (title.startsWith(query)) return 2.8;
-    if (title.contains(query)) return 2.6;
-    if (std::ranges::all_of(terms, [&](const QString& term) { return title.contains(term); })) return 2.3;
+    if (title.starts_with(query)) return 2.8;
+    if (holds(title, query)) return 2.6;
+    if (std::ranges::all_of(terms, [&](const std::string& term) { return holds(title, term); })) return 2.3;
   }
-  if (body.contains(query)) return 1.6;
-  if (std::ranges::all_of(terms, [&](const QString& term) { return body.contains(term) || title.contains(term); }))
+  if (holds(body, query)) return 1.6;
+  // With one term the rule below is the one above.
+  if (terms.size() > 1 &&
+      std::ranges::all_of(terms, [&](const std::string& term) { return holds(body, term) || holds(title, term); }))
     return 1.3;
   return std::nullopt;
 }
@@ -114,7 +135,9 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView 
     }
     return matches;
   }
-  const std::vector<QString> terms = termsOf(folded);
+  const std::string query8 = folded.toStdString();
+  std::vector<std::string> terms;
+  for (const QString& term : termsOf(folded)) terms.push_back(term.toStdString());
   struct Hit {
     double score;
     const MentionDocument* document;
@@ -122,7 +145,7 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView 
   std::vector<Hit> hits;
   for (const MentionDocument& document : documents_) {
     if (cancelled(cancel)) return std::nullopt;
-    if (const std::optional<double> value = score(document, folded, terms)) hits.push_back({*value, &document});
+    if (const std::optional<double> value = score(document, query8, terms)) hits.push_back({*value, &document});
   }
   std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);
   const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), static_cast<qsizetype>(hits.size()));

@@ -4,12 +4,15 @@
 // text decides its score; a blank query lists the most recently opened
 // thoughts. Trashed thoughts and the excluded one are never listed.
 //
-// A pure value: built from a library snapshot on any thread, then only
-// read. Long loops check `cancel` at every thought; a cancelled build or
-// search answers none and keeps nothing.
+// A pure value: built from a library snapshot on any thread (in parts, when
+// the runner splits the pass), then only read. Long loops check `cancel` at
+// every thought; a cancelled build or search answers none and keeps
+// nothing. The folded texts are kept as UTF-8, where finding a word is a
+// byte search.
 
 #include "Velmora/pickers/SearchMatch.h"
 
+#include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"
 
 #include <QString>
@@ -17,6 +20,8 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -29,14 +34,15 @@ struct MentionDocument {
   // The thought has a display title of its own.
   bool generated = false;
   QString body;
-  QString foldedTitle;  // empty without a display title
-  QString foldedBody;   // the body, a space and the context
+  std::string foldedTitle;  // empty without a display title
+  std::string foldedBody;   // the body, a space and the context
 };
 
 class ThoughtMentionIndex {
 public:
   static std::optional<ThoughtMentionIndex> build(const Collection& library, const std::optional<QString>& excluded,
-                                                  const std::atomic<bool>* cancel = nullptr);
+                                                  const std::atomic<bool>* cancel = nullptr,
+                                                  const PartRunner& runner = SequentialParts());
 
   // Best first: at most `limit` hits of a query, or the first `recentLimit`
   // thoughts (score 0) for a blank one.
@@ -48,9 +54,10 @@ public:
   // white space runs as single spaces, "…" in front when it starts later.
   static QString excerpt(QStringView body, QStringView query);
 
-  // The score of one document for a folded, trimmed query and its terms.
-  static std::optional<double> score(const MentionDocument& document, const QString& query,
-                                     const std::vector<QString>& terms);
+  // The score of one document for a folded, trimmed query and its terms
+  // (UTF-8).
+  static std::optional<double> score(const MentionDocument& document, std::string_view query,
+                                     const std::vector<std::string>& terms);
 
   // Most recently opened first, equal dates by id.
   const std::vector<MentionDocument>& documents() const { return documents_; }

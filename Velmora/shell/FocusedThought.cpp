@@ -14,6 +14,7 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/task-planner/EditorTaskPlanner.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -117,7 +118,10 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
         else
           DatePickerSlot::of(*view).close();
       });
+  planner_ = std::make_unique<EditorTaskPlanner>(store_, *controls_, appearance_.appearance);
+  controls_->tasks().setPlannerPresenter(planner_.get());
   blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
+  blocks_->attachControls(*controls_, store_.delays());
   confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
   editor_->setConfirmations(confirmations_.get());
 

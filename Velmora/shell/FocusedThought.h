@@ -29,6 +29,7 @@ class ControlButton;
 class DelayedCalls;
 class EditorControls;
 class EditorPickers;
+class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
@@ -56,6 +57,7 @@ public:
   void refresh();
 
   BlockEditor* editor() const { return editor_; }
+  EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
   ControlButton* sourceLink() const { return link_; }
   QWidget* outlinePanel() const { return outlinePanel_; }
   QWidget* outlineDismissLayer() const { return dismissLayer_; }
@@ -82,6 +84,8 @@ private:
   // The editor's pickers and palettes; made after the controls, gone
   // before them.
   std::unique_ptr<EditorPickers> pickers_;
+  // What the task controls' plan buttons open; goes before the controls.
+  std::unique_ptr<EditorTaskPlanner> planner_;
   // The editor's questions (moving blocks to the Trash, turning tasks into
   // text) as the desktop's dialogs; made before the editor, gone after it.
   std::unique_ptr<RemovalAlertPresenter> confirmations_;

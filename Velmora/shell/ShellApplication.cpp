@@ -51,6 +51,7 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/SyncCaptureCache.h"
@@ -131,6 +132,10 @@ public:
   // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
     return std::make_unique<ActivityExpiryCapture>(std::make_unique<SyncCaptureCache>(), shell_.clock_, zone_);
+  }
+  // The task list's model, reading days in the process's zone and locale.
+  std::unique_ptr<TaskListSeam> makeTaskListSession() override {
+    return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
   }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }

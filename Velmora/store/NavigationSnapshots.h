@@ -4,6 +4,11 @@
 // list) fill these in; until then a snapshot only says that its page was
 // showing.
 
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
 namespace velmora {
 
 struct SearchSnapshot {
@@ -15,7 +20,31 @@ struct LibrarySnapshot {
 struct ActivitySnapshot {
   friend bool operator==(const ActivitySnapshot&, const ActivitySnapshot&) = default;
 };
+
+// The task screen's pages, in the order of its tabs.
+enum class TaskListPage { today, all, completed };
+// How the Today and All pages order their rows, in the order of the menu.
+enum class TaskListSort { dueDate, recentlyAdded };
+
+// What the task list shows: the page, the workspace it is limited to, the
+// filter text as typed, the selected rows, the row at the top of the view
+// and the sort chosen on Today and on All (Completed reads All's; none
+// means by due date).
 struct TaskListSnapshot {
+  TaskListPage page = TaskListPage::today;
+  std::optional<QString> workspaceID;
+  QString query;
+  QSet<QString> selected;
+  std::optional<QString> scrollID;
+  std::optional<TaskListSort> todaySort;
+  std::optional<TaskListSort> allSort;
+
+  // The sort in effect on a page.
+  TaskListSort sort() const {
+    const std::optional<TaskListSort>& chosen = page == TaskListPage::today ? todaySort : allSort;
+    return chosen.value_or(TaskListSort::dueDate);
+  }
+
   friend bool operator==(const TaskListSnapshot&, const TaskListSnapshot&) = default;
 };
 

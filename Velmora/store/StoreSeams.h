@@ -88,9 +88,6 @@ public:
   virtual void restore(const ActivitySnapshot&) {}
 };
 
-// The task screen's pages.
-enum class TaskListPage { today, all, completed };
-
 // The task list screen.
 class TaskListSeam {
 public:
@@ -129,6 +126,24 @@ public:
   virtual std::optional<QString> movedTaskNotice() const { return std::nullopt; }
   virtual std::optional<Timestamp> movedTaskHistoryID() const { return std::nullopt; }
   virtual void forgetMovedTask() {}
+
+  // What the store's task operations read and leave behind.
+  // The saved state as it stands (its own scroll position).
+  virtual TaskListSnapshot state() const { return {}; }
+  // The composer's text and the thought it adds to (none: a standalone task).
+  virtual QString draft() const { return {}; }
+  virtual std::optional<QString> destination() const { return std::nullopt; }
+  // The ids of the shown page's rows that can be selected, in list order.
+  virtual std::vector<QString> selectableVisibleIDs() const { return {}; }
+  // Keeps completed rows listed until the list is left.
+  virtual void retain(const std::vector<QString>&) {}
+  // A task was made from the composer: empty query and draft, the new row
+  // alone selected and scrolled to, the capture field focused again.
+  virtual void taskCreated(const QString& /*taskID*/) {}
+  // A click on a row: alone, toggled (extend) or up to it (range).
+  virtual void select(const QString& /*taskID*/, bool /*extend*/, bool /*range*/) {}
+  // The row turns into its editor in place, pending edits committed first.
+  virtual void beginEditing(const QString& /*taskID*/) {}
 };
 
 // The model-service owner: semantic index and naming.

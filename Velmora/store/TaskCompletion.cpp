@@ -3,31 +3,35 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ContentTransaction.h"
 
-#include "core/model/Availability.h"
+#include "core/tasks/TaskEdits.h"
 
 #include <QSet>
 
 namespace velmora {
 
 void completeTasks(AppStore& store, const std::vector<QString>& ids, bool checked) {
+  if (store.readOnly()) return;
   const Timestamp now = store.clock().now();
+  Collection changed = store.archive().collection;
+  if (setTaskCompletion(changed, ids, checked, now).isEmpty()) return;
+
+  // Completed rows stay on Today and All until the list is left.
+  TaskListSeam& session = store.taskSession();
+  if (checked && session.state().page != TaskListPage::completed) {
+    const std::vector<QString> visible = session.selectableVisibleIDs();
+    const QSet<QString> shown(visible.begin(), visible.end());
+    std::vector<QString> kept;
+    for (const QString& id : ids)
+      if (shown.contains(id)) kept.push_back(id);
+    if (!kept.empty()) session.retain(kept);
+  }
+
   ContentTransaction transaction;
   transaction.label = checked ? QStringLiteral("Complete task") : QStringLiteral("Reopen task");
   if (store.interface().browsingTasks) transaction.scope = undoScopes::tasks;
   transaction.reconcileSuggestions = false;
   transaction.changesWriting = true;
-  commitContentChange(store, transaction, [&](Collection& library) {
-    for (const QString& id : QSet<QString>(ids.begin(), ids.end())) {
-      const Block* stored = library.blocks.find(id);
-      if (!stored || stored->kind != BlockKind::todo || stored->checked == checked) continue;
-      if (!isAvailable(library, ContentRef::block(id))) continue;
-      Block block = *stored;
-      block.checked = checked;
-      if (!block.task) block.task = TaskPlanning::make(false, std::nullopt);
-      block.task->completed = checked ? std::optional<Timestamp>(now) : std::nullopt;
-      library.blocks.set(id, std::move(block));
-    }
-  });
+  commitContentChange(store, transaction, [&](Collection& library) { library = std::move(changed); });
 }
 
 } // namespace velmora

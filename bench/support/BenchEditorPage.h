@@ -35,8 +35,10 @@ struct BenchEditorPage {
   BenchEditorPage& operator=(const BenchEditorPage&) = delete;
 
   // Opens the store over `library` with `writing` focused for editing, then
-  // shows its editor and lets it settle.
-  void open(Collection library, const ContentRef& writing) {
+  // shows its editor (with `editorNeighbours`, which must outlive it) and
+  // lets it settle.
+  void open(Collection library, const ContentRef& writing,
+            EditorNeighbours& editorNeighbours = EditorNeighbours::none()) {
     Archive archive;
     archive.collection = std::move(library);
     archive.session.focused = writing;
@@ -46,7 +48,7 @@ struct BenchEditorPage {
     store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
     window = std::make_unique<QWidget>();
     window->resize(852, 736);
-    shown = std::make_unique<BlockEditor>(*store, writing, BlockEditorOptions{}, window.get());
+    shown = std::make_unique<BlockEditor>(*store, writing, BlockEditorOptions{}, window.get(), editorNeighbours);
     shown->textView()->setGeometry(0, 0, 852, 736);
     window->show();
     settle();

@@ -20,6 +20,7 @@
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/JsonError.h"
 #include "core/foundation/JsonOutput.h"
+#include "core/foundation/SharedOptional.h"
 
 #include <QByteArray>
 #include <QString>
@@ -76,6 +77,9 @@ public:
   }
   // A member written only when present.
   template <class T> void optionalField(std::string_view name, const std::optional<T>& v) {
+    if (v) field(name, *v);
+  }
+  template <class T> void optionalField(std::string_view name, const SharedOptional<T>& v) {
     if (v) field(name, *v);
   }
   template <class T> void write(const T& v) { JsonCoding<T>::write(*this, v); }

@@ -8,6 +8,7 @@
 // required; the optional fields are written only when present.
 
 #include "core/foundation/JsonCodingFwd.h"
+#include "core/foundation/SharedOptional.h"
 #include "core/model/BlockKind.h"
 #include "core/model/SimpleTableStyle.h"
 #include "core/model/TextMark.h"
@@ -32,17 +33,19 @@ struct Block {
   QString text;
   std::vector<TextMark> marks;
   bool checked = false;
-  std::optional<TaskPlanning> task;
+  // The rarely present fields are held out of line (see SharedOptional), so
+  // the plain paragraph, the most common block by far, stays small.
+  SharedOptional<TaskPlanning> task;
   // Outline depth, 0 at the top level; nesting comes from this alone.
   std::int64_t indent = 0;
   // Table rows, each a list of cell texts.
   std::vector<std::vector<QString>> cells;
   // Marks of each cell text, parallel to cells.
-  std::optional<std::vector<std::vector<std::vector<TextMark>>>> cellMarks;
-  std::optional<SimpleTableStyle> tablePresentation;
-  std::optional<WritingMedia> media;
-  std::optional<QString> codeLanguage;
-  std::optional<QString> calloutIcon;
+  SharedOptional<std::vector<std::vector<std::vector<TextMark>>>> cellMarks;
+  SharedOptional<SimpleTableStyle> tablePresentation;
+  SharedOptional<WritingMedia> media;
+  SharedOptional<QString> codeLanguage;
+  SharedOptional<QString> calloutIcon;
 
   // A block from its eight basic values; task, presentation, media, code
   // language and callout icon absent.

@@ -9,6 +9,7 @@
 
 #include "core/dates/DateMention.h"
 #include "core/foundation/JsonCodingFwd.h"
+#include "core/foundation/SharedOptional.h"
 #include "core/model/LinkMention.h"
 #include "core/model/WritingColor.h"
 
@@ -26,8 +27,9 @@ struct TextMark {
   bool italic = false;
   bool code = false;
   std::optional<QString> link;
-  std::optional<DateMention> dateMention;
-  std::optional<LinkMention> linkMention;
+  // Chips are few among marks: their mentions are held out of line.
+  SharedOptional<DateMention> dateMention;
+  SharedOptional<LinkMention> linkMention;
   // Absent and false both mean off for the three optional flags.
   std::optional<bool> linkDisabled;
   std::optional<bool> underline;

@@ -46,22 +46,66 @@ void decodeViewState(const RawRecord& row, DecodedRecord& record) {
   }
 }
 
-DecodedRecord decodeRow(const RawRecord& row) {
+// Whether the row's id is `id`'s text. Identifiers are ASCII, compared
+// here without making a string; anything else is compared as text.
+bool rowIDIs(const RawRecord& row, const QString& id) {
+  if (qsizetype(row.id.size()) != id.size()) return row.id.size() > std::size_t(id.size()) && idOf(row) == id;
+  for (qsizetype i = 0; i < id.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(row.id[std::size_t(i)]);
+    if (byte >= 0x80) return idOf(row) == id;
+    if (char16_t(byte) != id[i].unicode()) return false;
+  }
+  return true;
+}
+
+void share(IdentifierPool* pool, QString& id) {
+  if (pool) pool->share(id);
+}
+
+// The record keyed by its value's own id when the row's id is that text.
+template <class T>
+void keyedByOwnID(const RawRecord& row, DecodedRecord& record, T&& value, IdentifierPool* pool) {
+  if (pool) pool->share(value.id);
+  record.id = rowIDIs(row, value.id) ? value.id : idOf(row);
+  record.value = std::forward<T>(value);
+}
+
+DecodedRecord decodeRow(const RawRecord& row, IdentifierPool* pool) {
   const auto kind = recordKind(row.section, row.id);
   if (!kind) throw DecodeStop{StorageError::corruptFile().about(sectionOf(row), idOf(row))};
-  DecodedRecord record{*kind, idOf(row), std::monostate{}};
+  DecodedRecord record{*kind, QString(), std::monostate{}};
+  switch (*kind) {
+  case RecordKind::block: keyedByOwnID(row, record, decodeValue<Block>(row), pool); return record;
+  case RecordKind::workspace: keyedByOwnID(row, record, decodeValue<Workspace>(row), nullptr); return record;
+  case RecordKind::thought: {
+    Thought thought = decodeValue<Thought>(row);
+    for (QString& block : thought.blocks) share(pool, block);
+    keyedByOwnID(row, record, std::move(thought), pool);
+    return record;
+  }
+  case RecordKind::location: {
+    BlockLocation location = decodeValue<BlockLocation>(row);
+    share(pool, location.thoughtID);
+    record.id = idOf(row);
+    share(pool, record.id);
+    record.value = std::move(location);
+    return record;
+  }
+  default: break;
+  }
+  record.id = idOf(row);
   switch (*kind) {
   case RecordKind::header: record.value = decodeValue<LibraryDatabaseHeader>(row); break;
   case RecordKind::session: decodeViewState<AppSession>(row, record); break;
   case RecordKind::presentation: decodeViewState<LibraryPresentation>(row, record); break;
   case RecordKind::sync:
   case RecordKind::activitySync: record.value = decodeValue<LibraryDatabaseSyncHeader>(row); break;
-  case RecordKind::block: record.value = decodeValue<Block>(row); break;
-  case RecordKind::thought: record.value = decodeValue<Thought>(row); break;
-  case RecordKind::workspace: record.value = decodeValue<Workspace>(row); break;
+  case RecordKind::block:
+  case RecordKind::thought:
+  case RecordKind::workspace:
+  case RecordKind::location: break; // decoded above
   case RecordKind::connection: record.value = decodeValue<Connection>(row); break;
   case RecordKind::trash: record.value = decodeValue<Timestamp>(row); break;
-  case RecordKind::location: record.value = decodeValue<BlockLocation>(row); break;
   case RecordKind::history: record.value = decodeValue<History>(row); break;
   case RecordKind::activitySequence: record.value = decodeValue<std::int64_t>(row); break;
   case RecordKind::activityPolicy: record.value = decodeValue<ActivityPolicy>(row); break;
@@ -121,11 +165,11 @@ RawRecord RowBatch::operator[](std::size_t i) const {
           all.substr(span.offset + span.section + span.id, span.value)};
 }
 
-StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows) {
+StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool) {
   std::vector<DecodedRecord> records;
   records.reserve(rows.size());
   try {
-    for (std::size_t i = 0; i < rows.size(); ++i) records.push_back(decodeRow(rows[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i) records.push_back(decodeRow(rows[i], pool));
   } catch (DecodeStop& stop) {
     return std::unexpected(std::move(stop.error));
   }

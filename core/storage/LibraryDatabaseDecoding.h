@@ -10,9 +10,15 @@
 // "session" and "presentation") are the exception: one that can't be read is
 // marked defaulted instead of failing the batch. Pending rows are not
 // decoded: any non-empty bytes do.
+//
+// A record whose value carries its own id (a block, a thought, a workspace)
+// keys it by that same string, and with an IdentifierPool the block and
+// thought ids of blocks, locations and thoughts' block lists share one
+// string per id across the batches.
 
 #include "core/activity/ActivityEvent.h"
 #include "core/activity/ActivityPolicy.h"
+#include "core/foundation/IdentifierPool.h"
 #include "core/foundation/Timestamp.h"
 #include "core/history/History.h"
 #include "core/model/AppSession.h"
@@ -107,6 +113,6 @@ struct DecodedRecord {
 };
 
 // The records of the rows, in row order, or the first failing row's error.
-StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows);
+StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool = nullptr);
 
 } // namespace velmora

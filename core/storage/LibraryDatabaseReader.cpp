@@ -162,6 +162,7 @@ struct ReadingState {
 struct Assembly {
   std::mutex mutex;
   ReadingState state;
+  IdentifierPool identifiers;
 
   StorageResult<void> accept(StorageResult<std::vector<DecodedRecord>> decoded) {
     if (!decoded) return std::unexpected(std::move(decoded.error()));
@@ -201,7 +202,9 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
   };
   auto startBatch = [&] {
     auto job = std::make_shared<std::packaged_task<StorageResult<void>()>>(
-        [batch = std::exchange(rows, RowBatch()), &assembly] { return assembly.accept(decodeRecords(batch)); });
+        [batch = std::exchange(rows, RowBatch()), &assembly] {
+          return assembly.accept(decodeRecords(batch, &assembly.identifiers));
+        });
     inFlight.push_back(job->get_future());
     decoders.post([job] { (*job)(); });
   };
@@ -230,7 +233,8 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
 
   // The last partial batch is decoded right here, then the ones in flight.
   if (!rows.empty())
-    if (auto accepted = assembly.accept(decodeRecords(rows)); !accepted) return drain(std::move(accepted.error()));
+    if (auto accepted = assembly.accept(decodeRecords(rows, &assembly.identifiers)); !accepted)
+      return drain(std::move(accepted.error()));
   while (!inFlight.empty()) {
     auto accepted = inFlight.front().get();
     inFlight.pop_front();

@@ -21,6 +21,9 @@
 
 #include <cerrno>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace velmora {
 
@@ -34,6 +37,16 @@ std::optional<StorageError> writeProtection(const LibraryDatabase& database, con
   const QString folder = QFileInfo(path).absolutePath();
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return StorageError::posix(errno);
   return std::nullopt;
+}
+
+// The read's row batches, parsed documents and identifier pool are gone by
+// now, but the allocator keeps their pages in its arenas (one per decoding
+// thread) unless asked: hand them back, so the open library's resident memory
+// is what it holds.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -62,6 +75,7 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       result.archive = std::move(*archive);
       result.defaultedRecords = (*database)->defaultedRecords();
       result.readOnlyBecause = locked.error();
+      returnFreedMemory();
       return result;
     }
 
@@ -89,6 +103,7 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
     result.archive = std::move(*archive);
     result.defaultedRecords = (*database)->defaultedRecords();
     result.readOnlyBecause = writeProtection(**database, path);
+    returnFreedMemory();
     return result;
   });
 }

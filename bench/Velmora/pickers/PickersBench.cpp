@@ -5,8 +5,8 @@
 // - the palette's filter for one keystroke over every command and entry of
 //   a paragraph, and over the destinations page of every live thought
 //   (names folded once per opening, as the palette does);
-// - the thought catalogue's build (on its worker thread in the program) and
-//   one mention query over it;
+// - the thought catalogue's build (on its worker thread in the program, in
+//   up to four parts) and one mention query over it;
 // - the GUI thread's time from a typed "/" in an empty paragraph of the
 //   long thought to the shown picker (the typed slash's edit included).
 #include "bench/support/BenchEditorPage.h"
@@ -22,6 +22,7 @@
 #include "Velmora/pickers/SlashCommandMatcher.h"
 #include "Velmora/pickers/SlashCommandSelection.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/store/ThreadedParts.h"
 
 #include "core/model/ReadableText.h"
 
@@ -94,7 +95,8 @@ void BM_MentionCatalogueBuild(benchmark::State& state) {
   const Collection& library = benchLibrary();
   std::size_t documents = 0;
   for (auto _ : state) {
-    const std::optional<ThoughtMentionIndex> index = ThoughtMentionIndex::build(library, std::nullopt);
+    const std::optional<ThoughtMentionIndex> index =
+        ThoughtMentionIndex::build(library, std::nullopt, nullptr, ThreadedParts());
     documents = index->documents().size();
   }
   state.counters["thoughts"] = static_cast<double>(documents);

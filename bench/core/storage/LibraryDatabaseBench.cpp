@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -162,51 +164,78 @@ BENCHMARK(BM_ColdOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Set in a child of BM_ColdOpenProcessCold: "open:<file>" or "select:<file>".
 constexpr const char* kColdOpenVariable = "VELMORA_COLD_OPEN";
 
+// Bytes the allocator has handed out and not taken back, over all arenas.
+double heapBytesInUse() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return double(info.uordblks + info.hblkhd);
+}
+
+// This process's resident memory in bytes.
+double residentBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  double kilobytes = 0;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %lf", &kilobytes) == 1) break;
+  std::fclose(status);
+  return kilobytes * 1024.0;
+}
+
 // The child's one measurement, printed in milliseconds: its heap is new, so
-// every page the open touches is faulted in, as at the program's start.
+// every page the open touches is faulted in, as at the program's start. An
+// open also prints what the opened library holds: heap bytes in use and
+// resident bytes gained.
 int measureColdOpenInThisProcess(const std::string& request) {
   const std::size_t colon = request.find(':');
   if (colon == std::string::npos) return 2;
   const QString path = QString::fromStdString(request.substr(colon + 1));
-  double ms = 0;
   if (request.compare(0, colon, "select") == 0) {
-    ms = bareSelectMilliseconds(path);
-  } else {
-    TaskQueue decoders{readWorkerCount()};
-    const auto start = Clock::now();
-    auto db = LibraryDatabase::open(path, false);
-    auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
-    ms = millisecondsSince(start);
-    if (!archive) return 1;
-    benchmark::DoNotOptimize(archive);
+    std::printf("%.3f\n", bareSelectMilliseconds(path));
+    return 0;
   }
-  std::printf("%.3f\n", ms);
+  TaskQueue decoders{readWorkerCount()};
+  const double heapBefore = heapBytesInUse(), residentBefore = residentBytes();
+  const auto start = Clock::now();
+  auto db = LibraryDatabase::open(path, false);
+  auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
+  const double ms = millisecondsSince(start);
+  if (!archive) return 1;
+  db->reset(); // the database's own pages are not the library's
+  std::printf("%.3f %.0f %.0f\n", ms, heapBytesInUse() - heapBefore, residentBytes() - residentBefore);
+  benchmark::DoNotOptimize(archive);
   return 0;
 }
 
 // Runs this program again to measure `mode` once; a negative number when the
-// child failed.
-double coldOpenInNewProcess(const char* mode, const QString& path) {
+// child failed. `heap` and `resident` receive an open's further figures.
+double coldOpenInNewProcess(const char* mode, const QString& path, double* heap = nullptr, double* resident = nullptr) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   ::setenv(kColdOpenVariable, (std::string(mode) + ':' + path.toStdString()).c_str(), 1);
   FILE* child = ::popen(("'" + self + "'").c_str(), "r");
   ::unsetenv(kColdOpenVariable);
   if (!child) return -1;
-  double ms = -1;
+  double ms = -1, heapBytes = 0, residentGain = 0;
   if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  if (heap && resident && std::fscanf(child, "%lf %lf", &heapBytes, &residentGain) == 2) {
+    *heap = heapBytes;
+    *resident = residentGain;
+  }
   return ::pclose(child) == 0 ? ms : -1;
 }
 
 // Opening the library and a bare SELECT of its rows, each in a new process
 // (the file itself stays in the page cache): the start-up condition.
-// Budget: openMs ≤ 4 × selectMs.
+// Budget: openMs ≤ 4 × selectMs. heapBytesPerBlock is what the opened library
+// holds on the heap per block of the library (its thoughts, locations and
+// the rest counted in), residentBytesPerBlock the resident memory it added.
 void BM_ColdOpenProcessCold(benchmark::State& state) {
   Fixture& f = fixture();
-  double openMs = 0, selectMs = 0;
+  double openMs = 0, selectMs = 0, heap = 0, resident = 0;
   std::int64_t runs = 0;
   for (auto _ : state) {
     const double select = coldOpenInNewProcess("select", f.path);
-    const double open = coldOpenInNewProcess("open", f.path);
+    const double open = coldOpenInNewProcess("open", f.path, &heap, &resident);
     if (select < 0 || open < 0) {
       state.SkipWithError("a measuring process failed");
       return;
@@ -218,6 +247,9 @@ void BM_ColdOpenProcessCold(benchmark::State& state) {
   state.counters["openMs"] = openMs / double(runs);
   state.counters["selectMs"] = selectMs / double(runs);
   state.counters["ratio"] = openMs / selectMs;
+  const double blocks = double(f.archive.collection.blocks.size());
+  state.counters["heapBytesPerBlock"] = heap / blocks;
+  state.counters["residentBytesPerBlock"] = resident / blocks;
 }
 BENCHMARK(BM_ColdOpenProcessCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -102,7 +102,7 @@ TEST(KindChanges, CodeSwapsSoftLineBreaksWithLineFeedsAndTakesTheLastLanguage) {
   EXPECT_EQ(code.kind, BlockKind::code);
   EXPECT_EQ(code.text, "one\ntwo");
   EXPECT_TRUE(code.marks.empty());
-  EXPECT_EQ(code.codeLanguage, "swift");
+  EXPECT_EQ(code.codeLanguage, QStringLiteral("swift"));
   EXPECT_EQ(live.newestStep().label, "Turn into code block");
 
   convert(live.coordinator(), BlockKind::paragraph);

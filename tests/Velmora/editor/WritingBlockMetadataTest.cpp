@@ -50,11 +50,11 @@ TEST(WritingBlockMetadata, RestoreByKind) {
   Block code = Block::make("c", BlockKind::code, "x");
   code.codeLanguage = QStringLiteral("c");
   WritingBlockMetadata::restore(data, code);
-  EXPECT_EQ(code.codeLanguage, "stale");
+  EXPECT_EQ(code.codeLanguage, QStringLiteral("stale"));
   EXPECT_EQ(code.text, "x");
   Block callout = Block::make("k", BlockKind::callout, "x");
   WritingBlockMetadata::restore(data, callout);
-  EXPECT_EQ(callout.calloutIcon, "🔥");
+  EXPECT_EQ(callout.calloutIcon, QStringLiteral("🔥"));
   Block paragraph = Block::make("p", BlockKind::paragraph, "x");
   WritingBlockMetadata::restore(data, paragraph);
   EXPECT_EQ(paragraph, Block::make("p", BlockKind::paragraph, "x"));

@@ -160,6 +160,24 @@ TEST(CommandPalette, AStaleChoiceClosesWithoutActing) {
   EXPECT_TRUE(page.live.stored()[0].marks.empty());
 }
 
+TEST(CommandPalette, AnEditSinceOpeningEmptiesEveryPageAndRefusesEveryCommand) {
+  PickersPage page(twoParagraphs());
+  page.live.caretAt(2);
+  // Made as the menus' check makes it: captured, not shown.
+  EditorCommandController palette(page.view(), "p1", PalettePage::actions, std::nullopt, true, PickerLook{},
+                                  PaletteServices{});
+  EXPECT_TRUE(palette.canAct());
+  EXPECT_FALSE(palette.items(PalettePage::actions).empty());
+  commitBlock(page, paragraph("p1", "Changed elsewhere"));
+  EXPECT_FALSE(palette.canAct());
+  for (const PalettePage each : {PalettePage::actions, PalettePage::types, PalettePage::insert,
+                                 PalettePage::destinations, PalettePage::commands})
+    EXPECT_TRUE(palette.items(each).empty());
+  palette.choose(PaletteCommand::plain(PaletteCommand::Kind::duplicate));
+  page.live.settle();
+  EXPECT_EQ(page.live.stored().size(), 2u);
+}
+
 TEST(CommandPalette, AClickIntoTheTextClosesIt) {
   PickersPage page(twoParagraphs());
   page.live.caretAt(2);

@@ -8,6 +8,8 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/pickers/EditorPickers.h"
 
+#include "core/history/EntryComputation.h"
+
 #include <QMouseEvent>
 
 namespace velmora::testing {
@@ -37,6 +39,16 @@ struct PickersPage {
   EditorPickers pickers{controls};
   LiveEditor live;
 };
+
+// Changes one block as another window would: one step in the library.
+inline void commitBlock(PickersPage& page, const Block& block) {
+  AppStore& store = *page.live.store;
+  Archive next = store.archive();
+  next.collection.blocks.set(block.id, block);
+  HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("Edit"),
+                                           std::nullopt, store.clock().now());
+  store.transactions().commit(std::move(next), entry);
+}
 
 // A press and release of the left button at a point of `widget`.
 inline void clickAt(QWidget* widget, QPoint point) {

@@ -325,4 +325,45 @@ TEST_F(LibraryDatabaseTest, ReadsAcrossManyBatches) {
   EXPECT_TRUE(read.error().message.contains(QStringLiteral("blocks/B02500"))) << read.error().message.toStdString();
 }
 
+// A read library holds one string per identifier: a block's key, its own id,
+// its location entry and its place in its thought's list share it, and so do
+// a thought's key, its id and the locations naming it. A row keyed other than
+// its value's id (a damaged file) keeps the row's key, as it always did.
+TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
+  Archive archive = fullArchive();
+  const QString accented = QStringLiteral("B\u00e9");
+  archive.collection.blocks.set(accented, paragraph(accented, QStringLiteral("Caf\u00e9")));
+  ASSERT_TRUE(open()->write(archive).has_value());
+  RawTable(path()).put(
+      "blocks", "B9",
+      R"({"cells":[],"checked":false,"id":"B1","indent":0,"kind":"paragraph","marks":[],"text":"stray"})");
+  Archive expected = archive;
+  expected.collection.blocks.set(QStringLiteral("B9"), paragraph(QStringLiteral("B1"), QStringLiteral("stray")));
+
+  for (int workers : {1, 3}) {
+    TaskQueue pool(workers);
+    const Archive read = open(false)->read(pool).value();
+    EXPECT_EQ(read, expected);
+    const Collection& c = read.collection;
+    auto same = [](const QString& a, const QString& b) { return a == b && a.constData() == b.constData(); };
+    c.blocks.forEach([&](const QString& key, const Block& block) {
+      EXPECT_EQ(same(key, block.id), key != QStringLiteral("B9")) << key.toStdString();
+    });
+    const QString* b1Key = nullptr;
+    c.blocks.forEach([&](const QString& key, const Block&) {
+      if (key == QStringLiteral("B1")) b1Key = &key;
+    });
+    ASSERT_NE(b1Key, nullptr);
+    const Thought& thought = *c.thoughts.find(QStringLiteral("T1"));
+    EXPECT_TRUE(same(thought.blocks[0], *b1Key));
+    EXPECT_TRUE(same(thought.blocks[1], c.blocks.find(QStringLiteral("B2"))->id));
+    EXPECT_TRUE(
+        same(c.thoughts.find(QStringLiteral("T1"))->id, c.blockLocations->find(QStringLiteral("B1"))->thoughtID));
+    c.blockLocations->forEach([&](const QString& key, const BlockLocation& location) {
+      EXPECT_TRUE(same(key, c.blocks.find(key)->id)) << key.toStdString();
+      EXPECT_TRUE(same(location.thoughtID, thought.id));
+    });
+  }
+}
+
 } // namespace

@@ -1,0 +1,116 @@
+#include "Velmora/task-planner/TaskPlannerPopover.h"
+
+#include "Velmora/task-planner/TaskPlannerForm.h"
+#include "Velmora/tasks/TaskPlannerPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kArrowGap = 6;
+constexpr int kSideMargin = 8;
+
+// The anchor's rectangle clipped by every widget it sits in.
+QRect clippedToAncestors(const QWidget* anchor, QRect rect) {
+  QPoint offset;
+  for (const QWidget* widget = anchor; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+    rect &= QRect(-offset, widget->size());
+    offset += widget->pos();
+  }
+  return rect;
+}
+
+} // namespace
+
+TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QString> ids, QWidget* anchor,
+                                             std::optional<QRect> rect, DateEnvironment dates,
+                                             Appearance appearance) {
+  if (!anchor || !anchor->window() || anchor->isWindow() || !anchor->isVisible()) return nullptr;
+  const QRect target = clippedToAncestors(anchor, rect.value_or(anchor->rect()));
+  if (target.isEmpty()) return nullptr;
+  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, 640, anchor->window());
+  auto* popover = new TaskPlannerPopover(anchor, rect.value_or(anchor->rect()), form);
+  popover->reposition();
+  form->show();
+  form->raise();
+  form->setFocusPolicy(Qt::StrongFocus);
+  form->setFocus(Qt::PopupFocusReason);
+  return popover;
+}
+
+TaskPlannerPopover::TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPlannerForm* form)
+    : QObject(form), anchor_(anchor), window_(anchor->window()), anchorRect_(anchorRect), form_(form) {
+  form->dismiss = [this] { close(); };
+  form->heightChanged = [this] { reposition(); };
+  window_->installEventFilter(this);
+  anchor_->installEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
+TaskPlannerPopover::~TaskPlannerPopover() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+TaskPlannerForm* TaskPlannerPopover::form() const { return form_.data(); }
+
+void TaskPlannerPopover::close() {
+  if (closing_) return;
+  closing_ = true;
+  qApp->removeEventFilter(this);
+  QWidget* focus = QApplication::focusWidget();
+  const bool focusInside = form_ && focus && (focus == form_ || form_->isAncestorOf(focus));
+  if (form_) {
+    form_->hide();
+    form_->deleteLater();
+  }
+  Q_EMIT closed(focusInside);
+}
+
+QRect TaskPlannerPopover::visiblePart() const {
+  if (!anchor_ || !anchor_->isVisible()) return {};
+  return clippedToAncestors(anchor_, anchorRect_);
+}
+
+void TaskPlannerPopover::reposition() {
+  if (closing_ || !form_ || !window_) return;
+  const QRect part = visiblePart();
+  if (!anchor_ || anchor_->window() != window_ || part.isEmpty()) {
+    close();
+    return;
+  }
+  const QRect anchor(anchor_->mapTo(window_, part.topLeft()), part.size());
+  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(window_->rect()));
+  opensAbove_ = placement.opensAbove;
+  form_->setMaximumPlannerHeight(placement.maximumHeight);
+  const int height = form_->idealHeight();
+  const int width = TaskPlannerForm::kWidth;
+  int x = anchor.center().x() - width / 2;
+  x = std::clamp(x, kSideMargin, std::max(kSideMargin, window_->width() - width - kSideMargin));
+  const int y = opensAbove_ ? anchor.top() - kArrowGap - height : anchor.bottom() + 1 + kArrowGap;
+  form_->setGeometry(x, y, width, height);
+}
+
+bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {
+  if (closing_) return false;
+  if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    reposition();
+  } else if (watched == anchor_) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) reposition();
+    if (event->type() == QEvent::Hide) close();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    // A press anywhere outside the form closes it, as a transient pop-up.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && form_ && widget != form_ && !form_->isAncestorOf(widget) && widget->window() == window_)
+      close();
+  }
+  return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,498 @@
+#include "Velmora/tasks/TaskListSession.h"
+
+#include "Velmora/store/DelayedCalls.h"
+#include "Velmora/tasks/TaskListSavedState.h"
+#include "Velmora/tasks/TaskOrdering.h"
+
+#include "core/foundation/TextFolding.h"
+#include "core/foundation/TextTrim.h"
+#include "core/model/ReadableText.h"
+#include "core/tasks/TaskCalendar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::chrono::milliseconds kScrollSaveDelay{350};
+
+std::int64_t minuteOf(Timestamp now) { return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0)); }
+
+// Only the checked flag and the task data differ, and neither the kind,
+// the standalone flag nor the creation date.
+bool onlyTaskDataChanged(const ObjectChange<Block>& change) {
+  if (!change.before || !change.after) return false;
+  const Block& before = *change.before;
+  const Block& after = *change.after;
+  if (before.kind != BlockKind::todo || after.kind != BlockKind::todo) return false;
+  Block a = before;
+  Block b = after;
+  a.checked = b.checked = false;
+  a.task.reset();
+  b.task.reset();
+  if (!(a == b)) return false;
+  const bool standaloneBefore = before.task && before.task->standalone;
+  const bool standaloneAfter = after.task && after.task->standalone;
+  if (standaloneBefore != standaloneAfter) return false;
+  const bool createdBefore = before.task && before.task->created;
+  const bool createdAfter = after.task && after.task->created;
+  if (createdBefore != createdAfter) return false;
+  return !createdBefore || *before.task->created == *after.task->created;
+}
+
+} // namespace
+
+TaskListSession::TaskListSession(DateEnvironment dates, DelayedCalls& delays, QObject* parent)
+    : QObject(parent), dates_(std::move(dates)), delays_(delays) {}
+
+TaskListSession::~TaskListSession() = default;
+
+// ---- state ----
+
+void TaskListSession::setState(TaskListSnapshot next) {
+  if (next == state_) return;
+  const TaskListSnapshot old = std::exchange(state_, std::move(next));
+  if (state_.selected.isEmpty()) {
+    anchor_.reset();
+    lead_.reset();
+  }
+  if (old.scrollID != state_.scrollID) viewportID_ = state_.scrollID;
+  const bool filters = old.workspaceID != state_.workspaceID || old.query != state_.query ||
+                       old.todaySort != state_.todaySort || old.allSort != state_.allSort;
+  if (filters) dropPages();
+  Q_EMIT stateChanged();
+  if (filters || old.page != state_.page) Q_EMIT rowsChanged();
+}
+
+void TaskListSession::setComposing(bool composing) {
+  if (composing_ == composing) return;
+  composing_ = composing;
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::setDraft(const QString& draft) {
+  if (draft_ == draft) return;
+  draft_ = draft;
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::setDestination(const std::optional<QString>& thoughtID) {
+  if (destination_ == thoughtID) return;
+  destination_ = thoughtID;
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::setPlannerIDs(std::vector<QString> ids) {
+  if (plannerIDs_ == ids) return;
+  plannerIDs_ = std::move(ids);
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::setRecords(std::vector<TaskRecord> rows) {
+  records_ = std::move(rows);
+  folded_.clear();
+  folded_.reserve(records_.size());
+  rowIndex_.clear();
+  rowIndex_.reserve(static_cast<qsizetype>(records_.size()));
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const TaskRecord& row = records_[i];
+    folded_.push_back({foldedForSearch(plainText(row.block)), foldedForSearch(row.sourceName.value_or(QString())),
+                       foldedForSearch(row.parent.value_or(QString()))});
+    rowIndex_.insert(row.id(), i);
+  }
+  dropPages();
+  Q_EMIT rowsChanged();
+}
+
+void TaskListSession::setRetained(QSet<QString> retained) {
+  if (retained == retained_) return;
+  retained_ = std::move(retained);
+  dropPages();
+  Q_EMIT rowsChanged();
+}
+
+void TaskListSession::dropPages() const { cachedPages_.clear(); }
+
+// ---- rows ----
+
+const std::vector<TaskRecord>& TaskListSession::visible() const {
+  const Timestamp now = dates_.now();
+  const std::int64_t minute = minuteOf(now);
+  if (cachedMinute_ != minute) {
+    dropPages();
+    cachedMinute_ = minute;
+  }
+  auto found = cachedPages_.find(state_.page);
+  if (found == cachedPages_.end()) found = cachedPages_.emplace(state_.page, filtered(now)).first;
+  return found->second;
+}
+
+std::vector<TaskRecord> TaskListSession::filtered(Timestamp now) const {
+  const QString query = foldedForSearch(trimmedWhitespace(state_.query));
+  const bool anyText = !trimmedWhitespace(state_.query).isEmpty();
+  const TaskDay current = taskDay(now, dates_.currentCalendar());
+  QSet<QString> matches;
+  QSet<QString> shown;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    const TaskRecord& row = records_[i];
+    if (state_.workspaceID && !row.workspaces.contains(*state_.workspaceID)) continue;
+    if (anyText) {
+      const Folded& folded = folded_[i];
+      if (!folded.text.contains(query) && !folded.name.contains(query) && !folded.parent.contains(query)) continue;
+    }
+    bool onPage = false;
+    switch (state_.page) {
+    case TaskListPage::today:
+      onPage = (!row.block.checked && row.isToday(now, current, dates_)) || retained_.contains(row.id());
+      break;
+    case TaskListPage::all:
+      onPage = !row.block.checked || retained_.contains(row.id());
+      break;
+    case TaskListPage::completed:
+      onPage = row.block.checked;
+      break;
+    }
+    if (!onPage) continue;
+    matches.insert(row.id());
+    shown.insert(row.id());
+    for (const QString& ancestor : row.ancestorIDs) shown.insert(ancestor);
+  }
+  std::vector<TaskRecord> rows;
+  rows.reserve(static_cast<std::size_t>(shown.size()));
+  for (const TaskRecord& row : records_) {
+    if (!shown.contains(row.id())) continue;
+    rows.push_back(row);
+    rows.back().isContext = !matches.contains(row.id());
+  }
+  return TaskOrdering::sorted(std::move(rows), state_.page, sort(), now, dates_);
+}
+
+bool TaskListSession::needsRows(std::int64_t revision) const {
+  return preparedRevision_ != revision || preparedDay_ != today(dates_);
+}
+
+std::vector<QString> TaskListSession::selectableVisibleIDs() const {
+  std::vector<QString> ids;
+  for (const TaskRecord& row : visible())
+    if (!row.isContext) ids.push_back(row.id());
+  return ids;
+}
+
+// ---- operations ----
+
+void TaskListSession::accept(std::vector<TaskRecord> rows, std::int64_t revision) {
+  setRecords(std::move(rows));
+  preparedRevision_ = revision;
+  QSet<QString> retained = retained_;
+  retained.removeIf([&](const QString& id) { return !rowIndex_.contains(id); });
+  setRetained(std::move(retained));
+  bool requests = false;
+  if (editingID_ && !rowIndex_.contains(*editingID_)) editingID_.reset(), requests = true;
+  if (scrollRequest_ && !rowIndex_.contains(*scrollRequest_)) scrollRequest_.reset(), requests = true;
+  if (requests) Q_EMIT requestsChanged();
+  const std::vector<QString> selectable = selectableVisibleIDs();
+  const QSet<QString> allowed(selectable.begin(), selectable.end());
+  TaskListSnapshot next = state_;
+  next.selected.removeIf([&](const QString& id) { return !allowed.contains(id); });
+  preparedDay_ = today(dates_);
+  if (next != state_) {
+    setState(std::move(next));
+    save();
+  }
+}
+
+void TaskListSession::setQuery(const QString& query) {
+  if (query == state_.query) return;
+  leaveList();
+  TaskListSnapshot next = state_;
+  next.query = query;
+  setState(std::move(next));
+  clearViewport();
+  save();
+}
+
+void TaskListSession::setSort(TaskListSort sort) {
+  if (state_.page == TaskListPage::completed || sort == this->sort()) return;
+  commit();
+  TaskListSnapshot next = state_;
+  (state_.page == TaskListPage::today ? next.todaySort : next.allSort) = sort;
+  setState(std::move(next));
+  clearViewport();
+  renewFocusToken();
+  save();
+}
+
+void TaskListSession::selectRange(const QString& target, const std::vector<QString>& ids) {
+  const auto position = [&](const QString& id) { return std::ranges::find(ids, id); };
+  std::optional<QString> anchor;
+  if (anchor_ && position(*anchor_) != ids.end() && state_.selected.contains(*anchor_)) anchor = anchor_;
+  if (!anchor)
+    for (const QString& id : ids)
+      if (state_.selected.contains(id)) {
+        anchor = id;
+        break;
+      }
+  if (!anchor) anchor = target;
+  auto from = position(*anchor);
+  auto to = position(target);
+  if (from == ids.end() || to == ids.end()) return;
+  if (to < from) std::swap(from, to);
+  TaskListSnapshot next = state_;
+  next.selected = QSet<QString>(from, to + 1);
+  setState(std::move(next));
+  anchor_ = anchor;
+  lead_ = target;
+}
+
+void TaskListSession::select(const QString& id, bool extend, bool range) {
+  const std::vector<TaskRecord>& rows = visible();
+  const auto row = std::ranges::find_if(rows, [&](const TaskRecord& r) { return r.id() == id; });
+  if (row == rows.end() || row->isContext) return;
+  renewFocusToken();
+  const std::vector<QString> ids = selectableVisibleIDs();
+  if (range) {
+    selectRange(id, ids);
+  } else if (extend) {
+    TaskListSnapshot next = state_;
+    const bool adding = !next.selected.contains(id);
+    if (adding)
+      next.selected.insert(id);
+    else
+      next.selected.remove(id);
+    setState(std::move(next));
+    if (adding) {
+      anchor_ = lead_ = id;
+    } else {
+      anchor_.reset();
+      lead_.reset();
+      for (const QString& candidate : ids)
+        if (state_.selected.contains(candidate)) {
+          anchor_ = lead_ = candidate;
+          break;
+        }
+    }
+  } else {
+    TaskListSnapshot next = state_;
+    next.selected = {id};
+    setState(std::move(next));
+    anchor_ = lead_ = id;
+  }
+  save();
+}
+
+void TaskListSession::clearSelection() {
+  TaskListSnapshot next = state_;
+  next.selected.clear();
+  setState(std::move(next));
+}
+
+void TaskListSession::moveSelection(int step, bool extending) {
+  const std::vector<QString> ids = selectableVisibleIDs();
+  if (ids.empty()) return;
+  const auto count = static_cast<std::ptrdiff_t>(ids.size());
+  std::optional<std::ptrdiff_t> current;
+  if (lead_ && state_.selected.contains(*lead_))
+    if (const auto at = std::ranges::find(ids, *lead_); at != ids.end()) current = at - ids.begin();
+  if (!current)
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+      if (state_.selected.contains(ids[static_cast<std::size_t>(i)])) {
+        current = i;
+        break;
+      }
+  std::ptrdiff_t target = current ? *current + step : (step <= 0 ? count + step : step - 1);
+  target = std::clamp<std::ptrdiff_t>(target, 0, count - 1);
+  const QString& id = ids[static_cast<std::size_t>(target)];
+  if (extending) {
+    selectRange(id, ids);
+  } else {
+    TaskListSnapshot next = state_;
+    next.selected = {id};
+    setState(std::move(next));
+    anchor_ = lead_ = id;
+  }
+  scrollRequest_ = id;
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::setViewport(const std::optional<QString>& id) {
+  if (viewportID_ == id) return;
+  viewportID_ = id;
+  scheduleScrollSave();
+}
+
+void TaskListSession::scheduleScrollSave() {
+  scrollSave_ = delays_.after(kScrollSaveDelay, [this] {
+    // Dropping the handle ends this call's own timer; the save runs after.
+    auto finished = std::move(scrollSave_);
+    save();
+  });
+}
+
+void TaskListSession::clearViewport() {
+  TaskListSnapshot next = state_;
+  next.scrollID.reset();
+  setState(std::move(next));
+  viewportID_.reset();
+  if (scrollRequest_) {
+    scrollRequest_.reset();
+    Q_EMIT requestsChanged();
+  }
+}
+
+void TaskListSession::save() const {
+  if (!save_) return;
+  if (std::optional<QByteArray> encoded = encodeTaskListState(snapshot())) save_(*encoded);
+}
+
+void TaskListSession::commit() const {
+  if (commitEditing_) commitEditing_();
+}
+
+// ---- the store's neighbour ----
+
+void TaskListSession::leaveList() {
+  commit();
+  setRetained({});
+  if (editingID_) {
+    editingID_.reset();
+    Q_EMIT requestsChanged();
+  }
+  TaskListSnapshot next = state_;
+  next.selected.clear();
+  setState(std::move(next));
+}
+
+void TaskListSession::setScope(const std::optional<QString>& workspaceID) {
+  if (state_.workspaceID == workspaceID) return;
+  TaskListSnapshot next = state_;
+  next.workspaceID = workspaceID;
+  setState(std::move(next));
+  setDestination(std::nullopt);
+  leaveList();
+  clearViewport();
+  renewFocusToken();
+  save();
+}
+
+void TaskListSession::setPage(TaskListPage page) {
+  if (state_.page == page) return;
+  TaskListSnapshot next = state_;
+  next.page = page;
+  setState(std::move(next));
+  leaveList();
+  clearViewport();
+  renewFocusToken();
+  save();
+}
+
+void TaskListSession::revealTask(const QString& taskID) {
+  TaskListSnapshot next = state_;
+  next.query.clear();
+  next.selected = {taskID};
+  setState(std::move(next));
+  anchor_ = lead_ = taskID;
+  scrollRequest_ = taskID;
+  composing_ = false;
+  Q_EMIT requestsChanged();
+  save();
+}
+
+void TaskListSession::renewFocusToken() {
+  ++focusToken_;
+  Q_EMIT requestsChanged();
+}
+
+bool TaskListSession::restoreSavedState(const QByteArray& json) {
+  std::optional<TaskListSnapshot> decoded = decodeTaskListState(json);
+  if (!decoded) return false;
+  setState(std::move(*decoded));
+  viewportID_ = state_.scrollID;
+  return true;
+}
+
+void TaskListSession::applyMetadataChange(const HistoryEntry& entry, const Collection& library, std::int64_t from,
+                                          std::int64_t to) {
+  if (preparedRevision_ != from) return;
+  if (!entry.thoughts.empty() || !entry.connections.empty() || !entry.workspaces.empty() ||
+      !entry.trashBlocks.empty() || (entry.blockLocations && !entry.blockLocations->empty()))
+    return;
+  if (!std::ranges::all_of(entry.blocks, onlyTaskDataChanged)) return;
+  bool patched = false;
+  for (const ObjectChange<Block>& change : entry.blocks) {
+    const auto at = rowIndex_.constFind(change.key);
+    if (at == rowIndex_.cend()) continue;
+    if (const Block* block = library.blocks.find(change.key)) {
+      records_[*at].block = *block;
+      patched = true;
+    }
+  }
+  preparedRevision_ = to;
+  dropPages();
+  if (patched) Q_EMIT rowsChanged();
+}
+
+TaskListSnapshot TaskListSession::snapshot() const {
+  TaskListSnapshot saved = state_;
+  saved.scrollID = viewportID_;
+  return saved;
+}
+
+void TaskListSession::restore(const TaskListSnapshot& snapshot) {
+  scrollSave_.reset();
+  setState(snapshot);
+  viewportID_ = snapshot.scrollID;
+  setRetained({});
+}
+
+void TaskListSession::reset() {
+  scrollSave_.reset();
+  setState(TaskListSnapshot{});
+  viewportID_.reset();
+  setRecords({});
+  preparedRevision_.reset();
+  preparedDay_.reset();
+  setRetained({});
+  editingID_.reset();
+  scrollRequest_.reset();
+  draft_.clear();
+  composing_ = false;
+  plannerIDs_.clear();
+  anchor_.reset();
+  lead_.reset();
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::retain(const std::vector<QString>& ids) {
+  QSet<QString> next = retained_;
+  for (const QString& id : ids) next.insert(id);
+  setRetained(std::move(next));
+}
+
+void TaskListSession::taskCreated(const QString& id) {
+  TaskListSnapshot next = state_;
+  next.query.clear();
+  setState(next);
+  draft_.clear();
+  next.selected = {id};
+  setState(std::move(next));
+  scrollRequest_ = id;
+  ++captureToken_;
+  Q_EMIT requestsChanged();
+  save();
+}
+
+void TaskListSession::beginEditing(const QString& id) {
+  commit();
+  editingID_ = id;
+  Q_EMIT requestsChanged();
+}
+
+void TaskListSession::endEditing() {
+  if (!editingID_) return;
+  editingID_.reset();
+  Q_EMIT requestsChanged();
+}
+
+} // namespace velmora

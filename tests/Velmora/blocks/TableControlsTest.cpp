@@ -1,0 +1,316 @@
+// The controls around a table in a live editor: where they stand and what
+// they say, which table and cell they serve, the add bars, the menus (what
+// they enable, and their chosen edit running after they close, only on the
+// writing they were opened for) and the column drag.
+#include "BlockControlsFixture.h"
+
+#include "Velmora/blocks/TableControls.h"
+#include "Velmora/blocks/TableWidths.h"
+#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/TableCommands.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+std::vector<Block> writingWithATable() {
+  return {paragraph("P", "Intro"),
+          tableOfCells("T", {{"Name", "Kind", "Size"}, {"a", "b", "c"}, {"d", "e", "f"}}),
+          paragraph("Z", "after")};
+}
+
+TableControls& controlsOf(BlockControlsPage& page) { return *page.blocks->tableControls(); }
+
+// The caret in a cell, the keyboard in the editor.
+void caretInCell(BlockControlsPage& page, int row, int column) {
+  page.view().setFocus();
+  TableCommands::selectTableCell(page.coordinator(), "T", row, column);
+  page.coordinator().setSelectedRange({page.coordinator().selectedRange().location, 0});
+  page.refresh();
+}
+
+QRectF cellRect(BlockControlsPage& page, int row, int column) {
+  for (const TableCellGeometry::Cell& cell : controlsOf(page).geometry().cells(page.view(), "T"))
+    if (cell.position.row == row && cell.position.column == column) return cell.rect;
+  return {};
+}
+
+QRectF tableRect(BlockControlsPage& page) {
+  QRectF bounds;
+  for (const TableCellGeometry::Cell& cell : controlsOf(page).geometry().cells(page.view(), "T"))
+    bounds = bounds.united(cell.rect);
+  return bounds;
+}
+
+// Document rectangle of a viewport child.
+QRectF documentFrame(const BlockControlsPage& page, const QWidget& widget) {
+  return QRectF(widget.geometry()).translated(page.view().scrollOffset());
+}
+
+struct MenuSeen {
+  QStringList titles;
+  QStringList disabled;
+  QStringList checked;
+};
+
+// Answers the menu with the item titled `choose` (none: dismissed), noting
+// what it showed.
+TableControls::MenuRunner answering(const QString& choose, MenuSeen* seen = nullptr) {
+  return [choose, seen](QMenu& menu, QPoint) -> QAction* {
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+      if (action->isSeparator()) continue;
+      if (seen) {
+        seen->titles << action->text();
+        if (!action->isEnabled()) seen->disabled << action->text();
+        if (action->isChecked()) seen->checked << action->text();
+      }
+      if (action->text() == choose && action->isEnabled()) chosen = action;
+    }
+    if (chosen) chosen->trigger();
+    return chosen;
+  };
+}
+
+TEST(TableControlRules, ButtonsAndHandlesAroundTheTable) {
+  const QRectF table(100, 200, 300, 90);
+  const QRectF cell(200, 230, 100, 30);
+  const std::vector<TableControlRules::ButtonPlace> buttons = TableControlRules::buttons(table, cell, 2, 1);
+  ASSERT_EQ(buttons.size(), 5u);
+  const std::vector<std::tuple<QString, QString, QRectF>> expected = {
+      {"table", "Table options", QRectF(74, 174, 24, 24)},
+      {"row", "Row 3 options", QRectF(74, 233, 24, 24)},
+      {"column", "Column 2 options", QRectF(238, 174, 24, 24)},
+      {"addRow", "Add row", QRectF(100, 292, 300, 22)},
+      {"addColumn", "Add column", QRectF(402, 200, 22, 90)},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(buttons[i].key, std::get<0>(expected[i]));
+    EXPECT_EQ(buttons[i].label, std::get<1>(expected[i]));
+    EXPECT_EQ(buttons[i].frame, std::get<2>(expected[i]));
+  }
+  EXPECT_EQ(TableControlRules::handle(table, QRectF(100, 200, 120, 30)), QRectF(217, 200, 6, 90));
+  EXPECT_EQ(TableControlRules::handleLabel(0), "Resize column 1");
+}
+
+TEST(TableControls, TheCaretsCellPlacesTheControls) {
+  BlockControlsPage page(writingWithATable());
+  TableControls& controls = controlsOf(page);
+  EXPECT_FALSE(controls.activeID());
+  caretInCell(page, 2, 1);
+  ASSERT_EQ(controls.activeID(), QString("T"));
+  const QRectF table = tableRect(page);
+  const QRectF cell = cellRect(page, 2, 1);
+  for (const TableControlRules::ButtonPlace& place : TableControlRules::buttons(table, cell, 2, 1)) {
+    EditorControlButton* button = controls.button(place.key);
+    ASSERT_TRUE(button) << place.key.toStdString();
+    EXPECT_TRUE(button->isVisible()) << place.key.toStdString();
+    EXPECT_EQ(button->accessibleName(), place.label);
+    EXPECT_EQ(documentFrame(page, *button), place.frame.toRect()) << place.key.toStdString();
+  }
+  EXPECT_EQ(controls.button("table")->toolTip(), "Table options · Drag to move table");
+  std::vector<QString> handles;
+  for (const QPointer<TableResizeHandle>& handle : controls.handles())
+    if (handle && handle->isVisible()) handles.push_back(handle->accessibleName());
+  EXPECT_EQ(handles, (std::vector<QString>{"Resize column 1", "Resize column 2", "Resize column 3"}));
+  EXPECT_EQ(controls.accessibilityElements().size(), 8u);
+
+  // The keyboard elsewhere, the pointer far away: nothing.
+  page.view().clearFocus();
+  controls.pointerMoved(QPointF(5, 5));
+  EXPECT_FALSE(controls.activeID());
+  EXPECT_FALSE(controls.button("table")->isVisible());
+}
+
+TEST(TableControls, ThePointerChoosesTheCellAndStaysNearTheTable) {
+  BlockControlsPage page(writingWithATable());
+  TableControls& controls = controlsOf(page);
+  page.page.controls.setHoveredBlock(QString("T"));
+  controls.pointerMoved(cellRect(page, 1, 2).center());
+  ASSERT_EQ(controls.activeID(), QString("T"));
+  EXPECT_EQ(controls.lastCell(), (TableCellPosition{"T", 1, 2}));
+  EXPECT_EQ(controls.button("row")->accessibleName(), "Row 2 options");
+  // Over the table button (outside the table, within 28 points of it): the
+  // last cell holds.
+  page.page.controls.setHoveredBlock(std::nullopt);
+  const QRectF table = tableRect(page);
+  controls.pointerMoved(QPointF(table.left() - 14, table.top() - 14));
+  EXPECT_EQ(controls.activeID(), QString("T"));
+  EXPECT_EQ(controls.button("column")->accessibleName(), "Column 3 options");
+  // 29 points from every cell, the editor unfocused: gone.
+  page.view().clearFocus();
+  controls.pointerMoved(QPointF(table.left() - 29, table.top() - 29));
+  EXPECT_FALSE(controls.activeID());
+}
+
+TEST(TableControls, NoneWhileBlockControlsMayNotEdit) {
+  const std::vector<std::pair<const char*, std::function<void(BlockControlsPage&)>>> cases = {
+      {"read-only view", [](BlockControlsPage& page) { page.view().setReadOnly(true); }},
+      {"task editing", [](BlockControlsPage& page) { page.coordinator().taskEditing = true; }},
+      {"marked text", [](BlockControlsPage& page) { sendPreedit(&page.view(), "ka"); }},
+  };
+  for (const auto& [name, prepare] : cases) {
+    BlockControlsPage page(writingWithATable());
+    caretInCell(page, 0, 0);
+    ASSERT_TRUE(controlsOf(page).activeID()) << name;
+    prepare(page);
+    page.refresh();
+    EXPECT_FALSE(controlsOf(page).activeID()) << name;
+  }
+}
+
+TEST(TableControls, TheAddBarsAddARowAndAColumnAsOneStepEach) {
+  BlockControlsPage page(writingWithATable());
+  caretInCell(page, 1, 0);
+  TableControls& controls = controlsOf(page);
+  controls.button("addRow")->click();
+  page.live().settle();
+  ASSERT_EQ(page.live().steps(), 1u);
+  EXPECT_EQ(page.live().newestStep().label, "Add table row");
+  EXPECT_EQ(page.live().stored()[1].cells.size(), 4u);
+  EXPECT_EQ(page.view().input().tableCell(), (TableCellPosition{"T", 3, 0}));
+
+  caretInCell(page, 2, 1);
+  controls.button("addColumn")->click();
+  page.live().settle();
+  ASSERT_EQ(page.live().steps(), 2u);
+  EXPECT_EQ(page.live().newestStep().label, "Add table column");
+  EXPECT_EQ(page.live().stored()[1].cells[0].size(), 4u);
+  EXPECT_EQ(page.view().input().tableCell(), (TableCellPosition{"T", 2, 3}));
+}
+
+TEST(TableControls, AClickAfterTheWritingChangedDoesNothing) {
+  BlockControlsPage page(writingWithATable());
+  caretInCell(page, 0, 0);
+  EditorControlButton* add = controlsOf(page).button("addRow");
+  // Another window changes the writing; the controls are not placed again
+  // before the click.
+  Block changed = page.live().stored()[0];
+  changed.text = "Changed";
+  commitBlock(*page.live().store, changed);
+  const std::size_t steps = page.live().steps();
+  add->click();
+  drainEvents();
+  EXPECT_EQ(page.live().steps(), steps);
+  EXPECT_EQ(page.live().stored()[1].cells.size(), 3u);
+}
+
+TEST(TableControls, MenusEnableWhatTheCellAllowsAndRunTheirChoiceAfterClosing) {
+  struct Case {
+    const char* name;
+    QString button;
+    int row, column;
+    QString choose;
+    QStringList disabled;
+    QString label;
+  };
+  const std::vector<Case> cases = {
+      {"first row", "row", 0, 1, "Insert row below", {"Move row up"}, "Insert table row"},
+      {"last row", "row", 2, 1, "Delete row", {"Move row down"}, "Delete table row"},
+      {"last column", "column", 1, 2, "Make column wider", {"Move column right"}, "Resize table column"},
+      {"table", "table", 0, 0, "Header column", {}, "Toggle table header"},
+  };
+  for (const Case& c : cases) {
+    BlockControlsPage page(writingWithATable());
+    caretInCell(page, c.row, c.column);
+    MenuSeen seen;
+    controlsOf(page).setMenuRunner(answering(c.choose, &seen));
+    controlsOf(page).button(c.button)->click();
+    EXPECT_EQ(seen.disabled, c.disabled) << c.name;
+    // Not yet: the edit waits for the menu to have closed.
+    EXPECT_EQ(page.live().steps(), 0u) << c.name;
+    page.live().settle();
+    ASSERT_EQ(page.live().steps(), 1u) << c.name;
+    EXPECT_EQ(page.live().newestStep().label, c.label) << c.name;
+    if (c.button == u"table") {
+      EXPECT_EQ(seen.checked, QStringList{"Header row"});
+      EXPECT_TRUE(seen.titles.contains("Continue below table"));
+    }
+  }
+}
+
+TEST(TableControls, AMenuChoiceOvertakenByAnEditAppliesNothing) {
+  BlockControlsPage page(writingWithATable());
+  caretInCell(page, 1, 1);
+  controlsOf(page).setMenuRunner(answering("Delete row"));
+  controlsOf(page).button("row")->click();
+  // Typing lands before the queued choice runs.
+  keyClicks(&page.view(), "x");
+  page.live().settle();
+  EXPECT_EQ(page.live().stored()[1].cells.size(), 3u);
+  EXPECT_NE(page.live().newestStep().label, "Delete table row");
+}
+
+TEST(TableControls, DraggingAHandleResizesTheColumnOnceAtTheRelease) {
+  struct Case {
+    const char* name;
+    double dx;
+    bool escape;
+    std::optional<double> change;
+  };
+  const std::vector<Case> cases = {
+      {"30 to the right", 30, false, 30},
+      {"back where it began", 0, false, std::nullopt},
+      {"Escape", 30, true, std::nullopt},
+      {"far left", -5000, false, -1},
+  };
+  for (const Case& c : cases) {
+    BlockControlsPage page(writingWithATable());
+    caretInCell(page, 0, 0);
+    TableControls& controls = controlsOf(page);
+    TableResizeHandle* handle = controls.handles().at(1);
+    ASSERT_TRUE(handle && handle->isVisible()) << c.name;
+    const std::vector<double> before =
+        page.blocks->tableWidths().shown(page.coordinator().lastBlocks()[1], page.view().writingWidth());
+    const QPointF start = handle->mapToGlobal(QPointF(3, 10));
+    controls.beginResize(1, start);
+    controls.dragResize(start + QPointF(c.dx, 0));
+    // The table follows the drag before anything is stored.
+    ASSERT_TRUE(page.blocks->tableWidths().preview()) << c.name;
+    if (c.escape) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&page.view(), &escape);
+    } else {
+      controls.endResize(true);
+    }
+    page.live().settle();
+    EXPECT_FALSE(page.blocks->tableWidths().preview()) << c.name;
+    EXPECT_FALSE(controls.menuOpen()) << c.name;
+    if (!c.change) {
+      EXPECT_EQ(page.live().steps(), 0u) << c.name;
+      continue;
+    }
+    ASSERT_EQ(page.live().steps(), 1u) << c.name;
+    EXPECT_EQ(page.live().newestStep().label, "Resize table column");
+    const std::vector<double> stored = *page.live().stored()[1].tablePresentation->columnPointWidths;
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_DOUBLE_EQ(stored[0], before[0]);
+    EXPECT_DOUBLE_EQ(stored[1], *c.change < 0 ? 40 : before[1] + *c.change) << c.name;
+    EXPECT_DOUBLE_EQ(stored[2], before[2]);
+  }
+}
+
+TEST(TableControls, MenusAndDragsHoldTheControlsInPlace) {
+  BlockControlsPage page(writingWithATable());
+  caretInCell(page, 1, 1);
+  TableControls& controls = controlsOf(page);
+  bool heldDuringMenu = false;
+  controls.setMenuRunner([&](QMenu&, QPoint) -> QAction* {
+    page.view().clearFocus();
+    controls.pointerMoved(QPointF(1, 1));
+    heldDuringMenu = controls.activeID().has_value() && controls.button("row")->isVisible();
+    return nullptr;
+  });
+  controls.button("row")->click();
+  EXPECT_TRUE(heldDuringMenu);
+  // Afterwards they follow the pointer again.
+  EXPECT_FALSE(controls.activeID());
+}
+
+} // namespace
+} // namespace velmora::testing

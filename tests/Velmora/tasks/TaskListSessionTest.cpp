@@ -1,0 +1,272 @@
+#include "Velmora/tasks/TaskListSavedState.h"
+#include "Velmora/tasks/TaskListSession.h"
+
+#include "Velmora/store/DelayedCalls.h"
+#include "tests/Velmora/tasks/TaskStoreFixture.h"
+
+#include "core/history/EntryComputation.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace task_list_session_test {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+TaskRecord row(const char* id, const char* text = nullptr, bool checked = false) {
+  TaskRecord record;
+  record.block = Block::make(q(id), BlockKind::todo, q(text ? text : id), {}, checked);
+  record.block.task = TaskPlanning::make(false, Timestamp{1});
+  record.sourceID = q("T");
+  record.sourceName = q("Errands");
+  return record;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+  ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)};
+  ManualDelayedCalls delays{&clock};
+  TaskListSession session{berlinDates(clock), delays};
+  std::vector<QByteArray> saves;
+
+  void SetUp() override {
+    session.setSave([this](QByteArray saved) { saves.push_back(saved); });
+  }
+
+  std::vector<QString> shown() const {
+    std::vector<QString> ids;
+    for (const TaskRecord& r : session.visible()) ids.push_back(r.id());
+    return ids;
+  }
+  QSet<QString> selected() const { return session.state().selected; }
+
+  // A, B, P (completed, so on All only as C's context), C inside P, D.
+  void acceptFiveRows() {
+    std::vector<TaskRecord> rows = {row("A"), row("B"), row("P", "p", true), row("C"), row("D")};
+    for (int i = 0; i < 5; ++i) rows[static_cast<std::size_t>(i)].position = i;
+    rows[3].ancestorIDs = {q("P")};
+    session.setPage(TaskListPage::all);
+    session.accept(rows, 1);
+    saves.clear();
+  }
+};
+
+TEST_F(SessionTest, ClicksSelectAloneToggleAndRangeAndSkipContextRows) {
+  acceptFiveRows();
+  ASSERT_EQ(shown(), (std::vector<QString>{q("A"), q("B"), q("P"), q("C"), q("D")}));
+  EXPECT_TRUE(session.visible()[2].isContext);
+
+  session.select(q("B"), false, false);
+  session.select(q("D"), false, true);
+  EXPECT_EQ(selected(), (QSet<QString>{q("B"), q("C"), q("D")}));
+  session.select(q("A"), false, true);
+  EXPECT_EQ(selected(), (QSet<QString>{q("A"), q("B")}));
+
+  session.select(q("A"), true, false);
+  EXPECT_EQ(selected(), (QSet<QString>{q("B")}));
+  EXPECT_EQ(session.selectionAnchor(), q("B"));
+  session.select(q("B"), true, false);
+  EXPECT_TRUE(selected().isEmpty());
+  EXPECT_EQ(session.selectionAnchor(), std::nullopt);
+
+  const std::uint64_t focus = session.focusToken();
+  session.select(q("P"), false, false);
+  session.select(q("gone"), false, false);
+  EXPECT_TRUE(selected().isEmpty());
+  EXPECT_EQ(session.focusToken(), focus);
+  EXPECT_EQ(saves.size(), 5u);
+}
+
+TEST_F(SessionTest, ArrowsStartAtTheEndsSkipContextRowsAndExtendFromTheAnchor) {
+  acceptFiveRows();
+  session.moveSelection(+1, false);
+  EXPECT_EQ(selected(), QSet<QString>{q("A")});
+  session.clearSelection();
+  session.moveSelection(-1, false);
+  EXPECT_EQ(selected(), QSet<QString>{q("D")});
+  session.moveSelection(-1, false);
+  EXPECT_EQ(selected(), QSet<QString>{q("C")}) << "the context row P is skipped";
+  EXPECT_EQ(session.scrollRequest(), q("C"));
+
+  session.select(q("A"), false, false);
+  session.moveSelection(+1, true);
+  session.moveSelection(+1, true);
+  EXPECT_EQ(selected(), (QSet<QString>{q("A"), q("B"), q("C")}));
+  EXPECT_EQ(session.selectionLead(), q("C"));
+  session.moveSelection(-1, true);
+  EXPECT_EQ(selected(), (QSet<QString>{q("A"), q("B")}));
+}
+
+TEST_F(SessionTest, FiltersByFoldedTextNameOrParentAndShowsAncestorsAsContext) {
+  std::vector<TaskRecord> rows = {row("A", "Café order"), row("B", "call"), row("C", "child")};
+  rows[2].ancestorIDs = {q("B")};
+  rows[2].parent = q("call");
+  rows[1].sourceName = q("Other");
+  session.setPage(TaskListPage::all);
+  session.accept(rows, 1);
+  session.setQuery(q("  CAFE "));
+  EXPECT_EQ(shown(), std::vector<QString>{q("A")});
+  session.setQuery(q("errands"));
+  EXPECT_EQ(shown(), (std::vector<QString>{q("A"), q("B"), q("C")})) << "by the thought's name";
+  EXPECT_TRUE(session.visible()[1].isContext) << "B only encloses C";
+  session.setQuery(q("child"));
+  EXPECT_EQ(shown(), (std::vector<QString>{q("B"), q("C")}));
+  EXPECT_TRUE(session.visible()[0].isContext);
+}
+
+TEST_F(SessionTest, UnchangedQueryOrSortWritesNothing) {
+  acceptFiveRows();
+  session.select(q("A"), false, false);
+  saves.clear();
+  session.setQuery(QString());
+  session.setSort(TaskListSort::dueDate);
+  session.setPage(TaskListPage::all);
+  session.setScope(std::nullopt);
+  EXPECT_TRUE(saves.empty());
+  EXPECT_EQ(selected(), QSet<QString>{q("A")});
+
+  session.setPage(TaskListPage::completed);
+  saves.clear();
+  session.setSort(TaskListSort::recentlyAdded);
+  EXPECT_TRUE(saves.empty()) << "the Completed page keeps All's sort";
+
+  session.setPage(TaskListPage::all);
+  session.setSort(TaskListSort::recentlyAdded);
+  EXPECT_EQ(session.state().allSort, TaskListSort::recentlyAdded);
+  EXPECT_EQ(session.state().todaySort, std::nullopt);
+}
+
+TEST_F(SessionTest, RetainedRowsStayUntilTheListIsLeft) {
+  session.accept({row("A")}, 1);
+  session.setPage(TaskListPage::all);
+  std::vector<TaskRecord> completed = {row("A", "A", true)};
+  session.retain({q("A")});
+  session.accept(completed, 2);
+  EXPECT_EQ(shown(), std::vector<QString>{q("A")});
+  session.setPage(TaskListPage::today);
+  session.setPage(TaskListPage::all);
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(SessionTest, AnchorChangesSaveOnce350msAfterTheLast) {
+  session.setViewport(q("A"));
+  delays.advance(std::chrono::milliseconds(100));
+  session.setViewport(q("B"));
+  delays.advance(std::chrono::milliseconds(100));
+  session.setViewport(q("C"));
+  delays.advance(std::chrono::milliseconds(349));
+  EXPECT_TRUE(saves.empty());
+  delays.advance(std::chrono::milliseconds(1));
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(decodeTaskListState(saves[0])->scrollID, q("C"));
+  EXPECT_EQ(session.state().scrollID, std::nullopt) << "the state itself keeps its anchor";
+}
+
+TEST_F(SessionTest, ANewMinuteRecomputesTheToday) {
+  // 23:59:30 in Berlin; the task is planned for tomorrow.
+  clock.set(Timestamp::fromUnixSeconds(1760565570.0));
+  TaskRecord tomorrow = row("A");
+  tomorrow.block.task->planned = TaskDay{2025, 10, 16};
+  session.accept({tomorrow}, 1);
+  EXPECT_TRUE(shown().empty());
+  clock.advance(60);
+  EXPECT_EQ(shown(), std::vector<QString>{q("A")});
+}
+
+struct FastPathCase {
+  const char* name;
+  std::function<void(Collection&)> change;
+  bool patched;
+};
+
+TEST_F(SessionTest, PatchesRowsOnlyForCheckAndTaskDataChanges) {
+  const std::vector<FastPathCase> cases = {
+      {"completing", [](Collection& l) {
+         Block b = *l.blocks.find(QStringLiteral("A"));
+         b.checked = true;
+         b.task->completed = Timestamp{9};
+         l.blocks.set(b.id, b);
+       }, true},
+      {"planning", [](Collection& l) {
+         Block b = *l.blocks.find(QStringLiteral("A"));
+         b.task->planned = TaskDay{2025, 10, 20};
+         l.blocks.set(b.id, b);
+       }, true},
+      {"editing the text", [](Collection& l) {
+         Block b = *l.blocks.find(QStringLiteral("A"));
+         b.text = QStringLiteral("changed");
+         l.blocks.set(b.id, b);
+       }, false},
+      {"changing the creation date", [](Collection& l) {
+         Block b = *l.blocks.find(QStringLiteral("A"));
+         b.task->created = Timestamp{2};
+         l.blocks.set(b.id, b);
+       }, false},
+      {"adding a task", [](Collection& l) { l.blocks.set(QStringLiteral("N"), Block::make(QStringLiteral("N"), BlockKind::todo, QStringLiteral("n"))); }, false},
+      {"turning it into a paragraph", [](Collection& l) {
+         Block b = *l.blocks.find(QStringLiteral("A"));
+         b.kind = BlockKind::paragraph;
+         l.blocks.set(b.id, b);
+       }, false},
+      {"trashing it", [](Collection& l) { l.trashBlocks.set(QStringLiteral("A"), Timestamp{3}); }, false},
+  };
+  for (const FastPathCase& c : cases) {
+    TaskListSession fresh(berlinDates(clock), delays);
+    Collection before;
+    before.blocks.set(q("A"), row("A").block);
+    fresh.accept({row("A")}, 5);
+    Collection after = before;
+    c.change(after);
+    const HistoryEntry entry = historyEntryBetween(before, after, q("step"), std::nullopt, Timestamp{});
+    fresh.applyMetadataChange(entry, after, 5, 6);
+    EXPECT_EQ(fresh.preparedRevision() == 6, c.patched) << c.name;
+    const Block expected = c.patched ? *after.blocks.find(q("A")) : row("A").block;
+    EXPECT_EQ(fresh.records()[0].block, expected) << c.name;
+  }
+  // Rows prepared at another revision are never patched.
+  TaskListSession stale(berlinDates(clock), delays);
+  stale.accept({row("A")}, 4);
+  stale.applyMetadataChange(HistoryEntry{}, Collection{}, 5, 6);
+  EXPECT_EQ(stale.preparedRevision(), 4);
+}
+
+struct SavedCase {
+  const char* name;
+  const char* json;
+  bool decodes;
+};
+
+TEST(TaskListSavedState, DecodesStrictlyOrNotAtAll) {
+  const std::vector<SavedCase> cases = {
+      {"the three required keys", R"({"page":"All","query":"x","selected":["a"]})", true},
+      {"every key, nulls for absent", R"({"page":"Completed","query":"","selected":[],"workspaceID":null,"scrollID":"s","todaySort":"recentlyAdded","allSort":"dueDate","extra":1})", true},
+      {"page in another case", R"({"page":"today","query":"","selected":[]})", false},
+      {"unknown sort", R"({"page":"Today","query":"","selected":[],"allSort":"title"})", false},
+      {"no selected", R"({"page":"Today","query":""})", false},
+      {"null query", R"({"page":"Today","query":null,"selected":[]})", false},
+      {"a number for text", R"({"page":"Today","query":"","selected":[1]})", false},
+      {"not an object", R"(["Today"])", false},
+      {"not JSON", "Today", false},
+      {"empty", "", false},
+  };
+  for (const SavedCase& c : cases) EXPECT_EQ(decodeTaskListState(QByteArray(c.json)).has_value(), c.decodes) << c.name;
+
+  const auto three = decodeTaskListState(R"({"page":"All","query":"x","selected":["a"]})");
+  TaskListSnapshot expected;
+  expected.page = TaskListPage::all;
+  expected.query = q("x");
+  expected.selected = {q("a")};
+  EXPECT_EQ(three, expected);
+
+  TaskListSnapshot full = expected;
+  full.workspaceID = q("W");
+  full.scrollID = q("S");
+  full.todaySort = TaskListSort::recentlyAdded;
+  full.allSort = TaskListSort::dueDate;
+  full.selected = {q("a"), q("b")};
+  EXPECT_EQ(decodeTaskListState(*encodeTaskListState(full)), full);
+}
+
+} // namespace task_list_session_test
