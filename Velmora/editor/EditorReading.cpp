@@ -14,6 +14,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,6 +30,34 @@ namespace {
 // tests of the running program read where an editor noted its reader's
 // place and where it put them back.
 Q_LOGGING_CATEGORY(readingLog, "velmora.editor", QtWarningMsg)
+
+// The first character of the line at `y` (or of the first line below it):
+// found paragraph by paragraph, since the layout's own fuzzy hit test can
+// answer the document's end for a point well inside it. Asking for a
+// paragraph's rectangle lays the document out up to it. -1 when `y` lies
+// below the last line.
+int firstCharacterAtHeight(const QTextDocument& document, double y) {
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  int low = 0;
+  int high = document.blockCount();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (layout->blockBoundingRect(document.findBlockByNumber(middle)).top() > y)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  for (QTextBlock block = document.findBlockByNumber(std::max(0, low - 1)); block.isValid(); block = block.next()) {
+    const QTextLayout* lines = block.layout();
+    if (!lines || !block.isVisible()) continue;
+    const double top = layout->blockBoundingRect(block).top();
+    for (int index = 0; index < lines->lineCount(); ++index) {
+      const QTextLine line = lines->lineAt(index);
+      if (top + line.y() + line.height() > y) return block.position() + line.textStart();
+    }
+  }
+  return -1;
+}
 
 // Watches the text view: after it is resized or shown its layout may have a
 // width (a restore or a reveal that waits is tried then); when its page
@@ -108,7 +139,7 @@ void EditorReading::captureReadingPosition(bool schedule) {
   const QTextDocument& document = *view->document();
   const DocumentEditorText& text = view->editorText();
   const double top = view->scrollOffset().y();
-  const int hit = document.documentLayout()->hitTest(QPointF(view->writingLeft(), std::max(0.0, top)), Qt::FuzzyHit);
+  const int hit = firstCharacterAtHeight(document, std::max(0.0, top));
   const qsizetype character = hit < 0 ? text.length() : text.textPosition(hit);
   const std::optional<ReadingAnchor> visible = readingAnchor(editor_, character);
   if (!visible) return;
