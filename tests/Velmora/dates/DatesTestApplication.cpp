@@ -1,29 +1,13 @@
 // One application object for the whole test program; the editor tests of
 // this folder draw widgets (offscreen).
+#include "tests/support/TestApplication.h"
+
 #include <QApplication>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-class DatesQtEnvironment final : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!QCoreApplication::instance()) application_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { application_.reset(); }
-
-private:
-  int argc_ = 1;
-  char name_[16] = "test_dates";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const datesQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new DatesQtEnvironment);
+    velmora::testing::addApplicationEnvironment<QApplication>("test_dates");
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "tests/support/TestApplication.h"
+
 #include <QFile>
 
 #include "Velmora/store/WorkspaceAvailability.h"
@@ -15,22 +17,8 @@ namespace velmora::testing {
 namespace {
 
 // One application object for the whole test program (no windows needed).
-class QtEnvironment final : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!QCoreApplication::instance()) application_ = std::make_unique<QCoreApplication>(argc_, argv_);
-  }
-  void TearDown() override { application_.reset(); }
-
-private:
-  int argc_ = 1;
-  char name_[16] = "test_store";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    velmora::testing::addApplicationEnvironment("test_store");
 
 struct Log {
   std::vector<std::string>& entries;

@@ -4,6 +4,7 @@
 
 #include "core/model/ContentReplacement.h"
 #include "tests/core/dates/DateTestSupport.h"
+#include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,22 +21,8 @@ using namespace velmora::testing;
 
 namespace task_planner_form_test {
 
-class WidgetEnvironment final : public ::testing::Environment {
-public:
-  void SetUp() override {
-    if (!QApplication::instance()) application_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { application_.reset(); }
-
-private:
-  int argc_ = 1;
-  char name_[24] = "test_task_planner";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const widgetEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+    addApplicationEnvironment<QApplication>("test_task_planner");
 
 QString q(const char* text) { return QString::fromUtf8(text); }
 
