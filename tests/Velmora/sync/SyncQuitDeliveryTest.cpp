@@ -76,7 +76,9 @@ TEST_F(QuitDeliveryFixture, EverythingAcknowledgedEndsBeforeTheDeadline) {
   acknowledged = true;
   QFuture<void> delivery = send(pendingReplica(2));
   ASSERT_TRUE(runUntil([&] { return delivery.isFinished(); }));
-  EXPECT_LT(delays.elapsed(), std::chrono::milliseconds(400));
+  // Time here is the test's manual clock: nothing advanced it, so the
+  // delivery ended on the acknowledgement, not on a poll or the deadline.
+  EXPECT_EQ(delays.elapsed(), decltype(delays.elapsed()){});
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].size(), 2u);
   EXPECT_EQ(pendingReads, 1);
