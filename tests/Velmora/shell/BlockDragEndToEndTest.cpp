@@ -18,19 +18,9 @@ class BlockDragEndToEnd : public EndToEnd {
 protected:
   // A library whose focused thought holds three paragraphs.
   void writeThreeParagraphs() {
-    LibraryDisk disk;
-    SystemClock clock;
-    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection& library = opening.archive.collection;
-    ASSERT_FALSE(library.thoughts.empty());
-    const QString thought = library.thoughts.begin()->first;
-    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought),
-                               {Block::make("A", BlockKind::paragraph, "Alpha first"),
-                                Block::make("B", BlockKind::paragraph, "Bravo second"),
-                                Block::make("C", BlockKind::paragraph, "Charlie third")},
-                               clock.now()));
-    opening.archive.session.focused = ContentRef::thought(thought);
-    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+    writeFocusedThought({Block::make("A", BlockKind::paragraph, "Alpha first"),
+                         Block::make("B", BlockKind::paragraph, "Bravo second"),
+                         Block::make("C", BlockKind::paragraph, "Charlie third")});
   }
 
   // Where the program said the handle of `block` shows, in screen pixels.
@@ -39,16 +29,9 @@ protected:
     const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
     QRegularExpressionMatch last;
     for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
-    const std::optional<QByteArray> geometry =
-        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^Velmora$"),
-                                                QStringLiteral("getwindowgeometry")});
-    if (!last.hasMatch() || !geometry) return std::nullopt;
-    const QRegularExpressionMatch window =
-        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
-    if (!window.hasMatch()) return std::nullopt;
-    return QPoint(window.captured(1).toInt() + last.captured(1).toInt(),
-                  window.captured(2).toInt() + last.captured(2).toInt());
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!last.hasMatch() || !origin) return std::nullopt;
+    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
   }
 
   bool move(QPoint at) {

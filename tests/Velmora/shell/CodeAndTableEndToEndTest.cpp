@@ -22,12 +22,6 @@ protected:
   // A wide table first (so the caret starts in its first cell), then a
   // paragraph and a JavaScript code block.
   void writeCodeAndTable() {
-    LibraryDisk disk;
-    SystemClock clock;
-    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection& library = opening.archive.collection;
-    ASSERT_FALSE(library.thoughts.empty());
-    const QString thought = library.thoughts.begin()->first;
     std::vector<std::vector<QString>> cells = {
         {"Planet", "Distance from the sun", "Moons", "Notes on the atmosphere", "Day length", "Discovered"},
         {"Mercury", "58 million km", "0", "Almost none, a thin exosphere", "176 days", "Antiquity"},
@@ -37,25 +31,8 @@ protected:
                              "// Greets everyone once\nfunction greet(names) {\n  for (const name of names) {\n"
                              "    console.log(`Hello, ${name}!`);\n  }\n  return names.length;\n}");
     code.codeLanguage = QStringLiteral("javascript");
-    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought),
-                               {table, Block::make("P", BlockKind::paragraph, "A greeting in code:"), code,
-                                Block::make("Z", BlockKind::paragraph, "The end.")},
-                               clock.now()));
-    opening.archive.session.focused = ContentRef::thought(thought);
-    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
-  }
-
-  // The window's position on the screen.
-  std::optional<QPoint> windowOrigin() {
-    const std::optional<QByteArray> geometry =
-        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^Velmora$"),
-                                                QStringLiteral("getwindowgeometry")});
-    if (!geometry) return std::nullopt;
-    const QRegularExpressionMatch window =
-        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
-    if (!window.hasMatch()) return std::nullopt;
-    return QPoint(window.captured(1).toInt(), window.captured(2).toInt());
+    writeFocusedThought({table, Block::make("P", BlockKind::paragraph, "A greeting in code:"), code,
+                         Block::make("Z", BlockKind::paragraph, "The end.")});
   }
 
   // The last place the program said for `pattern` (two captured numbers), on

@@ -37,24 +37,14 @@ protected:
   DateMention chip;
 
   void writeTodaysChip() {
-    LibraryDisk disk;
     SystemClock clock;
-    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection& library = opening.archive.collection;
-    ASSERT_FALSE(library.thoughts.empty());
-    const QString thought = library.thoughts.begin()->first;
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     const DateCalendar calendar{zone, QLocale()};
     chip = DateMention{QStringLiteral("chip-e2e"), *WallTime::onDay(clock.now(), 9, 0, calendar), false, zone};
     TextMark mark{.start = 5, .length = 1};
     mark.dateMention = chip;
-    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought),
-                               {Block::make("A", BlockKind::paragraph,
-                                            QStringLiteral("Call ") + DateMention::character() + " about the plan",
-                                            {mark})},
-                               clock.now()));
-    opening.archive.session.focused = ContentRef::thought(thought);
-    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+    writeFocusedThought({Block::make("A", BlockKind::paragraph,
+                                     QStringLiteral("Call ") + DateMention::character() + " about the plan", {mark})});
   }
 
   std::optional<DateMention> storedChip() {

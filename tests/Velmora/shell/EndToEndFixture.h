@@ -11,6 +11,7 @@
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,7 +61,8 @@ protected:
     if (!QFileInfo(programPath()).isExecutable()) GTEST_SKIP() << "velmora is not built";
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
     ASSERT_TRUE(home.isValid());
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    for (const char* folder : {"data/Orvane", "config", "runtime"})
+      QDir(home.path()).mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
@@ -83,6 +86,32 @@ protected:
     ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
   }
 
+  // A library whose first thought holds `blocks` and is focused: the window
+  // opens on it.
+  void writeFocusedThought(std::vector<Block> blocks) {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    Collection& library = opening.archive.collection;
+    ASSERT_FALSE(library.thoughts.empty());
+    const QString thought = library.thoughts.begin()->first;
+    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought), std::move(blocks), clock.now()));
+    opening.archive.session.focused = ContentRef::thought(thought);
+    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+  }
+
+  // The window's top-left corner on the screen.
+  std::optional<QPoint> windowOrigin() {
+    const std::optional<QByteArray> geometry = display.run(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Velmora$"), QStringLiteral("getwindowgeometry")});
+    if (!geometry) return std::nullopt;
+    const QRegularExpressionMatch window =
+        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
+    if (!window.hasMatch()) return std::nullopt;
+    return QPoint(window.captured(1).toInt(), window.captured(2).toInt());
+  }
+
   // `logging` adds rules for the program's own log categories.
   void launch(const QString& logging = {}) {
     program = std::make_unique<QProcess>();
@@ -101,9 +130,9 @@ protected:
     program->start(programPath(), {});
     ASSERT_TRUE(program->waitForStarted(5000));
     // xdotool waits for the window itself.
-    ASSERT_TRUE(display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                        QStringLiteral("^Velmora$")}))
+    ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), QStringLiteral("^Velmora$")}))
         << "the window did not show";
   }
 
@@ -145,7 +174,8 @@ protected:
 
   bool type(const QString& text) {
     // "--" ends the options: typed text may start with "-".
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
+    return xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
   }
   bool key(const QString& name) { return xdotool({QStringLiteral("key"), name}); }
 
@@ -169,7 +199,8 @@ protected:
   }
 
   void keepScreenshot(const char* variable) {
-    if (const QByteArray keep = qgetenv(variable); !keep.isEmpty()) display.screenshot().save(QString::fromLocal8Bit(keep));
+    if (const QByteArray keep = qgetenv(variable); !keep.isEmpty())
+      display.screenshot().save(QString::fromLocal8Bit(keep));
   }
 
   void quit() {

@@ -19,38 +19,14 @@ using testing::EndToEnd;
 class FormatBarEndToEnd : public EndToEnd {
 protected:
   void writeFixturePage() {
-    LibraryDisk disk;
-    SystemClock clock;
-    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection& library = opening.archive.collection;
-    ASSERT_FALSE(library.thoughts.empty());
-    const QString thought = library.thoughts.begin()->first;
-    ASSERT_TRUE(replaceContent(library, ContentRef::thought(thought),
-                               {Block::make("A", BlockKind::paragraph, "Alpha bravo charlie delta"),
-                                Block::make("B1", BlockKind::bullet, "A bulleted item"),
-                                Block::make("N1", BlockKind::numbered, "First numbered"),
-                                Block::make("N2", BlockKind::numbered, "Second numbered"),
-                                Block::make("T1", BlockKind::todo, "Open to-do"),
-                                Block::make("T2", BlockKind::todo, "Ticked to-do", {}, true),
-                                Block::make("Q", BlockKind::quote, "A quoted line"),
-                                Block::make("C", BlockKind::callout, "A callout"),
-                                Block::make("D", BlockKind::divider, {}),
-                                Block::make("E", BlockKind::paragraph, {})},
-                               clock.now()));
-    opening.archive.session.focused = ContentRef::thought(thought);
-    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
-  }
-
-  std::optional<QPoint> windowOrigin() {
-    const std::optional<QByteArray> geometry =
-        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^Velmora$"),
-                                                QStringLiteral("getwindowgeometry")});
-    if (!geometry) return std::nullopt;
-    const QRegularExpressionMatch window =
-        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
-    if (!window.hasMatch()) return std::nullopt;
-    return QPoint(window.captured(1).toInt(), window.captured(2).toInt());
+    writeFocusedThought(
+        {Block::make("A", BlockKind::paragraph, "Alpha bravo charlie delta"),
+         Block::make("B1", BlockKind::bullet, "A bulleted item"),
+         Block::make("N1", BlockKind::numbered, "First numbered"),
+         Block::make("N2", BlockKind::numbered, "Second numbered"), Block::make("T1", BlockKind::todo, "Open to-do"),
+         Block::make("T2", BlockKind::todo, "Ticked to-do", {}, true),
+         Block::make("Q", BlockKind::quote, "A quoted line"), Block::make("C", BlockKind::callout, "A callout"),
+         Block::make("D", BlockKind::divider, {}), Block::make("E", BlockKind::paragraph, {})});
   }
 
   // The last place the program said `pattern` (two captured numbers) in
