@@ -317,6 +317,7 @@ TEST_F(SyncAccountFixture, SigningOutWhenTheServiceIsGoneDrainsThenKeepsEverythi
     device.delays.advance(std::chrono::milliseconds(100));
     return signingOut.isFinished();
   }));
+  // The device's manual clock, moved only by the rounds above.
   EXPECT_GE(device.delays.elapsed(), std::chrono::milliseconds(5000));
   EXPECT_EQ(controller.signOutIssue(),
             QStringLiteral("Couldn’t sign out on this computer. ") + SyncServiceError::network({}).description());
