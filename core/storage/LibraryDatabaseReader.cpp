@@ -130,25 +130,39 @@ struct ReadingState {
     }
   }
 
-  // Checks that the rows make a complete library and puts it together.
-  StorageResult<Archive> assemble() && {
+  // Checks that the rows make a complete library and puts it together. The
+  // two largest maps, the blocks and their locations, are linked on
+  // `helpers` while this thread links the rest.
+  StorageResult<Archive> assemble(TaskQueue& helpers) && {
     if (!header || header->format != 1 || (header->collectionVersion != 1 && header->collectionVersion != 2) ||
         !session)
       return std::unexpected(StorageError::corruptFile());
     if (!sync.header && sync.hasRows) return std::unexpected(StorageError::corruptFile());
+    std::packaged_task<PersistentMap<QString, Block>()> linkBlocks([this] { return std::move(blocks).build(); });
+    std::packaged_task<PersistentMap<QString, BlockLocation>()> linkLocations(
+        [this] { return std::move(locations).build(); });
+    auto linkedBlocks = linkBlocks.get_future();
+    auto linkedLocations = linkLocations.get_future();
+    helpers.post([&linkBlocks] { linkBlocks(); });
+    helpers.post([&linkLocations] { linkLocations(); });
+    // Whatever happens below, the helpers are done with this state first.
+    struct AwaitLinking {
+      std::future<PersistentMap<QString, Block>>& blocks;
+      std::future<PersistentMap<QString, BlockLocation>>& locations;
+      ~AwaitLinking() {
+        if (blocks.valid()) blocks.wait();
+        if (locations.valid()) locations.wait();
+      }
+    } awaitLinking{linkedBlocks, linkedLocations};
+
     Archive archive;
     Collection& collection = archive.collection;
     collection.version = header->collectionVersion;
     collection.thoughts = std::move(thoughts).build();
-    collection.blocks = std::move(blocks).build();
     collection.workspaces = std::move(workspaces).build();
     collection.connections = std::move(connections).build();
     collection.endpoints.follow(collection.connections);
     collection.trashBlocks = std::move(trash).build();
-    if (header->hasLocations)
-      collection.blockLocations = std::move(locations).build();
-    else
-      collection.blockLocations.reset();
     archive.session = std::move(*session);
     archive.history = std::move(history).build();
     archive.presentation = std::move(presentation);
@@ -156,6 +170,12 @@ struct ReadingState {
     // The activity replica keeps no preferred versions.
     if (activitySync.header) archive.activitySync = std::move(activitySync).build(false);
     if (sync.header) archive.sync = std::move(sync).build(true);
+    collection.blocks = linkedBlocks.get();
+    auto linked = linkedLocations.get();
+    if (header->hasLocations)
+      collection.blockLocations = std::move(linked);
+    else
+      collection.blockLocations.reset();
     return archive;
   }
 };
@@ -244,7 +264,7 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
   }
   defaulted = std::move(assembly.state.defaulted);
   std::sort(defaulted.begin(), defaulted.end());
-  return std::move(assembly.state).assemble();
+  return std::move(assembly.state).assemble(decoders);
 }
 
 } // namespace
