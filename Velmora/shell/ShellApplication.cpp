@@ -302,6 +302,11 @@ ShellApplication::~ShellApplication() {
 bool ShellApplication::quitting() const { return quit_->running(); }
 
 void ShellApplication::start() {
+  // The library is read while the window is made; the opening goes on once
+  // the window is there.
+  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+
   appearanceWatcher_ = new AppearanceWatcher(true, this);
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
@@ -315,11 +320,16 @@ void ShellApplication::start() {
   window_->raise();
   window_->activateWindow();
 
-  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
-  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+  // A read that finished while the window was made would run its
+  // continuation right here: the opening always comes from the event loop.
   reading.then(this, [this](LibraryOpening opening) {
-    if (openingAbandoned_) return;
-    finishOpening(std::move(opening));
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = std::move(opening)]() mutable {
+          if (openingAbandoned_) return;
+          finishOpening(std::move(opening));
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -370,7 +380,10 @@ void ShellApplication::configureReminders() {
     if (window_)
       for (BlockTextView* view : window_->findChildren<BlockTextView*>()) view->refreshDates();
   });
-  reminders_->synchronize(false);
+  // The first pass reads every block of the library: it waits until the
+  // root view is shown.
+  QMetaObject::invokeMethod(
+      reminders_.get(), [scheduler = reminders_.get()] { scheduler->synchronize(false); }, Qt::QueuedConnection);
 }
 
 void ShellApplication::finishOpening(LibraryOpening opening) {
