@@ -13,6 +13,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev publicsuffix
   qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-image-formats-plugins
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps
   dbus-daemon gnome-keyring libsecret-1-0

@@ -6,6 +6,7 @@
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorLinks.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPopoverView.h"
@@ -143,6 +144,26 @@ TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   ASSERT_NE(existing, nullptr);
   EXPECT_EQ(existing->view()->heading()->text(), QStringLiteral("Edit link"));
   EXPECT_EQ(existing->view()->height(), 284);
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST(LinkPopover, TheHoverCardOfAChipShowsItsOwnTitleAndAddress) {
+  LinkEditor editor(QStringLiteral("Read example.com and https://example.com/the-long-read today"));
+  EditorLinkEditing::showTitles(*editor.live.view(), {21, 33}, std::nullopt);
+  editor.live.settle();
+  ASSERT_EQ(editor.chips(), 1);
+  editor.popovers->pointerMoved(editor.documentPointOf(21));
+  ASSERT_EQ(editor.popovers->hoveredLink(), (TextRange{21, 1}));
+  editor.live.library.delays.advance(std::chrono::milliseconds(500));
+  LinkPopoverController* popover = editor.popovers->current();
+  ASSERT_NE(popover, nullptr);
+  EXPECT_EQ(popover->view()->heading()->text(), QStringLiteral("example.com"));
+  EXPECT_EQ(popover->view()->subtitle()->text(), QStringLiteral("https://example.com/the-long-read"));
 }
 
 } // namespace
