@@ -1,5 +1,7 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/links/LinkPreviews.h"
+
 #include "Velmora/activity/ActivityExpiryCapture.h"
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
@@ -260,6 +262,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
+  fetchLinkPreviews_ = environment.fetchLinkPreviews;
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -391,6 +394,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
   store_ = AppStore::create(environment, std::move(opening));
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =
