@@ -123,7 +123,10 @@ TEST_F(NotionImportCommit, PagesJoinTheLibraryAsOneUndoableStep) {
 
   // One activity event about the batch, covering the new thoughts in order.
   std::string members;
-  for (const QString& id : sortedThoughts(plan)) members += (members.empty() ? "" : ",") + id.toStdString();
+  for (const QString& id : sortedThoughts(plan)) {
+    if (!members.empty()) members += ',';
+    members += id.toStdString();
+  }
   const std::string event = "activity.event imported import:" + plan.id.toStdString() + " Imported from Notion [" +
                             members + "] " + lifecycle->undo.back().activityOperationID->toStdString();
   EXPECT_EQ(std::ranges::count(library.neighbours.log, event), 1);
