@@ -162,25 +162,48 @@ double CanvasCardPicture::borderOpacity(const CanvasCardLook& look) {
 }
 
 void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) const {
+  paintBody(painter, look.appearance, look.readOnly);
+  paintOverlay(painter, look);
+}
+
+const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly) const {
+  if (!picture_.isNull() && pictureScale_ == scale && pictureReadOnly_ == readOnly) return picture_;
+  layOut();
+  const QSizeF outer = size_ + QSizeF(2 * kShadowMargin, 2 * kShadowMargin);
+  QPixmap drawn(QSize(static_cast<int>(std::ceil(outer.width() * scale)),
+                      static_cast<int>(std::ceil(outer.height() * scale))));
+  drawn.fill(Qt::transparent);
+  {
+    QPainter painter(&drawn);
+    painter.scale(scale, scale);
+    painter.translate(kShadowMargin, kShadowMargin);
+    paintBody(painter, appearance_, readOnly);
+  }
+  drawn.setDevicePixelRatio(ratio);
+  picture_ = std::move(drawn);
+  pictureScale_ = scale;
+  pictureReadOnly_ = readOnly;
+  return picture_;
+}
+
+void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool readOnly) const {
   layOut();
   const QRectF card(QPointF(), size_);
-  const QColor ink = primaryLabelColor(look.appearance);
+  const QColor ink = primaryLabelColor(appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
 
-  // A soft shadow 5 points down, deeper under the selected card.
+  // A soft shadow 5 points down.
   painter.setPen(Qt::NoPen);
-  const double shadow = look.selected ? 0.14 : 0.065;
   for (int ring = 3; ring >= 1; --ring) {
-    painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * shadow / 3)));
+    painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * 0.065 / 3)));
     painter.drawRoundedRect(card.translated(0, 5).adjusted(-ring * 2, -ring * 2 + 2, ring * 2, ring * 2),
                             kCornerRadius + ring * 2, kCornerRadius + ring * 2);
   }
 
   QPainterPath shape;
   shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
-  painter.fillPath(shape, paletteColor(PaletteColor::paper, look.appearance));
-  painter.save();
+  painter.fillPath(shape, paletteColor(PaletteColor::paper, appearance));
   painter.setClipPath(shape);
 
   double y = kPadding;
@@ -213,33 +236,30 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
   const QRectF open = *buttonRect(CardButton::open);
   if (!face_.status.isEmpty()) {
     painter.setFont(footerFont());
-    painter.setPen(secondaryInk(look.appearance));
+    painter.setPen(secondaryInk(appearance));
     const QRectF statusRect(kPadding, open.top(), open.left() - 4 - kPadding, open.height());
     painter.drawText(statusRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(footerFont()).elidedText(face_.status, Qt::ElideRight, statusRect.width()));
   }
-  paintButtonSurface(painter, open, look, CardButton::open);
   painter.setFont(openFont());
   painter.setPen(ink);
   painter.drawText(open, Qt::AlignCenter, buttonTitle(CardButton::open, face_));
 
   if (!face_.kept) {
     const QRectF row(0, size_.height() - kActionRowHeight, kWidth, kActionRowHeight);
-    painter.fillRect(row, paletteColor(PaletteColor::inset, look.appearance));
+    painter.fillRect(row, paletteColor(PaletteColor::inset, appearance));
     if (std::optional<QRectF> why = buttonRect(CardButton::why)) {
-      paintButtonSurface(painter, *why, look, CardButton::why);
       painter.setFont(whyFont());
       painter.setPen(ink);
       painter.drawText(*why, Qt::AlignCenter, buttonTitle(CardButton::why, face_));
     } else {
       painter.setFont(footerFont());
-      painter.setPen(secondaryInk(look.appearance));
+      painter.setPen(secondaryInk(appearance));
       painter.drawText(row.adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Not added"));
     }
-    const QColor iconInk = withAlpha(ink, look.readOnly ? 0.3 : 0.85);
+    const QColor iconInk = withAlpha(ink, readOnly ? 0.3 : 0.85);
     for (CardButton button : {CardButton::add, CardButton::dismiss}) {
       const QRectF rect = *buttonRect(button);
-      if (!look.readOnly) paintButtonSurface(painter, rect, look, button);
       painter.setPen(QPen(iconInk, 1.5, Qt::SolidLine, Qt::RoundCap));
       const QPointF c = rect.center();
       if (button == CardButton::add) {
@@ -252,7 +272,29 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
     }
   }
   painter.restore();
+}
 
+void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& look) const {
+  layOut();
+  const QRectF card(QPointF(), size_);
+  const QColor ink = primaryLabelColor(look.appearance);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss}) {
+    const std::optional<QRectF> rect = buttonRect(button);
+    const bool inactive = look.readOnly && (button == CardButton::add || button == CardButton::dismiss);
+    if (rect && !inactive) paintButtonSurface(painter, *rect, look, button);
+  }
+  // The selected card's deeper shadow.
+  if (look.selected) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 14));
+    QPainterPath outside;
+    outside.addRoundedRect(card.translated(0, 6).adjusted(-6, -4, 6, 8), kCornerRadius + 6, kCornerRadius + 6);
+    QPainterPath shape;
+    shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    painter.drawPath(outside.subtracted(shape));
+  }
   const double lineWidth = look.selected || look.connectionEnd ? 1.5 : 1;
   painter.setPen(QPen(withAlpha(ink, borderOpacity(look)), lineWidth));
   painter.setBrush(Qt::NoBrush);

@@ -11,9 +11,11 @@
 #include "Velmora/control-look/ControlPalette.h"
 #include "core/model/Card.h"
 
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -65,8 +67,24 @@ public:
   const CanvasCardFace& face() const { return face_; }
   // The card's size in canvas points.
   QSizeF size() const;
-  // Draws the card with its top-left corner at the origin.
+  // Draws the card with its top-left corner at the origin: its body, then
+  // what changes with the pointer and the selection.
   void paint(QPainter& painter, const CanvasCardLook& look) const;
+  // The shadow, the paper and the writing, without what changes with the
+  // pointer or the selection, around the card's rectangle grown by the
+  // shadow margin.
+  void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
+  // The hovered or pressed button, the border and the focus ring.
+  void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
+  // The body drawn at `scale` device pixels per canvas point, kept until the
+  // scale or the library's read-only state changes; its device pixel ratio
+  // is `ratio`. So a pan frame copies pictures instead of laying out text.
+  const QPixmap& picture(double scale, double ratio, bool readOnly) const;
+  bool hasPicture() const { return !picture_.isNull(); }
+  void dropPicture() const { picture_ = QPixmap(); }
+  // The frame the card was last drawn in, for keeping only recent pictures.
+  mutable std::uint64_t lastFrame = 0;
+  static constexpr double kShadowMargin = 14;
   // A painted button's rectangle relative to the card's top-left corner, or
   // none when the card has no such button.
   std::optional<QRectF> buttonRect(CardButton button) const;
@@ -84,6 +102,9 @@ private:
   mutable double titleHeight_ = 0;
   mutable double previewHeight_ = 0;
   mutable QSizeF size_;
+  mutable QPixmap picture_;
+  mutable double pictureScale_ = 0;
+  mutable bool pictureReadOnly_ = false;
 };
 
 } // namespace velmora

@@ -25,9 +25,11 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -212,6 +214,14 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   connect(connectionButton_, &ControlButton::clicked, this, [this] {
     if (const std::optional<CanvasConnectionSelection> selection = selectedConnection(); selection && actions_.removeConnection)
       actions_.removeConnection(selection->connection);
+  });
+
+  zoomSettled_ = new QTimer(this);
+  zoomSettled_->setSingleShot(true);
+  zoomSettled_->setInterval(150);
+  connect(zoomSettled_, &QTimer::timeout, this, [this] {
+    pictureZoom_ = viewport().zoom;
+    update();
   });
 
   for (auto signal : {&AppStore::selectionChanged, &AppStore::pagesChanged, &AppStore::readOnlyChanged})
@@ -457,11 +467,30 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   look.appearance = appearance_;
   look.windowActive = isActiveWindow();
   look.readOnly = store_.readOnly();
+  if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
+  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
+  const double ratio = devicePixelRatioF();
+  const bool exact = pictureZoom_ == camera.zoom;
+  ++frame_;
   auto paintCard = [&](const Card& card) {
     const CanvasCardPicture* face = picture(card);
     if (!face) return;
     const QRectF rect = scene_.cardRect(card, drag_.translation(card.ref));
-    if (!rect.intersects(visible)) return;
+    const double margin = CanvasCardPicture::kShadowMargin;
+    if (!rect.adjusted(-margin, -margin, margin, margin).intersects(visible)) return;
+    face->lastFrame = frame_;
+    // The body is copied from its picture in device pixels: whole pixels
+    // when the picture was made at this zoom, scaled while the zoom moves.
+    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, look.readOnly);
+    const QRectF device = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
+    painter.resetTransform();
+    if (exact) {
+      painter.drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), body);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawPixmap(device, body, QRectF(QPointF(), QSizeF(body.size())));
+    }
+    painter.setTransform(transform);
     CanvasCardLook cardLook = look;
     cardLook.selected = selected == card.ref;
     cardLook.connectionEnd = selection && (selection->connection.a == card.ref || selection->connection.b == card.ref);
@@ -471,7 +500,7 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     if (cardPress_ && cardPress_->ref == card.ref && !cardPress_->dragging) cardLook.pressedButton = cardPress_->button;
     painter.save();
     painter.translate(rect.topLeft());
-    face->paint(painter, cardLook);
+    face->paintOverlay(painter, cardLook);
     painter.restore();
   };
   for (const Card& card : scene_.displayed())
@@ -479,6 +508,18 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   // The selected card lies over the others.
   if (selected)
     if (const Card* card = scene_.displayedCard(*selected)) paintCard(*card);
+
+  // Only the pictures of recently drawn cards are kept.
+  constexpr std::size_t keptPictures = 160;
+  std::vector<const CanvasCardPicture*> kept;
+  for (const auto& [id, face] : pictures_)
+    if (face->hasPicture()) kept.push_back(face.get());
+  if (kept.size() > keptPictures) {
+    std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept.size() - keptPictures), kept.end(),
+                     [](const CanvasCardPicture* a, const CanvasCardPicture* b) { return a->lastFrame < b->lastFrame; });
+    for (std::size_t i = 0; i < kept.size() - keptPictures; ++i)
+      if (kept[i]->lastFrame != frame_) kept[i]->dropPicture();
+  }
 }
 
 void WorkspaceCanvas::resizeEvent(QResizeEvent* event) {

@@ -22,12 +22,14 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 class QLabel;
+class QTimer;
 
 namespace velmora {
 
@@ -134,6 +136,11 @@ private:
   std::optional<CardButton> hoveredButton_;
   bool fitPending_ = false;
   bool appeared_ = false;
+  // Cards are drawn from pictures made at this zoom; while the zoom moves
+  // they are scaled, and made again once it has stayed put for a moment.
+  double pictureZoom_ = 0;
+  QTimer* zoomSettled_ = nullptr;
+  std::uint64_t frame_ = 0;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;
