@@ -260,8 +260,9 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   widget->setIncreasedContrast(appearance_.increasedContrast);
   surfaces_.push_back(widget);
   auto* layout = new QVBoxLayout(widget);
-  // The focused writing's page comes and goes with the writing it shows.
-  if (page == RootPage::focusedThought) {
+  // The focused writing's page comes and goes with the writing it shows,
+  // the canvas with its workspace.
+  if (page == RootPage::focusedThought || page == RootPage::canvas) {
     layout->setContentsMargins(0, 0, 0, 0);
     return widget;
   }
@@ -295,6 +296,7 @@ void RootView::refresh() {
   pages_->setCurrentWidget(pageWidgets_.at(page_));
   refreshSettingsView();
   showFocusedThought();
+  showWorkspaceCanvas();
   showSidebar(store_.interface().showLibrary);
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
@@ -322,6 +324,28 @@ void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCa
   highlighter_ = highlighter;
   delays_ = delays;
   if (focused_ && highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+}
+
+void RootView::setCanvasActions(CanvasActions actions) {
+  canvasActions_ = std::move(actions);
+  if (canvas_) canvas_->setActions(canvasActions_);
+}
+
+void RootView::showWorkspaceCanvas() {
+  const std::optional<Workspace> workspace = store_.workspace();
+  const bool shown = page_ == RootPage::canvas && workspace;
+  if (canvas_ && (!shown || canvas_->workspaceID() != workspace->id)) {
+    // The old canvas may be handling the very event that changed the page.
+    canvas_->hide();
+    canvas_->deleteLater();
+    canvas_ = nullptr;
+  }
+  if (!shown || canvas_) return;
+  QWidget* page = pageWidgets_.at(RootPage::canvas);
+  canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, page);
+  canvas_->setActions(canvasActions_);
+  page->layout()->addWidget(canvas_);
+  canvas_->show();
 }
 
 void RootView::showFocusedThought() {

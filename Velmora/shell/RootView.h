@@ -10,6 +10,7 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/LibrarySidebar.h"
 #include "Velmora/shell/PageChoice.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"
@@ -78,6 +79,8 @@ public:
   // What colours code blocks in the focused page's editor, and the timers it
   // waits with; both must outlive the view.
   void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
+  // What the workspace canvas asks of the window.
+  void setCanvasActions(CanvasActions actions);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -98,6 +101,8 @@ public:
   TrashPage* trashPage() const { return trashPage_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
+  // The open workspace's canvas while it shows.
+  WorkspaceCanvas* workspaceCanvas() const { return canvas_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -116,6 +121,9 @@ private:
   void refreshSettingsView();
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
+  // Builds the canvas of the open workspace, replaces it when another
+  // workspace opens, and takes it down when another page shows.
+  void showWorkspaceCanvas();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -147,6 +155,8 @@ private:
   TrashPage* trashPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
+  WorkspaceCanvas* canvas_ = nullptr;
+  CanvasActions canvasActions_;
   std::function<void(const QString&, const ContentRef&)> openPassage_;
   std::function<void(const ContentRef&)> explore_;
 };

@@ -1,6 +1,8 @@
 #include "Velmora/shell/ShellApplication.h"
 
 #include "Velmora/links/LinkPreviews.h"
+#include "Velmora/canvas-scene/CanvasCardOpening.h"
+#include "Velmora/canvas-scene/CanvasMeasurements.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
 #include "Velmora/activity/ActivitySettingsSection.h"
@@ -45,6 +47,9 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
+#include "Velmora/store/CanvasCards.h"
+#include "Velmora/store/ManualConnections.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
 #include "Velmora/store/Exploring.h"
 #include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -143,6 +148,8 @@ public:
   ContentOperationsSeam& contentOperations() override { return content_; }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
+  // The card sizes the canvases measure.
+  CanvasSeam& canvas() override { return canvas_; }
   // The model service over the network, its key in the keyring; the store
   // passes a loader only in tests that supply the key themselves.
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
@@ -190,6 +197,7 @@ private:
   SystemZone zone_;
   LedgerActivity activity_;
   NotionDescriptionRepair notion_;
+  CanvasMeasurements canvas_;
   // Declared before the store that uses them is made, so they outlive it.
   NetworkModelTransport transport_;
   KeychainCredentialStore keychain_;
@@ -503,7 +511,15 @@ void ShellApplication::connectRootView() {
   actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
   };
+  actions.startWorkspace = [this](const ContentRef& centre) {
+    if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
+  };
+  actions.trashWorkspace = [this](const QString& workspaceID) {
+    DialogRemovalAlertPresenter alerts;
+    requestTrashWorkspace(*store_, alerts, workspaceID);
+  };
   toolbar->setActions(std::move(actions));
+  rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());
   toolbar->refresh();
   rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
@@ -520,6 +536,40 @@ void ShellApplication::connectRootView() {
     };
     return new SettingsView(*store_, std::move(services), appearance_, parent);
   });
+}
+
+CanvasActions ShellApplication::canvasActions() {
+  CanvasActions actions;
+  actions.openCard = [this](const ContentRef& ref, std::optional<QString> passageID) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openWorkspaceThought(*store_, *context, ref, passageID);
+  };
+  actions.newThought = [this](std::optional<QPointF> at) {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, at);
+  };
+  actions.addContent = [this](QWidget* anchor) {
+    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance_.appearance);
+  };
+  actions.manageConnections = [this](const ContentRef&, QWidget* anchor) {
+    // The connections shown are the selected card's; the card was selected first.
+    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance_.appearance);
+  };
+  actions.removeConnection = [this](const Connection& connection) {
+    std::optional<OpeningContext> context = openingContext();
+    if (!context) return;
+    DialogRemovalAlertPresenter alerts;
+    ConnectionPrompts prompts{alerts, *context};
+    requestRemoveConnection(*store_, prompts, connection);
+  };
+  actions.removeCard = [this](const ContentRef& ref) {
+    DialogRemovalAlertPresenter alerts;
+    removeCard(*store_, alerts, ref);
+  };
+  actions.trash = [this](const ContentRef& ref) {
+    DialogRemovalAlertPresenter alerts;
+    requestTrashWriting(*store_, alerts, ref);
+  };
+  return actions;
 }
 
 void ShellApplication::requestQuit() {

@@ -38,6 +38,8 @@ class QSettings;
 
 namespace velmora {
 
+struct CanvasActions;
+
 class AppStore;
 class AppUpdates;
 class CodeSyntaxEngine;
@@ -167,6 +169,8 @@ private:
   // the writing of a clicked reminder.
   void configureReminders();
   // The Back stack and the leave check, once the store exists.
+  // What the workspace canvas asks of the window.
+  CanvasActions canvasActions();
   std::optional<OpeningContext> openingContext();
   // Gives the root view what its buttons do beyond the store's setters.
   void connectRootView();
