@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QVariantAnimation;
 

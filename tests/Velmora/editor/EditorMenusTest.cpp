@@ -2,6 +2,7 @@
 // menu, in the real text view (offscreen).
 #include "ClipboardTestSupport.h"
 
+#include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorMenus.h"
 
 #include <QAction>
