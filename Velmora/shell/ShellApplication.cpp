@@ -33,6 +33,10 @@
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/SearchLayer.h"
+#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/shell/ThoughtRenameDialog.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
@@ -50,6 +54,8 @@
 #include "Velmora/store/CanvasCards.h"
 #include "Velmora/store/ManualConnections.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
+#include "Velmora/store/PageBrowsing.h"
+#include "Velmora/store/SearchResultOpening.h"
 #include "Velmora/store/Exploring.h"
 #include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -59,6 +65,9 @@
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/MeaningSearch.h"
+#include "Velmora/library/SearchSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/SyncCaptureCache.h"
@@ -144,7 +153,10 @@ public:
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {
     return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
   }
+  // The search palette's state, kept with back and forward places.
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
   BackupSeam& backups() override { return backups_; }
+  BrowsingSeam& browsing() override { return browsing_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
@@ -190,9 +202,31 @@ private:
     WritingCreationHandoffs handoffs_;
   };
 
+  // The pages the menu and the sidebar switch to, with the Back stack and
+  // the leave check; renaming asks in a dialog over the window.
+  class Browsing final : public BrowsingSeam {
+  public:
+    explicit Browsing(ShellApplication& shell) : shell_(shell) {}
+    void browseLibrary(AppStore& store, std::optional<SearchScope> scope) override {
+      if (std::optional<OpeningContext> context = shell_.openingContext())
+        velmora::browseLibrary(store, *context, scope);
+    }
+    void browseTasks(AppStore& store, std::optional<QString> workspaceID) override {
+      if (std::optional<OpeningContext> context = shell_.openingContext())
+        velmora::browseTasks(store, *context, workspaceID);
+    }
+    void requestRenameThought(AppStore& store, const QString& thoughtID) override {
+      velmora::requestRenameThought(store, shell_.window(), thoughtID);
+    }
+
+  private:
+    ShellApplication& shell_;
+  };
+
   ShellApplication& shell_;
   DelayedCalls& delays_;
   DailyBackups backups_;
+  Browsing browsing_{shell_};
   Content content_;
   SystemZone zone_;
   LedgerActivity activity_;
@@ -262,6 +296,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
+      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<MeaningSearch>()),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -481,7 +516,49 @@ void ShellApplication::connectRootView() {
             if (store_ && navigation_) velmora::openTrash(*store_, *navigation_);
           },
       .openSettings = [this] { openSettings(std::nullopt); },
+      .search =
+          [this] {
+            if (editorFocus_) editorFocus_->setShowSearch(true);
+          },
+      .browseTasks = [this] { store_->neighbours().browsing().browseTasks(*store_, std::nullopt); },
+      .browseLibrary = [this] { store_->neighbours().browsing().browseLibrary(*store_, std::nullopt); },
+      .browseHistory = [this] { store_->neighbours().browsing().browseHistory(*store_); },
+      .openWorkspace =
+          [this](const QString& workspaceID) {
+            if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+          },
+      .openThought =
+          [this](const QString& thoughtID) {
+            if (std::optional<OpeningContext> context = openingContext())
+              velmora::open(*store_, *context, ContentRef::thought(thoughtID),
+                            OpenRequest{false, true, EditorFocusIntent::reading});
+          },
+      .renameThought =
+          [this](const QString& thoughtID) { store_->neighbours().browsing().requestRenameThought(*store_, thoughtID); },
+      .explore =
+          [this](const ContentRef& ref) {
+            if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
+          },
+      .startWorkspace =
+          [this](const ContentRef& ref) {
+            if (std::optional<OpeningContext> context = openingContext()) velmora::startWorkspace(*store_, *context, ref);
+          },
+      .trashWriting =
+          [this](const ContentRef& ref) {
+            if (store_) velmora::requestTrashWriting(*store_, *removalPresenter_, ref);
+          },
+      .trashWorkspace =
+          [this](const QString& workspaceID) {
+            if (store_) velmora::requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
+          },
   });
+  if (auto* session = dynamic_cast<SearchSession*>(&store_->searchSession())) {
+    auto* palette = new SearchPalette(*store_, *session, *localSearch_, *meaningSearch_, delays_, appearance_.appearance);
+    palette->setOpen([this](const SearchMatch& result) {
+      if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
+    });
+    rootView_->searchLayer()->setContent(palette, palette->field());
+  }
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);

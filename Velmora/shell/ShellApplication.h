@@ -57,6 +57,8 @@ class KeepWorkspacePresenter;
 struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
+class LocalSearchIndex;
+class MeaningSearch;
 class NavigationHistory;
 class RestorePresenter;
 class RemovalAlertPresenter;
@@ -191,6 +193,10 @@ private:
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;
+  // The text index the search palette searches on its worker, and search by
+  // meaning as the palette asks for it; both outlive every palette.
+  std::unique_ptr<LocalSearchIndex> localSearch_;
+  std::unique_ptr<MeaningSearch> meaningSearch_;
   std::unique_ptr<AppStore> store_;
   std::unique_ptr<WindowFocusProbe> focusProbe_;
   std::unique_ptr<RestorePresenter> restorePresenter_;

@@ -4,14 +4,32 @@
 // list) fill these in; until then a snapshot only says that its page was
 // showing.
 
+#include "Velmora/store/PaletteSelection.h"
+#include "Velmora/store/SearchMatch.h"
+#include "Velmora/store/SearchScope.h"
+
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
+// The search palette as it stood: its query and scope, the hits last
+// published and the highlight, the failure of search by meaning, and the
+// marks of the search that finished (none while one ran). The default value
+// is the palette's blank state: the blank overview counts as finished.
 struct SearchSnapshot {
+  QString query;
+  std::vector<SearchMatch> matches;
+  PaletteSelection selection;
+  std::optional<QString> error;
+  std::optional<QString> completedQuery = QString();
+  std::optional<SearchCredential> credentialState;
+  SearchScope scope = SearchScope::all;
+  std::optional<SearchContentRevision> contentRevision;
+
   friend bool operator==(const SearchSnapshot&, const SearchSnapshot&) = default;
 };
 struct LibrarySnapshot {

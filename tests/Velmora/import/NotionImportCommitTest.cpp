@@ -1,3 +1,5 @@
+// GCC 12 reports a false overlap in an inlined std::string copy in this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
 // Committing a prepared import in the store, on a temporary library: the
 // pages and the "From Notion" workspace reach the library file, the batch is
 // kept with "Before import.json", one undo step and one activity event; a
