@@ -35,6 +35,7 @@ namespace velmora {
 class AppStore;
 class ControlButton;
 class FocusedThought;
+class HistoryBrowser;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class CodeSyntaxHighlighter;
@@ -95,6 +96,9 @@ public:
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
   TrashPage* trashPage() const { return trashPage_; }
+  // The history page (none when the store's history session is not the
+  // application's).
+  HistoryBrowser* historyBrowser() const { return historyBrowser_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
 
@@ -108,6 +112,7 @@ private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
   QWidget* makeTrashPage();
+  QWidget* makeHistoryPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();
@@ -143,6 +148,7 @@ private:
   NoticeBanner* notice_ = nullptr;
   LibrarySidebar* librarySidebar_ = nullptr;
   TrashPage* trashPage_ = nullptr;
+  HistoryBrowser* historyBrowser_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
   std::function<void(const QString&, const ContentRef&)> openPassage_;

@@ -1,6 +1,7 @@
 #include "Velmora/shell/ShellApplication.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
@@ -136,6 +137,13 @@ public:
   // The task list's model, reading days in the process's zone and locale.
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {
     return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
+  }
+  // The history screen's session, reaching Back and Forward through the
+  // shell once the store exists.
+  std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
+    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_);
+    session->setOpening([&shell = shell_] { return shell.openingContext(); });
+    return session;
   }
   BackupSeam& backups() override { return backups_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
