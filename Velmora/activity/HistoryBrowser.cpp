@@ -329,6 +329,8 @@ void HistoryBrowser::refresh() {
 void HistoryBrowser::refreshHeader() {
   const ActivitySnapshot& state = session_.state();
   header_->setCurrentIndex(state.day ? 1 : 0);
+  // The header is as tall as the controls it shows, not the taller of both.
+  header_->setFixedHeight(header_->currentWidget()->sizeHint().height());
   if (!state.day) {
     if (search_->text() != state.query) search_->setText(state.query);
     scope_->setText(displayTitle(state.scope));

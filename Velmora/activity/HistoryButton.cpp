@@ -42,7 +42,11 @@ void HistoryButton::adoptContent(QWidget* content) {
 QSize HistoryButton::sizeHint() const {
   if (text().isEmpty()) return QAbstractButton::sizeHint();
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text()) + 20, 32};
+  return {metrics.horizontalAdvance(text()) + 24, 32};
+}
+
+QSize HistoryButton::minimumSizeHint() const {
+  return text().isEmpty() ? QAbstractButton::minimumSizeHint() : sizeHint();
 }
 
 void HistoryButton::paintEvent(QPaintEvent*) {

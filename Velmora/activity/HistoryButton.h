@@ -25,6 +25,8 @@ public:
   void adoptContent(QWidget* content);
 
   QSize sizeHint() const override;
+  // A titled button is never squeezed below its title.
+  QSize minimumSizeHint() const override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
