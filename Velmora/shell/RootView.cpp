@@ -1,5 +1,7 @@
 #include "Velmora/shell/RootView.h"
 
+#include "Velmora/activity/ActivitySession.h"
+#include "Velmora/activity/HistoryBrowser.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
@@ -127,9 +129,10 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
 
   pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
-    QWidget* widget = page == RootPage::empty   ? makeEmptyState()
-                      : page == RootPage::trash ? makeTrashPage()
-                                                : makePlaceholderPage(page);
+    QWidget* widget = page == RootPage::empty     ? makeEmptyState()
+                      : page == RootPage::trash   ? makeTrashPage()
+                      : page == RootPage::history ? makeHistoryPage()
+                                                  : makePlaceholderPage(page);
     pageWidgets_[page] = widget;
     pages_->addWidget(widget);
   }
@@ -270,6 +273,19 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   setTextColor(label, secondaryText(appearance_.appearance));
   layout->addWidget(label, 0, Qt::AlignCenter);
   return widget;
+}
+
+QWidget* RootView::makeHistoryPage() {
+  auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
+  if (!session) return makePlaceholderPage(RootPage::history);
+  auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
+  surface->setIncreasedContrast(appearance_.increasedContrast);
+  surfaces_.push_back(surface);
+  auto* layout = new QVBoxLayout(surface);
+  layout->setContentsMargins(0, 0, 0, 0);
+  historyBrowser_ = new HistoryBrowser(store_, *session, appearance_.appearance, surface);
+  layout->addWidget(historyBrowser_);
+  return surface;
 }
 
 QWidget* RootView::makeTrashPage() {

@@ -36,6 +36,7 @@ namespace velmora {
 class AppStore;
 class ControlButton;
 class FocusedThought;
+class HistoryBrowser;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class CodeSyntaxHighlighter;
@@ -99,6 +100,9 @@ public:
   QWidget* mainRow() const { return mainRow_; }
   // Made the first time the Trash is shown (it gathers every trashed item).
   TrashPage* trashPage() const { return trashPage_; }
+  // The history page (none when the store's history session is not the
+  // application's).
+  HistoryBrowser* historyBrowser() const { return historyBrowser_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
   // The open workspace's canvas while it shows.
@@ -115,6 +119,7 @@ private:
   QWidget* makePlaceholderPage(RootPage page);
   QWidget* makeTrashPage();
   void ensureTrashPage();
+  QWidget* makeHistoryPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();
@@ -153,6 +158,7 @@ private:
   NoticeBanner* notice_ = nullptr;
   LibrarySidebar* librarySidebar_ = nullptr;
   TrashPage* trashPage_ = nullptr;
+  HistoryBrowser* historyBrowser_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
   WorkspaceCanvas* canvas_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Velmora/canvas-scene/CanvasMeasurements.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
@@ -155,6 +156,13 @@ public:
   }
   // The search palette's state, kept with back and forward places.
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  // The history screen's session, reaching Back and Forward through the
+  // shell once the store exists.
+  std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
+    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_);
+    session->setOpening([&shell = shell_] { return shell.openingContext(); });
+    return session;
+  }
   BackupSeam& backups() override { return backups_; }
   BrowsingSeam& browsing() override { return browsing_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
