@@ -3,6 +3,8 @@
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/TextTrim.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 bool isBlankQuery(const QString& query) { return trimmedWhitespace(query).isEmpty(); }
@@ -40,10 +42,12 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
   matches_ = std::move(matches);
   presented_ = std::move(presented);
   hasPresentation_ = true;
-  std::vector<QString> ids;
-  ids.reserve(presented_.size());
-  for (const SearchMatch& match : presented_) ids.push_back(match.id());
-  selection_.reconcile(ids);
+  // The highlight stays on its row while it is listed, else goes to the
+  // first; found without making every row's id (a list can be long).
+  const bool listed = selection_.id && std::ranges::any_of(presented_, [&](const SearchMatch& match) {
+                        return match.id() == *selection_.id;
+                      });
+  if (!listed) selection_.id = presented_.empty() ? std::nullopt : std::optional(presented_.front().id());
   Q_EMIT changed();
 }
 

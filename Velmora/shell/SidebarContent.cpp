@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -45,10 +47,34 @@ const DestinationContexts& SidebarContent::contexts(const Collection& library,
   return contexts_;
 }
 
+namespace {
+
+constexpr std::size_t kSidebarThoughts = 8;
+
+// The remembered live thoughts, then the most recently opened ones, 8 at
+// most: the order sidebarThoughtIDs() gives, without listing every live
+// thought first (this runs after every publication).
+std::vector<QString> listedThoughtIDs(const AppStore& store) {
+  const Collection& library = store.archive().collection;
+  std::vector<QString> ids;
+  const auto take = [&](const QString& id) {
+    if (ids.size() < kSidebarThoughts && std::ranges::find(ids, id) == ids.end()) ids.push_back(id);
+  };
+  for (const QString& id : store.interface().sidebarHistory.thoughts)
+    if (const Thought* thought = library.thoughts.find(id); thought && !thought->trashed) take(id);
+  for (const Thought& thought : store.liveThoughts()) {
+    if (ids.size() == kSidebarThoughts) break;
+    take(thought.id);
+  }
+  return ids;
+}
+
+} // namespace
+
 std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& store) {
   const Collection& library = store.archive().collection;
   const InterfaceState& ui = store.interface();
-  const std::vector<QString> thoughtIDs = sidebarThoughtIDs(store);
+  const std::vector<QString> thoughtIDs = listedThoughtIDs(store);
   const DestinationContexts& labels = contexts(library, thoughtIDs);
 
   const auto workspaceItem = [&](const QString& id) {

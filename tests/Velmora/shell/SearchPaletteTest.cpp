@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPromise>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,34 @@ using testing::ShellStoreFixture;
 class PaletteNeighbours final : public StoreNeighbours {
 public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+};
+
+// The real index, except that while `held` its answers wait for release():
+// a search that answers before anyone looks cannot show its stale rows.
+class GatedSearch final : public LocalSearch {
+public:
+  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+    if (!held) return index.search(std::move(request));
+    pending.push_back(std::move(request));
+    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
+    promises.back()->start();
+    return promises.back()->future();
+  }
+  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
+    return index.present(std::move(matches), std::move(request));
+  }
+  void release() {
+    held = false;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      promises[i]->addResult(index.search(pending[i]).result());
+      promises[i]->finish();
+    }
+  }
+
+  LocalSearchIndex index;
+  bool held = false;
+  std::vector<LocalSearchRequest> pending;
+  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
 };
 
 class SearchPaletteTest : public ShellStoreFixture {
@@ -68,7 +97,7 @@ protected:
     return testing::spinUntil([&] { return !palette->searchingShown(); });
   }
 
-  LocalSearchIndex local;
+  GatedSearch local;
   MeaningSearch meaning;
   std::unique_ptr<SearchPalette> palette;
   SearchSession* session = nullptr;
@@ -134,15 +163,16 @@ TEST_F(SearchPaletteTest, ALibraryEditDisablesRowsUntilFreshResults) {
   Block block = *edited.collection.blocks.find(edited.collection.thoughts.find(kitchen)->blocks[0]);
   block.text = QStringLiteral("Kitchen garden");
   edited.collection.blocks.set(block.id, block);
+  local.held = true;
   store->setArchive(edited);
-  // The store's publication only; the new search's answer is not delivered yet.
-  QCoreApplication::sendPostedEvents(store.get());
+  settle();
   EXPECT_TRUE(palette->stale());
   EXPECT_TRUE(palette->searchingShown());
   EXPECT_FALSE(palette->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
   // Return does nothing meanwhile.
   QTest::keyClick(palette->field(), Qt::Key_Return);
   EXPECT_TRUE(store->interface().showSearch);
+  local.release();
   ASSERT_TRUE(searched());
   EXPECT_EQ(palette->results().size(), 2u);
   EXPECT_TRUE(palette->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
