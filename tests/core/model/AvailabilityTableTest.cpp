@@ -10,7 +10,7 @@ using namespace velmora::testing;
 
 namespace {
 
-QString idOf(const char* name) { return QString::fromLatin1(name); }
+QString tableIdOf(const char* name) { return QString::fromLatin1(name); }
 
 std::optional<QString> ownerID(const Thought* thought) {
   return thought ? std::optional(thought->id) : std::nullopt;
@@ -27,8 +27,8 @@ std::vector<ContentRef> everyRef(const Collection& library) {
   });
   if (library.blockLocations)
     library.blockLocations->forEach([&](const QString& id, const BlockLocation&) { refs.push_back(ContentRef::block(id)); });
-  refs.push_back(ContentRef::block(idOf("nowhere")));
-  refs.push_back(ContentRef::thought(idOf("nowhere")));
+  refs.push_back(ContentRef::block(tableIdOf("nowhere")));
+  refs.push_back(ContentRef::thought(tableIdOf("nowhere")));
   return refs;
 }
 
@@ -60,13 +60,13 @@ Collection damagedLibrary() {
     const QString& third = thought.blocks[2];
     switch ((i / 7) % 5) {
     case 0: library.blockLocations->set(first, BlockLocation{thoughts[i + 1]->id, 0}); break;
-    case 1: library.blockLocations->set(first, BlockLocation{idOf("missing-thought"), 3}); break;
+    case 1: library.blockLocations->set(first, BlockLocation{tableIdOf("missing-thought"), 3}); break;
     case 2: library.blockLocations->remove(first); break;
     case 3: {
       // Listed by the next thought as well; the entry names either.
       Thought other = *thoughts[i + 1];
       other.blocks.push_back(second);
-      other.blocks.push_back(idOf("listed-but-gone"));
+      other.blocks.push_back(tableIdOf("listed-but-gone"));
       edited.push_back(std::move(other));
       library.blockLocations->set(third, BlockLocation{thoughts[i + 1]->id, 1});
       break;
@@ -81,13 +81,13 @@ Collection damagedLibrary() {
     }
   }
   for (Thought& thought : edited) library.thoughts.set(thought.id, std::move(thought));
-  library.blocks.set(idOf("orphan"), paragraph("orphan"));
-  library.blocks.set(idOf("named-orphan"), paragraph("named-orphan"));
-  library.blockLocations->set(idOf("named-orphan"), BlockLocation{thoughts[0]->id, 9});
-  library.blocks.set(idOf("loose-task"), standaloneTask("loose-task"));
-  library.blocks.set(idOf("trashed-task"), standaloneTask("trashed-task"));
-  library.trashBlocks.set(idOf("trashed-task"), Timestamp{2});
-  library.blockLocations->set(idOf("entry-only"), BlockLocation{thoughts[1]->id, 0});
+  library.blocks.set(tableIdOf("orphan"), paragraph("orphan"));
+  library.blocks.set(tableIdOf("named-orphan"), paragraph("named-orphan"));
+  library.blockLocations->set(tableIdOf("named-orphan"), BlockLocation{thoughts[0]->id, 9});
+  library.blocks.set(tableIdOf("loose-task"), standaloneTask("loose-task"));
+  library.blocks.set(tableIdOf("trashed-task"), standaloneTask("trashed-task"));
+  library.trashBlocks.set(tableIdOf("trashed-task"), Timestamp{2});
+  library.blockLocations->set(tableIdOf("entry-only"), BlockLocation{thoughts[1]->id, 0});
   return library;
 }
 
@@ -118,11 +118,11 @@ TEST(AvailabilityTable, SharedBlocksFollowTheirIndexEntry) {
   for (const Case& c : cases) {
     Collection value = library;
     if (c.entry)
-      value.blockLocations->set(idOf("shared"), *c.entry);
+      value.blockLocations->set(tableIdOf("shared"), *c.entry);
     else
-      value.blockLocations->remove(idOf("shared"));
+      value.blockLocations->remove(tableIdOf("shared"));
     const AvailabilityTable table(value);
-    EXPECT_EQ(ownerID(table.source(ContentRef::block(idOf("shared")))), thoughtID(c.owner)) << c.name;
+    EXPECT_EQ(ownerID(table.source(ContentRef::block(tableIdOf("shared")))), thoughtID(c.owner)) << c.name;
   }
 }
 
@@ -130,10 +130,10 @@ TEST(AvailabilityTable, KeepsAnsweringForItsOwnValue) {
   Collection library;
   addListedThought(library, 'A', {paragraph("a1")});
   const AvailabilityTable table(library);
-  library.trashBlocks.set(idOf("a1"), Timestamp{1});
+  library.trashBlocks.set(tableIdOf("a1"), Timestamp{1});
   library.thoughts.remove(thoughtID('A'));
-  EXPECT_TRUE(table.isAvailable(ContentRef::block(idOf("a1"))));
-  EXPECT_EQ(ownerID(table.source(ContentRef::block(idOf("a1")))), thoughtID('A'));
+  EXPECT_TRUE(table.isAvailable(ContentRef::block(tableIdOf("a1"))));
+  EXPECT_EQ(ownerID(table.source(ContentRef::block(tableIdOf("a1")))), thoughtID('A'));
 }
 
 } // namespace
