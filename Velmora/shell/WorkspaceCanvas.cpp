@@ -230,6 +230,9 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       update();
     });
   connect(&store_, &AppStore::libraryChanged, this, [this] { refreshScene(); });
+  connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
+  // The request current when the canvas is made is the one that showed it.
+  appliedFocusToken_ = store_.interface().editorFocusToken;
   refreshScene();
 }
 
@@ -402,6 +405,24 @@ void WorkspaceCanvas::placeControls() {
     connectionBar_->move((*buttonCentre - QPointF(connectionBar_->width(), connectionBar_->height()) / 2).toPoint());
     connectionBar_->raise();
   }
+}
+
+bool WorkspaceCanvas::selectionCanOwnKeyboard() const {
+  const InterfaceState& ui = store_.interface();
+  const std::optional<Workspace> workspace = store_.workspace();
+  return showsThisWorkspace() && workspace && workspace->id == workspaceID_ && ui.selectedCard && !ui.showSearch &&
+         !ui.showSettings && !ui.showTrash && !ui.browserDestination && !ui.browsingTasks;
+}
+
+void WorkspaceCanvas::restoreKeyboard() {
+  const QString token = store_.interface().editorFocusToken;
+  if (token == appliedFocusToken_ || !isVisible()) return;
+  appliedFocusToken_ = token;
+  // On the next turn, when whatever asked has finished; the request is
+  // dropped if the canvas or its selection can no longer take the keyboard.
+  QTimer::singleShot(0, this, [this, token] {
+    if (store_.interface().editorFocusToken == token && selectionCanOwnKeyboard()) setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void WorkspaceCanvas::markVisited() {
@@ -756,7 +777,7 @@ void WorkspaceCanvas::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    if (selected && showsThisWorkspace() && scene_.displayedCard(*selected)) {
+    if (selected && selectionCanOwnKeyboard() && scene_.displayedCard(*selected)) {
       openCard(*selected);
       return;
     }
