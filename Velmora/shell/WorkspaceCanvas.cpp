@@ -300,17 +300,28 @@ void WorkspaceCanvas::refreshScene() {
   if (!workspace) return;
   const Collection& library = store_.archive().collection;
   // Faces change only with their content; a card is measured again only then.
+  // Compared by their shared trees, the same writing costs nothing to tell.
+  const bool sameWriting = !pictures_.empty() && library.thoughts == facedThoughts_ &&
+                           library.blocks == facedBlocks_ && library.trashBlocks == facedTrash_;
+  facedThoughts_ = library.thoughts;
+  facedBlocks_ = library.blocks;
+  facedTrash_ = library.trashBlocks;
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
   MeasuredCards measured;
   for (const Card& card : workspace->cards) {
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
-    CanvasCardFace face = faceOf(card, library);
     auto kept = pictures_.find(id);
-    if (kept != pictures_.end() && kept->second->face() == face)
+    if (kept != pictures_.end() && sameWriting && kept->second->face().kept == card.kept &&
+        kept->second->face().suggested == card.suggested) {
       pictures.emplace(id, std::move(kept->second));
-    else
-      pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+    } else {
+      CanvasCardFace face = faceOf(card, library);
+      if (kept != pictures_.end() && kept->second->face() == face)
+        pictures.emplace(id, std::move(kept->second));
+      else
+        pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+    }
     measured.insert(id, pictures.at(id)->size());
   }
   pictures_ = std::move(pictures);

@@ -148,6 +148,11 @@ private:
   QTimer* zoomSettled_ = nullptr;
   std::uint64_t frame_ = 0;
   QString appliedFocusToken_;
+  // The writing the card faces were made from: while it is the same, a
+  // library change (a card moved, a line added) keeps every face.
+  Collection::Thoughts facedThoughts_;
+  Collection::Blocks facedBlocks_;
+  Collection::TrashDates facedTrash_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;
