@@ -230,6 +230,9 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       update();
     });
   connect(&store_, &AppStore::libraryChanged, this, [this] { refreshScene(); });
+  connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
+  // The request current when the canvas is made is the one that showed it.
+  appliedFocusToken_ = store_.interface().editorFocusToken;
   refreshScene();
 }
 
@@ -297,17 +300,28 @@ void WorkspaceCanvas::refreshScene() {
   if (!workspace) return;
   const Collection& library = store_.archive().collection;
   // Faces change only with their content; a card is measured again only then.
+  // Compared by their shared trees, the same writing costs nothing to tell.
+  const bool sameWriting = !pictures_.empty() && library.thoughts == facedThoughts_ &&
+                           library.blocks == facedBlocks_ && library.trashBlocks == facedTrash_;
+  facedThoughts_ = library.thoughts;
+  facedBlocks_ = library.blocks;
+  facedTrash_ = library.trashBlocks;
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
   MeasuredCards measured;
   for (const Card& card : workspace->cards) {
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
-    CanvasCardFace face = faceOf(card, library);
     auto kept = pictures_.find(id);
-    if (kept != pictures_.end() && kept->second->face() == face)
+    if (kept != pictures_.end() && sameWriting && kept->second->face().kept == card.kept &&
+        kept->second->face().suggested == card.suggested) {
       pictures.emplace(id, std::move(kept->second));
-    else
-      pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+    } else {
+      CanvasCardFace face = faceOf(card, library);
+      if (kept != pictures_.end() && kept->second->face() == face)
+        pictures.emplace(id, std::move(kept->second));
+      else
+        pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+    }
     measured.insert(id, pictures.at(id)->size());
   }
   pictures_ = std::move(pictures);
@@ -402,6 +416,24 @@ void WorkspaceCanvas::placeControls() {
     connectionBar_->move((*buttonCentre - QPointF(connectionBar_->width(), connectionBar_->height()) / 2).toPoint());
     connectionBar_->raise();
   }
+}
+
+bool WorkspaceCanvas::selectionCanOwnKeyboard() const {
+  const InterfaceState& ui = store_.interface();
+  const std::optional<Workspace> workspace = store_.workspace();
+  return showsThisWorkspace() && workspace && workspace->id == workspaceID_ && ui.selectedCard && !ui.showSearch &&
+         !ui.showSettings && !ui.showTrash && !ui.browserDestination && !ui.browsingTasks;
+}
+
+void WorkspaceCanvas::restoreKeyboard() {
+  const QString token = store_.interface().editorFocusToken;
+  if (token == appliedFocusToken_ || !isVisible()) return;
+  appliedFocusToken_ = token;
+  // On the next turn, when whatever asked has finished; the request is
+  // dropped if the canvas or its selection can no longer take the keyboard.
+  QTimer::singleShot(0, this, [this, token] {
+    if (store_.interface().editorFocusToken == token && selectionCanOwnKeyboard()) setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void WorkspaceCanvas::markVisited() {
@@ -756,7 +788,7 @@ void WorkspaceCanvas::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    if (selected && showsThisWorkspace() && scene_.displayedCard(*selected)) {
+    if (selected && selectionCanOwnKeyboard() && scene_.displayedCard(*selected)) {
       openCard(*selected);
       return;
     }

@@ -120,6 +120,12 @@ private:
   void selectCardFromCanvas(const ContentRef& ref);
   void updateHover(QPointF viewPoint);
   std::optional<CanvasConnectionSelection> selectedConnection() const;
+  // Whether the selected card may take the keyboard: this canvas shows,
+  // a card is selected and nothing covers the canvas.
+  bool selectionCanOwnKeyboard() const;
+  // A new editor focus request gives the canvas the keyboard back when its
+  // selection may own it; each request once.
+  void restoreKeyboard();
 
   AppStore& store_;
   QString workspaceID_;
@@ -141,6 +147,12 @@ private:
   double pictureZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
   std::uint64_t frame_ = 0;
+  QString appliedFocusToken_;
+  // The writing the card faces were made from: while it is the same, a
+  // library change (a card moved, a line added) keeps every face.
+  Collection::Thoughts facedThoughts_;
+  Collection::Blocks facedBlocks_;
+  Collection::TrashDates facedTrash_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;

@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -78,10 +79,20 @@ struct Fixture : MarkedBenchStore {
     QPainter painter(&frame);
     canvas->render(&painter);
   }
+
+  // Lets a zoom settle and its pictures be made, so a benchmark starts from
+  // a canvas already shown (untimed).
+  void settle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    draw();
+  }
 };
 
 void BM_CanvasPanFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
+  f.settle();
   // The smoke run's small library holds fewer thoughts than the workspace's 500.
   state.counters["cards"] = static_cast<double>(f.canvas->scene().displayed().size());
   double step = 1;
@@ -96,6 +107,7 @@ BENCHMARK(BM_CanvasPanFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasZoomFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
+  f.settle();
   double factor = 1.01;
   for (auto _ : state) {
     const CanvasViewport now = f.canvas->viewport();
@@ -108,6 +120,7 @@ BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasDragFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
+  f.settle();
   const QPointF start = f.canvas->cardViewRect(f.refs[f.refs.size() / 2]).center();
   QMouseEvent press(QEvent::MouseButtonPress, start, f.canvas->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -132,6 +145,7 @@ BENCHMARK(BM_CanvasDragFrame)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasSceneAfterLibraryChange(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
+  f.settle();
   std::size_t i = 0;
   for (auto _ : state) {
     state.PauseTiming();

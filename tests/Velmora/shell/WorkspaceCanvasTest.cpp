@@ -237,6 +237,29 @@ TEST_F(WorkspaceCanvasTest, DoubleClickAndReturnOpenTheCard) {
   EXPECT_EQ(opened.size(), 2u);
 }
 
+TEST_F(WorkspaceCanvasTest, AFocusRequestGivesTheSelectedCardTheKeyboardOnlyWhenNothingCoversIt) {
+  open({{"A", QPointF(0, 0)}});
+  auto* elsewhere = new QLineEdit(canvas.get());
+  elsewhere->show();
+  QApplication::setActiveWindow(canvas.get());
+  auto request = [&] {
+    elsewhere->setFocus();
+    store->renewEditorFocusToken();
+    settle();
+  };
+  request();  // nothing selected
+  EXPECT_FALSE(canvas->hasFocus());
+  store->selectCard(ref("A"));
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  request();
+  EXPECT_FALSE(canvas->hasFocus());
+  QTest::keyClick(canvas.get(), Qt::Key_Return);  // covered: Return opens nothing
+  EXPECT_TRUE(opened.empty());
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  request();
+  EXPECT_TRUE(canvas->hasFocus());
+}
+
 TEST_F(WorkspaceCanvasTest, EachCardIsAnAccessibleElementThatSelectsAndOpens) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
   QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(canvas.get());
