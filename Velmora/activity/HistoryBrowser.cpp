@@ -313,6 +313,8 @@ void HistoryBrowser::refresh() {
     body_->setCurrentWidget(errorPage_);
   } else if (state.loaded || !state.groups.isEmpty()) {
     if (state.day) {
+      if (body_->currentWidget() != fullDay_)
+        qCInfo(historyLog, "history day shown: %zu groups", session_.entries(*state.day).size());
       refreshFullDay();
       body_->setCurrentWidget(fullDay_);
     } else {

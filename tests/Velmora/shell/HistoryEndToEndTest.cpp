@@ -13,6 +13,21 @@ namespace {
 
 class HistoryEndToEnd : public EndToEnd {
 protected:
+  // The window's place and size on the screen.
+  std::optional<QRect> windowFrame() {
+    const std::optional<QByteArray> geometry = display.run(
+        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^Velmora$"), QStringLiteral("getwindowgeometry")});
+    if (!geometry) return std::nullopt;
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+).*Geometry: (\\d+)x(\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromUtf8(*geometry));
+    if (!found.hasMatch()) return std::nullopt;
+    return QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
+                 found.captured(4).toInt());
+  }
+
   // Two thoughts, "Garden plans" opened on each of the last 14 days and
   // "Reading list" edited on every other day; the window left on the history.
   void writeHistoryLibrary() {
@@ -60,6 +75,18 @@ TEST_F(HistoryEndToEnd, OpensOnTheRailAndSearchNarrowsItToOneThought) {
   ASSERT_TRUE(type(QStringLiteral("Reading")));
   ASSERT_TRUE(waitForSaying(QStringLiteral("history loaded: 7 groups, query \"Reading\", rail shown"))) << describe();
   keepScreenshot("VELMORA_HISTORY_SEARCH_SCREENSHOT");
+
+  // Escape empties the search; then today's "View day" (the newest column's
+  // footer, at the rail's right end) opens the whole day.
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("history loaded: 21 groups, query \"\", rail shown"))) << describe();
+  const std::optional<QRect> window = windowFrame();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                       QString::number(window->right() - 270), QString::number(window->bottom() - 78),
+                       QStringLiteral("click"), QStringLiteral("1")}));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("history day shown: 2 groups"))) << describe();
+  keepScreenshot("VELMORA_HISTORY_DAY_SCREENSHOT");
   quit();
 }
 
