@@ -22,12 +22,14 @@ bool holdsEvery(const QString& folded, const std::vector<QString>& words) {
   return std::ranges::all_of(words, [&](const QString& word) { return folded.contains(word); });
 }
 
-struct LocalTask {
+} // namespace
+
+// A standalone task's id and folded text. Named outside the anonymous
+// namespace because a revision (a named type) keeps a list of them.
+struct LocalSearchTask {
   QString id;
   QString folded;
 };
-
-} // namespace
 
 FoldedQuery FoldedQuery::of(QStringView query) {
   FoldedQuery folded{foldedForMention(query.trimmed()), {}};
@@ -50,7 +52,7 @@ struct LocalSearchCatalog::Revision {
   std::int64_t writing = 0;
   std::optional<ThoughtMentionIndex> thoughts;
   std::optional<AvailabilityTable> availability;
-  std::optional<std::vector<LocalTask>> tasks;
+  std::optional<std::vector<LocalSearchTask>> tasks;
   QHash<QString, QString> foldedBlocks;
 };
 
@@ -162,7 +164,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   if (scope == SearchScope::all) {
     if (!revision.tasks) {
       const AvailabilityTable& table = availability(library, writingRevision);
-      std::vector<LocalTask> tasks;
+      std::vector<LocalSearchTask> tasks;
       library.blocks.forEach([&](const QString& id, const Block& block) {
         if (!block.task || !block.task->standalone || !table.isAvailable(ContentRef::block(id))) return;
         QString text = foldedForMention(plainText(block));
@@ -170,7 +172,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       });
       revision.tasks = std::move(tasks);
     }
-    for (const LocalTask& task : *revision.tasks) {
+    for (const LocalSearchTask& task : *revision.tasks) {
       if (!holdsEvery(task.folded, folded.words)) continue;
       const Block* block = library.blocks.find(task.id);
       if (!block) continue;
