@@ -70,7 +70,10 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
   const EditorObject object = objectOf(format);
   if (object.kind == EditorObject::Kind::dateChip && object.date)
     return dateCell(object, objectCompleted(document, position)).size();
-  if (object.kind == EditorObject::Kind::embeddedBlock) return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
+  if (object.kind == EditorObject::Kind::embeddedBlock) {
+    if (QTextObjectInterface* cells = embeddedCells()) return cells->intrinsicSize(document, position, format);
+    return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
+  }
   const QFontMetricsF metrics(format.toCharFormat().font());
   return {metrics.horizontalAdvance(labelOf(object)) + 2 * kChipPadding, kChipHeight};
 }
@@ -84,6 +87,11 @@ void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTex
     dateCell(object, objectCompleted(document, position)).draw(*painter, rect, label, hovered_ == position);
     return;
   }
+  if (object.kind == EditorObject::Kind::embeddedBlock)
+    if (QTextObjectInterface* cells = embeddedCells()) {
+      cells->drawObject(painter, rect, document, position, format);
+      return;
+    }
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QColor ink = format.toCharFormat().foreground().color();

@@ -12,6 +12,7 @@
 #endif
 
 #include <QObject>
+#include <QPointer>
 #include <QTextObjectInterface>
 
 #include <optional>
@@ -40,6 +41,11 @@ public:
   // The cell of a chip as drawn now; `completed` as its block says.
   DateMentionCell dateCell(const EditorObject& object, bool completed) const;
 
+  // Embedded blocks are drawn and sized by `cells` (an object that also
+  // implements QTextObjectInterface) once given; until then, and after it is
+  // gone, as a plain box.
+  void setEmbeddedCells(QObject* cells) { cells_ = cells; }
+
   // The document position of the chip under the pointer, if any.
   void setHoveredPosition(std::optional<int> position) { hovered_ = position; }
   std::optional<int> hoveredPosition() const { return hovered_; }
@@ -52,6 +58,9 @@ private:
   DateEnvironment environment_;
   std::optional<Timestamp> now_;
   std::optional<int> hovered_;
+  QPointer<QObject> cells_;
+
+  QTextObjectInterface* embeddedCells() const { return cells_ ? qobject_cast<QTextObjectInterface*>(cells_.data()) : nullptr; }
 };
 
 // Whether the block holding `position` is a ticked to-do.
