@@ -4,19 +4,30 @@
 // wider tables overflowing the writing column), once the editor's controls
 // are given the code headers with the language picker and the table
 // controls with their menus and column drags, and, once a highlighter is
-// given, its code blocks coloured by language. Made by the page right after
+// given, its code blocks coloured by language; its embedded blocks drawn as
+// media cells (with thumbnails once a preview cache is given, asked again
+// when an attachment arrives), and files pasted or dropped into it added as
+// media blocks. Made by the page right after
 // its editor, and gone after it (the page deletes the editor first).
 // GUI thread only.
 
 #include "Velmora/blocks/TableWidths.h"
 
+#include "Velmora/control-look/ControlPalette.h"
+
+#ifndef Q_MOC_RUN
+#include "core/storage/WritingAssetStore.h"
+#endif
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
+class AppStore;
 class BlockEditor;
 class BlockTextView;
 class CodeSyntaxHighlighter;
@@ -24,7 +35,11 @@ class CodeSyntaxPresentation;
 class CodeBlockControls;
 class DelayedCalls;
 class EditorControls;
+class ElementControls;
 class TableControls;
+class WritingElementEditor;
+class WritingMediaCells;
+class WritingPreviewCache;
 
 class EmbeddedBlocks final : public QObject {
   Q_OBJECT
@@ -41,20 +56,39 @@ public:
   // object. Once only.
   void attachControls(EditorControls& controls, DelayedCalls& delays);
 
+  // Thumbnails of the editor's media from `previews` instead of the
+  // store's cache; `previews` must outlive this object.
+  void showMedia(WritingPreviewCache& previews);
+
   TableWidths& tableWidths() { return widths_; }
+  WritingMediaCells* mediaCells() const;
   CodeBlockControls* codeControls() const { return code_.get(); }
   TableControls* tableControls() const { return tables_.get(); }
   CodeSyntaxPresentation* codeSyntax() const { return presentation_.get(); }
+  ElementControls* elementControls() const { return elements_.get(); }
+  // A click on an embedded element: its media opens, or its editor when it
+  // has none and the editor may change its blocks.
+  void activateElement(const QString& blockID);
+  // The element editor of an embedded block, below its line (closing the
+  // one open); none when the editor may not change its blocks now.
+  WritingElementEditor* presentElement(const QString& blockID, Appearance appearance);
+  WritingElementEditor* elementEditor() const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  std::optional<WritingAssetStore> attachmentStore() const;
+
   QPointer<BlockTextView> view_;
+  AppStore& store_;
+  QPointer<WritingMediaCells> cells_;
+  QPointer<WritingElementEditor> elementEditor_;
   TableWidths widths_;
   std::unique_ptr<CodeSyntaxPresentation> presentation_;
   std::unique_ptr<CodeBlockControls> code_;
   std::unique_ptr<TableControls> tables_;
+  std::unique_ptr<ElementControls> elements_;
 };
 
 } // namespace velmora

@@ -49,6 +49,22 @@ QByteArray controlSymbolSVG(ControlSymbol symbol) {
     return "<path d='M5 14 L10 3.5 L15 14 M7 10 H13' fill='none' stroke='COLOR' stroke-width='1.6' "
            "stroke-linecap='round' stroke-linejoin='round'/><path d='M4 17 H16' stroke='COLOR' stroke-width='2' "
            "stroke-linecap='round'/>";
+  case ControlSymbol::chevronRight:
+    return "<path d='M8 5 L13 10 L8 15' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ControlSymbol::chevronDown:
+    return "<path d='M5 8 L10 13 L15 8' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ControlSymbol::pencil:
+    return "<path d='M13.5 3.5 L16.5 6.5 L7 16 L3.5 16.5 L4 13 Z M11.5 5.5 L14.5 8.5' fill='none' stroke='COLOR' "
+           "stroke-width='1.5' stroke-linejoin='round'/>";
+  case ControlSymbol::play:
+    return "<path d='M6.5 4.5 L15.5 10 L6.5 15.5 Z' fill='COLOR' stroke='COLOR' stroke-width='1.2' "
+           "stroke-linejoin='round'/>";
+  case ControlSymbol::openExternal:
+    return "<rect x='3.5' y='3.5' width='13' height='13' rx='2.5' fill='none' stroke='COLOR' stroke-width='1.4'/>"
+           "<path d='M8 12 L13 7 M9 7 H13 V11' fill='none' stroke='COLOR' stroke-width='1.5' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
   case ControlSymbol::grip: break;
   }
   return {};

@@ -14,6 +14,8 @@ enum class ControlSymbol {
   bold, italic, underline, strikethrough, codeMenu, link, highlighter, textColor,
   // The code menu's items.
   inlineCode, codeBlock,
+  // Toggles and embedded elements.
+  chevronRight, chevronDown, pencil, play, openExternal,
 };
 
 // `size` is the image's side in points (the code menu's is 25 by 16).

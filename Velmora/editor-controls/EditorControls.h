@@ -133,6 +133,17 @@ public:
     closeDatePicker_ = std::move(close);
   }
 
+  // Files pasted or dropped into the editor; the media blocks' insertion
+  // once given (until then the editor's default refuses them).
+  using FileInsertion =
+      std::function<bool(const std::vector<QString>& files, const std::optional<QString>& temporaryFolder)>;
+  void setFileInsertion(FileInsertion insertion) { insertFiles_ = std::move(insertion); }
+  // The editor of an embedded block (its address, caption, file or LaTeX);
+  // the editor itself is the embedded blocks'.
+  void setElementPresenter(std::function<void(const QString& blockID)> presenter) {
+    presentElement_ = std::move(presenter);
+  }
+
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
 
@@ -176,6 +187,13 @@ public:
                              const std::optional<std::vector<QString>>& selection) override {
     showEditorCommands(blockID, page, selection);
   }
+  void presentWritingElement(const QString& blockID) override {
+    if (presentElement_) presentElement_(blockID);
+  }
+  bool insertWritingFiles(const std::vector<QString>& files, const std::optional<QString>& temporaryFolder) override {
+    return insertFiles_ ? insertFiles_(files, temporaryFolder)
+                        : EditorNeighbours::insertWritingFiles(files, temporaryFolder);
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -201,6 +219,8 @@ private:
   std::function<void(const QString&)> presentCodeLanguagePicker_;
   DatePickerPresenter presentDatePicker_;
   std::function<void(bool)> closeDatePicker_;
+  FileInsertion insertFiles_;
+  std::function<void(const QString&)> presentElement_;
 
   // The format bar closes with the other pop-ups, unless a menu of its own
   // took the keyboard for a moment (the bar stays for that menu's choice).

@@ -92,7 +92,10 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
     return dateCell(object, objectCompleted(document, position)).size();
   if (object.kind == EditorObject::Kind::linkChip && object.link)
     return linkCell(*object.link, objectCompleted(document, position) || object.completed).size();
-  if (object.kind == EditorObject::Kind::embeddedBlock) return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
+  if (object.kind == EditorObject::Kind::embeddedBlock) {
+    if (QTextObjectInterface* cells = embeddedCells()) return cells->intrinsicSize(document, position, format);
+    return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
+  }
   const QFontMetricsF metrics(format.toCharFormat().font());
   return {metrics.horizontalAdvance(labelOf(object)) + 2 * kChipPadding, kChipHeight};
 }
@@ -116,6 +119,11 @@ void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTex
         .draw(*painter, rect, label, secondary, hovered_ == position, window != nullptr);
     return;
   }
+  if (object.kind == EditorObject::Kind::embeddedBlock)
+    if (QTextObjectInterface* cells = embeddedCells()) {
+      cells->drawObject(painter, rect, document, position, format);
+      return;
+    }
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   QColor ink = format.toCharFormat().foreground().color();

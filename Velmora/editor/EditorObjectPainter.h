@@ -13,6 +13,7 @@
 #endif
 
 #include <QObject>
+#include <QPointer>
 #include <QTextObjectInterface>
 
 #include <QHash>
@@ -51,6 +52,10 @@ public:
   // The width the text offers a chip (the writing width).
   void setChipWidth(double width) { chipWidth_ = width; }
   double chipWidth() const { return chipWidth_; }
+  // Embedded blocks are drawn and sized by `cells` (an object that also
+  // implements QTextObjectInterface) once given; until then, and after it is
+  // gone, as a plain box.
+  void setEmbeddedCells(QObject* cells) { cells_ = cells; }
 
   // The document position of the chip under the pointer, if any.
   void setHoveredPosition(std::optional<int> position) { hovered_ = position; }
@@ -66,6 +71,9 @@ private:
   std::optional<int> hovered_;
   QHash<QString, LinkMentionCell> linkCells_;
   double chipWidth_ = 300;
+  QPointer<QObject> cells_;
+
+  QTextObjectInterface* embeddedCells() const { return cells_ ? qobject_cast<QTextObjectInterface*>(cells_.data()) : nullptr; }
 };
 
 // Whether the block holding `position` is a ticked to-do.

@@ -1,0 +1,112 @@
+#pragma once
+// The pop-up in which the user edits one embedded block: the web address,
+// caption and file of an image, video, audio, file or PDF block; the address
+// and label of a web bookmark; the LaTeX source of an equation; a table of
+// contents only shows a note. Apply writes everything as one undo step
+// "Edit <kind>"; a chosen file is copied into the attachment folder first
+// (Apply reads "Adding…" meanwhile) and a result that arrives after the
+// pop-up closed is dropped.
+//
+// It acts only while it still has an editable owner: the editor that opened
+// it is editable, its library writable and the same, it shows the same
+// writing and exactly what the library stores, and the block is still there
+// with its kind. An address that does not make valid media shows "Enter a
+// complete http or https address."; an equation beyond the typesetting
+// limits shows the limit's text; a failed copy shows the attachment store's
+// words. It is a panel of the editor's window, below the block's line; a
+// press elsewhere in the window closes it. The file panel is window-modal on
+// the editor's window and can be replaced for tests.
+// GUI thread only.
+
+#include "Velmora/control-look/FloatingContentView.h"
+
+#ifndef Q_MOC_RUN
+#include "core/model/Block.h"
+#include "core/model/ContentRef.h"
+#endif
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velmora {
+
+class AppStore;
+class BlockEditorCoordinator;
+class BlockTextView;
+
+class WritingElementEditor final : public FloatingContentView {
+  Q_OBJECT
+public:
+  static const QString kAddressMessage;
+
+  WritingElementEditor(BlockTextView& editor, const Block& block, Appearance appearance);
+  ~WritingElementEditor() override;
+
+  // Shows the pop-up below the block's line; false when it may not.
+  bool present();
+
+  void apply();
+  void cancelDraft();
+  // The file panel's answer (none: cancelled).
+  void acceptFileSelection(const std::optional<QString>& file);
+  void chooseFile();
+
+  // How a file is chosen: a window-modal panel on `window` by default.
+  using FileChooser = std::function<void(QWidget* window, const QString& title, const QString& filter,
+                                         std::function<void(std::optional<QString>)> done)>;
+  FileChooser fileChooser;
+
+  QLineEdit* address() const { return address_; }
+  QLineEdit* caption() const { return caption_; }
+  QPlainTextEdit* source() const { return source_; }
+  QLabel* errorLabel() const { return error_; }
+  QLabel* fileLabel() const { return fileLabel_; }
+  QPushButton* applyButton() const { return save_; }
+  QPushButton* chooseButton() const { return choose_; }
+  bool finished() const { return finished_; }
+  bool importing() const { return importing_; }
+  const Block& block() const { return block_; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+private:
+  BlockEditorCoordinator* editableOwner() const;
+  void showError(const QString& text);
+  void setImporting(bool importing);
+  void commit(const std::optional<QString>& text, const SharedOptional<WritingMedia>& media,
+              BlockEditorCoordinator& owner);
+  void closeEditing();
+  void focusInput();
+  void addressChanged();
+
+  QPointer<BlockTextView> editor_;
+  QPointer<AppStore> originalStore_;
+  std::optional<ContentRef> originalRef_;
+  Block block_;
+  QLineEdit* address_ = nullptr;
+  QLineEdit* caption_ = nullptr;
+  QPlainTextEdit* source_ = nullptr;
+  QLabel* error_ = nullptr;
+  QLabel* fileLabel_ = nullptr;
+  QPushButton* choose_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  std::optional<QString> selectedFile_;
+  bool importing_ = false;
+  // Moves on each import and on closing: a result of an older one is dropped.
+  int importGeneration_ = 0;
+  bool finished_ = false;
+  bool choosingFile_ = false;
+};
+
+} // namespace velmora

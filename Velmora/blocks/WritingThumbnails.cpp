@@ -1,0 +1,52 @@
+#include "Velmora/blocks/WritingThumbnails.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPdfDocument>
+
+#include <algorithm>
+
+namespace velmora::WritingThumbnails {
+
+QImage image(QIODevice& device, int maxSide) {
+  QImageReader reader(&device);
+  reader.setAutoTransform(true);
+  reader.setAllocationLimit(kAllocationMegabytes);
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    // The decoder's own scaling keeps a huge photograph from being decoded
+    // whole where the format allows it; the limit guards the rest.
+    if (std::max(size.width(), size.height()) > maxSide)
+      reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+  }
+  QImage decoded = reader.read();
+  if (decoded.isNull()) return {};
+  if (std::max(decoded.width(), decoded.height()) > maxSide)
+    decoded = decoded.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return decoded;
+}
+
+QImage image(const QString& path, int maxSide) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return image(file, maxSide);
+}
+
+QImage pdfPage(const QString& path) {
+  QPdfDocument document;
+  if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1) return {};
+  const QSizeF page = document.pagePointSize(0);
+  if (page.width() < 1 || page.height() < 1) return {};
+  const QSize fitted = page.scaled(QSizeF(720, 960), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
+  return document.render(0, fitted);
+}
+
+QImage preview(const QString& path, BlockKind kind) {
+  switch (kind) {
+  case BlockKind::image: return image(path, kPreviewSide);
+  case BlockKind::pdf: return pdfPage(path);
+  default: return {};
+  }
+}
+
+} // namespace velmora::WritingThumbnails

@@ -1,0 +1,30 @@
+#pragma once
+// Decoding previews from files, bounded in size and memory: images through
+// QImageReader with their orientation applied, decoded scaled when the format
+// can and never past the allocation limit; the first page of a PDF fitted
+// into 720 × 960. A file that is missing, damaged, truncated or too large
+// gives a null image, never a crash. Thread-safe; run on worker threads.
+
+#include "core/model/BlockKind.h"
+
+#include <QImage>
+#include <QString>
+
+class QIODevice;
+
+namespace velmora::WritingThumbnails {
+
+inline constexpr int kPreviewSide = 1200;
+inline constexpr int kViewerSide = 2400;
+// Megabytes one decoded image may take before the reader refuses it.
+inline constexpr int kAllocationMegabytes = 128;
+
+// At most `maxSide` pixels on the longer side.
+QImage image(QIODevice& device, int maxSide);
+QImage image(const QString& path, int maxSide);
+QImage pdfPage(const QString& path);
+// The preview of a block of `kind` from its file: images and PDFs; a video
+// frame is not made here (null).
+QImage preview(const QString& path, BlockKind kind);
+
+} // namespace velmora::WritingThumbnails

@@ -1,0 +1,183 @@
+// The element editor over a live editor: its fields by kind, the address
+// rule, captions and their marks, equations beyond the limits, a table of
+// contents, and a file choice whose copy outlives the pop-up.
+#include "Velmora/blocks/WritingElementEditor.h"
+#include "Velmora/blocks/WritingEquations.h"
+
+#include "BlockControlsFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using testing::BlockControlsPage;
+using testing::paragraph;
+
+Block elementBlock(const QString& id, BlockKind kind, const QString& text = {},
+                   std::optional<WritingMedia> media = std::nullopt) {
+  Block block = Block::make(id, kind, text);
+  block.media = std::move(media);
+  return block;
+}
+
+WritingMedia storedMedia() {
+  WritingMedia media;
+  media.assetID = QString(64, u'd');
+  media.name = u"Photo.png"_qs;
+  media.mimeType = u"image/png"_qs;
+  media.byteCount = 4;
+  return media;
+}
+
+struct ElementEditorTest : ::testing::Test {
+  ElementEditorTest()
+      : page({elementBlock(u"I"_qs, BlockKind::image, u"Caption"_qs, storedMedia()),
+              elementBlock(u"B"_qs, BlockKind::bookmark), elementBlock(u"A"_qs, BlockKind::audio),
+              elementBlock(u"Q"_qs, BlockKind::equation, u"x^2"_qs), elementBlock(u"T"_qs, BlockKind::contents),
+              paragraph(u"P"_qs, u"end"_qs)}) {
+    Block captioned = page.coordinator().lastBlocks().front();
+    captioned.marks = {TextMark{.start = 0, .length = 3}};
+    captioned.marks[0].bold = true;
+    std::vector<Block> blocks = page.coordinator().lastBlocks();
+    const std::vector<Block> previous = blocks;
+    blocks.front() = captioned;
+    page.coordinator().render(blocks, true, {}, true);
+    page.coordinator().persist(blocks, previous, u"Bold"_qs, false);
+    page.live().settle();
+  }
+  WritingElementEditor* open(const QString& id) {
+    WritingElementEditor* editor = page.blocks->presentElement(id, Appearance::light);
+    EXPECT_NE(editor, nullptr);
+    return editor;
+  }
+  Block stored(const QString& id) const {
+    for (const Block& block : const_cast<BlockControlsPage&>(page).live().stored())
+      if (block.id == id) return block;
+    return {};
+  }
+  BlockControlsPage page;
+};
+
+TEST_F(ElementEditorTest, FieldsByKind) {
+  WritingElementEditor* bookmark = open(u"B"_qs);
+  ASSERT_TRUE(bookmark);
+  EXPECT_EQ(bookmark->chooseButton(), nullptr);
+  ASSERT_TRUE(bookmark->caption());
+  EXPECT_EQ(bookmark->caption()->placeholderText(), u"Label (optional)"_qs);
+  EXPECT_EQ(bookmark->address()->accessibleName(), u"Web address"_qs);
+
+  WritingElementEditor* image = open(u"I"_qs);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->chooseButton()->text(), u"Replace file…"_qs);
+  EXPECT_EQ(image->fileLabel()->text(), u"Photo.png"_qs);
+  EXPECT_TRUE(image->address()->text().isEmpty());
+  EXPECT_EQ(image->caption()->placeholderText(), u"Caption (optional)"_qs);
+
+  WritingElementEditor* equation = open(u"Q"_qs);
+  ASSERT_TRUE(equation && equation->source());
+  EXPECT_EQ(equation->source()->toPlainText(), u"x^2"_qs);
+  EXPECT_EQ(equation->address(), nullptr);
+}
+
+TEST_F(ElementEditorTest, AddressesMustBePlainWebAddresses) {
+  for (const QString& refused : {u"ftp://example.org/a.mp3"_qs, u"https://me:pw@example.org/a.mp3"_qs}) {
+    WritingElementEditor* editor = open(u"A"_qs);
+    ASSERT_TRUE(editor);
+    editor->address()->setText(refused);
+    editor->apply();
+    EXPECT_EQ(editor->errorLabel()->text(), WritingElementEditor::kAddressMessage);
+    EXPECT_FALSE(editor->errorLabel()->isHidden());
+    EXPECT_FALSE(stored(u"A"_qs).media);
+    editor->cancelDraft();
+  }
+  WritingElementEditor* editor = open(u"A"_qs);
+  editor->address()->setText(u"  https://example.org/song.mp3 \n"_qs);
+  editor->apply();
+  const Block audio = stored(u"A"_qs);
+  ASSERT_TRUE(audio.media);
+  EXPECT_EQ(audio.media->remoteURL, u"https://example.org/song.mp3"_qs);
+  EXPECT_EQ(audio.media->name, u"example.org"_qs);
+  EXPECT_EQ(audio.media->mimeType, u"audio/*"_qs);
+  EXPECT_EQ(page.live().newestStep().label, u"Edit audio"_qs);
+}
+
+TEST_F(ElementEditorTest, AnUnchangedCaptionKeepsItsMarksAndAChangedOneLosesThem) {
+  WritingElementEditor* editor = open(u"I"_qs);
+  editor->apply();
+  EXPECT_EQ(stored(u"I"_qs).marks.size(), 1u);
+  EXPECT_TRUE(stored(u"I"_qs).media);
+  editor = open(u"I"_qs);
+  editor->caption()->setText(u"New caption"_qs);
+  editor->apply();
+  EXPECT_EQ(stored(u"I"_qs).text, u"New caption"_qs);
+  EXPECT_TRUE(stored(u"I"_qs).marks.empty());
+  // Emptying the address keeps the stored file.
+  EXPECT_TRUE(stored(u"I"_qs).media);
+}
+
+TEST_F(ElementEditorTest, EquationsBeyondTheLimitsAreRefused) {
+  WritingElementEditor* editor = open(u"Q"_qs);
+  editor->source()->setPlainText(QString(41, u'{') + QString(41, u'}'));
+  editor->apply();
+  EXPECT_EQ(editor->errorLabel()->text(), WritingEquations::kTooDeep);
+  EXPECT_EQ(stored(u"Q"_qs).text, u"x^2"_qs);
+  editor->source()->setPlainText(QString());
+  editor->apply();
+  EXPECT_EQ(stored(u"Q"_qs).text, QString());
+}
+
+TEST_F(ElementEditorTest, ATableOfContentsRecordsNothing) {
+  const std::size_t steps = page.live().steps();
+  WritingElementEditor* editor = open(u"T"_qs);
+  editor->apply();
+  EXPECT_TRUE(editor->finished());
+  EXPECT_EQ(page.live().steps(), steps);
+}
+
+TEST_F(ElementEditorTest, AChosenFileIsCopiedOnApplyAndDroppedAfterClosing) {
+  QTemporaryDir folder;
+  QFile file(folder.filePath(u"Song.m4a"_qs));
+  file.open(QIODevice::WriteOnly);
+  file.write("not much of a song");
+  file.close();
+  const auto run = [&](bool closeFirst) {
+    WritingElementEditor* editor = open(u"A"_qs);
+    editor->fileChooser = [&](QWidget*, const QString& title, const QString&, auto done) {
+      EXPECT_EQ(title, u"Choose audio"_qs);
+      done(file.fileName());
+    };
+    editor->chooseFile();
+    EXPECT_EQ(editor->fileLabel()->text(), u"Song.m4a"_qs);
+    editor->apply();
+    EXPECT_TRUE(editor->importing());
+    EXPECT_EQ(editor->applyButton()->text(), u"Adding…"_qs);
+    if (closeFirst) editor->cancelDraft();
+    for (int i = 0; i < 500; ++i) {
+      QThread::msleep(2);
+      testing::drainEvents();
+    }
+    page.live().settle();
+  };
+  run(true);
+  EXPECT_FALSE(stored(u"A"_qs).media);
+  run(false);
+  ASSERT_TRUE(stored(u"A"_qs).media);
+  EXPECT_EQ(stored(u"A"_qs).media->name, u"Song.m4a"_qs);
+}
+
+TEST_F(ElementEditorTest, NothingOpensWhileTheEditorMayNotChangeItsBlocks) {
+  page.view().setReadOnly(true);
+  EXPECT_EQ(page.blocks->presentElement(u"B"_qs, Appearance::light), nullptr);
+}
+
+} // namespace
+} // namespace velmora
