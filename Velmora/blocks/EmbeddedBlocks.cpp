@@ -5,6 +5,7 @@
 #include "Velmora/blocks/TableControls.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/editor/BlockTextView.h"
 
 #include <QInputMethodEvent>
 
@@ -19,7 +20,9 @@ EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()) {
   }
 }
 
-EmbeddedBlocks::~EmbeddedBlocks() = default;
+EmbeddedBlocks::~EmbeddedBlocks() {
+  if (view_ && presentation_) view_->setTextInk({});
+}
 
 void EmbeddedBlocks::attachControls(EditorControls& controls, DelayedCalls& delays) {
   if (!view_ || code_) return;
@@ -32,6 +35,15 @@ void EmbeddedBlocks::highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCa
   if (!view_ || presentation_) return;
   presentation_ = std::make_unique<CodeSyntaxPresentation>(*view_->document(), highlighter, delays,
                                                            view_->appearance());
+  drawCodeInk(*view_, *presentation_);
+}
+
+void drawCodeInk(BlockTextView& view, const CodeSyntaxPresentation& presentation) {
+  QPointer<BlockTextView> shown(&view);
+  view.setTextInk({[&presentation] { return presentation.inkedParagraphs(); },
+                   [&presentation, shown](QPainter& painter, const QRectF& dirty) {
+                     if (shown) presentation.paintInk(painter, dirty, shown->palette());
+                   }});
 }
 
 bool EmbeddedBlocks::eventFilter(QObject* watched, QEvent* event) {
