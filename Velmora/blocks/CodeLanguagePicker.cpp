@@ -5,6 +5,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,8 +171,14 @@ void CodeLanguagePicker::cancel() {
 }
 
 bool CodeLanguagePicker::eventFilter(QObject* watched, QEvent* event) {
+  // Seen before the field takes it: an empty pre-edit ends the composition.
+  if (watched == search_ && event->type() == QEvent::InputMethod)
+    composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    // The composition's keys are the field's; the field passing Escape on
+    // would close the picker.
+    if (composing_) return key->key() == Qt::Key_Escape;
     switch (key->key()) {
     case Qt::Key_Escape: cancel(); return true;
     case Qt::Key_Return:

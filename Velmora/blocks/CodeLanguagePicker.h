@@ -5,7 +5,8 @@
 // "No matching language" when none does. It opens on the block's own
 // language (through resolution, so a stored alias selects its language);
 // typing selects the first result; the arrows move the selection, clamped
-// to the list; Return or a click chooses; Escape closes.
+// to the list; Return or a click chooses; Escape closes. While an input
+// method composes in the search field every key is the input method's.
 //
 // The picker remembers what the editor showed when it opened (its
 // coordinator, reference and blocks). It is current only while the editor
@@ -81,6 +82,8 @@ private:
   QLineEdit* search_;
   QListWidget* list_;
   QLabel* empty_;
+  // An input method's text stands in the search field.
+  bool composing_ = false;
 };
 
 } // namespace velmora

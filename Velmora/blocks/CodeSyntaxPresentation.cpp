@@ -2,15 +2,21 @@
 
 #include "Velmora/blocks/CodeInk.h"
 #include "Velmora/blocks/CodeSyntaxEngine.h"
+#include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/WritingBlockMetadata.h"
 #include "Velmora/store/DelayedCalls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace velmora {
@@ -43,11 +49,71 @@ bool composing(const QTextBlock& block) {
 
 } // namespace
 
+// The colours a paragraph is drawn in, kept with its document block (so
+// they follow it as text before it changes, and go with it): runs of
+// characters, in order and without overlaps, each with one scope. They
+// stay through edits of the paragraph until its next answer, as drawn
+// before.
+class CodeSyntaxPresentation::Ink final : public QTextBlockUserData {
+public:
+  struct Run {
+    int start = 0;
+    int end = 0;
+    int scope = 0;
+  };
+
+  Ink(std::shared_ptr<Registry> registry, QTextCursor start) : registry_(std::move(registry)), start_(std::move(start)) {
+    // Text typed at the paragraph's start is the paragraph's.
+    start_.setKeepPositionOnInsert(true);
+    registry_->inks.push_back(this);
+  }
+  ~Ink() override { std::erase(registry_->inks, this); }
+
+  // Later tokens win where tokens overlap; tokens past the paragraph's
+  // `length` are left out.
+  void setTokens(const CodeTokens& tokens, int length, const EditorAppearance& appearance) {
+    std::vector<int> scopeAt(static_cast<std::size_t>(length), -1);
+    scopes_.clear();
+    for (const CodeToken& token : tokens) {
+      if (token.location < 0 || token.length <= 0 || token.end() > length) continue;
+      auto found = std::ranges::find(scopes_, token.scope);
+      if (found == scopes_.end()) found = scopes_.insert(scopes_.end(), token.scope);
+      const int scope = static_cast<int>(found - scopes_.begin());
+      std::fill(scopeAt.begin() + token.location, scopeAt.begin() + token.end(), scope);
+    }
+    runs_.clear();
+    for (int i = 0; i < length;) {
+      int j = i + 1;
+      while (j < length && scopeAt[static_cast<std::size_t>(j)] == scopeAt[static_cast<std::size_t>(i)]) ++j;
+      if (scopeAt[static_cast<std::size_t>(i)] >= 0) runs_.push_back({i, j, scopeAt[static_cast<std::size_t>(i)]});
+      i = j;
+    }
+    recolour(appearance);
+  }
+  void recolour(const EditorAppearance& appearance) {
+    colours_.clear();
+    for (const QString& scope : scopes_) colours_.push_back(CodeInk::color(scope, appearance));
+  }
+
+  // Where the paragraph begins now (it moves with the text before it).
+  int position() const { return start_.position(); }
+  const std::vector<Run>& runs() const { return runs_; }
+  const QColor& colour(int scope) const { return colours_[static_cast<std::size_t>(scope)]; }
+  bool heldBy(const std::shared_ptr<Registry>& registry) const { return registry_ == registry; }
+
+private:
+  std::shared_ptr<Registry> registry_;
+  QTextCursor start_;
+  std::vector<QString> scopes_;
+  std::vector<QColor> colours_;
+  std::vector<Run> runs_;
+};
+
 CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSyntaxHighlighter& highlighter,
                                                DelayedCalls& delays, const EditorAppearance& appearance,
                                                std::function<void()> changed)
     : document_(&document), highlighter_(highlighter), delays_(delays), appearance_(appearance),
-      changed_(std::move(changed)), link_(std::make_shared<Link>(Link{this})) {
+      changed_(std::move(changed)), inks_(std::make_shared<Registry>()), link_(std::make_shared<Link>(Link{this})) {
   watching_ = QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int, int added) {
     forgetTouched(position, added);
     schedule();
@@ -75,8 +141,9 @@ void CodeSyntaxPresentation::schedule() {
 void CodeSyntaxPresentation::refresh() {
   if (!document_) return;
   if (needsReset_) {
+    // Colours a presentation before this one left are not this one's.
     for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
-      if (!composing(block) && block.layout() && !block.layout()->formats().isEmpty()) paint(block, {});
+      if (dynamic_cast<Ink*>(block.userData())) paint(block, {});
     needsReset_ = false;
   }
   const std::uint64_t generation = generation_;
@@ -121,32 +188,105 @@ void CodeSyntaxPresentation::apply(std::uint64_t generation, Range range, const 
 }
 
 void CodeSyntaxPresentation::paint(const QTextBlock& block, const CodeTokens& tokens) {
-  QTextLayout* layout = block.layout();
-  if (!layout) return;
-  QList<QTextLayout::FormatRange> formats;
-  formats.reserve(static_cast<qsizetype>(tokens.size()));
-  const qsizetype length = block.length();
-  for (const CodeToken& token : tokens) {
-    if (token.end() > length) continue;
-    QTextLayout::FormatRange format;
-    format.start = static_cast<int>(token.location);
-    format.length = static_cast<int>(token.length);
-    format.format.setForeground(CodeInk::color(token.scope, appearance_));
-    formats.append(std::move(format));
+  auto* ink = dynamic_cast<Ink*>(block.userData());
+  // Another presentation's colours are replaced, never taken over.
+  if (ink && !ink->heldBy(inks_)) {
+    QTextBlock(block).setUserData(nullptr);
+    ink = nullptr;
   }
-  if (formats.isEmpty() && layout->formats().isEmpty()) return;
-  layout->setFormats(formats);
-  // Lays the paragraph out again and repaints it; no edit of the document.
-  document_->markContentsDirty(block.position(), block.length());
+  if (tokens.empty()) {
+    if (!ink) return;
+    QTextBlock(block).setUserData(nullptr);
+  } else {
+    if (!ink) {
+      ink = new Ink(inks_, QTextCursor(block));
+      QTextBlock(block).setUserData(ink);
+    }
+    ink->setTokens(tokens, block.length(), appearance_);
+  }
+  // Colours move no glyph: the paragraph keeps its lines and is only drawn
+  // again.
+  if (QAbstractTextDocumentLayout* layout = document_->documentLayout()) Q_EMIT layout->updateBlock(block);
+}
+
+QList<QTextLayout::FormatRange> CodeSyntaxPresentation::colours(const QTextBlock& block) {
+  QList<QTextLayout::FormatRange> ranges;
+  const auto* ink = dynamic_cast<const Ink*>(block.userData());
+  if (!ink) return ranges;
+  for (const Ink::Run& run : ink->runs()) {
+    QTextLayout::FormatRange range;
+    range.start = run.start;
+    range.length = run.end - run.start;
+    range.format.setForeground(ink->colour(run.scope));
+    ranges.append(std::move(range));
+  }
+  return ranges;
+}
+
+std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const {
+  std::vector<std::pair<int, int>> paragraphs;
+  if (!document_) return paragraphs;
+  for (const Ink* ink : inks_->inks) {
+    const QTextBlock block = document_->findBlock(ink->position());
+    // An input method's composition is drawn by the layout, with its text.
+    if (block.userData() != ink || block.position() != ink->position() || composing(block)) continue;
+    paragraphs.emplace_back(block.position(), block.length());
+  }
+  std::ranges::sort(paragraphs);
+  return paragraphs;
+}
+
+void CodeSyntaxPresentation::paintInk(QPainter& painter, const QRectF& dirty, const QPalette& palette) const {
+  if (!document_) return;
+  const QColor plain = palette.color(QPalette::Text);
+  for (const auto& [position, length] : inkedParagraphs()) {
+    const QTextBlock block = document_->findBlock(position);
+    const auto* ink = static_cast<const Ink*>(block.userData());
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) continue;
+    const QPointF origin = layoutOrigin(*document_, block);
+    if (origin.y() > dirty.bottom() || origin.y() + layout->boundingRect().bottom() < dirty.top()) continue;
+    // The ink of the characters no token covers: the paragraph's own.
+    QColor own = plain;
+    if (const QTextBlock::iterator first = block.begin(); !first.atEnd()) {
+      const QBrush brush = first.fragment().charFormat().foreground();
+      if (brush.style() != Qt::NoBrush) own = brush.color();
+    }
+    const std::vector<Ink::Run>& runs = ink->runs();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const double top = origin.y() + line.y();
+      if (top > dirty.bottom()) break;
+      if (top + line.height() < dirty.top()) continue;
+      const int from = line.textStart();
+      const int to = from + line.textLength();
+      auto draw = [&](int start, int end, const QColor& colour) {
+        if (end <= start) return;
+        painter.setPen(colour);
+        for (const QGlyphRun& glyphs : line.glyphRuns(start, end - start)) painter.drawGlyphRun(origin, glyphs);
+      };
+      auto run = std::ranges::lower_bound(runs, from, {}, [](const Ink::Run& r) { return r.end; });
+      if (run != runs.end() && run->end == from) ++run;
+      int at = from;
+      for (; run != runs.end() && run->start < to; ++run) {
+        draw(at, std::max(at, run->start), own);
+        draw(std::max(from, run->start), std::min(to, run->end), ink->colour(run->scope));
+        at = std::min(to, run->end);
+      }
+      draw(at, to, own);
+    }
+  }
 }
 
 void CodeSyntaxPresentation::setAppearance(const EditorAppearance& appearance) {
   if (appearance == appearance_) return;
   appearance_ = appearance;
   if (!document_) return;
-  for (auto it = applied_.cbegin(); it != applied_.cend(); ++it) {
-    const QTextBlock block = document_->findBlock(it.key().first);
-    if (block.isValid() && block.position() == it.key().first && !composing(block)) paint(block, it->tokens);
+  for (Ink* ink : inks_->inks) {
+    ink->recolour(appearance_);
+    const QTextBlock block = document_->findBlock(ink->position());
+    if (QAbstractTextDocumentLayout* layout = document_->documentLayout(); layout && block.userData() == ink)
+      Q_EMIT layout->updateBlock(block);
   }
 }
 

@@ -6,12 +6,15 @@
 // each answer, back on the GUI thread, paints the paragraph's tokens in
 // CodeInk's colours.
 //
-// The colours are layout formats of the paragraph (QTextLayout::setFormats,
-// as QSyntaxHighlighter draws): they change how the text is drawn, never the
-// document's character formats, so they are never saved, copied, decoded
-// into blocks or recorded for undo, and painting starts no edit of the
-// document. Qt's colours do not follow the appearance by themselves:
-// setAppearance() paints every paragraph again in the new one.
+// The colours are kept with the paragraph's document block (its user data)
+// and drawn by the view over the layout's drawing (paintInk; the view
+// leaves those paragraphs' characters to it, see BlockTextView::TextInk):
+// they are never the document's character formats, so they are never
+// saved, copied, decoded into blocks or recorded for undo, and painting
+// starts no edit of the document. Nor are they the layout's formats, which
+// would lay a long paragraph out again for every answer: colours move no
+// glyph, so an answer only asks the views to draw the paragraph again.
+// setAppearance() recolours every painted paragraph in the new appearance.
 //
 // An answer is dropped when a change came after the refresh that asked for
 // it (the generation moved), when the document went away or grew shorter
@@ -20,8 +23,8 @@
 // paragraph whose characters were replaced, even by the same text, is
 // painted again; one that stops being code keeps what it had, except that
 // the first refresh of a presentation clears every paragraph's colours.
-// While an input method composes in a paragraph its formats are the input
-// method's, and it is left alone until the composition ends.
+// While an input method composes in a paragraph the layout draws it, with
+// the composition, and it is left alone until the composition ends.
 //
 // The paragraph's key is its text with its terminator ("\n") when it has
 // one, and its stored language (the block metadata's "language"). Requests
@@ -34,12 +37,18 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QTextLayout>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class QPainter;
+class QPalette;
+class QRectF;
 class QTextBlock;
 class QTextDocument;
 
@@ -70,6 +79,17 @@ public:
   // composition may have replaced a paragraph's colours).
   void repaint();
 
+  // The colours a paragraph is drawn in (what the last answer for it
+  // painted), as ranges of its characters.
+  static QList<QTextLayout::FormatRange> colours(const QTextBlock& block);
+  // The paragraphs drawn in colour now, as (position, length) of their
+  // document blocks in document order; a composing paragraph is not.
+  std::vector<std::pair<int, int>> inkedParagraphs() const;
+  // Draws the characters of those paragraphs within `dirty` (document
+  // coordinates), each in its colour, the others in the paragraph's ink
+  // (`palette`'s text colour when it has none).
+  void paintInk(QPainter& painter, const QRectF& dirty, const QPalette& palette) const;
+
   std::uint64_t generation() const { return generation_; }
   // How many paragraphs hold the colours of an answer.
   qsizetype paintedParagraphs() const { return applied_.size(); }
@@ -83,6 +103,11 @@ private:
     CodeTokens tokens;
   };
   using Range = std::pair<int, int>;
+  class Ink;
+  // The colours alive in the document's blocks.
+  struct Registry {
+    std::vector<Ink*> inks;
+  };
 
   void apply(std::uint64_t generation, Range range, const CodeSyntaxKey& key, CodeTokens tokens);
   void paint(const QTextBlock& block, const CodeTokens& tokens);
@@ -97,6 +122,7 @@ private:
   std::uint64_t generation_ = 0;
   bool needsReset_ = true;
   QHash<Range, Painted> applied_;
+  std::shared_ptr<Registry> inks_;
   QMetaObject::Connection watching_;
   // The answers' way back, and the client the highlighter knows: it expires
   // with the presentation.

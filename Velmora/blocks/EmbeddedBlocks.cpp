@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "Velmora/editor/BlockTextView.h"
 
 #include <QInputMethodEvent>
 
@@ -39,7 +40,9 @@ EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()), 
   }
 }
 
-EmbeddedBlocks::~EmbeddedBlocks() = default;
+EmbeddedBlocks::~EmbeddedBlocks() {
+  if (view_ && presentation_) view_->setTextInk({});
+}
 
 WritingMediaCells* EmbeddedBlocks::mediaCells() const { return cells_.data(); }
 
@@ -121,6 +124,15 @@ void EmbeddedBlocks::highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCa
   if (!view_ || presentation_) return;
   presentation_ = std::make_unique<CodeSyntaxPresentation>(*view_->document(), highlighter, delays,
                                                            view_->appearance());
+  drawCodeInk(*view_, *presentation_);
+}
+
+void drawCodeInk(BlockTextView& view, const CodeSyntaxPresentation& presentation) {
+  QPointer<BlockTextView> shown(&view);
+  view.setTextInk({[&presentation] { return presentation.inkedParagraphs(); },
+                   [&presentation, shown](QPainter& painter, const QRectF& dirty) {
+                     if (shown) presentation.paintInk(painter, dirty, shown->palette());
+                   }});
 }
 
 bool EmbeddedBlocks::eventFilter(QObject* watched, QEvent* event) {

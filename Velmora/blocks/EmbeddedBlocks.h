@@ -91,4 +91,8 @@ private:
   std::unique_ptr<ElementControls> elements_;
 };
 
+// The view draws the presentation's code colours over its text; both must
+// outlive the drawing (EmbeddedBlocks takes it back when it goes first).
+void drawCodeInk(BlockTextView& view, const CodeSyntaxPresentation& presentation);
+
 } // namespace velmora

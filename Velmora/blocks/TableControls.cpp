@@ -143,6 +143,13 @@ TableControls::TableControls(EditorControls& controls, TableWidths& widths) : co
     for (const QString& key : {u"table"_qs, u"row"_qs, u"column"_qs, u"addRow"_qs, u"addColumn"_qs})
       if (EditorControlButton* button = self->buttons_.value(key)) visit(*button);
   });
+  // The buttons reach assistive technology with the overlay buttons; the
+  // column handles follow the editor's other elements.
+  controls.addAccessibleElements([self](const std::function<void(QObject&)>& visit) {
+    if (!self) return;
+    for (const QPointer<TableResizeHandle>& handle : self->dividers_)
+      if (handle && !handle->isHidden()) visit(*handle);
+  });
   runMenu_ = [](QMenu& menu, QPoint at) { return menu.exec(at); };
 }
 

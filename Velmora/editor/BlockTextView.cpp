@@ -399,9 +399,59 @@ QColor BlockTextView::blockHighlightColor() const {
   return appearance_.dark ? QColor(70, 70, 70) : QColor(220, 220, 220);
 }
 
+void BlockTextView::setTextInk(TextInk ink) {
+  textInk_ = std::move(ink);
+  viewport()->update();
+}
+
+namespace {
+
+// Marks the extra selections that blank text another part draws.
+constexpr int kBlankInk = QTextFormat::UserProperty + 0x1B1;
+
+} // namespace
+
+void BlockTextView::blankInkedText() {
+  std::vector<std::pair<int, int>> wanted;
+  if (textInk_.paragraphs) wanted = textInk_.paragraphs();
+  QList<ExtraSelection> others;
+  std::vector<std::pair<int, int>> shown;
+  for (const ExtraSelection& extra : extraSelections()) {
+    if (!extra.format.hasProperty(kBlankInk)) {
+      others.append(extra);
+      continue;
+    }
+    const int start = extra.cursor.selectionStart();
+    shown.emplace_back(start, extra.cursor.selectionEnd() - start + 1);
+  }
+  if (shown == wanted) return;
+  QList<ExtraSelection> selections;
+  QTextCharFormat blank;
+  blank.setForeground(Qt::transparent);
+  blank.setProperty(kBlankInk, true);
+  for (const auto& [position, length] : wanted) {
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.setPosition(position + std::max(0, length - 1), QTextCursor::KeepAnchor);
+    selections.append({cursor, blank});
+  }
+  // Only a changed set is set (which asks for one more paint of the
+  // paragraphs concerned): this paint already uses it.
+  setExtraSelections(selections + others);
+}
+
+void BlockTextView::paintInk(const QRectF& dirty) {
+  if (!textInk_.paint) return;
+  QPainter painter(viewport());
+  painter.translate(-scrollOffset());
+  painter.setClipRect(dirty, Qt::IntersectClip);
+  textInk_.paint(painter, dirty);
+}
+
 void BlockTextView::paintEvent(QPaintEvent* event) {
   const QPointF offset = scrollOffset();
   const QRectF dirty = QRectF(event->rect()).translated(offset);
+  blankInkedText();
   if (textCursor().hasSelection() && !hasMarkedText()) {
     // The selection is painted behind the text already: the layout draws
     // the text alone, without the work of a selection it would not show,
@@ -417,6 +467,8 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
     for (const ExtraSelection& extra : extraSelections())
       context.selections.append(QAbstractTextDocumentLayout::Selection{extra.cursor, extra.format});
     document()->documentLayout()->draw(&painter, context);
+    painter.end();
+    paintInk(dirty);
     return;
   }
   {
@@ -425,6 +477,7 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
     paintBehindText(painter, dirty);
   }
   QTextEdit::paintEvent(event);
+  paintInk(dirty);
 }
 
 void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {

@@ -36,8 +36,10 @@
 #include <QRectF>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -152,6 +154,18 @@ public:
   // colours and links refuse it.
   bool selectionContainsCode() const;
 
+  // ---- text another part draws ----
+  // Paragraphs whose characters another part draws itself (code in its
+  // colours): the layout draws them without ink, then `paint` draws them
+  // over the layout's drawing (document coordinates, clipped to the dirty
+  // rectangle). `paragraphs` names them at every paint, as the position and
+  // length of their document blocks, in document order.
+  struct TextInk {
+    std::function<std::vector<std::pair<int, int>>()> paragraphs;
+    std::function<void(QPainter& painter, const QRectF& dirty)> paint;
+  };
+  void setTextInk(TextInk ink);
+
   // ---- input methods ----
   // Ends the composition, keeping the marked text as ordinary text.
   void commitMarkedText();
@@ -238,6 +252,10 @@ private:
   // asked).
   void scheduleLayout();
   void paintBehindText(QPainter& painter, const QRectF& dirty);
+  // The layout leaves the ink's paragraphs blank (an extra selection of
+  // transparent ink each, kept before the other extra selections).
+  void blankInkedText();
+  void paintInk(const QRectF& dirty);
   void drawCodeFrames(QPainter& painter, const QRectF& dirty) const;
   void drawBlockActionSelection(QPainter& painter, const QRectF& dirty);
   // Qt's own selection fill is shown only while input-method text is marked.
@@ -262,6 +280,7 @@ private:
   PageGeometry geometry_;
   QString preedit_;
   bool obscured_ = false;
+  TextInk textInk_;
   EditorAppearance appearance_;
   std::optional<std::vector<QString>> structuralSelection_;
   mutable FrameCache frames_;

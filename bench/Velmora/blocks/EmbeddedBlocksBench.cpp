@@ -131,9 +131,11 @@ struct CodeFixture : BenchEditorPage {
     open(std::move(library), thought);
     presentation = std::make_unique<CodeSyntaxPresentation>(*view()->document(), highlighter, manual,
                                                             view()->appearance());
+    drawCodeInk(*view(), *presentation);
     manual.advance(CodeSyntaxPresentation::kDelay);
     tokens = Engine().highlight(code.text);
   }
+  ~CodeFixture() { view()->setTextInk({}); }
   QTextBlock codeParagraph() const {
     const qsizetype at = coordinator().range(codeID)->location;
     return view()->document()->findBlock(static_cast<int>(at));
@@ -183,6 +185,9 @@ void BM_CodeColoursApplied(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     f.type();
+    // The keystroke's own repaint comes long before the answer (the pause
+    // and the engine's time lie between them).
+    QCoreApplication::sendPostedEvents();
     f.highlighter.completions.clear();
     f.manual.advance(CodeSyntaxPresentation::kDelay);
     CodeSyntaxHighlighter::Completion answer = std::move(f.highlighter.completions.back());

@@ -8,7 +8,9 @@
 #include "Velmora/store/AppStore.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -224,6 +226,32 @@ TEST(CodeLanguagePicker, ReturnStoresTheChoiceAsOneStep) {
     EXPECT_EQ(page.live().store->preferences().value("codeLanguage").toString(),
               c.stored.value_or("plaintext"));
   }
+}
+
+TEST(CodeLanguagePicker, KeysAreTheInputMethodsWhileItComposes) {
+  BlockControlsPage page({codeOf("C", "x", "c")});
+  page.blocks->codeControls()->showLanguagePicker("C");
+  CodeLanguagePicker* picker = page.blocks->codeControls()->picker();
+  ASSERT_TRUE(picker);
+  const std::size_t steps = page.live().steps();
+  const int row = picker->selectedRow();
+  QInputMethodEvent composing(u"p"_qs, {});
+  QApplication::sendEvent(&picker->search(), &composing);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape}) {
+    keyClick(&picker->search(), key);
+    drainEvents();
+    ASSERT_EQ(page.blocks->codeControls()->picker(), picker) << key;
+    EXPECT_EQ(picker->selectedRow(), row) << key;
+  }
+  EXPECT_EQ(page.live().steps(), steps);
+  // The composition ends with its text: the keys are the picker's again.
+  QInputMethodEvent committed;
+  committed.setCommitString(u"py"_qs);
+  QApplication::sendEvent(&picker->search(), &committed);
+  keyClick(&picker->search(), Qt::Key_Return);
+  page.live().settle();
+  EXPECT_EQ(page.blocks->codeControls()->picker(), nullptr);
+  EXPECT_EQ(page.live().stored().front().codeLanguage, QString("python"));
 }
 
 TEST(CodeLanguagePicker, AStalePickerClosesWithoutChoosing) {

@@ -10,6 +10,10 @@
 #include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/store/DelayedCalls.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -63,7 +67,9 @@ struct PresentedDocument {
       if (block.blockFormat().property(static_cast<int>(EditorKey::blockID)).toString() == id) return block;
     return {};
   }
-  QList<QTextLayout::FormatRange> colours(const QString& id) const { return blockOf(id).layout()->formats(); }
+  QList<QTextLayout::FormatRange> colours(const QString& id) const {
+    return CodeSyntaxPresentation::colours(blockOf(id));
+  }
   void typeInto(const QString& id, const QString& typed) {
     QTextCursor cursor(blockOf(id));
     cursor.movePosition(QTextCursor::EndOfBlock);
@@ -153,6 +159,88 @@ TEST(CodeSyntaxPresentation, PaintingLeavesTheDocumentItsFormatsAndItsUndo) {
   EXPECT_EQ(shown.delays.pending(), 0);
 }
 
+// The document drawn on white as the view draws it: the layout, leaving
+// the presentation's paragraphs blank, then their colours over it.
+QImage drawn(QTextDocument& document, const CodeSyntaxPresentation* presentation) {
+  QImage image(400, 120, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  if (presentation) {
+    QTextCharFormat blank;
+    blank.setForeground(Qt::transparent);
+    for (const auto& [position, length] : presentation->inkedParagraphs()) {
+      QTextCursor cursor(&document);
+      cursor.setPosition(position);
+      cursor.setPosition(position + length - 1, QTextCursor::KeepAnchor);
+      context.selections.append({cursor, blank});
+    }
+  }
+  document.documentLayout()->draw(&painter, context);
+  if (presentation) presentation->paintInk(painter, QRectF(image.rect()), context.palette);
+  return image;
+}
+
+// Pixels within a small distance of `ink`.
+int pixelsNear(const QImage& image, const QColor& ink) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (std::abs(pixel.red() - ink.red()) + std::abs(pixel.green() - ink.green()) +
+              std::abs(pixel.blue() - ink.blue()) <
+          40)
+        ++count;
+    }
+  return count;
+}
+
+// Where anything but the white ground was drawn.
+QImage inked(const QImage& image) {
+  QImage mask(image.size(), QImage::Format_Mono);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) mask.setPixel(x, y, image.pixel(x, y) == qRgb(255, 255, 255) ? 0 : 1);
+  return mask;
+}
+
+TEST(CodeSyntaxPresentation, ColoursAreDrawnWithoutLayingTheParagraphOutAgain) {
+  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a = 1;\nreturn a;"_qs)});
+  shown.document.setTextWidth(400);
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  const QImage plain = drawn(shown.document, nullptr);
+  const QTextBlock code = shown.blockOf(u"C"_qs);
+  ASSERT_EQ(code.layout()->lineCount(), 2);
+  const QTextLine second = code.layout()->lineAt(1);
+  int laidOut = 0;
+  std::vector<int> redrawn;
+  QAbstractTextDocumentLayout* layout = shown.document.documentLayout();
+  QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&laidOut] { ++laidOut; });
+  QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock,
+                   [&redrawn](const QTextBlock& block) { redrawn.push_back(block.blockNumber()); });
+  // "int" and "return", one token across the line break (later tokens win).
+  shown.highlighter.answer(0, {{0, 3, u"hljs-type"_qs}, {4, 8, u"hljs-string"_qs}, {11, 6, u"hljs-keyword"_qs}});
+  EXPECT_EQ(laidOut, 0);
+  EXPECT_EQ(redrawn, std::vector<int>{code.blockNumber()});
+  ASSERT_EQ(code.layout()->lineCount(), 2);
+  EXPECT_EQ(code.layout()->lineAt(1).textStart(), second.textStart());
+  EXPECT_EQ(shown.presentation->inkedParagraphs(), (std::vector<std::pair<int, int>>{{code.position(), 21}}));
+
+  // The same glyphs where the layout alone draws them, in their colours.
+  const QImage coloured = drawn(shown.document, shown.presentation.get());
+  EXPECT_EQ(inked(coloured), inked(plain));
+  const QRectF bounds = layout->blockBoundingRect(code);
+  const QRect first = QRectF(bounds.left(), bounds.top(), 400, second.y()).toRect();
+  const QRect next = QRectF(bounds.left(), bounds.top() + second.y(), 400, second.height()).toRect();
+  const QColor type = CodeInk::color(u"hljs-type"_qs, {});
+  const QColor keyword = CodeInk::color(u"hljs-keyword"_qs, {});
+  EXPECT_GT(pixelsNear(coloured.copy(first), type), 0);
+  EXPECT_EQ(pixelsNear(coloured.copy(next), type), 0);
+  EXPECT_GT(pixelsNear(coloured.copy(next), keyword), 0);
+  EXPECT_EQ(pixelsNear(plain, keyword), 0);
+}
+
 TEST(CodeSyntaxPresentation, AppearanceChangeRecoloursWithoutAsking) {
   PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
   shown.present();
@@ -200,14 +288,16 @@ TEST(CodeSyntaxPresentation, ParagraphReplacedByTheSameTextIsPaintedAgain) {
 
 TEST(CodeSyntaxPresentation, NewPresentationClearsColoursItDidNotPaint) {
   PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"prose"_qs)});
-  QTextLayout::FormatRange old;
-  old.start = 0;
-  old.length = 3;
-  old.format.setForeground(Qt::red);
-  shown.blockOf(u"P"_qs).layout()->setFormats({old});
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
-  EXPECT_TRUE(shown.colours(u"P"_qs).isEmpty());
+  shown.highlighter.answer(0, kKeyword);
+  ASSERT_EQ(shown.colours(u"C"_qs).size(), 1);
+  // Another presentation takes the document over: it asks again.
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  EXPECT_TRUE(shown.colours(u"C"_qs).isEmpty());
+  EXPECT_TRUE(shown.presentation->inkedParagraphs().empty());
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
 }
 
 TEST(CodeSyntaxPresentation, AnswersAfterThePresentationWentAreDropped) {

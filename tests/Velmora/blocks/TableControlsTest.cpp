@@ -7,6 +7,7 @@
 #include "Velmora/blocks/TableControls.h"
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/editor-controls/EditorAccessibility.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/TableCommands.h"
 
@@ -120,11 +121,25 @@ TEST(TableControls, TheCaretsCellPlacesTheControls) {
   EXPECT_EQ(handles, (std::vector<QString>{"Resize column 1", "Resize column 2", "Resize column 3"}));
   EXPECT_EQ(controls.accessibilityElements().size(), 8u);
 
+  // Assistive technology hears of every one of them, once, in that order.
+  QStringList described;
+  for (QObject* element : editorAccessibleControls(page.page.controls))
+    if (auto* widget = qobject_cast<QWidget*>(element)) described << widget->accessibleName();
+  for (const QString& name : {u"Table options"_qs, u"Row 3 options"_qs, u"Column 2 options"_qs, u"Add row"_qs,
+                              u"Add column"_qs, u"Resize column 1"_qs, u"Resize column 2"_qs, u"Resize column 3"_qs})
+    EXPECT_EQ(described.count(name), 1) << name.toStdString();
+  EXPECT_LT(described.indexOf(u"Add column"_qs), described.indexOf(u"Resize column 1"_qs));
+
   // The keyboard elsewhere, the pointer far away: nothing.
   page.view().clearFocus();
   controls.pointerMoved(QPointF(5, 5));
   EXPECT_FALSE(controls.activeID());
   EXPECT_FALSE(controls.button("table")->isVisible());
+  for (QObject* element : editorAccessibleControls(page.page.controls)) {
+    if (auto* widget = qobject_cast<QWidget*>(element)) {
+      EXPECT_FALSE(widget->accessibleName().startsWith(u"Resize column"_qs)) << widget->accessibleName().toStdString();
+    }
+  }
 }
 
 TEST(TableControls, ThePointerChoosesTheCellAndStaysNearTheTable) {
