@@ -22,6 +22,7 @@
 // The rules are pure functions; GutterControls keeps the two buttons. GUI
 // thread only.
 
+#include "Velmora/control-look/EditorControlButton.h"
 #include "core/model/Block.h"
 
 #include <QImage>
@@ -37,7 +38,6 @@ class QMimeData;
 
 namespace velmora {
 
-class EditorControlButton;
 class EditorControls;
 
 namespace GutterRules {

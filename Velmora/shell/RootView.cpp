@@ -278,13 +278,21 @@ QWidget* RootView::makeTrashPage() {
   surfaces_.push_back(surface);
   auto* layout = new QVBoxLayout(surface);
   layout->setContentsMargins(0, 0, 0, 0);
-  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
-  layout->addWidget(trashPage_);
   return surface;
+}
+
+// The page itself waits until the Trash is first opened: made with the root
+// view, its gathering of every trashed item held up the first window.
+void RootView::ensureTrashPage() {
+  if (trashPage_) return;
+  QWidget* surface = pageWidgets_.at(RootPage::trash);
+  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
+  surface->layout()->addWidget(trashPage_);
 }
 
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
+  if (page_ == RootPage::trash) ensureTrashPage();
   pages_->setCurrentWidget(pageWidgets_.at(page_));
   refreshSettingsView();
   showFocusedThought();

@@ -97,6 +97,7 @@ public:
   QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
+  // Made the first time the Trash is shown (it gathers every trashed item).
   TrashPage* trashPage() const { return trashPage_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
@@ -113,6 +114,7 @@ private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
   QWidget* makeTrashPage();
+  void ensureTrashPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();

@@ -1,5 +1,6 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/links/LinkPreviews.h"
 #include "Velmora/canvas-scene/CanvasCardOpening.h"
 #include "Velmora/canvas-scene/CanvasMeasurements.h"
 
@@ -269,6 +270,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
+  fetchLinkPreviews_ = environment.fetchLinkPreviews;
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -311,6 +313,11 @@ ShellApplication::~ShellApplication() {
 bool ShellApplication::quitting() const { return quit_->running(); }
 
 void ShellApplication::start() {
+  // The library is read while the window is made; the opening goes on once
+  // the window is there.
+  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+
   appearanceWatcher_ = new AppearanceWatcher(true, this);
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
@@ -324,11 +331,16 @@ void ShellApplication::start() {
   window_->raise();
   window_->activateWindow();
 
-  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
-  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+  // A read that finished while the window was made would run its
+  // continuation right here: the opening always comes from the event loop.
   reading.then(this, [this](LibraryOpening opening) {
-    if (openingAbandoned_) return;
-    finishOpening(std::move(opening));
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = std::move(opening)]() mutable {
+          if (openingAbandoned_) return;
+          finishOpening(std::move(opening));
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -379,7 +391,10 @@ void ShellApplication::configureReminders() {
     if (window_)
       for (BlockTextView* view : window_->findChildren<BlockTextView*>()) view->refreshDates();
   });
-  reminders_->synchronize(false);
+  // The first pass reads every block of the library: it waits until the
+  // root view is shown.
+  QMetaObject::invokeMethod(
+      reminders_.get(), [scheduler = reminders_.get()] { scheduler->synchronize(false); }, Qt::QueuedConnection);
 }
 
 void ShellApplication::finishOpening(LibraryOpening opening) {
@@ -387,6 +402,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
   store_ = AppStore::create(environment, std::move(opening));
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =

@@ -82,6 +82,8 @@ struct ShellEnvironment {
   DelayedCalls& delays;
   ModelServiceSetup model = {};
   SyncServiceSetup sync = {};
+  // Link chips get page titles and icons fetched from the web.
+  bool fetchLinkPreviews = false;
 };
 
 class ShellApplication final : public QObject {
@@ -201,6 +203,7 @@ private:
   std::unique_ptr<ActivitySyncController> activitySync_;
   std::unique_ptr<SyncController> sync_;
   SyncServiceSetup syncSetup_;
+  bool fetchLinkPreviews_ = false;
   std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;
