@@ -58,6 +58,11 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   follow();
 }
 
+void LibrarySidebar::addStatusRow(QWidget* row) {
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->indexOf(trash_), row);
+}
+
 ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, Appearance appearance) {
   ControlButton::Style style;
   style.emphasis = ControlEmphasis::quiet;

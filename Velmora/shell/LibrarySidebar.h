@@ -28,6 +28,8 @@ public:
   LibrarySidebar(AppStore& store, Appearance appearance, QWidget* parent = nullptr);
 
   void setActions(SidebarActions actions) { actions_ = std::move(actions); }
+  // Another part's row (the sync status), placed just above Trash.
+  void addStatusRow(QWidget* row);
 
   ControlButton* newThoughtRow() const { return newThought_; }
   ControlButton* trashRow() const { return trash_; }
