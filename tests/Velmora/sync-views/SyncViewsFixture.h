@@ -46,7 +46,7 @@ inline Archive conflictedArchive(const std::vector<std::optional<QString>>& valu
 
 class SyncViewsFixture : public ::testing::Test {
 public:
-  explicit SyncViewsFixture(const std::vector<std::optional<QString>>& versions = {}) : versions_(versions) {
+  SyncViewsFixture() {
     server.setAccount(QStringLiteral("writer@example.com"),
                       {{kViewsThisDevice, QStringLiteral("Desk")}, {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
   }
@@ -81,9 +81,6 @@ public:
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
   std::unique_ptr<SyncDevice> device;
   std::unique_ptr<AccountSignIn> signIn;
-
-private:
-  std::vector<std::optional<QString>> versions_;
 };
 
 } // namespace velmora::testing
