@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return velmora::runProgram(velmora::installSyncScreens);
+  return velmora::runProgram(velmora::installSyncScreens, {}, {}, true);
 }

@@ -10,9 +10,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libsimdjson-dev libicu-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev publicsuffix
   qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-image-formats-plugins
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps
   dbus-daemon gnome-keyring libsecret-1-0

@@ -1,5 +1,7 @@
 #include "Velmora/activity/LedgerActivity.h"
 
+#include "Velmora/store/AppStore.h"
+
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityRecorder.h"
 #include "core/storage/TaskQueue.h"
@@ -88,5 +90,9 @@ void LedgerActivity::redact(ActivityLedger& ledger, const RemovedContent& remove
   prepareIndex(ledger);
   redactRemovedContent(ledger, removed, index());
 }
+
+void LedgerActivity::redactPresentation(AppStore& store) { store.historySession().redactPresentation(store); }
+
+void LedgerActivity::resetPresentation(AppStore& store) { store.historySession().resetPresentation(store); }
 
 } // namespace velmora

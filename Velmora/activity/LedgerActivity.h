@@ -6,8 +6,8 @@
 // they read only the events concerned. A year of events takes tens of
 // milliseconds to index, so the first index is built on a worker thread as
 // soon as a ledger is seen; until it is ready they read the whole ledger.
-// The history browser's saved pages are not kept yet, so their redaction and
-// reset do nothing. Used on the GUI thread.
+// The history browser's saved pages are redacted and reset by the store's
+// history session. Used on the GUI thread.
 
 #include "Velmora/store/StoreSeams.h"
 
@@ -43,6 +43,8 @@ public:
   void setIncludeOpened(ActivityLedger& ledger, bool include) override;
   void clear(ActivityLedger& ledger, Timestamp at) override;
   void redact(ActivityLedger& ledger, const RemovedContent& removed) override;
+  void redactPresentation(AppStore& store) override;
+  void resetPresentation(AppStore& store) override;
 
   // Whether the index is built (for tests: then undo reads only its events).
   bool indexReady();

@@ -12,6 +12,9 @@
 #include "Velmora/editor-controls/WritingFormatBar.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/links/LinkMetadataStore.h"
+#include "Velmora/links/LinkPreviews.h"
+#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -155,6 +158,7 @@ void EditorControls::synchronizePickers() {
 }
 
 void EditorControls::dismissAllCommands() {
+  if (links_) links_->dismissLinkPopover();
   if (popups_) popups_->dismissAllCommands();
   closeFormatBarForOthers();
   // A date picker holding the keyboard outlives the editor's pop-ups.
@@ -165,11 +169,54 @@ void EditorControls::editorFocusLost() {
   // As dismissAllCommands, except that the pickers keep a palette whose own
   // field took the keyboard.
   if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
+  if (links_) links_->editorFocusLost();
   if (popups_) popups_->editorFocusLost();
   if (closeDatePicker_) closeDatePicker_(true);
 }
 
-bool EditorControls::handlePopupKey(QKeyEvent& event) { return popups_ && popups_->handlePopupKey(event); }
+bool EditorControls::handlePopupKey(QKeyEvent& event) {
+  // The link pop-up sees each key before the pickers.
+  if (links_ && links_->handlePopupKey(event)) return true;
+  return popups_ && popups_->handlePopupKey(event);
+}
+
+void EditorControls::dismissLinkPopover() {
+  if (links_) links_->dismissLinkPopover();
+}
+
+void EditorControls::showLinkEditor(TextRange range) {
+  if (links_) links_->showLinkEditor(range);
+}
+
+void EditorControls::showPastedLinks(TextRange range, const std::vector<TextRange>& links) {
+  if (links_) links_->showPastedLinks(range, links);
+}
+
+EditorLinkEditing::TitleLookup EditorControls::localLinkTitle() const {
+  return [view = view_](const QString& url) -> std::optional<QString> {
+    if (!view || !view->owner()) return std::nullopt;
+    return LinkTargets::localWritingLinkTitle(view->owner()->store().archive().collection, url);
+  };
+}
+
+EditorLinkEditing::TitleLookup EditorControls::fetchedLinkTitle() const {
+  return [view = view_](const QString& url) -> std::optional<QString> {
+    if (!view || !view->owner()) return std::nullopt;
+    const LinkPreviews* previews = LinkPreviews::find(view->owner()->store());
+    const LinkMetadataEntry* entry = previews ? previews->metadata().entry(url) : nullptr;
+    return entry ? entry->title : std::nullopt;
+  };
+}
+
+void EditorControls::removeLink(TextRange range, bool showURL) {
+  if (view_) EditorLinkEditing::removeLink(*view_, range, showURL, localLinkTitle(), fetchedLinkTitle());
+}
+
+void EditorControls::showLinkTitles(TextRange range) {
+  if (!view_) return;
+  const TextRange selected = view_->selectedTextRange();
+  EditorLinkEditing::showTitles(*view_, selected.length > 0 ? selected : range, std::nullopt);
+}
 
 void EditorControls::openSlashPicker(const QString& blockID) {
   if (popups_) popups_->openSlashPicker(blockID);

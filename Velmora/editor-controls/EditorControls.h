@@ -17,6 +17,7 @@
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorNeighbours.h"
 
 #include <QObject>
@@ -115,6 +116,14 @@ public:
   // pop-up calls once given (none takes them back); until then the
   // defaults hold.
   void setPopups(EditorNeighbours* popups) { popups_ = popups; }
+  // The link pop-up (paste, hover and edit forms) answers the link calls
+  // and sees every key first; until given, links are edited without it.
+  void setLinkPopups(EditorNeighbours* links) { links_ = links; }
+  EditorNeighbours* linkPopups() const { return links_; }
+  // The titles a removed chip's text may take: a linked thought's, a
+  // fetched page's.
+  EditorLinkEditing::TitleLookup localLinkTitle() const;
+  EditorLinkEditing::TitleLookup fetchedLinkTitle() const;
   // The date picker of a chip or of "@…" text, and its closing (`dismissing`:
   // the editor's pop-ups are dismissed, which a picker holding the keyboard
   // outlives); the picker itself is the presenter's.
@@ -141,7 +150,14 @@ public:
   void showFormatBar() override;
   void closeFormatPopover() override;
   bool formatPopoverShown() const override;
-  bool popoverShown() const override { return formatPopoverShown() || (popups_ && popups_->popoverShown()); }
+  bool popoverShown() const override {
+    return formatPopoverShown() || (popups_ && popups_->popoverShown()) || (links_ && links_->popoverShown());
+  }
+  void dismissLinkPopover() override;
+  void showLinkEditor(TextRange range) override;
+  void showPastedLinks(TextRange range, const std::vector<TextRange>& links) override;
+  void removeLink(TextRange range, bool showURL) override;
+  void showLinkTitles(TextRange range) override;
   void showWritingColors() override;
   void showWritingHighlights() override;
   void clearWritingFormatting() override;
@@ -181,6 +197,7 @@ private:
   std::optional<QString> menuBlockID_;
   EditorCommandsPresenter presentEditorCommands_;
   EditorNeighbours* popups_ = nullptr;
+  EditorNeighbours* links_ = nullptr;
   std::function<void(const QString&)> presentCodeLanguagePicker_;
   DatePickerPresenter presentDatePicker_;
   std::function<void(bool)> closeDatePicker_;

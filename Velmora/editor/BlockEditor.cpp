@@ -10,6 +10,10 @@
 #include "Velmora/editor/BlockEditor.h"
 
 #include "Velmora/editor/DateMentionRefresh.h"
+#include "Velmora/editor/LinkChipRefresh.h"
+#include "Velmora/links/LinkPreviews.h"
+#include "Velmora/links/LinkTargets.h"
+#include "Velmora/links/LinkMetadataStore.h"
 
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
@@ -93,6 +97,23 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
                            view->viewport()->update();
                          },
                          view);
+  // Link chips take fetched page titles and icons, and the titles of the
+  // thoughts they link to.
+  LinkPreviews* previews = LinkPreviews::find(store_);
+  auto* links = new LinkChipRefresh(
+      view->document(), previews ? &previews->metadata() : nullptr,
+      [view = QPointer<BlockTextView>(view)] { return view ? view->writingWidth() : 300.0; },
+      [store = &store_](const QString& url) {
+        return LinkTargets::localWritingLinkTitle(store->archive().collection, url);
+      },
+      [view = QPointer<BlockTextView>(view)] {
+        if (!view) return;
+        view->clearBlockFrames();
+        view->viewport()->update();
+      },
+      view);
+  connect(&store_, &AppStore::libraryChanged, links,
+          [links, store = &store_] { links->libraryChanged(store->revisions().collection); });
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();

@@ -1,8 +1,12 @@
 #include "Velmora/editor/EditorNeighbours.h"
 
+#include "Velmora/editor/EditorLinks.h"
+
 #include <QDir>
 
 namespace velmora {
+
+void EditorNeighbours::refreshLinks(EditorText& text, TextRange paragraph) { EditorLinks::refresh(text, paragraph); }
 
 bool EditorNeighbours::insertWritingFiles(const std::vector<QString>&, const std::optional<QString>& temporaryFolder) {
   if (temporaryFolder) QDir(*temporaryFolder).removeRecursively();

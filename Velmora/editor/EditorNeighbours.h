@@ -38,8 +38,9 @@ public:
   virtual bool popoverShown() const { return false; }
 
   // Links in a changed paragraph: stale link attributes go and web
-  // addresses become automatic links. The link pop-up closes.
-  virtual void refreshLinks(EditorText& /*text*/, TextRange /*paragraph*/) {}
+  // addresses become automatic links (the editor's own EditorLinks, which
+  // every neighbour keeps). The link pop-up closes.
+  virtual void refreshLinks(EditorText& text, TextRange paragraph);
   virtual void dismissLinkPopover() {}
 
   // Check boxes, code headers and gutter handles over the text; the format

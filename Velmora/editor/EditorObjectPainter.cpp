@@ -6,6 +6,7 @@
 #include "core/interchange/LinkAddress.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
@@ -61,6 +62,25 @@ DateMentionCell EditorObjectPainter::dateCell(const EditorObject& object, bool c
                                environment_);
 }
 
+namespace {
+
+QString linkCellKey(const LinkMention& mention) {
+  return mention.title ? mention.url + QChar(0) + *mention.title : mention.url;
+}
+
+} // namespace
+
+LinkMentionCell EditorObjectPainter::linkCell(const LinkMention& mention, bool completed) const {
+  LinkMentionCell cell = linkCells_.value(linkCellKey(mention), LinkMentionCell::make(mention));
+  cell.completed = completed;
+  cell.maxWidth = LinkMentionCell::widthCap(chipWidth_);
+  return cell;
+}
+
+void EditorObjectPainter::setLinkCell(const LinkMention& mention, const LinkMentionCell& cell) {
+  linkCells_.insert(linkCellKey(mention), cell);
+}
+
 bool objectCompleted(const QTextDocument* document, int position) {
   if (!document) return false;
   return document->findBlock(position).blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
@@ -70,6 +90,8 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
   const EditorObject object = objectOf(format);
   if (object.kind == EditorObject::Kind::dateChip && object.date)
     return dateCell(object, objectCompleted(document, position)).size();
+  if (object.kind == EditorObject::Kind::linkChip && object.link)
+    return linkCell(*object.link, objectCompleted(document, position) || object.completed).size();
   if (object.kind == EditorObject::Kind::embeddedBlock) return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
   const QFontMetricsF metrics(format.toCharFormat().font());
   return {metrics.horizontalAdvance(labelOf(object)) + 2 * kChipPadding, kChipHeight};
@@ -82,6 +104,16 @@ void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTex
     QColor label = format.toCharFormat().foreground().color();
     if (!format.toCharFormat().foreground().style()) label = painter->pen().color();
     dateCell(object, objectCompleted(document, position)).draw(*painter, rect, label, hovered_ == position);
+    return;
+  }
+  if (object.kind == EditorObject::Kind::linkChip && object.link) {
+    QColor label = format.toCharFormat().foreground().color();
+    if (!format.toCharFormat().foreground().style()) label = painter->pen().color();
+    QColor secondary = label;
+    secondary.setAlphaF(label.alphaF() * 0.6f);
+    const QWidget* window = QApplication::activeWindow();
+    linkCell(*object.link, objectCompleted(document, position) || object.completed)
+        .draw(*painter, rect, label, secondary, hovered_ == position, window != nullptr);
     return;
   }
   painter->save();

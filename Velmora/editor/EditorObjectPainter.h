@@ -7,12 +7,15 @@
 
 #ifndef Q_MOC_RUN
 #include "Velmora/editor/DateMentionCell.h"
+#include "Velmora/links/LinkMentionCell.h"
 
 #include "core/dates/DateEnvironment.h"
 #endif
 
 #include <QObject>
 #include <QTextObjectInterface>
+
+#include <QHash>
 
 #include <optional>
 
@@ -40,6 +43,15 @@ public:
   // The cell of a chip as drawn now; `completed` as its block says.
   DateMentionCell dateCell(const EditorObject& object, bool completed) const;
 
+  // Link chips as their cells: what the last refresh pass read for each
+  // chip (label, place name, icon), with the width cap and completion
+  // applied as drawn. A chip no pass has read yet shows its initial cell.
+  LinkMentionCell linkCell(const LinkMention& mention, bool completed) const;
+  void setLinkCell(const LinkMention& mention, const LinkMentionCell& cell);
+  // The width the text offers a chip (the writing width).
+  void setChipWidth(double width) { chipWidth_ = width; }
+  double chipWidth() const { return chipWidth_; }
+
   // The document position of the chip under the pointer, if any.
   void setHoveredPosition(std::optional<int> position) { hovered_ = position; }
   std::optional<int> hoveredPosition() const { return hovered_; }
@@ -52,6 +64,8 @@ private:
   DateEnvironment environment_;
   std::optional<Timestamp> now_;
   std::optional<int> hovered_;
+  QHash<QString, LinkMentionCell> linkCells_;
+  double chipWidth_ = 300;
 };
 
 // Whether the block holding `position` is a ticked to-do.

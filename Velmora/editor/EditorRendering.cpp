@@ -7,6 +7,7 @@
 
 #include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/EditorCompletionUpdate.h"
+#include "Velmora/editor/EditorLinks.h"
 #include "Velmora/editor/EditorProjection.h"
 #include "Velmora/editor/EditorSelection.h"
 #include "Velmora/editor/EditorValueReading.h"
@@ -128,6 +129,8 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
                                           bool) { return true; });
   }
   if (!patched) text.setContent(BlockTypography::render(shown, context));
+  // Automatic links are never stored: the shown text is searched again.
+  EditorLinks::detect(text);
 
   // 4. The editor's state follows.
   const std::int64_t oldHistory = std::exchange(historyRevision_, store_.transactions().editorHistoryRevision());

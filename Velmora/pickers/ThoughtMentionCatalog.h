@@ -12,7 +12,7 @@
 // the GUI thread and compare the answer's operation id with the latest one
 // asked, dropping stale answers. A cancelled request answers no matches.
 
-#include "Velmora/pickers/SearchMatch.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include "core/model/Collection.h"
 

@@ -10,7 +10,7 @@
 // nothing. The folded texts are kept as UTF-8, where finding a word is a
 // byte search.
 
-#include "Velmora/pickers/SearchMatch.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"

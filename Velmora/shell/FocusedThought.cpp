@@ -9,6 +9,7 @@
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/links/LinkPopovers.h"
 #include "Velmora/pickers/EditorPickers.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/control-look/ControlPalette.h"
@@ -91,6 +92,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
   controls_ = std::make_unique<EditorControls>();
   pickers_ = std::make_unique<EditorPickers>(*controls_);
+  links_ = std::make_unique<LinkPopovers>(*controls_, store_);
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
   // The chip under the pointer shows it.

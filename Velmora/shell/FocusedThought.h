@@ -29,6 +29,7 @@ class ControlButton;
 class DelayedCalls;
 class EditorControls;
 class EditorPickers;
+class LinkPopovers;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
@@ -84,6 +85,7 @@ private:
   // The editor's pickers and palettes; made after the controls, gone
   // before them.
   std::unique_ptr<EditorPickers> pickers_;
+  std::unique_ptr<LinkPopovers> links_;
   // What the task controls' plan buttons open; goes before the controls.
   std::unique_ptr<EditorTaskPlanner> planner_;
   // The editor's questions (moving blocks to the Trash, turning tasks into

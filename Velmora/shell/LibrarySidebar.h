@@ -1,15 +1,35 @@
 #pragma once
-// The sidebar's column: the entries whose pages exist so far — "New thought"
-// at the top, "Trash" and "Settings" at the bottom — each a sidebar row (a
-// quiet control button, 32 px high, symbol then title) highlighted while its
-// page shows. The search, tasks, library and history entries and the
-// workspace and thought sections come with their pages.
+// The sidebar's column, top to bottom: a 52 px clear strip; the entries
+// "New thought", "Search", "Tasks", "Library" and "History"; the sections
+// "Pinned", "Workspaces" and "Thoughts" in a scroll area (each left out
+// while empty, folded by its header, remembered across runs); and the
+// footer with "Trash" and "Settings" (other parts may add their own rows
+// above those, see addFooterWidget()).
+//
+// Every row is a quiet control button, 32 px high (44 with a context
+// line): symbol, title, the context label under it, a shortcut text at the
+// trailing end (display only: the main menu owns the keys). A row is
+// highlighted while its page shows and the settings do not cover it; a
+// workspace or thought row while it is what the window shows. Workspace and
+// thought rows have context menus; the items that change the library are
+// disabled while it is read-only (pinning is not).
+//
+// It keeps no state of its own: after each store signal it works out its
+// sections again and rebuilds the rows only when they changed.
 
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/shell/SidebarContent.h"
+
+#include "core/model/ContentRef.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -20,6 +40,17 @@ struct SidebarActions {
   std::function<void()> newThought;
   std::function<void()> openTrash;
   std::function<void()> openSettings;
+  std::function<void()> search;
+  std::function<void()> browseTasks;
+  std::function<void()> browseLibrary;
+  std::function<void()> browseHistory;
+  std::function<void(const QString& workspaceID)> openWorkspace;
+  std::function<void(const QString& thoughtID)> openThought;
+  std::function<void(const QString& thoughtID)> renameThought;
+  std::function<void(const ContentRef&)> explore;
+  std::function<void(const ContentRef&)> startWorkspace;
+  std::function<void(const ContentRef&)> trashWriting;
+  std::function<void(const QString& workspaceID)> trashWorkspace;
 };
 
 class LibrarySidebar final : public QWidget {
@@ -28,23 +59,50 @@ public:
   LibrarySidebar(AppStore& store, Appearance appearance, QWidget* parent = nullptr);
 
   void setActions(SidebarActions actions) { actions_ = std::move(actions); }
-  // Another part's row (the sync status), placed just above Trash.
-  void addStatusRow(QWidget* row);
+  // Adds a widget to the footer, above "Trash".
+  void addFooterWidget(QWidget* widget);
 
   ControlButton* newThoughtRow() const { return newThought_; }
+  ControlButton* searchRow() const { return search_; }
+  ControlButton* tasksRow() const { return tasks_; }
+  ControlButton* libraryRow() const { return library_; }
+  ControlButton* historyRow() const { return history_; }
   ControlButton* trashRow() const { return trash_; }
   ControlButton* settingsRow() const { return settings_; }
+  // The sections as shown now.
+  const std::vector<SidebarSectionContent>& sections() const { return shown_; }
+  // The header of a shown section and the row of a shown item, or null.
+  ControlButton* sectionHeader(const QString& sectionID) const;
+  ControlButton* itemRow(const QString& sectionID, const QString& itemID) const;
+  // The context menu's items for a row (title and enabled), as it would open.
+  std::vector<std::pair<QString, bool>> menuItems(const SidebarItem& item) const;
 
-private:
-  ControlButton* makeRow(int symbol, const QString& title, Appearance appearance);
-  // Highlights and enabling from the store's pages and read-only state.
+  // Works the sections out again from the store (after each signal).
   void follow();
 
+private:
+  ControlButton* makeRow(int symbol, const QString& title, const std::optional<QString>& shortcut,
+                         const std::optional<QString>& context, QWidget* parent);
+  void rebuildSections();
+  void showMenu(const SidebarItem& item, const QPoint& at);
+
   AppStore& store_;
+  Appearance appearance_;
   SidebarActions actions_;
+  SidebarContent content_;
+  std::vector<SidebarSectionContent> shown_;
   ControlButton* newThought_ = nullptr;
+  ControlButton* search_ = nullptr;
+  ControlButton* tasks_ = nullptr;
+  ControlButton* library_ = nullptr;
+  ControlButton* history_ = nullptr;
   ControlButton* trash_ = nullptr;
   ControlButton* settings_ = nullptr;
+  QWidget* sectionsBox_ = nullptr;
+  QVBoxLayout* sectionsColumn_ = nullptr;
+  QVBoxLayout* footer_ = nullptr;
+  std::map<QString, ControlButton*> headers_;
+  std::map<std::pair<QString, QString>, ControlButton*> rows_;
 };
 
 } // namespace velmora

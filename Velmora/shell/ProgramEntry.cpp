@@ -14,7 +14,8 @@
 
 namespace velmora {
 
-int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync) {
+int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
+               bool fetchLinkPreviews) {
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -35,7 +36,7 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync)});
+  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
   // it never waits on a save that keeps failing.

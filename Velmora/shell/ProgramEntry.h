@@ -15,8 +15,9 @@ class ShellApplication;
 // Returns the process's exit code. `started`, when given, is called once
 // the shell has started (its window shows and the library is being read).
 // `model` and `sync` are left at their defaults by main(); tests of the whole
-// program set them.
+// program set them. Link previews are fetched from the web only when main()
+// asks: a test's program never reaches outside the machine.
 int runProgram(const std::function<void(ShellApplication&)>& started = {}, ModelServiceSetup model = {},
-               SyncServiceSetup sync = {});
+               SyncServiceSetup sync = {}, bool fetchLinkPreviews = false);
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "Velmora/shell/RootView.h"
 
+#include "Velmora/activity/ActivitySession.h"
+#include "Velmora/activity/HistoryBrowser.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
@@ -127,9 +129,10 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
 
   pages_ = new QStackedWidget(mainRow_);
   for (RootPage page : kAllPages) {
-    QWidget* widget = page == RootPage::empty   ? makeEmptyState()
-                      : page == RootPage::trash ? makeTrashPage()
-                                                : makePlaceholderPage(page);
+    QWidget* widget = page == RootPage::empty     ? makeEmptyState()
+                      : page == RootPage::trash   ? makeTrashPage()
+                      : page == RootPage::history ? makeHistoryPage()
+                                                  : makePlaceholderPage(page);
     pageWidgets_[page] = widget;
     pages_->addWidget(widget);
   }
@@ -260,8 +263,9 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   widget->setIncreasedContrast(appearance_.increasedContrast);
   surfaces_.push_back(widget);
   auto* layout = new QVBoxLayout(widget);
-  // The focused writing's page comes and goes with the writing it shows.
-  if (page == RootPage::focusedThought) {
+  // The focused writing's page comes and goes with the writing it shows,
+  // the canvas with its workspace.
+  if (page == RootPage::focusedThought || page == RootPage::canvas) {
     layout->setContentsMargins(0, 0, 0, 0);
     return widget;
   }
@@ -271,22 +275,44 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   return widget;
 }
 
+QWidget* RootView::makeHistoryPage() {
+  auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
+  if (!session) return makePlaceholderPage(RootPage::history);
+  auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
+  surface->setIncreasedContrast(appearance_.increasedContrast);
+  surfaces_.push_back(surface);
+  auto* layout = new QVBoxLayout(surface);
+  layout->setContentsMargins(0, 0, 0, 0);
+  historyBrowser_ = new HistoryBrowser(store_, *session, appearance_.appearance, surface);
+  layout->addWidget(historyBrowser_);
+  return surface;
+}
+
 QWidget* RootView::makeTrashPage() {
   auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
   surface->setIncreasedContrast(appearance_.increasedContrast);
   surfaces_.push_back(surface);
   auto* layout = new QVBoxLayout(surface);
   layout->setContentsMargins(0, 0, 0, 0);
-  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
-  layout->addWidget(trashPage_);
   return surface;
+}
+
+// The page itself waits until the Trash is first opened: made with the root
+// view, its gathering of every trashed item held up the first window.
+void RootView::ensureTrashPage() {
+  if (trashPage_) return;
+  QWidget* surface = pageWidgets_.at(RootPage::trash);
+  trashPage_ = new TrashPage(store_, *removalPresenter_, appearance_.appearance, surface);
+  surface->layout()->addWidget(trashPage_);
 }
 
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
+  if (page_ == RootPage::trash) ensureTrashPage();
   pages_->setCurrentWidget(pageWidgets_.at(page_));
   refreshSettingsView();
   showFocusedThought();
+  showWorkspaceCanvas();
   showSidebar(store_.interface().showLibrary);
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
@@ -314,6 +340,28 @@ void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCa
   highlighter_ = highlighter;
   delays_ = delays;
   if (focused_ && highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+}
+
+void RootView::setCanvasActions(CanvasActions actions) {
+  canvasActions_ = std::move(actions);
+  if (canvas_) canvas_->setActions(canvasActions_);
+}
+
+void RootView::showWorkspaceCanvas() {
+  const std::optional<Workspace> workspace = store_.workspace();
+  const bool shown = page_ == RootPage::canvas && workspace;
+  if (canvas_ && (!shown || canvas_->workspaceID() != workspace->id)) {
+    // The old canvas may be handling the very event that changed the page.
+    canvas_->hide();
+    canvas_->deleteLater();
+    canvas_ = nullptr;
+  }
+  if (!shown || canvas_) return;
+  QWidget* page = pageWidgets_.at(RootPage::canvas);
+  canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, page);
+  canvas_->setActions(canvasActions_);
+  page->layout()->addWidget(canvas_);
+  canvas_->show();
 }
 
 void RootView::showFocusedThought() {

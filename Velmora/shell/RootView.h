@@ -10,6 +10,7 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/LibrarySidebar.h"
 #include "Velmora/shell/PageChoice.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"
@@ -35,6 +36,7 @@ namespace velmora {
 class AppStore;
 class ControlButton;
 class FocusedThought;
+class HistoryBrowser;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class CodeSyntaxHighlighter;
@@ -78,6 +80,8 @@ public:
   // What colours code blocks in the focused page's editor, and the timers it
   // waits with; both must outlive the view.
   void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
+  // What the workspace canvas asks of the window.
+  void setCanvasActions(CanvasActions actions);
 
   RootPage currentPage() const { return page_; }
   WindowToolbar* toolbar() const { return toolbar_; }
@@ -94,9 +98,15 @@ public:
   QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
+  // Made the first time the Trash is shown (it gathers every trashed item).
   TrashPage* trashPage() const { return trashPage_; }
+  // The history page (none when the store's history session is not the
+  // application's).
+  HistoryBrowser* historyBrowser() const { return historyBrowser_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
+  // The open workspace's canvas while it shows.
+  WorkspaceCanvas* workspaceCanvas() const { return canvas_; }
 
   // Re-derives the page, toolbar, sidebar and layers from the store.
   void refresh();
@@ -108,12 +118,17 @@ private:
   QWidget* makeEmptyState();
   QWidget* makePlaceholderPage(RootPage page);
   QWidget* makeTrashPage();
+  void ensureTrashPage();
+  QWidget* makeHistoryPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();
   void refreshSettingsView();
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
+  // Builds the canvas of the open workspace, replaces it when another
+  // workspace opens, and takes it down when another page shows.
+  void showWorkspaceCanvas();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -143,8 +158,11 @@ private:
   NoticeBanner* notice_ = nullptr;
   LibrarySidebar* librarySidebar_ = nullptr;
   TrashPage* trashPage_ = nullptr;
+  HistoryBrowser* historyBrowser_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
+  WorkspaceCanvas* canvas_ = nullptr;
+  CanvasActions canvasActions_;
   std::function<void(const QString&, const ContentRef&)> openPassage_;
   std::function<void(const ContentRef&)> explore_;
 };

@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 constexpr int kFadeMilliseconds = 160;
 constexpr int kPaletteWidth = 640;
-constexpr int kPaletteHeight = 420;
+constexpr int kPaletteHeight = 560;
 } // namespace
 
 SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent)
@@ -23,13 +23,14 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
   setFocusPolicy(Qt::StrongFocus);
   hide();
 
-  // The palette's own view comes with search; until then its frame holds a
-  // plain title on the floating colour.
+  // Until the palette's content is set, its frame holds a plain title on the
+  // floating colour.
   palette_ = new QWidget(this);
   palette_->setObjectName(QStringLiteral("search-palette"));
   fillBackground(palette_, paletteColor(PaletteColor::floating, appearance));
   auto* layout = new QVBoxLayout(palette_);
   auto* label = new QLabel(QStringLiteral("Search"), palette_);
+  placeholder_ = label;
   QPalette text = label->palette();
   text.setColor(QPalette::WindowText,
                 appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
@@ -43,6 +44,16 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
   connect(fade_, &QVariantAnimation::finished, this, [this] {
     if (!presented_) hide();
   });
+}
+
+void SearchLayer::setContent(QWidget* content, QWidget* focus) {
+  delete placeholder_;
+  placeholder_ = nullptr;
+  palette_->layout()->setContentsMargins(0, 0, 0, 0);
+  content->setParent(palette_);
+  palette_->layout()->addWidget(content);
+  // The keyboard given to the layer goes to the palette's field.
+  if (focus) setFocusProxy(focus);
 }
 
 void SearchLayer::present(bool shown) {

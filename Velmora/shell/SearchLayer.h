@@ -23,6 +23,9 @@ public:
   SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent = nullptr);
 
   void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+  // Puts the palette's view into the frame; `focus` takes the keyboard
+  // whenever the layer is given it.
+  void setContent(QWidget* content, QWidget* focus);
   // Shows or hides the layer (animated unless reduce motion is on).
   void present(bool shown);
   bool presented() const { return presented_; }
@@ -46,6 +49,7 @@ private:
   bool presented_ = false;
   double opacity_ = 1;
   QWidget* palette_ = nullptr;
+  QWidget* placeholder_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   std::function<void()> dismiss_;
 };

@@ -1,6 +1,11 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/links/LinkPreviews.h"
+#include "Velmora/canvas-scene/CanvasCardOpening.h"
+#include "Velmora/canvas-scene/CanvasMeasurements.h"
+
 #include "Velmora/activity/ActivityExpiryCapture.h"
+#include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
@@ -29,6 +34,10 @@
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/SearchLayer.h"
+#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/shell/ThoughtRenameDialog.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
@@ -43,6 +52,11 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
+#include "Velmora/store/CanvasCards.h"
+#include "Velmora/store/ManualConnections.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
+#include "Velmora/store/PageBrowsing.h"
+#include "Velmora/store/SearchResultOpening.h"
 #include "Velmora/store/Exploring.h"
 #include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -52,6 +66,9 @@
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/MeaningSearch.h"
+#include "Velmora/library/SearchSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/SyncCaptureCache.h"
@@ -137,10 +154,22 @@ public:
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {
     return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
   }
+  // The search palette's state, kept with back and forward places.
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  // The history screen's session, reaching Back and Forward through the
+  // shell once the store exists.
+  std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
+    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_);
+    session->setOpening([&shell = shell_] { return shell.openingContext(); });
+    return session;
+  }
   BackupSeam& backups() override { return backups_; }
+  BrowsingSeam& browsing() override { return browsing_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
+  // The card sizes the canvases measure.
+  CanvasSeam& canvas() override { return canvas_; }
   // The model service over the network, its key in the keyring; the store
   // passes a loader only in tests that supply the key themselves.
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
@@ -181,13 +210,36 @@ private:
     WritingCreationHandoffs handoffs_;
   };
 
+  // The pages the menu and the sidebar switch to, with the Back stack and
+  // the leave check; renaming asks in a dialog over the window.
+  class Browsing final : public BrowsingSeam {
+  public:
+    explicit Browsing(ShellApplication& shell) : shell_(shell) {}
+    void browseLibrary(AppStore& store, std::optional<SearchScope> scope) override {
+      if (std::optional<OpeningContext> context = shell_.openingContext())
+        velmora::browseLibrary(store, *context, scope);
+    }
+    void browseTasks(AppStore& store, std::optional<QString> workspaceID) override {
+      if (std::optional<OpeningContext> context = shell_.openingContext())
+        velmora::browseTasks(store, *context, workspaceID);
+    }
+    void requestRenameThought(AppStore& store, const QString& thoughtID) override {
+      velmora::requestRenameThought(store, shell_.window(), thoughtID);
+    }
+
+  private:
+    ShellApplication& shell_;
+  };
+
   ShellApplication& shell_;
   DelayedCalls& delays_;
   DailyBackups backups_;
+  Browsing browsing_{shell_};
   Content content_;
   SystemZone zone_;
   LedgerActivity activity_;
   NotionDescriptionRepair notion_;
+  CanvasMeasurements canvas_;
   // Declared before the store that uses them is made, so they outlive it.
   NetworkModelTransport transport_;
   KeychainCredentialStore keychain_;
@@ -252,6 +304,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
+      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<MeaningSearch>()),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -260,6 +313,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       menuHost_(std::make_unique<Menu>(*this)),
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
+  fetchLinkPreviews_ = environment.fetchLinkPreviews;
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -302,6 +356,11 @@ ShellApplication::~ShellApplication() {
 bool ShellApplication::quitting() const { return quit_->running(); }
 
 void ShellApplication::start() {
+  // The library is read while the window is made; the opening goes on once
+  // the window is there.
+  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+
   appearanceWatcher_ = new AppearanceWatcher(true, this);
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
@@ -315,11 +374,16 @@ void ShellApplication::start() {
   window_->raise();
   window_->activateWindow();
 
-  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
-  waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
+  // A read that finished while the window was made would run its
+  // continuation right here: the opening always comes from the event loop.
   reading.then(this, [this](LibraryOpening opening) {
-    if (openingAbandoned_) return;
-    finishOpening(std::move(opening));
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = std::move(opening)]() mutable {
+          if (openingAbandoned_) return;
+          finishOpening(std::move(opening));
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -370,7 +434,10 @@ void ShellApplication::configureReminders() {
     if (window_)
       for (BlockTextView* view : window_->findChildren<BlockTextView*>()) view->refreshDates();
   });
-  reminders_->synchronize(false);
+  // The first pass reads every block of the library: it waits until the
+  // root view is shown.
+  QMetaObject::invokeMethod(
+      reminders_.get(), [scheduler = reminders_.get()] { scheduler->synchronize(false); }, Qt::QueuedConnection);
 }
 
 void ShellApplication::finishOpening(LibraryOpening opening) {
@@ -378,6 +445,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
   store_ = AppStore::create(environment, std::move(opening));
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =
@@ -456,7 +524,49 @@ void ShellApplication::connectRootView() {
             if (store_ && navigation_) velmora::openTrash(*store_, *navigation_);
           },
       .openSettings = [this] { openSettings(std::nullopt); },
+      .search =
+          [this] {
+            if (editorFocus_) editorFocus_->setShowSearch(true);
+          },
+      .browseTasks = [this] { store_->neighbours().browsing().browseTasks(*store_, std::nullopt); },
+      .browseLibrary = [this] { store_->neighbours().browsing().browseLibrary(*store_, std::nullopt); },
+      .browseHistory = [this] { store_->neighbours().browsing().browseHistory(*store_); },
+      .openWorkspace =
+          [this](const QString& workspaceID) {
+            if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+          },
+      .openThought =
+          [this](const QString& thoughtID) {
+            if (std::optional<OpeningContext> context = openingContext())
+              velmora::open(*store_, *context, ContentRef::thought(thoughtID),
+                            OpenRequest{false, true, EditorFocusIntent::reading});
+          },
+      .renameThought =
+          [this](const QString& thoughtID) { store_->neighbours().browsing().requestRenameThought(*store_, thoughtID); },
+      .explore =
+          [this](const ContentRef& ref) {
+            if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
+          },
+      .startWorkspace =
+          [this](const ContentRef& ref) {
+            if (std::optional<OpeningContext> context = openingContext()) velmora::startWorkspace(*store_, *context, ref);
+          },
+      .trashWriting =
+          [this](const ContentRef& ref) {
+            if (store_) velmora::requestTrashWriting(*store_, *removalPresenter_, ref);
+          },
+      .trashWorkspace =
+          [this](const QString& workspaceID) {
+            if (store_) velmora::requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
+          },
   });
+  if (auto* session = dynamic_cast<SearchSession*>(&store_->searchSession())) {
+    auto* palette = new SearchPalette(*store_, *session, *localSearch_, *meaningSearch_, delays_, appearance_.appearance);
+    palette->setOpen([this](const SearchMatch& result) {
+      if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
+    });
+    rootView_->searchLayer()->setContent(palette, palette->field());
+  }
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);
@@ -486,7 +596,15 @@ void ShellApplication::connectRootView() {
   actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
   };
+  actions.startWorkspace = [this](const ContentRef& centre) {
+    if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
+  };
+  actions.trashWorkspace = [this](const QString& workspaceID) {
+    DialogRemovalAlertPresenter alerts;
+    requestTrashWorkspace(*store_, alerts, workspaceID);
+  };
   toolbar->setActions(std::move(actions));
+  rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());
   toolbar->refresh();
   rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
@@ -504,6 +622,40 @@ void ShellApplication::connectRootView() {
     return new SettingsView(*store_, std::move(services), appearance_, parent);
   });
   Q_EMIT rootViewMade(rootView_);
+}
+
+CanvasActions ShellApplication::canvasActions() {
+  CanvasActions actions;
+  actions.openCard = [this](const ContentRef& ref, std::optional<QString> passageID) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openWorkspaceThought(*store_, *context, ref, passageID);
+  };
+  actions.newThought = [this](std::optional<QPointF> at) {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, at);
+  };
+  actions.addContent = [this](QWidget* anchor) {
+    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance_.appearance);
+  };
+  actions.manageConnections = [this](const ContentRef&, QWidget* anchor) {
+    // The connections shown are the selected card's; the card was selected first.
+    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance_.appearance);
+  };
+  actions.removeConnection = [this](const Connection& connection) {
+    std::optional<OpeningContext> context = openingContext();
+    if (!context) return;
+    DialogRemovalAlertPresenter alerts;
+    ConnectionPrompts prompts{alerts, *context};
+    requestRemoveConnection(*store_, prompts, connection);
+  };
+  actions.removeCard = [this](const ContentRef& ref) {
+    DialogRemovalAlertPresenter alerts;
+    removeCard(*store_, alerts, ref);
+  };
+  actions.trash = [this](const ContentRef& ref) {
+    DialogRemovalAlertPresenter alerts;
+    requestTrashWriting(*store_, alerts, ref);
+  };
+  return actions;
 }
 
 void ShellApplication::requestQuit() {

@@ -38,6 +38,8 @@ class QSettings;
 
 namespace velmora {
 
+struct CanvasActions;
+
 class AppStore;
 class AppUpdates;
 class CodeSyntaxEngine;
@@ -55,6 +57,8 @@ class KeepWorkspacePresenter;
 struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
+class LocalSearchIndex;
+class MeaningSearch;
 class NavigationHistory;
 class RestorePresenter;
 class RemovalAlertPresenter;
@@ -80,6 +84,8 @@ struct ShellEnvironment {
   DelayedCalls& delays;
   ModelServiceSetup model = {};
   SyncServiceSetup sync = {};
+  // Link chips get page titles and icons fetched from the web.
+  bool fetchLinkPreviews = false;
 };
 
 class ShellApplication final : public QObject {
@@ -170,6 +176,8 @@ private:
   // the writing of a clicked reminder.
   void configureReminders();
   // The Back stack and the leave check, once the store exists.
+  // What the workspace canvas asks of the window.
+  CanvasActions canvasActions();
   std::optional<OpeningContext> openingContext();
   // Gives the root view what its buttons do beyond the store's setters.
   void connectRootView();
@@ -190,6 +198,10 @@ private:
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;
+  // The text index the search palette searches on its worker, and search by
+  // meaning as the palette asks for it; both outlive every palette.
+  std::unique_ptr<LocalSearchIndex> localSearch_;
+  std::unique_ptr<MeaningSearch> meaningSearch_;
   std::unique_ptr<AppStore> store_;
   std::unique_ptr<WindowFocusProbe> focusProbe_;
   std::unique_ptr<RestorePresenter> restorePresenter_;
@@ -202,6 +214,7 @@ private:
   std::unique_ptr<ActivitySyncController> activitySync_;
   std::unique_ptr<SyncController> sync_;
   SyncServiceSetup syncSetup_;
+  bool fetchLinkPreviews_ = false;
   std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;

@@ -78,6 +78,26 @@ const char* symbolSVG(ShellSymbol symbol) {
            "<circle cx='11' cy='9' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>"
            "<circle cx='19' cy='15' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>"
            "<circle cx='13' cy='21' r='2.4' fill='white' stroke='COLOR' stroke-width='1.6'/>";
+  case ShellSymbol::search:
+    return "<circle cx='13' cy='13' r='7.5' fill='none' stroke='COLOR' stroke-width='1.9'/>"
+           "<path d='M18.5 18.5 L25 25' stroke='COLOR' stroke-width='2.2' stroke-linecap='round'/>";
+  case ShellSymbol::library:
+    return "<rect x='5' y='6' width='5' height='18' rx='1.2' fill='none' stroke='COLOR' stroke-width='1.7'/>"
+           "<rect x='12' y='6' width='5' height='18' rx='1.2' fill='none' stroke='COLOR' stroke-width='1.7'/>"
+           "<path d='M19.5 7.5 L24.5 6.5 L27 23 L22 24 Z' fill='none' stroke='COLOR' stroke-width='1.7' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::history:
+    return "<path d='M6.5 15 a8.5 8.5 0 1 0 2.5 -6' fill='none' stroke='COLOR' stroke-width='1.8' "
+           "stroke-linecap='round'/>"
+           "<path d='M8 4.5 V9.5 H13' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round' "
+           "stroke-linejoin='round'/>"
+           "<path d='M15 10 V15 L18.5 17.5' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>";
+  case ShellSymbol::chevronRight:
+    return "<path d='M12 8 L19 15 L12 22' fill='none' stroke='COLOR' stroke-width='2.4' stroke-linecap='round' "
+           "stroke-linejoin='round'/>";
+  case ShellSymbol::returnKey:
+    return "<path d='M23 8 V16 H8 M12 11.5 L8 16 L12 20.5' fill='none' stroke='COLOR' stroke-width='1.9' "
+           "stroke-linecap='round' stroke-linejoin='round'/>";
   case ShellSymbol::upLeft:
     return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
@@ -105,6 +125,11 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::restart: return {"view-refresh-symbolic", "view-refresh"};
   case ShellSymbol::trash: return {"user-trash-symbolic", "user-trash"};
   case ShellSymbol::settings: return {"preferences-system-symbolic", "preferences-system"};
+  case ShellSymbol::search: return {"edit-find-symbolic", "edit-find"};
+  case ShellSymbol::library: return {"accessories-dictionary-symbolic", "accessories-dictionary"};
+  case ShellSymbol::history: return {"document-open-recent-symbolic", "document-open-recent"};
+  case ShellSymbol::chevronRight: return {"pan-end-symbolic", "go-next"};
+  case ShellSymbol::returnKey: return {"", ""};
   }
   return {"", ""};
 }

@@ -11,8 +11,8 @@ enum class ShellSymbol {
   sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft,
   // The settings, the recovery banner and the update button.
   exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
-  // The sidebar's entries.
-  trash, settings,
+  // The sidebar's entries and the search palette.
+  trash, settings, search, library, history, chevronRight, returnKey,
 };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);

@@ -1,5 +1,9 @@
 #include "Velmora/shell/WindowToolbar.h"
 
+#include "Velmora/canvas/CanvasCardPresentation.h"
+#include "Velmora/shell/WorkspaceTitle.h"
+#include "Velmora/store/WorkspaceSaving.h"
+
 #include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
@@ -106,6 +110,24 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   contentTitle_ = makeLabel(13, QFont::Medium, this);
   contentTitle_->setObjectName(QStringLiteral("window-content-title"));
 
+  // The open workspace's title and menu.
+  workspaceTitle_ = new WorkspaceTitle(store_, this);
+  // One line about the open workspace's cards, after its title.
+  workspaceSummary_ = makeLabel(12, QFont::Normal, this);
+  workspaceSummary_->setObjectName(QStringLiteral("window-workspace-summary"));
+  QPalette summaryPalette = workspaceSummary_->palette();
+  QColor summaryInk = summaryPalette.color(QPalette::WindowText);
+  summaryInk.setAlphaF(0.55F);
+  summaryPalette.setColor(QPalette::WindowText, summaryInk);
+  workspaceSummary_->setPalette(summaryPalette);
+  // An exploring workspace can be kept.
+  saveWorkspace_ =
+      ControlButton::toolbarAction(QStringLiteral("Save as workspace"), ControlEmphasis::secondary, true, this);
+  saveWorkspace_->setToolTip(QStringLiteral("Save as workspace · Ctrl+S"));
+  connect(saveWorkspace_, &ControlButton::clicked, this, [this] {
+    if (!store_.readOnly()) velmora::saveWorkspace(store_, std::nullopt);
+  });
+
   // The open canvas's own actions: the content picker and the connections.
   addContent_ = ControlButton::toolbarAction(QStringLiteral("Add"), ControlEmphasis::secondary, true, this);
   addContent_->setToolTip(QStringLiteral("Add to workspace"));
@@ -124,6 +146,9 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(return_);
   row_->addWidget(connections_);
   row_->addWidget(contentTitle_, 1);
+  row_->addWidget(workspaceTitle_);
+  row_->addWidget(workspaceSummary_);
+  row_->addWidget(saveWorkspace_);
   row_->addWidget(addContent_);
   row_->addWidget(showConnections_);
   setAppearance(Appearance::light);
@@ -205,6 +230,21 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   // In the content row a spacer follows the title even when there is none.
   contentTitle_->setVisible(area != TitleArea::pageTitle);
   const bool canvasActions = area == TitleArea::workspaceToolbar && workspace;
+  workspaceSummary_->setText(canvasActions ? CanvasCardPresentation::workspaceSummary(*workspace, store_.archive().collection)
+                                           : QString());
+  // On a canvas the title is the workspace's menu, and the summary follows
+  // it and takes the free space.
+  workspaceTitle_->setVisible(canvasActions);
+  if (canvasActions) {
+    workspaceTitle_->setActions({actions_.startWorkspace, actions_.trashWorkspace});
+    workspaceTitle_->refresh();
+    contentTitle_->setVisible(false);
+  }
+  workspaceSummary_->setVisible(canvasActions);
+  row_->setStretchFactor(contentTitle_, canvasActions ? 0 : 1);
+  row_->setStretchFactor(workspaceSummary_, canvasActions ? 1 : 0);
+  saveWorkspace_->setVisible(canvasActions && !workspace->saved);
+  saveWorkspace_->setEnabled(!store_.readOnly());
   addContent_->setVisible(canvasActions);
   addContent_->setEnabled(!store_.readOnly());
   showConnections_->setVisible(canvasActions);

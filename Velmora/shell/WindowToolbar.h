@@ -11,6 +11,7 @@
 // move with the sidebar).
 
 #include "Velmora/shell/PageChoice.h"
+#include "core/model/ContentRef.h"
 
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class AppUpdateButton;
 class AppUpdates;
 class ControlButton;
 class NavigationHistory;
+class WorkspaceTitle;
 
 // What the toolbar's buttons do beyond the store's own setters.
 struct ToolbarActions {
@@ -40,6 +42,9 @@ struct ToolbarActions {
   // under the button that asked.
   std::function<void(QWidget* anchor, Appearance appearance)> addContent;
   std::function<void(QWidget* anchor, Appearance appearance)> showConnections;
+  // The workspace menu's new workspace from the centre and its Trash.
+  std::function<void(const ContentRef& centre)> startWorkspace;
+  std::function<void(const QString& workspaceID)> trashWorkspace;
 };
 
 class WindowToolbar final : public QWidget {
@@ -72,6 +77,9 @@ public:
   AppUpdateButton* updateButton() const { return updateButton_; }
   ControlButton* addContentButton() const { return addContent_; }
   ControlButton* connectionsButton() const { return showConnections_; }
+  QLabel* workspaceSummary() const { return workspaceSummary_; }
+  WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
+  ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
 
 private:
   void refreshNavigation();
@@ -93,6 +101,9 @@ private:
   AppUpdateButton* updateButton_ = nullptr;
   ControlButton* addContent_ = nullptr;
   ControlButton* showConnections_ = nullptr;
+  QLabel* workspaceSummary_ = nullptr;
+  WorkspaceTitle* workspaceTitle_ = nullptr;
+  ControlButton* saveWorkspace_ = nullptr;
   Appearance appearance_ = Appearance::light;
 };
 

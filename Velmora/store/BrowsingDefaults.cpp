@@ -24,7 +24,11 @@ void BrowsingSeam::browseTasks(AppStore& store, std::optional<QString>) {
   });
 }
 
-void BrowsingSeam::browseHistory(AppStore& store) {
+void BrowsingSeam::browseHistory(AppStore& store) { store.historySession().browse(store); }
+
+void BrowsingSeam::searchHistory(AppStore& store) { store.historySession().focusSearch(store); }
+
+void HistoryBrowserSeam::browse(AppStore& store) {
   store.updateInterface([](InterfaceState& ui) {
     ui.uncoverContent();
     ui.browserDestination = BrowserDestination::history;

@@ -23,6 +23,11 @@ void NavigationHistory::clear() {
   forward_.clear();
 }
 
+void NavigationHistory::replace(std::vector<NavigationLocation> back, std::vector<NavigationLocation> forward) {
+  back_ = std::move(back);
+  forward_ = std::move(forward);
+}
+
 bool NavigationHistory::canTraverse(bool forward, const Navigable& navigable) const {
   const auto& source = forward ? forward_ : back_;
   return std::ranges::any_of(source, navigable);

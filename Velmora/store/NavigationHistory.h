@@ -53,6 +53,9 @@ public:
   // Appends, keeps the newest 64 and empties the forward stack.
   void record(NavigationLocation place);
   void clear();
+  // Puts edited stacks back (places rewritten or dropped by the history
+  // screen after its ledger changed).
+  void replace(std::vector<NavigationLocation> back, std::vector<NavigationLocation> forward);
   bool canTraverse(bool forward, const Navigable& navigable) const;
   // Pops up to and including the newest navigable place of the source stack
   // (the newer ones are dropped), pushes `current` onto the other stack and

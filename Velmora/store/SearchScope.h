@@ -3,7 +3,11 @@
 // workspaces. The library page's scope is remembered under "libraryScope".
 // SearchContentRevision is what a search's results were computed from: the
 // store's writing and workspace revisions, each 0 where the scope does not
-// look (searches compare it to tell stale results).
+// look (searches compare it to tell stale results). SearchCredential is the
+// model-service key's state a search ran under: a change of it alone runs a
+// search again (search by meaning may have become possible).
+
+#include "Velmora/store/ModelConnectionSeam.h"
 
 #include "core/foundation/RawStrings.h"
 
@@ -27,6 +31,16 @@ struct SearchContentRevision {
   std::int64_t workspaces = 0;
 
   friend bool operator==(const SearchContentRevision&, const SearchContentRevision&) = default;
+};
+
+struct SearchCredential {
+  CredentialState state = CredentialState::missing;
+  // The keyring's status code; counts only while the state is failed.
+  std::int32_t failureCode = 0;
+
+  friend bool operator==(const SearchCredential& a, const SearchCredential& b) {
+    return a.state == b.state && (a.state != CredentialState::failed || a.failureCode == b.failureCode);
+  }
 };
 
 } // namespace velmora

@@ -50,10 +50,17 @@ void selectShownConnection(InterfaceState& state, const Archive& archive, const 
 }
 
 std::vector<Thought> liveThoughtsOf(const Collection& library) {
+  // Sorted as pointers, then copied once in order: a thought is a large
+  // record, and sorting the copies moved each of them many times.
+  std::vector<const Thought*> order;
+  order.reserve(std::size_t(library.thoughts.size()));
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (!thought.trashed) order.push_back(&thought);
+  });
+  std::ranges::sort(order, [](const Thought* a, const Thought* b) { return openedBefore(*a, *b); });
   std::vector<Thought> live;
-  for (const auto& [id, thought] : library.thoughts)
-    if (!thought.trashed) live.push_back(thought);
-  std::ranges::sort(live, openedBefore);
+  live.reserve(order.size());
+  for (const Thought* thought : order) live.push_back(*thought);
   return live;
 }
 

@@ -86,6 +86,16 @@ public:
   virtual void setSaveAnchor(std::function<void(Timestamp)>) {}
   virtual ActivitySnapshot snapshot() const { return {}; }
   virtual void restore(const ActivitySnapshot&) {}
+  // Shows the history page (the menu's "Show History", the sidebar's row).
+  // The default only sets the page's flags.
+  virtual void browse(AppStore&);
+  // Ctrl+F while the history shows: back to the overview, search focused.
+  virtual void focusSearch(AppStore&) {}
+  // Deleted writing leaves the shown groups and those kept for Back and
+  // Forward; a cleared or replaced ledger resets the screen and drops its
+  // places from Back and Forward.
+  virtual void redactPresentation(AppStore&) {}
+  virtual void resetPresentation(AppStore&) {}
 };
 
 // The task list screen.
@@ -310,7 +320,7 @@ public:
   // The history page shows and neither the settings nor the search covers it.
   virtual bool historyVisible(const AppStore&) const;
   // Focuses the history page's search field.
-  virtual void searchHistory(AppStore&) {}
+  virtual void searchHistory(AppStore&);
   // Asks for a thought's new name and renames it.
   virtual void requestRenameThought(AppStore&, const QString& /*thoughtID*/) {}
   virtual void toggleEditorOutline(AppStore&);

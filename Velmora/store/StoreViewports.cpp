@@ -60,11 +60,15 @@ void StoreViewports::rememberCard(const QString& workspaceID, std::optional<Cont
 
 CanvasViewport StoreViewports::canvasCamera(const Workspace& workspace) {
   // A camera holds finite values only, so nothing else can reach a record
-  // when it is written back.
+  // when it is written back. A zoom that is not a positive number counts as
+  // actual size: a zoom of 0 would map every view point to infinity. A huge
+  // pan is held within a million points.
+  constexpr double largestPan = 1e6;
   CanvasViewport start;
-  if (std::isfinite(workspace.zoom) && std::isfinite(workspace.panX) && std::isfinite(workspace.panY))
-    start = {std::clamp(workspace.zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom), workspace.panX,
-             workspace.panY};
+  if (std::isfinite(workspace.zoom) && workspace.zoom > 0)
+    start.zoom = std::clamp(workspace.zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom);
+  if (std::isfinite(workspace.panX)) start.x = std::clamp(workspace.panX, -largestPan, largestPan);
+  if (std::isfinite(workspace.panY)) start.y = std::clamp(workspace.panY, -largestPan, largestPan);
   auto [camera, created] = cameras_.try_emplace(workspace.id, start);
   return camera->second;
 }

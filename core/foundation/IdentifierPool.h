@@ -5,16 +5,23 @@
 // of four. Safe to use from several threads at once (the decoding workers);
 // dropped once the read is done, the strings themselves living on in the
 // records that share them.
+//
+// The cost of sharing is the memory it touches: a table slot and the pooled
+// text, both far apart in a large library. shareAll() takes a batch's ids at
+// once, one lock per shard, and fetches slots and texts a few ids ahead of
+// their probe, so those misses overlap instead of following one another.
 
 #include "core/foundation/PersistentHash.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -22,10 +29,33 @@ namespace velmora {
 class IdentifierPool {
 public:
   // Makes `id` share the pool's copy of its text, adding it when new.
+  // A null string stays null (a free slot is a null text).
   void share(QString& id) {
+    if (id.isNull()) return;
     const std::uint64_t hash = PersistentHash<QString>{}(id);
-    // The top bits choose the shard; the table of a shard probes by the low ones.
-    shards_[std::size_t(hash >> 58) % kShards].share(hash, id);
+    shards_[shardOf(hash)].share(hash, id);
+  }
+
+  // share() for each of `ids`, with the same result; an id may come more
+  // than once.
+  void shareAll(std::span<QString* const> ids) {
+    std::vector<Item> items;
+    items.reserve(ids.size());
+    std::array<std::size_t, kShards + 1> starts{};
+    for (QString* id : ids) {
+      if (id->isNull()) continue;
+      const std::uint64_t hash = PersistentHash<QString>{}(*id);
+      items.push_back({hash, id});
+      ++starts[shardOf(hash) + 1];
+    }
+    for (std::size_t s = 1; s <= kShards; ++s) starts[s] += starts[s - 1];
+    std::vector<Item> byShard(items.size());
+    std::array<std::size_t, kShards> next;
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (const Item& item : items) byShard[next[shardOf(item.hash)]++] = item;
+    for (std::size_t s = 0; s < kShards; ++s)
+      if (starts[s] < starts[s + 1])
+        shards_[s].shareAll(std::span<const Item>(byShard.data() + starts[s], starts[s + 1] - starts[s]));
   }
 
   // The number of distinct texts held.
@@ -39,6 +69,14 @@ public:
   }
 
 private:
+  struct Item {
+    std::uint64_t hash;
+    QString* id;
+  };
+
+  // The top bits choose the shard; the table of a shard probes by the low ones.
+  static std::size_t shardOf(std::uint64_t hash) { return std::size_t(hash >> 58) % kShards; }
+
   // An open-addressing table keeping each text's hash beside it, so a probe
   // compares texts only when the hashes match.
   struct Shard {
@@ -53,6 +91,33 @@ private:
     void share(std::uint64_t hash, QString& id) {
       std::lock_guard lock(mutex);
       if ((count + 1) * 4 > slots.size() * 3) grow();
+      probe(hash, id);
+    }
+
+    void shareAll(std::span<const Item> items) {
+      std::lock_guard lock(mutex);
+      // Room for all of them first, so the table stays put while slots are
+      // fetched ahead.
+      while ((count + items.size()) * 4 > slots.size() * 3) grow();
+      const std::size_t mask = slots.size() - 1;
+      // Slots are fetched kAhead ids early; half way there a slot whose hash
+      // matches has its text fetched too.
+      constexpr std::size_t kAhead = 8;
+      const std::size_t n = items.size();
+      for (std::size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(&slots[items[i].hash & mask]);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&slots[items[i + kAhead].hash & mask]);
+        if (i + kAhead / 2 < n) {
+          const Item& soon = items[i + kAhead / 2];
+          const Slot& slot = slots[soon.hash & mask];
+          if (slot.hash == soon.hash && !slot.text.isNull()) __builtin_prefetch(slot.text.constData());
+        }
+        probe(items[i].hash, *items[i].id);
+      }
+    }
+
+    // With the lock held and room for one more.
+    void probe(std::uint64_t hash, QString& id) {
       const std::size_t mask = slots.size() - 1;
       for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];

@@ -150,4 +150,65 @@ void connect(Collection& library, const ContentRef& a, const ContentRef& b) {
   library.connections.set(key, Connection{a, b, std::nullopt, std::nullopt});
 }
 
+AvailabilityTable::AvailabilityTable(const Collection& library) : library_(library) {
+  blocks_.reserve(static_cast<qsizetype>(library_.blocks.size()));
+  // Who lists each block: the thought whose id sorts first, as the scan of
+  // blockOwner() would find it.
+  library_.thoughts.forEach([&](const QString&, const Thought& thought) {
+    for (const QString& id : thought.blocks) {
+      Entry& entry = blocks_[id];
+      if (!entry.owner) {
+        entry.owner = &thought;
+      } else if (entry.owner != &thought) {
+        entry.shared = true;
+        if (textLess(thought.id, entry.owner->id)) entry.owner = &thought;
+      }
+    }
+  });
+  // Each record's answer. A block listed once belongs to its one listing
+  // thought whatever its index entry says; a shared one to the thought its
+  // entry names when that lists it; an unlisted one to the named thought.
+  library_.blocks.forEach([&](const QString& id, const Block& block) {
+    const auto found = blocks_.find(id);
+    const bool listed = found != blocks_.end();
+    if (!listed && !isStandaloneTask(&block) && !indexEntry(library_, id, Collection::Locations::hashOf(id)))
+      return;  // no owner: never available, and absent reads the same
+    Entry& entry = listed ? *found : blocks_[id];
+    entry.resolved = true;
+    if (!listed || entry.shared) {
+      const BlockLocation* location = indexEntry(library_, id, Collection::Locations::hashOf(id));
+      const Thought* named = location ? library_.thoughts.find(location->thoughtID) : nullptr;
+      if (named && (!listed || lists(*named, id))) entry.owner = named;
+    }
+    if (library_.trashBlocks.contains(id))
+      entry.available = false;
+    else if (isStandaloneTask(&block))
+      entry.available = true;
+    else
+      entry.available = entry.owner && !entry.owner->trashed;
+  });
+}
+
+bool AvailabilityTable::isAvailable(const ContentRef& ref) const {
+  if (ref.isThought()) {
+    const Thought* thought = library_.thoughts.find(ref.rawID);
+    return thought && !thought->trashed;
+  }
+  const auto found = blocks_.constFind(ref.rawID);
+  return found != blocks_.cend() && found->available;
+}
+
+const Thought* AvailabilityTable::source(const ContentRef& ref) const {
+  if (ref.isThought()) return library_.thoughts.find(ref.rawID);
+  const auto found = blocks_.constFind(ref.rawID);
+  if (found != blocks_.cend()) {
+    // A shared id without a record was never settled by its index entry.
+    if (found->resolved || !found->shared) return found->owner;
+    return velmora::blockOwner(library_, ref.rawID).thought;
+  }
+  // Listed by no thought: the thought its index entry names, if any.
+  const BlockLocation* location = indexEntry(library_, ref.rawID, Collection::Locations::hashOf(ref.rawID));
+  return location ? library_.thoughts.find(location->thoughtID) : nullptr;
+}
+
 } // namespace velmora

@@ -18,6 +18,7 @@
 #include "core/model/ContentRef.h"
 #include "core/model/Thought.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -56,5 +57,38 @@ std::vector<QString> ownedBlockIDs(const Collection& library, const QString& tho
 // missing; an existing one keeps its ends and reference blocks. Content is
 // never connected to itself.
 void connect(Collection& library, const ContentRef& a, const ContentRef& b);
+
+// The same answers for many references of one library value at once: one
+// walk of the thoughts' block lists and one of the block records settle
+// every block's owner and availability, so each question afterwards is a
+// single look-up instead of four or five scattered ones. Worth it from a few
+// thousand questions on (search results, task rows, reminders).
+//
+// Answers exactly as isAvailable() and source() do for the value it was
+// built from, stale and missing index entries included. It keeps its own
+// copy of that value (cheap: the maps are shared), so its answers and the
+// thoughts it returns stay valid whatever the caller's copy becomes.
+class AvailabilityTable {
+public:
+  explicit AvailabilityTable(const Collection& library);
+
+  bool isAvailable(const ContentRef& ref) const;
+  const Thought* source(const ContentRef& ref) const;
+  const Collection& library() const { return library_; }
+
+private:
+  struct Entry {
+    // The owner as blockOwner() names it; null when there is none.
+    const Thought* owner = nullptr;
+    // Listed by more than one thought (the index entry decides then).
+    bool shared = false;
+    // The block walk has seen its record.
+    bool resolved = false;
+    bool available = false;
+  };
+
+  Collection library_;
+  QHash<QString, Entry> blocks_;
+};
 
 } // namespace velmora

@@ -1,8 +1,7 @@
 #include "core/model/ConnectionEndpoints.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <cstdint>
 
 namespace velmora {
 
@@ -43,16 +42,34 @@ void ConnectionEndpoints::drop(const QString& key, const Connection& connection)
 
 void ConnectionEndpoints::follow(const Connections& connections) {
   if (followed_.empty() && keys_.empty()) {
-    // Nothing to diff against: gathered in a scratch table in one pass, each
-    // thought's list stored once.
-    QHash<QString, Keys> gathered;
-    gathered.reserve(connections.size());
+    // Nothing to diff against: every (thought, key) pair in one list, grouped
+    // by the thought's hash (texts compared only where hashes meet, which is
+    // almost only within one thought), each thought's list then loaded into
+    // the map in one pass. A stable sort keeps each list in map order.
+    struct End {
+      std::uint64_t hash;
+      const QString* thought;
+      const QString* key;
+    };
+    std::vector<End> ends;
+    ends.reserve(std::size_t(connections.size()) * 2);
     connections.forEach([&](const QString& key, const Connection& connection) {
-      for (const QString* end : thoughtEnds(connection)) gathered[*end].push_back(key);
+      for (const QString* end : thoughtEnds(connection))
+        ends.push_back({PersistentMap<QString, Keys>::hashOf(*end), end, &key});
     });
-    PersistentMap<QString, Keys>::Builder built;
-    for (auto it = gathered.begin(); it != gathered.end(); ++it) built.set(it.key(), std::move(it.value()));
-    keys_ = std::move(built).build();
+    std::ranges::stable_sort(ends, [](const End& x, const End& y) {
+      if (x.hash != y.hash) return x.hash < y.hash;
+      return *x.thought < *y.thought;
+    });
+    PersistentMap<QString, Keys>::Loader loader;
+    for (std::size_t i = 0; i < ends.size();) {
+      const End& first = ends[i];
+      Keys keys;
+      for (; i < ends.size() && ends[i].hash == first.hash && *ends[i].thought == *first.thought; ++i)
+        keys.push_back(*ends[i].key);
+      loader.add(QString(*first.thought), std::move(keys));
+    }
+    keys_ = std::move(loader).build();
     followed_ = connections;
     return;
   }

@@ -58,38 +58,60 @@ bool rowIDIs(const RawRecord& row, const QString& id) {
   return true;
 }
 
-void share(IdentifierPool* pool, QString& id) {
-  if (pool) pool->share(id);
-}
+// The ids of a batch that are to share the pool's strings, gathered while
+// its rows decode and shared all at once at the end (see
+// IdentifierPool::shareAll). Records keyed by their own id take the shared
+// string as their key afterwards.
+struct SharedIDs {
+  std::vector<QString*> ids;
+  std::vector<DecodedRecord*> keyedByOwnID;
+};
 
-// The record keyed by its value's own id when the row's id is that text.
 template <class T>
-void keyedByOwnID(const RawRecord& row, DecodedRecord& record, T&& value, IdentifierPool* pool) {
-  if (pool) pool->share(value.id);
-  record.id = rowIDIs(row, value.id) ? value.id : idOf(row);
-  record.value = std::forward<T>(value);
+QString& ownID(DecodedRecord& record) {
+  return std::get<T>(record.value).id;
 }
 
-DecodedRecord decodeRow(const RawRecord& row, IdentifierPool* pool) {
+// The record keyed by its value's own id when the row's id is that text;
+// `shared` null: nothing is shared, and the key is the id's string at once.
+template <class T>
+void keyedByOwnID(const RawRecord& row, DecodedRecord& record, T&& value, SharedIDs* shared) {
+  const bool ownKey = rowIDIs(row, value.id);
+  if (!ownKey) record.id = idOf(row);
+  record.value = std::forward<T>(value);
+  QString& id = ownID<std::remove_cvref_t<T>>(record);
+  if (ownKey) {
+    if (shared)
+      shared->keyedByOwnID.push_back(&record);
+    else
+      record.id = id;
+  }
+  if (shared) shared->ids.push_back(&id);
+}
+
+// Decodes `row` into `record`, which stays where it is until the batch's
+// ids are shared.
+void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
   const auto kind = recordKind(row.section, row.id);
   if (!kind) throw DecodeStop{StorageError::corruptFile().about(sectionOf(row), idOf(row))};
-  DecodedRecord record{*kind, QString(), std::monostate{}};
+  record.kind = *kind;
   switch (*kind) {
-  case RecordKind::block: keyedByOwnID(row, record, decodeValue<Block>(row), pool); return record;
-  case RecordKind::workspace: keyedByOwnID(row, record, decodeValue<Workspace>(row), nullptr); return record;
+  case RecordKind::block: keyedByOwnID(row, record, decodeValue<Block>(row), shared); return;
+  case RecordKind::workspace: keyedByOwnID(row, record, decodeValue<Workspace>(row), nullptr); return;
   case RecordKind::thought: {
-    Thought thought = decodeValue<Thought>(row);
-    for (QString& block : thought.blocks) share(pool, block);
-    keyedByOwnID(row, record, std::move(thought), pool);
-    return record;
+    keyedByOwnID(row, record, decodeValue<Thought>(row), shared);
+    if (shared)
+      for (QString& block : std::get<Thought>(record.value).blocks) shared->ids.push_back(&block);
+    return;
   }
   case RecordKind::location: {
-    BlockLocation location = decodeValue<BlockLocation>(row);
-    share(pool, location.thoughtID);
     record.id = idOf(row);
-    share(pool, record.id);
-    record.value = std::move(location);
-    return record;
+    record.value = decodeValue<BlockLocation>(row);
+    if (shared) {
+      shared->ids.push_back(&record.id);
+      shared->ids.push_back(&std::get<BlockLocation>(record.value).thoughtID);
+    }
+    return;
   }
   default: break;
   }
@@ -118,7 +140,6 @@ DecodedRecord decodeRow(const RawRecord& row, IdentifierPool* pool) {
   case RecordKind::activityPending:
   case RecordKind::syncPending: break; // the value carries nothing
   }
-  return record;
 }
 
 } // namespace
@@ -167,11 +188,22 @@ RawRecord RowBatch::operator[](std::size_t i) const {
 
 StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool) {
   std::vector<DecodedRecord> records;
+  // Reserved, so the gathered ids' addresses hold while rows are added.
   records.reserve(rows.size());
+  SharedIDs shared;
+  SharedIDs* sharing = pool ? &shared : nullptr;
   try {
-    for (std::size_t i = 0; i < rows.size(); ++i) records.push_back(decodeRow(rows[i], pool));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      DecodedRecord& record = records.emplace_back(DecodedRecord{RecordKind::header, QString(), std::monostate{}});
+      decodeRow(rows[i], record, sharing);
+    }
   } catch (DecodeStop& stop) {
     return std::unexpected(std::move(stop.error));
+  }
+  if (pool) {
+    pool->shareAll(shared.ids);
+    for (DecodedRecord* record : shared.keyedByOwnID)
+      record->id = record->kind == RecordKind::block ? ownID<Block>(*record) : ownID<Thought>(*record);
   }
   return records;
 }

@@ -26,24 +26,28 @@ namespace {
 
 using Batch = std::future<StorageResult<void>>;
 
+// Each map is loaded in one pass: its entries are gathered as batches come
+// in and linked into the trie once, at the end, with every node made at its
+// final size.
 template <class V>
-using Builder = typename PersistentMap<QString, V>::Builder;
+using Loader = typename PersistentMap<QString, V>::Loader;
 
 struct ReplicaParts {
   std::optional<LibraryDatabaseSyncHeader> header;
-  Builder<SyncRegister> records;
-  Builder<QString> baseline;
-  Builder<QString> preferred;
+  Loader<SyncRegister> records;
+  Loader<QString> baseline;
+  Loader<QString> preferred;
   SyncKeySet pending;
   bool hasRows = false;
 
-  SyncReplica build() && {
+  // `keepsPreferred`: whether the replica keeps preferred versions at all.
+  SyncReplica build(bool keepsPreferred) && {
     SyncReplica replica;
     replica.binding = header->binding;
     replica.peerID = header->peerID;
     replica.counter = header->counter;
     replica.records = std::move(records).build();
-    replica.preferredVersions = std::move(preferred).build();
+    if (keepsPreferred) replica.preferredVersions = std::move(preferred).build();
     replica.pending = std::move(pending);
     replica.baseline = std::move(baseline).build();
     return replica;
@@ -55,16 +59,16 @@ struct ReadingState {
   std::optional<LibraryDatabaseHeader> header;
   std::optional<AppSession> session;
   std::optional<LibraryPresentation> presentation;
-  Builder<Thought> thoughts;
-  Builder<Block> blocks;
-  Builder<Workspace> workspaces;
-  Builder<Connection> connections;
-  Builder<Timestamp> trash;
-  Builder<BlockLocation> locations;
-  Builder<History> history;
+  Loader<Thought> thoughts;
+  Loader<Block> blocks;
+  Loader<Workspace> workspaces;
+  Loader<Connection> connections;
+  Loader<Timestamp> trash;
+  Loader<BlockLocation> locations;
+  Loader<History> history;
   std::optional<ActivityPolicy> policy;
   std::optional<std::int64_t> sequence;
-  Builder<ActivityEvent> events;
+  Loader<ActivityEvent> events;
   ReplicaParts sync;
   ReplicaParts activitySync;
   std::vector<QString> defaulted;
@@ -87,37 +91,37 @@ struct ReadingState {
     case RecordKind::session: session = take(std::type_identity<AppSession>{}); break;
     case RecordKind::presentation: presentation = take(std::type_identity<LibraryPresentation>{}); break;
     case RecordKind::sync: sync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{}); break;
-    case RecordKind::block: blocks.set(std::move(r.id), take(std::type_identity<Block>{})); break;
-    case RecordKind::thought: thoughts.set(std::move(r.id), take(std::type_identity<Thought>{})); break;
-    case RecordKind::workspace: workspaces.set(std::move(r.id), take(std::type_identity<Workspace>{})); break;
-    case RecordKind::connection: connections.set(std::move(r.id), take(std::type_identity<Connection>{})); break;
-    case RecordKind::trash: trash.set(std::move(r.id), take(std::type_identity<Timestamp>{})); break;
-    case RecordKind::location: locations.set(std::move(r.id), take(std::type_identity<BlockLocation>{})); break;
-    case RecordKind::history: history.set(std::move(r.id), take(std::type_identity<History>{})); break;
+    case RecordKind::block: blocks.add(std::move(r.id), take(std::type_identity<Block>{})); break;
+    case RecordKind::thought: thoughts.add(std::move(r.id), take(std::type_identity<Thought>{})); break;
+    case RecordKind::workspace: workspaces.add(std::move(r.id), take(std::type_identity<Workspace>{})); break;
+    case RecordKind::connection: connections.add(std::move(r.id), take(std::type_identity<Connection>{})); break;
+    case RecordKind::trash: trash.add(std::move(r.id), take(std::type_identity<Timestamp>{})); break;
+    case RecordKind::location: locations.add(std::move(r.id), take(std::type_identity<BlockLocation>{})); break;
+    case RecordKind::history: history.add(std::move(r.id), take(std::type_identity<History>{})); break;
     case RecordKind::activitySequence: sequence = take(std::type_identity<std::int64_t>{}); break;
     case RecordKind::activityPolicy: policy = take(std::type_identity<ActivityPolicy>{}); break;
-    case RecordKind::activity: events.set(std::move(r.id), take(std::type_identity<ActivityEvent>{})); break;
+    case RecordKind::activity: events.add(std::move(r.id), take(std::type_identity<ActivityEvent>{})); break;
     case RecordKind::activitySync:
       activitySync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{});
       break;
     case RecordKind::activityRecord:
-      activitySync.records.set(std::move(r.id), take(std::type_identity<SyncRegister>{}));
+      activitySync.records.add(std::move(r.id), take(std::type_identity<SyncRegister>{}));
       break;
     case RecordKind::activityBaseline:
-      activitySync.baseline.set(std::move(r.id), take(std::type_identity<QString>{}));
+      activitySync.baseline.add(std::move(r.id), take(std::type_identity<QString>{}));
       break;
     case RecordKind::activityPending: activitySync.pending.insert(r.id); break;
     case RecordKind::syncRecord:
       sync.hasRows = true;
-      sync.records.set(std::move(r.id), take(std::type_identity<SyncRegister>{}));
+      sync.records.add(std::move(r.id), take(std::type_identity<SyncRegister>{}));
       break;
     case RecordKind::syncBaseline:
       sync.hasRows = true;
-      sync.baseline.set(std::move(r.id), take(std::type_identity<QString>{}));
+      sync.baseline.add(std::move(r.id), take(std::type_identity<QString>{}));
       break;
     case RecordKind::syncPreferred:
       sync.hasRows = true;
-      sync.preferred.set(std::move(r.id), take(std::type_identity<QString>{}));
+      sync.preferred.add(std::move(r.id), take(std::type_identity<QString>{}));
       break;
     case RecordKind::syncPending:
       sync.hasRows = true;
@@ -126,34 +130,52 @@ struct ReadingState {
     }
   }
 
-  // Checks that the rows make a complete library and puts it together.
-  StorageResult<Archive> assemble() && {
+  // Checks that the rows make a complete library and puts it together. The
+  // two largest maps, the blocks and their locations, are linked on
+  // `helpers` while this thread links the rest.
+  StorageResult<Archive> assemble(TaskQueue& helpers) && {
     if (!header || header->format != 1 || (header->collectionVersion != 1 && header->collectionVersion != 2) ||
         !session)
       return std::unexpected(StorageError::corruptFile());
     if (!sync.header && sync.hasRows) return std::unexpected(StorageError::corruptFile());
+    std::packaged_task<PersistentMap<QString, Block>()> linkBlocks([this] { return std::move(blocks).build(); });
+    std::packaged_task<PersistentMap<QString, BlockLocation>()> linkLocations(
+        [this] { return std::move(locations).build(); });
+    auto linkedBlocks = linkBlocks.get_future();
+    auto linkedLocations = linkLocations.get_future();
+    helpers.post([&linkBlocks] { linkBlocks(); });
+    helpers.post([&linkLocations] { linkLocations(); });
+    // Whatever happens below, the helpers are done with this state first.
+    struct AwaitLinking {
+      std::future<PersistentMap<QString, Block>>& blocks;
+      std::future<PersistentMap<QString, BlockLocation>>& locations;
+      ~AwaitLinking() {
+        if (blocks.valid()) blocks.wait();
+        if (locations.valid()) locations.wait();
+      }
+    } awaitLinking{linkedBlocks, linkedLocations};
+
     Archive archive;
     Collection& collection = archive.collection;
     collection.version = header->collectionVersion;
     collection.thoughts = std::move(thoughts).build();
-    collection.blocks = std::move(blocks).build();
     collection.workspaces = std::move(workspaces).build();
     collection.connections = std::move(connections).build();
     collection.endpoints.follow(collection.connections);
     collection.trashBlocks = std::move(trash).build();
-    if (header->hasLocations)
-      collection.blockLocations = std::move(locations).build();
-    else
-      collection.blockLocations.reset();
     archive.session = std::move(*session);
     archive.history = std::move(history).build();
     archive.presentation = std::move(presentation);
     if (policy) archive.activity = ActivityLedger{std::move(*policy), sequence, std::move(events).build()};
-    if (activitySync.header) {
-      activitySync.preferred = {}; // the activity replica keeps no preferred versions
-      archive.activitySync = std::move(activitySync).build();
-    }
-    if (sync.header) archive.sync = std::move(sync).build();
+    // The activity replica keeps no preferred versions.
+    if (activitySync.header) archive.activitySync = std::move(activitySync).build(false);
+    if (sync.header) archive.sync = std::move(sync).build(true);
+    collection.blocks = linkedBlocks.get();
+    auto linked = linkedLocations.get();
+    if (header->hasLocations)
+      collection.blockLocations = std::move(linked);
+    else
+      collection.blockLocations.reset();
     return archive;
   }
 };
@@ -242,7 +264,7 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
   }
   defaulted = std::move(assembly.state.defaulted);
   std::sort(defaulted.begin(), defaulted.end());
-  return std::move(assembly.state).assemble();
+  return std::move(assembly.state).assemble(decoders);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ void installSyncScreens(ShellApplication& shell) {
     if (!sync || !view->librarySidebar()) return;
     auto* row = new SyncSidebarStatus(
         *sync, [&shell] { shell.openSettings(SettingsPage::account); }, shell.appearance());
-    view->librarySidebar()->addStatusRow(row);
+    view->librarySidebar()->addFooterWidget(row);
   });
 }
 

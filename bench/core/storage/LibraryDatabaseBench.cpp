@@ -204,7 +204,10 @@ int measureColdOpenInThisProcess(const std::string& request) {
   db->reset(); // the database's own pages are not the library's
   std::printf("%.3f %.0f %.0f\n", ms, heapBytesInUse() - heapBefore, residentBytes() - residentBefore);
   benchmark::DoNotOptimize(archive);
-  return 0;
+  // The measurement is made: leave without freeing the library record by
+  // record, which only adds to the run (and to a profile of the open).
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 // Runs this program again to measure `mode` once; a negative number when the

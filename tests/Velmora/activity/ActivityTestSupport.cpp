@@ -21,6 +21,13 @@ QApplication& widgetApplication() {
   return *app;
 }
 
+std::unique_ptr<HistoryBrowserSeam> ActivityNeighbours::makeHistorySession() {
+  auto session = std::make_unique<ActivitySession>(clock_, zone_);
+  session->setOpening([this] { return std::optional(OpeningContext{navigation, [] { return true; }}); });
+  history_ = session.get();
+  return session;
+}
+
 Archive sampleArchive(Timestamp now) {
   Archive archive;
   Collection& library = archive.collection;

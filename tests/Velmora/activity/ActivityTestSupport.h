@@ -3,7 +3,9 @@
 // and time zone, and manual timers, for the activity tests of the
 // application. The widget application is created once, offscreen.
 
+#include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/LedgerActivity.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -27,21 +29,36 @@ QApplication& widgetApplication();
 class NotingLedgerActivity final : public LedgerActivity {
 public:
   using LedgerActivity::LedgerActivity;
-  void redactPresentation(AppStore&) override { calls.push_back("redactPresentation"); }
-  void resetPresentation(AppStore&) override { calls.push_back("resetPresentation"); }
+  void redactPresentation(AppStore& store) override {
+    calls.push_back("redactPresentation");
+    LedgerActivity::redactPresentation(store);
+  }
+  void resetPresentation(AppStore& store) override {
+    calls.push_back("resetPresentation");
+    LedgerActivity::resetPresentation(store);
+  }
   std::vector<std::string> calls;
 };
 
+// The real history session, its Back and Forward places in `navigation`
+// (leaving a screen is always allowed).
 class ActivityNeighbours final : public StoreNeighbours {
 public:
-  explicit ActivityNeighbours(const ZoneSource& zone) : activity_(zone) {}
+  ActivityNeighbours(const ZoneSource& zone, const Clock& clock) : activity_(zone), zone_(zone), clock_(clock) {}
   ActivitySeam& activity() override { return activity_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override;
   NotingLedgerActivity& ledger() { return activity_; }
+  ActivitySession& history() { return *history_; }
+
+  NavigationHistory navigation;
 
 private:
   NotingLedgerActivity activity_;
   StoreContentOperations content_;
+  const ZoneSource& zone_;
+  const Clock& clock_;
+  ActivitySession* history_ = nullptr;
 };
 
 // Notes (T1) with a paragraph P1 and a to-do K1; Ideas (T2) with P2; a
@@ -65,7 +82,7 @@ public:
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   FixedZone zone{QTimeZone("Europe/Berlin")};
-  ActivityNeighbours neighbours{zone};
+  ActivityNeighbours neighbours{zone, clock};
 
 private:
   QTemporaryDir dir_;

@@ -2,6 +2,7 @@
 // copying as one labelled step, and the drags that drop nothing.
 #include "ControlsFixture.h"
 
+#include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/GutterControls.h"
 #include "Velmora/editor/BlockDrops.h"
 #include "Velmora/store/StoreViewports.h"

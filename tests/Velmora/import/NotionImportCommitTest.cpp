@@ -1,3 +1,5 @@
+// GCC 12 reports a false overlap in an inlined std::string copy in this file.
+#pragma GCC diagnostic ignored "-Wrestrict"
 // Committing a prepared import in the store, on a temporary library: the
 // pages and the "From Notion" workspace reach the library file, the batch is
 // kept with "Before import.json", one undo step and one activity event; a
@@ -123,7 +125,10 @@ TEST_F(NotionImportCommit, PagesJoinTheLibraryAsOneUndoableStep) {
 
   // One activity event about the batch, covering the new thoughts in order.
   std::string members;
-  for (const QString& id : sortedThoughts(plan)) members += (members.empty() ? "" : ",") + id.toStdString();
+  for (const QString& id : sortedThoughts(plan)) {
+    if (!members.empty()) members += ',';
+    members += id.toStdString();
+  }
   const std::string event = "activity.event imported import:" + plan.id.toStdString() + " Imported from Notion [" +
                             members + "] " + lifecycle->undo.back().activityOperationID->toStdString();
   EXPECT_EQ(std::ranges::count(library.neighbours.log, event), 1);

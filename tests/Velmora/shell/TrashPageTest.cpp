@@ -292,5 +292,23 @@ TEST_F(TrashPageTest, TheRootViewShowsThePageWhenTheTrashIsOpened) {
   EXPECT_EQ(view.trashPage()->session().gatherings(), gathered);
 }
 
+// The root view's first window holds no Trash page: it is made, and the
+// trashed items gathered once, when the Trash is first opened.
+TEST_F(TrashPageTest, TheRootViewMakesThePageWhenTheTrashIsFirstOpened) {
+  trashWriting(*store, ContentRef::block("P"));
+  RootView view(*store, AppearanceSettings{});
+  view.resize(1120, 800);
+  view.show();
+  settle();
+  EXPECT_EQ(view.trashPage(), nullptr);
+  NavigationHistory navigation;
+  openTrash(*store, navigation);
+  settle();
+  ASSERT_TRUE(view.trashPage());
+  EXPECT_TRUE(view.trashPage()->isVisible());
+  EXPECT_TRUE(view.trashPage()->showsList());
+  EXPECT_EQ(view.trashPage()->session().gatherings(), 1);
+}
+
 } // namespace
 } // namespace velmora

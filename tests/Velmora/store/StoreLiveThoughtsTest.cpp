@@ -3,6 +3,7 @@
 // reopening (dates tied too) and renaming, a few or many at a time.
 
 #include "Velmora/store/StoreQueries.h"
+#include "core/foundation/TextOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,34 @@ TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
     thoughts = next;
   }
   EXPECT_GT(followed, 200) << "small changes are followed";
+}
+
+// The whole list: every thought out of the Trash, copied whole, the most
+// recently opened first and ties by id, as sorting the copies themselves
+// orders them.
+TEST(LiveThoughtsFollow, TheListIsEveryLiveThoughtMostRecentlyOpenedFirst) {
+  std::mt19937 random(77);
+  for (int size : {0, 1, 2, 50, 3000}) {
+    Collection::Thoughts thoughts;
+    std::vector<Thought> expected;
+    for (int i = 0; i < size; ++i) {
+      Thought thought;
+      thought.id = QStringLiteral("%1-0000-4000-8000-000000000000").arg(int(random() % 100000), 8, 16, QChar('0'));
+      thought.opened = Timestamp{double(random() % 7)};
+      thought.title = QStringLiteral("Title %1").arg(i);
+      thought.blocks = {thought.id + QStringLiteral("-b0"), thought.id + QStringLiteral("-b1")};
+      if (random() % 5 == 0) thought.trashed = Timestamp{1};
+      thoughts.set(thought.id, thought);
+    }
+    thoughts.forEach([&](const QString&, const Thought& thought) {
+      if (!thought.trashed) expected.push_back(thought);
+    });
+    std::ranges::sort(expected, [](const Thought& a, const Thought& b) {
+      if (a.opened != b.opened) return a.opened > b.opened;
+      return textLess(a.id, b.id);
+    });
+    EXPECT_EQ(liveThoughtsOf(liveFollowLibrary(thoughts)), expected) << size;
+  }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // cameras, while the store's own archive keeps its values.
 #include "StoreTestSupport.h"
 
+#include <limits>
+
 namespace velmora::testing {
 namespace {
 
@@ -29,6 +31,32 @@ protected:
   AppStore* store = nullptr;
   QString one, two;
 };
+
+TEST_F(Viewports, AStoredViewportThatCannotMapBackStartsACameraAtActualSize) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    double zoom, x, y;
+    CanvasViewport expected;
+  };
+  const Case cases[] = {
+      {0, 10, 20, {1, 10, 20}},  // a zoom of 0 would make every view point infinite
+      {-2, 0, 0, {1, 0, 0}},
+      {nan, 5, 5, {1, 5, 5}},
+      {3, nan, infinity, {2, 0, 0}},
+      {0.05, 1e12, -1e12, {0.15, 1e6, -1e6}},
+      {0.5, 120, -40, {0.5, 120, -40}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Workspace stored = Workspace::make(QStringLiteral("S%1").arg(n++), QStringLiteral("Stored"), std::nullopt, {},
+                                       library.clock);
+    stored.zoom = c.zoom;
+    stored.panX = c.x;
+    stored.panY = c.y;
+    EXPECT_EQ(store->viewports().canvasCamera(stored), c.expected) << c.zoom << " " << c.x << " " << c.y;
+  }
+}
 
 TEST_F(Viewports, AnEmptyViewStateIsSavedWithoutPresentationAndACameraMoveAddsAVisit) {
   EXPECT_FALSE(store->archiveIncludingViewports().presentation.has_value());

@@ -1,4 +1,4 @@
-#include "Velmora/pickers/SearchMatch.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include <QStringList>
 

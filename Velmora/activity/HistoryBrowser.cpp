@@ -1,0 +1,476 @@
+#include "Velmora/activity/HistoryBrowser.h"
+
+#include "Velmora/activity/ClockWatcher.h"
+#include "Velmora/activity/HistoryButton.h"
+#include "Velmora/activity/HistoryDatePicker.h"
+#include "Velmora/activity/HistoryDayColumn.h"
+#include "Velmora/activity/HistoryFullDay.h"
+#include "Velmora/activity/HistoryRail.h"
+#include "Velmora/activity/HistoryStoreOperations.h"
+#include "Velmora/dates/DatePickerInput.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/PreferenceKeys.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+// What the page shows after each load (for the end-to-end tests).
+Q_LOGGING_CATEGORY(historyLog, "velmora.history", QtWarningMsg)
+
+constexpr ActivityScope kScopes[] = {ActivityScope::all, ActivityScope::changes, ActivityScope::opened};
+
+QLabel* browserText(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// The earliest day among the loaded groups.
+std::optional<Timestamp> earliestGroupDay(const QList<ActivityGroup>& groups) {
+  std::optional<Timestamp> earliest;
+  for (const ActivityGroup& group : groups)
+    if (!earliest || group.day < *earliest) earliest = group.day;
+  return earliest;
+}
+
+} // namespace
+
+HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appearance appearance, QWidget* parent)
+    : QWidget(parent), store_(store), session_(session), appearance_(appearance) {
+  setObjectName(QStringLiteral("history-browser"));
+  zone_ = session_.calendar().zoneID();
+  auto* whole = new QVBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->setSpacing(0);
+
+  header_ = new QStackedWidget(this);
+  header_->addWidget(makeOverviewHeader());
+  header_->addWidget(makeDayHeader());
+  header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  whole->addWidget(header_);
+
+  body_ = new QStackedWidget(this);
+  errorPage_ = new QWidget(body_);
+  auto* failure = new QVBoxLayout(errorPage_);
+  failure->addStretch(1);
+  errorLabel_ = browserText(QString(), 13, QFont::Normal, historySecondaryText(appearance_), errorPage_);
+  failure->addWidget(errorLabel_, 0, Qt::AlignHCenter);
+  tryAgain_ = new HistoryButton(QStringLiteral("Try again"), QStringLiteral("history-try-again"), appearance_, errorPage_);
+  tryAgain_->setEmphasis(ControlEmphasis::secondary);
+  connect(tryAgain_, &QAbstractButton::clicked, this, [this] { session_.reload(); });
+  failure->addWidget(tryAgain_, 0, Qt::AlignHCenter);
+  failure->addStretch(1);
+  body_->addWidget(errorPage_);
+
+  rail_ = new HistoryRail(body_);
+  rail_->makeSlot = [this](const HistoryRailSlot& slot, double height, QWidget* owner) -> QWidget* {
+    if (slot.end) {
+      const Timestamp start = slot.start;
+      const Timestamp end = *slot.end;
+      return new HistoryGapView(start, end, emptyLabel(start),
+                                [this, start, end] { toggleDatePicker(AllowedDates{start, end}, start); }, appearance_,
+                                owner);
+    }
+    HistoryColumnModel model;
+    model.day = slot.start;
+    model.today = slot.start == session_.today();
+    model.groups = session_.entries(slot.start);
+    model.limit = HistoryRailLayout::rowsThatFit(height);
+    model.filtered = session_.filtered();
+    model.selection = session_.state().selection;
+    model.loaded = session_.state().loaded;
+    if (model.groups.empty()) {
+      model.emptyLabel = emptyLabel(slot.start);
+      const std::optional<ActivityLedger>& ledger = store_.archive().activity;
+      model.firstRun = model.today && ledger && ledger->events.empty() && ledger->policy.enabled;
+    }
+    HistoryColumnActions actions;
+    actions.open = [this](const QString& id) { openGroup(id, std::nullopt); };
+    actions.viewDay = [this](Timestamp day) { showHistoryDay(store_, session_, day); };
+    actions.showAll = [this] { session_.showAllActivity(); };
+    return new HistoryDayColumn(model, store_.archive().collection, actions, appearance_, owner);
+  };
+  rail_->changed = [this](double offset, double width, bool atLatest) {
+    session_.recordViewport(offset, width, atLatest, rail_->railLayout());
+  };
+  rail_->moveDay = [this](int step) { session_.moveDay(step, slots()); };
+  rail_->selectRow = [this](int step) { session_.selectRow(step); };
+  rail_->openSelected = [this] { openSelectedActivity(store_, session_); };
+  body_->addWidget(rail_);
+
+  fullDay_ = new HistoryFullDay(appearance_, body_);
+  fullDay_->actions.open = [this](const QString& id, const std::optional<QString>& taskID) { openGroup(id, taskID); };
+  fullDay_->actions.openThought = [this](const QString& id) { openActivityThought(store_, session_, id); };
+  fullDay_->actions.setExpanded = [this](const QString& id, bool open) { session_.setExpanded(id, open); };
+  fullDay_->actions.showMore = [this](const QString& id) { session_.raiseDetailLimit(id); };
+  fullDay_->actions.topRowChanged = [this](const std::optional<QString>& row) {
+    if (session_.state().day) session_.recordDetailPosition(row, *session_.state().day);
+  };
+  fullDay_->actions.selectRow = [this](int step) { session_.selectRow(step); };
+  fullDay_->actions.openSelected = [this] { openSelectedActivity(store_, session_); };
+  body_->addWidget(fullDay_);
+
+  loading_ = new QWidget(body_);
+  loading_->setObjectName(QStringLiteral("history-loading"));
+  auto* spinner = new QVBoxLayout(loading_);
+  auto* busy = new QProgressBar(loading_);
+  busy->setRange(0, 0);
+  busy->setFixedWidth(120);
+  busy->setTextVisible(false);
+  busy->setAccessibleName(QStringLiteral("Loading history"));
+  loading_->setAccessibleName(QStringLiteral("Loading history"));
+  spinner->addStretch(1);
+  spinner->addWidget(busy, 0, Qt::AlignHCenter);
+  spinner->addStretch(1);
+  body_->addWidget(loading_);
+  whole->addWidget(body_, 1);
+
+  connect(&session_, &ActivitySession::changed, this, &HistoryBrowser::refresh);
+  connect(&session_, &ActivitySession::errorChanged, this, &HistoryBrowser::refresh);
+  connect(&session_, &ActivitySession::refreshChanged, this, &HistoryBrowser::refresh);
+  connect(&session_, &ActivitySession::searchFocusChanged, this, [this] {
+    if (session_.state().selection) return;
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+  });
+  connect(&session_.viewportNavigation(), &HistoryViewportNavigation::valueChanged, this,
+          &HistoryBrowser::refreshDateControls);
+  connect(&session_.loader(), &HistoryLoader::finished, this, [this] {
+    const ActivitySnapshot& state = session_.state();
+    if (state.loaded)
+      qCInfo(historyLog, "history loaded: %lld groups, query \"%s\", %s", static_cast<long long>(state.groups.size()),
+             qPrintable(session_.query()), state.day ? "day open" : "rail shown");
+  });
+  connect(&store_, &AppStore::libraryChanged, this, &HistoryBrowser::refresh);
+  connect(&store_, &AppStore::pagesChanged, this, &HistoryBrowser::maybeLoad);
+  refresh();
+}
+
+HistoryBrowser::~HistoryBrowser() { delete picker_.data(); }
+
+HistoryDatePicker* HistoryBrowser::datePicker() const { return picker_.data(); }
+
+QWidget* HistoryBrowser::makeOverviewHeader() {
+  auto* header = new QWidget(this);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(24, 12, 24, 12);
+  row->setSpacing(12);
+  search_ = new QLineEdit(header);
+  search_->setObjectName(QStringLiteral("history-search"));
+  search_->setPlaceholderText(QStringLiteral("Search history…"));
+  search_->setAccessibleName(QStringLiteral("Search history"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumWidth(180);
+  search_->setMaximumWidth(360);
+  search_->setFixedHeight(32);
+  search_->installEventFilter(this);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
+  row->addWidget(search_, 1);
+
+  scope_ = new QToolButton(header);
+  scope_->setObjectName(QStringLiteral("history-scope"));
+  scope_->setAccessibleName(QStringLiteral("Activity filter"));
+  scope_->setPopupMode(QToolButton::InstantPopup);
+  scope_->setAutoRaise(true);
+  scope_->setMinimumHeight(32);
+  auto* menu = new QMenu(scope_);
+  auto* choices = new QActionGroup(menu);
+  for (ActivityScope scope : kScopes) {
+    QAction* action = menu->addAction(displayTitle(scope));
+    action->setCheckable(true);
+    action->setData(int(scope));
+    choices->addAction(action);
+    connect(action, &QAction::triggered, this, [this, scope] { session_.setScope(scope); });
+  }
+  scope_->setMenu(menu);
+  row->addWidget(scope_);
+  row->addSpacing(8);
+  row->addStretch(1);
+
+  refresh_ = new HistoryButton(QStringLiteral("Show new activity"), QStringLiteral("history-refresh"), appearance_,
+                               header);
+  connect(refresh_, &QAbstractButton::clicked, this, [this] { session_.reload(); });
+  today_ = new HistoryButton(QStringLiteral("Today"), QStringLiteral("history-today"), appearance_, header);
+  connect(today_, &QAbstractButton::clicked, this, [this] {
+    session_.jump(session_.now());
+    session_.reload();
+  });
+  jump_ = new HistoryButton(QStringLiteral("Jump to date"), QStringLiteral("history-jump"), appearance_, header);
+  connect(jump_, &QAbstractButton::clicked, this, [this] {
+    toggleDatePicker(std::nullopt, session_.state().scrollID.value_or(session_.state().anchor));
+  });
+  earlier_ = new HistoryButton(QStringLiteral("‹"), QStringLiteral("history-earlier"), appearance_, header);
+  earlier_->setToolTip(QStringLiteral("Earlier"));
+  earlier_->setAccessibleName(QStringLiteral("Earlier"));
+  earlier_->setFixedWidth(32);
+  connect(earlier_, &QAbstractButton::clicked, this, [this] { session_.moveDay(-1, slots()); });
+  later_ = new HistoryButton(QStringLiteral("›"), QStringLiteral("history-later"), appearance_, header);
+  later_->setToolTip(QStringLiteral("Later"));
+  later_->setAccessibleName(QStringLiteral("Later"));
+  later_->setFixedWidth(32);
+  connect(later_, &QAbstractButton::clicked, this, [this] { session_.moveDay(1, slots()); });
+  for (QWidget* control : {static_cast<QWidget*>(refresh_), static_cast<QWidget*>(today_),
+                           static_cast<QWidget*>(jump_), static_cast<QWidget*>(earlier_),
+                           static_cast<QWidget*>(later_)})
+    row->addWidget(control);
+  return header;
+}
+
+QWidget* HistoryBrowser::makeDayHeader() {
+  auto* header = new QWidget(this);
+  auto* column = new QVBoxLayout(header);
+  column->setContentsMargins(24, 12, 24, 12);
+  column->setSpacing(12);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  backToDays_ = new HistoryButton(QStringLiteral("‹ Back to days"), QStringLiteral("history-back"), appearance_, header);
+  connect(backToDays_, &QAbstractButton::clicked, this, [this] { historyGoBack(store_, session_); });
+  row->addWidget(backToDays_);
+  row->addStretch(1);
+  searchHistory_ =
+      new HistoryButton(QStringLiteral("Search history"), QStringLiteral("history-search-day"), appearance_, header);
+  searchHistory_->setToolTip(QStringLiteral("Search history · Ctrl+F"));
+  connect(searchHistory_, &QAbstractButton::clicked, this, [this] { session_.focusSearch(store_); });
+  row->addWidget(searchHistory_);
+  earlierDay_ = new HistoryButton(QStringLiteral("‹"), QStringLiteral("history-earlier-day"), appearance_, header);
+  earlierDay_->setToolTip(QStringLiteral("Earlier day"));
+  earlierDay_->setAccessibleName(QStringLiteral("Earlier day"));
+  earlierDay_->setFixedWidth(32);
+  connect(earlierDay_, &QAbstractButton::clicked, this, [this] { session_.changeDetailDay(-1); });
+  laterDay_ = new HistoryButton(QStringLiteral("›"), QStringLiteral("history-later-day"), appearance_, header);
+  laterDay_->setToolTip(QStringLiteral("Later day"));
+  laterDay_->setAccessibleName(QStringLiteral("Later day"));
+  laterDay_->setFixedWidth(32);
+  connect(laterDay_, &QAbstractButton::clicked, this, [this] { session_.changeDetailDay(1); });
+  row->addWidget(earlierDay_);
+  row->addWidget(laterDay_);
+  column->addLayout(row);
+  dayTitle_ = browserText(QString(), 23, QFont::DemiBold, historyPrimaryText(appearance_), header);
+  dayTitle_->setObjectName(QStringLiteral("history-day-title"));
+  column->addWidget(dayTitle_);
+  filterRow_ = new QWidget(header);
+  auto* filter = new QHBoxLayout(filterRow_);
+  filter->setContentsMargins(0, 0, 0, 0);
+  filter->setSpacing(12);
+  filterLine_ = browserText(QString(), 12, QFont::Normal, historySecondaryText(appearance_), filterRow_);
+  filterLine_->setWordWrap(true);
+  filter->addWidget(filterLine_, 1);
+  auto* showAll = new HistoryButton(QStringLiteral("Show all activity for this day"),
+                                    QStringLiteral("history-show-all-day"), appearance_, filterRow_);
+  connect(showAll, &QAbstractButton::clicked, this, [this] { session_.showAllForDay(); });
+  filter->addWidget(showAll);
+  column->addWidget(filterRow_);
+  return header;
+}
+
+QString HistoryBrowser::request() const {
+  return session_.refresh().toString(QUuid::WithoutBraces) + session_.query() + rawQString(rawString(session_.scope())) +
+         zone_;
+}
+
+QString HistoryBrowser::emptyLabel(Timestamp day) {
+  const std::optional<ActivityLedger>& ledger = store_.archive().activity;
+  return historyEmptyLabel(session_.calendar(), day,
+                           {session_.now(), ledger ? &ledger->policy : nullptr, session_.query(), session_.scope()});
+}
+
+std::vector<HistoryRailSlot> HistoryBrowser::slots() {
+  const DayCalendar calendar = session_.calendar();
+  const ActivitySnapshot& state = session_.state();
+  const std::vector<Timestamp> days =
+      historyDays(calendar, session_.now(), state.anchor, earliestGroupDay(state.groups));
+  return historyRailSlots(
+      calendar, days, state.anchor, [this](Timestamp day) { return session_.hasEntries(day); },
+      [this](Timestamp day) { return emptyLabel(day); });
+}
+
+void HistoryBrowser::refresh() {
+  refreshHeader();
+  const ActivitySnapshot& state = session_.state();
+  if (session_.error()) {
+    errorLabel_->setText(*session_.error());
+    body_->setCurrentWidget(errorPage_);
+  } else if (state.loaded || !state.groups.isEmpty()) {
+    if (state.day) {
+      refreshFullDay();
+      body_->setCurrentWidget(fullDay_);
+    } else {
+      if (body_->currentWidget() != rail_) rail_->forgetRequest();
+      body_->setCurrentWidget(rail_);
+      refreshRail();
+    }
+  } else {
+    body_->setCurrentWidget(loading_);
+  }
+  maybeLoad();
+}
+
+void HistoryBrowser::refreshHeader() {
+  const ActivitySnapshot& state = session_.state();
+  header_->setCurrentIndex(state.day ? 1 : 0);
+  // The header is as tall as the controls it shows, not the taller of both.
+  header_->setFixedHeight(header_->currentWidget()->sizeHint().height());
+  if (!state.day) {
+    if (search_->text() != state.query) search_->setText(state.query);
+    scope_->setText(displayTitle(state.scope));
+    scope_->setAccessibleDescription(displayTitle(state.scope));
+    for (QAction* action : scope_->menu()->actions()) action->setChecked(action->data().toInt() == int(state.scope));
+    refresh_->setVisible(historyPending(store_, session_));
+    refreshDateControls();
+    return;
+  }
+  const QDate date = session_.calendar().dateOf(*state.day);
+  dayTitle_->setText(QLocale().toString(date, QLocale::LongFormat));
+  laterDay_->setEnabled(*state.day < session_.today());
+  filterRow_->setVisible(session_.filtered());
+  const QString scopeTitle = displayTitle(session_.scope());
+  filterLine_->setText(session_.query().isEmpty()
+                           ? scopeTitle
+                           : QStringLiteral("Matching “%1” · %2").arg(session_.query(), scopeTitle));
+}
+
+void HistoryBrowser::refreshDateControls() { later_->setEnabled(!session_.viewportNavigation().value().atLatest); }
+
+void HistoryBrowser::refreshRail() {
+  const ActivitySnapshot& state = session_.state();
+  rail_->setLayout(HistoryRailLayout(slots()));
+  const double width = rail_->viewport()->width();
+  rail_->request(state.scrollRequest, state.railOffset.value_or(rail_->railLayout().offsetFor(state.anchor, width)));
+  if (state.selection && isVisible() && !rail_->hasFocus() && !search_->hasFocus()) rail_->setFocus();
+}
+
+void HistoryBrowser::refreshFullDay() {
+  const ActivitySnapshot& state = session_.state();
+  HistoryFullDayModel model;
+  model.day = *state.day;
+  model.groups = session_.entries(*state.day);
+  model.emptyLabel = emptyLabel(*state.day);
+  model.selection = state.selection;
+  model.rowID = state.rowID;
+  model.expanded = state.expanded;
+  model.detailLimits = state.detailLimits;
+  model.loaded = state.loaded;
+  fullDay_->present(model, store_.archive().collection);
+  if (state.selection && isVisible() && !fullDay_->isAncestorOf(focusWidget())) fullDay_->setFocus();
+}
+
+void HistoryBrowser::maybeLoad() {
+  if (!isVisible() || !historyVisible(store_)) return;
+  const QString key = request();
+  const ActivitySnapshot& state = session_.state();
+  const bool idle = !state.loaded && !session_.loader().busy() && !session_.error();
+  if (key == startedKey_ && !idle) return;
+  if (state.loaded && key == startedKey_) return;
+  startedKey_ = key;
+  session_.loader().load(store_, session_);
+}
+
+void HistoryBrowser::openGroup(const QString& groupID, const std::optional<QString>& taskID) {
+  const QList<ActivityGroup>& groups = session_.state().groups;
+  const auto found = std::ranges::find_if(groups, [&](const ActivityGroup& g) { return g.id == groupID; });
+  if (found == groups.end()) return;
+  const ActivityGroup group = *found;
+  openActivity(store_, session_, group, taskID);
+}
+
+void HistoryBrowser::toggleDatePicker(std::optional<AllowedDates> range, Timestamp month) {
+  if (picker_) {
+    picker_->close();
+    delete picker_.data();
+    return;
+  }
+  const Timestamp selected = session_.state().scrollID.value_or(session_.state().anchor);
+  HistoryDateDraft draft(month, range, session_.now(), session_.calendar());
+  picker_ = new HistoryDatePicker(
+      selected, std::move(draft),
+      [this](Timestamp day) {
+        session_.jump(day);
+        if (picker_) picker_->close();
+      },
+      [this] { return session_.now(); }, appearance_, this);
+  picker_->setWindowFlags(Qt::Popup);
+  picker_->setAttribute(Qt::WA_DeleteOnClose);
+  picker_->adjustSize();
+  const QPoint below = jump_->mapToGlobal(QPoint(jump_->width() - picker_->width(), jump_->height() + 4));
+  picker_->move(below);
+  picker_->show();
+  picker_->input()->field()->setFocus(Qt::PopupFocusReason);
+}
+
+void HistoryBrowser::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Midnight and a new time zone matter only while the page is on screen.
+  watcher_ = std::make_unique<ClockWatcher>(store_.clock(), session_.zoneSource(), store_.delays());
+  connect(watcher_.get(), &ClockWatcher::dayChanged, this, [this] { session_.reload(); });
+  connect(watcher_.get(), &ClockWatcher::zoneChanged, this, [this] {
+    zone_ = session_.calendar().zoneID();
+    session_.jump(session_.state().anchor);
+    session_.reload();
+  });
+  startedKey_.reset();
+  if (const QString zone = session_.calendar().zoneID(); zone != zone_) {
+    zone_ = zone;
+    session_.jump(session_.state().anchor);
+    session_.reload();
+  }
+  refresh();
+}
+
+void HistoryBrowser::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  watcher_.reset();
+  if (picker_) picker_->close();
+}
+
+void HistoryBrowser::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (picker_) {
+      picker_->close();
+    } else if (session_.state().day) {
+      historyGoBack(store_, session_);
+    }
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool HistoryBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != search_ || event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  switch (key->key()) {
+  case Qt::Key_Up: session_.selectRow(-1); return true;
+  case Qt::Key_Down: session_.selectRow(1); return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter: openSelectedActivity(store_, session_); return true;
+  case Qt::Key_Escape:
+    if (search_->text().isEmpty()) return false;
+    search_->clear();
+    session_.setQuery(QString());
+    return true;
+  default: return false;
+  }
+}
+
+} // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+// The history screen's buttons: a quiet rounded fill under the pointer, a
+// lasting fill while selected, a focus ring while it has the keyboard, and
+// Return or Enter pressing it (a focused button takes Return before the
+// rail or day list does). Its content is either a title or the widgets an
+// owner lays into it (an entry row's lines), which never take the pointer.
+// Its objectName is its focus id.
+
+#include "Velmora/control-look/ControlPalette.h"
+
+#include <QAbstractButton>
+
+namespace velmora {
+
+class HistoryButton : public QAbstractButton {
+  Q_OBJECT
+public:
+  HistoryButton(const QString& title, const QString& focusID, Appearance appearance, QWidget* parent = nullptr);
+
+  void setSelected(bool selected);
+  bool selected() const { return selected_; }
+  void setRadius(double radius) { radius_ = radius; }
+  void setEmphasis(ControlEmphasis emphasis) { emphasis_ = emphasis; }
+  // Makes a child widget part of the label: the pointer goes through it.
+  void adoptContent(QWidget* content);
+
+  QSize sizeHint() const override;
+  // A titled button is never squeezed below its title.
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+private:
+  Appearance appearance_;
+  bool selected_ = false;
+  bool hovered_ = false;
+  double radius_ = 10;
+  ControlEmphasis emphasis_ = ControlEmphasis::quiet;
+};
+
+// Secondary text colour of the screen.
+QColor historySecondaryText(Appearance appearance);
+QColor historyPrimaryText(Appearance appearance);
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#include "Velmora/activity/HistoryEntryRow.h"
+
+#include "Velmora/activity/HistoryEntryText.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+QLabel* entryLine(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+} // namespace
+
+HistoryEntryRow::HistoryEntryRow(const ActivityGroup& group, const Collection& library, bool compact, bool selected,
+                                 bool loaded, Appearance appearance, QWidget* parent)
+    : HistoryButton(QString(), QStringLiteral("history-entry-") + group.id, appearance, parent), groupID_(group.id) {
+  const HistoryEntryText text = historyEntryText(group, library);
+  setRadius(8);
+  setSelected(selected);
+  setEnabled(text.exists && loaded);
+  setToolTip(text.tooltip);
+  setProperty("focusID", group.id);
+  setAccessibleName(text.title);
+
+  auto* lines = new QVBoxLayout(this);
+  lines->setContentsMargins(12, 10, 12, 10);
+  lines->setSpacing(5);
+  QLabel* title = entryLine(text.title, compact ? 13 : 15, QFont::Medium, historyPrimaryText(appearance), this);
+  title->setObjectName(QStringLiteral("entry-title"));
+  title->setWordWrap(true);
+  if (compact) title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+  lines->addWidget(title);
+  if (text.status) {
+    QLabel* status = entryLine(*text.status, 12, QFont::Normal, historySecondaryText(appearance), this);
+    status->setObjectName(QStringLiteral("entry-status"));
+    lines->addWidget(status);
+  }
+  if (text.context) {
+    QLabel* context = entryLine(*text.context, 11, QFont::Normal, historySecondaryText(appearance), this);
+    context->setObjectName(QStringLiteral("entry-context"));
+    lines->addWidget(context);
+  }
+  lines->addStretch(1);
+  for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace velmora

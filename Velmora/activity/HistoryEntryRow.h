@@ -1,0 +1,31 @@
+#pragma once
+// One entry of the history: its title, a status line and the context line,
+// as a button that opens what it names. Compact in a day column (13 px title,
+// two lines at most), full size in the full-day view. Disabled while the
+// groups are reloading and for writing deleted for good.
+
+#include "Velmora/activity/HistoryButton.h"
+
+#ifndef Q_MOC_RUN
+#include "core/activity/ActivityTimeline.h"
+#endif
+
+#include <functional>
+
+namespace velmora {
+
+struct Collection;
+
+class HistoryEntryRow final : public HistoryButton {
+  Q_OBJECT
+public:
+  HistoryEntryRow(const ActivityGroup& group, const Collection& library, bool compact, bool selected, bool loaded,
+                  Appearance appearance, QWidget* parent = nullptr);
+
+  const QString& groupID() const { return groupID_; }
+
+private:
+  QString groupID_;
+};
+
+} // namespace velmora

@@ -1,0 +1,189 @@
+#include "Velmora/activity/HistoryLoading.h"
+
+#include "Velmora/activity/ActivitySession.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/activity/ActivityLedgerUpkeep.h"
+#include "core/activity/ActivityTimeline.h"
+#include "core/foundation/LocalizedCollation.h"
+#include "core/model/Availability.h"
+#include "core/storage/TaskQueue.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+std::expected<std::vector<WritingMatch>, QString> searchBlockTexts(const QString& query, const Collection& library) {
+  std::vector<WritingMatch> found;
+  const QString needle = query.trimmed();
+  if (needle.isEmpty()) return found;
+  const LocalizedSearch search(needle);
+  library.blocks.forEach([&](const QString& id, const Block& block) {
+    if (library.trashBlocks.contains(id) || !search.foundIn(block.text)) return;
+    found.push_back({ContentRef::block(id), id});
+  });
+  return found;
+}
+
+CurrentWritingMatches currentWritingMatches(const std::vector<WritingMatch>& found, const Collection& library) {
+  CurrentWritingMatches matches;
+  for (const WritingMatch& match : found) {
+    const Thought* owner = source(library, match.ref);
+    const ContentRef target = owner ? ContentRef::thought(owner->id) : match.ref;
+    matches.matched.insert(target);
+    if (match.passageID)
+      matches.passages.insert(target, *match.passageID);
+    else
+      matches.passages.remove(target);
+  }
+  return matches;
+}
+
+void fillMatchedBlocks(QList<ActivityGroup>& groups, const CurrentWritingMatches& matches, const QString& query) {
+  // A query of spaces is no search: matching it against task titles would
+  // send every group with a spaced title to its task.
+  const QString needle = query.trimmed();
+  std::optional<LocalizedSearch> titles;
+  if (!needle.isEmpty()) titles.emplace(needle);
+  for (ActivityGroup& group : groups) {
+    const std::optional<ContentRef> ref = group.target.ref();
+    if (group.currentWritingMatch && ref) {
+      const auto passage = matches.passages.constFind(*ref);
+      group.matchedBlockID = passage == matches.passages.constEnd() ? std::nullopt : std::optional(*passage);
+      continue;
+    }
+    if (!titles) continue;
+    group.matchedBlockID.reset();
+    for (const ActivityEvent& event : group.events)
+      if (event.taskTitle && titles->foundIn(*event.taskTitle)) {
+        group.matchedBlockID = event.taskID;
+        break;
+      }
+  }
+}
+
+struct HistoryLoader::Work {
+  QPointer<AppStore> store;
+  QPointer<ActivitySession> session;
+  QUuid request;
+  std::optional<ActivityLedger> stored;
+  ActivityLedger ledger;
+  Collection library;
+  QString query;
+  ActivityScope scope = ActivityScope::all;
+  Timestamp now;
+  DayCalendar calendar{QTimeZone::utc()};
+
+  // The load is still the current one and the history is on screen.
+  bool current(bool needVisible) const {
+    if (!store || !session || session->requestID() != request) return false;
+    return !needVisible || store->neighbours().browsing().historyVisible(*store);
+  }
+};
+
+HistoryLoader::HistoryLoader(HistoryWritingSearch search, QObject* parent)
+    : QObject(parent), search_(search ? std::move(search) : HistoryWritingSearch(searchBlockTexts)),
+      worker_(std::make_unique<TaskQueue>(1)) {}
+
+HistoryLoader::~HistoryLoader() {
+  // The worker finishes what it was given before this object's members go.
+  worker_.reset();
+}
+
+void HistoryLoader::load(AppStore& store, ActivitySession& session) {
+  if (session.state().loaded) return;
+  auto work = std::make_shared<Work>();
+  work->store = &store;
+  work->session = &session;
+  work->request = session.renewRequest();
+  session.setError(std::nullopt);
+  work->stored = store.archive().activity;
+  work->now = store.clock().now();
+  work->ledger = work->stored ? *work->stored : store.neighbours().activity().newLedger(work->now, true);
+  work->library = store.archive().collection;
+  work->query = session.query();
+  work->scope = session.scope();
+  work->calendar = session.calendar();
+  ++running_;
+
+  worker_->post([this, work] {
+    ActivityLedger expired = work->ledger;
+    expireActivity(expired, work->now, work->calendar);
+    // Always a queued call: the worker never runs GUI-thread code, and this
+    // object outlives its worker's tasks (its destructor joins them).
+    QMetaObject::invokeMethod(this, [this, work, expired = std::move(expired)]() mutable {
+      expiredLedger(work, std::move(expired));
+    }, Qt::QueuedConnection);
+  });
+}
+
+void HistoryLoader::expiredLedger(const std::shared_ptr<Work>& work, ActivityLedger expired) {
+  if (!work->current(false)) return done();
+  AppStore& library = *work->store;
+  if (work->stored && library.archive().activity == work->stored && !(expired == *work->stored) &&
+      !library.readOnly()) {
+    Archive next = library.archive();
+    next.activity = expired;
+    library.setArchive(std::move(next));
+  }
+  work->ledger = std::move(expired);
+  searchAndGroup(work);
+}
+
+struct HistoryLoader::GroupingResult {
+  std::expected<QList<ActivityGroup>, QString> groups;
+};
+
+HistoryLoader::GroupingResult HistoryLoader::groupOnWorker(const Work& work, const HistoryWritingSearch& search) {
+  CurrentWritingMatches matches;
+  if (!work.query.trimmed().isEmpty()) {
+    std::expected<std::vector<WritingMatch>, QString> found = search(work.query, work.library);
+    if (!found) return GroupingResult{std::unexpected(found.error())};
+    matches = currentWritingMatches(*found, work.library);
+  }
+  std::vector<ActivityGroup> made =
+      activityGroups(work.ledger, work.library, work.calendar, work.query, work.scope, matches.matched);
+  QList<ActivityGroup> groups;
+  groups.reserve(qsizetype(made.size()));
+  for (ActivityGroup& group : made) groups.push_back(std::move(group));
+  fillMatchedBlocks(groups, matches, work.query);
+  return GroupingResult{std::move(groups)};
+}
+
+void HistoryLoader::searchAndGroup(std::shared_ptr<Work> work) {
+  worker_->post([this, work, search = search_] {
+    GroupingResult result = groupOnWorker(*work, search);
+    QMetaObject::invokeMethod(this, [this, work, result = std::move(result)]() mutable {
+      grouped(work, std::move(result));
+    }, Qt::QueuedConnection);
+  });
+}
+
+void HistoryLoader::grouped(const std::shared_ptr<Work>& work, GroupingResult result) {
+  if (!result.groups) {
+    if (work->current(false))
+      work->session->setError(QStringLiteral("Couldn’t load history. Your writing is unchanged."));
+    return done();
+  }
+  if (!work->current(true)) return done();
+  ActivitySession& session = *work->session;
+  session.write([&](ActivitySnapshot& s) {
+    s.groups = std::move(*result.groups);
+    s.groupsVersion = QUuid::createUuid();
+    s.loaded = true;
+  });
+  session.setSource(work->ledger);
+  session.write([](ActivitySnapshot& s) {
+    if (s.scrollID) s.anchor = *s.scrollID;
+    s.railOffset.reset();
+    s.scrollRequest = QUuid::createUuid();
+  });
+  done();
+}
+
+void HistoryLoader::done() {
+  --running_;
+  Q_EMIT finished();
+}
+
+} // namespace velmora

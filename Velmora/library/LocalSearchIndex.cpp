@@ -1,0 +1,234 @@
+#include "Velmora/library/LocalSearchIndex.h"
+
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/pickers/MentionFolding.h"
+#include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/store/QueueFutures.h"
+#include "Velmora/store/ThreadedParts.h"
+
+#include "core/model/ReadableText.h"
+#include "core/storage/TaskQueue.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velmora {
+
+namespace {
+
+bool stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+bool holdsEvery(const QString& folded, const std::vector<QString>& words) {
+  return std::ranges::all_of(words, [&](const QString& word) { return folded.contains(word); });
+}
+
+struct LocalTask {
+  QString id;
+  QString folded;
+};
+
+} // namespace
+
+FoldedQuery FoldedQuery::of(QStringView query) {
+  FoldedQuery folded{foldedForMention(query.trimmed()), {}};
+  qsizetype start = -1;
+  const QString& text = folded.text;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    const bool space = i == text.size() || text[i].isSpace();
+    if (space && start >= 0) {
+      folded.words.push_back(text.mid(start, i - start));
+      start = -1;
+    } else if (!space && start < 0) {
+      start = i;
+    }
+  }
+  return folded;
+}
+
+// What one writing revision keeps: each part made on first use.
+struct LocalSearchCatalog::Revision {
+  std::int64_t writing = 0;
+  std::optional<ThoughtMentionIndex> thoughts;
+  std::optional<AvailabilityTable> availability;
+  std::optional<std::vector<LocalTask>> tasks;
+  QHash<QString, QString> foldedBlocks;
+};
+
+LocalSearchCatalog::LocalSearchCatalog() = default;
+LocalSearchCatalog::~LocalSearchCatalog() = default;
+LocalSearchCatalog::LocalSearchCatalog(LocalSearchCatalog&&) noexcept = default;
+LocalSearchCatalog& LocalSearchCatalog::operator=(LocalSearchCatalog&&) noexcept = default;
+
+void LocalSearchCatalog::follow(const Collection&, std::int64_t writingRevision) {
+  if (revision_ && revision_->writing == writingRevision) return;
+  revision_ = std::make_unique<Revision>();
+  revision_->writing = writingRevision;
+}
+
+const AvailabilityTable& LocalSearchCatalog::availability(const Collection& library, std::int64_t writingRevision) {
+  follow(library, writingRevision);
+  if (!revision_->availability) revision_->availability.emplace(library);
+  return *revision_->availability;
+}
+
+const DestinationContexts& LocalSearchCatalog::contexts(const Collection& library, std::int64_t writingRevision,
+                                                        std::int64_t workspaceRevision) {
+  const std::pair revisions{writingRevision, workspaceRevision};
+  if (!contexts_ || contextRevisions_ != revisions) {
+    contexts_ = DestinationContexts::build(library, false);
+    contextRevisions_ = revisions;
+  }
+  return *contexts_;
+}
+
+std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView query, SearchScope scope,
+                                                                   const Collection& library,
+                                                                   std::int64_t writingRevision,
+                                                                   const std::atomic<bool>* cancel) {
+  if (stopped(cancel)) return std::nullopt;
+  const FoldedQuery folded = FoldedQuery::of(query);
+  std::vector<SearchMatch> found;
+
+  if (scope != SearchScope::thoughts) {
+    struct Candidate {
+      const Workspace* workspace;
+      bool exact;
+    };
+    std::vector<Candidate> candidates;
+    library.workspaces.forEach([&](const QString&, const Workspace& workspace) {
+      if (!workspace.saved || workspace.trashed) return;
+      const QString title = foldedForMention(workspace.title);
+      if (holdsEvery(title, folded.words)) candidates.push_back({&workspace, title == folded.text});
+    });
+    std::ranges::stable_sort(candidates, [](const Candidate& a, const Candidate& b) {
+      if (a.exact != b.exact) return a.exact;
+      if (a.workspace->opened != b.workspace->opened) return a.workspace->opened > b.workspace->opened;
+      return a.workspace->id < b.workspace->id;
+    });
+    for (const Candidate& candidate : candidates) {
+      SearchMatch match;
+      match.workspaceID = candidate.workspace->id;
+      match.title = candidate.workspace->title;
+      match.preview = QStringLiteral("Workspace");
+      match.score = 3.0;
+      found.push_back(std::move(match));
+    }
+    if (scope == SearchScope::workspaces) {
+      if (stopped(cancel)) return std::nullopt;
+      return found;
+    }
+  }
+
+  follow(library, writingRevision);
+  Revision& revision = *revision_;
+  if (!revision.thoughts) {
+    std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(library, std::nullopt, cancel, ThreadedParts());
+    if (!built || stopped(cancel)) return std::nullopt;
+    revision.thoughts = std::move(built);
+    ++builds_;
+  }
+  constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
+  std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel);
+  if (!thoughts) return std::nullopt;
+  for (SearchMatch& match : *thoughts) {
+    if (stopped(cancel)) return std::nullopt;
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref) continue;
+    // The hit lies in the writing: the first visible block holding the
+    // whole query, else the first holding any of its words.
+    const Thought* thought = library.thoughts.find(match.ref->rawID);
+    if (!thought) continue;
+    const QString* passage = nullptr;
+    const QString* partial = nullptr;
+    for (const QString& id : thought->blocks) {
+      if (library.trashBlocks.contains(id)) continue;
+      const Block* block = library.blocks.find(id);
+      if (!block) continue;
+      auto cached = revision.foldedBlocks.constFind(id);
+      if (cached == revision.foldedBlocks.cend()) cached = revision.foldedBlocks.insert(id, foldedForMention(plainText(*block)));
+      if (cached->contains(folded.text)) {
+        passage = &id;
+        break;
+      }
+      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return cached->contains(word); }))
+        partial = &id;
+    }
+    if (!passage) passage = partial;
+    if (!passage) continue;
+    match.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+    match.passageID = *passage;
+  }
+  found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
+
+  if (scope == SearchScope::all) {
+    if (!revision.tasks) {
+      const AvailabilityTable& table = availability(library, writingRevision);
+      std::vector<LocalTask> tasks;
+      library.blocks.forEach([&](const QString& id, const Block& block) {
+        if (!block.task || !block.task->standalone || !table.isAvailable(ContentRef::block(id))) return;
+        QString text = foldedForMention(plainText(block));
+        if (!text.isEmpty()) tasks.push_back({id, std::move(text)});
+      });
+      revision.tasks = std::move(tasks);
+    }
+    for (const LocalTask& task : *revision.tasks) {
+      if (!holdsEvery(task.folded, folded.words)) continue;
+      const Block* block = library.blocks.find(task.id);
+      if (!block) continue;
+      SearchMatch match;
+      match.ref = ContentRef::block(task.id);
+      match.title = plainText(*block);
+      match.preview = QStringLiteral("Task");
+      match.score = task.folded == folded.text ? 3.0 : 1.5;
+      found.push_back(std::move(match));
+    }
+  }
+  if (stopped(cancel)) return std::nullopt;
+  return found;
+}
+
+LocalSearchIndex::LocalSearchIndex()
+    : catalog_(std::make_unique<LocalSearchCatalog>()), worker_(std::make_unique<TaskQueue>(1)) {}
+
+LocalSearchIndex::~LocalSearchIndex() {
+  closing_ = true;
+  worker_.reset();
+}
+
+QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) {
+  return runOnQueue(*worker_, [this, request = std::move(request)]() -> LocalSearchResult {
+    auto result = std::make_shared<LocalSearchAnswer>();
+    LocalSearchAnswer& answer = *result;
+    const std::atomic<bool>* cancel = request.cancel.get();
+    if (closing_ || stopped(cancel)) return result;
+    LocalSearchCatalog& catalog = *catalog_;
+    answer.matches =
+        catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel);
+    builds_ = catalog.builds();
+    if (!answer.matches || closing_ || stopped(cancel)) {
+      answer.matches.reset();
+      return result;
+    }
+    answer.presented = presentSearchResults(
+        *answer.matches, request.library, request.query,
+        catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
+        &catalog.availability(request.library, request.writingRevision));
+    return result;
+  });
+}
+
+QFuture<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> matches, LocalSearchRequest request) {
+  return runOnQueue(*worker_, [this, matches = std::move(matches), request = std::move(request)]() mutable {
+    auto result = std::make_shared<LocalSearchAnswer>();
+    LocalSearchAnswer& answer = *result;
+    if (closing_ || stopped(request.cancel.get())) return result;
+    LocalSearchCatalog& catalog = *catalog_;
+    answer.presented = presentSearchResults(
+        matches, request.library, request.query,
+        catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
+        &catalog.availability(request.library, request.writingRevision));
+    answer.matches = std::move(matches);
+    return result;
+  });
+}
+
+} // namespace velmora

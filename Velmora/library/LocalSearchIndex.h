@@ -1,0 +1,134 @@
+#pragma once
+// Text search over one library value without the model service: saved
+// workspaces by title, thoughts by title and writing (through the thought
+// catalogue, with the passage that holds the query), standalone tasks by
+// their text. Everything is compared folded (case, accents and widths), the
+// query trimmed and split into words at white space.
+//
+// LocalSearchCatalog is the index's memory and the search itself, run on
+// one thread at a time: the thought catalogue, the folded block texts, the
+// standalone tasks, the availability table and the context labels of one
+// writing revision. Any other revision replaces them all; nothing is
+// patched. A cancelled search answers none and keeps nothing half built.
+//
+// LocalSearchIndex is that memory behind a worker thread of its own: each
+// request carries its library value (persistent maps: safe to read there),
+// its revisions and a cancellation flag, and the answer, presented against
+// the same value, comes back as a future. The GUI thread attaches the
+// continuation with a context object and drops answers it no longer wants.
+
+#include "Velmora/store/DestinationContexts.h"
+#include "Velmora/store/SearchMatch.h"
+#include "Velmora/store/SearchScope.h"
+
+#include "core/model/Availability.h"
+#include "core/model/Collection.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class TaskQueue;
+class ThoughtMentionIndex;
+
+// The folded query and its words.
+struct FoldedQuery {
+  QString text;
+  std::vector<QString> words;
+
+  static FoldedQuery of(QStringView query);
+};
+
+class LocalSearchCatalog {
+public:
+  LocalSearchCatalog();
+  ~LocalSearchCatalog();
+  LocalSearchCatalog(LocalSearchCatalog&&) noexcept;
+  LocalSearchCatalog& operator=(LocalSearchCatalog&&) noexcept;
+
+  // Workspaces (unless the scope is thoughts), thoughts (unless it is
+  // workspaces) and tasks (scope all only), in that order; none when
+  // cancelled.
+  std::optional<std::vector<SearchMatch>> search(QStringView query, SearchScope scope, const Collection& library,
+                                                 std::int64_t writingRevision,
+                                                 const std::atomic<bool>* cancel = nullptr);
+
+  // The table and labels of the writing revision last searched, made for it
+  // when missing (the labels also follow the workspace revision).
+  const AvailabilityTable& availability(const Collection& library, std::int64_t writingRevision);
+  const DestinationContexts& contexts(const Collection& library, std::int64_t writingRevision,
+                                      std::int64_t workspaceRevision);
+
+  // How many thought catalogues were built; read by tests and benchmarks.
+  int builds() const { return builds_; }
+
+private:
+  struct Revision;
+  void follow(const Collection& library, std::int64_t writingRevision);
+
+  std::unique_ptr<Revision> revision_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> contextRevisions_;
+  std::optional<DestinationContexts> contexts_;
+  int builds_ = 0;
+};
+
+// One search, and what it is searched in.
+struct LocalSearchRequest {
+  QString query;
+  SearchScope scope = SearchScope::all;
+  Collection library;
+  std::int64_t writingRevision = 0;
+  std::int64_t workspaceRevision = 0;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct LocalSearchAnswer {
+  // None when cancelled.
+  std::optional<std::vector<SearchMatch>> matches;
+  // The rows of `matches` over the request's library value.
+  std::vector<SearchMatch> presented;
+};
+// Handed over whole: the one who receives it may move the rows out (a common
+// word brings thousands), so they are never copied on the GUI thread.
+using LocalSearchResult = std::shared_ptr<LocalSearchAnswer>;
+
+// What the retrieval asks of the index; tests put in their own.
+class LocalSearch {
+public:
+  virtual ~LocalSearch() = default;
+  // Searches and presents the hits.
+  virtual QFuture<LocalSearchResult> search(LocalSearchRequest request) = 0;
+  // Presents given hits (the local ones merged with those by meaning); the
+  // request's query, library and revisions, its scope unused.
+  virtual QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) = 0;
+};
+
+class LocalSearchIndex final : public LocalSearch {
+public:
+  LocalSearchIndex();
+  // Queued requests then end at once; a search under way is finished first.
+  ~LocalSearchIndex() override;
+
+  QFuture<LocalSearchResult> search(LocalSearchRequest request) override;
+  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override;
+
+  // How many thought catalogues were built.
+  int builds() const { return builds_.load(); }
+
+private:
+  std::unique_ptr<LocalSearchCatalog> catalog_;  // touched only on the worker
+  std::atomic<bool> closing_ = false;
+  std::atomic<int> builds_ = 0;
+  std::unique_ptr<TaskQueue> worker_;
+};
+
+} // namespace velmora

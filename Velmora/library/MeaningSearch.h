@@ -1,0 +1,32 @@
+#pragma once
+// Search by meaning as the palette sees it: whether the model features are
+// set up, and one query's hits (or the failure's message). The model-service
+// component supplies the real one; until it does, this default is never
+// configured and is never asked.
+
+#include "Velmora/store/SearchMatch.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+struct MeaningAnswer {
+  std::vector<SearchMatch> matches;
+  // The failure, in words fit to show.
+  std::optional<QString> error;
+};
+
+class MeaningSearch {
+public:
+  virtual ~MeaningSearch() = default;
+  virtual bool configured() const { return false; }
+  virtual QFuture<MeaningAnswer> search(const QString& /*query*/) {
+    return QtFuture::makeReadyFuture(MeaningAnswer{});
+  }
+};
+
+} // namespace velmora

@@ -1,0 +1,133 @@
+#include "Velmora/library/SearchPresentation.h"
+
+#include "Velmora/pickers/ThoughtMentionIndex.h"
+
+#include "core/model/ReadableText.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kPresentedPreviewLimit = 72;
+
+const QString& untitledThought() {
+  static const QString text = QStringLiteral("Untitled thought");
+  return text;
+}
+
+std::optional<QString> labelOf(const QHash<QString, QString>& labels, const QString& id) {
+  const auto found = labels.constFind(id);
+  return found == labels.cend() ? std::nullopt : std::optional(*found);
+}
+
+// The availability questions, answered by the table when there is one.
+struct Owners {
+  const Collection& library;
+  const AvailabilityTable* table;
+
+  bool available(const ContentRef& ref) const { return table ? table->isAvailable(ref) : isAvailable(library, ref); }
+  const Thought* owner(const ContentRef& ref) const { return table ? table->source(ref) : source(library, ref); }
+};
+
+std::optional<SearchMatch> presentWorkspace(SearchMatch match, const Collection& library,
+                                            const DestinationContexts& contexts) {
+  const Workspace* workspace = library.workspaces.find(*match.workspaceID);
+  if (!workspace || !workspace->saved || workspace->trashed) return std::nullopt;
+  match.title = workspace->title;
+  match.context = labelOf(contexts.workspaces, workspace->id);
+  return match;
+}
+
+std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
+  match.title = plainText(block);
+  match.preview = block.checked ? QStringLiteral("Completed task") : QStringLiteral("Task");
+  match.isContentPreview = false;
+  match.passageID.reset();
+  match.context.reset();
+  return match;
+}
+
+} // namespace
+
+std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
+                                              QStringView query, const DestinationContexts& contexts,
+                                              const AvailabilityTable* availability) {
+  const Owners owners{library, availability};
+  std::vector<SearchMatch> workspaces;
+  std::vector<SearchMatch> writing;
+  QSet<QString> kept;
+  kept.reserve(static_cast<qsizetype>(matches.size()));
+  for (const SearchMatch& match : matches) {
+    if (match.workspaceID) {
+      const QString id = QStringLiteral("w:") + *match.workspaceID;
+      if (kept.contains(id)) continue;
+      if (std::optional<SearchMatch> shown = presentWorkspace(match, library, contexts)) {
+        kept.insert(id);
+        workspaces.push_back(std::move(*shown));
+      }
+      continue;
+    }
+    if (!match.ref) continue;
+    const ContentRef& ref = *match.ref;
+    const bool available = owners.available(ref);
+    if (ref.isBlock() && available) {
+      const Block* block = library.blocks.find(ref.rawID);
+      if (block && block->task && block->task->standalone) {
+        const QString id = QStringLiteral("b:") + ref.rawID;
+        if (!kept.contains(id)) {
+          kept.insert(id);
+          writing.push_back(*presentTask(match, *block));
+        }
+        continue;
+      }
+    }
+    if (!available) continue;
+    const Thought* thought = owners.owner(ref);
+    if (!thought) continue;
+    std::optional<QString> passage = match.passageID;
+    if (!passage && ref.isBlock()) passage = ref.rawID;
+    if (passage && (std::ranges::find(thought->blocks, *passage) == thought->blocks.end() ||
+                    !owners.available(ContentRef::block(*passage))))
+      continue;
+    const QString id = QStringLiteral("t:") + thought->id;
+    if (kept.contains(id)) continue;
+    kept.insert(id);
+
+    SearchMatch shown = match;
+    const ContentRef thoughtRef = ContentRef::thought(thought->id);
+    shown.ref = thoughtRef;
+    shown.passageID = passage;
+    if (passage) shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+    const std::optional<QString> title = generatedTitle(library, thoughtRef);
+    shown.isContentPreview = !title;
+    if (title) {
+      shown.title = *title;
+    } else if (!shown.preview.isEmpty()) {
+      shown.title = shown.preview;
+    } else {
+      const QString preview = velmora::preview(library, thoughtRef, kPresentedPreviewLimit);
+      shown.title = preview.isEmpty() ? untitledThought() : preview;
+    }
+    shown.context = labelOf(contexts.thoughts, thought->id);
+    writing.push_back(std::move(shown));
+  }
+  workspaces.insert(workspaces.end(), std::make_move_iterator(writing.begin()), std::make_move_iterator(writing.end()));
+  return workspaces;
+}
+
+std::vector<SearchMatch> mergeSearchMatches(std::vector<SearchMatch> local, const std::vector<SearchMatch>& semantic,
+                                            SearchScope scope) {
+  for (const SearchMatch& match : semantic) {
+    const bool workspace = match.workspaceID.has_value();
+    if (scope == SearchScope::all || (scope == SearchScope::thoughts && !workspace) ||
+        (scope == SearchScope::workspaces && workspace))
+      local.push_back(match);
+  }
+  return local;
+}
+
+} // namespace velmora

@@ -1,0 +1,111 @@
+#include "Velmora/library/SearchRetrieval.h"
+
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/library/SearchSession.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
+
+namespace velmora {
+
+struct SearchRetrieval::Run {
+  SearchRequest request;
+  QString id;
+  LocalSearchRequest search;
+  std::vector<SearchMatch> local;
+};
+
+SearchRetrieval::SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
+                                 DelayedCalls& delays, QObject* parent)
+    : QObject(parent), store_(store), session_(session), local_(local), meaning_(meaning), delays_(delays) {}
+
+SearchRetrieval::~SearchRetrieval() { cancel(); }
+
+void SearchRetrieval::cancel() {
+  pause_.reset();
+  if (run_) run_->search.cancel->store(true);
+  run_.reset();
+}
+
+bool SearchRetrieval::current(const Run& run) const {
+  return run_.get() == &run && !run.search.cancel->load() && session_.requestID() == run.id &&
+         currentSearchRequest(store_, session_) == run.request;
+}
+
+void SearchRetrieval::finish(const Run& run) {
+  if (!current(run)) return;
+  session_.markCompleted(run.request.query, run.request.credential);
+  session_.setSearching(false);
+}
+
+void SearchRetrieval::load(const SearchRequest& request) {
+  if (request != currentSearchRequest(store_, session_)) return;
+  if (requestIsSatisfied(session_, request)) return;
+  cancel();
+
+  auto run = std::make_shared<Run>();
+  run->request = request;
+  session_.renewRequestID();
+  run->id = session_.requestID();
+  session_.clearCompletion();
+  session_.setError(std::nullopt);
+  run_ = run;
+
+  if (request.isBlankOverview()) {
+    session_.setContentRevision(request.contentRevision);
+    session_.markCompleted(request.query, request.credential);
+    session_.setSearching(false);
+    return;
+  }
+
+  session_.setSearching(true);
+  run->search.query = request.query;
+  run->search.scope = request.scope;
+  run->search.library = store_.archive().collection;
+  run->search.writingRevision = store_.revisions().canvasWriting;
+  run->search.workspaceRevision = store_.revisions().workspaceSearch;
+  // The rows are moved out of the answer, not copied: a common word can
+  // bring thousands.
+  local_.search(run->search).then(this, [this, run](const LocalSearchResult& result) {
+    if (!result) return;
+    LocalSearchAnswer& answer = *result;
+    if (!answer.matches) {
+      if (current(*run)) session_.setSearching(false);
+      return;
+    }
+    if (!current(*run)) return;
+    const bool meaning = !isBlankQuery(run->request.query) && meaning_.configured() &&
+                         run->request.credential.state != CredentialState::restoring;
+    if (meaning) run->local = *answer.matches;
+    session_.publish(std::move(*answer.matches), std::move(answer.presented), run->request.contentRevision);
+    if (meaning)
+      searchByMeaning(run);
+    else
+      finish(*run);
+  });
+}
+
+void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {
+  // Quick typing replaces the request before the pause ends, and the
+  // model service is never asked for it.
+  pause_ = delays_.after(kMeaningPause, [this, run] {
+    if (!current(*run)) return;
+    meaning_.search(run->request.query).then(this, [this, run](const MeaningAnswer& answer) {
+      if (!current(*run)) return;
+      if (answer.error) {
+        session_.setError(answer.error);
+        finish(*run);
+        return;
+      }
+      std::vector<SearchMatch> merged = mergeSearchMatches(run->local, answer.matches, run->request.scope);
+      local_.present(std::move(merged), run->search).then(this, [this, run](const LocalSearchResult& result) {
+        if (!result) return;
+        LocalSearchAnswer& presented = *result;
+        if (!presented.matches || !current(*run)) return;
+        session_.publish(std::move(*presented.matches), std::move(presented.presented), run->request.contentRevision);
+        finish(*run);
+      });
+    });
+  });
+}
+
+} // namespace velmora

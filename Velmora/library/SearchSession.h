@@ -1,0 +1,95 @@
+#pragma once
+// The search palette's state, one per store for its whole life: the query
+// and scope the user set, the hits last published (and their presented
+// rows), the highlight, the failure of search by meaning, and the marks of
+// the last search that finished. The retrieval writes the results; the
+// palette reads them and edits the query, scope and highlight.
+//
+// A new query or scope invalidates at once: a fresh request id (so a search
+// still running is dropped when it returns), no hits, no highlight, no
+// error, no completion marks; `searching` is then true unless the request is
+// the blank overview (scope all, blank query), which asks for no search.
+//
+// Navigation keeps a snapshot with each place; restoring one replaces the
+// request id too, so whatever was running is dropped. GUI thread only.
+
+#include "Velmora/store/NavigationSnapshots.h"
+#include "Velmora/store/SearchMatch.h"
+#include "Velmora/store/StoreSeams.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// A query that asks for nothing once white space and line breaks are gone.
+bool isBlankQuery(const QString& query);
+
+class SearchSession final : public QObject, public SearchSessionSeam {
+  Q_OBJECT
+public:
+  SearchSession();
+
+  const QString& query() const { return query_; }
+  void setQuery(const QString& query);
+  SearchScope scope() const { return scope_; }
+  void setScope(SearchScope scope);
+
+  // The hits as published, before presentation.
+  const std::vector<SearchMatch>& matches() const { return matches_; }
+  // The rows made of them for the library value they were published over.
+  const std::vector<SearchMatch>& presented() const { return presented_; }
+  // False after a restore, until the rows are made again for the hits.
+  bool hasPresentation() const { return hasPresentation_; }
+  void setPresented(std::vector<SearchMatch> presented);
+  void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented,
+               SearchContentRevision revision);
+
+  const PaletteSelection& selection() const { return selection_; }
+  void setSelection(PaletteSelection selection);
+  const std::optional<QString>& error() const { return error_; }
+  void setError(std::optional<QString> error);
+  bool searching() const { return searching_; }
+  void setSearching(bool searching);
+
+  // Completion marks and the revision the hits belong to.
+  const std::optional<QString>& completedQuery() const { return completedQuery_; }
+  const std::optional<SearchCredential>& completedCredential() const { return completedCredential_; }
+  const std::optional<SearchContentRevision>& contentRevision() const { return contentRevision_; }
+  void setContentRevision(std::optional<SearchContentRevision> revision) { contentRevision_ = revision; }
+  void markCompleted(const QString& query, SearchCredential credential);
+  void clearCompletion();
+
+  // The identity of the current run; renewed by every run, invalidation
+  // and restore.
+  const QString& requestID() const { return requestID_; }
+  void renewRequestID();
+
+  SearchSnapshot snapshot() const override;
+  void restore(const SearchSnapshot& snapshot) override;
+
+Q_SIGNALS:
+  // Anything the palette shows changed.
+  void changed();
+
+private:
+  void invalidateResults();
+
+  QString query_;
+  SearchScope scope_ = SearchScope::all;
+  std::vector<SearchMatch> matches_;
+  std::vector<SearchMatch> presented_;
+  bool hasPresentation_ = true;
+  PaletteSelection selection_;
+  std::optional<QString> error_;
+  bool searching_ = false;
+  std::optional<QString> completedQuery_;
+  std::optional<SearchCredential> completedCredential_;
+  std::optional<SearchContentRevision> contentRevision_;
+  QString requestID_;
+};
+
+} // namespace velmora

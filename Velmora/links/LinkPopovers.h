@@ -1,0 +1,70 @@
+#pragma once
+// The link pop-up slot of one editor, as the neighbour the editor's controls
+// call for links: the edit form (Ctrl+K, the menus, the format bar), the
+// choice after pasting addresses, and the hover pop-up that opens 0.5 s
+// after the pointer came to rest on a link (0.15 s after a hover pop-up
+// closed because the pointer left it). At most one pop-up is open; opening
+// one closes every other pop-up of the editor, and closing empties the slot
+// before the controller closes (it is deleted later, so it may close itself
+// from its own handlers). Every key reaches the open pop-up first.
+//
+// Made by the editor's page after its controls; it must outlive the editor.
+// GUI thread only.
+
+#include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/links/LinkPopoverController.h"
+#include "Velmora/links/LinkPopoverMode.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+class BlockTextView;
+class DelayedCall;
+class EditorControls;
+
+class LinkPopovers final : public QObject, public EditorNeighbours {
+  Q_OBJECT
+public:
+  LinkPopovers(EditorControls& controls, AppStore& store);
+  ~LinkPopovers() override;
+
+  LinkPopoverController* current() const { return current_; }
+  // Refused (false) without a window or an editable editor (hover excepted),
+  // while text is composed, or for a range outside the text.
+  bool showLinkPopover(LinkPopoverMode mode, TextRange range, std::optional<std::vector<TextRange>> targets = {},
+                       std::optional<qsizetype> hoverIndex = std::nullopt);
+
+  // The link under the pointer (document coordinates; none when it left):
+  // a hover pop-up opens after it rests there.
+  void pointerMoved(std::optional<QPointF> documentPoint);
+  void scheduleHover(std::chrono::milliseconds delay);
+  std::optional<TextRange> hoveredLink() const { return hovered_; }
+
+  // ---- EditorNeighbours ----
+  void dismissLinkPopover() override;
+  void editorFocusLost() override;
+  bool popoverShown() const override;
+  bool handlePopupKey(QKeyEvent& event) override;
+  void showLinkEditor(TextRange range) override;
+  void showPastedLinks(TextRange range, const std::vector<TextRange>& links) override;
+
+private:
+  BlockTextView* view() const;
+
+  EditorControls& controls_;
+  AppStore& store_;
+  QPointer<LinkPopoverController> current_;
+  std::optional<TextRange> hovered_;
+  std::optional<qsizetype> hoveredIndex_;
+  std::unique_ptr<DelayedCall> hoverTask_;
+};
+
+} // namespace velmora

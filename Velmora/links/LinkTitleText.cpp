@@ -1,0 +1,34 @@
+#include "Velmora/links/LinkTitleText.h"
+
+#include "core/foundation/Graphemes.h"
+
+namespace velmora {
+
+namespace link_title_text {
+
+// Unicode's White_Space property; QChar::isSpace() misses none of it but
+// counts nothing else either, so it is the same set.
+bool whiteSpace(QChar c) { return c.isSpace(); }
+
+} // namespace link_title_text
+
+std::optional<QString> normalisedLinkTitle(QStringView raw) {
+  QString joined;
+  joined.reserve(raw.size());
+  bool pendingSpace = false;
+  for (const QChar c : raw) {
+    if (link_title_text::whiteSpace(c)) {
+      pendingSpace = !joined.isEmpty();
+      continue;
+    }
+    if (pendingSpace) joined += QLatin1Char(' ');
+    pendingSpace = false;
+    joined += c;
+  }
+  if (joined.isEmpty()) return std::nullopt;
+  const qsizetype keep = graphemePrefixLength(joined, 500);
+  if (keep < joined.size()) joined.truncate(keep);
+  return joined;
+}
+
+} // namespace velmora

@@ -1,0 +1,310 @@
+#include "Velmora/shell/CanvasCardPicture.h"
+
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/editor/BlockTypography.h"
+#include "Velmora/editor/DocumentEditorText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr double kContentWidth = CanvasCardPicture::kWidth - 2 * CanvasCardPicture::kPadding;
+constexpr double kSpacing = 16;
+constexpr double kFooterHeight = 28;
+constexpr double kActionRowHeight = 52;
+constexpr double kCornerRadius = 18;
+const QString kPlaceholder = QStringLiteral("Write a thought…");
+
+QFont cardFont(double pixels, QFont::Weight weight = QFont::Normal) {
+  QFont font;
+  font.setPixelSize(static_cast<int>(pixels));
+  font.setWeight(weight);
+  return font;
+}
+
+QFont titleFont() { return cardFont(17, QFont::Medium); }
+QFont footerFont() { return cardFont(11); }
+QFont openFont() { return cardFont(11, QFont::Medium); }
+QFont whyFont() { return cardFont(12, QFont::Medium); }
+
+QColor withAlpha(QColor color, double alpha) {
+  color.setAlphaF(static_cast<float>(alpha));
+  return color;
+}
+
+QColor secondaryInk(Appearance appearance) { return withAlpha(primaryLabelColor(appearance), 0.55); }
+
+QString buttonTitle(CardButton button, const CanvasCardFace& face) {
+  switch (button) {
+  case CardButton::open: return QStringLiteral("Open thought");
+  case CardButton::why: return QStringLiteral("Why suggested");
+  case CardButton::add: return QStringLiteral("Add to workspace");
+  case CardButton::dismiss:
+    return face.suggested ? QStringLiteral("Dismiss suggestion") : QStringLiteral("Dismiss preview");
+  }
+  return {};
+}
+
+// Empty writing still takes a line, for its marker or placeholder.
+std::vector<Block> measurableBlocks(const std::vector<Block>& blocks) {
+  std::vector<Block> copy = blocks;
+  for (Block& block : copy)
+    if (block.text.isEmpty() && block.kind != BlockKind::table && !isEmbedded(block.kind))
+      block.text = QString(QChar(0x200B));
+  return copy;
+}
+
+void paintButtonSurface(QPainter& painter, const QRectF& rect, const CanvasCardLook& look, CardButton button) {
+  const bool pressed = look.pressedButton == button;
+  const bool hovered = look.hoveredButton == button;
+  if (!pressed && !hovered) return;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(withAlpha(primaryLabelColor(look.appearance), pressed ? 0.14 : 0.07));
+  painter.drawRoundedRect(rect, 10, 10);
+}
+
+} // namespace
+
+CanvasCardPicture::CanvasCardPicture(CanvasCardFace face, Appearance appearance)
+    : face_(std::move(face)), appearance_(appearance) {}
+
+CanvasCardPicture::~CanvasCardPicture() = default;
+
+void CanvasCardPicture::layOut() const {
+  if (laidOut_) return;
+  laidOut_ = true;
+  titleHeight_ = 0;
+  if (face_.title) {
+    const QFontMetricsF metrics(titleFont());
+    const double full =
+        metrics.boundingRect(QRectF(0, 0, kContentWidth, 1e6), Qt::TextWordWrap, *face_.title).height();
+    titleHeight_ = std::min(full, 2 * metrics.lineSpacing());
+  }
+  if (face_.preview.blocks.empty()) {
+    previewHeight_ = 20;
+  } else {
+    document_ = std::make_unique<QTextDocument>();
+    document_->setDocumentMargin(0);
+    const double width = kContentWidth / kPreviewScale;
+    DocumentEditorText text(document_.get(), EditorAppearance{appearance_ == Appearance::dark, false, false});
+    TypographyContext context;
+    context.width = width;
+    context.appearance.dark = appearance_ == Appearance::dark;
+    text.setContent(BlockTypography::render(measurableBlocks(face_.preview.blocks), context));
+    document_->setTextWidth(width);
+    previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
+  }
+  double height = kPadding + (face_.title ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
+                  kPadding;
+  if (!face_.kept) height += kActionRowHeight;
+  size_ = QSizeF(kWidth, std::ceil(height));
+}
+
+QSizeF CanvasCardPicture::size() const {
+  layOut();
+  return size_;
+}
+
+std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
+  layOut();
+  const double rowTop = size_.height() - kActionRowHeight;
+  switch (button) {
+  case CardButton::open: {
+    const double width = std::ceil(QFontMetricsF(openFont()).horizontalAdvance(buttonTitle(button, face_))) + 14;
+    const double top = size_.height() - (face_.kept ? 0 : kActionRowHeight) - kPadding - kFooterHeight;
+    return QRectF(kWidth - kPadding - width, top, width, kFooterHeight);
+  }
+  case CardButton::why: {
+    if (face_.kept || !face_.suggested) return std::nullopt;
+    const double width = std::ceil(QFontMetricsF(whyFont()).horizontalAdvance(buttonTitle(button, face_))) + 14;
+    return QRectF(17, rowTop + 10, width, 32);
+  }
+  case CardButton::add:
+    if (face_.kept) return std::nullopt;
+    return QRectF(kWidth - 17 - 32 - 2 - 32, rowTop + 10, 32, 32);
+  case CardButton::dismiss:
+    if (face_.kept) return std::nullopt;
+    return QRectF(kWidth - 17 - 32, rowTop + 10, 32, 32);
+  }
+  return std::nullopt;
+}
+
+QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& face) {
+  switch (button) {
+  case CardButton::open:
+    return face.ref.isThought() ? QStringLiteral("Open the full thought")
+                                : QStringLiteral("Open the source thought at this passage");
+  case CardButton::why: return QStringLiteral("See why this writing may be useful here, with a passage from the original");
+  case CardButton::add: return QStringLiteral("Add to workspace");
+  case CardButton::dismiss:
+    return face.suggested ? QStringLiteral("Dismiss suggestion. Keep the writing in your library.")
+                          : QStringLiteral("Dismiss preview. Keep the writing in your library.");
+  }
+  return {};
+}
+
+double CanvasCardPicture::borderOpacity(const CanvasCardLook& look) {
+  if (look.selected || look.connectionEnd) {
+    if (!look.windowActive) return look.increasedContrast ? 0.55 : 0.2;
+    return look.increasedContrast ? 0.75 : 0.34;
+  }
+  if (look.hovered && look.windowActive) return look.increasedContrast ? 0.55 : 0.15;
+  return look.increasedContrast ? 0.4 : 0.055;
+}
+
+void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) const {
+  paintBody(painter, look.appearance, look.readOnly);
+  paintOverlay(painter, look);
+}
+
+const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly) const {
+  if (!picture_.isNull() && pictureScale_ == scale && pictureReadOnly_ == readOnly) return picture_;
+  layOut();
+  const QSizeF outer = size_ + QSizeF(2 * kShadowMargin, 2 * kShadowMargin);
+  QPixmap drawn(QSize(static_cast<int>(std::ceil(outer.width() * scale)),
+                      static_cast<int>(std::ceil(outer.height() * scale))));
+  drawn.fill(Qt::transparent);
+  {
+    QPainter painter(&drawn);
+    painter.scale(scale, scale);
+    painter.translate(kShadowMargin, kShadowMargin);
+    paintBody(painter, appearance_, readOnly);
+  }
+  drawn.setDevicePixelRatio(ratio);
+  picture_ = std::move(drawn);
+  pictureScale_ = scale;
+  pictureReadOnly_ = readOnly;
+  return picture_;
+}
+
+void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool readOnly) const {
+  layOut();
+  const QRectF card(QPointF(), size_);
+  const QColor ink = primaryLabelColor(appearance);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+
+  // A soft shadow 5 points down.
+  painter.setPen(Qt::NoPen);
+  for (int ring = 3; ring >= 1; --ring) {
+    painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * 0.065 / 3)));
+    painter.drawRoundedRect(card.translated(0, 5).adjusted(-ring * 2, -ring * 2 + 2, ring * 2, ring * 2),
+                            kCornerRadius + ring * 2, kCornerRadius + ring * 2);
+  }
+
+  QPainterPath shape;
+  shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
+  painter.fillPath(shape, paletteColor(PaletteColor::paper, appearance));
+  painter.setClipPath(shape);
+
+  double y = kPadding;
+  if (face_.title) {
+    painter.setFont(titleFont());
+    painter.setPen(ink);
+    painter.drawText(QRectF(kPadding, y, kContentWidth, titleHeight_), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                     *face_.title);
+    y += titleHeight_ + kSpacing;
+  }
+
+  if (document_) {
+    painter.save();
+    painter.translate(kPadding, y);
+    painter.scale(kPreviewScale, kPreviewScale);
+    const QRectF clip(0, 0, kContentWidth / kPreviewScale, previewHeight_ / kPreviewScale);
+    painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, ink);
+    document_->documentLayout()->draw(&painter, context);
+    painter.restore();
+  } else {
+    painter.setFont(cardFont(13));
+    painter.setPen(withAlpha(ink, 0.3));
+    painter.drawText(QRectF(kPadding, y, kContentWidth, previewHeight_), Qt::AlignLeft | Qt::AlignVCenter, kPlaceholder);
+  }
+
+  // Footer: where the writing comes from, then "Open thought".
+  const QRectF open = *buttonRect(CardButton::open);
+  if (!face_.status.isEmpty()) {
+    painter.setFont(footerFont());
+    painter.setPen(secondaryInk(appearance));
+    const QRectF statusRect(kPadding, open.top(), open.left() - 4 - kPadding, open.height());
+    painter.drawText(statusRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(footerFont()).elidedText(face_.status, Qt::ElideRight, statusRect.width()));
+  }
+  painter.setFont(openFont());
+  painter.setPen(ink);
+  painter.drawText(open, Qt::AlignCenter, buttonTitle(CardButton::open, face_));
+
+  if (!face_.kept) {
+    const QRectF row(0, size_.height() - kActionRowHeight, kWidth, kActionRowHeight);
+    painter.fillRect(row, paletteColor(PaletteColor::inset, appearance));
+    if (std::optional<QRectF> why = buttonRect(CardButton::why)) {
+      painter.setFont(whyFont());
+      painter.setPen(ink);
+      painter.drawText(*why, Qt::AlignCenter, buttonTitle(CardButton::why, face_));
+    } else {
+      painter.setFont(footerFont());
+      painter.setPen(secondaryInk(appearance));
+      painter.drawText(row.adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Not added"));
+    }
+    const QColor iconInk = withAlpha(ink, readOnly ? 0.3 : 0.85);
+    for (CardButton button : {CardButton::add, CardButton::dismiss}) {
+      const QRectF rect = *buttonRect(button);
+      painter.setPen(QPen(iconInk, 1.5, Qt::SolidLine, Qt::RoundCap));
+      const QPointF c = rect.center();
+      if (button == CardButton::add) {
+        painter.drawLine(c + QPointF(-5, 0), c + QPointF(5, 0));
+        painter.drawLine(c + QPointF(0, -5), c + QPointF(0, 5));
+      } else {
+        painter.drawLine(c + QPointF(-4, -4), c + QPointF(4, 4));
+        painter.drawLine(c + QPointF(-4, 4), c + QPointF(4, -4));
+      }
+    }
+  }
+  painter.restore();
+}
+
+void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& look) const {
+  layOut();
+  const QRectF card(QPointF(), size_);
+  const QColor ink = primaryLabelColor(look.appearance);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss}) {
+    const std::optional<QRectF> rect = buttonRect(button);
+    const bool inactive = look.readOnly && (button == CardButton::add || button == CardButton::dismiss);
+    if (rect && !inactive) paintButtonSurface(painter, *rect, look, button);
+  }
+  // The selected card's deeper shadow.
+  if (look.selected) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 14));
+    QPainterPath outside;
+    outside.addRoundedRect(card.translated(0, 6).adjusted(-6, -4, 6, 8), kCornerRadius + 6, kCornerRadius + 6);
+    QPainterPath shape;
+    shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    painter.drawPath(outside.subtracted(shape));
+  }
+  const double lineWidth = look.selected || look.connectionEnd ? 1.5 : 1;
+  painter.setPen(QPen(withAlpha(ink, borderOpacity(look)), lineWidth));
+  painter.setBrush(Qt::NoBrush);
+  const double inset = lineWidth / 2;
+  painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+  if (look.focusRing) {
+    painter.setPen(QPen(QColor(0, 103, 244), 2));
+    painter.drawRoundedRect(card.adjusted(-2, -2, 2, 2), kCornerRadius + 2, kCornerRadius + 2);
+  }
+  painter.restore();
+}
+
+} // namespace velmora

@@ -1,0 +1,110 @@
+#pragma once
+// One card as the canvas draws it, in canvas points at width 300: the title
+// (unless it repeats the first line), the beginning of the writing in the
+// editor's typography scaled to 0.8125 and cut at 216 points, the footer row
+// (where the writing comes from, and "Open thought"), and for a card not
+// kept the action row ("Why suggested" or "Not added", add, dismiss).
+// Measured once per content change; the preview document is laid out only
+// when the card is first drawn or measured.
+
+#include "Velmora/canvas/CanvasPreviewContent.h"
+#include "Velmora/control-look/ControlPalette.h"
+#include "core/model/Card.h"
+
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QTextDocument;
+
+namespace velmora {
+
+// The painted buttons of a card.
+enum class CardButton { open, why, add, dismiss };
+
+struct CanvasCardFace {
+  ContentRef ref;
+  bool kept = false;
+  bool suggested = false;
+  std::optional<QString> title;
+  CanvasPreviewContent preview;
+  // The footer's source line ("In “…”" for a block card), or nothing.
+  QString status;
+  QString statusHelp;
+
+  friend bool operator==(const CanvasCardFace&, const CanvasCardFace&) = default;
+};
+
+// How a card is drawn around its face.
+struct CanvasCardLook {
+  Appearance appearance = Appearance::light;
+  bool increasedContrast = false;
+  bool selected = false;
+  bool connectionEnd = false;
+  bool hovered = false;
+  bool windowActive = true;
+  bool focusRing = false;
+  std::optional<CardButton> hoveredButton;
+  std::optional<CardButton> pressedButton;
+  bool readOnly = false;
+};
+
+class CanvasCardPicture {
+public:
+  static constexpr double kWidth = 300;
+  static constexpr double kPadding = 24;
+  static constexpr double kPreviewScale = 0.8125;
+  static constexpr double kPreviewLimit = 216;
+
+  CanvasCardPicture(CanvasCardFace face, Appearance appearance);
+  ~CanvasCardPicture();
+
+  const CanvasCardFace& face() const { return face_; }
+  // The card's size in canvas points.
+  QSizeF size() const;
+  // Draws the card with its top-left corner at the origin: its body, then
+  // what changes with the pointer and the selection.
+  void paint(QPainter& painter, const CanvasCardLook& look) const;
+  // The shadow, the paper and the writing, without what changes with the
+  // pointer or the selection, around the card's rectangle grown by the
+  // shadow margin.
+  void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
+  // The hovered or pressed button, the border and the focus ring.
+  void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
+  // The body drawn at `scale` device pixels per canvas point, kept until the
+  // scale or the library's read-only state changes; its device pixel ratio
+  // is `ratio`. So a pan frame copies pictures instead of laying out text.
+  const QPixmap& picture(double scale, double ratio, bool readOnly) const;
+  bool hasPicture() const { return !picture_.isNull(); }
+  void dropPicture() const { picture_ = QPixmap(); }
+  // The frame the card was last drawn in, for keeping only recent pictures.
+  mutable std::uint64_t lastFrame = 0;
+  static constexpr double kShadowMargin = 14;
+  // A painted button's rectangle relative to the card's top-left corner, or
+  // none when the card has no such button.
+  std::optional<QRectF> buttonRect(CardButton button) const;
+  static QString buttonHelp(CardButton button, const CanvasCardFace& face);
+  // The card's border opacity for its state.
+  static double borderOpacity(const CanvasCardLook& look);
+
+private:
+  void layOut() const;
+
+  CanvasCardFace face_;
+  Appearance appearance_;
+  mutable std::unique_ptr<QTextDocument> document_;
+  mutable bool laidOut_ = false;
+  mutable double titleHeight_ = 0;
+  mutable double previewHeight_ = 0;
+  mutable QSizeF size_;
+  mutable QPixmap picture_;
+  mutable double pictureScale_ = 0;
+  mutable bool pictureReadOnly_ = false;
+};
+
+} // namespace velmora

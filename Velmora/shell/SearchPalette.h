@@ -1,0 +1,109 @@
+#pragma once
+// The search palette inside the search layer: the field, the scope tabs,
+// the result list and the footer, over the store's search session.
+//
+// Whenever the request the store would make changes (typing, a scope tab,
+// a library change that moves the scope's revision, the model key's state)
+// the retrieval is asked to load it; the rows shown are the session's
+// presented hits, or, in the blank overview, the recent workspaces and
+// thoughts. While the results are stale (the library moved under them)
+// the rows stay, disabled, the busy mark shows and Return does nothing.
+// Up and Down move the highlight (no wrap), Return opens it, Escape closes
+// the palette; the field hands those keys to an input method while it
+// composes. A chosen row opens through `open` only while its results are
+// still the ones it was drawn from.
+
+#include "Velmora/control-look/ControlPalette.h"
+
+#ifndef Q_MOC_RUN
+#include "Velmora/library/SearchRequest.h"
+#include "Velmora/store/SearchMatch.h"
+#endif
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+namespace velmora {
+
+class AppStore;
+class ControlButton;
+class DelayedCalls;
+class LocalSearch;
+class MeaningSearch;
+class PaletteInput;
+class PaletteResultModel;
+class SearchRetrieval;
+class SearchSession;
+
+class SearchPalette final : public QWidget {
+  Q_OBJECT
+public:
+  SearchPalette(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
+                DelayedCalls& delays, Appearance appearance, QWidget* parent = nullptr);
+  ~SearchPalette() override;
+
+  // What choosing a result does (the store's opening of search results).
+  void setOpen(std::function<void(const SearchMatch&)> open) { open_ = std::move(open); }
+
+  // The rows shown now, in order.
+  const std::vector<SearchMatch>& results() const { return results_; }
+  bool stale() const;
+  bool searchingShown() const;
+  PaletteInput* field() const { return field_; }
+  QListView* list() const { return list_; }
+  QLabel* statusLabel() const { return status_; }
+  QLabel* emptyTitle() const { return emptyTitle_; }
+  QWidget* emptyState() const { return empty_; }
+  ControlButton* scopeTab(int index) const { return tabs_.at(static_cast<std::size_t>(index)); }
+  // The header drawn above each row (empty where none), for tests.
+  std::vector<QString> headers() const;
+
+  // The keys of the field.
+  void moveSelection(int by);
+  void chooseSelected();
+  void choose(const SearchMatch& result, const QString& requestID);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+private:
+  // Asks for the current request when it changed.
+  void requestLoad();
+  // Re-derives the rows, texts and highlight from the session and store.
+  void refresh();
+  std::vector<SearchMatch> currentResults();
+
+  AppStore& store_;
+  SearchSession& session_;
+  std::unique_ptr<SearchRetrieval> retrieval_;
+  std::function<void(const SearchMatch&)> open_;
+  std::optional<SearchRequest> loaded_;
+  std::vector<SearchMatch> results_;
+  // The recents of the blank overview, for one library revision.
+  std::optional<std::int64_t> recentsRevision_;
+  std::vector<SearchMatch> recents_;
+  bool refreshing_ = false;
+
+  PaletteInput* field_ = nullptr;
+  QWidget* busy_ = nullptr;
+  std::vector<ControlButton*> tabs_;
+  PaletteResultModel* model_ = nullptr;
+  QListView* list_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyDetail_ = nullptr;
+  QStackedLayout* body_ = nullptr;
+  QLabel* status_ = nullptr;
+};
+
+} // namespace velmora

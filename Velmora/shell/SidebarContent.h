@@ -1,0 +1,66 @@
+#pragma once
+// What the sidebar's sections list, as a value computed from the store:
+// "Pinned" (the pinned saved workspaces in pin order), "Workspaces" (up to 5
+// recent saved ones not pinned) and "Thoughts" (up to 8 recent live ones),
+// each left out while empty; every row with its title, context label and
+// highlight. The sidebar compares it with what it shows and rebuilds its
+// rows only when it differs.
+//
+// Context labels need the whole library's titles grouped, so they are
+// worked out again only when the thoughts or the workspaces changed, not on
+// every publication (typing in a paragraph changes neither).
+
+#include "Velmora/store/DestinationContexts.h"
+
+#include "core/model/Collection.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class AppStore;
+
+struct SidebarItem {
+  bool workspace = false;
+  QString id;
+  QString title;
+  std::optional<QString> context;
+  bool selected = false;
+
+  friend bool operator==(const SidebarItem&, const SidebarItem&) = default;
+};
+
+struct SidebarSectionContent {
+  QString id;
+  QString title;
+  std::optional<QString> help;
+  bool expanded = true;
+  std::vector<SidebarItem> items;
+
+  friend bool operator==(const SidebarSectionContent&, const SidebarSectionContent&) = default;
+};
+
+class SidebarContent {
+public:
+  // The sections as the store stands now.
+  std::vector<SidebarSectionContent> sections(const AppStore& store);
+
+private:
+  const DestinationContexts& contexts(const Collection& library, const std::vector<QString>& thoughtIDs);
+
+  std::optional<Collection::Thoughts> thoughts_;
+  std::optional<Collection::Workspaces> workspaces_;
+  std::vector<QString> labelled_;
+  DestinationContexts contexts_;
+};
+
+// A workspace row is highlighted while its workspace is the session's and
+// no page covers it; a thought row while its thought (not a block of it) is
+// focused outside any workspace, off the canvas, with no page over it.
+bool sidebarWorkspaceSelected(const AppStore& store, const QString& workspaceID);
+bool sidebarThoughtSelected(const AppStore& store, const QString& thoughtID);
+
+} // namespace velmora

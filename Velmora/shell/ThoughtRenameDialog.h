@@ -1,0 +1,35 @@
+#pragma once
+// The modal "Rename thought" dialog: a field holding the thought's stored
+// name, "Rename" enabled only while the text, trimmed, is not empty and on
+// one line, and "Cancel". requestRenameThought() runs it for a thought and
+// renames it as one undoable step; it does nothing while the library is
+// read-only or for a missing or trashed thought. Editors finish their
+// input-method text first, and the keyboard goes back where it was after.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+class AppStore;
+
+class ThoughtRenameDialog final : public QDialog {
+  Q_OBJECT
+public:
+  ThoughtRenameDialog(const QString& storedTitle, QWidget* parent = nullptr);
+
+  QLineEdit* field() const { return field_; }
+  QPushButton* renameButton() const { return rename_; }
+  // Enables "Rename" for the field's text.
+  void validate();
+
+private:
+  QLineEdit* field_ = nullptr;
+  QPushButton* rename_ = nullptr;
+};
+
+void requestRenameThought(AppStore& store, QWidget* window, const QString& thoughtID);
+
+} // namespace velmora

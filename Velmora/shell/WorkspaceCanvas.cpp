@@ -1,0 +1,857 @@
+#include "Velmora/shell/WorkspaceCanvas.h"
+
+#include "Velmora/canvas-scene/CanvasCamera.h"
+#include "Velmora/canvas-scene/CanvasMeasurements.h"
+#include "Velmora/canvas/CanvasCardMenu.h"
+#include "Velmora/canvas/CanvasCardPresentation.h"
+#include "Velmora/canvas/CanvasControlPlacement.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/shell/CanvasAccessibility.h"
+#include "Velmora/shell/CanvasGlyphs.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/canvas-scene/CanvasCardOpening.h"
+#include "Velmora/store/CanvasCards.h"
+#include "Velmora/store/CanvasSuggestions.h"
+#include "Velmora/store/ManualConnections.h"
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+// A card moves once the pointer has gone this far from its press.
+constexpr double kCardDragDistance = 5;
+
+QColor canvasInk(Appearance appearance, double alpha) {
+  QColor ink = primaryLabelColor(appearance);
+  ink.setAlphaF(static_cast<float>(alpha));
+  return ink;
+}
+
+QString sourceName(const Collection& library, const ContentRef& ref) {
+  if (const Thought* holder = source(library, ref))
+    if (std::optional<QString> title = generatedTitle(library, ContentRef::thought(holder->id))) return *title;
+  return QStringLiteral("original thought");
+}
+
+CanvasCardFace faceOf(const Card& card, const Collection& library) {
+  CanvasCardFace face;
+  face.ref = card.ref;
+  face.kept = card.kept;
+  face.suggested = card.suggested;
+  face.title = CanvasCardPresentation::title(card.ref, library);
+  face.preview = CanvasPreviewContent::of(card.ref, library);
+  if (card.ref.isBlock()) {
+    const QString name = sourceName(library, card.ref);
+    face.status = QStringLiteral("In \u201C") + name + QStringLiteral("\u201D");
+    face.statusHelp =
+        QStringLiteral("Passage from \u201C") + name + QStringLiteral("\u201D. Open the thought to read it in context.");
+  }
+  return face;
+}
+
+QTransform cameraTransform(const CanvasViewport& viewport, QSizeF view) {
+  return QTransform(viewport.zoom, 0, 0, viewport.zoom, view.width() / 2 + viewport.x,
+                    view.height() / 2 + viewport.y);
+}
+
+QLabel* emptyStateLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+QWidget* barDivider(Appearance appearance, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  line->setFixedSize(5, 14);
+  line->setAutoFillBackground(false);
+  line->setObjectName(QStringLiteral("canvas-divider"));
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, canvasInk(appearance, 0.15));
+  line->setPalette(palette);
+  return line;
+}
+
+} // namespace
+
+WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, QWidget* parent)
+    : QWidget(parent), store_(store), workspaceID_(std::move(workspaceID)), appearance_(appearance) {
+  installCanvasAccessibility();
+  setObjectName(QStringLiteral("workspace-canvas"));
+  setAccessibleName(QStringLiteral("Workspace canvas"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+
+  // A canvas never visited, holding 3 or more cards (available or not), is
+  // fitted to its cards once, on its first appearance.
+  if (const std::optional<Workspace> workspace = storedWorkspace())
+    fitPending_ = !store_.viewports().presentation().visitedCanvases.contains(workspaceID_) &&
+                  workspace->cards.size() >= 3;
+
+  // The empty state.
+  emptyState_ = new QWidget(this);
+  emptyState_->setObjectName(QStringLiteral("canvas-empty-state"));
+  auto* column = new QVBoxLayout(emptyState_);
+  column->setSpacing(12);
+  column->addWidget(emptyStateLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance_, 0.85),
+                                    emptyState_),
+                    0, Qt::AlignHCenter);
+  column->addWidget(emptyStateLabel(QStringLiteral("Start a thought or bring in writing from your library."), 12,
+                                    QFont::Normal, canvasInk(appearance_, 0.55), emptyState_),
+                    0, Qt::AlignHCenter);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  emptyNewThought_ =
+      ControlButton::toolbarAction(QStringLiteral("New thought"), ControlEmphasis::primary, false, emptyState_);
+  emptyNewThought_->setToolTip(QStringLiteral("Create a thought in this workspace and open it in the editor"));
+  emptyAdd_ =
+      ControlButton::toolbarAction(QStringLiteral("Add to workspace…"), ControlEmphasis::secondary, false, emptyState_);
+  for (ControlButton* button : {emptyNewThought_, emptyAdd_}) {
+    button->setAppearance(appearance_);
+    buttons->addWidget(button);
+  }
+  column->addLayout(buttons);
+  connect(emptyNewThought_, &ControlButton::clicked, this, [this] {
+    if (!store_.readOnly() && actions_.newThought) actions_.newThought(std::nullopt);
+  });
+  connect(emptyAdd_, &ControlButton::clicked, this, [this] {
+    if (!store_.readOnly() && actions_.addContent) actions_.addContent(emptyAdd_);
+  });
+
+  // The zoom bar, bottom right.
+  const QColor glyphInk = canvasInk(appearance_, 0.8);
+  zoomBar_ = new FloatingControlBar(appearance_, this);
+  zoomBar_->setObjectName(QStringLiteral("canvas-zoom-bar"));
+  zoomBar_->setAccessibleName(QStringLiteral("Canvas view"));
+  zoomBar_->setToolTip(QStringLiteral("Scroll or drag to pan · Pinch to zoom"));
+  zoomBar_->row()->setSpacing(4);
+  zoomOut_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::minus, glyphInk), QStringLiteral("Zoom out"), zoomBar_);
+  zoomLabel_ = new ControlButton(ControlButton::Style{}, zoomBar_);
+  zoomLabel_->setFixedSize(46, 32);
+  zoomLabel_->setToolTip(QStringLiteral("Reset zoom to 100%"));
+  zoomLabel_->setAccessibleName(QStringLiteral("Reset zoom"));
+  QFont mono = zoomLabel_->font();
+  mono.setPixelSize(12);
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFamily(QStringLiteral("monospace"));
+  zoomLabel_->setFont(mono);
+  zoomIn_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::plus, glyphInk), QStringLiteral("Zoom in"), zoomBar_);
+  auto* fit = ControlButton::quiet(canvasGlyph(CanvasGlyph::fit, glyphInk), QStringLiteral("Fit all cards"), zoomBar_);
+  for (QWidget* item : {static_cast<QWidget*>(zoomOut_), static_cast<QWidget*>(zoomLabel_),
+                        static_cast<QWidget*>(zoomIn_), barDivider(appearance_, zoomBar_), static_cast<QWidget*>(fit)})
+    zoomBar_->row()->addWidget(item);
+  connect(zoomOut_, &ControlButton::clicked, this,
+          [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), viewport().zoom / 1.2)); });
+  connect(zoomIn_, &ControlButton::clicked, this,
+          [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), viewport().zoom * 1.2)); });
+  connect(zoomLabel_, &ControlButton::clicked, this,
+          [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), 1.0)); });
+  connect(fit, &ControlButton::clicked, this, [this] { moveCamera(CanvasCamera::fitting(scene_.bounds(), size())); });
+
+  // The selected card's toolbar, at screen size beside the card.
+  selectionBar_ = new FloatingControlBar(appearance_, this);
+  selectionBar_->setObjectName(QStringLiteral("canvas-card-actions"));
+  selectionBar_->setAccessibleName(QStringLiteral("Card actions"));
+  selectionBar_->row()->setSpacing(2);
+  selectionOpen_ =
+      ControlButton::quiet(canvasGlyph(CanvasGlyph::document, glyphInk), QStringLiteral("Open thought"), selectionBar_);
+  selectionConnections_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::link, glyphInk),
+                                               QStringLiteral("View, add, or remove connections"), selectionBar_);
+  selectionConnections_->setAccessibleName(QStringLiteral("Manage connections"));
+  selectionDivider_ = barDivider(appearance_, selectionBar_);
+  selectionRemove_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::minus, glyphInk),
+                                          QStringLiteral("Remove from this workspace. Keep the writing in your library."),
+                                          selectionBar_);
+  selectionRemove_->setAccessibleName(QStringLiteral("Remove from workspace…"));
+  for (QWidget* item : {static_cast<QWidget*>(selectionOpen_), static_cast<QWidget*>(selectionConnections_),
+                        selectionDivider_, static_cast<QWidget*>(selectionRemove_)})
+    selectionBar_->row()->addWidget(item);
+  connect(selectionOpen_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<ContentRef> card = store_.interface().selectedCard) openCard(*card);
+  });
+  connect(selectionConnections_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<ContentRef> card = store_.interface().selectedCard; card && actions_.manageConnections)
+      actions_.manageConnections(*card, selectionConnections_);
+  });
+  connect(selectionRemove_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<ContentRef> card = store_.interface().selectedCard;
+        card && !store_.readOnly() && actions_.removeCard)
+      actions_.removeCard(*card);
+  });
+
+  // The selected line's button.
+  connectionBar_ = new FloatingControlBar(appearance_, this);
+  connectionButton_ = new ControlButton(ControlButton::Style{ControlEmphasis::quiet, true}, connectionBar_);
+  connectionButton_->setObjectName(QStringLiteral("canvas-connection-action"));
+  connectionButton_->setFixedSize(32, 32);
+  connectionBar_->row()->addWidget(connectionButton_);
+  connect(connectionButton_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<CanvasConnectionSelection> selection = selectedConnection(); selection && actions_.removeConnection)
+      actions_.removeConnection(selection->connection);
+  });
+
+  zoomSettled_ = new QTimer(this);
+  zoomSettled_->setSingleShot(true);
+  zoomSettled_->setInterval(150);
+  connect(zoomSettled_, &QTimer::timeout, this, [this] {
+    pictureZoom_ = viewport().zoom;
+    update();
+  });
+
+  for (auto signal : {&AppStore::selectionChanged, &AppStore::pagesChanged, &AppStore::readOnlyChanged})
+    connect(&store_, signal, this, [this] {
+      refreshControls();
+      update();
+    });
+  connect(&store_, &AppStore::libraryChanged, this, [this] { refreshScene(); });
+  refreshScene();
+}
+
+WorkspaceCanvas::~WorkspaceCanvas() {
+  // A drag never outlives its canvas; nothing is committed.
+  drag_.reset();
+}
+
+QString WorkspaceCanvas::cardLabel(const ContentRef& ref) const {
+  return displayName(store_.archive().collection, ref);
+}
+
+QString WorkspaceCanvas::cardDescription(const ContentRef& ref) const {
+  QStringList parts;
+  if (cardSelected(ref)) parts << QStringLiteral("Selected");
+  const Card* card = scene_.displayedCard(ref);
+  parts << (card && card->kept ? QStringLiteral("In workspace") : QStringLiteral("Preview, not added to workspace"));
+  return parts.join(QStringLiteral(", "));
+}
+
+bool WorkspaceCanvas::cardSelected(const ContentRef& ref) const { return store_.interface().selectedCard == ref; }
+
+void WorkspaceCanvas::selectCardForAccessibility(const ContentRef& ref) {
+  if (scene_.displayedCard(ref)) selectCardFromCanvas(ref);
+}
+
+void WorkspaceCanvas::openCardForAccessibility(const ContentRef& ref) {
+  if (scene_.displayedCard(ref)) openCard(ref);
+}
+
+std::optional<Workspace> WorkspaceCanvas::storedWorkspace() const {
+  const Workspace* workspace = store_.archive().collection.workspaces.find(workspaceID_);
+  if (!workspace || workspace->trashed) return std::nullopt;
+  return *workspace;
+}
+
+bool WorkspaceCanvas::showsThisWorkspace() const {
+  const AppSession& session = store_.archive().session;
+  return session.onCanvas && session.workspaceID == workspaceID_;
+}
+
+CanvasViewport WorkspaceCanvas::viewport() const {
+  if (std::optional<CanvasViewport> live = store_.viewports().canvasViewport(workspaceID_)) return *live;
+  if (const std::optional<Workspace> workspace = storedWorkspace()) return store_.viewports().canvasCamera(*workspace);
+  return {};
+}
+
+QPointF WorkspaceCanvas::toCanvas(QPointF viewPoint) const {
+  return CanvasCamera::canvasPoint(viewport(), size(), viewPoint);
+}
+
+QRectF WorkspaceCanvas::cardViewRect(const ContentRef& ref) const {
+  const Card* card = scene_.displayedCard(ref);
+  if (!card) return {};
+  return cameraTransform(viewport(), size()).mapRect(scene_.cardRect(*card, drag_.translation(ref)));
+}
+
+const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
+  const auto found = pictures_.find(card.id());
+  return found == pictures_.end() ? nullptr : found->second.get();
+}
+
+void WorkspaceCanvas::refreshScene() {
+  const std::optional<Workspace> workspace = storedWorkspace();
+  if (!workspace) return;
+  const Collection& library = store_.archive().collection;
+  // Faces change only with their content; a card is measured again only then.
+  std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
+  MeasuredCards measured;
+  for (const Card& card : workspace->cards) {
+    const QString id = card.id();
+    if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
+    CanvasCardFace face = faceOf(card, library);
+    auto kept = pictures_.find(id);
+    if (kept != pictures_.end() && kept->second->face() == face)
+      pictures.emplace(id, std::move(kept->second));
+    else
+      pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+    measured.insert(id, pictures.at(id)->size());
+  }
+  pictures_ = std::move(pictures);
+  if (measured != scene_.measured())
+    if (auto* kept = dynamic_cast<CanvasMeasurements*>(&store_.neighbours().canvas())) kept->remember(workspaceID_, measured);
+  scene_.update(*workspace, library, measured);
+  // A card that left takes its drag with it.
+  if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
+  refreshControls();
+  update();
+}
+
+void WorkspaceCanvas::refreshControls() {
+  const bool readOnly = store_.readOnly();
+  emptyState_->setVisible(scene_.displayed().empty());
+  emptyNewThought_->setEnabled(!readOnly);
+  emptyAdd_->setEnabled(!readOnly);
+  const double zoom = viewport().zoom;
+  zoomLabel_->setText(CanvasCamera::zoomLabel(zoom));
+  zoomLabel_->setAccessibleDescription(QString::number(CanvasCamera::zoomPercent(zoom)) + QStringLiteral(" percent"));
+  zoomOut_->setEnabled(zoom > CanvasViewport::kMinimumZoom);
+  zoomIn_->setEnabled(zoom < CanvasViewport::kMaximumZoom);
+
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  const Card* card = selected ? scene_.displayedCard(*selected) : nullptr;
+  selectionDivider_->setVisible(card && card->kept);
+  selectionRemove_->setVisible(card && card->kept);
+  selectionRemove_->setEnabled(!readOnly);
+
+  if (const std::optional<CanvasConnectionSelection> selection = selectedConnection()) {
+    const bool manual = selection->connection.isManual();
+    connectionButton_->setIcon(canvasGlyph(manual ? CanvasGlyph::scissors : CanvasGlyph::magnifier,
+                                           canvasInk(appearance_, 0.85)));
+    connectionButton_->setToolTip(manual ? QStringLiteral("Remove connection everywhere… · Delete")
+                                         : QStringLiteral("Show the reference in your writing"));
+    const Collection& library = store_.archive().collection;
+    const QString name =
+        displayName(library, selection->connection.a) + QStringLiteral(" and ") + displayName(library, selection->connection.b);
+    connectionButton_->setAccessibleName(
+        (manual ? QStringLiteral("Remove connection between ") : QStringLiteral("Show written reference between ")) + name);
+    connectionButton_->setEnabled(!(manual && readOnly) && !store_.interface().showSearch &&
+                                  !store_.interface().showSettings);
+  }
+  placeControls();
+}
+
+std::optional<CanvasConnectionSelection> WorkspaceCanvas::selectedConnection() const {
+  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  if (!selection) return std::nullopt;
+  // Only a line drawn here has a button here.
+  for (const CanvasConnectionEdge& edge : scene_.edges())
+    if (edge.connection.id() == selection->connection.id()) return selection;
+  return std::nullopt;
+}
+
+void WorkspaceCanvas::placeControls() {
+  const QSizeF view = size();
+  emptyState_->adjustSize();
+  emptyState_->move((width() - emptyState_->width()) / 2, (height() - emptyState_->height()) / 2);
+
+  zoomBar_->adjustSize();
+  zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
+  zoomBar_->raise();
+
+  // The selected card's toolbar shows while any of the card is on screen.
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  const QRectF card = selected ? cardViewRect(*selected) : QRectF();
+  const bool cardShown = !card.isNull() && card.intersects(QRectF(QPointF(), view));
+  selectionBar_->setVisible(cardShown);
+  if (cardShown) {
+    selectionBar_->adjustSize();
+    const QRectF frame = CanvasControlPlacement::toolbarFrame(card, selectionBar_->size(), view);
+    selectionBar_->move(frame.topLeft().toPoint());
+    selectionBar_->raise();
+  }
+
+  std::optional<QPointF> buttonCentre;
+  if (const std::optional<CanvasConnectionSelection> selection = selectedConnection()) {
+    QPointF anchor;
+    if (selection->anchor) {
+      anchor = *selection->anchor;
+    } else {
+      for (const CanvasConnectionEdge& edge : scene_.edges())
+        if (edge.connection.id() == selection->connection.id()) anchor = (edge.start + edge.end) / 2;
+    }
+    buttonCentre =
+        CanvasControlPlacement::connectionButtonCentre(CanvasCamera::viewPoint(viewport(), view, anchor), view);
+  }
+  connectionBar_->setVisible(buttonCentre.has_value());
+  if (buttonCentre) {
+    connectionBar_->adjustSize();
+    connectionBar_->move((*buttonCentre - QPointF(connectionBar_->width(), connectionBar_->height()) / 2).toPoint());
+    connectionBar_->raise();
+  }
+}
+
+void WorkspaceCanvas::markVisited() {
+  if (store_.viewports().presentation().visitedCanvases.insert(workspaceID_).second) store_.saving().schedule();
+}
+
+void WorkspaceCanvas::firstAppearance() {
+  if (appeared_ || width() <= 0 || height() <= 0) return;
+  appeared_ = true;
+  if (fitPending_) {
+    fitPending_ = false;
+    // Only a camera nothing has moved yet is fitted.
+    if (viewport() == CanvasViewport{} && !scene_.displayed().empty())
+      moveCamera(CanvasCamera::fitting(scene_.bounds(), size()));
+  }
+  markVisited();
+}
+
+void WorkspaceCanvas::moveCamera(const CanvasViewport& target) {
+  store_.moveCanvasCamera(workspaceID_, target);
+  refreshControls();
+  update();
+}
+
+void WorkspaceCanvas::magnify(double factor, QPointF viewPoint) {
+  moveCamera(CanvasCamera::magnified(viewport(), factor, CanvasCamera::centred(size(), viewPoint)));
+}
+
+void WorkspaceCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), paletteColor(PaletteColor::canvas, appearance_));
+  const CanvasViewport camera = viewport();
+  const QTransform transform = cameraTransform(camera, size());
+  painter.setTransform(transform);
+  const QRectF visible = transform.inverted().mapRect(QRectF(rect()));
+
+  // Every line in two strokes, hovered and selected ones above the rest,
+  // 1 and 2 screen points wide at any zoom.
+  QPainterPath normal;
+  QPainterPath emphasized;
+  const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
+  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  for (const CanvasConnectionEdge& drawn : scene_.edges()) {
+    const CanvasConnectionEdge edge = movement ? drawn.shifted(movement->ref, movement->translation) : drawn;
+    const std::array<QPointF, 4> curve = edge.curve();
+    const QString id = edge.connection.id();
+    QPainterPath& path =
+        id == hoveredConnection_ || (selection && selection->connection.id() == id) ? emphasized : normal;
+    path.moveTo(curve[0]);
+    path.cubicTo(curve[1], curve[2], curve[3]);
+  }
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool contrast = false;
+  QPen line(canvasInk(appearance_, contrast ? 0.5 : 0.24), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  line.setCosmetic(true);
+  painter.strokePath(normal, line);
+  line.setColor(canvasInk(appearance_, contrast ? 0.9 : 0.65));
+  line.setWidthF(2);
+  painter.strokePath(emphasized, line);
+
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  CanvasCardLook look;
+  look.appearance = appearance_;
+  look.windowActive = isActiveWindow();
+  look.readOnly = store_.readOnly();
+  if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
+  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
+  const double ratio = devicePixelRatioF();
+  const bool exact = pictureZoom_ == camera.zoom;
+  ++frame_;
+  auto paintCard = [&](const Card& card) {
+    const CanvasCardPicture* face = picture(card);
+    if (!face) return;
+    const QRectF rect = scene_.cardRect(card, drag_.translation(card.ref));
+    const double margin = CanvasCardPicture::kShadowMargin;
+    if (!rect.adjusted(-margin, -margin, margin, margin).intersects(visible)) return;
+    face->lastFrame = frame_;
+    // The body is copied from its picture in device pixels: whole pixels
+    // when the picture was made at this zoom, scaled while the zoom moves.
+    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, look.readOnly);
+    const QRectF device = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
+    painter.resetTransform();
+    if (exact) {
+      painter.drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), body);
+    } else {
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawPixmap(device, body, QRectF(QPointF(), QSizeF(body.size())));
+    }
+    painter.setTransform(transform);
+    CanvasCardLook cardLook = look;
+    cardLook.selected = selected == card.ref;
+    cardLook.connectionEnd = selection && (selection->connection.a == card.ref || selection->connection.b == card.ref);
+    cardLook.hovered = hoveredCard_ == card.ref;
+    cardLook.focusRing = cardLook.selected && keyboard_.on() && hasFocus();
+    if (cardLook.hovered) cardLook.hoveredButton = hoveredButton_;
+    if (cardPress_ && cardPress_->ref == card.ref && !cardPress_->dragging) cardLook.pressedButton = cardPress_->button;
+    painter.save();
+    painter.translate(rect.topLeft());
+    face->paintOverlay(painter, cardLook);
+    painter.restore();
+  };
+  for (const Card& card : scene_.displayed())
+    if (card.ref != selected) paintCard(card);
+  // The selected card lies over the others.
+  if (selected)
+    if (const Card* card = scene_.displayedCard(*selected)) paintCard(*card);
+
+  // Only the pictures of recently drawn cards are kept.
+  constexpr std::size_t keptPictures = 160;
+  std::vector<const CanvasCardPicture*> kept;
+  for (const auto& [id, face] : pictures_)
+    if (face->hasPicture()) kept.push_back(face.get());
+  if (kept.size() > keptPictures) {
+    std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept.size() - keptPictures), kept.end(),
+                     [](const CanvasCardPicture* a, const CanvasCardPicture* b) { return a->lastFrame < b->lastFrame; });
+    for (std::size_t i = 0; i < kept.size() - keptPictures; ++i)
+      if (kept[i]->lastFrame != frame_) kept[i]->dropPicture();
+  }
+}
+
+void WorkspaceCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The canvas fills the working surface's rounded rectangle.
+  QPainterPath surface;
+  surface.addRoundedRect(QRectF(rect()), 18, 18);
+  if (!isWindow()) setMask(QRegion(surface.toFillPolygon().toPolygon()));
+  firstAppearance();
+  placeControls();
+}
+
+void WorkspaceCanvas::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  firstAppearance();
+  placeControls();
+}
+
+void WorkspaceCanvas::hideEvent(QHideEvent* event) {
+  // A drag in progress ends with the canvas going away, committing nothing.
+  drag_.reset();
+  cardPress_.reset();
+  QWidget::hideEvent(event);
+}
+
+std::optional<CardButton> WorkspaceCanvas::buttonAt(const Card& card, QPointF canvasPoint) const {
+  const CanvasCardPicture* face = picture(card);
+  if (!face) return std::nullopt;
+  const QPointF local = canvasPoint - scene_.cardRect(card, drag_.translation(card.ref)).topLeft();
+  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss})
+    if (std::optional<QRectF> rect = face->buttonRect(button); rect && rect->contains(local)) return button;
+  return std::nullopt;
+}
+
+void WorkspaceCanvas::selectCardFromCanvas(const ContentRef& ref) {
+  setFocus(Qt::MouseFocusReason);
+  if (store_.interface().selectedCard != ref) store_.selectCard(ref);
+}
+
+void WorkspaceCanvas::openCard(const ContentRef& ref) {
+  if (actions_.openCard) actions_.openCard(ref, std::nullopt);
+}
+
+void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
+  switch (button) {
+  case CardButton::open: openCard(card.ref); return;
+  case CardButton::why: selectCardFromCanvas(card.ref); return;
+  case CardButton::add:
+    if (!store_.readOnly()) addCard(store_, card.ref, false);
+    return;
+  case CardButton::dismiss:
+    if (!store_.readOnly()) dismissPreview(store_, card.ref);
+    return;
+  }
+}
+
+void WorkspaceCanvas::mousePressEvent(QMouseEvent* event) {
+  keyboard_.pointerPressed();
+  // A press on the canvas ends any drag left over, so the next one starts clean.
+  drag_.reset();
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  const QPointF point = toCanvas(event->position());
+  if (const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_)) {
+    cardPress_ = CardPress{card->ref, event->position(), buttonAt(*card, point), false};
+    update();
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  pointer_.press(event->position());
+}
+
+void WorkspaceCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (cardPress_ && (event->buttons() & Qt::LeftButton)) {
+    if (!cardPress_->dragging && QLineF(cardPress_->start, event->position()).length() < kCardDragDistance) return;
+    if (!cardPress_->dragging) {
+      cardPress_->dragging = true;
+      selectCardFromCanvas(cardPress_->ref);
+    }
+    if (store_.readOnly()) return;
+    if (const Card* card = scene_.displayedCard(cardPress_->ref);
+        card && drag_.update(*card, cardPress_->start, event->position(), viewport(), size())) {
+      placeControls();
+      update();
+    }
+    return;
+  }
+  if (pointer_.pressed() && (event->buttons() & Qt::LeftButton)) {
+    if (std::optional<QPointF> delta = pointer_.move(event->position())) {
+      hoveredConnection_.reset();
+      moveCamera(CanvasCamera::panned(viewport(), *delta));
+    }
+    return;
+  }
+  updateHover(event->position());
+}
+
+void WorkspaceCanvas::updateHover(QPointF viewPoint) {
+  const QPointF point = toCanvas(viewPoint);
+  const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_);
+  std::optional<ContentRef> hoveredCard = card ? std::optional<ContentRef>(card->ref) : std::nullopt;
+  std::optional<CardButton> button = card ? buttonAt(*card, point) : std::nullopt;
+  std::optional<QString> connection;
+  if (!card) {
+    const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+    const std::optional<QString> selectedID =
+        selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
+    if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_))
+      connection = hit->id();
+  }
+  setCursor(connection || button ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (card && button)
+    setToolTip(CanvasCardPicture::buttonHelp(*button, picture(*card)->face()));
+  else if (card)
+    setToolTip(QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
+  else
+    setToolTip(QString());
+  if (hoveredCard == hoveredCard_ && button == hoveredButton_ && connection == hoveredConnection_) return;
+  hoveredCard_ = hoveredCard;
+  hoveredButton_ = button;
+  hoveredConnection_ = connection;
+  update();
+}
+
+void WorkspaceCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  if (std::optional<CardPress> press = std::exchange(cardPress_, std::nullopt)) {
+    if (press->dragging) {
+      const Card* card = scene_.displayedCard(press->ref);
+      if (card && !store_.readOnly() && showsThisWorkspace())
+        drag_.update(*card, press->start, event->position(), viewport(), size());
+      finishCanvasDrag(store_, drag_, workspaceID_);
+    } else if (const Card* card = scene_.displayedCard(press->ref)) {
+      const std::optional<CardButton> button = buttonAt(*card, toCanvas(event->position()));
+      if (button && button == press->button)
+        pressButton(*card, *button);
+      else
+        selectCardFromCanvas(press->ref);
+    }
+    refreshControls();
+    update();
+    return;
+  }
+  if (!pointer_.release()) return;
+  const QPointF point = toCanvas(event->position());
+  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  const std::optional<QString> selectedID = selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
+  if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
+    setFocus(Qt::MouseFocusReason);
+    selectConnection(store_, *hit, point);
+    return;
+  }
+  store_.selectCard(std::nullopt);
+}
+
+void WorkspaceCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPointF point = toCanvas(event->position());
+  if (const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_)) {
+    if (!buttonAt(*card, point)) {
+      openCard(card->ref);
+      return;
+    }
+  }
+  // Anything else counts as one more press.
+  mousePressEvent(event);
+}
+
+void WorkspaceCanvas::leaveEvent(QEvent* event) {
+  hoveredCard_.reset();
+  hoveredButton_.reset();
+  hoveredConnection_.reset();
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void WorkspaceCanvas::wheelEvent(QWheelEvent* event) {
+  hoveredConnection_.reset();
+  const CanvasPointerInput::WheelIntent intent = CanvasPointerInput::wheel(
+      event->pixelDelta().toPointF(), event->angleDelta().toPointF(), event->modifiers() & Qt::ControlModifier);
+  if (const auto* pan = std::get_if<CanvasPointerInput::Pan>(&intent))
+    moveCamera(CanvasCamera::panned(viewport(), pan->delta));
+  else if (const auto* zoom = std::get_if<CanvasPointerInput::Zoom>(&intent))
+    magnify(zoom->factor, event->position());
+  event->accept();
+}
+
+bool WorkspaceCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      hoveredConnection_.reset();
+      magnify(gesture->value() + 1, gesture->position());
+      return true;
+    }
+  }
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Return, Escape and Delete belong to the canvas while it has something
+    // to do with them; otherwise the window's shortcuts take them.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const InterfaceState& ui = store_.interface();
+    bool ours = false;
+    if (key->modifiers() == Qt::NoModifier) {
+      switch (key->key()) {
+      case Qt::Key_Escape: ours = drag_.movement() || ui.selectedConnection || ui.selectedCard; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: ours = ui.selectedCard.has_value(); break;
+      case Qt::Key_Delete:
+      case Qt::Key_Backspace: ours = ui.selectedConnection.has_value(); break;
+      default: break;
+      }
+    }
+    if (ours) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void WorkspaceCanvas::keyPressEvent(QKeyEvent* event) {
+  const bool controlOrMeta = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  if (keyboard_.keyPressed(controlOrMeta)) update();
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  switch (event->key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    if (selected && showsThisWorkspace() && scene_.displayedCard(*selected)) {
+      openCard(*selected);
+      return;
+    }
+    break;
+  case Qt::Key_Escape:
+    if (drag_.movement()) {
+      // The card goes back at once; the rest of the gesture is ignored.
+      drag_.cancel();
+      placeControls();
+      update();
+      return;
+    }
+    if (store_.interface().selectedConnection) {
+      store_.updateInterface([](InterfaceState& ui) { ui.selectedConnection.reset(); });
+      return;
+    }
+    if (selected) store_.selectCard(std::nullopt);
+    clearFocus();
+    return;
+  case Qt::Key_Delete:
+  case Qt::Key_Backspace:
+    if (const std::optional<CanvasConnectionSelection> selection = store_.interface().selectedConnection) {
+      if (selection->connection.isManual() && !store_.readOnly() && actions_.removeConnection)
+        actions_.removeConnection(selection->connection);
+      return;
+    }
+    break;
+  default: break;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void WorkspaceCanvas::showCardMenu(const Card& card, QPoint globalPos) {
+  selectCardFromCanvas(card.ref);
+  const std::optional<Workspace> workspace = storedWorkspace();
+  const bool hidden = workspace && hasHiddenConnections(card.ref, *workspace, store_.archive().collection);
+  QMenu menu(this);
+  const ContentRef ref = card.ref;
+  for (const CardMenuItem& item : cardMenuItems(card, hidden, store_.readOnly())) {
+    if (item.action == CardMenuAction::divider) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(item.text);
+    action->setEnabled(item.enabled);
+    connect(action, &QAction::triggered, this, [this, ref, kind = item.action] {
+      switch (kind) {
+      case CardMenuAction::open: openCard(ref); break;
+      case CardMenuAction::manageConnections:
+        if (actions_.manageConnections) actions_.manageConnections(ref, this);
+        break;
+      case CardMenuAction::showConnected: revealConnections(store_, ref); break;
+      case CardMenuAction::add: addCard(store_, ref, false); break;
+      case CardMenuAction::remove:
+        if (actions_.removeCard) actions_.removeCard(ref);
+        break;
+      case CardMenuAction::dismiss: dismissPreview(store_, ref); break;
+      case CardMenuAction::trash:
+        if (actions_.trash) actions_.trash(ref);
+        break;
+      case CardMenuAction::divider: break;
+      }
+    });
+  }
+  menu.exec(globalPos);
+}
+
+void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
+  const QPointF viewPoint = event->pos();
+  const QPointF point = toCanvas(viewPoint);
+  if (const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_)) {
+    showCardMenu(*card, event->globalPos());
+    return;
+  }
+  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  const std::optional<QString> selectedID = selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
+  const bool readOnly = store_.readOnly();
+  QMenu menu(this);
+  if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
+    setFocus(Qt::MouseFocusReason);
+    selectConnection(store_, *hit, point);
+    QAction* action = menu.addAction(hit->isManual() ? QStringLiteral("Remove connection…")
+                                                     : QStringLiteral("Show written reference"));
+    action->setEnabled(!readOnly);
+    connect(action, &QAction::triggered, this, [this, connection = *hit] {
+      if (actions_.removeConnection) actions_.removeConnection(connection);
+    });
+  } else {
+    if (readOnly) return;
+    QAction* action = menu.addAction(QStringLiteral("New thought here"));
+    connect(action, &QAction::triggered, this, [this, point] {
+      if (actions_.newThought) actions_.newThought(point);
+    });
+  }
+  menu.exec(event->globalPos());
+}
+
+} // namespace velmora

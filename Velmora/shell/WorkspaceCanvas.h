@@ -1,0 +1,161 @@
+#pragma once
+// A workspace's canvas: its cards and the connection lines between them,
+// drawn in canvas coordinates through one transform (zoom, then the view's
+// centre plus the pan), so pans and fits are exact to the fraction. Made for
+// one workspace id and replaced when another workspace shows.
+//
+// Input: the wheel pans (Ctrl zooms about the pointer), a pinch zooms, a
+// left drag on empty canvas pans and a click there clears the selection or
+// selects the line under it; a card is selected by a click, opened by a
+// double click or Return, and moved by a drag of 5 points or more, which
+// changes the library once, when it ends ("Move card"). Escape cancels a
+// drag, then clears the line or card selection. The camera lives in the
+// store: moving it marks the canvas visited and schedules a save, never an
+// undo step. The scene is derived again on the store's coalesced signals,
+// never per frame.
+
+#include "Velmora/canvas-scene/CanvasDragState.h"
+#include "Velmora/canvas/CanvasPointerInput.h"
+#include "Velmora/canvas-scene/CanvasScene.h"
+#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/shell/CanvasCardPicture.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+namespace velmora {
+
+class AppStore;
+class ControlButton;
+class FloatingControlBar;
+
+// What the canvas asks of the window beyond the store's own operations.
+struct CanvasActions {
+  std::function<void(const ContentRef&, std::optional<QString> passageID)> openCard;
+  // A new thought on the canvas, at a canvas point or near the view's centre.
+  std::function<void(std::optional<QPointF> at)> newThought;
+  std::function<void(QWidget* anchor)> addContent;
+  std::function<void(const ContentRef&, QWidget* anchor)> manageConnections;
+  std::function<void(const Connection&)> removeConnection;
+  std::function<void(const ContentRef&)> removeCard;
+  std::function<void(const ContentRef&)> trash;
+};
+
+class WorkspaceCanvas final : public QWidget {
+  Q_OBJECT
+public:
+  WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, QWidget* parent = nullptr);
+  ~WorkspaceCanvas() override;
+
+  void setActions(CanvasActions actions) { actions_ = std::move(actions); }
+  const QString& workspaceID() const { return workspaceID_; }
+
+  // Read by tests.
+  const CanvasScene& scene() const { return scene_; }
+  const CanvasDragState& drag() const { return drag_; }
+  CanvasViewport viewport() const;
+  // A card's rectangle in view coordinates, as drawn.
+  QRectF cardViewRect(const ContentRef& ref) const;
+  QWidget* emptyState() const { return emptyState_; }
+  FloatingControlBar* zoomBar() const { return zoomBar_; }
+  ControlButton* zoomLabel() const { return zoomLabel_; }
+  FloatingControlBar* selectionBar() const { return selectionBar_; }
+  ControlButton* connectionButton() const { return connectionButton_; }
+  std::optional<QString> hoveredConnection() const { return hoveredConnection_; }
+
+  // For assistive technology: a card's name (its title, else the start of
+  // its writing, else "Untitled thought") and state, and its two actions.
+  QString cardLabel(const ContentRef& ref) const;
+  QString cardDescription(const ContentRef& ref) const;
+  bool cardSelected(const ContentRef& ref) const;
+  void selectCardForAccessibility(const ContentRef& ref);
+  void openCardForAccessibility(const ContentRef& ref);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  struct CardPress {
+    ContentRef ref;
+    QPointF start;
+    std::optional<CardButton> button;
+    bool dragging = false;
+  };
+
+  std::optional<Workspace> storedWorkspace() const;
+  bool showsThisWorkspace() const;
+  void refreshScene();
+  void refreshControls();
+  void placeControls();
+  void firstAppearance();
+  void moveCamera(const CanvasViewport& viewport);
+  void magnify(double factor, QPointF viewPoint);
+  void markVisited();
+  QPointF toCanvas(QPointF viewPoint) const;
+  const CanvasCardPicture* picture(const Card& card) const;
+  std::optional<CardButton> buttonAt(const Card& card, QPointF canvasPoint) const;
+  void openCard(const ContentRef& ref);
+  void pressButton(const Card& card, CardButton button);
+  void showCardMenu(const Card& card, QPoint globalPos);
+  void selectCardFromCanvas(const ContentRef& ref);
+  void updateHover(QPointF viewPoint);
+  std::optional<CanvasConnectionSelection> selectedConnection() const;
+
+  AppStore& store_;
+  QString workspaceID_;
+  Appearance appearance_;
+  CanvasActions actions_;
+  CanvasScene scene_;
+  CanvasDragState drag_;
+  CanvasPointerInput pointer_;
+  CanvasKeyboardMode keyboard_;
+  std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures_;
+  std::optional<CardPress> cardPress_;
+  std::optional<QString> hoveredConnection_;
+  std::optional<ContentRef> hoveredCard_;
+  std::optional<CardButton> hoveredButton_;
+  bool fitPending_ = false;
+  bool appeared_ = false;
+  // Cards are drawn from pictures made at this zoom; while the zoom moves
+  // they are scaled, and made again once it has stayed put for a moment.
+  double pictureZoom_ = 0;
+  QTimer* zoomSettled_ = nullptr;
+  std::uint64_t frame_ = 0;
+
+  QWidget* emptyState_ = nullptr;
+  ControlButton* emptyNewThought_ = nullptr;
+  ControlButton* emptyAdd_ = nullptr;
+  FloatingControlBar* zoomBar_ = nullptr;
+  ControlButton* zoomOut_ = nullptr;
+  ControlButton* zoomLabel_ = nullptr;
+  ControlButton* zoomIn_ = nullptr;
+  FloatingControlBar* selectionBar_ = nullptr;
+  ControlButton* selectionOpen_ = nullptr;
+  ControlButton* selectionConnections_ = nullptr;
+  QWidget* selectionDivider_ = nullptr;
+  ControlButton* selectionRemove_ = nullptr;
+  FloatingControlBar* connectionBar_ = nullptr;
+  ControlButton* connectionButton_ = nullptr;
+};
+
+} // namespace velmora

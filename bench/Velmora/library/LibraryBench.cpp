@@ -1,0 +1,195 @@
+// Finding and listing on the generated 100k-block library (a small one in a
+// smoke run):
+// - availability of every listed block through the batch table, building
+//   the table included, and through one question per block, for reference;
+// - a palette keystroke on the search worker: the local search at a warm
+//   writing revision (the thought catalogue built) and the presentation of
+//   its hits;
+// - the same keystroke's share of the GUI thread: the query set, the request
+//   made and the run started, then the presented rows published and the
+//   highlight reconciled;
+// - presenting 10,000 hits.
+#include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
+
+#include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/library/SearchRetrieval.h"
+#include "Velmora/library/SearchSession.h"
+
+#include "core/model/Availability.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QPromise>
+
+using namespace velmora;
+
+namespace {
+
+const QString kQueries[] = {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("morn"),
+                            QStringLiteral("quiet river")};
+
+std::vector<ContentRef> listedBlockRefs(const Collection& library) {
+  std::vector<ContentRef> refs;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    for (const QString& id : thought.blocks) refs.push_back(ContentRef::block(id));
+  });
+  return refs;
+}
+
+void BM_AvailabilityTableAllBlocks(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const std::vector<ContentRef> refs = listedBlockRefs(library);
+  std::int64_t available = 0;
+  for (auto _ : state) {
+    const AvailabilityTable table(library);
+    available = 0;
+    for (const ContentRef& ref : refs) available += table.isAvailable(ref) ? 1 : 0;
+    benchmark::DoNotOptimize(available);
+  }
+  state.counters["refs"] = double(refs.size());
+  state.counters["available"] = double(available);
+}
+BENCHMARK(BM_AvailabilityTableAllBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_AvailabilityOneByOneAllBlocks(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const std::vector<ContentRef> refs = listedBlockRefs(library);
+  std::int64_t available = 0;
+  for (auto _ : state) {
+    available = 0;
+    for (const ContentRef& ref : refs) available += isAvailable(library, ref) ? 1 : 0;
+    benchmark::DoNotOptimize(available);
+  }
+}
+BENCHMARK(BM_AvailabilityOneByOneAllBlocks)->Unit(benchmark::kMillisecond);
+
+// The worker's memory at one writing revision, warmed by a first search.
+struct WarmCatalog {
+  LocalSearchCatalog catalog;
+  WarmCatalog() {
+    if (!catalog.search(QStringLiteral("warm"), SearchScope::all, benchLibrary(), 1)) std::abort();
+    catalog.availability(benchLibrary(), 1);
+    catalog.contexts(benchLibrary(), 1, 1);
+  }
+};
+
+void BM_PaletteKeystrokeWorker(benchmark::State& state) {
+  WarmCatalog& warm = benchFixture<WarmCatalog>();
+  const Collection& library = benchLibrary();
+  std::size_t turn = 0;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const QString& query = kQueries[turn++ % 4];
+    std::optional<std::vector<SearchMatch>> found = warm.catalog.search(query, SearchScope::all, library, 1);
+    const std::vector<SearchMatch> presented = presentSearchResults(
+        *found, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1));
+    rows = presented.size();
+    benchmark::DoNotOptimize(presented.data());
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
+
+void BM_PresentTenThousandHits(benchmark::State& state) {
+  WarmCatalog& warm = benchFixture<WarmCatalog>();
+  const Collection& library = benchLibrary();
+  // A common word: nearly every thought, each at a passage.
+  std::vector<SearchMatch> hits = *warm.catalog.search(QStringLiteral("lantern"), SearchScope::thoughts, library, 1);
+  if (hits.size() > 10000) hits.resize(10000);
+  for (auto _ : state) {
+    const std::vector<SearchMatch> presented = presentSearchResults(
+        hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
+        &warm.catalog.availability(library, 1));
+    benchmark::DoNotOptimize(presented.data());
+  }
+  state.counters["hits"] = double(hits.size());
+}
+BENCHMARK(BM_PresentTenThousandHits)->Unit(benchmark::kMillisecond);
+
+// A local search that never answers: only the GUI thread's part runs.
+class SilentSearch final : public LocalSearch {
+public:
+  QFuture<LocalSearchResult> search(LocalSearchRequest) override { return promise_.future(); }
+  QFuture<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
+    return promise_.future();
+  }
+
+private:
+  QPromise<LocalSearchResult> promise_;
+};
+
+class SearchBenchNeighbours final : public StoreNeighbours {
+public:
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+};
+
+struct PaletteStore {
+  QTemporaryDir dir;
+  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  ManualClock clock{Timestamp{800000000}};
+  ManualDelayedCalls delays{&clock};
+  SearchBenchNeighbours neighbours;
+  LibraryDisk disk;
+  std::unique_ptr<AppStore> store;
+  SilentSearch local;
+  MeaningSearch meaning;
+  std::unique_ptr<SearchRetrieval> retrieval;
+  std::vector<std::vector<SearchMatch>> answers;
+
+  PaletteStore() {
+    Archive archive;
+    archive.collection = benchLibrary();
+    archive.activity = ActivityLedger{ActivityPolicy::fresh(clock.now(), true), std::nullopt, {}};
+    store = openBenchStore(dir.path(), archive, StoreEnvironment{disk, preferences, clock, delays, neighbours});
+    retrieval = std::make_unique<SearchRetrieval>(*store, session(), local, meaning, delays);
+    LocalSearchCatalog catalog;
+    for (const QString& query : kQueries) {
+      const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::all, benchLibrary(), 1);
+      answers.push_back(presentSearchResults(found, benchLibrary(), query, catalog.contexts(benchLibrary(), 1, 1),
+                                             &catalog.availability(benchLibrary(), 1)));
+    }
+  }
+  ~PaletteStore() {
+    retrieval.reset();
+    store.reset();
+    QCoreApplication::processEvents();
+  }
+  SearchSession& session() { return static_cast<SearchSession&>(store->searchSession()); }
+};
+
+void BM_PaletteKeystrokeGuiThread(benchmark::State& state) {
+  PaletteStore& fixture = benchFixture<PaletteStore>();
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const std::size_t index = turn++ % 4;
+    state.PauseTiming();
+    // What the worker hands over, moved in as the continuation does.
+    std::vector<SearchMatch> rows = fixture.answers[index];
+    state.ResumeTiming();
+    SearchSession& session = fixture.session();
+    session.setQuery(kQueries[index] + QString::number(turn));
+    fixture.retrieval->load(currentSearchRequest(*fixture.store, session));
+    session.publish({}, std::move(rows), fixture.store->searchContentRevision(session.scope()));
+    benchmark::DoNotOptimize(session.selection());
+    state.PauseTiming();
+    session.setQuery(QString());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PaletteKeystrokeGuiThread)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  sharedBenchFixture<PaletteStore>().reset();
+  sharedBenchFixture<WarmCatalog>().reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,225 @@
+// The history page on a real store, offscreen, driven as a user drives it:
+// clicks, typing and keys on its widgets.
+#include "ActivityTestSupport.h"
+
+#include "Velmora/activity/HistoryBrowser.h"
+#include "Velmora/activity/HistoryButton.h"
+#include "Velmora/activity/HistoryDatePicker.h"
+#include "Velmora/activity/HistoryDayColumn.h"
+#include "Velmora/activity/HistoryEntryRow.h"
+#include "Velmora/activity/HistoryFullDay.h"
+#include "Velmora/activity/HistoryRail.h"
+#include "Velmora/activity/HistoryStoreOperations.h"
+#include "Velmora/dates/DatePickerInput.h"
+#include "Velmora/store/ActivityRecording.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+bool settleUntil(const std::function<bool()>& done) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done() && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
+  return done();
+}
+
+void settleBriefly() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class HistoryBrowserTest : public ::testing::Test {
+protected:
+  void open(int edits = 0) {
+    AppStore& store = library.open(sampleArchive(library.clock.now()));
+    recordActivity(store, ActivityTarget::thought("T1"), ActivityKind::opened);
+    for (int i = 0; i < edits; ++i) {
+      library.clock.advance(1);
+      recordActivity(store, ActivityTarget::thought("T1"), ActivityKind::edited);
+    }
+    recordActivity(store, ActivityTarget::thought("T2"), ActivityKind::opened);
+    store.neighbours().browsing().browseHistory(store);
+    page = std::make_unique<HistoryBrowser>(store, session(), Appearance::light);
+    page->resize(1100, 700);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+  }
+  void waitForRail() {
+    ASSERT_TRUE(settleUntil([&] { return page->body()->currentWidget() == page->rail(); }));
+    ASSERT_TRUE(settleUntil([&] { return !session().loader().busy(); }));
+  }
+  ActivitySession& session() { return library.neighbours.history(); }
+  AppStore& store() { return library.store(); }
+  Timestamp today() { return session().today(); }
+  HistoryEntryRow* entryFor(const QString& target) {
+    for (HistoryEntryRow* row : page->findChildren<HistoryEntryRow*>())
+      if (row->groupID().endsWith(target)) return row;
+    return nullptr;
+  }
+  QString lineOf(QWidget* row, const char* name) {
+    auto* label = row->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+  }
+
+  ActivityStore library;
+  std::unique_ptr<HistoryBrowser> page;
+};
+
+TEST_F(HistoryBrowserTest, AFirstVisitShowsLoadingThenTheRailWithTodaysEntries) {
+  open();
+  EXPECT_EQ(page->body()->currentWidget(), page->loadingPage());
+  EXPECT_EQ(page->loadingPage()->accessibleName(), "Loading history");
+  waitForRail();
+  HistoryEntryRow* notes = entryFor("thought:T1");
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(lineOf(notes, "entry-title"), "Notes");
+  EXPECT_TRUE(notes->isEnabled());
+  EXPECT_EQ(notes->objectName(), "history-entry-" + notes->groupID());
+  // The rail makes only the columns near the viewport.
+  EXPECT_LE(page->rail()->shownSlots().size(), 7u);
+  EXPECT_FALSE(page->laterButton()->isEnabled()) << "the rail opens at its newest end";
+}
+
+TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {
+  open();
+  waitForRail();
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  QLineEdit* field = page->datePicker()->input()->field();
+  QTest::keyClicks(field, "yesterday");
+  ASSERT_TRUE(page->datePicker()->goButton()->isVisible());
+  QTest::keyClick(field, Qt::Key_Return);
+  const Timestamp yesterday = *historyDayStep(session().calendar(), today(), -1);
+  EXPECT_EQ(session().state().anchor, yesterday);
+  EXPECT_EQ(session().state().scrollID, yesterday);
+  ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); }));
+  const double expected =
+      page->rail()->railLayout().offsetFor(yesterday, page->rail()->viewport()->width());
+  EXPECT_EQ(page->rail()->horizontalScrollBar()->value(), int(expected));
+}
+
+TEST_F(HistoryBrowserTest, AnInvalidTypedDateIsMarkedAndMovesNothing) {
+  open();
+  waitForRail();
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  QLineEdit* field = page->datePicker()->input()->field();
+  QTest::keyClicks(field, "tomorrow");
+  EXPECT_EQ(page->datePicker()->message()->text(), "Choose today or an earlier day.");
+  const Timestamp anchor = session().state().anchor;
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(page->datePicker()->input()->invalid());
+  EXPECT_EQ(session().state().anchor, anchor);
+  QTest::keyClicks(field, "x");
+  EXPECT_FALSE(page->datePicker()->input()->invalid());
+}
+
+TEST_F(HistoryBrowserTest, ATrashedEntrySaysSoAndOpensTheTrash) {
+  open();
+  waitForRail();
+  Archive next = store().archive();
+  Thought ideas = *next.collection.thoughts.find("T2");
+  ideas.trashed = library.clock.now();
+  next.collection.thoughts.set("T2", ideas);
+  store().setArchive(next);
+  settleBriefly();
+  HistoryEntryRow* row = entryFor("thought:T2");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(lineOf(row, "entry-status"), "In Trash · Open Trash to restore");
+  const QString id = row->groupID();
+  QTest::mouseClick(row, Qt::LeftButton);
+  EXPECT_TRUE(store().interface().showTrash);
+  EXPECT_EQ(session().state().selection, id);
+}
+
+TEST_F(HistoryBrowserTest, WritingDeletedWhileShownBecomesADisabledPlaceholderWithoutAReload) {
+  open();
+  waitForRail();
+  Archive next = store().archive();
+  next.collection.thoughts.remove("T2");
+  next.collection.blocks.remove("P2");
+  store().setArchive(next);
+  session().redactPresentation(store());
+  EXPECT_TRUE(session().state().loaded) << "no reload";
+  HistoryEntryRow* row = entryFor("thought:T2");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(lineOf(row, "entry-title"), "Unavailable item");
+  EXPECT_FALSE(row->isEnabled());
+  EXPECT_EQ(row->toolTip(), "This item was permanently deleted");
+  EXPECT_TRUE(historyPending(store(), session()) || !session().source());
+}
+
+TEST_F(HistoryBrowserTest, AGroupOf120EventsPagesItsDetailsBy50AndBackReturnsToTheRail) {
+  open(119);
+  waitForRail();
+  page->rail()->horizontalScrollBar()->setValue(page->rail()->horizontalScrollBar()->value() - 30);
+  settleBriefly();
+  const ActivitySnapshot before = session().snapshot();
+
+  HistoryEntryRow* notes = entryFor("thought:T1");
+  ASSERT_TRUE(notes);
+  const QString id = notes->groupID();
+  auto* footer = page->findChild<HistoryButton*>("day-" + HistoryDayColumn::dayNumber(today()));
+  ASSERT_TRUE(footer);
+  QTest::mouseClick(footer, Qt::LeftButton);
+  ASSERT_EQ(page->body()->currentWidget(), page->fullDay());
+  auto* toggle = page->fullDay()->findChild<QToolButton*>("details-" + id);
+  ASSERT_TRUE(toggle);
+  toggle->click();
+  EXPECT_EQ(page->fullDay()->detailRowCount(id), 50);
+  for (int expected : {100, 120}) {
+    auto* more = page->fullDay()->findChild<HistoryButton*>("actions-" + id);
+    ASSERT_TRUE(more) << expected;
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_EQ(page->fullDay()->detailRowCount(id), expected);
+  }
+  EXPECT_FALSE(page->fullDay()->findChild<HistoryButton*>("actions-" + id));
+
+  QTest::mouseClick(page->backToDaysButton(), Qt::LeftButton);
+  EXPECT_FALSE(session().state().day);
+  EXPECT_EQ(page->body()->currentWidget(), page->rail());
+  EXPECT_EQ(session().state().railOffset, before.railOffset);
+  EXPECT_EQ(session().state().scrollID, before.scrollID);
+  EXPECT_EQ(page->rail()->horizontalScrollBar()->value(), int(*before.railOffset));
+}
+
+TEST_F(HistoryBrowserTest, FindWithADayOpenReturnsToTheOverviewWithTheSearchFocusedAndBackReturnsToTheDay) {
+  open();
+  waitForRail();
+  showHistoryDay(store(), session(), today());
+  ASSERT_EQ(page->body()->currentWidget(), page->fullDay());
+  store().neighbours().browsing().searchHistory(store());
+  EXPECT_FALSE(session().state().day);
+  EXPECT_TRUE(page->searchField()->hasFocus());
+  waitForRail();
+  historyGoBack(store(), session());
+  EXPECT_EQ(session().state().day, today());
+}
+
+TEST_F(HistoryBrowserTest, ReturnOnTheRailOpensTheSelectionUnlessAButtonHasFocus) {
+  open();
+  waitForRail();
+  page->rail()->setFocus();
+  QTest::keyClick(page->rail(), Qt::Key_Down);
+  ASSERT_TRUE(session().state().selection);
+  auto* footer = page->findChild<HistoryButton*>("day-" + HistoryDayColumn::dayNumber(today()));
+  ASSERT_TRUE(footer);
+  footer->setFocus();
+  QTest::keyClick(footer, Qt::Key_Return);
+  EXPECT_EQ(session().state().day, today()) << "the focused footer took Return";
+  EXPECT_EQ(store().archive().session.focused, ContentRef::thought("T1")) << "nothing else was opened";
+}
+
+} // namespace
+} // namespace velmora::testing

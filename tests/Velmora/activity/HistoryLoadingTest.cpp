@@ -1,0 +1,197 @@
+// Loading the history on its worker: what is applied, what is dropped, what
+// is stored back, how a failing search shows, and how task titles match.
+#include "ActivityTestSupport.h"
+
+#include "Velmora/activity/HistoryLoading.h"
+#include "Velmora/activity/HistoryStoreOperations.h"
+#include "Velmora/store/ActivityRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <future>
+
+namespace velmora::testing {
+namespace {
+
+// Runs queued calls until `done` holds (a guard against hanging, not a
+// measurement).
+bool pumpUntil(const std::function<bool()>& done) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done() && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+void showHistory(AppStore& store) {
+  store.updateInterface([](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; });
+}
+
+class HistoryLoadingTest : public ::testing::Test {
+protected:
+  AppStore& openWithVisits() {
+    AppStore& store = library.open(sampleArchive(library.clock.now()));
+    recordActivity(store, ActivityTarget::thought("T1"), ActivityKind::opened);
+    recordActivity(store, ActivityTarget::thought("T2"), ActivityKind::opened);
+    showHistory(store);
+    return store;
+  }
+  ActivitySession& session() { return library.neighbours.history(); }
+  void loadAndWait(AppStore& store) {
+    session().loader().load(store, session());
+    ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
+  }
+
+  ActivityStore library;
+};
+
+TEST_F(HistoryLoadingTest, ALoadAppliesTheGroupsAndRemembersItsLedger) {
+  AppStore& store = openWithVisits();
+  session().jump(library.clock.now().adding(-86400 * 2));
+  loadAndWait(store);
+  EXPECT_TRUE(session().state().loaded);
+  EXPECT_EQ(session().state().groups.size(), 2);
+  EXPECT_EQ(session().source(), store.archive().activity);
+  EXPECT_FALSE(historyPending(store, session()));
+  EXPECT_EQ(session().state().anchor, session().state().scrollID) << "the rail goes back to the day in view";
+
+  recordActivity(store, ActivityTarget::thought("T1"), ActivityKind::edited);
+  EXPECT_TRUE(historyPending(store, session()));
+}
+
+TEST_F(HistoryLoadingTest, WithoutALedgerAFreshOneIsShownAndNeverStored) {
+  Archive archive = sampleArchive(library.clock.now());
+  archive.activity.reset();
+  AppStore& store = library.open(std::move(archive), true);
+  showHistory(store);
+  loadAndWait(store);
+  EXPECT_TRUE(session().state().loaded);
+  EXPECT_TRUE(session().state().groups.isEmpty());
+  EXPECT_FALSE(store.archive().activity);
+}
+
+TEST_F(HistoryLoadingTest, AnExpiredLedgerIsStoredBackWhenItIsStillTheLibrarys) {
+  AppStore& store = openWithVisits();
+  Archive old = store.archive();
+  ActivityEvent ancient = old.activity->events.begin()->second;
+  ancient.id = "ancient";
+  ancient.time = library.clock.now().adding(-400 * 86400.0);
+  old.activity->events.set(ancient.id, ancient);
+  store.setArchive(old);
+
+  loadAndWait(store);
+  EXPECT_FALSE(store.archive().activity->events.contains("ancient"));
+  EXPECT_EQ(store.archive().activity->events.size(), 2u);
+}
+
+TEST_F(HistoryLoadingTest, OfTwoQuickLoadsOnlyTheSecondApplies) {
+  AppStore& store = openWithVisits();
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> gate = release.get_future().share();
+  int calls = 0;
+  session().setWritingSearch([&, gate](const QString& query, const Collection& lib) {
+    if (++calls == 1) {
+      entered.set_value();
+      gate.wait();
+    }
+    return searchBlockTexts(query, lib);
+  });
+  int finished = 0;
+  QObject::connect(&session().loader(), &HistoryLoader::finished, [&] { ++finished; });
+
+  session().setQuery("Notes");
+  session().loader().load(store, session());
+  std::future<void> searching = entered.get_future();
+  ASSERT_TRUE(pumpUntil([&] { return searching.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+
+  session().setQuery("Ideas");
+  session().loader().load(store, session());
+  release.set_value();
+  ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
+
+  ASSERT_EQ(session().state().groups.size(), 1);
+  EXPECT_EQ(session().state().groups[0].target, ActivityTarget::thought("T2"));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(HistoryLoadingTest, ALoadFinishingOffScreenIsDroppedAndTheNextVisitLoadsAgain) {
+  AppStore& store = openWithVisits();
+  session().loader().load(store, session());
+  store.updateInterface([](InterfaceState& ui) { ui.showSettings = true; });
+  ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
+  EXPECT_FALSE(session().state().loaded);
+  EXPECT_TRUE(session().state().groups.isEmpty());
+}
+
+TEST_F(HistoryLoadingTest, AFailingSearchShowsTheFailureAndKeepsTheShownGroups) {
+  AppStore& store = openWithVisits();
+  loadAndWait(store);
+  session().setWritingSearch(
+      [](const QString&, const Collection&) -> std::expected<std::vector<WritingMatch>, QString> {
+        return std::unexpected(QStringLiteral("index unavailable"));
+      });
+  session().setQuery("Notes");
+  loadAndWait(store);
+  EXPECT_EQ(session().error(), "Couldn’t load history. Your writing is unchanged.");
+  EXPECT_FALSE(session().state().loaded);
+  EXPECT_EQ(session().state().groups.size(), 2);
+
+  session().setWritingSearch({});
+  session().reload();
+  session().loader().load(store, session());
+  EXPECT_FALSE(session().error()) << "a new load clears the message as it starts";
+  ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
+  EXPECT_TRUE(session().state().loaded);
+}
+
+TEST(HistoryMatchingTest, TaskTitlesMatchTheTrimmedQueryAndSpacesMatchNothing) {
+  const DayCalendar utc{QTimeZone::utc()};
+  ActivityEvent planned = ActivityEvent::make("op", "initial", "device", ActivityTarget::thought("T1"),
+                                              ActivityKind::planned, u"Notes", Timestamp{1000}, utc, QString("K1"),
+                                              QString("Buy milk"));
+  ActivityGroup group;
+  group.id = "g";
+  group.target = ActivityTarget::thought("T1");
+  group.events = ActivityEventList(std::vector<ActivityEvent>{planned});
+  ActivityGroup found = group;
+  found.id = "f";
+  found.target = ActivityTarget::thought("T2");
+  found.currentWritingMatch = true;
+
+  CurrentWritingMatches matches;
+  matches.matched.insert(ContentRef::thought("T2"));
+  matches.passages.insert(ContentRef::thought("T2"), "P2");
+
+  const struct {
+    QString query;
+    std::optional<QString> task;
+  } cases[] = {{" ", std::nullopt}, {"\n\t ", std::nullopt}, {" MILK ", "K1"}, {"bread", std::nullopt}};
+  for (const auto& c : cases) {
+    QList<ActivityGroup> groups = {group, found};
+    fillMatchedBlocks(groups, matches, c.query);
+    EXPECT_EQ(groups[0].matchedBlockID, c.task) << c.query.toStdString();
+    EXPECT_EQ(groups[1].matchedBlockID, "P2") << c.query.toStdString();
+  }
+}
+
+TEST(HistoryMatchingTest, TheLastMatchOfATargetDecidesItsPassage) {
+  Collection library;
+  library.blocks.set("P1", Block::make("P1", BlockKind::paragraph, "a"));
+  library.blocks.set("P2", Block::make("P2", BlockKind::paragraph, "a"));
+  library.blocks.set("S", Block::make("S", BlockKind::todo, "a"));
+  library.thoughts.set("T1", Thought{.id = "T1", .blocks = {"P1", "P2"}});
+  library.blockLocations = std::nullopt;
+  const CurrentWritingMatches matches = currentWritingMatches(
+      {{ContentRef::block("P1"), "P1"}, {ContentRef::block("P2"), "P2"}, {ContentRef::block("S"), "S"},
+       {ContentRef::block("S"), std::nullopt}},
+      library);
+  EXPECT_EQ(matches.matched, (QSet<ContentRef>{ContentRef::thought("T1"), ContentRef::block("S")}));
+  EXPECT_EQ(matches.passages.value(ContentRef::thought("T1")), "P2");
+  EXPECT_FALSE(matches.passages.contains(ContentRef::block("S")));
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,175 @@
+#include "Velmora/library/LocalSearchIndex.h"
+
+#include "tests/Velmora/library/LibraryStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// A library value of its own (no store): thoughts, tasks and workspaces by
+// name, with their ids kept for the expectations.
+class LocalSearchTest : public LibraryStoreFixture {
+protected:
+  std::vector<SearchMatch> search(const QString& query, SearchScope scope, std::int64_t revision = 1) {
+    std::optional<std::vector<SearchMatch>> found =
+        catalog.search(query, scope, opening.archive.collection, revision);
+    EXPECT_TRUE(found.has_value());
+    return found.value_or(std::vector<SearchMatch>{});
+  }
+  static std::vector<QString> idsOf(const std::vector<SearchMatch>& matches) {
+    std::vector<QString> ids;
+    for (const SearchMatch& match : matches) ids.push_back(match.id());
+    return ids;
+  }
+
+  LocalSearchCatalog catalog;
+};
+
+TEST_F(LocalSearchTest, WorkspacesByFoldedWordsExactTitleFirstThenNewest) {
+  const QString cafe = addWorkspace(QStringLiteral("Café plans"), true, 30);
+  const QString plans = addWorkspace(QStringLiteral("PLANS"), true, 60);
+  const QString newer = addWorkspace(QStringLiteral("Garden plans and cafe"), true, 10);
+  addWorkspace(QStringLiteral("Cafe exploring"), false);
+  const QString trashed = addWorkspace(QStringLiteral("Old cafe"));
+  Workspace gone = *opening.archive.collection.workspaces.find(trashed);
+  gone.trashed = Timestamp{1};
+  opening.archive.collection.workspaces.set(trashed, gone);
+
+  struct Case {
+    const char* query;
+    std::vector<QString> ids;
+  };
+  const Case cases[] = {
+      {"  CAFÉ ", {QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
+      {"plans cafe", {QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
+      {"plans", {QStringLiteral("w:") + plans, QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
+      // Full-width letters fold to their usual forms.
+      {"\uFF50\uFF4C\uFF41\uFF4E\uFF53", {QStringLiteral("w:") + plans, QStringLiteral("w:") + newer,
+                                           QStringLiteral("w:") + cafe}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<SearchMatch> found = search(QString::fromUtf8(c.query), SearchScope::workspaces);
+    EXPECT_EQ(idsOf(found), c.ids) << c.query;
+    for (const SearchMatch& match : found) {
+      EXPECT_EQ(match.preview, QStringLiteral("Workspace"));
+      EXPECT_EQ(match.score, 3.0);
+    }
+  }
+  // Searching workspaces alone never builds the thought catalogue.
+  EXPECT_EQ(catalog.builds(), 0);
+}
+
+TEST_F(LocalSearchTest, ThoughtTiersAndThePassageThatHoldsTheHit) {
+  const ContentRef garden = addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")}, 50);
+  const ContentRef starts = addThoughtOf(QStringLiteral("Garden notes"), {QStringLiteral("Garden notes")}, 40);
+  const ContentRef holds = addThoughtOf(QStringLiteral("My garden"), {QStringLiteral("My garden")}, 30);
+  const ContentRef words = addThoughtOf(QStringLiteral("Notes on the garden"), {QStringLiteral("Notes on the garden")}, 20);
+  const QString longLead = QString(60, QLatin1Char('x')) + QStringLiteral(" then the rose garden grows");
+  const ContentRef body = addThoughtOf(QStringLiteral("Weekend"),
+                                       {QStringLiteral("Weekend"), QStringLiteral("Shopping"), longLead}, 10);
+  const ContentRef scattered =
+      addThoughtOf(QStringLiteral("Roses"), {QStringLiteral("Roses"), QStringLiteral("the garden wall")}, 5);
+
+  const std::vector<SearchMatch> found = search(QStringLiteral("garden"), SearchScope::thoughts);
+  ASSERT_EQ(found.size(), 6u);
+  const std::vector<std::pair<ContentRef, double>> expected = {
+      // Equal scores keep the catalogue's order: the more recently opened first.
+      {garden, 3.0}, {starts, 2.8}, {words, 2.6}, {holds, 2.6}, {scattered, 1.6}, {body, 1.6}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(found[i].ref, expected[i].first) << i;
+    EXPECT_EQ(found[i].score, expected[i].second) << i;
+    EXPECT_FALSE(found[i].workspaceID.has_value());
+  }
+  // Title hits keep no passage; body hits point at the block with the hit
+  // and show an excerpt of it, cut in front.
+  EXPECT_FALSE(found[0].passageID.has_value());
+  EXPECT_EQ(found[5].passageID, blockOf(body, 2));
+  EXPECT_TRUE(found[5].preview.startsWith(QChar(0x2026)));
+  EXPECT_TRUE(found[5].preview.contains(QStringLiteral("rose garden grows")));
+  EXPECT_EQ(found[4].passageID, blockOf(scattered, 1));
+
+  // Two words found apart in two blocks: no block holds the whole query,
+  // so the first holding one of its words is the passage.
+  const std::vector<SearchMatch> apart = search(QStringLiteral("wall roses"), SearchScope::thoughts);
+  ASSERT_EQ(apart.size(), 1u);
+  EXPECT_EQ(apart[0].score, 1.3);
+  EXPECT_EQ(apart[0].passageID, blockOf(scattered, 0));
+}
+
+TEST_F(LocalSearchTest, BlankOverviewListsWorkspacesThoughtsAndTasks) {
+  addWorkspace(QStringLiteral("Older"), true, 50);
+  const QString untitled = addWorkspace(QString(), true, 100);
+  const ContentRef thought = addThoughtOf(QString(), {}, 0);
+  const QString task = addTask(QStringLiteral("Call the bank"));
+  addTask(QString());
+
+  const std::vector<SearchMatch> found = search(QStringLiteral("  "), SearchScope::all);
+  ASSERT_EQ(found.size(), 4u);
+  // An empty title equals the empty query: it comes first.
+  EXPECT_EQ(found[0].workspaceID, untitled);
+  EXPECT_EQ(found[2].ref, thought);
+  EXPECT_EQ(found[2].score, 0.0);
+  EXPECT_EQ(found[2].title, QStringLiteral("Untitled thought"));
+  EXPECT_TRUE(found[2].isContentPreview);
+  EXPECT_EQ(found[3].ref, ContentRef::block(task));
+  EXPECT_EQ(found[3].score, 1.5);
+}
+
+TEST_F(LocalSearchTest, StandaloneTasksOnlyWhenAvailableScoredByWholeText) {
+  const QString exact = addTask(QStringLiteral("Pay rent"), true);
+  const QString partial = addTask(QStringLiteral("Pay the rent today"));
+  const QString trashed = addTask(QStringLiteral("Pay rent twice"));
+  opening.archive.collection.trashBlocks.set(trashed, Timestamp{1});
+  // A to-do inside a thought is writing, never a task hit.
+  Block inThought = standaloneTaskOf(QStringLiteral("Pay rent"));
+  inThought.task->standalone = false;
+  addThought(opening.archive.collection, QStringLiteral("List"), {inThought}, clock.now());
+
+  const std::vector<SearchMatch> found = search(QStringLiteral("PAY rent"), SearchScope::all);
+  std::vector<std::pair<QString, double>> tasks;
+  for (const SearchMatch& match : found)
+    if (match.ref && match.ref->isBlock()) tasks.emplace_back(match.ref->rawID, match.score);
+  std::ranges::sort(tasks);
+  std::vector<std::pair<QString, double>> expected = {{exact, 3.0}, {partial, 1.5}};
+  std::ranges::sort(expected);
+  EXPECT_EQ(tasks, expected);
+  EXPECT_TRUE(std::ranges::none_of(search(QStringLiteral("pay rent"), SearchScope::thoughts),
+                                   [](const SearchMatch& match) { return match.ref && match.ref->isBlock(); }));
+}
+
+TEST_F(LocalSearchTest, OneCatalogueBuildPerWritingRevision) {
+  addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")});
+  search(QStringLiteral("garden"), SearchScope::thoughts, 4);
+  search(QStringLiteral("gard"), SearchScope::all, 4);
+  EXPECT_EQ(catalog.builds(), 1);
+  search(QStringLiteral("garden"), SearchScope::thoughts, 5);
+  EXPECT_EQ(catalog.builds(), 2);
+}
+
+TEST_F(LocalSearchTest, ACancelledSearchAnswersNothingAndKeepsNoCatalogue) {
+  addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")});
+  std::atomic<bool> cancel = true;
+  EXPECT_FALSE(catalog.search(QStringLiteral("garden"), SearchScope::all, opening.archive.collection, 1, &cancel));
+  EXPECT_EQ(catalog.builds(), 0);
+  EXPECT_EQ(search(QStringLiteral("garden"), SearchScope::all).size(), 1u);
+}
+
+TEST_F(LocalSearchTest, TheContextLabelAloneGivesNoPassage) {
+  // Two thoughts of the same title are told apart by their creation dates;
+  // a query matching only that label finds the thought without a passage.
+  const ContentRef first = addThoughtOf(QStringLiteral("Plan"), {QStringLiteral("Plan"), QStringLiteral("alpha")});
+  addThoughtOf(QStringLiteral("Plan"), {QStringLiteral("Plan"), QStringLiteral("beta")});
+  const std::vector<SearchMatch> found = search(QStringLiteral("created"), SearchScope::thoughts);
+  ASSERT_EQ(found.size(), 2u);
+  for (const SearchMatch& match : found) {
+    EXPECT_FALSE(match.passageID.has_value());
+    EXPECT_TRUE(match.context.has_value());
+  }
+  Q_UNUSED(first);
+}
+
+} // namespace

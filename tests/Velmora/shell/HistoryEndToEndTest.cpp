@@ -1,0 +1,67 @@
+// The history page in the real program on an X display: a library with two
+// weeks of recorded activity opens on the history (as a run that left it
+// there does), the rail shows after the first load, Ctrl+F takes the search
+// and typing narrows the days to one thought's.
+#include "EndToEndFixture.h"
+
+#include "core/activity/ActivityLedgerUpkeep.h"
+
+#include <QSettings>
+
+namespace velmora::testing {
+namespace {
+
+class HistoryEndToEnd : public EndToEnd {
+protected:
+  // Two thoughts, "Garden plans" opened on each of the last 14 days and
+  // "Reading list" edited on every other day; the window left on the history.
+  void writeHistoryLibrary() {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    Collection& library = opening.archive.collection;
+    const Timestamp now = clock.now();
+    Block garden = newEmptyParagraph();
+    garden.text = QStringLiteral("Beans by the fence");
+    const ContentRef plans = addThought(library, QStringLiteral("Garden plans"), {garden}, now);
+    Block books = newEmptyParagraph();
+    books.text = QStringLiteral("Middlemarch");
+    const ContentRef reading = addThought(library, QStringLiteral("Reading list"), {books}, now);
+    const DayCalendar calendar(QTimeZone::systemTimeZone());
+    ActivityLedger ledger = newActivityLedger(now.adding(-30 * 86400.0), true);
+    for (int day = 13; day >= 0; --day) {
+      const Timestamp at = now.adding(-day * 86400.0 - 60);
+      appendActivity(ledger, ActivityEvent::make(QStringLiteral("op-g%1").arg(day), ledger.policy.generation,
+                                                 QStringLiteral("E2E"), ActivityTarget::thought(plans.rawID),
+                                                 ActivityKind::opened, u"Garden plans", at, calendar));
+      if (day % 2 == 0)
+        appendActivity(ledger, ActivityEvent::make(QStringLiteral("op-r%1").arg(day), ledger.policy.generation,
+                                                   QStringLiteral("E2E"), ActivityTarget::thought(reading.rawID),
+                                                   ActivityKind::edited, u"Reading list", at.adding(30), calendar));
+    }
+    opening.archive.activity = ledger;
+    opening.archive.session.focused.reset();
+    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+
+    QSettings preferences(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
+    preferences.setValue(QStringLiteral("browserVisible"), true);
+    preferences.setValue(QStringLiteral("browserDestination"), QStringLiteral("history"));
+    preferences.sync();
+  }
+};
+
+TEST_F(HistoryEndToEnd, OpensOnTheRailAndSearchNarrowsItToOneThought) {
+  writeHistoryLibrary();
+  launch(QStringLiteral("velmora.history.info=true"));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("history loaded: 21 groups, query \"\", rail shown"))) << describe();
+  keepScreenshot("VELMORA_HISTORY_SCREENSHOT");
+
+  ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
+  ASSERT_TRUE(type(QStringLiteral("Reading")));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("history loaded: 7 groups, query \"Reading\", rail shown"))) << describe();
+  keepScreenshot("VELMORA_HISTORY_SEARCH_SCREENSHOT");
+  quit();
+}
+
+} // namespace
+} // namespace velmora::testing

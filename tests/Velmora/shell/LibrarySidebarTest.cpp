@@ -1,0 +1,172 @@
+#include "ShellStoreFixture.h"
+
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/LibrarySidebar.h"
+#include "Velmora/shell/ThoughtRenameDialog.h"
+#include "Velmora/store/SidebarPinning.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using testing::ShellStoreFixture;
+
+class LibrarySidebarTest : public ShellStoreFixture {
+protected:
+  void TearDown() override {
+    sidebar.reset();
+    ShellStoreFixture::TearDown();
+  }
+  // Thoughts T0…T(n-1) and saved workspaces W0…W(m-1), newest first.
+  void build(int thoughts, int workspaces) {
+    std::vector<QString> titles;
+    for (int i = 0; i < thoughts; ++i) titles.push_back(QStringLiteral("T%1").arg(i));
+    LibraryOpening opening = libraryOf(titles);
+    for (int i = 0; i < workspaces; ++i) {
+      Workspace workspace;
+      workspace.id = QStringLiteral("W%1").arg(i);
+      workspace.title = workspace.id;
+      workspace.saved = true;
+      workspace.opened = Timestamp{clock.now().seconds - i};
+      opening.archive.collection.workspaces.set(workspace.id, workspace);
+    }
+    kept = opening;
+    makeStore(std::move(opening));
+    sidebar = std::make_unique<LibrarySidebar>(*store, Appearance::light);
+    sidebar->resize(256, 900);
+  }
+  std::vector<std::pair<QString, std::size_t>> sectionSizes() const {
+    std::vector<std::pair<QString, std::size_t>> sizes;
+    for (const SidebarSectionContent& section : sidebar->sections()) sizes.emplace_back(section.id, section.items.size());
+    return sizes;
+  }
+
+  std::unique_ptr<LibrarySidebar> sidebar;
+  std::optional<LibraryOpening> kept;
+};
+
+TEST_F(LibrarySidebarTest, EntriesHighlightTheirPageUnlessTheSettingsCoverIt) {
+  build(1, 0);
+  struct Case {
+    const char* name;
+    std::function<void(InterfaceState&)> state;
+    std::vector<bool> highlighted;  // tasks, library, history, trash, settings
+  };
+  const Case cases[] = {
+      {"tasks", [](InterfaceState& ui) { ui.browsingTasks = true; }, {true, false, false, false, false}},
+      {"library", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; },
+       {false, true, false, false, false}},
+      {"history", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; },
+       {false, false, true, false, false}},
+      {"trash", [](InterfaceState& ui) { ui.showTrash = true; }, {false, false, false, true, false}},
+      {"settings over tasks and trash",
+       [](InterfaceState& ui) {
+         ui.browsingTasks = true;
+         ui.showTrash = true;
+         ui.showSettings = true;
+       },
+       {false, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    store->updateInterface([&](InterfaceState& ui) {
+      ui.browsingTasks = false;
+      ui.browserDestination.reset();
+      ui.showTrash = false;
+      ui.showSettings = false;
+      c.state(ui);
+    });
+    const std::vector<ControlButton*> rows = {sidebar->tasksRow(), sidebar->libraryRow(), sidebar->historyRow(),
+                                              sidebar->trashRow(), sidebar->settingsRow()};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      EXPECT_EQ(rows[i]->style().selected, c.highlighted[i]) << c.name << ' ' << i;
+  }
+  EXPECT_EQ(sidebar->libraryRow()->objectName(), QStringLiteral("sidebar-library"));
+  EXPECT_EQ(sidebar->libraryRow()->toolTip(), QStringLiteral("Browse every thought and workspace · Ctrl+Shift+L"));
+}
+
+TEST_F(LibrarySidebarTest, SectionsListFiveRecentWorkspacesAndEightThoughts) {
+  build(10, 7);
+  EXPECT_EQ(sectionSizes(), (std::vector<std::pair<QString, std::size_t>>{{QStringLiteral("workspaces"), 5},
+                                                                         {QStringLiteral("thoughts"), 8}}));
+  toggleWorkspacePin(*store, QStringLiteral("W3"));
+  toggleWorkspacePin(*store, QStringLiteral("W1"));
+  ASSERT_EQ(sidebar->sections().size(), 3u);
+  const SidebarSectionContent& pinned = sidebar->sections()[0];
+  EXPECT_EQ(pinned.title, QStringLiteral("Pinned"));
+  EXPECT_EQ(pinned.items[0].id, QStringLiteral("W3"));
+  EXPECT_EQ(pinned.items[1].id, QStringLiteral("W1"));
+  EXPECT_EQ(sidebar->sections()[1].items.size(), 5u);
+  ASSERT_NE(sidebar->itemRow(QStringLiteral("pinned"), QStringLiteral("W3")), nullptr);
+  EXPECT_EQ(sidebar->itemRow(QStringLiteral("pinned"), QStringLiteral("W3"))->objectName(),
+            QStringLiteral("workspace-W3"));
+  // Opening a workspace highlights its row.
+  Archive opened = store->archive();
+  opened.session.workspaceID = QStringLiteral("W3");
+  store->setArchive(opened);
+  testing::deliverQueued();
+  EXPECT_TRUE(sidebar->itemRow(QStringLiteral("pinned"), QStringLiteral("W3"))->style().selected);
+}
+
+TEST_F(LibrarySidebarTest, EmptyLibraryShowsNoSections) {
+  build(0, 0);
+  EXPECT_TRUE(sidebar->sections().empty());
+  EXPECT_EQ(sidebar->sectionHeader(QStringLiteral("thoughts")), nullptr);
+}
+
+TEST_F(LibrarySidebarTest, AFoldedSectionStaysFoldedInTheNextStore) {
+  build(3, 2);
+  ControlButton* header = sidebar->sectionHeader(QStringLiteral("workspaces"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->toolTip(), QStringLiteral("Collapse workspaces · Recently used workspaces"));
+  header->click();
+  testing::deliverQueued();
+  sidebar.reset();
+  store.reset();
+  makeStore(kept);
+  sidebar = std::make_unique<LibrarySidebar>(*store, Appearance::light);
+  header = sidebar->sectionHeader(QStringLiteral("workspaces"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->accessibleDescription(), QStringLiteral("Collapsed"));
+  EXPECT_EQ(header->toolTip(), QStringLiteral("Expand workspaces · Recently used workspaces"));
+  EXPECT_EQ(sidebar->itemRow(QStringLiteral("workspaces"), QStringLiteral("W0")), nullptr);
+}
+
+TEST_F(LibrarySidebarTest, ReadOnlyMenusKeepPinningAndExploring) {
+  build(1, 1);
+  store->saving().hold();
+  testing::deliverQueued();
+  const SidebarItem workspace{true, QStringLiteral("W0"), QStringLiteral("W0"), std::nullopt, false};
+  const SidebarItem thought{false, thoughtTitled(QStringLiteral("T0")), QStringLiteral("T0"), std::nullopt, false};
+  EXPECT_EQ(sidebar->menuItems(workspace), (std::vector<std::pair<QString, bool>>{
+                                               {QStringLiteral("Pin workspace"), true},
+                                               {QStringLiteral("Move workspace to Trash…"), false}}));
+  EXPECT_EQ(sidebar->menuItems(thought), (std::vector<std::pair<QString, bool>>{
+                                             {QStringLiteral("Rename…"), false},
+                                             {QStringLiteral("Explore connections"), true},
+                                             {QStringLiteral("New workspace from thought"), false},
+                                             {QStringLiteral("Move to Trash…"), false}}));
+  EXPECT_FALSE(sidebar->newThoughtRow()->isEnabled());
+  store->saving().release();
+}
+
+TEST(ThoughtRenameDialog, RenameIsEnabledOnlyForAOneLineName) {
+  testing::widgetApplication();
+  ThoughtRenameDialog dialog(QStringLiteral("Notes"));
+  struct Case {
+    const char* text;
+    bool enabled;
+  };
+  const Case cases[] = {{"Notes", true}, {"  Trip ", true}, {"   ", false}, {"", false}};
+  for (const Case& c : cases) {
+    dialog.field()->setText(QString::fromUtf8(c.text));
+    EXPECT_EQ(dialog.renameButton()->isEnabled(), c.enabled) << c.text;
+  }
+  EXPECT_EQ(dialog.field()->placeholderText(), QStringLiteral("Thought name"));
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,333 @@
+// The workspace canvas offscreen, driven like a user: the empty state, the
+// first visit's fit, dragging a card as one "Move card" step that undo
+// restores, panning and zooming, clicking a line, the Escape chain and
+// opening a card; the card's border by state.
+#include "ShellStoreFixture.h"
+
+#include "Velmora/canvas-scene/CanvasCamera.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/shell/WindowToolbar.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
+#include "Velmora/shell/WorkspaceTitle.h"
+#include "Velmora/store/WritingTrash.h"
+
+#include "core/model/Availability.h"
+
+#include <QAccessible>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace velmora::testing {
+namespace {
+
+class WorkspaceCanvasTest : public ShellStoreFixture {
+protected:
+  // Thoughts A to E; workspace "W" holds the cards given (thought titles and
+  // centres), shown on the canvas.
+  void open(const std::vector<std::pair<QString, QPointF>>& cards, bool connectFirstTwo = false,
+            bool readOnly = false) {
+    LibraryOpening opening = libraryOf({"A", "B", "C", "D", "E"});
+    Collection& library = opening.archive.collection;
+    std::vector<Card> placed;
+    for (const auto& [title, point] : cards) {
+      Card card;
+      for (const auto& [id, thought] : library.thoughts)
+        if (thought.title == title) card.ref = ContentRef::thought(id);
+      card.x = point.x();
+      card.y = point.y();
+      card.kept = true;
+      card.manuallyPlaced = true;
+      placed.push_back(card);
+    }
+    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Plan"), std::nullopt, placed, clock);
+    workspace.saved = true;
+    library.workspaces.set(workspace.id, workspace);
+    if (connectFirstTwo) connect(library, placed[0].ref, placed[1].ref);
+    opening.archive.session = AppSession{std::nullopt, QStringLiteral("W"), true};
+    if (readOnly) opening.error = QStringLiteral("The library could not be read.");
+    makeStore(std::move(opening));
+    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    CanvasActions actions;
+    actions.openCard = [this](const ContentRef& ref, std::optional<QString>) { opened.push_back(ref); };
+    actions.removeConnection = [this](const Connection& connection) { removals.push_back(connection); };
+    canvas->setActions(actions);
+    canvas->resize(800, 600);
+    canvas->show();
+    settle();
+  }
+
+  ContentRef ref(const QString& title) const { return ContentRef::thought(thoughtTitled(title)); }
+  QPoint centreOf(const QString& title) const { return canvas->cardViewRect(ref(title)).center().toPoint(); }
+  const Card& stored(const QString& title) const {
+    for (const Card& card : store->archive().collection.workspaces.find(QStringLiteral("W"))->cards)
+      if (card.ref == ref(title)) return card;
+    throw std::logic_error("no card");
+  }
+  size_t undoSteps() const {
+    const History* history = store->archive().history.find(QStringLiteral("W"));
+    return history ? history->undo.size() : 0;
+  }
+  void dragBy(QPoint from, QPoint offset, int steps) {
+    QTest::mousePress(canvas.get(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(canvas.get(), from + offset * i / steps);
+    QTest::mouseRelease(canvas.get(), Qt::LeftButton, Qt::NoModifier, from + offset);
+  }
+  void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent event(at, canvas->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas.get(), &event);
+  }
+
+  std::unique_ptr<WorkspaceCanvas> canvas;
+  std::vector<ContentRef> opened;
+  std::vector<Connection> removals;
+};
+
+TEST_F(WorkspaceCanvasTest, AWorkspaceWithoutAvailableCardsShowsTheEmptyState) {
+  open({});
+  EXPECT_TRUE(canvas->emptyState()->isVisible());
+  EXPECT_TRUE(canvas->scene().edges().empty());
+
+  open({{"A", QPointF(0, 0)}});
+  EXPECT_FALSE(canvas->emptyState()->isVisible());
+  trashWriting(*store, ref("A"));
+  settle();
+  EXPECT_TRUE(canvas->emptyState()->isVisible());
+}
+
+TEST_F(WorkspaceCanvasTest, AFirstVisitWithThreeCardsIsFittedOnceAndWithTwoIsNot) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(2000, 0)}, {"C", QPointF(0, 1500)}});
+  const CanvasViewport fitted = CanvasCamera::fitting(canvas->scene().bounds(), canvas->size());
+  EXPECT_LT(fitted.zoom, 1);
+  EXPECT_EQ(canvas->viewport(), fitted);
+  EXPECT_TRUE(store->viewports().presentation().visitedCanvases.contains(QStringLiteral("W")));
+  // Shown again (a new canvas for the same workspace): not fitted again.
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{});
+  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+  canvas->resize(800, 600);
+  canvas->show();
+  settle();
+  EXPECT_EQ(canvas->viewport(), CanvasViewport{});
+
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(2000, 0)}});
+  EXPECT_EQ(canvas->viewport(), CanvasViewport{});
+  EXPECT_TRUE(store->viewports().presentation().visitedCanvases.contains(QStringLiteral("W")));
+}
+
+TEST_F(WorkspaceCanvasTest, ADragIsOneMoveCardStepThatUndoRestores) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  const size_t before = undoSteps();
+  // Five events, and a first one below the threshold.
+  dragBy(centreOf("A"), QPoint(100, 40), 5);
+  EXPECT_EQ(undoSteps(), before + 1);
+  EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Move card"));
+  EXPECT_EQ(QPointF(stored("A").x, stored("A").y), QPointF(100, 40));
+  EXPECT_FALSE(canvas->drag().movement());
+  EXPECT_EQ(store->interface().selectedCard, ref("A"));
+
+  store->transactions().undo();
+  settle();
+  EXPECT_EQ(QPointF(stored("A").x, stored("A").y), QPointF(0, 0));
+
+  // A wiggle under 5 points is a click: it selects and moves nothing.
+  dragBy(centreOf("B"), QPoint(3, 2), 3);
+  EXPECT_EQ(store->interface().selectedCard, ref("B"));
+  EXPECT_EQ(QPointF(stored("B").x, stored("B").y), QPointF(600, 0));
+}
+
+TEST_F(WorkspaceCanvasTest, ADragEndedAfterTheWorkspaceLeftOrCancelledCommitsNothing) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  const size_t before = undoSteps();
+  const QPoint from = centreOf("A");
+  QTest::mousePress(canvas.get(), Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(canvas.get(), from + QPoint(50, 0));
+  QTest::mouseMove(canvas.get(), from + QPoint(80, 0));
+  ASSERT_TRUE(canvas->drag().movement());
+  AppSession session = store->archive().session;
+  session.onCanvas = false;
+  Archive left = store->archive();
+  left.session = session;
+  store->setArchive(left);
+  QTest::mouseRelease(canvas.get(), Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 0));
+  EXPECT_EQ(undoSteps(), before);
+  EXPECT_EQ(stored("A").x, 0);
+
+  // Escape during a drag puts the card back; the release commits nothing.
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  QTest::mousePress(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A"));
+  QTest::mouseMove(canvas.get(), centreOf("A") + QPoint(60, 0));
+  QTest::mouseMove(canvas.get(), centreOf("A") + QPoint(10, 0));
+  QTest::keyClick(canvas.get(), Qt::Key_Escape);
+  EXPECT_FALSE(canvas->drag().movement());
+  QTest::mouseRelease(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 500));
+  EXPECT_EQ(stored("A").x, 0);
+  EXPECT_EQ(undoSteps(), before);
+}
+
+TEST_F(WorkspaceCanvasTest, AReadOnlyLibrarySelectsButMovesNoCard) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}}, false, true);
+  ASSERT_TRUE(store->readOnly());
+  dragBy(centreOf("A"), QPoint(100, 0), 5);
+  EXPECT_EQ(stored("A").x, 0);
+  EXPECT_FALSE(canvas->drag().movement());
+  EXPECT_EQ(store->interface().selectedCard, ref("A"));
+}
+
+TEST_F(WorkspaceCanvasTest, WheelPansAndCtrlWheelZoomsAboutThePointer) {
+  open({{"A", QPointF(0, 0)}});
+  wheel(QPoint(700, 500), QPoint(0, -120));
+  EXPECT_EQ(canvas->viewport(), (CanvasViewport{1, 0, -18}));
+  wheel(QPoint(500, 300), QPoint(0, 120), Qt::ControlModifier);
+  const CanvasViewport zoomed = canvas->viewport();
+  EXPECT_NEAR(zoomed.zoom, std::exp(0.18), 1e-9);
+  // The canvas point under the pointer stayed there.
+  EXPECT_NEAR(CanvasCamera::canvasPoint(zoomed, canvas->size(), QPointF(500, 300)).x(), 100, 1e-9);
+  // A pinch zooms by its magnification plus one about where it happens.
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{});
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(400, 300),
+                            QPointF(400, 300), canvas->mapToGlobal(QPointF(400, 300)), 0.5, QPointF());
+  QApplication::sendEvent(canvas.get(), &pinch);
+  EXPECT_EQ(canvas->viewport(), (CanvasViewport{1.5, 0, 0}));
+  store->moveCanvasCamera(QStringLiteral("W"), zoomed);
+  // A left drag on empty canvas pans by the pointer's movement.
+  dragBy(QPoint(300, 520), QPoint(-40, 0), 4);
+  EXPECT_NEAR(canvas->viewport().x, zoomed.x - 40, 1e-9);
+  // The zoom bar: out from 100 % reads 83 %.
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{});
+  canvas->zoomBar()->findChildren<ControlButton*>().front()->click();
+  EXPECT_EQ(canvas->zoomLabel()->text(), QStringLiteral("83%"));
+}
+
+TEST_F(WorkspaceCanvasTest, ClickingALineSelectsItAndEscapeClearsLineThenCard) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}}, true);
+  ASSERT_EQ(canvas->scene().edges().size(), 1u);
+  store->selectCard(ref("A"));
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 302));
+  ASSERT_TRUE(store->interface().selectedConnection);
+  EXPECT_FALSE(store->interface().selectedCard);
+  EXPECT_TRUE(canvas->connectionButton()->isVisibleTo(canvas.get()));
+  QTest::keyClick(canvas.get(), Qt::Key_Delete);
+  ASSERT_EQ(removals.size(), 1u);
+
+  QTest::keyClick(canvas.get(), Qt::Key_Escape);
+  EXPECT_FALSE(store->interface().selectedConnection);
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("B"));
+  EXPECT_EQ(store->interface().selectedCard, ref("B"));
+  EXPECT_TRUE(canvas->selectionBar()->isVisibleTo(canvas.get()));
+  QTest::keyClick(canvas.get(), Qt::Key_Escape);
+  EXPECT_FALSE(store->interface().selectedCard);
+  // A click on empty canvas far from the line selects nothing.
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 550));
+  EXPECT_FALSE(store->interface().selectedConnection);
+}
+
+TEST_F(WorkspaceCanvasTest, DoubleClickAndReturnOpenTheCard) {
+  open({{"A", QPointF(0, 0)}});
+  QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A") + QPoint(0, -30));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened.back(), ref("A"));
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A"));
+  QTest::keyClick(canvas.get(), Qt::Key_Return);
+  EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(WorkspaceCanvasTest, EachCardIsAnAccessibleElementThatSelectsAndOpens) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(canvas.get());
+  ASSERT_TRUE(surface);
+  ASSERT_GE(surface->childCount(), 2);
+  QAccessibleInterface* second = surface->child(1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("B"));
+  EXPECT_EQ(surface->indexOfChild(second), 1);
+  QAccessibleActionInterface* actions = second->actionInterface();
+  ASSERT_TRUE(actions);
+  EXPECT_EQ(actions->actionNames(), (QStringList{QStringLiteral("Select"), QStringLiteral("Open thought")}));
+  actions->doAction(QStringLiteral("Select"));
+  EXPECT_EQ(store->interface().selectedCard, ref("B"));
+  EXPECT_EQ(second->text(QAccessible::Value), QStringLiteral("Selected, In workspace"));
+  actions->doAction(QStringLiteral("Open thought"));
+  EXPECT_EQ(opened, std::vector<ContentRef>{ref("B")});
+}
+
+TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  WindowToolbar toolbar(*store);
+  toolbar.resize(1000, WindowToolbar::kHeight);
+  toolbar.refresh();
+  toolbar.show();
+  WorkspaceTitle* title = toolbar.workspaceTitle();
+  ASSERT_TRUE(title->isVisibleTo(&toolbar));
+  EXPECT_EQ(toolbar.workspaceSummary()->text(), QStringLiteral("2 in workspace"));
+  EXPECT_FALSE(toolbar.saveWorkspaceButton()->isVisibleTo(&toolbar));
+  EXPECT_EQ(WorkspaceTitle::titleWidth(QString(500, QLatin1Char('W'))), WorkspaceTitle::kMaximumWidth);
+  EXPECT_GT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 32);
+  EXPECT_LT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 60);
+
+  auto renameTo = [&](const QString& typed, int endKey) {
+    title->beginRename();
+    ASSERT_TRUE(title->renaming());
+    EXPECT_GE(title->field()->width(), 160);
+    title->field()->setText(typed);
+    QTest::keyClick(title->field(), static_cast<Qt::Key>(endKey));
+    toolbar.refresh();
+  };
+  const size_t before = undoSteps();
+  renameTo(QStringLiteral("  Plan  "), Qt::Key_Return);  // unchanged once trimmed: no step
+  EXPECT_EQ(undoSteps(), before);
+  renameTo(QStringLiteral("Coast"), Qt::Key_Escape);
+  EXPECT_FALSE(title->renaming());
+  EXPECT_EQ(store->workspace()->title, QStringLiteral("Plan"));
+  renameTo(QStringLiteral("Harbour"), Qt::Key_Return);
+  EXPECT_EQ(store->workspace()->title, QStringLiteral("Harbour"));
+  renameTo(QStringLiteral("   "), Qt::Key_Return);
+  EXPECT_EQ(store->workspace()->title, QStringLiteral("Untitled workspace"));
+
+  // The menu of a saved workspace without a centre.
+  std::unique_ptr<QMenu> menu(title->makeMenu(nullptr));
+  QStringList items;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) items << action->text();
+  EXPECT_EQ(items, (QStringList{QStringLiteral("View tasks"), QStringLiteral("Rename workspace…"),
+                                QStringLiteral("Move workspace to Trash…")}));
+
+  // An exploring workspace can be saved.
+  Archive exploring = store->archive();
+  Workspace workspace = *exploring.collection.workspaces.find(QStringLiteral("W"));
+  workspace.saved = false;
+  exploring.collection.workspaces.set(workspace.id, workspace);
+  store->setArchive(exploring);
+  toolbar.refresh();
+  EXPECT_TRUE(toolbar.saveWorkspaceButton()->isVisibleTo(&toolbar));
+  EXPECT_EQ(toolbar.saveWorkspaceButton()->toolTip(), QStringLiteral("Save as workspace · Ctrl+S"));
+}
+
+TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
+  struct Case {
+    bool selected, hovered, active, contrast;
+    double opacity;
+  };
+  const Case cases[] = {
+      {true, false, true, false, 0.34}, {true, false, true, true, 0.75}, {true, false, false, false, 0.2},
+      {true, false, false, true, 0.55}, {false, true, true, false, 0.15}, {false, true, true, true, 0.55},
+      {false, true, false, false, 0.055}, {false, false, true, false, 0.055}, {false, false, true, true, 0.4},
+  };
+  for (const Case& c : cases) {
+    CanvasCardLook look;
+    look.selected = c.selected;
+    look.hovered = c.hovered;
+    look.windowActive = c.active;
+    look.increasedContrast = c.contrast;
+    EXPECT_EQ(CanvasCardPicture::borderOpacity(look), c.opacity)
+        << c.selected << c.hovered << c.active << c.contrast;
+  }
+}
+
+} // namespace
+} // namespace velmora::testing
