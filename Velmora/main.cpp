@@ -1,9 +1,10 @@
 // Process entry: the application object, then the program.
 #include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/sync/views/SyncScreens.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return velmora::runProgram({}, {}, {}, true);
+  return velmora::runProgram(velmora::installSyncScreens, {}, {}, true);
 }

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace velmora {
@@ -37,6 +38,9 @@ std::optional<SettingsPage> settingsPageFromTitle(const QString& title);
 struct SettingsSectionContext {
   AppStore& store;
   Appearance appearance;
+  // The settings screen while it shows: state a section keeps across its
+  // page being rebuilt lives on it (null where there is no screen).
+  QObject* screen = nullptr;
 };
 
 // Makes the section's widget, a child of `parent`.

@@ -126,7 +126,7 @@ void SettingsView::showPage(SettingsPage page) {
   centring->addStretch(1);
 
   const Appearance look = appearance_.appearance;
-  const SettingsSectionContext context{store_, look};
+  const SettingsSectionContext context{store_, look, this};
   auto registered = [&] {
     if (!services_.registry) return;
     for (const SettingsSectionFactory& make : services_.registry->sections(page))

@@ -621,6 +621,7 @@ void ShellApplication::connectRootView() {
     };
     return new SettingsView(*store_, std::move(services), appearance_, parent);
   });
+  Q_EMIT rootViewMade(rootView_);
 }
 
 CanvasActions ShellApplication::canvasActions() {

@@ -152,8 +152,13 @@ public:
     if (waitForOpening_) waitForOpening_();
   }
 
+  Appearance appearance() const { return appearance_.appearance; }
+
 Q_SIGNALS:
   void opened();
+  // A root view was made (at opening, and again with each change of look)
+  // and is wired; other parts add what they show in it.
+  void rootViewMade(velmora::RootView* view);
 
 private:
   class Steps;

@@ -117,6 +117,8 @@ QString SyncController::installationPeer(QSettings& preferences) {
   return made;
 }
 
+AppStore* SyncController::store() const { return store_.data(); }
+
 bool SyncController::configured() const { return store_ && store_->archive().sync.has_value(); }
 
 bool SyncController::holds(std::uint64_t run) const { return generation_ == run && store_; }

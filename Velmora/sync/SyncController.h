@@ -163,6 +163,11 @@ public:
   // reply, otherwise the failure's own words.
   static QString accountFailureDetail(const SyncFailure& failure);
 
+  // The library the controller works for (gone once the store is) and the
+  // disk it writes through.
+  AppStore* store() const;
+  LibraryDisk& disk() const { return disk_; }
+
   void setHistoryExchange(SyncHistoryExchange* exchange) { history_ = exchange; }
   // Attachment files, reconciled after each status read.
   WritingAssetSync& writingAssets() const { return *assets_; }

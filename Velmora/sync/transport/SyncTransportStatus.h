@@ -11,7 +11,7 @@ namespace velmora {
 
 struct SyncTransportStatus {
   bool connected = false;      // the last exchange reached the service and succeeded
-  bool busy = false;           // an exchange is in flight
+  bool busy = false;           // an exchange carrying rows is in flight
   bool hasSynced = false;      // an exchange succeeded since connecting
   bool requiresSignIn = false; // the service refused the token; nothing more is sent
   qint64 pending = 0;          // rows written and not yet delivered

@@ -122,7 +122,9 @@ void SyncTransportWorker::poll() {
       SyncHttp::request(server_, QStringLiteral("v1/rows/exchange"), token_, options_.timeoutMs);
   QNetworkReply* reply = network_->post(request, body.encoded());
   inFlight_ = reply;
-  publish([](SyncTransportStatus& status) { status.busy = true; });
+  // Busy means delivering: the routine poll that only asks for news, every
+  // second, would otherwise flip the status to "Syncing…" and back.
+  if (!body.records.empty()) publish([](SyncTransportStatus& status) { status.busy = true; });
   QObject::connect(reply, &QNetworkReply::finished, this,
                    [this, reply, sent = std::move(*dirty)]() mutable { finished(reply, std::move(sent)); });
 }

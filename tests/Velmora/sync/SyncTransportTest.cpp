@@ -95,6 +95,26 @@ TEST_F(SyncTransportFixture, ARowWrittenOnOneDeviceReachesAnother) {
     EXPECT_TRUE(request.authorization == "Bearer token-a") << request.authorization.constData();
 }
 
+TEST_F(SyncTransportFixture, APollWithNothingToSendLeavesTheTransportIdle) {
+  auto a = open(QStringLiteral("a.sqlite"));
+  ASSERT_TRUE(awaitResult(a->connect()));
+  ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
+  // The next poll asks for news and never hears back: it is not delivering.
+  const int before = server.count("v1/rows/exchange");
+  server.inject("v1/rows/exchange", {SyncTestServer::Fault::hang});
+  ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") > before; }));
+  EXPECT_TRUE(delivered(*a));
+
+  // One carrying a row is.
+  server.clearFaults();
+  ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
+  // (Several: a routine poll may take the first.)
+  server.inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 3);
+  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  ASSERT_TRUE(awaitResult(a->write({row})));
+  EXPECT_TRUE(runUntil([&] { return a->status().busy; }));
+}
+
 TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanwhile) {
   using Fault = SyncTestServer::Fault;
   const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
@@ -199,6 +219,9 @@ TEST_F(SyncTransportFixture, DisconnectReturnsAtOnceWithAHungServer) {
   server.inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 100);
   auto transport = open(QStringLiteral("hung.sqlite"));
   ASSERT_TRUE(awaitResult(transport->connect()));
+  // A row to deliver, so the hung exchange is a delivering one.
+  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  ASSERT_TRUE(awaitResult(transport->write({row})));
   ASSERT_TRUE(runUntil([&] { return transport->status().busy; }));
   transport->disconnect();
   ASSERT_TRUE(runUntil([&] { return !transport->status().busy; }));

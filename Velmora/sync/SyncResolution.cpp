@@ -1,0 +1,149 @@
+#include "Velmora/sync/SyncResolution.h"
+
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/ThreadedParts.h"
+#include "Velmora/sync/ReceivedRows.h"
+#include "Velmora/sync/SyncPresentation.h"
+#include "Velmora/sync/SyncReviewContent.h"
+
+#include "core/model/Availability.h"
+#include "core/storage/LibraryDisk.h"
+#include "core/sync/SyncKeys.h"
+#include "core/sync/SyncRegisterJoin.h"
+#include "core/sync/SyncReplica.h"
+#include "core/sync/SyncValueText.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <set>
+
+namespace velmora {
+
+namespace {
+
+const QString kBlockPrefix = QStringLiteral("block:");
+
+QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// The copy of a version's block kept beside the chosen one: a new block id
+// and new date chips (in its text and its cells). The task's own reminder
+// keeps its id, and so does the chip id its reminder follows.
+Block recoveredCopy(Block block) {
+  block.id = newIdentifier();
+  for (TextMark& mark : block.marks)
+    if (mark.dateMention) mark.dateMention->id = newIdentifier();
+  if (block.cellMarks) {
+    for (auto& row : *block.cellMarks)
+      for (auto& cell : row)
+        for (TextMark& mark : cell)
+          if (mark.dateMention) mark.dateMention->id = newIdentifier();
+  }
+  return block;
+}
+
+SyncFailure failureOf(const QString& description) { return SyncFailure::saying(description); }
+
+} // namespace
+
+SyncArchiveWriter libraryFileWriter(AppStore& store, LibraryDisk& disk) {
+  return [&store, &disk](const Archive& archive) -> std::expected<void, SyncFailure> {
+    if (auto written = disk.write(archive, store.file()); !written)
+      return std::unexpected(failureOf(written.error().description()));
+    return {};
+  };
+}
+
+QString recoverSyncedBlock(const Block& block, Collection& library, const Clock& clock) {
+  std::vector<Thought> listing;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (std::find(thought.blocks.begin(), thought.blocks.end(), block.id) != thought.blocks.end())
+      listing.push_back(thought);
+  });
+  for (Thought& thought : listing) {
+    std::erase(thought.blocks, block.id);
+    library.thoughts.set(thought.id, thought);
+  }
+  Thought recovered = Thought::make(newIdentifier(), QStringLiteral("Recovered writing"), {block.id}, clock);
+  const QString thoughtID = recovered.id;
+  library.thoughts.set(thoughtID, std::move(recovered));
+  library.blocks.set(block.id, block);
+  library.trashBlocks.remove(block.id);
+  if (library.blockLocations) library.blockLocations->set(block.id, BlockLocation{thoughtID, 0});
+  return thoughtID;
+}
+
+std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveWriter& write, const QString& key,
+                                             const std::optional<QString>& versionID, bool keepAll,
+                                             const SyncRegister& reviewed) {
+  const auto refuse = [](SyncUIError error) { return std::unexpected(SyncFailure::of(error)); };
+  if (store.readOnly()) return refuse(SyncUIError::save);
+  if (!store.saving().flush()) return refuse(SyncUIError::save);
+  if (!store.archive().sync || !key.startsWith(kBlockPrefix)) return refuse(SyncUIError::save);
+
+  const SyncRegister* current = store.archive().sync->records.find(key);
+  if (!current || !(*current == reviewed)) return refuse(SyncUIError::reviewChanged);
+  const SyncRegister shown = *current;
+  for (const SyncVersion& version : shown.versions)
+    if (SyncReviewContent::read(version.value).kind() == SyncReviewContent::Kind::unreadable)
+      return refuse(SyncUIError::unreadableReview);
+
+  std::optional<SyncVersion> kept;
+  if (versionID) {
+    const auto found = std::find_if(shown.versions.begin(), shown.versions.end(),
+                                    [&](const SyncVersion& version) { return version.id == *versionID; });
+    if (found == shown.versions.end()) return refuse(SyncUIError::reviewChanged);
+    kept = *found;
+  } else {
+    const QString* chosen = store.archive().sync->preferredVersions.find(key);
+    kept = preferred(shown, chosen ? std::optional<QString>(*chosen) : std::nullopt);
+    if (!kept) return refuse(SyncUIError::invalidData);
+  }
+  const std::optional<QString> keptValue = kept->value;
+
+  Archive archive = store.archiveIncludingViewports();
+  SyncReplica replica = *archive.sync;
+  if (auto written = replica.write(key, keptValue, true); !written)
+    return std::unexpected(failureOf(written.error().description()));
+  // The rebuild reads its parts side by side, as a receive's does.
+  auto rebuilt = replica.project(archive.collection, ThreadedParts());
+  if (!rebuilt) return std::unexpected(failureOf(rebuilt.error().description()));
+  Collection library = std::move(*rebuilt);
+
+  if (keptValue) {
+    const QString blockID = key.mid(kBlockPrefix.size());
+    if (const Block* block = library.blocks.find(blockID);
+        block && !isAvailable(library, ContentRef::block(blockID))) {
+      const Block copy = *block;
+      recoverSyncedBlock(copy, library, store.clock());
+    }
+  }
+  if (keepAll) {
+    std::set<std::optional<QString>> seen{keptValue};
+    for (const SyncVersion& version : shown.versions) {
+      if (!version.value || seen.contains(version.value)) continue;
+      seen.insert(version.value);
+      auto block = SyncProjection::decode<Block>(*version.value);
+      if (!block) return std::unexpected(failureOf(block.error().description()));
+      recoverSyncedBlock(recoveredCopy(std::move(*block)), library, store.clock());
+    }
+  }
+
+  if (auto captured = replica.capture(library, nullptr); !captured)
+    return std::unexpected(failureOf(captured.error().description()));
+  archive.collection = std::move(library);
+  archive.sync = std::move(replica);
+  if (auto repaired = ReceivedRows::reconcileSession(archive); !repaired) return std::unexpected(repaired.error());
+  if (auto written = write(archive); !written) return std::unexpected(written.error());
+
+  const std::optional<QString> previousWorkspace = store.archive().session.workspaceID;
+  store.setArchive(std::move(archive));
+  store.saving().cancelScheduled();
+  store.saving().setNeedsSave(false);
+  reconcileSyncPresentation(store, previousWorkspace);
+  if (ReminderSeam* reminders = store.reminders()) reminders->synchronize(false);
+  if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->schedulePreparation(true);
+  return {};
+}
+
+} // namespace velmora

@@ -1,0 +1,139 @@
+#include "Velmora/sync/views/SyncVersionBody.h"
+
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/store/QueueFutures.h"
+#include "Velmora/sync/views/SyncSymbols.h"
+#include "Velmora/sync/views/SyncVersionText.h"
+#include "Velmora/sync/views/SyncViewParts.h"
+
+#include "core/storage/TaskQueue.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kPreviewHeight = 200;
+
+QLabel* iconLabel(SyncSymbol symbol, const QColor& color, int side, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(syncSymbol(symbol, color).pixmap(side, side));
+  label->setFixedSize(side, side);
+  return label;
+}
+
+// An image scaled to at most the preview's height, read off the GUI thread.
+QImage readPreview(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && size.height() > kPreviewHeight * 2)
+    reader.setScaledSize(size.scaled(size.width(), kPreviewHeight * 2, Qt::KeepAspectRatio));
+  return reader.read();
+}
+
+} // namespace
+
+SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const WritingAssetStore& assets,
+                                 TaskQueue& previews, Appearance appearance, QWidget* parent)
+    : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  switch (content.kind()) {
+  case SyncReviewContent::Kind::deleted:
+    message_ = syncSecondaryLabel(QStringLiteral("This version removes the passage."), 14, appearance, this);
+    column->addWidget(message_);
+    return;
+  case SyncReviewContent::Kind::unreadable: {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(iconLabel(SyncSymbol::warning, primaryLabelColor(appearance), 14, this), 0, Qt::AlignTop);
+    message_ = syncWrappingLabel(QStringLiteral("This saved version cannot be displayed. All versions are preserved. "
+                                                "Close review and update Velmora before trying again."),
+                                 13, appearance, false, this);
+    row->addWidget(message_, 1);
+    column->addLayout(row);
+    return;
+  }
+  case SyncReviewContent::Kind::writing: break;
+  }
+  const Block& block = *content.block();
+
+  auto* kind = new QHBoxLayout;
+  kind->setSpacing(6);
+  const QColor secondary = settingsSecondaryText(appearance);
+  kind->addWidget(iconLabel(SyncSymbol::versions, secondary, 12, this));
+  QLabel* kindName = syncSecondaryLabel(label(block.kind), 12, appearance, this);
+  QFont medium = kindName->font();
+  medium.setWeight(QFont::Medium);
+  kindName->setFont(medium);
+  kind->addWidget(kindName);
+  kind->addStretch(1);
+  column->addLayout(kind);
+
+  const bool previewed =
+      block.media && (block.kind == BlockKind::image || block.kind == BlockKind::pdf || block.kind == BlockKind::video);
+  if (previewed) {
+    preview_ = syncSecondaryLabel(QStringLiteral("Preview unavailable on this computer"), 12, appearance, this);
+    preview_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addWidget(preview_);
+    const WritingMedia media = *block.media;
+    // Only images are drawn here; a PDF or a video keeps the sentence.
+    if (block.kind == BlockKind::image && media.assetID && assets.contains(media)) {
+      if (const std::optional<QString> path = assets.path(media)) {
+        QPointer<QLabel> target(preview_);
+        const QString name = media.name;
+        runOnQueue(previews, [file = *path] { return readPreview(file); }).then(this, [target, name](QImage image) {
+          if (!target || image.isNull()) return;
+          const QPixmap pixmap = QPixmap::fromImage(image);
+          target->setPixmap(pixmap.height() > kPreviewHeight ? pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation)
+                                                             : pixmap);
+          target->setAlignment(Qt::AlignCenter);
+          target->setAccessibleName(QStringLiteral("Preview of ") + name);
+        });
+      }
+    }
+  }
+
+  if (block.kind == BlockKind::divider) {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(line);
+  } else if (block.kind == BlockKind::table || !block.text.isEmpty()) {
+    text_ = new SyncVersionText(this);
+    text_->configure(block);
+    column->addWidget(text_);
+  } else {
+    const QString placeholder = isMedia(block.kind)                 ? QStringLiteral("No caption")
+                                : block.kind == BlockKind::contents ? QStringLiteral("Headings from the thought")
+                                                                    : QStringLiteral("Empty block");
+    message_ = syncSecondaryLabel(placeholder, 14, appearance, this);
+    column->addWidget(message_);
+  }
+
+  details_ = SyncReviewContent::details(block);
+  if (!details_.isEmpty()) {
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(6);
+    for (const QString& line : details_) {
+      QLabel* detail = syncWrappingLabel(line, 12, appearance, true, this);
+      detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      lines->addWidget(detail);
+    }
+    column->addLayout(lines);
+  }
+}
+
+} // namespace velmora
