@@ -155,10 +155,11 @@ void EditorControls::editorCommandsClosed() {
 
 void EditorControls::synchronizePickers() {
   if (popups_) popups_->synchronizePickers();
+  if (links_) links_->synchronizePickers();
 }
 
 void EditorControls::dismissAllCommands() {
-  if (links_) links_->dismissLinkPopover();
+  if (links_) links_->dismissAllCommands();
   if (popups_) popups_->dismissAllCommands();
   closeFormatBarForOthers();
   // A date picker holding the keyboard outlives the editor's pop-ups.
@@ -178,6 +179,14 @@ bool EditorControls::handlePopupKey(QKeyEvent& event) {
   // The link pop-up sees each key before the pickers.
   if (links_ && links_->handlePopupKey(event)) return true;
   return popups_ && popups_->handlePopupKey(event);
+}
+
+void EditorControls::beginMentions(qsizetype location, const QString& blockID) {
+  if (links_) links_->beginMentions(location, blockID);
+}
+
+std::optional<TextRange> EditorControls::mentionQueryRange() const {
+  return links_ ? links_->mentionQueryRange() : std::nullopt;
 }
 
 void EditorControls::dismissLinkPopover() {

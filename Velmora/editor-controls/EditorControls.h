@@ -165,6 +165,8 @@ public:
     return formatPopoverShown() || (popups_ && popups_->popoverShown()) || (links_ && links_->popoverShown());
   }
   void dismissLinkPopover() override;
+  void beginMentions(qsizetype location, const QString& blockID) override;
+  std::optional<TextRange> mentionQueryRange() const override;
   void showLinkEditor(TextRange range) override;
   void showPastedLinks(TextRange range, const std::vector<TextRange>& links) override;
   void removeLink(TextRange range, bool showURL) override;

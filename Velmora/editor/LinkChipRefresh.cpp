@@ -15,7 +15,11 @@ LinkChipRefresh::LinkChipRefresh(QTextDocument* document, LinkMetadataStore* sto
     : QObject(parent), document_(document), store_(store), width_(std::move(width)),
       localTitle_(std::move(localTitle)), changed_(std::move(changed)) {
   if (document) connect(document, &QTextDocument::contentsChange, this, [this] { schedule(); });
-  if (store) connect(store, &LinkMetadataStore::changed, this, [this] { schedule(); });
+  if (store)
+    connect(store, &LinkMetadataStore::changed, this, [this] {
+      ++storeNotices_;
+      schedule();
+    });
   schedule();
 }
 
@@ -51,6 +55,9 @@ bool LinkChipRefresh::refresh() {
   if (!painter) return false;
   const double width = width_ ? width_() : 300;
   painter->setChipWidth(width);
+  const Inputs inputs{storeNotices_, width, lastRevision_};
+  const bool sameInputs = lastInputs_ == inputs;
+  lastInputs_ = inputs;
   std::vector<int> changed;
   std::vector<Seen> seen;
   seen.reserve(seen_.size());
@@ -65,12 +72,23 @@ bool LinkChipRefresh::refresh() {
       if (object.kind != EditorObject::Kind::linkChip || !object.link) continue;
       const bool completed =
           object.completed || block.blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
+      if (sameInputs && seen.size() + piece.length() <= seen_.size()) {
+        bool unchanged = true;
+        for (int i = 0; i < piece.length() && unchanged; ++i) {
+          const Seen& before = seen_[seen.size() + i];
+          unchanged = before.mention == *object.link && before.completed == completed;
+        }
+        if (unchanged) {
+          for (int i = 0; i < piece.length(); ++i) seen.push_back(seen_[seen.size()]);
+          continue;
+        }
+      }
       const std::optional<QString> local = localTitle_ ? localTitle_(object.link->url) : std::nullopt;
       LinkMentionCell cell = painter->linkCell(*object.link, completed);
       cell.refresh(store_, width, completed, local);
       painter->setLinkCell(*object.link, cell);
       if (!local && store_) store_->request(object.link->url);
-      const Seen now{cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),
+      const Seen now{*object.link, cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),
                      cell.iconData ? cell.iconData->size() : 0};
       for (int i = 0; i < piece.length(); ++i) {
         const std::size_t ordinal = seen.size();

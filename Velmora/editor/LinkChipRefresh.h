@@ -17,6 +17,10 @@
 #include <QString>
 #include <QTextDocument>
 
+#ifndef Q_MOC_RUN
+#include "core/model/LinkMention.h"
+#endif
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,6 +49,7 @@ public:
 
 private:
   struct Seen {
+    LinkMention mention;
     QString label;
     QString domain;
     double cap = 0;
@@ -62,6 +67,17 @@ private:
   std::vector<Seen> seen_;
   std::optional<double> lastWidth_;
   std::optional<std::int64_t> lastRevision_;
+  // What a chip's look depends on besides itself: store notices, the width
+  // and the library's revision as of the last pass. While they stay, a chip
+  // seen at the same place with the same record and completion is skipped.
+  struct Inputs {
+    int storeNotices = 0;
+    double width = 0;
+    std::optional<std::int64_t> revision;
+    bool operator==(const Inputs&) const = default;
+  };
+  std::optional<Inputs> lastInputs_;
+  int storeNotices_ = 0;
   bool queued_ = false;
   int passes_ = 0;
 };

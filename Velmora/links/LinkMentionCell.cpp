@@ -48,8 +48,10 @@ void drawSymbol(QPainter& painter, const QRectF& square, bool page, const QColor
 LinkMentionCell LinkMentionCell::make(const LinkMention& mention) {
   LinkMentionCell cell;
   cell.mention = mention;
-  cell.label = mention.title ? *mention.title : mention.fallbackTitle();
-  cell.domain = LinkAddress::domain(mention.url);
+  cell.fallbackTitle = mention.fallbackTitle();
+  cell.webDomain = LinkAddress::domain(mention.url);
+  cell.label = mention.title ? *mention.title : cell.fallbackTitle;
+  cell.domain = cell.webDomain;
   return cell;
 }
 
@@ -57,8 +59,12 @@ double LinkMentionCell::widthCap(double available) { return std::max(std::min(av
 
 bool LinkMentionCell::refresh(const LinkMetadataStore* store, double width, bool nowCompleted,
                               const std::optional<QString>& localTitle) {
+  if (webDomain.isEmpty() && fallbackTitle.isEmpty()) {
+    fallbackTitle = mention.fallbackTitle();
+    webDomain = LinkAddress::domain(mention.url);
+  }
   QString newLabel;
-  QString newDomain = LinkAddress::domain(mention.url);
+  QString newDomain = webDomain;
   const LinkMetadataEntry* fetched = store && !localTitle ? store->entry(mention.url) : nullptr;
   if (mention.title) {
     newLabel = *mention.title;
@@ -69,7 +75,7 @@ bool LinkMentionCell::refresh(const LinkMetadataStore* store, double width, bool
   } else if (fetched && fetched->title) {
     newLabel = *fetched->title;
   } else {
-    newLabel = mention.fallbackTitle();
+    newLabel = fallbackTitle;
   }
   const double newCap = widthCap(width);
   const std::optional<QByteArray> newIcon = fetched ? fetched->icon : std::nullopt;

@@ -36,6 +36,10 @@ struct LinkMentionCell {
   QImage icon;
   double maxWidth = kWidestChip;
   bool completed = false;
+  // Read once from the address at make(): refresh passes run after every
+  // keystroke and must not parse the address again.
+  QString fallbackTitle;
+  QString webDomain;
 
   static constexpr double kHeight = 24;
   static constexpr double kWidestChip = 330;

@@ -36,17 +36,18 @@ void LinkMetadataStore::adopt(LinkMetadataMap fromFile) {
 }
 
 void LinkMetadataStore::request(const QString& address) {
+  // What is cached, pending or active costs a lookup: chips ask on every pass.
+  if (active_.contains(address)) return;
+  if (const LinkMetadataEntry* cached = entry(address)) {
+    if (cached->title) return;
+    if (clock_.now().secondsSince(cached->fetched) < kUntitledRetrySeconds) return;
+  }
+  if (std::find(pending_.begin(), pending_.end(), address) != pending_.end()) return;
   const std::optional<LinkURL> url = LinkAddress::url(address);
   if (!url || !url->scheme()) return;
   const QString scheme = url->scheme()->toLower();
   if (scheme != u"http" && scheme != u"https") return;
   if (url->user() || url->password()) return;
-  if (active_.contains(address)) return;
-  if (std::find(pending_.begin(), pending_.end(), address) != pending_.end()) return;
-  if (const LinkMetadataEntry* cached = entry(address)) {
-    if (cached->title) return;
-    if (clock_.now().secondsSince(cached->fetched) < kUntitledRetrySeconds) return;
-  }
   pending_.push_back(address);
   advance();
 }

@@ -8,6 +8,8 @@
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPreviews.h"
 #include "Velmora/links/LinkTargets.h"
+#include "Velmora/dates/DatePickerSlot.h"
+#include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/pickers/PickerLook.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -28,6 +30,7 @@ LinkPopovers::LinkPopovers(EditorControls& controls, AppStore& store) : controls
 
 LinkPopovers::~LinkPopovers() {
   hoverTask_.reset();
+  if (mentions_) delete mentions_.data();
   if (controls_.linkPopups() == this) controls_.setLinkPopups(nullptr);
   if (current_) delete current_.data();
 }
@@ -94,14 +97,58 @@ void LinkPopovers::dismissLinkPopover() {
   if (hover && hovered_) scheduleHover(std::chrono::milliseconds(150));
 }
 
+void LinkPopovers::dismissAllCommands() {
+  dismissLinkPopover();
+  closeMentions();
+}
+
+void LinkPopovers::closeMentions() {
+  MentionPicker* closing = mentions_;
+  mentions_ = nullptr;
+  if (!closing) return;
+  closing->close();
+  closing->deleteLater();
+}
+
+void LinkPopovers::synchronizePickers() {
+  if (mentions_) mentions_->synchronize();
+}
+
+void LinkPopovers::beginMentions(qsizetype location, const QString& blockID) {
+  BlockTextView* editor = view();
+  if (!editor) return;
+  closeMentions();
+  if (!catalog_) catalog_ = std::make_unique<ThoughtMentionCatalog>();
+  MentionPicker::Services services;
+  services.store = &store_;
+  services.catalog = catalog_.get();
+  services.close = [this] { closeMentions(); };
+  services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range) {
+    if (editor) DatePickerSlot::of(*editor).open(range);
+  };
+  auto* picker = new MentionPicker(*editor, location, blockID, PickerLook{controls_.appearance(), controls_.increasedContrast()},
+                                   std::move(services));
+  picker->setParent(this);
+  mentions_ = picker;
+  if (!picker->show()) closeMentions();
+}
+
+std::optional<TextRange> LinkPopovers::mentionQueryRange() const {
+  return mentions_ ? mentions_->queryRange() : std::nullopt;
+}
+
 void LinkPopovers::editorFocusLost() {
+  closeMentions();
   // The edit form took the keyboard itself; the others close.
   if (current_ && current_->mode() != LinkPopoverMode::edit) dismissLinkPopover();
 }
 
 bool LinkPopovers::popoverShown() const { return current_ && current_->mode() == LinkPopoverMode::edit; }
 
-bool LinkPopovers::handlePopupKey(QKeyEvent& event) { return current_ && current_->handleKey(event); }
+bool LinkPopovers::handlePopupKey(QKeyEvent& event) {
+  if (current_ && current_->handleKey(event)) return true;
+  return mentions_ && mentions_->handleKey(event);
+}
 
 void LinkPopovers::showLinkEditor(TextRange range) { showLinkPopover(LinkPopoverMode::edit, range); }
 

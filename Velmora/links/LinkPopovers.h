@@ -8,12 +8,16 @@
 // before the controller closes (it is deleted later, so it may close itself
 // from its own handlers). Every key reaches the open pop-up first.
 //
+// It also holds the editor's "@" picker (MentionPicker), which closes with
+// the other pop-ups and sees the keys after the link pop-up.
+//
 // Made by the editor's page after its controls; it must outlive the editor.
 // GUI thread only.
 
 #include "Velmora/editor/EditorNeighbours.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPopoverMode.h"
+#include "Velmora/links/MentionPicker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +33,7 @@ class AppStore;
 class BlockTextView;
 class DelayedCall;
 class EditorControls;
+class ThoughtMentionCatalog;
 
 class LinkPopovers final : public QObject, public EditorNeighbours {
   Q_OBJECT
@@ -48,7 +53,14 @@ public:
   void scheduleHover(std::chrono::milliseconds delay);
   std::optional<TextRange> hoveredLink() const { return hovered_; }
 
+  MentionPicker* mentions() const { return mentions_; }
+  void closeMentions();
+
   // ---- EditorNeighbours ----
+  void dismissAllCommands() override;
+  void synchronizePickers() override;
+  void beginMentions(qsizetype location, const QString& blockID) override;
+  std::optional<TextRange> mentionQueryRange() const override;
   void dismissLinkPopover() override;
   void editorFocusLost() override;
   bool popoverShown() const override;
@@ -65,6 +77,8 @@ private:
   std::optional<TextRange> hovered_;
   std::optional<qsizetype> hoveredIndex_;
   std::unique_ptr<DelayedCall> hoverTask_;
+  QPointer<MentionPicker> mentions_;
+  std::unique_ptr<ThoughtMentionCatalog> catalog_;
 };
 
 } // namespace velmora

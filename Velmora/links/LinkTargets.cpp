@@ -18,6 +18,8 @@ QString titleOf(const Collection& library, const ContentRef& ref) {
 } // namespace link_targets
 
 std::optional<QString> internalThoughtID(QStringView link) {
+  // Most links are web addresses: they are told apart before parsing.
+  if (!link.trimmed().startsWith(u"velmora:", Qt::CaseInsensitive)) return std::nullopt;
   const std::optional<LinkURL> url = LinkAddress::url(link);
   if (!url || !url->scheme() || url->scheme()->compare(u"velmora", Qt::CaseInsensitive) != 0) return std::nullopt;
   if (url->host() != QStringLiteral("thought")) return std::nullopt;

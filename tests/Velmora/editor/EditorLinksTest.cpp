@@ -4,6 +4,8 @@
 // and link chips taking fetched titles in coalesced refresh passes.
 #include "LiveEditorTestSupport.h"
 
+#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorLinks.h"
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/EditorValueReading.h"
@@ -163,6 +165,74 @@ TEST(LinkChipRefresh, AFetchedTitleReplacesTheFallbackAndEditsCoalesceIntoOnePas
   drainEvents();
   EXPECT_EQ(painter->linkCell(chip, false).label, QStringLiteral("Fetched title"));
   EXPECT_EQ(fetches.size(), 1u);
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+TEST(EditorLinkEditing, ARemovedChipLeavesItsTitleNeverItsDecoration) {
+  const QString thought = QStringLiteral("velmora://thought/11111111-1111-4111-8111-111111111111");
+  const EditorLinkEditing::TitleLookup local = [](const QString& url) -> std::optional<QString> {
+    if (url.endsWith(u"1111")) return QStringLiteral("Garden plans · in Trash");
+    if (url.endsWith(u"2222")) return QStringLiteral("Unavailable thought");
+    return std::nullopt;
+  };
+  const EditorLinkEditing::TitleLookup fetched = [](const QString& url) -> std::optional<QString> {
+    if (url == u"https://example.com/fetched") return QStringLiteral("Fetched page");
+    return std::nullopt;
+  };
+  struct Case {
+    LinkMention chip;
+    QString text;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("https://example.com/fetched"), QStringLiteral("Own title")}, QStringLiteral("Own title")},
+      {{thought, std::nullopt}, QStringLiteral("Garden plans")},
+      {{QStringLiteral("velmora://thought/22222222-2222-4222-8222-222222222222"), std::nullopt},
+       LinkMention{QStringLiteral("velmora://thought/22222222-2222-4222-8222-222222222222"), std::nullopt}.fallbackTitle()},
+      {{QStringLiteral("https://example.com/fetched"), std::nullopt}, QStringLiteral("Fetched page")},
+      {{QStringLiteral("https://example.com/never-fetched"), std::nullopt}, QStringLiteral("never fetched")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EditorLinkEditing::removedChipText(c.chip, local, fetched), c.text) << c.chip.url.toStdString();
+}
+
+TEST(EditorLinkEditing, TwoLinksBecomeChipsInOneStepAndChipsComeBackAsText) {
+  LiveEditor live({paragraph("A", "see example.com and more")});
+  live.open();
+  BlockTextView& view = *live.view();
+  // A user's link on "more" and the automatic one on the bare address.
+  EditorLinkEditing::applyTextLink(view, QStringLiteral("https://example.org/more"), {20, 4});
+  live.settle();
+  const std::size_t before = live.steps();
+  live.coordinator().setSelectedRange({0, view.editorText().length()});
+  EditorLinkEditing::showTitles(view, {0, view.editorText().length()}, std::nullopt);
+  live.settle();
+  EXPECT_EQ(live.steps(), before + 1);
+  EXPECT_EQ(live.newestStep().label, QStringLiteral("Show link titles"));
+  const EditorText& text = view.editorText();
+  EXPECT_EQ(text.string(), QStringLiteral("see ") + LinkMention::character() + QStringLiteral(" and ") +
+                               LinkMention::character());
+  EXPECT_EQ(EditorLinks::mention(text, 4), (LinkMention{QStringLiteral("http://example.com"), std::nullopt}));
+  EXPECT_EQ(EditorLinks::mention(text, 10),
+            (LinkMention{QStringLiteral("https://example.org/more"), QStringLiteral("more")}));
+  EXPECT_EQ(view.selectedTextRange(), (TextRange{11, 0}));
+
+  EditorLinkEditing::removeLink(view, {10, 1}, false);
+  live.settle();
+  EXPECT_EQ(live.newestStep().label, QStringLiteral("Remove link"));
+  EXPECT_TRUE(view.editorText().string().endsWith(u"and more"));
+  EXPECT_TRUE(read::isTrue(view.editorText().attributes(12), EditorKey::linkDisabled));
+
+  EditorLinkEditing::removeLink(view, {4, 1}, true);
+  live.settle();
+  EXPECT_EQ(live.newestStep().label, QStringLiteral("Show URL"));
+  EXPECT_TRUE(view.editorText().string().startsWith(u"see http://example.com and"));
+  EXPECT_EQ(linkAt(view.editorText(), 6), QStringLiteral("http://example.com"));
+  EXPECT_EQ(read::integer(view.editorText().attributes(6), EditorKey::underlineStyle), 1);
 }
 
 } // namespace

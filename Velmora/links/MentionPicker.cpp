@@ -1,0 +1,227 @@
+#include "Velmora/links/MentionPicker.h"
+
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/EditorDates.h"
+#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorLinkEditing.h"
+#include "Velmora/pickers/PickerLabels.h"
+#include "Velmora/pickers/PickerRow.h"
+#include "Velmora/pickers/PickerSurface.h"
+#include "Velmora/pickers/PopupHost.h"
+#include "Velmora/pickers/ThoughtMentionCatalog.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/dates/DateMention.h"
+#include "core/foundation/Identifiers.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace mention_picker {
+
+constexpr qsizetype kLongestQuery = 80;
+constexpr int kRowHeight = 38;
+constexpr int kPanelWidth = 320;
+
+bool breaksLine(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
+
+DateCalendar calendarNow() { return DateCalendar{QString::fromUtf8(QTimeZone::systemTimeZoneId()), QLocale()}; }
+
+} // namespace mention_picker
+
+MentionPicker::MentionPicker(BlockTextView& editor, qsizetype location, QString blockID, PickerLook look,
+                             Services services)
+    : editor_(&editor), location_(location), blockID_(std::move(blockID)), look_(look),
+      services_(std::move(services)) {}
+
+MentionPicker::~MentionPicker() { close(); }
+
+QWidget* MentionPicker::panel() const { return view_; }
+
+std::optional<TextRange> MentionPicker::queryRange() const {
+  BlockTextView* editor = editor_;
+  if (!editor || !editor->owner()) return std::nullopt;
+  const DocumentEditorText& text = editor->editorText();
+  const TextRange selected = editor->selectedTextRange();
+  if (!selected.isEmpty() || location_ < 0 || location_ >= text.length()) return std::nullopt;
+  const qsizetype caret = selected.location;
+  if (caret <= location_ || caret - location_ > mention_picker::kLongestQuery + 1) return std::nullopt;
+  const QString typed = text.text({location_, caret - location_});
+  if (!typed.startsWith(u'@') || std::ranges::any_of(typed, mention_picker::breaksLine)) return std::nullopt;
+  return TextRange{location_, caret - location_};
+}
+
+std::optional<QString> MentionPicker::status() const { return mentionStatus(query_, rows_); }
+
+bool MentionPicker::show() {
+  if (!editor_ || !editor_->window() || !queryRange()) return false;
+  host_ = std::make_unique<PopupHost>(*editor_);
+  host_->outsidePress = [this] { services_.close(); };
+  host_->unavailable = [this] { services_.close(); };
+  host_->reposition = [this] { position(); };
+  auto* view = new PickerSurface;
+  view->setObjectName(QStringLiteral("mention-picker"));
+  view->setAccessibleName(QStringLiteral("Mention"));
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setLook(look_);
+  view_ = view;
+  status_ = pickerLabel(QString(), 12, QFont::Normal, view);
+  if (!host_->show(view)) return false;
+  synchronize();
+  return view_ != nullptr;
+}
+
+void MentionPicker::synchronize() {
+  const std::optional<TextRange> range = queryRange();
+  if (!range) {
+    services_.close();
+    return;
+  }
+  query_ = editor_->editorText().text({range->location + 1, range->length - 1});
+  search();
+  showRows();
+}
+
+void MentionPicker::search() {
+  if (!services_.catalog || !services_.store || searchedFor_ == query_) return;
+  searchedFor_ = query_;
+  MentionRequest request;
+  request.library = services_.store->archive().collection;
+  request.revision = services_.store->revisions().collection;
+  if (editor_ && editor_->owner()) request.excluded = editor_->owner()->ref().rawID;
+  request.query = query_;
+  request.limit = kMostMentionThoughts;
+  request.recentLimit = 4;
+  ThoughtMentionCatalog* catalog = services_.catalog;
+  catalog->search(std::move(request)).then(this, [this, catalog](const MentionAnswer& answer) {
+    if (answer.operation != catalog->latestOperation() || !answer.matches) return;
+    thoughts_ = *answer.matches;
+    showRows();
+  });
+}
+
+void MentionPicker::showRows() {
+  if (!editor_) return;
+  const std::vector<MentionRow> rows =
+      mentionRows(query_, thoughts_, mention_picker::calendarNow(), editor_->owner()->store().clock().now());
+  if (rows != rows_) {
+    rows_ = rows;
+    selected_ = 0;
+  }
+  if (!view_) return;
+  for (const QPointer<PickerRow>& row : rowViews_)
+    if (row) row->deleteLater();
+  rowViews_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const MentionRow& data = rows_[i];
+    const QString symbol = data.kind == MentionRow::Kind::thought ? QStringLiteral("doc.text")
+                                                                   : QStringLiteral("calendar");
+    auto* row = new PickerRow(data.title, symbol, view_);
+    row->setLook(look_);
+    row->setAccessibleName(data.title);
+    row->setAccessibleDescription(data.detail);
+    row->setChosen(i == selected_);
+    row->setAccessory(i == selected_ ? std::optional(QStringLiteral("return")) : std::nullopt);
+    connect(row, &PickerRow::clicked, this, [this, i] { choose(i); });
+    row->setGeometry(8, 8 + rowsHeight(i), mention_picker::kPanelWidth - 16, mention_picker::kRowHeight);
+    row->show();
+    rowViews_.emplace_back(row);
+  }
+  const std::optional<QString> line = status();
+  status_->setText(line.value_or(QString()));
+  status_->setVisible(line.has_value());
+  setPickerInk(*status_, look_, PickerInk::tertiary);
+  status_->setGeometry(18, 12 + rowsHeight(rows_.size()), mention_picker::kPanelWidth - 36, 18);
+  position();
+}
+
+int MentionPicker::rowsHeight(std::size_t rows) {
+  return static_cast<int>(rows) * mention_picker::kRowHeight;
+}
+
+void MentionPicker::position() {
+  BlockTextView* editor = editor_;
+  if (!editor || !host_ || !view_) return;
+  QTextCursor cursor(editor->document());
+  cursor.setPosition(editor->editorText().documentPosition(location_));
+  const QRectF anchor = host_->toWindow(QRectF(editor->cursorRect(cursor)));
+  const QRectF area = host_->area();
+  const double height = 16 + rowsHeight(rows_.size()) + (status() ? 30 : 0);
+  const double width = std::min<double>(area.width(), mention_picker::kPanelWidth);
+  double y = anchor.bottom() + 6;
+  if (y + height > area.bottom()) y = std::max(area.top(), anchor.top() - 6 - height);
+  const double x = std::min(std::max(area.left(), anchor.left() - 12), area.right() - width);
+  host_->place(QRectF(x, y, width, height).toRect());
+}
+
+bool MentionPicker::handleKey(QKeyEvent& event) {
+  BlockTextView* editor = editor_;
+  if (!editor || editor->hasMarkedText()) return false;
+  const Qt::KeyboardModifiers held =
+      event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (held) return false;
+  switch (event.key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Tab:
+    if (selected_ < rows_.size()) {
+      choose(selected_);
+      return true;
+    }
+    services_.close();
+    return false;
+  case Qt::Key_Escape: services_.close(); return true;
+  case Qt::Key_Down:
+  case Qt::Key_Up:
+    if (rows_.empty()) return true;
+    selected_ = (selected_ + rows_.size() + (event.key() == Qt::Key_Down ? 1 : rows_.size() - 1)) % rows_.size();
+    showRows();
+    return true;
+  default: return false;
+  }
+}
+
+void MentionPicker::choose(std::size_t index) {
+  BlockTextView* editor = editor_;
+  const std::optional<TextRange> range = queryRange();
+  if (!editor || !range || index >= rows_.size() || !editor->owner()) return;
+  const MentionRow row = rows_[index];
+  auto pickDate = services_.pickDate;
+  services_.close();
+  switch (row.kind) {
+  case MentionRow::Kind::thought: {
+    if (!row.thoughtID || !EditorLinkEditing::canEditLinks(*editor)) return;
+    const LinkMention chip{MentionTexts::kThoughtLinkPrefix + *row.thoughtID, std::nullopt};
+    BlockEditorCoordinator* owner = editor->owner();
+    editor->input().labelledBatch(MentionTexts::kMentionThought, [&] {
+      owner->nextEditLabel = MentionTexts::kMentionThought;
+      EditorLinkEditing::replaceValidatedLink(*editor, *range, chip);
+    });
+    break;
+  }
+  case MentionRow::Kind::day:
+    if (row.day)
+      EditorDates::replaceDate(*editor, *range,
+                               DateMention{newIdentifier(), *row.day, false, mention_picker::calendarNow().zoneID});
+    break;
+  case MentionRow::Kind::pickDate:
+    if (pickDate) pickDate(*range);
+    break;
+  }
+  if (editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
+}
+
+void MentionPicker::close() {
+  if (host_) host_->close();
+  host_.reset();
+  view_ = nullptr;
+}
+
+} // namespace velmora

@@ -1,0 +1,91 @@
+#pragma once
+// The "@" picker: opened when "@" is typed at the start of a text, after
+// white space or an opening bracket, it follows what is typed after the "@"
+// and offers days and thoughts (MentionRows). Return, Tab or a click on a
+// thought replaces the "@" text by a chip linking the thought, one undo step
+// "Mention thought"; a day row writes a date chip; "Pick a date…" opens the
+// date picker over the "@" text. Thoughts are found by the thought catalogue
+// on its worker thread; a stale answer is dropped.
+//
+// It never takes the keyboard: the editor offers it the arrows, Return, Tab
+// and Escape first, and after every change it checks that the text still
+// reads "@" and a query of at most 80 characters without a line break, the
+// caret inside it; otherwise it closes. GUI thread only.
+
+#include "Velmora/editor/EditorText.h"
+#include "Velmora/links/MentionRows.h"
+#include "Velmora/pickers/PickerLook.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QKeyEvent;
+class QLabel;
+
+namespace velmora {
+
+class AppStore;
+class BlockTextView;
+class PickerRow;
+class PickerSurface;
+class PopupHost;
+class ThoughtMentionCatalog;
+
+class MentionPicker final : public QObject {
+  Q_OBJECT
+public:
+  struct Services {
+    AppStore* store = nullptr;
+    ThoughtMentionCatalog* catalog = nullptr;
+    // Empties the owner's slot, then closes this picker.
+    std::function<void()> close;
+    // Opens the date picker over the "@" text.
+    std::function<void(TextRange range)> pickDate;
+  };
+
+  MentionPicker(BlockTextView& editor, qsizetype location, QString blockID, PickerLook look, Services services);
+  ~MentionPicker() override;
+
+  bool show();
+  void synchronize();
+  bool handleKey(QKeyEvent& event);
+  void choose(std::size_t row);
+  void close();
+
+  // The "@" and the query after it, while it holds.
+  std::optional<TextRange> queryRange() const;
+  const QString& query() const { return query_; }
+  const std::vector<MentionRow>& rows() const { return rows_; }
+  std::size_t selected() const { return selected_; }
+  std::optional<QString> status() const;
+  QWidget* panel() const;
+
+private:
+  void search();
+  void showRows();
+  void position();
+  static int rowsHeight(std::size_t rows);
+
+  QPointer<BlockTextView> editor_;
+  qsizetype location_;
+  QString blockID_;
+  PickerLook look_;
+  Services services_;
+  QString query_;
+  std::vector<SearchMatch> thoughts_;
+  std::vector<MentionRow> rows_;
+  std::size_t selected_ = 0;
+  std::optional<QString> searchedFor_;
+  std::unique_ptr<PopupHost> host_;
+  QPointer<PickerSurface> view_;
+  QPointer<QLabel> status_;
+  std::vector<QPointer<PickerRow>> rowViews_;
+};
+
+} // namespace velmora

@@ -1,0 +1,54 @@
+#include "Velmora/links/MentionRows.h"
+
+#include "core/dates/DateMention.h"
+#include "core/dates/DateMentionDraft.h"
+
+namespace velmora {
+
+namespace mention_rows {
+
+MentionRow dayRow(const QString& title, Timestamp day, const DateCalendar& calendar) {
+  const DateMention mention{QString(), day, false, calendar.zoneID};
+  return {MentionRow::Kind::day, title, mention.label(calendar.locale), day, std::nullopt};
+}
+
+} // namespace mention_rows
+
+std::vector<MentionRow> mentionRows(const QString& query, const std::vector<SearchMatch>& thoughts,
+                                    const DateCalendar& calendar, Timestamp now) {
+  std::vector<MentionRow> rows;
+  const QString typed = query.trimmed();
+  const std::optional<Timestamp> today = DateMentionDraft::parse(QStringLiteral("today"), calendar, now);
+  const std::optional<Timestamp> tomorrow = DateMentionDraft::parse(QStringLiteral("tomorrow"), calendar, now);
+  if (typed.isEmpty()) {
+    if (today) rows.push_back(mention_rows::dayRow(MentionTexts::kToday, *today, calendar));
+    if (tomorrow) rows.push_back(mention_rows::dayRow(MentionTexts::kTomorrow, *tomorrow, calendar));
+    rows.push_back({MentionRow::Kind::pickDate, MentionTexts::kPickDate, QString(), std::nullopt, std::nullopt});
+  } else {
+    const bool namesToday = today && MentionTexts::kToday.startsWith(typed, Qt::CaseInsensitive);
+    const bool namesTomorrow = tomorrow && MentionTexts::kTomorrow.startsWith(typed, Qt::CaseInsensitive);
+    if (namesToday) rows.push_back(mention_rows::dayRow(MentionTexts::kToday, *today, calendar));
+    if (namesTomorrow) rows.push_back(mention_rows::dayRow(MentionTexts::kTomorrow, *tomorrow, calendar));
+    if (!namesToday && !namesTomorrow)
+      if (const std::optional<Timestamp> day = DateMentionDraft::parse(typed, calendar, now)) {
+        const DateMention named{QString(), *day, false, calendar.zoneID};
+        rows.push_back(mention_rows::dayRow(named.label(calendar.locale), *day, calendar));
+      }
+  }
+  qsizetype added = 0;
+  for (const SearchMatch& match : thoughts) {
+    if (added >= kMostMentionThoughts) break;
+    if (!match.ref || match.ref->kind != ContentRef::Kind::thought) continue;
+    rows.push_back({MentionRow::Kind::thought, match.title, match.detail(), std::nullopt, match.ref->rawID});
+    ++added;
+  }
+  return rows;
+}
+
+std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows) {
+  if (query.trimmed().isEmpty()) return MentionTexts::kEmptyStatus;
+  if (rows.empty()) return MentionTexts::kNoMatches;
+  return std::nullopt;
+}
+
+} // namespace velmora

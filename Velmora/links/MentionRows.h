@@ -1,0 +1,52 @@
+#pragma once
+// The rows of the "@" picker for what follows the "@": with nothing typed,
+// Today, Tomorrow, "Pick a date…" and the recent thoughts; with a query, the
+// day it names (when it reads as one), Today or Tomorrow when their names
+// begin with it, then the thoughts that match, at most 8. A thought row
+// inserts a chip linking "velmora://thought/<id>"; a day row a date chip;
+// "Pick a date…" opens the date picker over the typed "@" text.
+
+#ifndef Q_MOC_RUN
+#include "Velmora/pickers/SearchMatch.h"
+#include "core/dates/DateEnvironment.h"
+#include "core/foundation/Timestamp.h"
+#endif
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+struct MentionRow {
+  enum class Kind { day, pickDate, thought };
+  Kind kind = Kind::thought;
+  QString title;
+  QString detail;
+  std::optional<Timestamp> day;       // day rows
+  std::optional<QString> thoughtID;   // thought rows
+
+  friend bool operator==(const MentionRow&, const MentionRow&) = default;
+};
+
+namespace MentionTexts {
+inline const QString kToday = QStringLiteral("Today");
+inline const QString kTomorrow = QStringLiteral("Tomorrow");
+inline const QString kPickDate = QStringLiteral("Pick a date\u2026");
+inline const QString kEmptyStatus = QStringLiteral("Type a thought or date");
+inline const QString kNoMatches = QStringLiteral("No matching thoughts");
+inline const QString kMentionThought = QStringLiteral("Mention thought");
+inline const QString kThoughtLinkPrefix = QStringLiteral("velmora://thought/");
+} // namespace MentionTexts
+
+inline constexpr qsizetype kMostMentionThoughts = 8;
+
+std::vector<MentionRow> mentionRows(const QString& query, const std::vector<SearchMatch>& thoughts,
+                                    const DateCalendar& calendar, Timestamp now);
+
+// The status line under the rows: the hint while nothing is typed, the
+// empty result's words when nothing matches, else none.
+std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows);
+
+} // namespace velmora
