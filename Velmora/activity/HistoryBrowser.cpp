@@ -34,16 +34,7 @@ Q_LOGGING_CATEGORY(historyLog, "velmora.history", QtWarningMsg)
 constexpr ActivityScope kScopes[] = {ActivityScope::all, ActivityScope::changes, ActivityScope::opened};
 
 QLabel* browserText(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return historyLabel(text, pixels, weight, colour, parent);
 }
 
 // The earliest day among the loaded groups.

@@ -1,10 +1,26 @@
 #include "Velmora/activity/HistoryButton.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace velmora {
+
+QLabel* historyLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent,
+                     bool wraps) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setWordWrap(wraps);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
 
 QColor historySecondaryText(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);

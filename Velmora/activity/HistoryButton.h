@@ -9,6 +9,9 @@
 #include "Velmora/control-look/ControlPalette.h"
 
 #include <QAbstractButton>
+#include <QFont>
+
+class QLabel;
 
 namespace velmora {
 
@@ -45,5 +48,10 @@ private:
 // Secondary text colour of the screen.
 QColor historySecondaryText(Appearance appearance);
 QColor historyPrimaryText(Appearance appearance);
+
+// A plain-text label of the history screen: its pixel size, weight and
+// colour, wrapping when asked. Entry titles are user text, so never rich.
+QLabel* historyLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent,
+                     bool wraps = false);
 
 } // namespace velmora

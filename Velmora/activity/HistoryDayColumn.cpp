@@ -18,17 +18,7 @@ namespace velmora {
 namespace {
 
 QLabel* columnText(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return historyLabel(text, pixels, weight, colour, parent, true);
 }
 
 QDate localDate(Timestamp day) { return day.toDateTime().toLocalTime().date(); }

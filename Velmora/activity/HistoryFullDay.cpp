@@ -19,16 +19,7 @@ namespace velmora {
 namespace {
 
 QLabel* dayText(const QString& text, int pixels, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-  label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  return historyLabel(text, pixels, QFont::Normal, colour, parent, true);
 }
 
 } // namespace

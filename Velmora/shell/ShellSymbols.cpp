@@ -136,9 +136,11 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
 
 } // namespace
 
-QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
+QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) { return symbolDrawing(symbolSVG(symbol), color); }
+
+QIcon symbolDrawing(const char* shapes, const QColor& color) {
   QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 30'>");
-  svg += QByteArray(symbolSVG(symbol)).replace("COLOR", color.name().toLatin1());
+  svg += QByteArray(shapes).replace("COLOR", color.name().toLatin1());
   svg += "</svg>";
   QSvgRenderer renderer(svg);
   QIcon icon;

@@ -20,4 +20,8 @@ QIcon shellSymbol(ShellSymbol symbol, const QColor& color);
 // Only our own drawing (tests and a theme-independent look).
 QIcon drawnSymbol(ShellSymbol symbol, const QColor& color);
 
+// An icon drawn from SVG shapes on a 30 × 30 grid, "COLOR" standing for the
+// given colour, at 16, 32 and 48 pixels.
+QIcon symbolDrawing(const char* shapes, const QColor& color);
+
 } // namespace velmora

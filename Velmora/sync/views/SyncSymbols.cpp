@@ -1,8 +1,6 @@
 #include "Velmora/sync/views/SyncSymbols.h"
 
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
+#include "Velmora/shell/ShellSymbols.h"
 
 namespace velmora {
 
@@ -44,21 +42,6 @@ const char* syncSymbolSVG(SyncSymbol symbol) {
 
 } // namespace
 
-QIcon syncSymbol(SyncSymbol symbol, const QColor& color) {
-  QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 30'>");
-  svg += QByteArray(syncSymbolSVG(symbol)).replace("COLOR", color.name().toLatin1());
-  svg += "</svg>";
-  QSvgRenderer renderer(svg);
-  QIcon icon;
-  for (int side : {16, 32, 48}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
+QIcon syncSymbol(SyncSymbol symbol, const QColor& color) { return symbolDrawing(syncSymbolSVG(symbol), color); }
 
 } // namespace velmora
