@@ -98,6 +98,15 @@ const char* symbolSVG(ShellSymbol symbol) {
   case ShellSymbol::returnKey:
     return "<path d='M23 8 V16 H8 M12 11.5 L8 16 L12 20.5' fill='none' stroke='COLOR' stroke-width='1.9' "
            "stroke-linecap='round' stroke-linejoin='round'/>";
+  case ShellSymbol::pin:
+  case ShellSymbol::pinFilled:
+    return symbol == ShellSymbol::pin
+               ? "<path d='M11 5 H19 L18 12 L22 17 H8 L12 12 Z' fill='none' stroke='COLOR' stroke-width='1.8' "
+                 "stroke-linejoin='round'/><path d='M15 17 V25' stroke='COLOR' stroke-width='1.8' "
+                 "stroke-linecap='round'/>"
+               : "<path d='M11 5 H19 L18 12 L22 17 H8 L12 12 Z' fill='COLOR' stroke='COLOR' stroke-width='1.8' "
+                 "stroke-linejoin='round'/><path d='M15 17 V25' stroke='COLOR' stroke-width='1.8' "
+                 "stroke-linecap='round'/>";
   case ShellSymbol::upLeft:
     return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
@@ -130,6 +139,8 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::history: return {"document-open-recent-symbolic", "document-open-recent"};
   case ShellSymbol::chevronRight: return {"pan-end-symbolic", "go-next"};
   case ShellSymbol::returnKey: return {"", ""};
+  case ShellSymbol::pin: return {"", ""};
+  case ShellSymbol::pinFilled: return {"", ""};
   }
   return {"", ""};
 }

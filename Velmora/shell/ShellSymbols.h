@@ -13,6 +13,8 @@ enum class ShellSymbol {
   exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
   // The sidebar's entries and the search palette.
   trash, settings, search, library, history, chevronRight, returnKey,
+  // The workspace toolbar's pin, outlined or filled.
+  pin, pinFilled,
 };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);

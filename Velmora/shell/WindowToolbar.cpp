@@ -9,11 +9,14 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/SidebarPinning.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QLabel>
 #include <QToolButton>
 
@@ -128,6 +131,16 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
     if (!store_.readOnly()) velmora::saveWorkspace(store_, std::nullopt);
   });
 
+  // A saved workspace can be pinned to the sidebar instead; pins belong to
+  // this desktop, so read-only libraries can be pinned too.
+  pinWorkspace_ = ControlButton::toolbarIcon(QIcon(), QStringLiteral("Pin workspace"),
+                                             QStringLiteral("Pin to this computer’s sidebar"), ControlEmphasis::quiet, this);
+  pinWorkspace_->setObjectName(QStringLiteral("window-workspace-pin"));
+  connect(pinWorkspace_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<Workspace> workspace = store_.workspace(); workspace && workspace->saved)
+      toggleWorkspacePin(store_, workspace->id);
+  });
+
   // The open canvas's own actions: the content picker and the connections.
   addContent_ = ControlButton::toolbarAction(QStringLiteral("Add"), ControlEmphasis::secondary, true, this);
   addContent_->setToolTip(QStringLiteral("Add to workspace"));
@@ -149,6 +162,7 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(workspaceTitle_);
   row_->addWidget(workspaceSummary_);
   row_->addWidget(saveWorkspace_);
+  row_->addWidget(pinWorkspace_);
   row_->addWidget(addContent_);
   row_->addWidget(showConnections_);
   setAppearance(Appearance::light);
@@ -245,6 +259,17 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   row_->setStretchFactor(workspaceSummary_, canvasActions ? 1 : 0);
   saveWorkspace_->setVisible(canvasActions && !workspace->saved);
   saveWorkspace_->setEnabled(!store_.readOnly());
+  pinWorkspace_->setVisible(canvasActions && workspace->saved);
+  if (canvasActions && workspace->saved) {
+    const std::vector<QString>& pins = store_.interface().pinnedWorkspaceIDs;
+    const bool pinned = std::ranges::find(pins, workspace->id) != pins.end();
+    pinWorkspace_->setIcon(shellSymbol(pinned ? ShellSymbol::pinFilled : ShellSymbol::pin, symbolColor(appearance_)));
+    pinWorkspace_->setAccessibleName(pinned ? QStringLiteral("Unpin workspace") : QStringLiteral("Pin workspace"));
+    pinWorkspace_->setAccessibleDescription(pinned ? QStringLiteral("Pinned") : QStringLiteral("Not pinned"));
+    pinWorkspace_->setToolTip(pinned ? QStringLiteral("Unpin from this computer’s sidebar")
+                                     : QStringLiteral("Pin to this computer’s sidebar"));
+    pinWorkspace_->setSelected(pinned);
+  }
   addContent_->setVisible(canvasActions);
   addContent_->setEnabled(!store_.readOnly());
   showConnections_->setVisible(canvasActions);

@@ -80,6 +80,7 @@ public:
   QLabel* workspaceSummary() const { return workspaceSummary_; }
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
   ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
+  ControlButton* pinWorkspaceButton() const { return pinWorkspace_; }
 
 private:
   void refreshNavigation();
@@ -104,6 +105,7 @@ private:
   QLabel* workspaceSummary_ = nullptr;
   WorkspaceTitle* workspaceTitle_ = nullptr;
   ControlButton* saveWorkspace_ = nullptr;
+  ControlButton* pinWorkspace_ = nullptr;
   Appearance appearance_ = Appearance::light;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"
 #include "core/model/Availability.h"
 #include "core/model/WorkspaceTitles.h"
@@ -97,6 +98,10 @@ QMenu* WorkspaceTitle::makeMenu(QWidget* parent) {
   rename->setEnabled(!readOnly);
   connect(rename, &QAction::triggered, this, &WorkspaceTitle::beginRename);
   if (workspace->saved) {
+    const std::vector<QString>& pins = store_.interface().pinnedWorkspaceIDs;
+    const bool pinned = std::ranges::find(pins, id) != pins.end();
+    connect(menu->addAction(pinned ? QStringLiteral("Unpin workspace") : QStringLiteral("Pin workspace")),
+            &QAction::triggered, this, [this, id] { toggleWorkspacePin(store_, id); });
     menu->addSeparator();
     QAction* trash = menu->addAction(QStringLiteral("Move workspace to Trash…"));
     trash->setEnabled(!readOnly);

@@ -318,7 +318,28 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   for (QAction* action : menu->actions())
     if (!action->isSeparator()) items << action->text();
   EXPECT_EQ(items, (QStringList{QStringLiteral("View tasks"), QStringLiteral("Rename workspace…"),
-                                QStringLiteral("Move workspace to Trash…")}));
+                                QStringLiteral("Pin workspace"), QStringLiteral("Move workspace to Trash…")}));
+
+  // A saved workspace has the pin instead of "Save as workspace"; the pin
+  // and the menu follow the sidebar's pins.
+  ControlButton* pin = toolbar.pinWorkspaceButton();
+  ASSERT_TRUE(pin->isVisibleTo(&toolbar));
+  EXPECT_EQ(pin->accessibleName(), QStringLiteral("Pin workspace"));
+  EXPECT_EQ(pin->toolTip(), QStringLiteral("Pin to this computer’s sidebar"));
+  EXPECT_TRUE(pin->isEnabled());
+  pin->click();
+  toolbar.refresh();
+  EXPECT_EQ(store->interface().pinnedWorkspaceIDs, std::vector<QString>{QStringLiteral("W")});
+  EXPECT_EQ(pin->accessibleName(), QStringLiteral("Unpin workspace"));
+  EXPECT_EQ(pin->accessibleDescription(), QStringLiteral("Pinned"));
+  EXPECT_EQ(pin->toolTip(), QStringLiteral("Unpin from this computer’s sidebar"));
+  std::unique_ptr<QMenu> pinnedMenu(title->makeMenu(nullptr));
+  QAction* unpin = nullptr;
+  for (QAction* action : pinnedMenu->actions())
+    if (action->text() == QStringLiteral("Unpin workspace")) unpin = action;
+  ASSERT_TRUE(unpin);
+  unpin->trigger();
+  EXPECT_TRUE(store->interface().pinnedWorkspaceIDs.empty());
 
   // An exploring workspace can be saved.
   Archive exploring = store->archive();
@@ -329,6 +350,7 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   toolbar.refresh();
   EXPECT_TRUE(toolbar.saveWorkspaceButton()->isVisibleTo(&toolbar));
   EXPECT_EQ(toolbar.saveWorkspaceButton()->toolTip(), QStringLiteral("Save as workspace · Ctrl+S"));
+  EXPECT_FALSE(pin->isVisibleTo(&toolbar));
 }
 
 TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
