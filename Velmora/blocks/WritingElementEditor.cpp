@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QTimer>
 
 namespace velmora {
 
@@ -206,6 +207,11 @@ bool WritingElementEditor::present() {
   show();
   qApp->installEventFilter(this);
   focusInput();
+  // Opened from a picker's command, the picker hands the keyboard back to the
+  // text as it closes, after this: the field takes it again on the next turn.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible() && !isAncestorOf(QApplication::focusWidget())) focusInput();
+  });
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "BlockControlsFixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +87,20 @@ TEST_F(ElementEditorTest, FieldsByKind) {
   ASSERT_TRUE(equation && equation->source());
   EXPECT_EQ(equation->source()->toPlainText(), u"x^2"_qs);
   EXPECT_EQ(equation->address(), nullptr);
+}
+
+TEST_F(ElementEditorTest, TheSourceFieldTakesTheKeyboardBackFromAClosingPicker) {
+  QWidget* window = page.view().window();
+  window->show();
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), window);
+  WritingElementEditor* equation = open(u"Q"_qs);
+  ASSERT_TRUE(equation && equation->source());
+  // What a slash picker does as it closes after running its command.
+  page.view().setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(equation->source()->hasFocus());
 }
 
 TEST_F(ElementEditorTest, AddressesMustBePlainWebAddresses) {
