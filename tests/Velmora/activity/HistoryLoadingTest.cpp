@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <future>
 
 namespace velmora::testing {
@@ -88,13 +89,13 @@ TEST_F(HistoryLoadingTest, AnExpiredLedgerIsStoredBackWhenItIsStillTheLibrarys) 
 
 TEST_F(HistoryLoadingTest, OfTwoQuickLoadsOnlyTheSecondApplies) {
   AppStore& store = openWithVisits();
-  std::promise<void> entered;
+  std::atomic<bool> entered{false};
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   int calls = 0;
   session().setWritingSearch([&, gate](const QString& query, const Collection& lib) {
     if (++calls == 1) {
-      entered.set_value();
+      entered = true;
       gate.wait();
     }
     return searchBlockTexts(query, lib);
@@ -104,8 +105,7 @@ TEST_F(HistoryLoadingTest, OfTwoQuickLoadsOnlyTheSecondApplies) {
 
   session().setQuery("Notes");
   session().loader().load(store, session());
-  std::future<void> searching = entered.get_future();
-  ASSERT_TRUE(pumpUntil([&] { return searching.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(pumpUntil([&] { return entered.load(); }));
 
   session().setQuery("Ideas");
   session().loader().load(store, session());
