@@ -1,5 +1,7 @@
 #include "Velmora/blocks/WritingMediaViewer.h"
 
+#include "core/storage/TaskQueue.h"
+
 #include "Velmora/blocks/WritingThumbnails.h"
 
 #include <QApplication>
@@ -14,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
@@ -60,6 +61,8 @@ WritingMediaViewer::WritingMediaViewer(const QUrl& url, const Block& block, std:
   }
 }
 
+// Joins the decode (one bounded image) so no thread outlives the window or
+// the application.
 WritingMediaViewer::~WritingMediaViewer() = default;
 
 void WritingMediaViewer::buildImage(const QUrl& url) {
@@ -72,7 +75,8 @@ void WritingMediaViewer::buildImage(const QUrl& url) {
   layout()->addWidget(scroll_);
   // Decoded away from the GUI thread; a window closed meanwhile drops it.
   QPointer<WritingMediaViewer> self(this);
-  auto* worker = QThread::create([self, path = url.toLocalFile()] {
+  decoder_ = std::make_unique<TaskQueue>(1);
+  decoder_->post([self, path = url.toLocalFile()] {
     const QImage decoded = WritingThumbnails::image(path, WritingThumbnails::kViewerSide);
     QMetaObject::invokeMethod(
         qApp,
@@ -84,8 +88,6 @@ void WritingMediaViewer::buildImage(const QUrl& url) {
         },
         Qt::QueuedConnection);
   });
-  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  worker->start();
 }
 
 void WritingMediaViewer::showImage() {

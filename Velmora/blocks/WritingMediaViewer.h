@@ -17,12 +17,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMediaPlayer;
 class QScrollArea;
 
 namespace velmora {
+
+class TaskQueue;
 
 class WritingMediaViewer final : public QWidget {
   Q_OBJECT
@@ -54,6 +57,8 @@ private:
   QImage image_;
   bool fullScreenOffered_ = false;
   std::function<void()> onClose_;
+  // The image's decode; last, so it is joined before anything else goes.
+  std::unique_ptr<TaskQueue> decoder_;
 };
 
 } // namespace velmora
