@@ -1,5 +1,7 @@
 #include "Velmora/activity/HistoryButton.h"
 
+#include "Velmora/control-look/PlainLabel.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -9,16 +11,8 @@ namespace velmora {
 
 QLabel* historyLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent,
                      bool wraps) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  QLabel* label = plainTextLabel(text, pixels, weight, colour, parent);
   label->setWordWrap(wraps);
-  label->setTextFormat(Qt::PlainText);
   return label;
 }
 

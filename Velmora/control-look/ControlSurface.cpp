@@ -6,6 +6,12 @@ QColor primaryLabelColor(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
 }
 
+QColor secondaryLabelColor(Appearance appearance, double alpha) {
+  QColor colour = primaryLabelColor(appearance);
+  colour.setAlphaF(static_cast<float>(alpha));
+  return colour;
+}
+
 QColor textBackgroundColor(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
 }

@@ -42,6 +42,8 @@ struct SurfaceLook {
 
 // The label colour of the appearance (near-black or near-white).
 QColor primaryLabelColor(Appearance appearance);
+// The label colour faded for secondary lines.
+QColor secondaryLabelColor(Appearance appearance, double alpha = 0.55);
 // The text-background colour a primary control's label takes.
 QColor textBackgroundColor(Appearance appearance);
 

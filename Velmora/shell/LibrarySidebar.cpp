@@ -1,5 +1,7 @@
 #include "Velmora/shell/LibrarySidebar.h"
 
+#include "Velmora/control-look/PlainLabel.h"
+
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
@@ -22,22 +24,9 @@ constexpr int kRowHeight = 32;
 constexpr int kContextRowHeight = 44;
 constexpr int kHeaderHeight = 28;
 
-QColor secondaryText(Appearance appearance, double alpha = 0.55) {
-  QColor color = primaryLabelColor(appearance);
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
-
 QLabel* rowLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+  QLabel* label = plainTextLabel(text, pixels, QFont::Normal, colour, parent);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  label->setFont(font);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
   return label;
 }
 
@@ -159,7 +148,7 @@ ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const s
   auto* icon = new QLabel(row);
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   icon->setFixedWidth(16);
-  icon->setPixmap(shellSymbol(static_cast<ShellSymbol>(symbol), secondaryText(appearance_)).pixmap(14, 14));
+  icon->setPixmap(shellSymbol(static_cast<ShellSymbol>(symbol), secondaryLabelColor(appearance_)).pixmap(14, 14));
   line->addWidget(icon);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
@@ -168,14 +157,14 @@ ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const s
   titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(titleLabel);
   if (context) {
-    QLabel* contextLabel = rowLabel(*context, 11, secondaryText(appearance_), row);
+    QLabel* contextLabel = rowLabel(*context, 11, secondaryLabelColor(appearance_), row);
     contextLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(contextLabel);
   }
   line->addLayout(texts, 1);
   if (shortcut) {
     line->addSpacing(4);
-    line->addWidget(rowLabel(*shortcut, 11, secondaryText(appearance_, 0.35), row));
+    line->addWidget(rowLabel(*shortcut, 11, secondaryLabelColor(appearance_, 0.35), row));
   }
   return row;
 }
@@ -227,10 +216,10 @@ void LibrarySidebar::rebuildSections() {
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     chevron->setFixedWidth(16);
     chevron->setPixmap(shellSymbol(section.expanded ? ShellSymbol::chevronDown : ShellSymbol::chevronRight,
-                                   secondaryText(appearance_))
+                                   secondaryLabelColor(appearance_))
                            .pixmap(9, 9));
     line->addWidget(chevron);
-    QLabel* title = rowLabel(section.title, 12, secondaryText(appearance_), header);
+    QLabel* title = rowLabel(section.title, 12, secondaryLabelColor(appearance_), header);
     QFont font = title->font();
     font.setWeight(QFont::Medium);
     title->setFont(font);

@@ -1,5 +1,7 @@
 #include "Velmora/shell/SearchPalette.h"
 
+#include "Velmora/control-look/PlainLabel.h"
+
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/library/PaletteRecents.h"
 #include "Velmora/library/PaletteTexts.h"
@@ -34,12 +36,6 @@ namespace {
 constexpr int kHeaderHeight = 34;
 constexpr int kRowWithDetail = 60;
 constexpr int kRowAlone = 46;
-
-QColor secondaryColour(Appearance appearance, double alpha = 0.55) {
-  QColor colour = primaryLabelColor(appearance);
-  colour.setAlphaF(static_cast<float>(alpha));
-  return colour;
-}
 
 // A row's kind for its icon: a task, a workspace, a passage or a thought.
 ShellSymbol rowSymbol(const SearchMatch& match, bool task) {
@@ -137,7 +133,7 @@ public:
       font.setPixelSize(12);
       font.setWeight(QFont::Medium);
       painter->setFont(font);
-      painter->setPen(secondaryColour(appearance_));
+      painter->setPen(secondaryLabelColor(appearance_));
       painter->drawText(QRect(area.left() + 14, area.top() + 12, area.width() - 28, kHeaderHeight - 18),
                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, header.toString());
       area.setTop(area.top() + kHeaderHeight);
@@ -147,7 +143,7 @@ public:
       QPainterPath shape;
       shape.addRoundedRect(QRectF(area).adjusted(0, 1.5, 0, -1.5), 12, 12);
       painter->fillPath(shape, paletteColor(PaletteColor::floating, appearance_));
-      painter->setPen(QPen(secondaryColour(appearance_, 0.12), 0.6));
+      painter->setPen(QPen(secondaryLabelColor(appearance_, 0.12), 0.6));
       painter->drawPath(shape);
     }
     const QRect icon(area.left() + 14, area.center().y() - 16, 32, 32);
@@ -155,7 +151,7 @@ public:
     square.addRoundedRect(QRectF(icon), 9, 9);
     painter->fillPath(square, paletteColor(PaletteColor::inset, appearance_));
     const auto symbol = static_cast<ShellSymbol>(index.data(PaletteResultModel::symbolRole).toInt());
-    shellSymbol(symbol, secondaryColour(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
+    shellSymbol(symbol, secondaryLabelColor(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
 
     const QString detail = index.data(PaletteResultModel::detailRole).toString();
     const int textLeft = icon.right() + 15;
@@ -175,14 +171,14 @@ public:
       QFont small = option.font;
       small.setPixelSize(12);
       painter->setFont(small);
-      painter->setPen(secondaryColour(appearance_));
+      painter->setPen(secondaryLabelColor(appearance_));
       const QFontMetrics metrics(small);
       painter->drawText(QRect(textLeft, titleTop + titleMetrics.height() + 5, textRight - textLeft, metrics.height()),
                         Qt::AlignLeft | Qt::TextSingleLine,
                         metrics.elidedText(detail, Qt::ElideRight, textRight - textLeft));
     }
     if (selected)
-      shellSymbol(ShellSymbol::returnKey, secondaryColour(appearance_, 0.35))
+      shellSymbol(ShellSymbol::returnKey, secondaryLabelColor(appearance_, 0.35))
           .paint(painter, QRect(area.right() - 30, area.center().y() - 8, 16, 16));
     painter->restore();
   }
@@ -190,19 +186,6 @@ public:
 private:
   Appearance appearance_;
 };
-
-QLabel* plainLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette colours = label->palette();
-  colours.setColor(QPalette::WindowText, colour);
-  label->setPalette(colours);
-  return label;
-}
 
 } // namespace
 
@@ -219,7 +202,7 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   header->setContentsMargins(24, 24, 24, 24);
   header->setSpacing(12);
   auto* glass = new QLabel(this);
-  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryColour(appearance)).pixmap(20, 20));
+  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(20, 20));
   header->addWidget(glass);
   field_ = new PaletteInput(palettePlaceholder(SearchScope::all), QStringLiteral("Search thoughts and workspaces"), 20,
                             true, this);
@@ -280,8 +263,8 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(20, 20, 20, 20);
   emptyColumn->setSpacing(7);
-  emptyTitle_ = plainLabel(QString(), 14, QFont::Medium, primaryLabelColor(appearance), empty_);
-  emptyDetail_ = plainLabel(QString(), 12, QFont::Normal, secondaryColour(appearance), empty_);
+  emptyTitle_ = plainTextLabel(QString(), 14, QFont::Medium, primaryLabelColor(appearance), empty_);
+  emptyDetail_ = plainTextLabel(QString(), 12, QFont::Normal, secondaryLabelColor(appearance), empty_);
   emptyColumn->addWidget(emptyTitle_);
   emptyColumn->addWidget(emptyDetail_);
   emptyColumn->addStretch(1);
@@ -293,11 +276,11 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
 
   auto* footer = new QHBoxLayout();
   footer->setContentsMargins(24, 14, 24, 14);
-  status_ = plainLabel(QString(), 11, QFont::Normal, secondaryColour(appearance), this);
+  status_ = plainTextLabel(QString(), 11, QFont::Normal, secondaryLabelColor(appearance), this);
   footer->addWidget(status_);
   footer->addStretch(1);
-  footer->addWidget(plainLabel(QStringLiteral("↑↓  navigate     ↵  open"), 11, QFont::Normal,
-                               secondaryColour(appearance), this));
+  footer->addWidget(plainTextLabel(QStringLiteral("↑↓  navigate     ↵  open"), 11, QFont::Normal,
+                               secondaryLabelColor(appearance), this));
   column->addLayout(footer);
 
   field_->up = [this] { moveSelection(-1); };

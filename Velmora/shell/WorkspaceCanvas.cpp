@@ -1,5 +1,7 @@
 #include "Velmora/shell/WorkspaceCanvas.h"
 
+#include "Velmora/control-look/PlainLabel.h"
+
 #include "Velmora/canvas-scene/CanvasCamera.h"
 #include "Velmora/canvas-scene/CanvasMeasurements.h"
 #include "Velmora/canvas/CanvasCardMenu.h"
@@ -72,19 +74,6 @@ QTransform cameraTransform(const CanvasViewport& viewport, QSizeF view) {
                     view.height() / 2 + viewport.y);
 }
 
-QLabel* emptyStateLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  QFont font = label->font();
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 QWidget* barDivider(Appearance appearance, QWidget* parent) {
   auto* line = new QWidget(parent);
   line->setFixedSize(5, 14);
@@ -119,10 +108,10 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   emptyState_->setObjectName(QStringLiteral("canvas-empty-state"));
   auto* column = new QVBoxLayout(emptyState_);
   column->setSpacing(12);
-  column->addWidget(emptyStateLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance_, 0.85),
+  column->addWidget(plainTextLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance_, 0.85),
                                     emptyState_),
                     0, Qt::AlignHCenter);
-  column->addWidget(emptyStateLabel(QStringLiteral("Start a thought or bring in writing from your library."), 12,
+  column->addWidget(plainTextLabel(QStringLiteral("Start a thought or bring in writing from your library."), 12,
                                     QFont::Normal, canvasInk(appearance_, 0.55), emptyState_),
                     0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
