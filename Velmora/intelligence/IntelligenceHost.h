@@ -20,6 +20,11 @@ public:
   virtual QString libraryFolder() const = 0;
   // Every assignment of `configured`, changed or not.
   virtual void configuredAssigned() {}
+  // Suggested titles change nothing while this holds.
+  virtual bool readOnly() const { return false; }
+  // A changed library value taken as it is (no undo step, no activity
+  // event), then saved in due course.
+  virtual void assignLibrary(Collection /*library*/) {}
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -30,6 +35,8 @@ public:
   QString libraryFolder() const override;
   // Workspace discovery looks again once a key comes or goes.
   void configuredAssigned() override;
+  bool readOnly() const override;
+  void assignLibrary(Collection library) override;
 
 private:
   AppStore& store_;

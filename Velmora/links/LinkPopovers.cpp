@@ -122,6 +122,7 @@ void LinkPopovers::beginMentions(qsizetype location, const QString& blockID) {
   MentionPicker::Services services;
   services.store = &store_;
   services.catalog = catalog_.get();
+  services.meaning = meaning_;
   services.close = [this] { closeMentions(); };
   services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range) {
     if (editor) DatePickerSlot::of(*editor).open(range);

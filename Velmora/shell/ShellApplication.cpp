@@ -69,6 +69,7 @@
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
+#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
@@ -305,7 +306,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
-      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<MeaningSearch>()),
+      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
