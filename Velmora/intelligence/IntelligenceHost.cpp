@@ -16,4 +16,8 @@ void StoreIntelligenceHost::configuredAssigned() {
   if (WorkspaceDiscoverySeam* discovery = store_.discovery()) discovery->schedule();
 }
 
+std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
+
+bool StoreIntelligenceHost::readOnly() const { return store_.readOnly(); }
+
 } // namespace velmora

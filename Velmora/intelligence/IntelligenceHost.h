@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
 class AppStore;
@@ -20,6 +22,10 @@ public:
   virtual QString libraryFolder() const = 0;
   // Every assignment of `configured`, changed or not.
   virtual void configuredAssigned() {}
+  // What canvas readings compare their batches with, and whether they may
+  // read at all.
+  virtual std::int64_t canvasWritingRevision() const { return 0; }
+  virtual bool readOnly() const { return false; }
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -30,6 +36,8 @@ public:
   QString libraryFolder() const override;
   // Workspace discovery looks again once a key comes or goes.
   void configuredAssigned() override;
+  std::int64_t canvasWritingRevision() const override;
+  bool readOnly() const override;
 
 private:
   AppStore& store_;
