@@ -19,12 +19,32 @@ int cappedCharacters(QStringView text, int cap) {
   return count;
 }
 
+namespace reading_policy {
+
+// The text without white space or line breaks at either end, as a view
+// (every such character is a single UTF-16 unit).
+QStringView trimmedView(QStringView text) {
+  const auto space = [](QChar c) { return isWhitespaceOrNewline(c.unicode()); };
+  while (!text.isEmpty() && space(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && space(text.back())) text.chop(1);
+  return text;
+}
+
+} // namespace reading_policy
+
 bool needsOverview(const ContentRef& ref, const Collection& library) {
   if (ref.isBlock()) return false;
+  // The thought's listed blocks that exist and are not in the Trash, read in
+  // place: most long thoughts answer after their seventh block.
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought) return false;
   int count = 0;
   int characters = 0;
-  for (const Block& block : content(library, ref)) {
-    const QString trimmed = trimmedWhitespace(plainText(block));
+  for (const QString& id : thought->blocks) {
+    const Block* block = library.blocks.find(id);
+    if (!block || library.trashBlocks.contains(id)) continue;
+    const QString text = plainText(*block);
+    const QStringView trimmed = reading_policy::trimmedView(text);
     if (trimmed.isEmpty()) continue;
     if (++count > kBlockLimit) return true;
     characters += cappedCharacters(trimmed, kCharacterLimit + 1);
