@@ -65,6 +65,7 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -739,6 +740,11 @@ void ShellApplication::endProcess() {
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
   QCoreApplication::exit(0);
+}
+
+void ShellApplication::openTaskFromList(const QString& blockID) {
+  if (!store_) return;
+  if (std::optional<OpeningContext> context = openingContext()) velmora::openTaskFromList(*store_, *context, blockID);
 }
 
 } // namespace velmora
