@@ -1,6 +1,10 @@
 #include "Velmora/intelligence/Intelligence.h"
 
+#include "Velmora/intelligence/CanvasReadingCall.h"
+#include "Velmora/intelligence/CanvasReadings.h"
+#include "Velmora/intelligence/CanvasReadingsFile.h"
 #include "Velmora/intelligence/EmbeddingsCall.h"
+#include "Velmora/intelligence/IntelligenceReadingsHost.h"
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/SemanticIndex.h"
 #include "Velmora/store/SearchMatch.h"
@@ -71,6 +75,12 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
     : host_(std::move(environment.host)), client_(environment.transport, std::move(environment.endpoint)),
       credentials_(environment.credentials), delays_(environment.delays), timing_(environment.timing),
       loader_(std::move(loader)) {
+  canvasReadingsHost_ = makeCanvasReadingsHost(*this, *host_);
+  canvasReadings_ = std::make_unique<CanvasReadings>(
+      *canvasReadingsHost_, CanvasReadingsFile::path(host_->libraryFolder()),
+      [this](const CanvasReadingInput& input, const CancelToken& token) {
+        return CanvasReadingCall::read(*this, input, token);
+      });
   // Construction touches neither the secret store nor the network.
   QMetaObject::invokeMethod(
       this,
@@ -88,7 +98,10 @@ Intelligence::~Intelligence() {
   namingToken_.cancel();
   // The connection refers to this object; it goes first.
   connection_.reset();
+  canvasReadings_.reset();
 }
+
+void Intelligence::forgetWorkspace(const QString& workspaceID) { canvasReadings_->forgetWorkspace(workspaceID); }
 
 std::optional<QString> Intelligence::credentialIssue() const {
   ModelConnectionState state;

@@ -52,6 +52,8 @@
 
 namespace velmora {
 
+class CanvasReadings;
+class CanvasReadingsHost;
 class SemanticIndex;
 
 struct IntelligenceTiming {
@@ -149,6 +151,12 @@ public:
   void resetIndex() override;
   // The AI settings page's model, made on first use.
   ModelConnection& connection() override;
+  // A workspace deleted for good: its canvas readings go.
+  void forgetWorkspace(const QString& workspaceID) override;
+
+  // The readings of canvas cards, made with this object; its file sits
+  // beside the library.
+  CanvasReadings& canvasReadings() { return *canvasReadings_; }
 
 Q_SIGNALS:
   void changed();
@@ -211,6 +219,8 @@ private:
   std::unique_ptr<TaskQueue> namingWorker_;
   std::unique_ptr<SemanticIndex> index_;
   std::unique_ptr<ModelConnection> connection_;
+  std::unique_ptr<CanvasReadingsHost> canvasReadingsHost_;
+  std::unique_ptr<CanvasReadings> canvasReadings_;
 };
 
 } // namespace velmora

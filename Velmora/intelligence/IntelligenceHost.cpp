@@ -26,4 +26,6 @@ void StoreIntelligenceHost::assignLibrary(Collection library) {
   store_.saving().schedule();
 }
 
+std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
+
 } // namespace velmora

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
 class AppStore;
@@ -25,6 +27,8 @@ public:
   // A changed library value taken as it is (no undo step, no activity
   // event), then saved in due course.
   virtual void assignLibrary(Collection /*library*/) {}
+  // What canvas readings compare their batches with.
+  virtual std::int64_t canvasWritingRevision() const { return 0; }
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -37,6 +41,7 @@ public:
   void configuredAssigned() override;
   bool readOnly() const override;
   void assignLibrary(Collection library) override;
+  std::int64_t canvasWritingRevision() const override;
 
 private:
   AppStore& store_;
