@@ -148,6 +148,12 @@ void BM_EquationCellSize(benchmark::State& state) {
   MediaFixture& f = benchFixture<MediaFixture>();
   QTextDocument* document = f.view()->document();
   const int position = f.view()->editorText().documentPosition(f.coordinator().range(f.equationID)->location);
+  // Scrolling through 100 equations keeps the last 80: this one typeset
+  // again if it went.
+  for (int round = 0; round < 2000 && f.equations.render(f.equationSource, false).pending; ++round) {
+    QThread::msleep(5);
+    f.settle();
+  }
   QTextCursor cursor(document);
   cursor.setPosition(position + 1);
   const QTextCharFormat format = cursor.charFormat();
