@@ -1,7 +1,8 @@
 #include "Velmora/sync/views/SyncReviewSheet.h"
 
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/SettingsRows.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
@@ -282,7 +283,7 @@ void SyncReviewSheet::rebuildPassage() {
     chooser->setEnabled(readable_);
     connect(chooser, &QAbstractButton::clicked, this, [this, id = version.id] { select(id); });
     inside->addWidget(chooser);
-    auto* body = new SyncVersionBody(content, assets, previews_, appearance_, card);
+    auto* body = new SyncVersionBody(content, assets, WritingPreviewCache::of(store_), appearance_, card);
     body->setContentsMargins(4, 0, 4, 4);
     inside->addWidget(body);
     cards->addWidget(card);

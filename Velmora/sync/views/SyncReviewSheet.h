@@ -16,7 +16,6 @@
 #include "Velmora/control-look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
-#include "core/storage/TaskQueue.h"
 #include "core/sync/SyncVersion.h"
 #endif
 
@@ -94,7 +93,6 @@ private:
   AppStore& store_;
   Appearance appearance_;
   DeletionConfirmation confirmDeletion_;
-  TaskQueue previews_{1};
 
   std::optional<QString> key_;
   std::optional<SyncRegister> register_;

@@ -1,18 +1,15 @@
 #include "Velmora/sync/views/SyncVersionBody.h"
 
+#include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/SettingsRows.h"
-#include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncVersionText.h"
 #include "Velmora/sync/views/SyncViewParts.h"
 
-#include "core/storage/TaskQueue.h"
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -22,8 +19,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kPreviewHeight = 200;
-
 QLabel* iconLabel(SyncSymbol symbol, const QColor& color, int side, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setPixmap(syncSymbol(symbol, color).pixmap(side, side));
@@ -31,20 +26,10 @@ QLabel* iconLabel(SyncSymbol symbol, const QColor& color, int side, QWidget* par
   return label;
 }
 
-// An image scaled to at most the preview's height, read off the GUI thread.
-QImage readPreview(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid() && size.height() > kPreviewHeight * 2)
-    reader.setScaledSize(size.scaled(size.width(), kPreviewHeight * 2, Qt::KeepAspectRatio));
-  return reader.read();
-}
-
 } // namespace
 
 SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const WritingAssetStore& assets,
-                                 TaskQueue& previews, Appearance appearance, QWidget* parent)
+                                 WritingPreviewCache& previews, Appearance appearance, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -87,21 +72,20 @@ SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const Writing
     preview_ = syncSecondaryLabel(QStringLiteral("Preview unavailable on this computer"), 12, appearance, this);
     preview_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(preview_);
-    const WritingMedia media = *block.media;
-    // Only images are drawn here; a PDF or a video keeps the sentence.
-    if (block.kind == BlockKind::image && media.assetID && assets.contains(media)) {
-      if (const std::optional<QString> path = assets.path(media)) {
-        QPointer<QLabel> target(preview_);
-        const QString name = media.name;
-        runOnQueue(previews, [file = *path] { return readPreview(file); }).then(this, [target, name](QImage image) {
-          if (!target || image.isNull()) return;
-          const QPixmap pixmap = QPixmap::fromImage(image);
-          target->setPixmap(pixmap.height() > kPreviewHeight ? pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation)
-                                                             : pixmap);
-          target->setAlignment(Qt::AlignCenter);
-          target->setAccessibleName(QStringLiteral("Preview of ") + name);
-        });
-      }
+    // Only a file kept on this computer: the review never reaches the web.
+    const WritingMedia& media = *block.media;
+    if (media.assetID && assets.contains(media)) {
+      QPointer<QLabel> target(preview_);
+      const QString name = media.name;
+      previews.load(WritingPreviewCache::requestFor(media, block.kind, assets), [target, name](const QImage& image) {
+        if (!target || image.isNull()) return;
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        target->setPixmap(pixmap.height() > kPreviewHeight
+                              ? pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation)
+                              : pixmap);
+        target->setAlignment(Qt::AlignCenter);
+        target->setAccessibleName(QStringLiteral("Preview of ") + name);
+      });
     }
   }
 

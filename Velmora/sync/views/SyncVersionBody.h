@@ -1,10 +1,11 @@
 #pragma once
 // What one saved version holds, drawn for comparison in the review sheet:
-// for writing, the block's kind, a preview of an attached image, the text
-// (read-only) and the detail lines; for a deletion or an unreadable value,
-// one sentence. Reads nothing from the store and changes nothing; an
-// attachment preview is read on the sheet's own queue and dropped when the
-// body went meanwhile.
+// for writing, the block's kind, a preview of an attached image, PDF or
+// video, the text (read-only) and the detail lines; for a deletion or an
+// unreadable value, one sentence. Reads nothing from the store and changes
+// nothing. A preview is asked of the program's thumbnail cache (made off the
+// GUI thread, shared with the editor's media cells) only for a file stored on
+// this computer; until it comes, and when there is none, the body says so.
 
 #include "Velmora/control-look/ControlPalette.h"
 
@@ -20,12 +21,14 @@ class QLabel;
 namespace velmora {
 
 class SyncVersionText;
-class TaskQueue;
+class WritingPreviewCache;
 
 class SyncVersionBody final : public QWidget {
   Q_OBJECT
 public:
-  SyncVersionBody(const SyncReviewContent& content, const WritingAssetStore& assets, TaskQueue& previews,
+  static constexpr int kPreviewHeight = 200;
+
+  SyncVersionBody(const SyncReviewContent& content, const WritingAssetStore& assets, WritingPreviewCache& previews,
                   Appearance appearance, QWidget* parent = nullptr);
 
   // The read-only text; null when the body shows none.

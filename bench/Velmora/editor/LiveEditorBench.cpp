@@ -12,6 +12,7 @@
 // - opening the thought to its first paint.
 // Counters: store publications per keystroke.
 #include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/RootView.h"
@@ -106,15 +107,7 @@ struct Fixture {
   void publish() { QCoreApplication::sendPostedEvents(store.get(), QEvent::MetaCall); }
 };
 
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
+Fixture& fixture() { return benchFixture<Fixture>(); }
 
 void BM_KeyToPersisted(benchmark::State& state) {
   Fixture& f = fixture();
@@ -322,7 +315,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -9,6 +9,7 @@
 // library (opening it is not timed).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
 #include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 #include "Velmora/import/NotionImportCommit.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -85,17 +86,12 @@ struct Fixture {
   }
 };
 
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
 // A fresh store on the generated library: every commit measured is the
 // library's first import.
 Fixture& freshFixture() {
-  sharedFixture().reset();
-  sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
+  sharedBenchFixture<Fixture>().reset();
+  sharedBenchFixture<Fixture>() = std::make_unique<Fixture>();
+  return *sharedBenchFixture<Fixture>();
 }
 
 double ms(std::chrono::nanoseconds duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
@@ -150,7 +146,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -8,6 +8,7 @@
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
 #include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 
@@ -81,16 +82,7 @@ struct Fixture {
   }
 };
 
-// Built on first use and dropped before the application object goes.
-std::unique_ptr<Fixture>& sharedFixture() {
-  static std::unique_ptr<Fixture> shared;
-  return shared;
-}
-
-Fixture& fixture() {
-  if (!sharedFixture()) sharedFixture() = std::make_unique<Fixture>();
-  return *sharedFixture();
-}
+Fixture& fixture() { return benchFixture<Fixture>(); }
 
 void BM_EditTransaction(benchmark::State& state) {
   Fixture& f = fixture();
@@ -136,7 +128,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
-  sharedFixture().reset();
+  sharedBenchFixture<Fixture>().reset();
   benchmark::Shutdown();
   return 0;
 }

@@ -50,7 +50,7 @@ TEST_F(SyncAccountPageTest, TheEmailCodeFlowStepByStep) {
   server.setOptions(false, true);
   // The countdowns below move the clock well past a short attempt.
   server.setAttemptLifetime(3600);
-  server.setSignInAccount(QStringLiteral("account"), kViewsThisDevice, QStringLiteral("writer@example.com"));
+  server.setSignInAccount(kViewsAccount, kViewsThisDevice, QStringLiteral("writer@example.com"));
   SyncController& controller = open(false);
   auto page = pageOver(controller);
   ASSERT_EQ(page->form(), SyncSettingsView::Form::signIn);
@@ -116,9 +116,13 @@ TEST_F(SyncAccountPageTest, TheEmailCodeFlowStepByStep) {
   }));
   const int completions = server.count("v1/auth/complete");
   QTest::keyClick(page->signInPages(), Qt::Key_Return);
-  // Return asked the service to complete the sign-in (what connecting does
-  // with it is the controller's, tested on its own).
+  // Return asked the service to complete the sign-in, and the page turns to
+  // the signed-in account once the controller has connected.
   EXPECT_TRUE(eventually([&] { return server.count("v1/auth/complete") == completions + 1; }));
+  ASSERT_TRUE(eventually([&] { return page->form() == SyncSettingsView::Form::signedIn; }));
+  ASSERT_TRUE(controller.credential());
+  EXPECT_EQ(controller.credential()->accountID, kViewsAccount);
+  EXPECT_EQ(page->emailLabel()->text(), QStringLiteral("writer@example.com"));
 }
 
 TEST(SyncSignInPages, CodeDigits) {

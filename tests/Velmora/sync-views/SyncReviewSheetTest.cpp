@@ -11,8 +11,16 @@
 #include "Velmora/sync/views/SyncVersionBody.h"
 #include "Velmora/sync/views/SyncVersionText.h"
 
+#include "Velmora/blocks/WritingPreviewCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace velmora::testing {
 namespace {
@@ -234,7 +242,12 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
     QString message;
     bool text;
   };
-  TaskQueue queue;
+  const ManualClock clock{Timestamp{1000}};
+  int asked = 0;
+  WritingPreviewCache cache(clock, [&](const PreviewRequest&) {
+    ++asked;
+    return QtFuture::makeReadyFuture(QImage());
+  });
   const WritingAssetStore assets(QStringLiteral("/nonexistent"));
   const std::vector<Case> cases = {
       {"deletion", SyncReviewContent::deleted(), QStringLiteral("This version removes the passage."), false},
@@ -249,7 +262,7 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
        QString(), true},
   };
   for (const Case& test : cases) {
-    SyncVersionBody body(test.content, assets, queue, Appearance::light);
+    SyncVersionBody body(test.content, assets, cache, Appearance::light);
     EXPECT_EQ(body.message() ? body.message()->text() : QString(), test.message) << test.name;
     EXPECT_EQ(body.text() != nullptr, test.text) << test.name;
   }
@@ -259,10 +272,73 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
   media.mimeType = QStringLiteral("image/png");
   media.remoteURL = QStringLiteral("https://example.com/photo.png");
   image.media = media;
-  SyncVersionBody remote(SyncReviewContent::writing(image), assets, queue, Appearance::light);
+  SyncVersionBody remote(SyncReviewContent::writing(image), assets, cache, Appearance::light);
   ASSERT_TRUE(remote.preview());
   EXPECT_EQ(remote.preview()->text(), QStringLiteral("Preview unavailable on this computer"));
   EXPECT_EQ(remote.message()->text(), QStringLiteral("No caption"));
+  EXPECT_EQ(asked, 0) << "a web image is not fetched for review";
+}
+
+// Images, PDFs and videos stored on this computer are previewed through the
+// thumbnail cache, at most 200 high; one the cache cannot make (a video's
+// frame, a damaged file) keeps the sentence.
+TEST(SyncVersionBody, PreviewsOfStoredFilesComeFromTheThumbnailCache) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const WritingAssetStore assets(folder.path());
+  const ManualClock clock{Timestamp{1000}};
+  std::vector<PreviewRequest> asked;
+  std::map<QString, QImage> made;
+  WritingPreviewCache cache(clock, [&](const PreviewRequest& request) {
+    asked.push_back(request);
+    return QtFuture::makeReadyFuture(made[request.address]);
+  });
+  struct Case {
+    const char* name;
+    BlockKind kind;
+    QSize thumbnail; // empty: the cache makes none
+    QSize shown;
+  };
+  const std::vector<Case> cases = {
+      {"tall image", BlockKind::image, QSize(300, 600), QSize(100, 200)},
+      {"small image", BlockKind::image, QSize(40, 30), QSize(40, 30)},
+      {"pdf", BlockKind::pdf, QSize(720, 960), QSize(150, 200)},
+      {"video", BlockKind::video, QSize(), QSize()},
+  };
+  char digit = 'a';
+  for (const Case& test : cases) {
+    WritingMedia media;
+    media.name = QStringLiteral("file");
+    media.assetID = QString(64, QLatin1Char(digit++));
+    const std::optional<QString> path = assets.path(media);
+    ASSERT_TRUE(path) << test.name;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*path).path()));
+    QFile file(*path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("bytes");
+    file.close();
+    if (!test.thumbnail.isEmpty()) {
+      QImage image(test.thumbnail, QImage::Format_ARGB32);
+      image.fill(Qt::blue);
+      made[*path] = image;
+    }
+    Block block = Block::make(QStringLiteral("B"), test.kind, QString());
+    block.media = media;
+    SyncVersionBody body(SyncReviewContent::writing(block), assets, cache, Appearance::light);
+    ASSERT_TRUE(body.preview()) << test.name;
+    ASSERT_TRUE(runUntil([&] { return cache.activeJobs() == 0 && cache.queuedJobs() == 0; })) << test.name;
+    ASSERT_FALSE(asked.empty()) << test.name;
+    EXPECT_EQ(asked.back().kind, test.kind) << test.name;
+    EXPECT_EQ(asked.back().address, *path) << test.name;
+    if (test.shown.isEmpty()) {
+      EXPECT_TRUE(body.preview()->pixmap().isNull()) << test.name;
+      EXPECT_EQ(body.preview()->text(), QStringLiteral("Preview unavailable on this computer")) << test.name;
+    } else {
+      EXPECT_EQ(body.preview()->pixmap().size(), test.shown) << test.name;
+      EXPECT_EQ(body.preview()->accessibleName(), QStringLiteral("Preview of file")) << test.name;
+    }
+  }
+  EXPECT_EQ(asked.size(), cases.size());
 }
 
 } // namespace

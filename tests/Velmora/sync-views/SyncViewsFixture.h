@@ -19,6 +19,9 @@
 namespace velmora::testing {
 
 inline const QString kViewsThisDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
+// Account and device ids are UUID texts: a sign-in completing into anything
+// else is refused as unreadable.
+inline const QString kViewsAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
 
 inline std::optional<QString> paragraphValue(const QString& text) {
   return SyncProjection::encode(Block::make(QStringLiteral("B1"), BlockKind::paragraph, text)).value();
@@ -28,6 +31,7 @@ inline std::optional<QString> paragraphValue(const QString& text) {
 // deletion), none superseding another.
 inline Archive conflictedArchive(const std::vector<std::optional<QString>>& values, const QUrl& server) {
   Archive archive = boundTo(syncedArchive(smallLibrary()), server);
+  archive.sync->binding.accountID = kViewsAccount;
   const QString key = QStringLiteral("block:B1");
   SyncRegister held;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -66,7 +70,7 @@ public:
     return controller;
   }
   SyncCredential credential(std::optional<QString> email = QStringLiteral("writer@example.com")) const {
-    return {server.url().toString(), QStringLiteral("account"), kViewsThisDevice, QStringLiteral("token"),
+    return {server.url().toString(), kViewsAccount, kViewsThisDevice, QStringLiteral("token"),
             std::move(email)};
   }
   static QFuture<QString> finishedDeviceName() {

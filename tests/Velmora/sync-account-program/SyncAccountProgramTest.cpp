@@ -1,0 +1,411 @@
+// The real program signing in to sync by e-mail code, on an X display of the
+// test's own, against the test service on 127.0.0.1: the library is bound to
+// the account but this computer holds no saved connection, and one passage
+// was written differently on two other computers. Ctrl+, opens the
+// settings, a click chooses Account, then "Use email", the address, the
+// code the service sent and "Connect account", all as X events from outside
+// the process. The page then shows the account's e-mail, the devices with
+// "This computer" and "Writing to review"; "Review edits…" opens the review
+// sheet with both versions side by side, and Escape decides later.
+//
+// The program runs in a child process: this test binary through the
+// program's own entry with the sync screens mounted as main() mounts them,
+// given the service's address and an empty credential store that stands in
+// for the keyring. The child says where the controls are and what the page
+// shows; the parent does all the clicking and typing.
+//
+// Skipped where Xvfb or the X tools are not installed.
+// VELMORA_SYNC_ACCOUNT_SCREENSHOTS names a folder to keep the signed-in page
+// ("account-signed-in.png") and the review sheet ("review-sheet.png") in.
+#include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/XDisplay.h"
+#include "tests/support/SyncTestServer.h"
+
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/SettingsView.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/sync/SyncController.h"
+#include "Velmora/sync/SyncCredentialStore.h"
+#include "Velmora/sync/views/SyncReviewSheet.h"
+#include "Velmora/sync/views/SyncScreens.h"
+#include "Velmora/sync/views/SyncSettingsView.h"
+#include "Velmora/sync/views/SyncSignInPages.h"
+
+#include "core/model/ContentReplacement.h"
+#include "core/storage/LibraryDisk.h"
+#include "core/sync/SyncKeys.h"
+#include "core/sync/SyncRegisterJoin.h"
+#include "core/sync/SyncReplica.h"
+#include "core/sync/SyncValueText.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace velmora {
+namespace {
+
+constexpr auto kAccountChildAddress = "VELMORA_SYNC_ACCOUNT_CHILD";
+const QString kSignInAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
+const QString kSignInDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
+const QString kReviewedBlock = QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3D4E");
+
+// ---- the child: the program's own entry with the test's service ----
+//
+// Says "opened" once the library shows, "status: <text>" each time the sync
+// status changes, and once each as they appear: "tab-account X Y",
+// "use-email X Y", "email X Y", "code X Y", "connect X Y" (the control's
+// centre on the screen), "signed-in <e-mail>", "devices <count>
+// <this-computer count>", "review X Y", "sheet <versions>" and, once the
+// sheet went, "sheet closed".
+class AccountChildReports {
+public:
+  void say(const QString& line) {
+    if (!said_.insert(line).second) return;
+    if (line.startsWith(QStringLiteral("sheet "))) sheetSaid_ = true;
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+  }
+  // Said once per widget: a control rebuilt with its page is told again.
+  void place(const char* name, QWidget* widget) {
+    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
+    if (!placed_.insert(widget).second) return;
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    say(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(name)).arg(centre.x()).arg(centre.y()));
+  }
+
+  bool saidSheet() const { return sheetSaid_; }
+
+private:
+  bool sheetSaid_ = false;
+  std::set<QString> said_;
+  std::set<QWidget*> placed_;
+};
+
+void reportAccountScreens(ShellApplication& shell, AccountChildReports& reports) {
+  SettingsView* settings = shell.rootView() ? shell.rootView()->settingsView() : nullptr;
+  if (!settings || !settings->isVisible() || !settings->tabs()) return;
+  reports.place("tab-account", settings->tabs()->option(1));
+  auto* page = settings->findChild<SyncSettingsView*>();
+  if (!page || !page->isVisible()) return;
+  if (page->form() == SyncSettingsView::Form::signIn && page->signInPages()) {
+    SyncSignInPages* pages = page->signInPages();
+    reports.place("use-email", pages->useEmailButton());
+    reports.place("email", pages->emailField());
+    reports.place("code", pages->codeField());
+    reports.place("connect", pages->connectButton());
+    return;
+  }
+  if (page->form() != SyncSettingsView::Form::signedIn) return;
+  reports.say(QStringLiteral("signed-in ") + (page->emailLabel() ? page->emailLabel()->text() : QString()));
+  int devices = 0;
+  for (QWidget* entry : page->findChildren<QWidget*>())
+    if (entry->objectName().startsWith(QStringLiteral("account-device-")) &&
+        entry->objectName() != QStringLiteral("account-device-this-computer") && entry->isVisible())
+      ++devices;
+  const auto here = page->findChildren<QLabel*>(QStringLiteral("account-device-this-computer"));
+  if (devices > 0) reports.say(QStringLiteral("devices %1 %2").arg(devices).arg(here.size()));
+  reports.place("review", page->reviewButton());
+  if (SyncReviewSheet* sheet = page->reviewSheet(); sheet && sheet->isVisible()) {
+    reports.say(QStringLiteral("sheet %1").arg(sheet->versionButtons().size()));
+  } else if (page->reviewSheet() == nullptr && reports.saidSheet()) {
+    reports.say(QStringLiteral("sheet closed"));
+  }
+}
+
+TEST(SyncAccountProgramChild, Runs) {
+  const QString address = qEnvironmentVariable(kAccountChildAddress);
+  if (address.isEmpty()) GTEST_SKIP() << "run by the test below";
+  static int argc = 1;
+  static char name[] = "velmora";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  // Nothing saved: this computer has to sign in.
+  auto credentials = std::make_shared<MemorySyncCredentialStore>();
+  AccountChildReports reports;
+  QTimer watch;
+  QString lastStatus;
+  const int code = runProgram(
+      [&](ShellApplication& shell) {
+        installSyncScreens(shell);
+        QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
+          SyncController* sync = shell.syncController();
+          auto report = [&, sync] {
+            if (sync->status() == lastStatus) return;
+            lastStatus = sync->status();
+            reports.say(QStringLiteral("status: ") + lastStatus);
+          };
+          QObject::connect(sync, &SyncController::changed, &shell, report);
+          report();
+          reports.say(QStringLiteral("opened"));
+          QObject::connect(&watch, &QTimer::timeout, &shell, [&] { reportAccountScreens(shell, reports); });
+          watch.start(100);
+        });
+      },
+      {}, SyncServiceSetup{SyncServiceEndpoint(QUrl(address), {}), credentials});
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// ---- the parent ----
+
+class SyncAccountProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
+      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ASSERT_TRUE(home.isValid());
+    server = std::make_unique<testing::SyncTestServer>();
+    server->setOptions(false, true);
+    server->setSignInAccount(kSignInAccount, kSignInDevice, QStringLiteral("writer@example.com"), true);
+    // Completing the sign-in adds this computer to the account's devices.
+    server->setAccount(QStringLiteral("writer@example.com"),
+                       {{QStringLiteral("9A3C7B21-5D4E-4F60-8B1A-C2D3E4F5A6B7"), QStringLiteral("Laptop")}});
+    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeLibrary();
+  }
+
+  void TearDown() override {
+    if (program && program->state() != QProcess::NotRunning) {
+      program->kill();
+      program->waitForFinished(5000);
+    }
+  }
+
+  // One thought, bound to the account, whose first passage holds two
+  // versions written on two other computers, neither knowing the other's.
+  void writeLibrary() {
+    Archive archive;
+    const ContentRef thought = addThought(
+        archive.collection, QStringLiteral("Field notes"),
+        {Block::make(kReviewedBlock, BlockKind::paragraph, QStringLiteral("The first line.")),
+         Block::make(QStringLiteral("5F2A9C1E-7B3D-4E8F-A6B5-1C0D9E8F7A6B"), BlockKind::paragraph,
+                     QStringLiteral("A second line nobody changed."))},
+        Timestamp{1000.0});
+    archive.session.focused = thought;
+    SyncReplica replica = SyncReplica::make({server->url().toString(), kSignInAccount}, QStringLiteral("program-peer"));
+    ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
+    const QString key = SyncProjection::blockKey(kReviewedBlock);
+    SyncRegister held;
+    const std::vector<std::pair<QString, QString>> versions = {
+        {QStringLiteral("LAPTOP"), QStringLiteral("The first line, as the laptop has it.")},
+        {QStringLiteral("STUDIO"), QStringLiteral("The first line, rewritten in the studio.")}};
+    for (const auto& [peer, text] : versions) {
+      SyncReplica theirs = replica;
+      theirs.peerID = peer;
+      theirs.counter = 0;
+      const auto value = SyncProjection::encode(Block::make(kReviewedBlock, BlockKind::paragraph, text));
+      ASSERT_TRUE(value.has_value());
+      ASSERT_TRUE(theirs.write(key, *value, true).has_value());
+      held = joined(held, *theirs.records.find(key)).value();
+    }
+    replica.records.set(key, held);
+    replica.pending = {};
+    auto projected = replica.project(archive.collection);
+    ASSERT_TRUE(projected.has_value());
+    archive.collection = std::move(*projected);
+    archive.sync = std::move(replica);
+    LibraryDisk disk;
+    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
+    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+  }
+
+  void launch() {
+    program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kAccountChildAddress), server->url().toString());
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program->setProcessEnvironment(environment);
+    program->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=SyncAccountProgramChild.Runs")});
+    ASSERT_TRUE(program->waitForStarted(5000));
+  }
+
+  // Waits, letting the service answer meanwhile, until the child said a line
+  // matching `pattern` (lines are looked at in any order); returns its match.
+  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
+    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      said += QString::fromUtf8(program->readAllStandardOutput());
+      const QStringList lines = said.split(QLatin1Char('\n'));
+      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch match = expression.match(lines[i]);
+        if (match.hasMatch()) return match;
+      }
+      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      program->waitForReadyRead(20);
+    }
+  }
+
+  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+  // Clicks the control the child placed under `name`.
+  bool clickOn(const QString& name) {
+    const auto placed = waitForLine(name + QStringLiteral(" (\\d+) (\\d+)"));
+    if (!placed) return false;
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1), placed->captured(2),
+                    QStringLiteral("click"), QStringLiteral("1")});
+  }
+
+  bool type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+  }
+
+  // The visible windows titled `title` (a pattern), each as X dumps it: its
+  // place on the screen and its picture.
+  std::vector<std::pair<QPoint, QImage>> windowsTitled(const QString& title) {
+    std::vector<std::pair<QPoint, QImage>> found;
+    const auto ids = display.run(QStringLiteral("xdotool"),
+                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    if (!ids) return found;
+    for (const QString& id : QString::fromLatin1(*ids).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const auto geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+      const auto dump = display.run(QStringLiteral("xwd"), {QStringLiteral("-id"), id, QStringLiteral("-silent")});
+      if (!geometry || !dump) continue;
+      QPoint at;
+      for (const QString& line : QString::fromLatin1(*geometry).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("X="))) at.setX(line.mid(2).toInt());
+        if (line.startsWith(QStringLiteral("Y="))) at.setY(line.mid(2).toInt());
+      }
+      found.emplace_back(at, testing::readXwd(*dump));
+    }
+    return found;
+  }
+
+  // Whether the review sheet's window shows something other than black at
+  // its centre within a few seconds (it is drawn a moment after it shows).
+  bool sheetDrawn() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+      for (const auto& [at, picture] : windowsTitled(QStringLiteral("^Review writing$"))) {
+        const QPoint centre = picture.rect().center();
+        if (picture.valid(centre) && qGray(picture.pixel(centre)) > 16) return true;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    return false;
+  }
+
+  // The screen as the user sees it. The root window's dump on this X server
+  // does not always hold what a dialog drew over the main window, so each
+  // program window is laid over it from its own dump, bottom to top.
+  void keepScreenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMORA_SYNC_ACCOUNT_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QImage screen = display.screenshot();
+    QPainter painter(&screen);
+    for (const QString& title : {QStringLiteral("^Velmora$"), QStringLiteral("^Review writing$")})
+      for (const auto& [at, picture] : windowsTitled(title))
+        if (picture.width() > 1) painter.drawImage(at, picture);
+    painter.end();
+    screen.save(QDir(folder).filePath(name));
+  }
+
+  std::string describe() {
+    said += QString::fromUtf8(program->readAllStandardOutput());
+    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
+        .arg(program->state() == QProcess::Running)
+        .arg(said, QString::fromUtf8(program->readAllStandardError()))
+        .toStdString();
+  }
+
+  testing::XDisplay display;
+  QTemporaryDir home;
+  // Made once the application object exists.
+  std::unique_ptr<testing::SyncTestServer> server;
+  std::unique_ptr<QProcess> program;
+  QString said;
+};
+
+TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAConflict) {
+  launch();
+  ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                       QStringLiteral("--sync")}))
+      << "the window did not show";
+
+  // Settings → Account → "Use email".
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("tab-account"))) << describe();
+  ASSERT_TRUE(clickOn(QStringLiteral("use-email"))) << describe();
+
+  // The address, then the code the service sent.
+  ASSERT_TRUE(clickOn(QStringLiteral("email"))) << describe();
+  ASSERT_TRUE(type(QStringLiteral("writer@example.com")));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("code"))) << describe();
+  ASSERT_TRUE(type(server->emailCode()));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+  // The account preview, then "Connect account".
+  ASSERT_TRUE(clickOn(QStringLiteral("connect"))) << describe();
+  ASSERT_TRUE(waitForLine(QStringLiteral("signed-in writer@example.com"))) << describe();
+  EXPECT_EQ(server->count("v1/auth/complete"), 1);
+  // The conflict stands until the user reviews it.
+  ASSERT_TRUE(waitForLine(QStringLiteral("status: 1 edit to review"))) << describe();
+  // Both devices, this one marked.
+  ASSERT_TRUE(waitForLine(QStringLiteral("devices 2 1"))) << describe();
+  ASSERT_TRUE(waitForLine(QStringLiteral("review (\\d+) (\\d+)"))) << describe();
+  keepScreenshot(QStringLiteral("account-signed-in.png"));
+
+  // The conflict, both versions side by side; Escape decides later.
+  ASSERT_TRUE(clickOn(QStringLiteral("review"))) << describe();
+  ASSERT_TRUE(waitForLine(QStringLiteral("sheet 2"))) << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Review writing$"), QStringLiteral("windowfocus"),
+                       QStringLiteral("--sync")}));
+  ASSERT_TRUE(sheetDrawn()) << "the sheet was not drawn";
+  keepScreenshot(QStringLiteral("review-sheet.png"));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+  ASSERT_TRUE(waitForLine(QStringLiteral("sheet closed"))) << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                       QStringLiteral("--sync")}));
+
+  // Once connected, the library's rows reached the service, the passage
+  // under review among them.
+  QElapsedTimer uploading;
+  uploading.start();
+  while (!server->rows().contains(SyncProjection::blockKey(kReviewedBlock)) && uploading.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(server->rows().contains(SyncProjection::blockKey(kReviewedBlock)));
+
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+} // namespace
+} // namespace velmora
