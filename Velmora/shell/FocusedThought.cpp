@@ -163,6 +163,10 @@ void FocusedThought::setCodeHighlighting(CodeSyntaxHighlighter& highlighter, Del
   blocks_->highlightCode(highlighter, delays);
 }
 
+void FocusedThought::setEquations(WritingEquationRenderer& equations) {
+  blocks_->typesetEquations(equations);
+}
+
 void FocusedThought::setRef(const ContentRef& ref) {
   if (ref == ref_) return;
   ref_ = ref;

@@ -35,6 +35,7 @@ class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
+class WritingEquationRenderer;
 
 class FocusedThought final : public QWidget {
   Q_OBJECT
@@ -50,6 +51,8 @@ public:
   void setExplore(std::function<void(const ContentRef&)> explore);
   // Colours the editor's code blocks; both must outlive the page.
   void setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
+  // Typesets the editor's equations; must outlive the page.
+  void setEquations(WritingEquationRenderer& equations);
   EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
 
   const ContentRef& ref() const { return ref_; }
