@@ -1,6 +1,9 @@
 #include "Velmora/intelligence/SearchCopy.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 
 namespace velmora {
@@ -29,13 +32,41 @@ double quantiseInto(std::span<const double> vector, std::int8_t* out, double& l1
 
 } // namespace
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-std::int32_t dotInt8(const std::int8_t* a, const std::int8_t* b, std::size_t n) {
+namespace {
+
+std::int32_t dotInt8Plain(const std::int8_t* a, const std::int8_t* b, std::size_t n) {
   std::int32_t sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += std::int32_t(a[i]) * std::int32_t(b[i]);
   return sum;
+}
+
+#if defined(__x86_64__)
+// Sixteen values at a time: widened to 16 bits, multiplied and summed in
+// pairs into eight 32-bit lanes (127 · 127 · 2 per pair never overflows).
+__attribute__((target("avx2"))) std::int32_t dotInt8Wide(const std::int8_t* a, const std::int8_t* b, std::size_t n) {
+  __m256i sum = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i x = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+    const __m256i y = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(x, y));
+  }
+  __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+  half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+  half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+  return _mm_cvtsi128_si32(half) + dotInt8Plain(a + i, b + i, n - i);
+}
+
+const bool hasWideDot = __builtin_cpu_supports("avx2");
+#endif
+
+} // namespace
+
+std::int32_t dotInt8(const std::int8_t* a, const std::int8_t* b, std::size_t n) {
+#if defined(__x86_64__)
+  if (hasWideDot) return dotInt8Wide(a, b, n);
+#endif
+  return dotInt8Plain(a, b, n);
 }
 
 void SearchCopy::clear() {

@@ -1,7 +1,6 @@
 // Search by meaning on the generated library's corpus with a random index:
-// every passage gets a random vector around one shared direction (so a fair
-// share of them clears the threshold, as real embeddings do), and the query
-// lies near it too. Timed: scoring and ranking with the quantised copy, the
+// every passage gets a random unit vector, one in 500 of them leaning toward
+// the query by its own amount, so the matches spread over the scores. Timed: scoring and ranking with the quantised copy, the
 // query embedding excluded, rescoring reading exact vectors from memory.
 // Before timing, the result is checked against the double scan of every
 // vector. Also: loading the quantised copy from the index file.
@@ -27,21 +26,24 @@ namespace {
 
 const QString benchModel = QStringLiteral("text-embedding-3-large");
 
-// The same vector for the same seed, unit length.
-std::vector<double> randomVector(std::uint64_t seed, std::size_t dimension, double shared) {
+// The same vector for the same seed, unit length: random, leaning `toward`
+// (in units of the noise's length) to one shared direction.
+std::vector<double> randomVector(std::uint64_t seed, std::size_t dimension, double toward) {
   std::mt19937_64 random(seed);
   std::normal_distribution<double> noise(0.0, 1.0);
-  std::uniform_real_distribution<double> weight(0.0, shared);
   std::vector<double> vector(dimension);
   double norm = 0;
-  const double toward = weight(random) * std::sqrt(double(dimension));
   for (std::size_t i = 0; i < dimension; ++i) {
-    vector[i] = noise(random) + (i == 0 ? toward : 0.0);
+    vector[i] = noise(random) + (i == 0 ? toward * std::sqrt(double(dimension)) : 0.0);
     norm += vector[i] * vector[i];
   }
   for (double& value : vector) value /= std::sqrt(norm);
   return vector;
 }
+
+// Most passages are unrelated to the query; one in 500 leans toward it by a
+// different amount, so matches spread over the whole range of scores.
+double leaningOf(std::uint64_t seed) { return seed % 500 == 0 ? double(seed % 7919) / 7919.0 * 1.5 : 0.0; }
 
 struct RandomIndex {
   IndexCorpus corpus;
@@ -53,6 +55,7 @@ struct RandomIndex {
   std::size_t dimension = 0;
   // Exact vectors already read, as the index file would give them.
   mutable QHash<QString, std::vector<double>> rows;
+  mutable std::size_t reads = 0;
 
   explicit RandomIndex(std::size_t values) : dimension(values) {
     corpus.prepare(benchLibrary(), 1, benchModel, {});
@@ -60,16 +63,17 @@ struct RandomIndex {
     std::uint64_t seed = 1;
     for (const IndexPassage* passage : layout.passages) {
       seedOf.insert(passage->id, ++seed);
-      copy.put(passage->id, passage->fingerprint, randomVector(seed, dimension, 0.9));
+      copy.put(passage->id, passage->fingerprint, randomVector(seed, dimension, leaningOf(seed)));
     }
     slots = meaning::slotsOf(layout, copy);
-    query = randomVector(0, dimension, 0.9);
+    query = randomVector(0, dimension, 2.0);
   }
 
   meaning::ExactScore exact() const {
     return [this](const IndexPassage& passage) -> std::optional<double> {
+      ++reads;
       auto row = rows.find(passage.id);
-      if (row == rows.end()) row = rows.insert(passage.id, randomVector(seedOf.value(passage.id), dimension, 0.9));
+      if (row == rows.end()) row = rows.insert(passage.id, randomVector(seedOf.value(passage.id), dimension, leaningOf(seedOf.value(passage.id))));
       return meaning::exactDot(row->data(), query);
     };
   }
@@ -82,6 +86,7 @@ void BM_SearchScoring(benchmark::State& state) {
   const std::vector<SearchMatch> expected =
       meaning::rankSearch(index.layout, reference, exact, benchLibrary(), QStringLiteral("notes"));
   std::size_t matches = 0;
+  index.reads = 0;
   for (auto _ : state) {
     const meaning::PassageEstimates estimates = meaning::estimate(index.layout, index.slots, index.copy, index.query);
     const std::vector<SearchMatch> found =
@@ -91,7 +96,7 @@ void BM_SearchScoring(benchmark::State& state) {
   }
   state.counters["passages"] = double(index.layout.passages.size());
   state.counters["matches"] = double(matches);
-  state.counters["rescored"] = double(index.rows.size());
+  state.counters["rescoredPerSearch"] = double(index.reads) / double(state.iterations());
   state.counters["copyMB"] = double(index.copy.memoryBytes()) / 1e6;
 }
 BENCHMARK(BM_SearchScoring)->Arg(256)->Arg(3072)->Unit(benchmark::kMillisecond);
@@ -125,7 +130,7 @@ void BM_LoadSearchCopy256(benchmark::State& state) {
     const std::size_t to = std::min(passages.size(), from + 4096);
     std::vector<IndexPassage> batch(passages.begin() + std::ptrdiff_t(from), passages.begin() + std::ptrdiff_t(to));
     std::vector<EmbeddingVector> vectors;
-    for (std::size_t i = from; i < to; ++i) vectors.push_back(randomVector(i, 256, 0.9));
+    for (std::size_t i = from; i < to; ++i) vectors.push_back(randomVector(i, 256, leaningOf(i)));
     if (!database.save(batch, vectors)) state.SkipWithError("the index file could not be filled");
   }
   std::size_t rows = 0;

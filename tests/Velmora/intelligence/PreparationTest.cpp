@@ -175,7 +175,8 @@ TEST(Preparation, AResetEmptiesTheIndexAndPreparesAgain) {
   f.delays.advance(std::chrono::milliseconds(1400));
   ASSERT_TRUE(testing::runUntil([&] { return f.intelligence().status().startsWith(QStringLiteral("Ready \u00B7")); }));
   f.intelligence().resetIndex();
-  ASSERT_TRUE(testing::runUntil([&] { return f.delays.pending() == 1; }));
+  // Once the reset is done, a preparation waits again beside the naming pass.
+  ASSERT_TRUE(testing::runUntil([&] { return f.delays.pending() == 2; }));
   EXPECT_EQ(missingPassages(f), 2);
   f.delays.advance(std::chrono::milliseconds(1400));
   ASSERT_TRUE(testing::runUntil([&] { return f.server.count("/v1/embeddings") == 2; }));

@@ -39,10 +39,7 @@ using Server = testing::ModelTestServer;
 const QString meaningQuery = QStringLiteral("fruit trees");
 
 // Writing about orchards lies close to the query; everything else is far.
-// Naming requests are answered with a name.
 Server::Reply orchardVectors(const Server::Request& request) {
-  if (request.path.endsWith("/responses"))
-    return Server::responsesReply({QStringLiteral(R"({"decision":"name","title":"Orchard care"})")});
   QJsonArray data;
   const QStringList texts = request.inputs();
   for (int i = 0; i < texts.size(); ++i) {
@@ -82,7 +79,13 @@ protected:
     ShellStoreFixture::SetUp();
     // Made once the application object exists.
     serverHolder = std::make_unique<Server>();
-    server().setHandler(orchardVectors);
+    // Naming requests fail unless a test wants names: a retitled thought
+    // would be embedded again meanwhile.
+    server().setHandler([this](const Server::Request& request) {
+      if (!request.path.endsWith("/responses")) return orchardVectors(request);
+      if (!nameThoughts) return Server::Reply::raw(503, "{}");
+      return Server::responsesReply({QStringLiteral(R"({"decision":"name","title":"Orchard care"})")});
+    });
     credentials.stored = CredentialLoad::saved(QStringLiteral("sk-test"));
     neighbours = std::make_unique<ModelNeighbours>(server(), credentials, delays);
     QDir().mkpath(libraryFolder());
@@ -108,15 +111,10 @@ protected:
         << intelligence().status().toStdString() << " " << intelligence().error().value_or(QString()).toStdString();
   }
 
-  // Lets time pass in steps until `done` holds, at most `most` of it (the
-  // naming pass the key's restore scheduled stays away unless asked for).
-  bool passTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds most = std::chrono::milliseconds(2000)) {
-    std::chrono::milliseconds passed{0};
+  // Lets time pass in steps until `done` holds.
+  bool passTimeUntil(const std::function<bool()>& done) {
     return testing::spinUntil([&] {
-      if (passed < most) {
-        delays.advance(std::chrono::milliseconds(50));
-        passed += std::chrono::milliseconds(50);
-      }
+      delays.advance(std::chrono::milliseconds(50));
       return done();
     });
   }
@@ -124,6 +122,7 @@ protected:
   Server& server() { return *serverHolder; }
 
   std::unique_ptr<Server> serverHolder;
+  bool nameThoughts = false;
   testing::ScriptedCredentials credentials;
   LocalSearchIndex local;
   ModelMeaningSearch meaning{[this] { return store.get(); }};
@@ -195,6 +194,7 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
 }
 
 TEST_F(MeaningWidgets, AnUntitledThoughtGetsItsTitleWithoutAnUndoStep) {
+  nameThoughts = true;
   LibraryOpening opening;
   opening.file = QDir(libraryFolder()).filePath(QStringLiteral("collection.sqlite"));
   opening.existed = true;
@@ -206,8 +206,7 @@ TEST_F(MeaningWidgets, AnUntitledThoughtGetsItsTitleWithoutAnUndoStep) {
   const Archive::Histories histories = store->archive().history;
   // The restore scheduled a pass for when writing has settled.
   ASSERT_TRUE(passTimeUntil(
-      [&] { return store->archive().collection.thoughts.find(untitled.rawID)->title == QStringLiteral("Orchard care"); },
-      std::chrono::milliseconds(10000)));
+      [&] { return store->archive().collection.thoughts.find(untitled.rawID)->title == QStringLiteral("Orchard care"); }));
   EXPECT_GE(delays.elapsed(), std::chrono::milliseconds(4000));
   EXPECT_TRUE(store->archive().history == histories) << "no undo step";
   EXPECT_FALSE(store->archive().collection.thoughts.find(untitled.rawID)->titleIsUserChosen.value_or(false));
