@@ -13,31 +13,29 @@ namespace velmora {
 
 QString plainToolTip(const QString& text) { return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"); }
 
-void drawTaskTitle(QPainter& painter, const TaskCellLayout& layout, const QColor& colour) {
+std::unique_ptr<QTextLayout> layOutTaskTitle(const TaskCellLayout& layout) {
   QFont font = TaskCellLayout::bodyFont();
   font.setStrikeOut(layout.struck);
   QString text = layout.text;
   for (QChar& c : text)
     if (c == u'\n' || c == u'\r' || c.unicode() == 0x2029 || c.unicode() == 0x0085) c = QChar::LineSeparator;
-  QTextLayout lines(text, font);
+  auto lines = std::make_unique<QTextLayout>(text, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  lines.setTextOption(option);
-  lines.beginLayout();
+  lines->setTextOption(option);
+  lines->setCacheEnabled(true);
+  lines->beginLayout();
   double y = 0;
   bool first = true;
-  for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+  for (QTextLine line = lines->createLine(); line.isValid(); line = lines->createLine()) {
     line.setLineWidth(layout.textWidth);
     if (!first) y += TaskCellLayout::kLineSpacing;
     first = false;
     line.setPosition({0, y});
     y += line.height();
   }
-  lines.endLayout();
-  painter.save();
-  painter.setPen(colour);
-  lines.draw(&painter, {0, 0});
-  painter.restore();
+  lines->endLayout();
+  return lines;
 }
 
 QIcon taskRowSymbol(TaskRowSymbol symbol, const QColor& colour) {
@@ -71,8 +69,13 @@ TaskTitleButton::TaskTitleButton(QWidget* parent) : QAbstractButton(parent) {
   setAccessibleDescription(QStringLiteral("Select task. Return opens it."));
 }
 
+TaskTitleButton::~TaskTitleButton() = default;
+
 void TaskTitleButton::setMetrics(std::optional<TaskCellLayout> metrics) {
+  const bool sameText = metrics_ && metrics && metrics_->text == metrics->text &&
+                        metrics_->textWidth == metrics->textWidth && metrics_->struck == metrics->struck;
   metrics_ = std::move(metrics);
+  if (!sameText) title_ = metrics_ ? layOutTaskTitle(*metrics_) : nullptr;
   update();
 }
 
@@ -83,9 +86,13 @@ void TaskTitleButton::paintEvent(QPaintEvent*) {
   const bool dark = appearance_ == Appearance::dark;
   const QColor label = dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
   const QColor secondary = dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
-  drawTaskTitle(painter, *metrics_, metrics_->secondary ? secondary : label);
+  if (title_) {
+    painter.setPen(metrics_->secondary ? secondary : label);
+    title_->draw(&painter, {0, 0});
+  }
   if (!metrics_->source) return;
-  taskRowSymbol(TaskRowSymbol::source, secondary).paint(&painter, QRect(0, metrics_->textHeight + 5, 12, 12));
+  if (sourceSymbol_.isNull()) sourceSymbol_ = taskRowSymbol(TaskRowSymbol::source, secondary);
+  sourceSymbol_.paint(&painter, QRect(0, metrics_->textHeight + 5, 12, 12));
   painter.setFont(TaskCellLayout::captionFont());
   painter.setPen(secondary);
   const QRectF line(19, metrics_->textHeight + 4, std::max(width() - 19, 0), 15);
@@ -103,14 +110,22 @@ TaskRowActionButton::TaskRowActionButton(QWidget* parent) : EditorControlButton(
 }
 
 void TaskRowActionButton::setSymbol(TaskRowSymbol symbol) {
+  if (symbol_ == symbol && !icon_.isNull()) return;
   symbol_ = symbol;
+  refreshIcon();
   update();
 }
 
 void TaskRowActionButton::setTint(const QColor& tint) {
-  if (tint_ == tint) return;
+  if (tint_ == tint && !icon_.isNull()) return;
   tint_ = tint;
+  refreshIcon();
   update();
+}
+
+void TaskRowActionButton::refreshIcon() {
+  icon_ = taskRowSymbol(symbol_, tint_.isValid() ? tint_ : QColor(0, 0, 0, 128));
+  disabledIcon_ = taskRowSymbol(symbol_, QColor(0, 0, 0, 64));
 }
 
 QRectF TaskRowActionButton::symbolFrame() const {
@@ -125,7 +140,8 @@ void TaskRowActionButton::paintEvent(QPaintEvent*) {
   painter.setBrush(fillColor());
   painter.drawRoundedRect(QRectF(rect()), 7, 7);
   const QColor tint = isEnabled() ? (tint_.isValid() ? tint_ : QColor(0, 0, 0, 128)) : QColor(0, 0, 0, 64);
-  taskRowSymbol(symbol_, tint).paint(&painter, symbolFrame().toRect());
+  if (icon_.isNull()) refreshIcon();
+  (isEnabled() ? icon_ : disabledIcon_).paint(&painter, symbolFrame().toRect());
   if (!text().isEmpty()) {
     painter.setPen(tint);
     painter.setFont(font());

@@ -10,17 +10,19 @@
 #include <QAbstractButton>
 #include <QIcon>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
+class QTextLayout;
 
 namespace velmora {
 
 // Rich text with the user's words escaped, so markup in a task never renders.
 QString plainToolTip(const QString& text);
 
-// Draws a layout's title at the origin, wrapped at its text width.
-void drawTaskTitle(QPainter& painter, const TaskCellLayout& layout, const QColor& colour);
+// A layout's title laid out at its text width, as measured.
+std::unique_ptr<QTextLayout> layOutTaskTitle(const TaskCellLayout& layout);
 
 enum class TaskRowSymbol { calendar, openInThought, pencil, source };
 QIcon taskRowSymbol(TaskRowSymbol symbol, const QColor& colour);
@@ -29,6 +31,7 @@ class TaskTitleButton final : public QAbstractButton {
   Q_OBJECT
 public:
   explicit TaskTitleButton(QWidget* parent = nullptr);
+  ~TaskTitleButton() override;
   void setMetrics(std::optional<TaskCellLayout> metrics);
   const std::optional<TaskCellLayout>& metrics() const { return metrics_; }
   void setAppearance(Appearance appearance) { appearance_ = appearance; }
@@ -38,6 +41,9 @@ protected:
 
 private:
   std::optional<TaskCellLayout> metrics_;
+  // Laid out once per layout, drawn at every paint.
+  std::unique_ptr<QTextLayout> title_;
+  QIcon sourceSymbol_;
   Appearance appearance_ = Appearance::light;
 };
 
@@ -55,8 +61,13 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  void refreshIcon();
+
   TaskRowSymbol symbol_ = TaskRowSymbol::calendar;
   QColor tint_;
+  // Drawn from its shapes only when the symbol or the tint changes.
+  QIcon icon_;
+  QIcon disabledIcon_;
 };
 
 } // namespace velmora

@@ -150,7 +150,7 @@ const TaskCellLayout& TaskTable::cellLayout(int row) {
 
 // ---- update ----
 
-void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows) {
+void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows, bool rowsMayDiffer) {
   if (!list_) return;
   const TaskListSnapshot state = list_->state();
   const Context context{rows.page, state.workspaceID, state.query, list_->sort()};
@@ -163,6 +163,8 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows)
   if (context_ && *context_ != context) {
     startOver = true;
     structureChanged = true;
+  } else if (!rowsMayDiffer && input_ && items_.size() == shown.size()) {
+    // The same rows as last time: nothing to compare.
   } else if (std::ranges::equal(items_, shown, [](const TaskRecord& a, const TaskRecord& b) { return a.id() == b.id(); })) {
     for (std::size_t i = 0; i < items_.size(); ++i)
       if (!(items_[i] == shown[i])) changed.push_back(static_cast<int>(i));

@@ -69,8 +69,10 @@ public:
   ~TaskTable() override;
 
   void setHooks(TaskRowHooks hooks) { hooks_ = std::move(hooks); }
-  // `rows`: the shown page's rows, in order, with distinct ids.
-  void update(const std::vector<TaskRecord>& rows, TaskRowsInput input);
+  // `rows`: the shown page's rows, in order, with distinct ids. A caller
+  // that knows they are the rows of the last update (only the selection or
+  // a flag changed) says so, and the rows are not compared again.
+  void update(const std::vector<TaskRecord>& rows, TaskRowsInput input, bool rowsMayDiffer = true);
 
   // ---- the table's API ----
   int rowCount() const { return static_cast<int>(items_.size()); }

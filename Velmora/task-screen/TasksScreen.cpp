@@ -215,12 +215,19 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
 
   connect(&list, &TaskListSession::stateChanged, this, [this] {
     // While the screen shows, every change of the list state is kept.
-    if (list_) list_->saveState();
+    if (!list_) return;
+    list_->saveState();
+    // A new page, filter, workspace or sort shows other rows; a selection
+    // change shows the same ones.
+    const TaskListSnapshot& state = list_->state();
+    const auto filters = std::tuple(state.page, state.query, state.workspaceID, list_->sort());
+    if (filters != shownFilters_) rowsDirty_ = true;
     refresh();
   });
   // The session tells of new rows before it records what they were prepared
   // for: the screen looks once the signal's sender is done.
   connect(&list, &TaskListSession::rowsChanged, this, [this] {
+    rowsDirty_ = true;
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -230,6 +237,7 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   });
   connect(&list, &TaskListSession::requestsChanged, this, &TasksScreen::refresh);
   connect(&store_, &AppStore::libraryChanged, this, [this] {
+    rowsDirty_ = true;
     prepare();
     refresh();
   });
@@ -254,6 +262,8 @@ void TasksScreen::showEvent(QShowEvent* event) {
 
 void TasksScreen::tick() {
   if (!list_) return;
+  // A new minute can move rows onto Today.
+  rowsDirty_ = true;
   const TaskDay now = today(list_->dates());
   if (now == day_) return;
   day_ = now;
@@ -356,7 +366,9 @@ void TasksScreen::refreshContent() {
     input.selected = state.selected;
     input.readOnly = store_.readOnly();
     input.scrollRequest = list_->scrollRequest();
-    table_->update(rows, std::move(input));
+    table_->update(rows, std::move(input), rowsDirty_);
+    rowsDirty_ = false;
+    shownFilters_ = std::tuple(state.page, state.query, state.workspaceID, list_->sort());
     table_->show();
     return;
   }
@@ -366,6 +378,7 @@ void TasksScreen::refreshContent() {
     table_->deleteLater();
     table_ = nullptr;
   }
+  rowsDirty_ = true;
   const bool current = list_->preparedRevision() == store_.revisions().collection;
   empty_->setVisible(current);
   if (!current) return;

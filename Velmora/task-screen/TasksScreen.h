@@ -14,6 +14,8 @@
 #include "Velmora/task-screen/TaskScreenExtensions.h"
 
 #ifndef Q_MOC_RUN
+#include "Velmora/store/NavigationSnapshots.h"
+
 #include "core/tasks/TaskDay.h"
 #endif
 
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QLabel;
 class QMenu;
@@ -124,6 +127,9 @@ private:
   QString workspaceTitle_;
   bool refreshing_ = false;
   bool refreshQueued_ = false;
+  // The shown rows may differ from those the table last had.
+  bool rowsDirty_ = true;
+  std::tuple<TaskListPage, QString, std::optional<QString>, TaskListSort> shownFilters_;
 };
 
 } // namespace velmora
