@@ -114,12 +114,15 @@ TaskMovePicker::~TaskMovePicker() {
 }
 
 TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor,
-                                        Appearance appearance) {
+                                        Appearance appearance, std::optional<QPoint> at) {
   auto* picker = new TaskMovePicker(store, taskID, appearance, anchor ? anchor->window() : nullptr);
   picker->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   picker->setAttribute(Qt::WA_DeleteOnClose);
   picker->adjustSize();
-  if (anchor) picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  if (at)
+    picker->move(*at);
+  else if (anchor)
+    picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
   picker->show();
   picker->input()->setFocus(Qt::PopupFocusReason);
   return picker;
