@@ -2,6 +2,7 @@
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/sync/views/SyncScreens.h"
 #include "Velmora/task-screen/TaskScreenInstall.h"
+#include "Velmora/task-compose/TaskComposeInstall.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   const auto installScreens = [](velmora::ShellApplication& shell) {
     velmora::installSyncScreens(shell);
     velmora::installTaskScreen(shell);
+    velmora::installTaskCompose(shell);
   };
   return velmora::runProgram(installScreens, {}, {}, true);
 }

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kSheetWidth = 480;
 constexpr int kPlannerGap = 12;
+constexpr int kPlannerRoom = 480;
 
 } // namespace
 
@@ -201,16 +202,21 @@ void QuickTaskEditor::presentPlanner(bool presented) {
     adjustSize();
     return;
   }
+  // The pop-up lives inside the sheet's window: the sheet grows first so
+  // it opens below the rows, then fits the form.
+  const int rows = height();
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  setMinimumHeight(0);
+  setMaximumHeight(QWIDGETSIZE_MAX);
+  resize(width(), rows + kPlannerRoom);
   planner_ = TaskPlannerPopover::show(store_, {taskID_}, plan_, std::nullopt, storeDates(store_), appearance_);
   if (!planner_) {
     QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     return;
   }
   plan_->setSelected(true);
-  // The sheet grows to hold the pop-up below its rows.
-  layout()->setSizeConstraint(QLayout::SetNoConstraint);
-  const int formHeight = planner_->form() ? planner_->form()->sizeHint().height() : 0;
-  resize(width(), sizeHint().height() + formHeight + kPlannerGap);
+  if (planner_->form() && !planner_->opensAbove())
+    resize(width(), rows + std::min(planner_->form()->sizeHint().height() + kPlannerGap, kPlannerRoom));
   connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // After the press that closed it has been seen, so that press does not
     // reopen it through the button.
@@ -232,6 +238,14 @@ void QuickTaskEditor::reject() {
     return;
   }
   if (dismiss) dismiss();
+}
+
+void QuickTaskEditor::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // A hairline keeps the sheet apart from the page under it.
+  QPainter painter(this);
+  painter.setPen(appearance_ == Appearance::dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 38));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool QuickTaskEditor::eventFilter(QObject* watched, QEvent* event) {

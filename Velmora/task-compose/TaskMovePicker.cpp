@@ -12,11 +12,14 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
 
 constexpr int kMatchIDRole = Qt::UserRole + 1;
+constexpr int kListHeight = 280;
 
 QLabel* pickerLine(const QString& text, int pixelSize, bool medium, bool secondary, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -70,12 +73,23 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
 
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("task-move-destinations"));
-  list_->setMaximumHeight(280);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setWordWrap(true);
   list_->setSpacing(1);
   list_->setTextElideMode(Qt::ElideRight);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  // Rows on the pop-up's own colour; the highlight a faint wash of the text
+  // colour, as the other pop-ups draw theirs.
+  QPalette rows = list_->palette();
+  const bool dark = appearance == Appearance::dark;
+  rows.setColor(QPalette::Base, Qt::transparent);
+  rows.setColor(QPalette::Highlight, dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 18));
+  rows.setColor(QPalette::HighlightedText, rows.color(QPalette::Text));
+  list_->setPalette(rows);
+  list_->viewport()->setAutoFillBackground(false);
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const QString id = item->data(kMatchIDRole).toString();
     for (const SearchMatch& match : matches_)
@@ -114,12 +128,15 @@ TaskMovePicker::~TaskMovePicker() {
 }
 
 TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor,
-                                        Appearance appearance) {
+                                        Appearance appearance, std::optional<QPoint> at) {
   auto* picker = new TaskMovePicker(store, taskID, appearance, anchor ? anchor->window() : nullptr);
   picker->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   picker->setAttribute(Qt::WA_DeleteOnClose);
   picker->adjustSize();
-  if (anchor) picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  if (at)
+    picker->move(*at);
+  else if (anchor)
+    picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
   picker->show();
   picker->input()->setFocus(Qt::PopupFocusReason);
   return picker;
@@ -189,6 +206,8 @@ void TaskMovePicker::showMatches() {
     QString text = match.title;
     if (withPreview && !match.preview.isEmpty()) text += QLatin1Char('\n') + match.preview;
     auto* item = new QListWidgetItem(text, list_);
+    const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    item->setSizeHint(QSize(1, lines * list_->fontMetrics().lineSpacing() + 18));
     item->setData(kMatchIDRole, match.id());
     const QString target = match.ref ? match.ref->rawID : match.id();
     item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("task-move-destination-") + target);
@@ -198,6 +217,9 @@ void TaskMovePicker::showMatches() {
       list_->scrollToItem(item);
     }
   }
+  int rowsHeight = 0;
+  for (int row = 0; row < list_->count(); ++row) rowsHeight += list_->item(row)->sizeHint().height() + 2;
+  list_->setFixedHeight(std::min(rowsHeight + 2, kListHeight));
   list_->setVisible(!matches_.empty());
   empty_->setVisible(matches_.empty());
   empty_->setText(input_->text().isEmpty() ? QStringLiteral("No other thoughts yet.")

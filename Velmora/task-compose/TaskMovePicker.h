@@ -13,6 +13,7 @@
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/TaskMove.h"
 
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -38,9 +39,10 @@ public:
   TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent = nullptr);
   ~TaskMovePicker() override;
 
-  // Shows the picker as a pop-up under `anchor` (closing on a press
-  // elsewhere); it deletes itself once closed.
-  static TaskMovePicker* present(AppStore& store, const QString& taskID, QWidget* anchor, Appearance appearance);
+  // Shows the picker as a pop-up at `at` (global), else under `anchor`
+  // (closing on a press elsewhere); it deletes itself once closed.
+  static TaskMovePicker* present(AppStore& store, const QString& taskID, QWidget* anchor, Appearance appearance,
+                                 std::optional<QPoint> at = std::nullopt);
 
   // Closes the picker; by default hides and deletes it.
   std::function<void()> dismiss;

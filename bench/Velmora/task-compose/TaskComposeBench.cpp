@@ -84,7 +84,8 @@ void BM_MovePickerKeystrokeGuiThread(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MovePickerKeystrokeGuiThread)->Unit(benchmark::kMicrosecond);
+// A fixed count: each measured keystroke waits (untimed) for its answer.
+BENCHMARK(BM_MovePickerKeystrokeGuiThread)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_MovePickerKeystrokeToResults(benchmark::State& state) {
   MovePickerFixture& f = benchFixture<MovePickerFixture>();

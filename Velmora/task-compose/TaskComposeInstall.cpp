@@ -1,0 +1,63 @@
+#include "Velmora/task-compose/TaskComposeInstall.h"
+
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/task-compose/QuickTaskEditor.h"
+#include "Velmora/task-compose/TaskMovePicker.h"
+#include "Velmora/tasks/TaskListSession.h"
+
+#include <QAction>
+#include <QApplication>
+
+namespace velmora {
+
+namespace {
+
+void addTaskKey(ShellApplication& shell, const QString& name, const QKeySequence& key,
+                const std::function<void(AppStore&, const QString& taskID, BlockTextView& view)>& open) {
+  MainWindow* window = shell.window();
+  if (!window) return;
+  auto* action = new QAction(name, window);
+  action->setObjectName(name);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(action, &QAction::triggered, window, [&shell, open] {
+    AppStore* store = shell.store();
+    auto* view = qobject_cast<BlockTextView*>(QApplication::focusWidget());
+    const std::optional<QString> task = caretTask(view);
+    if (!store || !view || !task) return;
+    open(*store, *task, *view);
+  });
+  window->addAction(action);
+}
+
+} // namespace
+
+std::optional<QString> caretTask(const QWidget* focus) {
+  const auto* view = qobject_cast<const BlockTextView*>(focus);
+  if (!view || !view->owner()) return std::nullopt;
+  const BlockEditorCoordinator& editor = *view->owner();
+  const std::optional<QString> id = editor.currentID();
+  if (!id) return std::nullopt;
+  const Block* block = editor.store().archive().collection.blocks.find(*id);
+  if (!block || block->kind != BlockKind::todo) return std::nullopt;
+  return id;
+}
+
+void installTaskCompose(ShellApplication& shell) {
+  addTaskKey(shell, QStringLiteral("task-move-to-thought"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+             [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {
+               const QPoint caret = view.viewport()->mapToGlobal(view.cursorRect().bottomLeft() + QPoint(0, 6));
+               TaskMovePicker::present(store, taskID, &view, shell.appearance(), caret);
+             });
+  addTaskKey(shell, QStringLiteral("quick-task-sheet"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+             [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {
+               auto* session = dynamic_cast<TaskListSession*>(&store.taskSession());
+               QuickTaskEditor::present(store, session, taskID, view.window(), shell.appearance());
+             });
+}
+
+} // namespace velmora
