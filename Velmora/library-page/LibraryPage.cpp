@@ -43,7 +43,7 @@ QString tabStyle(Appearance appearance) {
                                                       : QStringLiteral("rgba(0,0,0,0.07)");
   return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 5px 12px; font-size: 13px;"
                         " color: %1; background: transparent; }"
-                        " QPushButton:checked { background: %2; font-weight: 600; }")
+                        " QPushButton:checked { background: %2; }")
       .arg(text, fill);
 }
 
@@ -143,7 +143,7 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
 
   body_ = new QStackedWidget(this);
   model_ = new LibraryRowModel(this);
-  auto* list = new LibraryListView(body_);
+  auto* list = new LibraryListView(this);
   list_ = list;
   list_->setObjectName(QStringLiteral("library-list"));
   list_->setModel(model_);
@@ -154,10 +154,12 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // One height for every row of a list: laying out ten thousand rows costs
+  // one measurement.
+  list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setAttribute(Qt::WA_TranslucentBackground);
   list_->viewport()->setAutoFillBackground(false);
-  // Rows are at most 880 wide, centred; the margins follow the width.
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   list->openMenu = [this](int row, QPoint global) {
     if (QMenu* menu = menuFor(row)) {
@@ -171,7 +173,12 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
     browsing_->choose(row, *listRequest_);
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rememberScroll(); });
-  body_->addWidget(list_);
+  connect(model_, &LibraryRowModel::rowsRestyled, this,
+          [this](int row) { list_->viewport()->update(list_->visualRect(model_->index(row))); });
+  connect(model_, &LibraryRowModel::allRowsRestyled, this, [this] { list_->viewport()->update(); });
+  // Rows are at most 880 wide, centred, 24 in from the sides.
+  listHolder_ = centredColumn(list_, kContentWidth, body_);
+  body_->addWidget(listHolder_);
 
   status_ = new QWidget(body_);
   auto* statusColumn = new QVBoxLayout(status_);
@@ -227,7 +234,7 @@ void LibraryPage::setActions(LibraryPageActions actions) {
   browsing_->setOpen(actions_.open);
 }
 
-bool LibraryPage::showingList() const { return body_->currentWidget() == list_; }
+bool LibraryPage::showingList() const { return body_->currentWidget() == listHolder_; }
 
 QMenu* LibraryPage::menuFor(int row) {
   if (row < 0 || row >= model_->rowCount() || !model_->enabled()) return nullptr;
@@ -259,7 +266,7 @@ void LibraryPage::refresh() {
   model_->setPinned(QSet<QString>(pinned.begin(), pinned.end()));
 
   if (!model_->rows().empty()) {
-    body_->setCurrentWidget(list_);
+    body_->setCurrentWidget(listHolder_);
     return;
   }
   body_->setCurrentWidget(status_);

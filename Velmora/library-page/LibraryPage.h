@@ -83,6 +83,7 @@ private:
   QLineEdit* filter_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QListView* list_ = nullptr;
+  QWidget* listHolder_ = nullptr;
   LibraryRowModel* model_ = nullptr;
   QWidget* status_ = nullptr;
   QLabel* error_ = nullptr;

@@ -1,6 +1,10 @@
 #include "Velmora/library-page/LibraryRows.h"
 
+#include "Velmora/library/LibrarySession.h"
+
 #include <QAbstractItemView>
+
+#include <algorithm>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -97,30 +101,30 @@ QString libraryRowDetail(const SearchMatch& match) {
 }
 
 bool libraryRowHasDetail(const SearchMatch& match) {
-  return !match.detail().isEmpty() && (!match.workspaceID || match.context);
+  // What detail() would join, without joining it: this runs for every row
+  // the list measures.
+  if (match.workspaceID && !match.context) return false;
+  if (match.workspaceID && !match.ref) return !match.context->isEmpty();
+  return (!match.isContentPreview && !match.preview.isEmpty()) || (match.context && !match.context->isEmpty());
 }
 
-void LibraryRowModel::setRows(std::vector<SearchMatch> rows) {
+void LibraryRowModel::setRows(const std::vector<SearchMatch>& rows) {
   beginResetModel();
-  rows_ = std::move(rows);
-  rowByID_.clear();
-  indexed_ = false;
+  rows_ = &rows;
+  anyPreview_ = std::any_of(rows.begin(), rows.end(), [](const SearchMatch& row) { return row.isContentPreview; });
+  anyDetail_ = std::any_of(rows.begin(), rows.end(), [](const SearchMatch& row) { return libraryRowHasDetail(row); });
   endResetModel();
 }
 
 int LibraryRowModel::rowOf(const QString& id) const {
-  if (!indexed_) {
-    rowByID_.reserve(static_cast<qsizetype>(rows_.size()));
-    for (std::size_t i = 0; i < rows_.size(); ++i) rowByID_.insert(rows_[i].id(), static_cast<int>(i));
-    indexed_ = true;
-  }
-  return rowByID_.value(id, -1);
+  // A scan that makes no strings: cheaper than an index built per list.
+  const auto found = std::find_if(rows_->begin(), rows_->end(),
+                                  [&](const SearchMatch& row) { return searchMatchHasID(row, id); });
+  return found == rows_->end() ? -1 : static_cast<int>(found - rows_->begin());
 }
 
 void LibraryRowModel::touch(int row) {
-  if (row < 0) return;
-  const QModelIndex at = index(row);
-  Q_EMIT dataChanged(at, at);
+  if (row >= 0) Q_EMIT rowsRestyled(row);
 }
 
 void LibraryRowModel::setHighlight(const std::optional<QString>& id) {
@@ -134,22 +138,22 @@ void LibraryRowModel::setHighlight(const std::optional<QString>& id) {
 void LibraryRowModel::setPinned(QSet<QString> workspaceIDs) {
   if (workspaceIDs == pinned_) return;
   pinned_ = std::move(workspaceIDs);
-  if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  Q_EMIT allRowsRestyled();
 }
 
 void LibraryRowModel::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  Q_EMIT allRowsRestyled();
 }
 
 int LibraryRowModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(rows_->size());
 }
 
 QVariant LibraryRowModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const SearchMatch& match = rows_[static_cast<std::size_t>(index.row())];
+  const SearchMatch& match = (*rows_)[static_cast<std::size_t>(index.row())];
   switch (role) {
   case Qt::DisplayRole: return match.title;
   case Qt::AccessibleTextRole: return match.title;
@@ -181,9 +185,10 @@ QSize LibraryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   // Heights come from the row's kind, never from measuring its text: the
   // list asks for every row's size.
   measure(option.font);
-  const auto* match = reinterpret_cast<const SearchMatch*>(index.data(LibraryRowModel::matchRole).value<quintptr>());
-  int height = titleLine_ * (match && match->isContentPreview ? 2 : 1);
-  if (match && libraryRowHasDetail(*match)) height += 6 + detailLine_;
+  // Every row is as tall as the tallest the list holds (see the model).
+  const auto* model = qobject_cast<const LibraryRowModel*>(index.model());
+  int height = titleLine_ * (model && model->anyTwoLineTitle() ? 2 : 1);
+  if (model && model->anyDetail()) height += 6 + detailLine_;
   return {option.rect.width(), std::max(50, height + 2 * kPadding)};
 }
 

@@ -25,29 +25,41 @@ public:
 
   using QAbstractListModel::QAbstractListModel;
 
-  // A new list; the highlight, the pins and the enabling follow.
-  void setRows(std::vector<SearchMatch> rows);
-  const std::vector<SearchMatch>& rows() const { return rows_; }
+  // A new list, read where it is (the session's rows, not a copy of
+  // thousands): it must stay until the next call, which follows every
+  // change of it. The highlight, the pins and the enabling follow.
+  void setRows(const std::vector<SearchMatch>& rows);
+  const std::vector<SearchMatch>& rows() const { return *rows_; }
   void setHighlight(const std::optional<QString>& id);
   void setPinned(QSet<QString> workspaceIDs);
   void setEnabled(bool enabled);
   bool enabled() const { return enabled_; }
   int rowOf(const QString& id) const;
+  // What the tallest row of the list holds: every row takes its height, so
+  // the list measures one row instead of thousands.
+  bool anyTwoLineTitle() const { return anyPreview_; }
+  bool anyDetail() const { return anyDetail_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+Q_SIGNALS:
+  // How rows are drawn changed, not what they hold or their sizes: the view
+  // repaints them (a dataChanged would lay out every row again).
+  void rowsRestyled(int row);
+  void allRowsRestyled();
+
 private:
   void touch(int row);
 
-  std::vector<SearchMatch> rows_;
-  // Row by id, made on the first look-up of a list.
-  mutable QHash<QString, int> rowByID_;
-  mutable bool indexed_ = false;
+  const std::vector<SearchMatch>* rows_ = &noRows_;
+  static inline const std::vector<SearchMatch> noRows_;
   std::optional<QString> highlight_;
   QSet<QString> pinned_;
   bool enabled_ = true;
+  bool anyPreview_ = false;
+  bool anyDetail_ = false;
 };
 
 // The detail line as one line: line breaks become spaces.

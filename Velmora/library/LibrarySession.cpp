@@ -1,6 +1,15 @@
 #include "Velmora/library/LibrarySession.h"
 
+#include <algorithm>
+
 namespace velmora {
+
+bool searchMatchHasID(const SearchMatch& match, QStringView id) {
+  if (id.size() < 2 || id[1] != u':') return false;
+  const QStringView raw = id.mid(2);
+  if (!match.ref) return id[0] == u'w' && match.workspaceID && *match.workspaceID == raw;
+  return id[0] == (match.ref->isThought() ? u't' : u'b') && match.ref->rawID == raw;
+}
 
 namespace {
 const std::vector<SearchMatch>& noRows() {
@@ -65,10 +74,11 @@ void LibrarySession::finishLoad(const QString& query, SearchScope scope, SearchC
   matches_ = std::move(rows);
   ++rowsVersion_;
   loading_ = false;
-  std::vector<QString> ids;
-  ids.reserve(matches_.size());
-  for (const SearchMatch& match : matches_) ids.push_back(match.id());
-  selection_.reconcile(ids);
+  // PaletteSelection::reconcile's rule, without making every row's id.
+  const bool listed = selection_.id && std::any_of(matches_.begin(), matches_.end(), [&](const SearchMatch& match) {
+                        return searchMatchHasID(match, *selection_.id);
+                      });
+  if (!listed) selection_.id = matches_.empty() ? std::nullopt : std::optional<QString>(matches_.front().id());
   Q_EMIT changed();
 }
 

@@ -16,12 +16,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 #include <optional>
 #include <vector>
 
 namespace velmora {
+
+// Whether the match's id ("t:", "b:" or "w:" and an id) is `id`, without
+// making the match's id: lists of thousands are searched for a highlight.
+bool searchMatchHasID(const SearchMatch& match, QStringView id);
 
 class LibrarySession final : public QObject, public LibraryPageSeam {
   Q_OBJECT
