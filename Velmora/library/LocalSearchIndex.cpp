@@ -214,6 +214,7 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
         *answer.matches, request.library, request.query,
         catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
         &catalog.availability(request.library, request.writingRevision));
+    if (request.arrange && !stopped(cancel)) request.arrange(answer.presented, request.library);
     return result;
   });
 }

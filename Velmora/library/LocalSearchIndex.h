@@ -30,6 +30,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ struct LocalSearchRequest {
   std::int64_t writingRevision = 0;
   std::int64_t workspaceRevision = 0;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  // Runs on the worker after presentation, over the presented rows and the
+  // request's library value (the Library page orders a blank filter so).
+  std::function<void(std::vector<SearchMatch>& presented, const Collection& library)> arrange;
 };
 
 struct LocalSearchAnswer {

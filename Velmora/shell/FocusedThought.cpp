@@ -1,5 +1,7 @@
 #include "Velmora/shell/FocusedThought.h"
 
+#include "Velmora/shell/ThoughtOutline.h"
+
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/dates/DateChipAccessibility.h"
 #include "Velmora/dates/DatePickerSlot.h"
@@ -143,9 +145,9 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
       [this] { store_.neighbours().browsing().toggleEditorOutline(store_); },
       this);
   dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));
-  outlinePanel_ = new QWidget(this);
-  outlinePanel_->setObjectName(QStringLiteral("outline-panel"));
-  fillBackground(outlinePanel_, paletteColor(PaletteColor::paper, appearance_.appearance));
+  outlinePanel_ = new ThoughtOutline(store_, ref_, appearance_.appearance, this);
+  outlinePanel_->setVisible(false);
+  connect(outlinePanel_, &ThoughtOutline::heightChanged, this, [this] { place(); });
   refresh();
 }
 
@@ -167,9 +169,12 @@ void FocusedThought::setEquations(WritingEquationRenderer& equations) {
   blocks_->typesetEquations(equations);
 }
 
+void FocusedThought::setJumpToHeading(OpenPassage jump) { outlinePanel_->setJump(std::move(jump)); }
+
 void FocusedThought::setRef(const ContentRef& ref) {
   if (ref == ref_) return;
   ref_ = ref;
+  outlinePanel_->setContent(ref_);
   refresh();
 }
 
@@ -209,8 +214,11 @@ void FocusedThought::place() {
   const bool outline = store_.interface().showEditorOutline;
   dismissLayer_->setVisible(layout.floatingOutline);
   dismissLayer_->setGeometry(rect());
+  outlinePanel_->setForm(layout.floatingOutline, layout.outlineMaximumHeight);
+  QRect panel = layout.outlinePanel.toAlignedRect();
+  panel.setHeight(std::min(panel.height(), outlinePanel_->preferredHeight()));
+  outlinePanel_->setGeometry(panel);
   outlinePanel_->setVisible(outline);
-  outlinePanel_->setGeometry(layout.outlinePanel.toAlignedRect());
   dismissLayer_->raise();
   outlinePanel_->raise();
 }

@@ -7,11 +7,12 @@
 //
 // It keeps no state of its own beyond its editor: its layout follows its
 // size and the store's `showEditorOutline`, and every store signal brings
-// the editor up to date. The outline panel is an empty surface until the
-// outline exists. GUI thread only.
+// the editor up to date. The outline panel is as tall as its headings
+// within the page's height. GUI thread only.
 
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/FocusedThoughtLayout.h"
+#include "Velmora/shell/ThoughtOutline.h"
 
 #include "core/model/ContentRef.h"
 
@@ -47,6 +48,8 @@ public:
   ~FocusedThought() override;
 
   void setOpenPassage(OpenPassage open) { openPassage_ = std::move(open); }
+  // Opens a heading of the outline at the top of the editor.
+  void setJumpToHeading(OpenPassage jump);
   // An exploring workspace around writing, for the editor's palette.
   void setExplore(std::function<void(const ContentRef&)> explore);
   // Colours the editor's code blocks; both must outlive the page.
@@ -65,7 +68,7 @@ public:
   LinkPopovers* links() const { return links_.get(); }
   EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
   ControlButton* sourceLink() const { return link_; }
-  QWidget* outlinePanel() const { return outlinePanel_; }
+  ThoughtOutline* outlinePanel() const { return outlinePanel_; }
   QWidget* outlineDismissLayer() const { return dismissLayer_; }
   FocusedThoughtLayout currentLayout() const;
 
@@ -102,7 +105,7 @@ private:
   std::unique_ptr<EmbeddedBlocks> blocks_;
   ControlButton* link_ = nullptr;
   QWidget* dismissLayer_ = nullptr;
-  QWidget* outlinePanel_ = nullptr;
+  ThoughtOutline* outlinePanel_ = nullptr;
 };
 
 } // namespace velmora

@@ -305,6 +305,23 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   return widget;
 }
 
+void RootView::setJumpToHeading(std::function<void(const QString&, const ContentRef&)> jump) {
+  jumpToHeading_ = std::move(jump);
+  if (focused_) focused_->setJumpToHeading(jumpToHeading_);
+}
+
+void RootView::setLibraryPage(QWidget* page) {
+  QWidget* surface = pageWidgets_[RootPage::library];
+  QLayout* layout = surface->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  layout->setContentsMargins(0, 0, 0, 0);
+  page->setParent(surface);
+  layout->addWidget(page);
+}
+
 QWidget* RootView::makeHistoryPage() {
   auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
   if (!session) return makePlaceholderPage(RootPage::history);
@@ -417,6 +434,7 @@ void RootView::showFocusedThought() {
     focused_ = new FocusedThought(store_, *focused, appearance_, page);
     focused_->setOpenPassage(openPassage_);
     focused_->setExplore(explore_);
+    focused_->setJumpToHeading(jumpToHeading_);
     if (highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
     if (equations_) focused_->setEquations(*equations_);
     page->layout()->addWidget(focused_);

@@ -80,6 +80,11 @@ public:
   LibrarySidebar* librarySidebar() const { return librarySidebar_; }
   // What the focused page's source link does: opens a block in its thought.
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
+  // Opens an outline heading at the top of the editor.
+  void setJumpToHeading(std::function<void(const QString& blockID, const ContentRef& writing)> jump);
+  // The Library page's view, shown on its working surface in place of the
+  // page's name; the root view takes it.
+  void setLibraryPage(QWidget* page);
   // An exploring workspace around writing (the block palette's "Explore
   // connections").
   void setExplore(std::function<void(const ContentRef&)> explore);
@@ -178,6 +183,7 @@ private:
   CanvasActions canvasActions_;
   std::function<void(const QString&, const ContentRef&)> openPassage_;
   std::function<void(const ContentRef&)> explore_;
+  std::function<void(const QString&, const ContentRef&)> jumpToHeading_;
 };
 
 } // namespace velmora

@@ -52,6 +52,7 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
 #include "Velmora/store/CanvasCards.h"
@@ -69,6 +70,8 @@
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/library-page/LibraryPage.h"
+#include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
 #include "Velmora/shell/ModelSearches.h"
@@ -160,6 +163,8 @@ public:
   }
   // The search palette's state, kept with back and forward places.
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  // The Library page's state, kept with back and forward places.
+  std::unique_ptr<LibraryPageSeam> makeLibrarySession() override { return std::make_unique<LibrarySession>(); }
   // The history screen's session, reaching Back and Forward through the
   // shell once the store exists.
   std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
@@ -516,6 +521,31 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
   return OpeningContext{*navigation_, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); }};
 }
 
+LibraryPageActions ShellApplication::libraryPageActions() {
+  LibraryPageActions actions;
+  actions.open = [this](const SearchMatch& result) {
+    if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
+  };
+  actions.newThought = [this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+  };
+  actions.renameThought = [this](const QString& thoughtID) {
+    store_->neighbours().browsing().requestRenameThought(*store_, thoughtID);
+  };
+  actions.explore = [this](const ContentRef& ref) {
+    if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
+  };
+  actions.startWorkspace = [this](const ContentRef& ref) {
+    if (std::optional<OpeningContext> context = openingContext()) velmora::startWorkspace(*store_, *context, ref);
+  };
+  actions.trashWriting = [this](const ContentRef& ref) { velmora::requestTrashWriting(*store_, *removalPresenter_, ref); };
+  actions.togglePin = [this](const QString& workspaceID) { toggleWorkspacePin(*store_, workspaceID); };
+  actions.trashWorkspace = [this](const QString& workspaceID) {
+    velmora::requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
+  };
+  return actions;
+}
+
 void ShellApplication::connectRootView() {
   rootView_->setCodeHighlighting(codeSyntax_.get(), &delays_);
   rootView_->setEquations(equations_.get());
@@ -575,9 +605,18 @@ void ShellApplication::connectRootView() {
     });
     rootView_->searchLayer()->setContent(palette, palette->field());
   }
+  if (auto* library = dynamic_cast<LibrarySession*>(&store_->librarySession())) {
+    auto* page = new LibraryPage(*store_, *library, *localSearch_, appearance_.appearance);
+    page->setActions(libraryPageActions());
+    rootView_->setLibraryPage(page);
+  }
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);
+  });
+  rootView_->setJumpToHeading([this](const QString& blockID, const ContentRef& writing) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openPassage(*store_, *context, blockID, writing, true, false);
   });
   rootView_->setExplore([this](const ContentRef& ref) {
     if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
@@ -610,6 +649,13 @@ void ShellApplication::connectRootView() {
   actions.trashWorkspace = [this](const QString& workspaceID) {
     DialogRemovalAlertPresenter alerts;
     requestTrashWorkspace(*store_, alerts, workspaceID);
+  };
+  actions.explore = [this](const ContentRef& ref) {
+    if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
+  };
+  actions.openReference = [this](const QString& blockID, const ContentRef& writing) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openPassage(*store_, *context, blockID, writing, false, false);
   };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());

@@ -39,6 +39,7 @@ class QSettings;
 namespace velmora {
 
 struct CanvasActions;
+struct LibraryPageActions;
 
 class AppStore;
 class AppUpdates;
@@ -186,6 +187,8 @@ private:
   std::optional<OpeningContext> openingContext();
   // Gives the root view what its buttons do beyond the store's setters.
   void connectRootView();
+  // What the Library page's rows and empty state do.
+  LibraryPageActions libraryPageActions();
   void changeAppearance(AppearanceSettings appearance);
   void endProcess();
   // The quit sequence failed to save while terminating.

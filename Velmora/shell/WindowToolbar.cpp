@@ -7,6 +7,7 @@
 #include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/ThoughtNavigationControls.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarPinning.h"
@@ -159,6 +160,9 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(return_);
   row_->addWidget(connections_);
   row_->addWidget(contentTitle_, 1);
+  // The open thought's outline, references and exploring.
+  thoughtControls_ = new ThoughtNavigationControls(store_, Appearance::light, this);
+  row_->addWidget(thoughtControls_);
   row_->addWidget(workspaceTitle_);
   row_->addWidget(workspaceSummary_);
   row_->addWidget(saveWorkspace_);
@@ -166,6 +170,12 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(addContent_);
   row_->addWidget(showConnections_);
   setAppearance(Appearance::light);
+}
+
+void WindowToolbar::setActions(ToolbarActions actions) {
+  actions_ = std::move(actions);
+  thoughtControls_->setExplore(actions_.explore);
+  thoughtControls_->setOpenReference(actions_.openReference);
 }
 
 void WindowToolbar::setUpdates(AppUpdates* updates) {
@@ -187,6 +197,7 @@ void WindowToolbar::setAppearance(Appearance appearance) {
   newTask_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
   return_->setIcon(shellSymbol(ShellSymbol::workspace, symbols));
   for (ControlButton* button : {back_, forward_, newTask_, return_}) button->setAppearance(appearance);
+  thoughtControls_->setAppearance(appearance);
   return_->setTint(secondaryColor(appearance));
   QPalette secondary = connections_->palette();
   secondary.setColor(QPalette::WindowText, secondaryColor(appearance));
@@ -235,6 +246,8 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
     return_->setFixedSize(return_->sizeHint());
   }
   connections_->setVisible(contentRow && session.onCanvas && !workspace);
+  const bool thoughtShown = contentRow && !session.onCanvas && session.focused && !store_.interface().showTrash;
+  thoughtControls_->setContent(thoughtShown ? session.focused : std::nullopt);
 
   QString title;
   if (area == TitleArea::workspaceToolbar && workspace) title = workspace->title;

@@ -28,6 +28,7 @@ class AppUpdateButton;
 class AppUpdates;
 class ControlButton;
 class NavigationHistory;
+class ThoughtNavigationControls;
 class WorkspaceTitle;
 
 // What the toolbar's buttons do beyond the store's own setters.
@@ -45,6 +46,10 @@ struct ToolbarActions {
   // The workspace menu's new workspace from the centre and its Trash.
   std::function<void(const ContentRef& centre)> startWorkspace;
   std::function<void(const QString& workspaceID)> trashWorkspace;
+  // The open thought's "Explore connections" and the places that refer to
+  // it (the referring block revealed, not aligned to the top).
+  std::function<void(const ContentRef&)> explore;
+  std::function<void(const QString& blockID, const ContentRef& writing)> openReference;
 };
 
 class WindowToolbar final : public QWidget {
@@ -56,7 +61,7 @@ public:
 
   // The back/forward history the navigation buttons read; none hides them.
   void setNavigation(const NavigationHistory* history) { navigation_ = history; }
-  void setActions(ToolbarActions actions) { actions_ = std::move(actions); }
+  void setActions(ToolbarActions actions);
   void setAppearance(Appearance appearance);
   // The updater whose compact button ends the row while the sidebar is hidden.
   void setUpdates(AppUpdates* updates);
@@ -81,6 +86,7 @@ public:
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
   ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
   ControlButton* pinWorkspaceButton() const { return pinWorkspace_; }
+  ThoughtNavigationControls* thoughtControls() const { return thoughtControls_; }
 
 private:
   void refreshNavigation();
@@ -106,6 +112,7 @@ private:
   WorkspaceTitle* workspaceTitle_ = nullptr;
   ControlButton* saveWorkspace_ = nullptr;
   ControlButton* pinWorkspace_ = nullptr;
+  ThoughtNavigationControls* thoughtControls_ = nullptr;
   Appearance appearance_ = Appearance::light;
 };
 

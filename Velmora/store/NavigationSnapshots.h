@@ -41,7 +41,20 @@ struct SearchSnapshot {
 
   friend bool operator==(const SearchSnapshot&, const SearchSnapshot&) = default;
 };
+// The Library page as it stood: the filter as typed, the category, the rows
+// of the last finished load with the filter, category and content revision
+// they were loaded for, the highlight and the row scrolled to. Neither the
+// loading flag nor an error travels with it.
 struct LibrarySnapshot {
+  QString query;
+  SearchScope scope = SearchScope::thoughts;
+  std::vector<SearchMatch> matches;
+  PaletteSelection selection;
+  std::optional<QString> scrollID;
+  std::optional<QString> loadedQuery;
+  std::optional<SearchScope> loadedScope;
+  std::optional<SearchContentRevision> contentRevision;
+
   friend bool operator==(const LibrarySnapshot&, const LibrarySnapshot&) = default;
 };
 // What the history screen shows: the day the rail is anchored to, the

@@ -4,6 +4,7 @@
 // answers; and helpers that build the library's thoughts, tasks and
 // workspaces by name.
 
+#include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ContentOpening.h"
@@ -30,6 +31,7 @@ namespace velmora::testing {
 class SearchNeighbours final : public StoreNeighbours {
 public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  std::unique_ptr<LibraryPageSeam> makeLibrarySession() override { return std::make_unique<LibrarySession>(); }
 };
 
 inline void drainEvents() {
@@ -99,6 +101,7 @@ protected:
     return *store;
   }
   SearchSession& session() { return static_cast<SearchSession&>(store->searchSession()); }
+  LibrarySession& library() { return static_cast<LibrarySession&>(store->librarySession()); }
 
   QTemporaryDir folder;
   std::unique_ptr<QSettings> preferences;

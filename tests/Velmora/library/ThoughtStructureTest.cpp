@@ -1,0 +1,169 @@
+#include "Velmora/library/ThoughtStructure.h"
+
+#include "core/model/BlockKind.h"
+#include "core/model/ContentReplacement.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+Block blockOf(BlockKind kind, const QString& text) {
+  Block block = newEmptyParagraph();
+  block.kind = kind;
+  block.text = text;
+  return block;
+}
+
+struct Expected {
+  QString title;
+  int level;
+  std::optional<QString> parentTitle;
+  int depth;
+};
+
+struct OutlineCase {
+  const char* name;
+  std::vector<std::pair<BlockKind, QString>> blocks;
+  std::vector<Expected> headings;
+};
+
+class OutlineTable : public ::testing::TestWithParam<OutlineCase> {};
+
+TEST_P(OutlineTable, NestsHeadingsByTheirLevelsAndSkipsBlankOnes) {
+  std::vector<Block> blocks;
+  for (const auto& [kind, text] : GetParam().blocks) blocks.push_back(blockOf(kind, text));
+  const std::vector<OutlineHeading> outline = thought_structure::outline(std::span<const Block>(blocks));
+  ASSERT_EQ(outline.size(), GetParam().headings.size());
+  auto titleOf = [&](const QString& id) {
+    for (const Block& block : blocks)
+      if (block.id == id) return block.text.trimmed();
+    return QString();
+  };
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const Expected& expected = GetParam().headings[i];
+    EXPECT_EQ(outline[i].title, expected.title) << i;
+    EXPECT_EQ(outline[i].level, expected.level) << i;
+    EXPECT_EQ(outline[i].depth, expected.depth) << i;
+    EXPECT_EQ(outline[i].parentID.has_value(), expected.parentTitle.has_value()) << i;
+    if (outline[i].parentID && expected.parentTitle) {
+      EXPECT_EQ(titleOf(*outline[i].parentID), *expected.parentTitle) << i;
+    }
+  }
+}
+
+using K = BlockKind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutlineTable,
+    ::testing::Values(
+        OutlineCase{"levels1323",
+                    {{K::heading1, "A"}, {K::paragraph, "text"}, {K::heading3, "B"}, {K::heading2, "C"}, {K::heading3, "D"}},
+                    {{"A", 1, std::nullopt, 0}, {"B", 3, "A", 1}, {"C", 2, "A", 1}, {"D", 3, "C", 2}}},
+        OutlineCase{"secondLevelFirst",
+                    {{K::heading2, "Intro"}, {K::heading3, "Detail"}, {K::heading1, "Main"}},
+                    {{"Intro", 2, std::nullopt, 0}, {"Detail", 3, "Intro", 1}, {"Main", 1, std::nullopt, 0}}},
+        OutlineCase{"blankHeadingSkipped",
+                    {{K::heading1, "Top"}, {K::heading2, "   "}, {K::heading3, " Under "}},
+                    {{"Top", 1, std::nullopt, 0}, {"Under", 3, "Top", 1}}},
+        OutlineCase{"noHeadings", {{K::paragraph, "just text"}, {K::bullet, "item"}}, {}}),
+    [](const ::testing::TestParamInfo<OutlineCase>& test) { return std::string(test.param.name); });
+
+TEST(ThoughtOutline, ATrashedHeadingIsNotListed) {
+  Collection library;
+  std::vector<Block> blocks{blockOf(K::heading1, "Kept"), blockOf(K::heading2, "Gone")};
+  const QString gone = blocks[1].id;
+  const ContentRef ref = addThought(library, QStringLiteral("T"), blocks, Timestamp{10});
+  library.trashBlocks.set(gone, Timestamp{11});
+  const std::vector<OutlineHeading> outline = thought_structure::outline(library, ref);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_EQ(outline[0].title, QStringLiteral("Kept"));
+}
+
+TEST(ThoughtOutline, CurrentHeading) {
+  std::vector<Block> blocks{blockOf(K::paragraph, "before"), blockOf(K::heading1, "One"), blockOf(K::paragraph, "a"),
+                            blockOf(K::heading2, "  "), blockOf(K::paragraph, "b")};
+  const std::span<const Block> all(blocks);
+  EXPECT_EQ(thought_structure::currentHeading(blocks[0].id, all), std::nullopt);
+  EXPECT_EQ(thought_structure::currentHeading(blocks[1].id, all), blocks[1].id);
+  EXPECT_EQ(thought_structure::currentHeading(blocks[4].id, all), blocks[1].id) << "the blank heading governs nothing";
+  EXPECT_EQ(thought_structure::currentHeading(QStringLiteral("missing"), all), std::nullopt);
+}
+
+// A library where thoughts link to a target through reference connections.
+struct ReferenceLibrary {
+  Collection library;
+  ContentRef target;
+
+  ReferenceLibrary() { target = addThought(library, QStringLiteral("Target"), {blockOf(K::paragraph, "body")}, Timestamp{1}); }
+
+  // A thought titled `title` with one block per entry; returns its block ids.
+  std::vector<QString> addLinking(const QString& title, int blocks) {
+    std::vector<Block> list;
+    for (int i = 0; i < blocks; ++i) list.push_back(blockOf(K::paragraph, QStringLiteral("See target %1").arg(i)));
+    const ContentRef ref = addThought(library, title, list, Timestamp{2});
+    std::vector<QString> ids;
+    for (const Block& block : list) ids.push_back(block.id);
+    return ids;
+  }
+  QString thoughtOf(const QString& blockID) const {
+    QString found;
+    library.thoughts.forEach([&](const QString& id, const Thought& thought) {
+      for (const QString& b : thought.blocks)
+        if (b == blockID) found = id;
+    });
+    return found;
+  }
+  void connect(const ContentRef& from, std::vector<QString> referenceBlocks) {
+    Connection connection{target, from, false, std::move(referenceBlocks)};
+    library.connections.set(connection.id(), connection);
+  }
+};
+
+std::vector<QString> titlesOf(const std::vector<WritingReference>& references) {
+  std::vector<QString> titles;
+  for (const WritingReference& reference : references) titles.push_back(reference.title);
+  return titles;
+}
+
+TEST(ThoughtReferencesTest, ListsOtherThoughtsOnceOrderedByTitleWithNumbersByValue) {
+  ReferenceLibrary fixture;
+  const std::vector<QString> ten = fixture.addLinking(QStringLiteral("Notes 10"), 1);
+  const std::vector<QString> nine = fixture.addLinking(QStringLiteral("Notes 9"), 2);
+  const std::vector<QString> trashed = fixture.addLinking(QStringLiteral("Old"), 1);
+  fixture.connect(ContentRef::thought(fixture.thoughtOf(ten[0])), {ten[0]});
+  // The same block named twice counts once.
+  fixture.connect(ContentRef::thought(fixture.thoughtOf(nine[0])), {nine[0], nine[1], nine[0]});
+  Thought old = *fixture.library.thoughts.find(fixture.thoughtOf(trashed[0]));
+  old.trashed = Timestamp{5};
+  fixture.library.thoughts.set(old.id, old);
+  fixture.connect(ContentRef::thought(old.id), {trashed[0]});
+  // A thought linking to itself is not its own reference.
+  Connection self{fixture.target, fixture.target, false,
+                  std::vector<QString>{fixture.library.thoughts.find(fixture.target.rawID)->blocks[0]}};
+  fixture.library.connections.set(QStringLiteral("self"), self);
+
+  const std::vector<WritingReference> references = thought_structure::references(fixture.library, fixture.target);
+  EXPECT_EQ(titlesOf(references),
+            (std::vector<QString>{QStringLiteral("Notes 9"), QStringLiteral("Notes 9"), QStringLiteral("Notes 10")}));
+  ASSERT_EQ(references.size(), 3u);
+  EXPECT_LT(references[0].id, references[1].id) << "same title: by block id";
+  EXPECT_EQ(references[0].source, ContentRef::thought(fixture.thoughtOf(nine[0])));
+  EXPECT_TRUE(references[2].excerpt.startsWith(QStringLiteral("See target")));
+
+  // The cached answer, read through the connections index, is the same list.
+  ThoughtStructureCache cache;
+  EXPECT_EQ(cache.references(fixture.library, fixture.target), references);
+  EXPECT_EQ(&cache.references(fixture.library, fixture.target), &cache.references(fixture.library, fixture.target));
+}
+
+TEST(ThoughtReferencesTest, CacheFollowsANewLink) {
+  ReferenceLibrary fixture;
+  ThoughtStructureCache cache;
+  EXPECT_TRUE(cache.references(fixture.library, fixture.target).empty());
+  const std::vector<QString> ids = fixture.addLinking(QStringLiteral("Later"), 1);
+  fixture.connect(ContentRef::thought(fixture.thoughtOf(ids[0])), {ids[0]});
+  EXPECT_EQ(titlesOf(cache.references(fixture.library, fixture.target)), std::vector<QString>{QStringLiteral("Later")});
+}
+
+} // namespace
+} // namespace velmora
