@@ -254,6 +254,26 @@ TEST(CanvasReadings, APreviousFocusOutlivesTheNewAnswer) {
   EXPECT_EQ(readings.records().at("w1/t:B").decision.focusBlockID, std::nullopt);
 }
 
+TEST(CanvasReadings, AChosenPassageShowsOnTheCardUntilItIsRejectedHere) {
+  ReadingsFixture f;
+  threeCards(f);
+  f.script.answer = [](const CanvasReadingInput& input) -> testing::ScriptedReader::Answer {
+    return CanvasReadingDecision{QStringLiteral("Fine."), {input.passages.front().id}, input.passages[1].id};
+  };
+  CanvasReadings& readings = f.start();
+  f.refresh("w1");
+  Workspace workspace = *f.host.collection.workspaces.find("w1");
+  const CanvasCardReading shown = readings.reading(ContentRef::thought("A"), workspace);
+  ASSERT_TRUE(shown.focus);
+  EXPECT_EQ(shown.focus->id, QStringLiteral("A2"));
+  EXPECT_EQ(shown.overview, QStringLiteral("Fine."));
+
+  workspace.declined = {ContentRef::block("A2")};
+  f.host.collection.workspaces.set("w1", workspace);
+  f.prepare("w1");
+  EXPECT_FALSE(readings.reading(ContentRef::thought("A"), workspace).focus);
+}
+
 TEST(CanvasReadings, SixBatchesAreKeptLeastRecentlyUsedFirst) {
   ReadingsFixture f;
   addLongThought(f.host.collection, "A");
