@@ -254,6 +254,26 @@ TEST(CanvasReadings, APreviousFocusOutlivesTheNewAnswer) {
   EXPECT_EQ(readings.records().at("w1/t:B").decision.focusBlockID, std::nullopt);
 }
 
+TEST(CanvasReadings, AChosenPassageShowsOnTheCardUntilItIsRejectedHere) {
+  ReadingsFixture f;
+  threeCards(f);
+  f.script.answer = [](const CanvasReadingInput& input) -> testing::ScriptedReader::Answer {
+    return CanvasReadingDecision{QStringLiteral("Fine."), {input.passages.front().id}, input.passages[1].id};
+  };
+  CanvasReadings& readings = f.start();
+  f.refresh("w1");
+  Workspace workspace = *f.host.collection.workspaces.find("w1");
+  const CanvasCardReading shown = readings.reading(ContentRef::thought("A"), workspace);
+  ASSERT_TRUE(shown.focus);
+  EXPECT_EQ(shown.focus->id, QStringLiteral("A2"));
+  EXPECT_EQ(shown.overview, QStringLiteral("Fine."));
+
+  workspace.declined = {ContentRef::block("A2")};
+  f.host.collection.workspaces.set("w1", workspace);
+  f.prepare("w1");
+  EXPECT_FALSE(readings.reading(ContentRef::thought("A"), workspace).focus);
+}
+
 TEST(CanvasReadings, SixBatchesAreKeptLeastRecentlyUsedFirst) {
   ReadingsFixture f;
   addLongThought(f.host.collection, "A");
@@ -300,6 +320,50 @@ TEST(CanvasReadings, OverlappingPreparationsJoinOrCancel) {
   EXPECT_EQ(readings.preparationCount(), 2);
   EXPECT_FALSE(readings.isPrepared(*f.host.collection.workspaces.find("w1")));
   EXPECT_TRUE(readings.isPrepared(*f.host.collection.workspaces.find("w2")));
+}
+
+// What changes while a batch is built, before it comes back: the batch is
+// kept only when nothing that it was built for moved.
+TEST(CanvasReadings, ABatchIsKeptOnlyWhileItsStateHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(ReadingsFixture&, CancelToken&)> meanwhile;
+  };
+  const std::vector<Case> cases{
+      {"the caller cancels", [](ReadingsFixture&, CancelToken& token) { token.cancel(); }},
+      {"the writing changes", [](ReadingsFixture& f, CancelToken&) { ++f.host.revision; }},
+      {"the workspace goes to the Trash",
+       [](ReadingsFixture& f, CancelToken&) {
+         Workspace workspace = *f.host.collection.workspaces.find("w1");
+         workspace.trashed = Timestamp{9};
+         f.host.collection.workspaces.set("w1", workspace);
+       }},
+      {"a card is added",
+       [](ReadingsFixture& f, CancelToken&) {
+         Workspace workspace = *f.host.collection.workspaces.find("w1");
+         workspace.cards.push_back(Card{ContentRef::thought("B")});
+         f.host.collection.workspaces.set("w1", workspace);
+       }},
+      {"the readings change", [](ReadingsFixture& f, CancelToken&) { f.readings->forgetWorkspace("w2"); }},
+      {"another workspace is prepared",
+       [](ReadingsFixture& f, CancelToken&) { f.readings->prepare("w2", CancelToken(), [] {}); }},
+  };
+  for (const Case& c : cases) {
+    ReadingsFixture f;
+    addLongThought(f.host.collection, "A");
+    addLongThought(f.host.collection, "B");
+    addWorkspace(f.host.collection, "w1", {"A"});
+    addWorkspace(f.host.collection, "w2", {"B"});
+    CanvasReadings& readings = f.start();
+    CancelToken token;
+    bool done = false;
+    readings.prepare("w1", token, [&] { done = true; });
+    c.meanwhile(f, token);
+    ASSERT_TRUE(testing::runUntil([&] { return done; })) << c.name;
+    testing::drainEvents();
+    EXPECT_EQ(std::ranges::count(readings.preparedOrder(), QStringLiteral("w1")), 0) << c.name;
+    EXPECT_FALSE(readings.isPrepared(*f.host.collection.workspaces.find("w1"))) << c.name;
+  }
 }
 
 TEST(CanvasReadings, TitlesBeforeAnyBatch) {
