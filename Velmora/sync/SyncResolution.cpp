@@ -44,6 +44,35 @@ Block recoveredCopy(Block block) {
 
 SyncFailure failureOf(const QString& description) { return SyncFailure::saying(description); }
 
+// `after` built on `before`: the entries that differ set into a copy of
+// `before`, so the two share everything else and whatever compares or
+// writes them later (the library write, the store's publication, the next
+// save) costs what changed rather than the whole map.
+template <class Map>
+Map sharingWith(const Map& before, const Map& after) {
+  Map shared = before;
+  Map::diff(
+      before, after, [&](const auto& key, const auto& value) { shared.set(key, value); },
+      [&](const auto& key, const auto&) { shared.remove(key); },
+      [&](const auto& key, const auto&, const auto& value) { shared.set(key, value); });
+  return shared;
+}
+
+// A rebuilt library made of fresh maps, turned into an edit of `before`.
+Collection sharingWith(const Collection& before, Collection after) {
+  after.thoughts = sharingWith(before.thoughts, after.thoughts);
+  after.blocks = sharingWith(before.blocks, after.blocks);
+  after.connections = sharingWith(before.connections, after.connections);
+  after.workspaces = sharingWith(before.workspaces, after.workspaces);
+  after.trashBlocks = sharingWith(before.trashBlocks, after.trashBlocks);
+  if (before.blockLocations && after.blockLocations)
+    after.blockLocations = sharingWith(*before.blockLocations, *after.blockLocations);
+  // The endpoint index follows the shared connections from where it was.
+  after.endpoints = before.endpoints;
+  after.endpoints.follow(after.connections);
+  return after;
+}
+
 } // namespace
 
 SyncArchiveWriter libraryFileWriter(AppStore& store, LibraryDisk& disk) {
@@ -108,7 +137,7 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
   // The rebuild reads its parts side by side, as a receive's does.
   auto rebuilt = replica.project(archive.collection, ThreadedParts());
   if (!rebuilt) return std::unexpected(failureOf(rebuilt.error().description()));
-  Collection library = std::move(*rebuilt);
+  Collection library = sharingWith(archive.collection, std::move(*rebuilt));
   // The replica's baseline is now the projection of the rebuilt library, so
   // the capture below projects only what recovering writing changes in it
   // rather than the whole library again.
@@ -137,7 +166,11 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
     return std::unexpected(failureOf(captured.error().description()));
   archive.collection = std::move(library);
   archive.sync = std::move(replica);
-  if (auto repaired = ReceivedRows::reconcileSession(archive); !repaired) return std::unexpected(repaired.error());
+  // What the baseline was just projected from: a suggestion the repair
+  // drops is captured against it, not by projecting the whole library again.
+  const Collection baselineSource = archive.collection;
+  if (auto repaired = ReceivedRows::reconcileSession(archive, baselineSource); !repaired)
+    return std::unexpected(repaired.error());
   if (auto written = write(archive); !written) return std::unexpected(written.error());
 
   const std::optional<QString> previousWorkspace = store.archive().session.workspaceID;

@@ -6,6 +6,7 @@
 #include "Velmora/sync/SyncResolution.h"
 
 #include "core/model/Availability.h"
+#include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
 
@@ -126,8 +127,12 @@ TEST_F(SyncResolution, KeepAllRecoversEachOtherDistinctWriting) {
     const Thought& notes = *library().thoughts.find(QStringLiteral("T1"));
     EXPECT_EQ(std::count(notes.blocks.begin(), notes.blocks.end(), QStringLiteral("B1")), c.blockStays ? 1 : 0);
     // The recovered thoughts travel: captured and waiting for the upload.
+    const SyncReplica& replica = *device->store->archive().sync;
     for (const Thought* thought : recovered())
-      EXPECT_TRUE(device->store->archive().sync->pending.contains(SyncProjection::blockKey(thought->blocks.front())));
+      EXPECT_TRUE(replica.pending.contains(SyncProjection::blockKey(thought->blocks.front())));
+    // Capturing only what recovery changed left the baseline as projecting
+    // the whole library gives it.
+    EXPECT_EQ(replica.baseline, SyncProjection::entities(library(), replica.baseline).value());
   }
 }
 
