@@ -1,10 +1,15 @@
 // Process entry: the application object, then the program.
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/sync/views/SyncScreens.h"
+#include "Velmora/task-screen/TaskScreenInstall.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return velmora::runProgram(velmora::installSyncScreens, {}, {}, true);
+  const auto installScreens = [](velmora::ShellApplication& shell) {
+    velmora::installSyncScreens(shell);
+    velmora::installTaskScreen(shell);
+  };
+  return velmora::runProgram(installScreens, {}, {}, true);
 }

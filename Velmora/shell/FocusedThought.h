@@ -30,6 +30,7 @@ class DelayedCalls;
 class EditorControls;
 class EditorPickers;
 class LinkPopovers;
+class ModelMentionMeaning;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
@@ -61,6 +62,7 @@ public:
   void refresh();
 
   BlockEditor* editor() const { return editor_; }
+  LinkPopovers* links() const { return links_.get(); }
   EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
   ControlButton* sourceLink() const { return link_; }
   QWidget* outlinePanel() const { return outlinePanel_; }
@@ -88,6 +90,7 @@ private:
   // The editor's pickers and palettes; made after the controls, gone
   // before them.
   std::unique_ptr<EditorPickers> pickers_;
+  std::unique_ptr<ModelMentionMeaning> mentionMeaning_;  // outlives links_
   std::unique_ptr<LinkPopovers> links_;
   // What the task controls' plan buttons open; goes before the controls.
   std::unique_ptr<EditorTaskPlanner> planner_;

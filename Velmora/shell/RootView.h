@@ -70,6 +70,11 @@ public:
   // Makes the settings screen each time the settings show; without it they
   // show a placeholder.
   void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
+  // Makes the tasks screen each time the tasks page shows (it goes when
+  // another page does); without it the page is a placeholder.
+  void setTasksView(std::function<QWidget*(QWidget* parent)> make);
+  // The tasks screen while it shows, else null.
+  QWidget* tasksView() const { return tasksView_.data(); }
   // What the sidebar's entries do.
   void setSidebarActions(SidebarActions actions);
   LibrarySidebar* librarySidebar() const { return librarySidebar_; }
@@ -127,6 +132,7 @@ private:
   void showSidebar(bool shown);
   void refreshStorageBanner();
   void refreshSettingsView();
+  void refreshTasksView();
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
   // Builds the canvas of the open workspace, replaces it when another
@@ -154,6 +160,9 @@ private:
   std::function<void(SettingsPage)> openSettings_;
   std::function<SettingsView*(QWidget*)> makeSettings_;
   QPointer<SettingsView> settingsView_;
+  std::function<QWidget*(QWidget*)> makeTasks_;
+  QPointer<QWidget> tasksView_;
+  QWidget* tasksPlaceholder_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;

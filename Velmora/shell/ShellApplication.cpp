@@ -67,9 +67,11 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
+#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
@@ -309,7 +311,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       equations_(std::make_unique<WritingEquationRenderer>(*equationTypesetter_)),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
-      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<MeaningSearch>()),
+      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -745,6 +747,11 @@ void ShellApplication::endProcess() {
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
   QCoreApplication::exit(0);
+}
+
+void ShellApplication::openTaskFromList(const QString& blockID) {
+  if (!store_) return;
+  if (std::optional<OpeningContext> context = openingContext()) velmora::openTaskFromList(*store_, *context, blockID);
 }
 
 } // namespace velmora

@@ -141,6 +141,9 @@ public:
   // The one way into the settings (menu, Ctrl+, the recovery banner, the
   // Notion command): records the place left, hides the search, shows them.
   void openSettings(std::optional<SettingsPage> page);
+  // A task row's "open": its thought at the block, or a standalone task in
+  // its editor, leaving the current place as any opening does.
+  void openTaskFromList(const QString& blockID);
   bool quitting() const;
   // The process is ending: the event loop was told to exit.
   bool ended() const { return ended_; }

@@ -321,6 +321,12 @@ void TaskListSession::setViewport(const std::optional<QString>& id) {
   scheduleScrollSave();
 }
 
+void TaskListSession::scrollPerformed(const QString& id) {
+  if (scrollRequest_ != id) return;
+  scrollRequest_.reset();
+  Q_EMIT requestsChanged();
+}
+
 void TaskListSession::scheduleScrollSave() {
   scrollSave_ = delays_.after(kScrollSaveDelay, [this] {
     // Dropping the handle ends this call's own timer; the save runs after.
@@ -403,6 +409,11 @@ void TaskListSession::renewFocusToken() {
   Q_EMIT requestsChanged();
 }
 
+void TaskListSession::renewCaptureToken() {
+  ++captureToken_;
+  Q_EMIT requestsChanged();
+}
+
 bool TaskListSession::restoreSavedState(const QByteArray& json) {
   std::optional<TaskListSnapshot> decoded = decodeTaskListState(json);
   if (!decoded) return false;
@@ -460,6 +471,8 @@ void TaskListSession::reset() {
   plannerIDs_.clear();
   anchor_.reset();
   lead_.reset();
+  movedTaskNotice_.reset();
+  movedTaskHistoryID_.reset();
   Q_EMIT requestsChanged();
 }
 
@@ -486,6 +499,16 @@ void TaskListSession::beginEditing(const QString& id) {
   commit();
   editingID_ = id;
   Q_EMIT requestsChanged();
+}
+
+void TaskListSession::recordMovedTask(const QString& notice, std::optional<Timestamp> historyID) {
+  movedTaskNotice_ = notice;
+  movedTaskHistoryID_ = historyID;
+}
+
+void TaskListSession::forgetMovedTask() {
+  movedTaskNotice_.reset();
+  movedTaskHistoryID_.reset();
 }
 
 void TaskListSession::endEditing() {
