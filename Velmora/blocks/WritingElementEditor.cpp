@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,6 +34,8 @@ namespace velmora {
 const QString WritingElementEditor::kAddressMessage = QStringLiteral("Enter a complete http or https address.");
 
 namespace {
+
+Q_LOGGING_CATEGORY(elementEditorLog, "velmora.blocks", QtWarningMsg)
 
 QString fileFilterOf(BlockKind kind) {
   switch (kind) {
@@ -208,6 +211,7 @@ bool WritingElementEditor::present() {
   show();
   qApp->installEventFilter(this);
   focusInput();
+  sayWhereApplyIs();
   // Opened from a picker's command, the picker hands the keyboard back to the
   // text as it closes, after this: the field takes it again on the next turn.
   QTimer::singleShot(0, this, [this] {
@@ -252,9 +256,19 @@ void WritingElementEditor::addressChanged() {
 }
 
 void WritingElementEditor::showError(const QString& text) {
+  qCInfo(elementEditorLog, "element editor of %s says: %s", qUtf8Printable(block_.id), qUtf8Printable(text));
   error_->setText(text);
   error_->show();
   adjustSize();
+  // The error line moves the buttons down.
+  sayWhereApplyIs();
+}
+
+void WritingElementEditor::sayWhereApplyIs() const {
+  if (!elementEditorLog().isInfoEnabled() || !save_->window()) return;
+  const QPoint apply = save_->mapTo(save_->window(), save_->rect().center());
+  qCInfo(elementEditorLog, "element editor of %s: apply at %d,%d in the window", qUtf8Printable(block_.id), apply.x(),
+         apply.y());
 }
 
 void WritingElementEditor::setImporting(bool importing) {

@@ -88,6 +88,8 @@ protected:
 private:
   BlockEditorCoordinator* editableOwner() const;
   void showError(const QString& text);
+  // In the log, when asked for: where Apply is in the window.
+  void sayWhereApplyIs() const;
   void setImporting(bool importing);
   void applyChecked(const QString& written, BlockEditorCoordinator& owner);
   void commit(const std::optional<QString>& text, const SharedOptional<WritingMedia>& media,

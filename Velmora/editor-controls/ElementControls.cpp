@@ -22,7 +22,13 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <QLoggingCategory>
+
 namespace velmora {
+
+namespace {
+Q_LOGGING_CATEGORY(elementControlsLog, "velmora.controls", QtWarningMsg)
+} // namespace
 
 namespace ElementRules {
 
@@ -183,6 +189,13 @@ void ElementControls::updateElements(const OverlayPass& pass) {
       button.setIcon(look.symbol ? controlSymbol(*look.symbol, tint) : QIcon());
     }
     button.refreshHover();
+    if (elementControlsLog().isInfoEnabled()) {
+      const QPoint centre = button.mapTo(button.window(), button.rect().center());
+      if (said_.value(block.id) != centre)
+        qCInfo(elementControlsLog, "element button of %s at %d,%d in the window", qUtf8Printable(block.id),
+               centre.x(), centre.y());
+      said_.insert(block.id, centre);
+    }
   }
 }
 

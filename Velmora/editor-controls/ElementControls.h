@@ -26,6 +26,8 @@
 
 #include <QRectF>
 #include <QString>
+#include <QPoint>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -106,6 +108,8 @@ private:
   OverlayRegistry<EditorControlButton> toggles_;
   OverlayRegistry<EditorControlButton> elements_;
   OverlayRegistry<EditorControlButton> outlines_;
+  // Where each element button was last said to be (the log asked for).
+  QHash<QString, QPoint> said_;
 };
 
 } // namespace velmora

@@ -2,9 +2,12 @@
 // one opens, and the program, with the typesetter script installed beside
 // it, says each cell shows its typeset image or MathJax's message (the
 // cells' log, asked for here); the library is unchanged after quitting.
+// Then an empty equation edited as a user does: its button clicked, a broken
+// formula typed and refused with MathJax's words, a good one written.
 // VELMORA_EQUATION_SCREENSHOT=<file.png> keeps a screenshot of the window.
 #include "EndToEndFixture.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 namespace velmora {
@@ -36,6 +39,61 @@ TEST_F(EndToEnd, EquationsAreTypesetInTheEditor) {
   readFocusedBlocks(stored);
   ASSERT_EQ(stored.size(), blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(stored[i].text, blocks[i].text);
+}
+
+class EquationEditing : public EndToEnd {
+protected:
+  // Where the program last said `pattern` (two captured numbers) is, on the
+  // screen, once what it said after the last step has been read.
+  std::optional<QPoint> saidPlace(const QString& pattern) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 600) {
+      program->waitForReadyRead(100);
+      said += QString::fromUtf8(program->readAllStandardError());
+    }
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(said); it.hasNext();)
+      last = it.next();
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!last.hasMatch() || !origin) return std::nullopt;
+    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+  }
+  bool click(QPoint at) {
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+  }
+};
+
+TEST_F(EquationEditing, ABrokenFormulaIsRefusedAndAGoodOneWritten) {
+  writeFocusedThought({Block::make("P", BlockKind::paragraph, "The area of a circle:"),
+                       Block::make("E", BlockKind::equation, QString()),
+                       Block::make("Z", BlockKind::paragraph, "The end.")});
+  launch(QStringLiteral("velmora.blocks.info=true;velmora.controls.info=true"));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("element button of E"))) << describe();
+  const std::optional<QPoint> button = saidPlace(QStringLiteral("element button of E at (\\d+),(\\d+)"));
+  ASSERT_TRUE(button) << describe();
+  ASSERT_TRUE(click(*button));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("element editor of E: apply"))) << describe();
+  const std::optional<QPoint> apply = saidPlace(QStringLiteral("element editor of E: apply at (\\d+),(\\d+)"));
+  ASSERT_TRUE(apply) << describe();
+  QThread::msleep(200);
+  ASSERT_TRUE(type(QStringLiteral("\\frac{a}{")));
+  ASSERT_TRUE(click(*apply));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("element editor of E says: Missing close brace"))) << describe();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+  ASSERT_TRUE(type(QStringLiteral("A = \\pi r^2")));
+  // The error line moved Apply down.
+  const std::optional<QPoint> moved = saidPlace(QStringLiteral("element editor of E: apply at (\\d+),(\\d+)"));
+  ASSERT_TRUE(moved) << describe();
+  ASSERT_TRUE(click(*moved));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("equation of E shows typeset"))) << describe();
+  quit();
+
+  std::vector<Block> stored;
+  readFocusedBlocks(stored);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].text, QStringLiteral("A = \\pi r^2"));
 }
 
 } // namespace
