@@ -279,6 +279,7 @@ TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
     keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(editor.popovers->current(), nullptr) << inDestination;
     drainEvents();
+    EXPECT_TRUE(editor.live.view()->hasFocus()) << inDestination;
     EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
   }
 }
