@@ -7,7 +7,7 @@
 // pasted from the X clipboard ask "Paste 3 links as"; Down and Return turn
 // them into chips in one step, which show their pages' titles once fetched,
 // and one Ctrl+Z brings the addresses back. Typed after a space, "@" opens
-// the picker of days and thoughts.
+// the picker of days and thoughts; typed after a letter, it opens nothing.
 //
 // The program runs in a child process: this test binary through the
 // program's own entry. The child says what its chips show, where the first
@@ -361,6 +361,9 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   keepScreenshot(QStringLiteral("-mentions"));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("picker: none"), 10000)) << describe();
+  // Right after a letter, "@" is only a character.
+  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" x@")}));
+  EXPECT_FALSE(waitForLine(QStringLiteral("picker: .*Today.*"), 1500)) << describe();
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
   ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
