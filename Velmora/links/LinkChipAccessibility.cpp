@@ -121,10 +121,20 @@ LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor) : QObject(&e
   };
   connect(editor.document(), &QTextDocument::contentsChange, this, dropped);
   connect(editor.verticalScrollBar(), &QScrollBar::valueChanged, this, dropped);
+  // A new width wraps the lines again: the chips move.
+  editor.viewport()->installEventFilter(this);
   if (QAccessible::isActive()) scheduleRebuild();
 }
 
 LinkChipAccessibility::~LinkChipAccessibility() { QAccessible::removeActivationObserver(this); }
+
+bool LinkChipAccessibility::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_.viewport() && event->type() == QEvent::Resize && !elements_.empty()) {
+    drop();
+    if (QAccessible::isActive()) scheduleRebuild();
+  }
+  return QObject::eventFilter(watched, event);
+}
 
 void LinkChipAccessibility::accessibilityActiveChanged(bool active) {
   if (active)

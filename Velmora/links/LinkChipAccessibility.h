@@ -12,7 +12,7 @@
 //
 // The elements are invisible children of the editor placed over their chips
 // (the pointer passes through them), made only while assistive technology
-// is active, and made again after every edit of the text or scroll.
+// is active, and made again after every edit of the text, scroll or resize.
 
 #include "Velmora/editor/EditorText.h"
 #ifndef Q_MOC_RUN
@@ -66,6 +66,9 @@ public:
   const std::vector<QPointer<LinkChipElement>>& elements();
 
   void accessibilityActiveChanged(bool active) override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   explicit LinkChipAccessibility(BlockTextView& editor);

@@ -503,9 +503,12 @@ bool LinkPopoverController::eventFilter(QObject* watched, QEvent* event) {
 
 void LinkPopoverController::cancel() {
   QPointer<BlockTextView> editor = editor_;
+  // Focus goes back only to the editor still showing what the form was for.
+  const bool sameContent =
+      editor && (editor->owner() ? source_ && editor->owner()->ref() == *source_ : !source_.has_value());
   const bool edit = mode_ == LinkPopoverMode::edit;
   dismissSelf();
-  if (edit && editor && editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
+  if (edit && sameContent && editor && editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velmora

@@ -7,7 +7,7 @@
 // pasted from the X clipboard ask "Paste 3 links as"; Down and Return turn
 // them into chips in one step, which show their pages' titles once fetched,
 // and one Ctrl+Z brings the addresses back. Typed after a space, "@" opens
-// the picker of days and thoughts.
+// the picker of days and thoughts; typed after a letter, it opens nothing.
 //
 // The program runs in a child process: this test binary through the
 // program's own entry. The child says what its chips show, where the first
@@ -323,6 +323,16 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   addresses.close();
   ASSERT_TRUE(display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                                     QStringLiteral("-i"), addresses.fileName()}));
+  // xclip serves the clipboard from a process of its own, which may not own
+  // it yet when the first one returns.
+  QElapsedTimer offered;
+  offered.start();
+  while (display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                               QStringLiteral("-o")})
+             .value_or(QByteArray()) != (pages->url("/a") + u'\n' + pages->url("/b") + u'\n' + pages->url("/c")).toUtf8()) {
+    ASSERT_LT(offered.elapsed(), 10000) << "the clipboard never held the addresses";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: Paste 3 links as"), 10000)) << describe();
   keepScreenshot(QStringLiteral("-paste"));
@@ -351,6 +361,9 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   keepScreenshot(QStringLiteral("-mentions"));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("picker: none"), 10000)) << describe();
+  // Right after a letter, "@" is only a character.
+  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" x@")}));
+  EXPECT_FALSE(waitForLine(QStringLiteral("picker: .*Today.*"), 1500)) << describe();
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
   ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";

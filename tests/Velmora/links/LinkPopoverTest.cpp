@@ -236,6 +236,13 @@ TEST(LinkChipAccessibilityTest, AChipIsALinkThatReadsItsTitleAndOpensWhilePresen
   ASSERT_EQ(again.size(), 3u);
   EXPECT_EQ(again.front()->url(), QStringLiteral("https://example.org/y"));
   EXPECT_TRUE(again.front()->current());
+
+  // A new width wraps the text again: the elements are made again.
+  const QPointer<LinkChipElement> sized = again.front();
+  view.resize(view.width() - 300, view.height());
+  editor.live.settle();
+  EXPECT_FALSE(sized);
+  EXPECT_EQ(LinkChipAccessibility::of(view).elements().size(), 3u);
   QAccessible::setActive(false);
 }
 
@@ -279,6 +286,7 @@ TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
     keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(editor.popovers->current(), nullptr) << inDestination;
     drainEvents();
+    EXPECT_TRUE(editor.live.view()->hasFocus()) << inDestination;
     EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
   }
 }
