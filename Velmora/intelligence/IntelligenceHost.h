@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
 class AppStore;
@@ -20,6 +22,13 @@ public:
   virtual QString libraryFolder() const = 0;
   // Every assignment of `configured`, changed or not.
   virtual void configuredAssigned() {}
+  // Suggested titles change nothing while this holds.
+  virtual bool readOnly() const { return false; }
+  // A changed library value taken as it is (no undo step, no activity
+  // event), then saved in due course.
+  virtual void assignLibrary(Collection /*library*/) {}
+  // What canvas readings compare their batches with.
+  virtual std::int64_t canvasWritingRevision() const { return 0; }
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -30,6 +39,9 @@ public:
   QString libraryFolder() const override;
   // Workspace discovery looks again once a key comes or goes.
   void configuredAssigned() override;
+  bool readOnly() const override;
+  void assignLibrary(Collection library) override;
+  std::int64_t canvasWritingRevision() const override;
 
 private:
   AppStore& store_;

@@ -35,6 +35,9 @@ QFont titleFont() { return cardFont(17, QFont::Medium); }
 QFont footerFont() { return cardFont(11); }
 QFont openFont() { return cardFont(11, QFont::Medium); }
 QFont whyFont() { return cardFont(12, QFont::Medium); }
+QFont overviewFont() { return cardFont(14); }
+constexpr int kOverviewLines = 6;
+constexpr double kOverviewLineSpacing = 4;
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
@@ -50,8 +53,29 @@ QString buttonTitle(CardButton button, const CanvasCardFace& face) {
   case CardButton::add: return QStringLiteral("Add to workspace");
   case CardButton::dismiss:
     return face.suggested ? QStringLiteral("Dismiss suggestion") : QStringLiteral("Dismiss preview");
+  case CardButton::retry: return QStringLiteral("Retry overview");
   }
   return {};
+}
+
+// The overview's lines, wrapped to the card and cut after six.
+QStringList overviewLines(const QString& overview) {
+  const QFontMetricsF metrics(overviewFont());
+  QStringList lines;
+  QString rest = overview;
+  while (!rest.isEmpty() && lines.size() < kOverviewLines) {
+    qsizetype fits = rest.size();
+    while (fits > 1 && metrics.horizontalAdvance(rest.left(fits)) > kContentWidth) {
+      const qsizetype space = rest.lastIndexOf(QLatin1Char(' '), fits - 1);
+      fits = space > 0 ? space : fits - 1;
+    }
+    QString line = rest.left(fits);
+    rest = rest.mid(fits).trimmed();
+    if (lines.size() == kOverviewLines - 1 && !rest.isEmpty())
+      line = metrics.elidedText(line + QLatin1Char(' ') + rest, Qt::ElideRight, kContentWidth);
+    lines << line.trimmed();
+  }
+  return lines;
 }
 
 // Empty writing still takes a line, for its marker or placeholder.
@@ -83,13 +107,21 @@ void CanvasCardPicture::layOut() const {
   if (laidOut_) return;
   laidOut_ = true;
   titleHeight_ = 0;
-  if (face_.title) {
+  // A passage shows alone, without the title; an overview stands for the
+  // whole writing.
+  shownTitle_ = face_.passage ? std::nullopt : face_.title;
+  shownPreview_ = face_.passage ? CanvasPreviewContent{{*face_.passage}, false} : face_.preview;
+  if (face_.overview && !face_.passage) overviewLines_ = overviewLines(*face_.overview);
+  if (shownTitle_) {
     const QFontMetricsF metrics(titleFont());
     const double full =
-        metrics.boundingRect(QRectF(0, 0, kContentWidth, 1e6), Qt::TextWordWrap, *face_.title).height();
+        metrics.boundingRect(QRectF(0, 0, kContentWidth, 1e6), Qt::TextWordWrap, *shownTitle_).height();
     titleHeight_ = std::min(full, 2 * metrics.lineSpacing());
   }
-  if (face_.preview.blocks.empty()) {
+  if (!overviewLines_.isEmpty()) {
+    const QFontMetricsF metrics(overviewFont());
+    previewHeight_ = overviewLines_.size() * (metrics.height() + kOverviewLineSpacing) - kOverviewLineSpacing;
+  } else if (shownPreview_.blocks.empty()) {
     previewHeight_ = 20;
   } else {
     document_ = std::make_unique<QTextDocument>();
@@ -99,11 +131,11 @@ void CanvasCardPicture::layOut() const {
     TypographyContext context;
     context.width = width;
     context.appearance.dark = appearance_ == Appearance::dark;
-    text.setContent(BlockTypography::render(measurableBlocks(face_.preview.blocks), context));
+    text.setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
     document_->setTextWidth(width);
     previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
   }
-  double height = kPadding + (face_.title ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
+  double height = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
                   kPadding;
   if (!face_.kept) height += kActionRowHeight;
   size_ = QSizeF(kWidth, std::ceil(height));
@@ -134,6 +166,12 @@ std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
   case CardButton::dismiss:
     if (face_.kept) return std::nullopt;
     return QRectF(kWidth - 17 - 32, rowTop + 10, 32, 32);
+  case CardButton::retry: {
+    if (!face_.failure || !face_.status.isEmpty()) return std::nullopt;
+    const QRectF open = *buttonRect(CardButton::open);
+    const double width = std::ceil(QFontMetricsF(footerFont()).horizontalAdvance(buttonTitle(button, face_))) + 14;
+    return QRectF(kPadding - 7, open.top(), width, kFooterHeight);
+  }
   }
   return std::nullopt;
 }
@@ -141,8 +179,10 @@ std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
 QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& face) {
   switch (button) {
   case CardButton::open:
-    return face.ref.isThought() ? QStringLiteral("Open the full thought")
-                                : QStringLiteral("Open the source thought at this passage");
+    return face.ref.isThought() && !face.passage ? QStringLiteral("Open the full thought")
+                                                 : QStringLiteral("Open the source thought at this passage");
+  case CardButton::retry:
+    return QStringLiteral("Showing your original writing. ") + face.failure.value_or(QString());
   case CardButton::why: return QStringLiteral("See why this writing may be useful here, with a passage from the original");
   case CardButton::add: return QStringLiteral("Add to workspace");
   case CardButton::dismiss:
@@ -207,15 +247,24 @@ void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool
   painter.setClipPath(shape);
 
   double y = kPadding;
-  if (face_.title) {
+  if (shownTitle_) {
     painter.setFont(titleFont());
     painter.setPen(ink);
     painter.drawText(QRectF(kPadding, y, kContentWidth, titleHeight_), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                     *face_.title);
+                     *shownTitle_);
     y += titleHeight_ + kSpacing;
   }
 
-  if (document_) {
+  if (!overviewLines_.isEmpty()) {
+    painter.setFont(overviewFont());
+    painter.setPen(ink);
+    const double lineHeight = QFontMetricsF(overviewFont()).height();
+    double lineTop = y;
+    for (const QString& line : overviewLines_) {
+      painter.drawText(QRectF(kPadding, lineTop, kContentWidth, lineHeight), Qt::AlignLeft | Qt::AlignTop, line);
+      lineTop += lineHeight + kOverviewLineSpacing;
+    }
+  } else if (document_) {
     painter.save();
     painter.translate(kPadding, y);
     painter.scale(kPreviewScale, kPreviewScale);
@@ -240,6 +289,11 @@ void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool
     const QRectF statusRect(kPadding, open.top(), open.left() - 4 - kPadding, open.height());
     painter.drawText(statusRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(footerFont()).elidedText(face_.status, Qt::ElideRight, statusRect.width()));
+  }
+  if (std::optional<QRectF> retry = buttonRect(CardButton::retry)) {
+    painter.setFont(footerFont());
+    painter.setPen(ink);
+    painter.drawText(*retry, Qt::AlignCenter, buttonTitle(CardButton::retry, face_));
   }
   painter.setFont(openFont());
   painter.setPen(ink);
@@ -280,7 +334,8 @@ void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& lo
   const QColor ink = primaryLabelColor(look.appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss}) {
+  for (CardButton button :
+       {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry}) {
     const std::optional<QRectF> rect = buttonRect(button);
     const bool inactive = look.readOnly && (button == CardButton::add || button == CardButton::dismiss);
     if (rect && !inactive) paintButtonSurface(painter, *rect, look, button);

@@ -1,9 +1,12 @@
 #pragma once
 // One card as the canvas draws it, in canvas points at width 300: the title
-// (unless it repeats the first line), the beginning of the writing in the
-// editor's typography scaled to 0.8125 and cut at 216 points, the footer row
-// (where the writing comes from, and "Open thought"), and for a card not
-// kept the action row ("Why suggested" or "Not added", add, dismiss).
+// (unless it repeats the first line, or a focus passage shows), then the
+// focus passage chosen for the workspace, or else the model's overview of a
+// long thought, or else the beginning of the writing, in the editor's
+// typography scaled to 0.8125 and cut at 216 points; the footer row (where
+// the writing comes from or the overview's state, with "Retry overview"
+// after a failed reading, and "Open thought"), and for a card not kept the
+// action row ("Why suggested" or "Not added", add, dismiss).
 // Measured once per content change; the preview document is laid out only
 // when the card is first drawn or measured.
 
@@ -14,6 +17,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +29,7 @@ class QTextDocument;
 namespace velmora {
 
 // The painted buttons of a card.
-enum class CardButton { open, why, add, dismiss };
+enum class CardButton { open, why, add, dismiss, retry };
 
 struct CanvasCardFace {
   ContentRef ref;
@@ -33,9 +37,16 @@ struct CanvasCardFace {
   bool suggested = false;
   std::optional<QString> title;
   CanvasPreviewContent preview;
-  // The footer's source line ("In “…”" for a block card), or nothing.
+  // The footer's source line ("In “…”" for a block card, "From “…”" for a
+  // thought showing a passage), the overview's state, or nothing.
   QString status;
   QString statusHelp;
+  // The passage of a long thought chosen for this workspace, shown alone.
+  std::optional<Block> passage;
+  // The model's overview of the whole thought, shown instead of its writing.
+  std::optional<QString> overview;
+  // Why the last reading failed: the footer offers "Retry overview".
+  std::optional<QString> failure;
 
   friend bool operator==(const CanvasCardFace&, const CanvasCardFace&) = default;
 };
@@ -100,6 +111,9 @@ private:
   mutable std::unique_ptr<QTextDocument> document_;
   mutable bool laidOut_ = false;
   mutable double titleHeight_ = 0;
+  mutable std::optional<QString> shownTitle_;
+  mutable CanvasPreviewContent shownPreview_;
+  mutable QStringList overviewLines_;
   mutable double previewHeight_ = 0;
   mutable QSizeF size_;
   mutable QPixmap picture_;

@@ -209,6 +209,31 @@ void RootView::refreshSettingsView() {
   pages_->setCurrentWidget(settingsView_);
 }
 
+void RootView::setTasksView(std::function<QWidget*(QWidget* parent)> make) {
+  makeTasks_ = std::move(make);
+  refresh();
+}
+
+void RootView::refreshTasksView() {
+  const bool shown = page_ == RootPage::tasks && makeTasks_;
+  if (!shown) {
+    if (!tasksView_) return;
+    // The screen may be handling the very event that changed the page.
+    tasksView_->hide();
+    tasksView_->deleteLater();
+    tasksView_ = nullptr;
+    if (tasksPlaceholder_) tasksPlaceholder_->setVisible(!makeTasks_);
+    return;
+  }
+  if (tasksView_) return;
+  QWidget* page = pageWidgets_.at(RootPage::tasks);
+  tasksView_ = makeTasks_(page);
+  if (!tasksView_) return;
+  if (tasksPlaceholder_) tasksPlaceholder_->hide();
+  page->layout()->addWidget(tasksView_);
+  tasksView_->show();
+}
+
 void RootView::setOpenPassage(std::function<void(const QString&, const ContentRef&)> open) {
   openPassage_ = std::move(open);
   if (focused_) focused_->setOpenPassage(openPassage_);
@@ -272,6 +297,11 @@ QWidget* RootView::makePlaceholderPage(RootPage page) {
   auto* label = new QLabel(pageName(page), widget);
   setTextColor(label, secondaryText(appearance_.appearance));
   layout->addWidget(label, 0, Qt::AlignCenter);
+  if (page == RootPage::tasks) {
+    // The tasks screen, when the program has one, fills the page instead.
+    layout->setContentsMargins(0, 0, 0, 0);
+    tasksPlaceholder_ = label;
+  }
   return widget;
 }
 
@@ -311,6 +341,7 @@ void RootView::refresh() {
   if (page_ == RootPage::trash) ensureTrashPage();
   pages_->setCurrentWidget(pageWidgets_.at(page_));
   refreshSettingsView();
+  refreshTasksView();
   showFocusedThought();
   showWorkspaceCanvas();
   showSidebar(store_.interface().showLibrary);
@@ -340,6 +371,11 @@ void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCa
   highlighter_ = highlighter;
   delays_ = delays;
   if (focused_ && highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+}
+
+void RootView::setEquations(WritingEquationRenderer* equations) {
+  equations_ = equations;
+  if (focused_ && equations_) focused_->setEquations(*equations_);
 }
 
 void RootView::setCanvasActions(CanvasActions actions) {
@@ -382,6 +418,7 @@ void RootView::showFocusedThought() {
     focused_->setOpenPassage(openPassage_);
     focused_->setExplore(explore_);
     if (highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+    if (equations_) focused_->setEquations(*equations_);
     page->layout()->addWidget(focused_);
     return;
   }

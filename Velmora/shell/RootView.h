@@ -40,6 +40,7 @@ class HistoryBrowser;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class CodeSyntaxHighlighter;
+class WritingEquationRenderer;
 class DelayedCalls;
 class SearchLayer;
 class SettingsView;
@@ -69,6 +70,11 @@ public:
   // Makes the settings screen each time the settings show; without it they
   // show a placeholder.
   void setSettingsView(std::function<SettingsView*(QWidget* parent)> make);
+  // Makes the tasks screen each time the tasks page shows (it goes when
+  // another page does); without it the page is a placeholder.
+  void setTasksView(std::function<QWidget*(QWidget* parent)> make);
+  // The tasks screen while it shows, else null.
+  QWidget* tasksView() const { return tasksView_.data(); }
   // What the sidebar's entries do.
   void setSidebarActions(SidebarActions actions);
   LibrarySidebar* librarySidebar() const { return librarySidebar_; }
@@ -80,6 +86,8 @@ public:
   // What colours code blocks in the focused page's editor, and the timers it
   // waits with; both must outlive the view.
   void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
+  // What typesets the focused page's equations; must outlive the view.
+  void setEquations(WritingEquationRenderer* equations);
   // What the workspace canvas asks of the window.
   void setCanvasActions(CanvasActions actions);
 
@@ -124,6 +132,7 @@ private:
   void showSidebar(bool shown);
   void refreshStorageBanner();
   void refreshSettingsView();
+  void refreshTasksView();
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
   // Builds the canvas of the open workspace, replaces it when another
@@ -133,6 +142,7 @@ private:
   AppStore& store_;
   AppearanceSettings appearance_;
   CodeSyntaxHighlighter* highlighter_ = nullptr;
+  WritingEquationRenderer* equations_ = nullptr;
   DelayedCalls* delays_ = nullptr;
   // The confirmations the pages ask for.
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;
@@ -150,6 +160,9 @@ private:
   std::function<void(SettingsPage)> openSettings_;
   std::function<SettingsView*(QWidget*)> makeSettings_;
   QPointer<SettingsView> settingsView_;
+  std::function<QWidget*(QWidget*)> makeTasks_;
+  QPointer<QWidget> tasksView_;
+  QWidget* tasksPlaceholder_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;

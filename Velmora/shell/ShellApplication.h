@@ -43,6 +43,8 @@ struct CanvasActions;
 class AppStore;
 class AppUpdates;
 class CodeSyntaxEngine;
+class EquationTypesetter;
+class WritingEquationRenderer;
 class ScriptThread;
 class AppearanceWatcher;
 class ClearHistoryPresenter;
@@ -139,6 +141,9 @@ public:
   // The one way into the settings (menu, Ctrl+, the recovery banner, the
   // Notion command): records the place left, hides the search, shows them.
   void openSettings(std::optional<SettingsPage> page);
+  // A task row's "open": its thought at the block, or a standalone task in
+  // its editor, leaving the current place as any opening does.
+  void openTaskFromList(const QString& blockID);
   bool quitting() const;
   // The process is ending: the event loop was told to exit.
   bool ended() const { return ended_; }
@@ -195,6 +200,9 @@ private:
   // gone last, after every page that asked it for colours.
   std::unique_ptr<ScriptThread> scripts_;
   std::unique_ptr<CodeSyntaxEngine> codeSyntax_;
+  // Equations typeset on the same engine, and their shared images.
+  std::unique_ptr<EquationTypesetter> equationTypesetter_;
+  std::unique_ptr<WritingEquationRenderer> equations_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;

@@ -12,6 +12,9 @@
 #include "Velmora/shell/CanvasGlyphs.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/intelligence/CanvasReadingTask.h"
+#include "Velmora/intelligence/CanvasReadings.h"
+#include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/canvas-scene/CanvasCardOpening.h"
 #include "Velmora/store/CanvasCards.h"
@@ -53,18 +56,30 @@ QString sourceName(const Collection& library, const ContentRef& ref) {
   return QStringLiteral("original thought");
 }
 
-CanvasCardFace faceOf(const Card& card, const Collection& library) {
+CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasCardReading& reading) {
   CanvasCardFace face;
   face.ref = card.ref;
   face.kept = card.kept;
   face.suggested = card.suggested;
   face.title = CanvasCardPresentation::title(card.ref, library);
   face.preview = CanvasPreviewContent::of(card.ref, library);
-  if (card.ref.isBlock()) {
+  if (card.ref.isThought()) {
+    face.passage = reading.focus;
+    if (!face.passage) face.overview = reading.overview;
+  }
+  if (card.ref.isBlock() || face.passage) {
     const QString name = sourceName(library, card.ref);
-    face.status = QStringLiteral("In \u201C") + name + QStringLiteral("\u201D");
+    face.status = (card.ref.isBlock() ? QStringLiteral("In \u201C") : QStringLiteral("From \u201C")) + name +
+                  QStringLiteral("\u201D");
     face.statusHelp =
         QStringLiteral("Passage from \u201C") + name + QStringLiteral("\u201D. Open the thought to read it in context.");
+  } else if (face.overview) {
+    face.status = QStringLiteral("\u2726 Overview");
+    face.statusHelp = QStringLiteral("Generated from this thought. Your original writing is unchanged.");
+  } else if (reading.loading) {
+    face.status = QStringLiteral("Preparing overview\u2026");
+  } else if (reading.failure) {
+    face.failure = reading.failure;
   }
   return face;
 }
@@ -219,6 +234,15 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       update();
     });
   connect(&store_, &AppStore::libraryChanged, this, [this] { refreshScene(); });
+  // The readings of long cards: followed while the canvas shows, drawn as
+  // they arrive.
+  if (auto* intelligence = dynamic_cast<Intelligence*>(store_.intelligence())) {
+    intelligence_ = intelligence;
+    readings_ = &intelligence->canvasReadings();
+    readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
+    connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
+    connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
+  }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
   // The request current when the canvas is made is the one that showed it.
   appliedFocusToken_ = store_.interface().editorFocusToken;
@@ -279,6 +303,21 @@ QRectF WorkspaceCanvas::cardViewRect(const ContentRef& ref) const {
   return cameraTransform(viewport(), size()).mapRect(scene_.cardRect(*card, drag_.translation(ref)));
 }
 
+const CanvasCardFace* WorkspaceCanvas::cardFace(const ContentRef& ref) const {
+  const Card* card = scene_.displayedCard(ref);
+  const CanvasCardPicture* face = card ? picture(*card) : nullptr;
+  return face ? &face->face() : nullptr;
+}
+
+std::optional<QRectF> WorkspaceCanvas::cardButtonViewRect(const ContentRef& ref, CardButton button) const {
+  const Card* card = scene_.displayedCard(ref);
+  const CanvasCardPicture* face = card ? picture(*card) : nullptr;
+  const std::optional<QRectF> local = face ? face->buttonRect(button) : std::nullopt;
+  if (!local) return std::nullopt;
+  const QRectF cardRect = scene_.cardRect(*card, drag_.translation(ref));
+  return cameraTransform(viewport(), size()).mapRect(local->translated(cardRect.topLeft()));
+}
+
 const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
   const auto found = pictures_.find(card.id());
   return found == pictures_.end() ? nullptr : found->second.get();
@@ -296,16 +335,21 @@ void WorkspaceCanvas::refreshScene() {
   facedBlocks_ = library.blocks;
   facedTrash_ = library.trashBlocks;
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
+  std::map<QString, CanvasCardReading> readings;
   MeasuredCards measured;
   for (const Card& card : workspace->cards) {
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
+    const CanvasCardReading reading = readings_ ? readings_->reading(card.ref, *workspace) : CanvasCardReading();
+    const auto shown = shownReadings_.find(id);
+    const bool sameReading = shown != shownReadings_.end() ? shown->second == reading : reading == CanvasCardReading();
+    readings.emplace(id, reading);
     auto kept = pictures_.find(id);
-    if (kept != pictures_.end() && sameWriting && kept->second->face().kept == card.kept &&
+    if (kept != pictures_.end() && sameWriting && sameReading && kept->second->face().kept == card.kept &&
         kept->second->face().suggested == card.suggested) {
       pictures.emplace(id, std::move(kept->second));
     } else {
-      CanvasCardFace face = faceOf(card, library);
+      CanvasCardFace face = faceOf(card, library, reading);
       if (kept != pictures_.end() && kept->second->face() == face)
         pictures.emplace(id, std::move(kept->second));
       else
@@ -314,13 +358,26 @@ void WorkspaceCanvas::refreshScene() {
     measured.insert(id, pictures.at(id)->size());
   }
   pictures_ = std::move(pictures);
+  shownReadings_ = std::move(readings);
   if (measured != scene_.measured())
     if (auto* kept = dynamic_cast<CanvasMeasurements*>(&store_.neighbours().canvas())) kept->remember(workspaceID_, measured);
   scene_.update(*workspace, library, measured);
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
   refreshControls();
+  followReadings();
   update();
+}
+
+void WorkspaceCanvas::followReadings() {
+  if (!readingTask_) return;
+  const std::optional<Workspace> workspace = storedWorkspace();
+  if (!workspace || !isVisible()) {
+    readingTask_->cancel();
+    return;
+  }
+  readingTask_->follow(
+      CanvasReadingRequest::of(*workspace, store_.revisions().canvasWriting, intelligence_->configured()));
 }
 
 void WorkspaceCanvas::refreshControls() {
@@ -557,12 +614,14 @@ void WorkspaceCanvas::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   firstAppearance();
   placeControls();
+  followReadings();
 }
 
 void WorkspaceCanvas::hideEvent(QHideEvent* event) {
   // A drag in progress ends with the canvas going away, committing nothing.
   drag_.reset();
   cardPress_.reset();
+  if (readingTask_) readingTask_->cancel();
   QWidget::hideEvent(event);
 }
 
@@ -570,7 +629,7 @@ std::optional<CardButton> WorkspaceCanvas::buttonAt(const Card& card, QPointF ca
   const CanvasCardPicture* face = picture(card);
   if (!face) return std::nullopt;
   const QPointF local = canvasPoint - scene_.cardRect(card, drag_.translation(card.ref)).topLeft();
-  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss})
+  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry})
     if (std::optional<QRectF> rect = face->buttonRect(button); rect && rect->contains(local)) return button;
   return std::nullopt;
 }
@@ -581,7 +640,12 @@ void WorkspaceCanvas::selectCardFromCanvas(const ContentRef& ref) {
 }
 
 void WorkspaceCanvas::openCard(const ContentRef& ref) {
-  if (actions_.openCard) actions_.openCard(ref, std::nullopt);
+  // A card showing a focus passage opens its thought at that passage.
+  std::optional<QString> passageID;
+  if (const Card* card = scene_.displayedCard(ref))
+    if (const CanvasCardPicture* face = picture(*card); face && face->face().passage)
+      passageID = face->face().passage->id;
+  if (actions_.openCard) actions_.openCard(ref, passageID);
 }
 
 void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
@@ -593,6 +657,9 @@ void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
     return;
   case CardButton::dismiss:
     if (!store_.readOnly()) dismissPreview(store_, card.ref);
+    return;
+  case CardButton::retry:
+    if (readings_) readings_->retry(workspaceID_);
     return;
   }
 }

@@ -18,6 +18,7 @@
 #include "Velmora/canvas/CanvasPointerInput.h"
 #include "Velmora/canvas-scene/CanvasScene.h"
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/intelligence/CanvasReadingsSeam.h"
 #include "Velmora/shell/CanvasCardPicture.h"
 
 #include <QWidget>
@@ -34,7 +35,10 @@ class QTimer;
 namespace velmora {
 
 class AppStore;
+class CanvasReadingTask;
+class CanvasReadings;
 class ControlButton;
+class Intelligence;
 class FloatingControlBar;
 
 // What the canvas asks of the window beyond the store's own operations.
@@ -70,6 +74,10 @@ public:
   FloatingControlBar* selectionBar() const { return selectionBar_; }
   ControlButton* connectionButton() const { return connectionButton_; }
   std::optional<QString> hoveredConnection() const { return hoveredConnection_; }
+  // What a displayed card shows, and where one of its buttons is in view
+  // coordinates (nothing when it has no such button).
+  const CanvasCardFace* cardFace(const ContentRef& ref) const;
+  std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
 
   // For assistive technology: a card's name (its title, else the start of
   // its writing, else "Untitled thought") and state, and its two actions.
@@ -106,6 +114,8 @@ private:
   bool showsThisWorkspace() const;
   void refreshScene();
   void refreshControls();
+  // Keeps the readings of this workspace's cards coming while it shows.
+  void followReadings();
   void placeControls();
   void firstAppearance();
   void moveCamera(const CanvasViewport& viewport);
@@ -153,6 +163,11 @@ private:
   Collection::Thoughts facedThoughts_;
   Collection::Blocks facedBlocks_;
   Collection::TrashDates facedTrash_;
+  // What each card showed of its reading when its face was made.
+  std::map<QString, CanvasCardReading> shownReadings_;
+  Intelligence* intelligence_ = nullptr;
+  CanvasReadings* readings_ = nullptr;
+  std::unique_ptr<CanvasReadingTask> readingTask_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;

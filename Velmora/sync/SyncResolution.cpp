@@ -109,6 +109,10 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
   auto rebuilt = replica.project(archive.collection, ThreadedParts());
   if (!rebuilt) return std::unexpected(failureOf(rebuilt.error().description()));
   Collection library = std::move(*rebuilt);
+  // The replica's baseline is now the projection of the rebuilt library, so
+  // the capture below projects only what recovering writing changes in it
+  // rather than the whole library again.
+  const Collection projected = library;
 
   if (keptValue) {
     const QString blockID = key.mid(kBlockPrefix.size());
@@ -129,7 +133,7 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
     }
   }
 
-  if (auto captured = replica.capture(library, nullptr); !captured)
+  if (auto captured = replica.capture(library, &projected); !captured)
     return std::unexpected(failureOf(captured.error().description()));
   archive.collection = std::move(library);
   archive.sync = std::move(replica);

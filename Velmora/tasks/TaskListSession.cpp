@@ -321,6 +321,12 @@ void TaskListSession::setViewport(const std::optional<QString>& id) {
   scheduleScrollSave();
 }
 
+void TaskListSession::scrollPerformed(const QString& id) {
+  if (scrollRequest_ != id) return;
+  scrollRequest_.reset();
+  Q_EMIT requestsChanged();
+}
+
 void TaskListSession::scheduleScrollSave() {
   scrollSave_ = delays_.after(kScrollSaveDelay, [this] {
     // Dropping the handle ends this call's own timer; the save runs after.

@@ -91,6 +91,11 @@ public:
   void clearSelection();
   // The task table's top row changed; saved 350 ms after the last change.
   void setViewport(const std::optional<QString>& id);
+  // The table brought the requested row into view: the request ends unless
+  // a newer one took its place.
+  void scrollPerformed(const QString& id);
+  // Writes the saved state (its scroll position the current viewport) now.
+  void saveState() const { save(); }
 
   // ---- the store's neighbour ----
   void leaveList() override;

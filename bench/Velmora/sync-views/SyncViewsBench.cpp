@@ -6,7 +6,8 @@
 //   versions, shown and drawn once (offscreen);
 // - the signed-in Account page following a change of the sync status: a
 //   pass publishes the transport's issue appearing or going, and the time is
-//   the page's own work on the changes the pass announced.
+//   the page's own work on the changes the pass announced, its layouts
+//   included.
 #include "tests/Velmora/sync/ScriptedTransport.h"
 #include "tests/support/SyncTestServer.h"
 
@@ -114,22 +115,32 @@ void BM_AccountPageFollowsAStatusChange(benchmark::State& state) {
   QObject bracket;
   QObject::connect(fixture.controller.get(), &SyncController::changed, &bracket, [&] { began = Clock::now(); });
   SyncSettingsView page(*fixture.controller, *fixture.signIn, Appearance::light);
-  QObject::connect(fixture.controller.get(), &SyncController::changed, &bracket,
-                   [&] { spent += Clock::now() - began; });
+  QObject::connect(fixture.controller.get(), &SyncController::changed, &bracket, [&] {
+    // The layouts the page's change asked for belong to it too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    spent += Clock::now() - began;
+  });
   page.resize(700, 900);
   page.show();
   if (!runEventsUntil([&] { return fixture.controller->devices().size() == 2; }))
     state.SkipWithError("the devices did not load");
-  bool failing = false;
   int changes = 0;
   for (auto _ : state) {
-    failing = !failing;
+    // The other way from where the last pass (of this run or an earlier one) left it.
+    const bool failing = !fixture.controller->issue().has_value();
     fixture.transport->reported.issue =
         failing ? std::optional<QString>(QStringLiteral("The server couldn’t be reached.")) : std::nullopt;
     spent = {};
     QFuture<void> pass = fixture.controller->tickNow();
     runEventsUntil([&] { return pass.isFinished(); });
-    if (spent == Clock::duration{}) state.SkipWithError("the pass published nothing");
+    if (spent == Clock::duration{}) {
+      const std::string said = QStringLiteral("pass %1 published nothing (status %2, issue %3)")
+                                   .arg(changes)
+                                   .arg(fixture.controller->status(), fixture.controller->issue().value_or(QString()))
+                                   .toStdString();
+      state.SkipWithError(said.c_str());
+      break;
+    }
     ++changes;
     state.SetIterationTime(std::chrono::duration<double>(spent).count());
   }

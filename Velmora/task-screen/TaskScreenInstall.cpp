@@ -1,0 +1,24 @@
+#include "Velmora/task-screen/TaskScreenInstall.h"
+
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/task-screen/TasksScreen.h"
+#include "Velmora/tasks/TaskListSession.h"
+
+namespace velmora {
+
+void installTaskScreen(ShellApplication& shell, TaskScreenExtensions extensions) {
+  QObject::connect(&shell, &ShellApplication::rootViewMade, &shell, [&shell, extensions](RootView* view) {
+    view->setTasksView([&shell, extensions](QWidget* parent) -> QWidget* {
+      AppStore* store = shell.store();
+      auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
+      if (!list) return nullptr;
+      return new TasksScreen(
+          *store, *list, shell.appearance(), [&shell](const QString& id) { shell.openTaskFromList(id); }, extensions,
+          parent);
+    });
+  });
+}
+
+} // namespace velmora

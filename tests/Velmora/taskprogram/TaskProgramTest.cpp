@@ -1,0 +1,264 @@
+// The real program's tasks screen on a generated library: an X display of
+// the test's own, the program in a child process (this test binary through
+// the program's own entry, with the tasks screen installed as the program
+// installs it). The child says where the controls the parent needs are and
+// which rows each page shows; the parent clicks as a user does: the
+// sidebar's Tasks row shows the screen with rows, a check box completes its
+// task, which stays listed, checked, until the list is left, and is then on
+// Completed.
+//
+// Skipped where Xvfb or the X tools are not installed.
+#include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/XDisplay.h"
+
+#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/PageChrome.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/shell/ProgramEntry.h"
+#include "Velmora/shell/ShellApplication.h"
+#include "Velmora/task-screen/TaskScreenInstall.h"
+#include "Velmora/task-screen/TaskTable.h"
+#include "Velmora/task-screen/TasksScreen.h"
+#include "Velmora/tasks/TaskListSession.h"
+#include "bench/support/LibraryGenerator.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora {
+namespace {
+
+constexpr auto kTaskChild = "VELMORA_TASK_PROGRAM_CHILD";
+
+void taskChildSay(const QString& line) {
+  std::printf("%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+QString centreOf(const QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(widget->rect().center());
+  return QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
+}
+
+// ---- the child ----
+//
+// Says "sidebar X Y" once the window shows, then, whenever what it shows
+// changes: "tab NAME X Y" for the screen's tabs, "page NAME ROWS" with the
+// ids of the rows shown (a checked one marked "+"), then "check ID X Y" for
+// the first open task's box.
+TEST(TaskProgramChild, Runs) {
+  if (qEnvironmentVariable(kTaskChild).isEmpty()) GTEST_SKIP() << "run by the test below";
+  static int argc = 1;
+  static char name[] = "velmora";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QTimer watch;
+  QString lastSaid;
+  const int code = runProgram([&](ShellApplication& shell) {
+    installTaskScreen(shell);
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
+      QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
+        if (!shell.window()) return;
+        QStringList lines;
+        if (auto* row = shell.window()->findChild<QAbstractButton*>(QStringLiteral("sidebar-tasks"));
+            row && row->isVisible())
+          lines << QStringLiteral("sidebar ") + centreOf(row);
+        if (auto* screen = shell.window()->findChild<TasksScreen*>(); screen && screen->isVisible()) {
+          for (const char* tab : {"All", "Completed"})
+            if (auto* button = screen->findChild<QWidget*>(QStringLiteral("page-tab-") + QLatin1String(tab)))
+              lines << QStringLiteral("tab %1 %2").arg(QLatin1String(tab), centreOf(button));
+          auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
+          const QString page = screen->tabs() ? QStringList{QStringLiteral("Today"), QStringLiteral("All"), QStringLiteral("Completed")}[screen->tabs()->selection()]
+                                              : QString();
+          QStringList ids;
+          TaskTable* table = screen->table();
+          if (table)
+            for (const TaskRecord& item : table->items())
+              ids << item.id() + (item.block.checked ? QStringLiteral("+") : QString());
+          if (list) lines << QStringLiteral("page %1 %2").arg(page, ids.join(QLatin1Char(',')));
+          if (table) {
+            for (int row = 0; row < table->rowCount(); ++row) {
+              TaskTableCell* cell = table->viewForRow(row);
+              if (!cell || !cell->item() || cell->item()->block.checked || cell->item()->isContext) continue;
+              lines << QStringLiteral("check %1 %2").arg(cell->item()->id(), centreOf(cell->check()));
+              break;
+            }
+          }
+        }
+        const QString said = lines.join(QLatin1Char('\n'));
+        if (said == lastSaid) return;
+        lastSaid = said;
+        for (const QString& line : lines) taskChildSay(line);
+      });
+      watch.start(150);
+    });
+  });
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+// ---- the parent ----
+
+class TaskProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
+      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ASSERT_TRUE(home.isValid());
+    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeLibrary();
+  }
+
+  void TearDown() override {
+    if (program && program->state() != QProcess::NotRunning) {
+      program->kill();
+      program->waitForFinished(5000);
+    }
+  }
+
+  // A generated library, smaller than the benchmarks' so the test stays
+  // quick, with every tenth paragraph made a to-do.
+  void writeLibrary() {
+    LibraryShape shape;
+    shape.thoughts = 400;
+    shape.blocks = 4000;
+    shape.workspaces = 4;
+    Archive archive;
+    archive.collection = generateLibrary(shape);
+    std::vector<Block> raised;
+    int paragraphs = 0;
+    archive.collection.blocks.forEach([&](const QString&, const Block& block) {
+      if (block.kind != BlockKind::paragraph || block.text.trimmed().isEmpty() || paragraphs++ % 10 != 0) return;
+      Block task = block;
+      task.kind = BlockKind::todo;
+      task.task = TaskPlanning::make(false, Timestamp{1});
+      raised.push_back(std::move(task));
+    });
+    for (Block& block : raised) archive.collection.blocks.set(block.id, std::move(block));
+    LibraryDisk disk;
+    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
+    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+  }
+
+  void launch() {
+    program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kTaskChild), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program->setProcessEnvironment(environment);
+    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TaskProgramChild.Runs")});
+    ASSERT_TRUE(program->waitForStarted(5000));
+  }
+
+  // The last line matching `pattern` said after the lines already looked at.
+  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
+    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      said += QString::fromUtf8(program->readAllStandardOutput());
+      const QStringList lines = said.split(QLatin1Char('\n'));
+      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
+        const QRegularExpressionMatch match = expression.match(lines[i]);
+        if (match.hasMatch()) {
+          checked = i + 1;
+          return match;
+        }
+      }
+      if (program->state() != QProcess::Running) break;
+      program->waitForReadyRead(100);
+    }
+    return std::nullopt;
+  }
+
+  // The latest line matching `pattern` said so far.
+  std::optional<QRegularExpressionMatch> lastLine(const QString& pattern) {
+    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
+    const QStringList lines = said.split(QLatin1Char('\n'));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+      if (const QRegularExpressionMatch match = expression.match(lines[i]); match.hasMatch()) return match;
+    return std::nullopt;
+  }
+
+  bool click(int x, int y) {
+    return display
+        .run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+                                         QString::number(y), QStringLiteral("click"), QStringLiteral("1")})
+        .has_value();
+  }
+
+  bool clickAt(const QRegularExpressionMatch& match, int first) {
+    return click(match.captured(first).toInt(), match.captured(first + 1).toInt());
+  }
+
+  // Saved only when asked (VELMORA_TEST_SHOTS names a folder).
+  void screenshot(const QString& name) {
+    const QString folder = qEnvironmentVariable("VELMORA_TEST_SHOTS");
+    if (!folder.isEmpty()) display.screenshot().save(QDir(folder).filePath(name));
+  }
+
+  testing::XDisplay display;
+  QTemporaryDir home;
+  std::unique_ptr<QProcess> program;
+  QString said;
+  qsizetype checked = 0;
+};
+
+TEST_F(TaskProgram, TheSidebarShowsTheTasksAndACheckedOneMovesToCompleted) {
+  launch();
+  const auto sidebar = waitForLine(QStringLiteral("sidebar (\\d+) (\\d+)"));
+  ASSERT_TRUE(sidebar) << said.toStdString();
+  ASSERT_TRUE(clickAt(*sidebar, 1));
+
+  // The All tab lists every task of the library.
+  const auto all = waitForLine(QStringLiteral("tab All (\\d+) (\\d+)"));
+  ASSERT_TRUE(all) << said.toStdString();
+  ASSERT_TRUE(clickAt(*all, 1));
+  const auto rows = waitForLine(QStringLiteral("page All ([^ ]+)"));
+  ASSERT_TRUE(rows) << said.toStdString();
+  EXPECT_GT(rows->captured(1).split(QLatin1Char(',')).size(), 10);
+  const auto box = waitForLine(QStringLiteral("check ([^ ]+) (\\d+) (\\d+)"));
+  ASSERT_TRUE(box) << said.toStdString();
+  const QString task = box->captured(1);
+  screenshot(QStringLiteral("tasks-all.png"));
+  ASSERT_TRUE(clickAt(*box, 2));
+
+  // Checked, it stays on All until the list is left.
+  ASSERT_TRUE(waitForLine(QStringLiteral("page All .*") + QRegularExpression::escape(task) + QStringLiteral("\\+.*")))
+      << said.toStdString();
+  screenshot(QStringLiteral("tasks-checked.png"));
+  const std::optional<QRegularExpressionMatch> tab = lastLine(QStringLiteral("tab Completed (\\d+) (\\d+)"));
+  ASSERT_TRUE(tab) << said.toStdString();
+  ASSERT_TRUE(clickAt(*tab, 1));
+  ASSERT_TRUE(waitForLine(QStringLiteral("page Completed (.*,)?") + QRegularExpression::escape(task) +
+                          QStringLiteral("\\+(,.*)?")))
+      << said.toStdString();
+  screenshot(QStringLiteral("tasks-completed.png"));
+}
+
+} // namespace
+} // namespace velmora
