@@ -48,6 +48,21 @@ std::optional<QString> caretTask(const QWidget* focus) {
 }
 
 void installTaskCompose(ShellApplication& shell) {
+  // On the tasks screen: the composer opens with its field focused.
+  if (MainWindow* window = shell.window()) {
+    auto* compose = new QAction(QStringLiteral("New Task"), window);
+    compose->setObjectName(QStringLiteral("task-compose"));
+    compose->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    compose->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(compose, &QAction::triggered, window, [&shell] {
+      AppStore* store = shell.store();
+      auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
+      if (!list || !store->interface().browsingTasks) return;
+      list->setComposing(true);
+      list->renewCaptureToken();
+    });
+    window->addAction(compose);
+  }
   addTaskKey(shell, QStringLiteral("task-move-to-thought"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
              [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {
                const QPoint caret = view.viewport()->mapToGlobal(view.cursorRect().bottomLeft() + QPoint(0, 6));

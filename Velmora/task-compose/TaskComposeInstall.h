@@ -1,8 +1,8 @@
 #pragma once
-// Puts the task composing controls into the program. Until the tasks
-// screen offers them on its rows, a to-do under the writing's caret reaches
-// them by key: Ctrl+Shift+M opens "Move to thought" for it, Ctrl+Shift+K
-// its quick task sheet. Call once the shell has started.
+// Puts the task composing keys into the program: Ctrl+Shift+N on the tasks
+// screen opens its composer; a to-do under the writing's caret reaches the
+// other controls too: Ctrl+Shift+M opens "Move to thought" for it,
+// Ctrl+Shift+K its quick task sheet. Call once the shell has started.
 
 #include <QString>
 

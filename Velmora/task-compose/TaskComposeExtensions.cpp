@@ -1,0 +1,25 @@
+#include "Velmora/task-compose/TaskComposeExtensions.h"
+
+#include "Velmora/task-compose/QuickTaskEditor.h"
+#include "Velmora/task-compose/TaskComposer.h"
+#include "Velmora/task-compose/TaskMovePicker.h"
+#include "Velmora/tasks/TaskListSession.h"
+
+namespace velmora {
+
+TaskScreenExtensions taskComposeExtensions() {
+  TaskScreenExtensions extensions;
+  extensions.makeComposer = [](const TaskScreenContext& context, QWidget* parent) -> QWidget* {
+    return new TaskComposer(context.store, context.list, context.appearance, parent);
+  };
+  extensions.editQuickTask = [](const TaskScreenContext& context, const QString& taskID) {
+    context.list.beginEditing(taskID);
+    QuickTaskEditor::present(context.store, &context.list, taskID, context.screen, context.appearance);
+  };
+  extensions.moveTask = [](const TaskScreenContext& context, const QString& taskID) {
+    TaskMovePicker::present(context.store, taskID, context.screen, context.appearance);
+  };
+  return extensions;
+}
+
+} // namespace velmora
