@@ -38,9 +38,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# highlight.js comes from the npm registry, pinned by package-lock.json, into
-# an ignored folder; nothing third-party is committed.
-if [ ! -f third_party/node_modules/@highlightjs/cdn-assets/highlight.min.js ]; then
+# highlight.js and MathJax come from the npm registry, pinned by
+# package-lock.json, into an ignored folder; nothing third-party is committed.
+if [ ! -f third_party/node_modules/@highlightjs/cdn-assets/highlight.min.js ] ||
+   [ ! -f third_party/node_modules/mathjax-full/es5/output/svg/fonts/tex.js ]; then
   (cd third_party && npm ci --no-audit --no-fund --loglevel=error)
 fi
 

@@ -99,6 +99,7 @@ WritingElementEditor* EmbeddedBlocks::presentElement(const QString& blockID, App
   if (block == shown.end() || !isEmbedded(block->kind)) return nullptr;
   if (elementEditor_) elementEditor_->close();
   auto* popover = new WritingElementEditor(*view_, *block, appearance);
+  popover->setEquations(equations_);
   elementEditor_ = popover;
   if (!popover->present()) {
     popover->close();
@@ -117,6 +118,13 @@ void EmbeddedBlocks::showMedia(WritingPreviewCache& previews) {
   cells_->prepare(&previews, attachmentStore(), false, [view = view_] {
     if (view) view->viewport()->update();
   });
+  view_->viewport()->update();
+}
+
+void EmbeddedBlocks::typesetEquations(WritingEquationRenderer& equations) {
+  equations_ = &equations;
+  if (!view_ || !cells_) return;
+  cells_->setEquations(&equations, [view = view_] { return view && view->appearance().dark; });
   view_->viewport()->update();
 }
 

@@ -38,6 +38,7 @@ class EditorControls;
 class ElementControls;
 class TableControls;
 class WritingElementEditor;
+class WritingEquationRenderer;
 class WritingMediaCells;
 class WritingPreviewCache;
 
@@ -59,6 +60,11 @@ public:
   // Thumbnails of the editor's media from `previews` instead of the
   // store's cache; `previews` must outlive this object.
   void showMedia(WritingPreviewCache& previews);
+
+  // The editor's equations typeset by `equations` (in the editor's look),
+  // and checked by it before the element editor writes one; it must
+  // outlive this object.
+  void typesetEquations(WritingEquationRenderer& equations);
 
   TableWidths& tableWidths() { return widths_; }
   WritingMediaCells* mediaCells() const;
@@ -84,6 +90,7 @@ private:
   AppStore& store_;
   QPointer<WritingMediaCells> cells_;
   QPointer<WritingElementEditor> elementEditor_;
+  WritingEquationRenderer* equations_ = nullptr;
   TableWidths widths_;
   std::unique_ptr<CodeSyntaxPresentation> presentation_;
   std::unique_ptr<CodeBlockControls> code_;

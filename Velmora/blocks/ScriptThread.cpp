@@ -7,6 +7,7 @@
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
+#include <jsfriendapi.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -51,7 +52,7 @@ public:
     context_ = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(heapBytes, UINT32_MAX)));
     if (!context_) return;
     JS_SetNativeStackQuota(context_, kScriptStack);
-    if (!JS::InitSelfHostedCode(context_)) {
+    if (!js::UseInternalJobQueues(context_) || !JS::InitSelfHostedCode(context_)) {
       JS_DestroyContext(context_);
       context_ = nullptr;
       return;
@@ -100,6 +101,9 @@ public:
       return failed();
     JS::RootedValue result(context_);
     if (!JS::Evaluate(context_, options, text, &result)) return failed();
+    // Scripts that set themselves up through promises finish doing so here.
+    js::RunJobs(context_);
+    JS_ClearPendingException(context_);
     return true;
   }
 
@@ -130,6 +134,16 @@ public:
     return text;
   }
 
+  BudgetedCall callWithin(const QString& family, const QString& name, const QStringList& arguments,
+                          std::chrono::milliseconds budget) override {
+    owner_.startBudget(std::chrono::steady_clock::now() + budget);
+    BudgetedCall answer;
+    answer.result = call(family, name, arguments);
+    const bool passed = owner_.endBudget();
+    answer.overBudget = !answer.result && passed;
+    return answer;
+  }
+
   void collect() {
     if (context_) JS_MaybeGC(context_);
   }
@@ -137,7 +151,7 @@ public:
 private:
   static bool interrupted(JSContext* context) {
     auto* engine = static_cast<Engine*>(JS_GetContextPrivate(context));
-    return !engine || !engine->owner_.runningIsStale();
+    return !engine || (!engine->owner_.deadlinePassed_.load() && !engine->owner_.runningIsStale());
   }
 
   JSObject* globalOf(const QString& family) const {
@@ -164,6 +178,9 @@ ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes) {
   thread_->setObjectName(kThreadName);
   thread_->setStackSize(static_cast<uint>(kThreadStack));
   thread_->start();
+  watchdog_ = QThread::create([this] { watch(); });
+  watchdog_->setObjectName(kThreadName + u"-watchdog"_qs);
+  watchdog_->start();
 }
 
 ScriptThread::~ScriptThread() {
@@ -172,15 +189,18 @@ ScriptThread::~ScriptThread() {
     stopping_ = true;
   }
   wake_.notify_all();
+  watchdogWake_.notify_all();
   interrupt();
   thread_->wait();
   delete thread_;
+  watchdog_->wait();
+  delete watchdog_;
 }
 
-void ScriptThread::post(Job job) {
+void ScriptThread::post(Job job, Priority priority) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    (priority == Priority::urgent ? urgentJobs_ : jobs_).push_back(std::move(job));
   }
   wake_.notify_one();
 }
@@ -201,6 +221,38 @@ bool ScriptThread::runningIsStale() {
   return stale && stale();
 }
 
+void ScriptThread::startBudget(std::chrono::steady_clock::time_point deadline) {
+  {
+    std::lock_guard lock(mutex_);
+    deadline_ = deadline;
+    deadlinePassed_ = false;
+  }
+  watchdogWake_.notify_all();
+}
+
+bool ScriptThread::endBudget() {
+  std::lock_guard lock(mutex_);
+  deadline_.reset();
+  return deadlinePassed_.exchange(false);
+}
+
+void ScriptThread::watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!deadline_ || deadlinePassed_) {
+      watchdogWake_.wait(lock);
+      continue;
+    }
+    const auto deadline = *deadline_;
+    if (watchdogWake_.wait_until(lock, deadline) != std::cv_status::timeout) continue;
+    // Still the same call, past its time: it stops at its next check.
+    if (deadline_ == deadline && !deadlinePassed_) {
+      deadlinePassed_ = true;
+      if (context_) JS_RequestInterruptCallback(context_);
+    }
+  }
+}
+
 void ScriptThread::work() {
   engine_ = std::make_unique<Engine>(*this, heapBytes_);
   {
@@ -211,10 +263,11 @@ void ScriptThread::work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) break;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty() || !urgentJobs_.empty(); });
+      std::deque<Job>& lane = urgentJobs_.empty() ? jobs_ : urgentJobs_;
+      if (lane.empty()) break;
+      job = std::move(lane.front());
+      lane.pop_front();
       runningStale_ = job.stale;
     }
     if (job.run) job.run(*engine_);

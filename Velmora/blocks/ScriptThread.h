@@ -3,12 +3,18 @@
 // owned by one dedicated thread named "com.velmora.code-syntax" (the engine
 // is single-threaded), running jobs one at a time in the order they were
 // posted. Each family of scripts (the highlighter; later others) lives in a
-// global of its own, made and kept by name.
+// global of its own, made and kept by name. Urgent jobs (equations, which a
+// page waits on to lay out) run before every ordinary job still queued, in
+// the order they came among themselves.
 //
 // The heap is limited: a script that runs out of memory fails like one that
 // throws. A running script can be stopped from any thread: interrupt() makes
 // the engine ask the running job's `stale` test at its next check point, and
 // a true answer ends the script (the call then fails, with no exception).
+// A call may also be given a time budget: a watchdog stops it once the
+// budget has passed.
+//
+// Promise jobs a script queues run as soon as its evaluation ends.
 //
 // The destructor lets the queued jobs run with closing() true (they should
 // answer at once), then tears the engine down on its thread and joins it.
@@ -20,6 +26,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -56,6 +63,15 @@ public:
   // such function, the call threw, ran out of memory or was stopped, or the
   // result is not a string.
   virtual std::optional<QString> call(const QString& family, const QString& name, const QStringList& arguments) = 0;
+
+  // The same call, stopped once `budget` has passed.
+  struct BudgetedCall {
+    std::optional<QString> result;
+    // The budget stopped it (then there is no result).
+    bool overBudget = false;
+  };
+  virtual BudgetedCall callWithin(const QString& family, const QString& name, const QStringList& arguments,
+                                  std::chrono::milliseconds budget) = 0;
 };
 
 class ScriptThread {
@@ -75,7 +91,9 @@ public:
   ScriptThread(const ScriptThread&) = delete;
   ScriptThread& operator=(const ScriptThread&) = delete;
 
-  void post(Job job);
+  enum class Priority { ordinary, urgent };
+
+  void post(Job job, Priority priority = Priority::ordinary);
   // Any thread: the running script (if any) asks its job's `stale` soon.
   void interrupt();
   // Whether the calling thread is the engine's.
@@ -84,13 +102,23 @@ public:
 private:
   class Engine;
   void work();
+  void watch();
   // The interrupt callback's question, on the engine's thread.
   bool runningIsStale();
+  // A budgeted call starts and ends, on the engine's thread.
+  void startBudget(std::chrono::steady_clock::time_point deadline);
+  bool endBudget();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  std::deque<Job> urgentJobs_;
   std::atomic<bool> stopping_ = false;
+  // The running budgeted call's deadline, and whether the watchdog found it
+  // passed; guarded by the mutex.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::atomic<bool> deadlinePassed_ = false;
+  std::condition_variable watchdogWake_;
   std::function<bool()> runningStale_;
   // Set while the engine's context exists; guarded by the mutex.
   JSContext* context_ = nullptr;
@@ -98,6 +126,7 @@ private:
   // Touched only on the engine's thread.
   std::unique_ptr<Engine> engine_;
   QThread* thread_ = nullptr;
+  QThread* watchdog_ = nullptr;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "Velmora/blocks/WritingElementEditor.h"
 
+#include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingFileImport.h"
 #include "Velmora/control-look/ControlSurface.h"
@@ -269,7 +270,6 @@ void WritingElementEditor::apply() {
   if (importing_ || !owner) return;
   error_->hide();
   const QString written = source_ ? source_->toPlainText() : caption_ ? caption_->text() : block_.text;
-  const std::optional<QString> text = written != block_.text ? std::optional<QString>(written) : std::nullopt;
 
   if (block_.kind == BlockKind::equation) {
     if (const std::optional<QString> refused = WritingEquations::limitError(written)) {
@@ -277,7 +277,30 @@ void WritingElementEditor::apply() {
       source_->setFocus();
       return;
     }
+    if (equations_ && !WritingEquations::isBlank(written)) {
+      // The popover stays open while the formula is typeset; an answer for
+      // an older Apply, a changed source or a closed popover is dropped.
+      const int generation = ++importGeneration_;
+      QPointer<WritingElementEditor> self(this);
+      equations_->check(written, [self, generation, written](const WritingEquationRenderer::Rendering& answer) {
+        if (!self || generation != self->importGeneration_ || self->finished_) return;
+        if (!self->source_ || self->source_->toPlainText() != written) return;
+        if (answer.error) {
+          self->showError(*answer.error);
+          self->source_->setFocus();
+          return;
+        }
+        if (BlockEditorCoordinator* current = self->editableOwner()) self->applyChecked(written, *current);
+      });
+      return;
+    }
   }
+  applyChecked(written, *owner);
+}
+
+void WritingElementEditor::applyChecked(const QString& written, BlockEditorCoordinator& checkedOwner) {
+  BlockEditorCoordinator* owner = &checkedOwner;
+  const std::optional<QString> text = written != block_.text ? std::optional<QString>(written) : std::nullopt;
   if (selectedFile_) {
     AppStore& store = owner->store();
     setImporting(true);

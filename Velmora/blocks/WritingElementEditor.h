@@ -12,7 +12,9 @@
 // writing and exactly what the library stores, and the block is still there
 // with its kind. An address that does not make valid media shows "Enter a
 // complete http or https address."; an equation beyond the typesetting
-// limits shows the limit's text; a failed copy shows the attachment store's
+// limits shows the limit's text, and one that does not typeset (once an
+// equation renderer is given) the typesetter's message, checked while the
+// pop-up stays open; a failed copy shows the attachment store's
 // words. It is a panel of the editor's window, below the block's line; a
 // press elsewhere in the window closes it. The file panel is window-modal on
 // the editor's window and can be replaced for tests.
@@ -40,6 +42,7 @@ namespace velmora {
 class AppStore;
 class BlockEditorCoordinator;
 class BlockTextView;
+class WritingEquationRenderer;
 
 class WritingElementEditor final : public FloatingContentView {
   Q_OBJECT
@@ -54,6 +57,9 @@ public:
 
   void apply();
   void cancelDraft();
+  // Equations are typeset before Apply writes them; `equations` must
+  // outlive the pop-up (none: only the limits are checked).
+  void setEquations(WritingEquationRenderer* equations) { equations_ = equations; }
   // The file panel's answer (none: cancelled).
   void acceptFileSelection(const std::optional<QString>& file);
   void chooseFile();
@@ -83,6 +89,7 @@ private:
   BlockEditorCoordinator* editableOwner() const;
   void showError(const QString& text);
   void setImporting(bool importing);
+  void applyChecked(const QString& written, BlockEditorCoordinator& owner);
   void commit(const std::optional<QString>& text, const SharedOptional<WritingMedia>& media,
               BlockEditorCoordinator& owner);
   void closeEditing();
@@ -107,6 +114,7 @@ private:
   int importGeneration_ = 0;
   bool finished_ = false;
   bool choosingFile_ = false;
+  WritingEquationRenderer* equations_ = nullptr;
 };
 
 } // namespace velmora

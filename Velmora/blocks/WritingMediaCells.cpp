@@ -1,5 +1,7 @@
 #include "Velmora/blocks/WritingMediaCells.h"
 
+#include "Velmora/blocks/WritingEquationRenderer.h"
+#include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingMediaLayout.h"
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorKeys.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -20,6 +23,8 @@
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(mediaCellsLog, "velmora.blocks", QtWarningMsg)
 
 EditorObject mediaObjectOf(const QTextFormat& format) {
   return format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
@@ -90,6 +95,47 @@ void WritingMediaCells::prepare(WritingPreviewCache* previews, std::optional<Wri
 void WritingMediaCells::prepareAgain() {
   for (Cell& cell : cells_) prepareCell(cell);
   if (changed_) changed_();
+}
+
+void WritingMediaCells::setEquations(WritingEquationRenderer* equations, std::function<bool()> dark) {
+  disconnect(equationsRendered_);
+  equations_ = equations;
+  darkEquations_ = std::move(dark);
+  if (equations)
+    equationsRendered_ = connect(equations, &WritingEquationRenderer::rendered, this,
+                                 [this](const QString& key) { equationRendered(key); });
+  // Sizes taken without typeset images are taken again.
+  auto* document = qobject_cast<QTextDocument*>(parent());
+  if (!document) return;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.charFormat().objectType() != kEditorObjectType) continue;
+      const EditorObject object = mediaObjectOf(fragment.charFormat());
+      if (object.kind == EditorObject::Kind::embeddedBlock && object.block.kind == BlockKind::equation)
+        document->markContentsDirty(fragment.position(), fragment.length());
+    }
+}
+
+void WritingMediaCells::equationRendered(const QString& key) {
+  auto* document = qobject_cast<QTextDocument*>(parent());
+  if (!document) return;
+  bool shown = false;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.charFormat().objectType() != kEditorObjectType) continue;
+      const EditorObject object = mediaObjectOf(fragment.charFormat());
+      if (object.kind != EditorObject::Kind::embeddedBlock || object.block.kind != BlockKind::equation) continue;
+      const QString& source = object.block.text;
+      if (key != WritingEquations::cacheKey(source, false) && key != WritingEquations::cacheKey(source, true))
+        continue;
+      // The size comes from the light look's image: this one character is
+      // laid out again (and drawn with the look's image or error).
+      document->markContentsDirty(fragment.position(), fragment.length());
+      shown = true;
+    }
+  if (shown && changed_) changed_();
 }
 
 void WritingMediaCells::prepareCell(Cell& cell) const {
@@ -169,8 +215,13 @@ void WritingMediaCells::requestPreview(Cell& cell) {
 QSizeF WritingMediaCells::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
   const EditorObject object = mediaObjectOf(format);
   cellFor(object);
+  std::optional<double> equationImage;
+  if (equations_ && object.block.kind == BlockKind::equation && !WritingEquations::isBlank(object.block.text)) {
+    const WritingEquationRenderer::Rendering rendering = equations_->render(object.block.text, false);
+    if (!rendering.image.isNull()) equationImage = rendering.size().height();
+  }
   return WritingMediaLayout::size(object.block, std::max(object.maxWidth, 100.0), compact_,
-                                  static_cast<int>(object.outline.size()));
+                                  static_cast<int>(object.outline.size()), equationImage);
 }
 
 void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QTextDocument*, int,
@@ -239,14 +290,36 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
     return;
   }
 
-  const QImage image = previewOf(cell);
+  QImage image;
+  bool typesetting = false;
+  if (formula && equations_ && !WritingEquations::isBlank(block.text)) {
+    const WritingEquationRenderer::Rendering rendering =
+        equations_->render(block.text, darkEquations_ && darkEquations_());
+    typesetting = rendering.pending;
+    image = rendering.image;
+    if (!rendering.pending) cell.status = rendering.error;
+    const QString shown = !image.isNull() ? QStringLiteral("typeset, %1 by %2 points")
+                                                .arg(qRound(rendering.size().width()))
+                                                .arg(qRound(rendering.size().height()))
+                          : rendering.error ? QStringLiteral("the error: ") + *rendering.error
+                                            : QString();
+    if (!shown.isEmpty() && shown != cell.equationShown) {
+      cell.equationShown = shown;
+      qCInfo(mediaCellsLog, "equation of %s shows %s", qUtf8Printable(block.id), qUtf8Printable(shown));
+    }
+  } else if (!formula) {
+    image = previewOf(cell);
+  }
   if (!image.isNull()) {
     QPainterPath clip;
     clip.addRoundedRect(card, 8, 8);
     painter->setClipPath(clip);
-    const double scale = std::min((content.width() - 16) / std::max(image.width(), 1),
-                                  (content.height() - 16) / std::max(image.height(), 1));
-    const QSizeF drawn(image.width() * scale, image.height() * scale);
+    // Sizes in points; a formula is never enlarged, other images may be.
+    const QSizeF points = image.deviceIndependentSize();
+    double scale = std::min((content.width() - 16) / std::max(points.width(), 1.0),
+                            (content.height() - 16) / std::max(points.height(), 1.0));
+    if (formula) scale = std::min(scale, 1.0);
+    const QSizeF drawn(points.width() * scale, points.height() * scale);
     painter->drawImage(
         QRectF(QPointF(content.center().x() - drawn.width() / 2, content.center().y() - drawn.height() / 2), drawn),
         image);
@@ -256,10 +329,14 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
     QFont font = mediaFont(base, 13, QFont::Medium);
     if (cell.status)
       message = *cell.status;
+    else if (formula && WritingEquations::isBlank(block.text))
+      message = writingMediaTexts::addPlaceholder(block.kind);
     else if (formula) {
-      // The source stands in until the typeset formula arrives.
+      // The source stands in until the typeset formula arrives (or for good
+      // where nothing typesets).
       message = block.text.simplified();
       font.setFamily(QStringLiteral("monospace"));
+      if (typesetting) font.setItalic(true);
     } else if (block.media)
       message = block.media->name;
     else

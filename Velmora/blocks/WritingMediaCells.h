@@ -8,7 +8,9 @@
 // block the text shows changes. Sizes are simple arithmetic
 // (WritingMediaLayout); thumbnails come from the shared preview cache, asked
 // at most once at a time per cell and not again within a minute of a
-// failure.
+// failure. Equations are typeset by the shared equation renderer: a cell
+// takes its no-image size until its image arrives, then that one character
+// is laid out again.
 //
 // Installed on a document beside the editor's object painter, which hands
 // it every embedded block. GUI thread only.
@@ -35,6 +37,7 @@ class QTextDocument;
 namespace velmora {
 
 struct EditorObject;
+class WritingEquationRenderer;
 
 class WritingMediaCells final : public QObject, public QTextObjectInterface {
   Q_OBJECT
@@ -48,6 +51,8 @@ public:
     Timestamp nextAttempt{-std::numeric_limits<double>::infinity()};
     // The preview cache's key of the last request; empty before one.
     QString previewKey;
+    // What the equation last showed (said once each in the log).
+    QString equationShown;
   };
 
   // Draws the embedded blocks of `document` from now on (a child of it).
@@ -64,6 +69,10 @@ public:
                std::function<void()> changed);
   // The same again, then one change call: an attachment arrived.
   void prepareAgain();
+  // Equations typeset by `equations` (none: their source stands in), drawn
+  // in the dark look while `dark` says so; the renderer must outlive the
+  // cells or be given back as none first.
+  void setEquations(WritingEquationRenderer* equations, std::function<bool()> dark);
 
   // The status line of a block's cell (shown by its placeholder).
   void setStatus(const QString& blockID, std::optional<QString> status);
@@ -80,6 +89,8 @@ private:
   void prepareCell(Cell& cell) const;
   void requestPreview(Cell& cell);
   QImage previewOf(const Cell& cell) const;
+  // The typeset image or error of an equation's text arrived.
+  void equationRendered(const QString& key);
 
   const Clock& clock_;
   QPointer<WritingPreviewCache> previews_;
@@ -87,6 +98,9 @@ private:
   bool compact_ = false;
   std::function<void()> changed_;
   QHash<QString, Cell> cells_;
+  QPointer<WritingEquationRenderer> equations_;
+  std::function<bool()> darkEquations_;
+  QMetaObject::Connection equationsRendered_;
 };
 
 } // namespace velmora

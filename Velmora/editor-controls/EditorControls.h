@@ -146,6 +146,8 @@ public:
 
   // A task row's editor reports its height here (24 to 180 points).
   std::function<void(double)> taskHeightChanged;
+  // Return or Escape ended a task row's editing (when given).
+  std::function<void()> taskEditingEnded;
 
   // ---- EditorNeighbours ----
   void synchronizePickers() override;
@@ -159,6 +161,9 @@ public:
   void updateControls() override;
   void refreshFormatBar() override;
   void showFormatBar() override;
+  void endTaskEditing() override {
+    if (taskEditingEnded) taskEditingEnded();
+  }
   void closeFormatPopover() override;
   bool formatPopoverShown() const override;
   bool popoverShown() const override {

@@ -220,6 +220,9 @@ double BlockTextView::updateTableLayout(double writingWidth) {
   return needed;
 }
 
+// Every embedded cell follows the writing width, equations and bookmarks
+// too: a thought opened before the view had its width would else keep
+// the narrowest cells.
 void BlockTextView::refitMediaObjects() {
   const double writing = geometry_.writingWidth;
   struct Refit {
@@ -234,7 +237,7 @@ void BlockTextView::refitMediaObjects() {
       QTextCharFormat format = fragment.charFormat();
       if (format.objectType() != kEditorObjectType) continue;
       auto object = format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
-      if (object.kind != EditorObject::Kind::embeddedBlock || !isMedia(object.block.kind)) continue;
+      if (object.kind != EditorObject::Kind::embeddedBlock || !isEmbedded(object.block.kind)) continue;
       const double fitted =
           std::clamp(writing - 24.0 * static_cast<double>(object.block.indent) - 10.0, 100.0, 680.0);
       if (fitted == object.maxWidth) continue;

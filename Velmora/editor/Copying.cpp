@@ -6,8 +6,13 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/EditorCharacters.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/MemoryEditorText.h"
+#include "Velmora/links/LinkMetadataStore.h"
+#include "Velmora/links/LinkPreviews.h"
+#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/AppStore.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/interchange/ClipboardBlocks.h"
@@ -25,6 +30,9 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
+
+#include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -93,6 +101,17 @@ private:
   mutable bool made_ = false;
   mutable std::unique_ptr<QMimeData> copy_;
 };
+
+// The chip characters of a chip's run, one range each; the whole run when it
+// holds none (a run of stray chip attributes still goes as one).
+std::vector<TextRange> chipCharacters(const AttributedText& fragment, TextRange run) {
+  std::vector<TextRange> chips;
+  const QString& characters = fragment.string();
+  for (qsizetype at = run.location; at < run.end(); ++at)
+    if (characters.at(at) == LinkMention::character().front()) chips.push_back({at, 1});
+  if (chips.empty()) chips.push_back(run);
+  return chips;
+}
 
 QString plainCopyText(QString text) {
   text.replace(QChar(0x2028), u'\n');
@@ -180,7 +199,47 @@ std::optional<EditorClipboard::SelectedContent> EditorClipboard::selectedContent
   return content;
 }
 
-EditorClipboard::ExternalText EditorClipboard::externalCopy(const AttributedText& fragment) {
+EditorClipboard::ChipTitle EditorClipboard::chipTitles() const {
+  BlockEditorCoordinator* editor = owner();
+  if (!editor) return {};
+  const AppStore* store = &editor->store();
+  const EditorLinkEditing::TitleLookup local = [store](const QString& url) {
+    return LinkTargets::localWritingLinkTitle(store->archive().collection, url);
+  };
+  const EditorLinkEditing::TitleLookup fetched = [store](const QString& url) -> std::optional<QString> {
+    const LinkPreviews* previews = LinkPreviews::find(*store);
+    const LinkMetadataEntry* entry = previews ? previews->metadata().entry(url) : nullptr;
+    return entry ? entry->title : std::nullopt;
+  };
+  return [local, fetched](const LinkMention& mention) {
+    return EditorLinkEditing::removedChipText(mention, local, fetched);
+  };
+}
+
+std::vector<Block> EditorClipboard::withChipTitles(std::vector<Block> blocks, const ChipTitle& chipTitle) {
+  if (!chipTitle) return blocks;
+  const auto title = [&](TextMark& mark) {
+    if (mark.linkMention && (!mark.linkMention->title || mark.linkMention->title->isEmpty()))
+      mark.linkMention->title = chipTitle(*mark.linkMention);
+  };
+  for (Block& block : blocks) {
+    if (std::ranges::any_of(block.marks, [](const TextMark& mark) { return mark.linkMention.has_value(); }))
+      for (TextMark& mark : block.marks) title(mark);
+    if (!block.cellMarks) continue;
+    bool chips = false;
+    for (const auto& row : *std::as_const(block).cellMarks)
+      for (const auto& cell : row)
+        chips = chips || std::ranges::any_of(cell, [](const TextMark& mark) { return mark.linkMention.has_value(); });
+    if (!chips) continue;
+    for (auto& row : *block.cellMarks)
+      for (auto& cell : row)
+        for (TextMark& mark : cell) title(mark);
+  }
+  return blocks;
+}
+
+EditorClipboard::ExternalText EditorClipboard::externalCopy(const AttributedText& fragment,
+                                                            const ChipTitle& chipTitle) {
   struct Replacement {
     TextRange range;
     QString plain;
@@ -192,21 +251,16 @@ EditorClipboard::ExternalText EditorClipboard::externalCopy(const AttributedText
   const QLocale locale;
   for (const AttributedText::Run& run : fragment.runs()) {
     if (const auto mention = read::decoded<LinkMention>(run.attributes.find(EditorKey::linkMention))) {
-      QString label;
-      if (const auto object = read::value<EditorObject>(run.attributes.find(EditorKey::attachment));
-          object && object->kind == EditorObject::Kind::linkChip && object->link && object->link->title &&
-          !object->link->title->isEmpty())
-        label = *object->link->title;
-      else if (mention->title && !mention->title->isEmpty())
-        label = *mention->title;
-      else
-        label = mention->fallbackTitle();
+      const QString label = chipTitle ? chipTitle(*mention) : EditorLinkEditing::removedChipText(*mention, {}, {});
       std::optional<QString> link;
       if (const auto url = LinkAddress::url(mention->url)) link = url->absoluteString();
-      replacements.push_back({run.range(), mention->url, label, link, run.attributes});
+      // Equal chips side by side share one run: each is its own words.
+      for (const TextRange chip : chipCharacters(fragment, run.range()))
+        replacements.push_back({chip, mention->url, label, link, run.attributes});
     } else if (const auto date = read::decoded<DateMention>(run.attributes.find(EditorKey::dateMention))) {
       const QString label = date->label(locale);
-      replacements.push_back({run.range(), label, label, std::nullopt, run.attributes});
+      for (const TextRange chip : chipCharacters(fragment, run.range()))
+        replacements.push_back({chip, label, label, std::nullopt, run.attributes});
     }
   }
   ExternalText external{fragment.string(), fragment};
@@ -225,15 +279,19 @@ EditorClipboard::ExternalText EditorClipboard::externalCopy(const AttributedText
 std::unique_ptr<QMimeData> EditorClipboard::copiedData() const {
   const std::optional<SelectedContent> content = selectedContent();
   if (!content) return nullptr;
-  const ExternalText external = externalCopy(content->fragment);
+  const ChipTitle chipTitle = chipTitles();
+  const ExternalText external = externalCopy(content->fragment, chipTitle);
   auto data = std::make_unique<QMimeData>();
+  // Our own blocks keep chips as they are (an untitled chip stays untitled,
+  // to follow its page); other programs get the words the chips stand for.
   const std::vector<Block>& blocks = content->blocks;
+  const std::vector<Block> titled = withChipTitles(blocks, chipTitle);
   const bool markdown = std::ranges::any_of(blocks, [](const Block& block) {
     return block.kind == BlockKind::toggle || isEmbedded(block.kind);
   });
-  data->setText(plainCopyText(markdown ? writeMarkdown(blocks) : external.plain));
+  data->setText(plainCopyText(markdown ? writeMarkdown(titled) : external.plain));
   data->setData(ClipboardTypes::kRichText, writeRTF(richTextOf(external.rich)));
-  data->setHtml(writeHTML(blocks));
+  data->setHtml(writeHTML(titled));
   if (blocks.size() == 1 && blocks.front().kind == BlockKind::table) {
     // One table: its cells as tab-separated text, link chips as addresses.
     Block table = blocks.front();
@@ -279,7 +337,7 @@ void EditorClipboard::cut() {
 void EditorClipboard::copyAsMarkdown() {
   const std::optional<SelectedContent> content = selectedContent();
   if (!content) return;
-  const QString markdown = writeMarkdown(content->blocks);
+  const QString markdown = writeMarkdown(withChipTitles(content->blocks, chipTitles()));
   auto data = std::make_unique<QMimeData>();
   data->setText(markdown);
   data->setData(ClipboardTypes::kMarkdown, markdown.toUtf8());

@@ -33,6 +33,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,12 +90,23 @@ public:
   };
   std::optional<SelectedContent> selectedContent() const;
   // Chips as words: the plain text (a link chip's address, a date chip's
-  // label) and the rich text (a link chip's label linked to its address).
+  // label) and the rich text (a link chip's title linked to its address).
   struct ExternalText {
     QString plain;
     AttributedText rich;
   };
-  static ExternalText externalCopy(const AttributedText& fragment);
+  // The words a link chip becomes outside the editor. Without one: its own
+  // title, else its fallback title.
+  using ChipTitle = std::function<QString(const LinkMention&)>;
+  static ExternalText externalCopy(const AttributedText& fragment, const ChipTitle& chipTitle = {});
+  // `blocks` with each link chip that has no title of its own titled as
+  // `chipTitle` says: what HTML and Markdown show of the chips.
+  static std::vector<Block> withChipTitles(std::vector<Block> blocks, const ChipTitle& chipTitle);
+  // A chip's own title, else the title of the thought it links to (without
+  // the Trash mark; an unavailable thought gives the fallback title), else
+  // the fetched page title, else the fallback title: never what the chip
+  // only shows in the editor.
+  ChipTitle chipTitles() const;
   // Every flavour of a copy of the selection; null when nothing is selected.
   std::unique_ptr<QMimeData> copiedData() const;
   // The copy of the selection for the primary selection and text drags,

@@ -70,11 +70,23 @@ QString linkCellKey(const LinkMention& mention) {
 
 } // namespace
 
-LinkMentionCell EditorObjectPainter::linkCell(const LinkMention& mention, bool completed) const {
+LinkMentionCell EditorObjectPainter::linkCell(const LinkMention& mention, bool completed,
+                                              std::optional<double> available) const {
   LinkMentionCell cell = linkCells_.value(linkCellKey(mention), LinkMentionCell::make(mention));
   cell.completed = completed;
-  cell.maxWidth = LinkMentionCell::widthCap(chipWidth_);
+  cell.maxWidth = LinkMentionCell::widthCap(available.value_or(chipWidth_));
   return cell;
+}
+
+double EditorObjectPainter::chipRoom(const QTextDocument* document, int position, double width) {
+  if (!document) return width;
+  const QVariant value =
+      document->findBlock(position).blockFormat().property(static_cast<int>(EditorKey::paragraphStyle));
+  if (value.metaType() != QMetaType::fromType<EditorParagraphStyle>()) return width - 10;
+  const auto* style = static_cast<const EditorParagraphStyle*>(value.constData());
+  if (style->cell && style->cell->table && style->cell->table->columns >= 2)
+    return width / style->cell->table->columns - 24;
+  return width - style->headIndent - 10;
 }
 
 void EditorObjectPainter::setLinkCell(const LinkMention& mention, const LinkMentionCell& cell) {
@@ -91,7 +103,9 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
   if (object.kind == EditorObject::Kind::dateChip && object.date)
     return dateCell(object, objectCompleted(document, position)).size();
   if (object.kind == EditorObject::Kind::linkChip && object.link)
-    return linkCell(*object.link, objectCompleted(document, position) || object.completed).size();
+    return linkCell(*object.link, objectCompleted(document, position) || object.completed,
+                    chipRoom(document, position, chipWidth_))
+        .size();
   if (object.kind == EditorObject::Kind::embeddedBlock) {
     if (QTextObjectInterface* cells = embeddedCells()) return cells->intrinsicSize(document, position, format);
     return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
@@ -115,7 +129,8 @@ void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTex
     QColor secondary = label;
     secondary.setAlphaF(label.alphaF() * 0.6f);
     const QWidget* window = QApplication::activeWindow();
-    linkCell(*object.link, objectCompleted(document, position) || object.completed)
+    linkCell(*object.link, objectCompleted(document, position) || object.completed,
+             chipRoom(document, position, chipWidth_))
         .draw(*painter, rect, label, secondary, hovered_ == position, window != nullptr);
     return;
   }

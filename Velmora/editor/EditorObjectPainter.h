@@ -47,11 +47,18 @@ public:
   // Link chips as their cells: what the last refresh pass read for each
   // chip (label, place name, icon), with the width cap and completion
   // applied as drawn. A chip no pass has read yet shows its initial cell.
-  LinkMentionCell linkCell(const LinkMention& mention, bool completed) const;
+  // `available` is the room the chip's place offers (chipRoom()); none
+  // takes the whole writing width.
+  LinkMentionCell linkCell(const LinkMention& mention, bool completed,
+                           std::optional<double> available = std::nullopt) const;
   void setLinkCell(const LinkMention& mention, const LinkMentionCell& cell);
   // The width the text offers a chip (the writing width).
   void setChipWidth(double width) { chipWidth_ = width; }
   double chipWidth() const { return chipWidth_; }
+  // The room a chip has at `position` of `document` when the writing is
+  // `width` wide: a column's share in a table of two or more columns (less
+  // the cell's padding), else the width less the paragraph's indent.
+  static double chipRoom(const QTextDocument* document, int position, double width);
   // Embedded blocks are drawn and sized by `cells` (an object that also
   // implements QTextObjectInterface) once given; until then, and after it is
   // gone, as a plain box.

@@ -85,7 +85,7 @@ bool LinkChipRefresh::refresh() {
       }
       const std::optional<QString> local = localTitle_ ? localTitle_(object.link->url) : std::nullopt;
       LinkMentionCell cell = painter->linkCell(*object.link, completed);
-      cell.refresh(store_, width, completed, local);
+      cell.refresh(store_, EditorObjectPainter::chipRoom(document_, piece.position(), width), completed, local);
       painter->setLinkCell(*object.link, cell);
       if (!local && store_) store_->request(object.link->url);
       const Seen now{*object.link, cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <bit>
 #include <cstring>
 
 namespace velmora {
@@ -238,6 +239,71 @@ QHash<QString, QString> EmbeddingDatabase::fingerprints() {
     stored.insert(columnText(select.get(), 0), columnText(select.get(), 1));
   }
   return stored;
+}
+
+// Blobs are little-endian doubles, copied straight into doubles.
+static_assert(std::endian::native == std::endian::little);
+
+bool EmbeddingDatabase::forEachRow(const RowVisitor& visit) {
+  if (!database_) return false;
+  Statement select(database_, "SELECT id, fingerprint, vector FROM embeddings");
+  if (!select) return false;
+  std::vector<double> values;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = select.get();
+    if (sqlite3_column_type(row, 0) == SQLITE_NULL || sqlite3_column_type(row, 1) == SQLITE_NULL ||
+        sqlite3_column_type(row, 2) == SQLITE_NULL)
+      continue;
+    const void* blob = sqlite3_column_blob(row, 2);
+    const int bytes = sqlite3_column_bytes(row, 2);
+    if (!blob || bytes <= 0 || bytes % int(sizeof(double)) != 0) continue;
+    // The blob need not be aligned for doubles: copied into one buffer.
+    values.resize(std::size_t(bytes) / sizeof(double));
+    std::memcpy(values.data(), blob, std::size_t(bytes));
+    visit(columnText(row, 0), columnText(row, 1), values);
+  }
+  return step == SQLITE_DONE;
+}
+
+qsizetype EmbeddingDatabase::rowCount() {
+  if (!database_) return 0;
+  Statement count(database_, "SELECT count(*) FROM embeddings");
+  if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return 0;
+  return qsizetype(sqlite3_column_int64(count.get(), 0));
+}
+
+EmbeddingDatabase::Lookup::Lookup(sqlite3* database) {
+  if (sqlite3_prepare_v2(database, "SELECT fingerprint, vector FROM embeddings WHERE id = ?", -1, &statement_,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+  }
+}
+
+EmbeddingDatabase::Lookup::~Lookup() { sqlite3_finalize(statement_); }
+
+std::optional<EmbeddingRecord> EmbeddingDatabase::Lookup::find(const QString& id) {
+  if (!statement_) return std::nullopt;
+  sqlite3_reset(statement_);
+  bindText(statement_, 1, id);
+  if (sqlite3_step(statement_) != SQLITE_ROW) return std::nullopt;
+  if (sqlite3_column_type(statement_, 0) == SQLITE_NULL || sqlite3_column_type(statement_, 1) == SQLITE_NULL)
+    return std::nullopt;
+  EmbeddingRecord record;
+  record.fingerprint = columnText(statement_, 0);
+  const void* blob = sqlite3_column_blob(statement_, 1);
+  const int bytes = sqlite3_column_bytes(statement_, 1);
+  if (blob && bytes > 0 && bytes % int(sizeof(double)) == 0) {
+    record.vector.resize(std::size_t(bytes) / sizeof(double));
+    std::memcpy(record.vector.data(), blob, std::size_t(bytes));
+  }
+  return record;
+}
+
+std::unique_ptr<EmbeddingDatabase::Lookup> EmbeddingDatabase::lookup() {
+  if (!database_) return nullptr;
+  return std::unique_ptr<Lookup>(new Lookup(database_));
 }
 
 ModelResult<void> EmbeddingDatabase::remove(const std::vector<QString>& ids) {

@@ -20,11 +20,15 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace velmora {
 
@@ -54,6 +58,31 @@ public:
   QHash<QString, QString> fingerprints();
   // Deletes the rows of these ids, all or nothing.
   ModelResult<void> remove(const std::vector<QString>& ids);
+
+  // Every stored row in one sequential read, the vector handed over as it
+  // lies in the blob (valid during the call). Rows with a NULL column or a
+  // blob that is not whole doubles are skipped. False when the read failed.
+  using RowVisitor = std::function<void(const QString& id, const QString& fingerprint, std::span<const double>)>;
+  bool forEachRow(const RowVisitor& visit);
+  // The number of stored rows (0 after a failure).
+  qsizetype rowCount();
+
+  // Look-ups by passage id over one prepared statement, finalized when the
+  // lookup goes; it must not outlive the store.
+  class Lookup {
+  public:
+    ~Lookup();
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+    // The row's fingerprint and vector (copied out), or nothing.
+    std::optional<EmbeddingRecord> find(const QString& id);
+
+  private:
+    friend class EmbeddingDatabase;
+    explicit Lookup(sqlite3* database);
+    sqlite3_stmt* statement_ = nullptr;
+  };
+  std::unique_ptr<Lookup> lookup();
 
   // Where a damaged file was moved, when one was (for tests and the log).
   const QString& setAside() const { return setAside_; }

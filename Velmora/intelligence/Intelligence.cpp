@@ -7,6 +7,7 @@
 #include "Velmora/intelligence/IntelligenceReadingsHost.h"
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/SemanticIndex.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +95,7 @@ Intelligence::~Intelligence() {
   // (on this thread): it may still end its run, but tells nobody.
   blockSignals(true);
   preparationToken_.cancel();
+  namingToken_.cancel();
   // The connection refers to this object; it goes first.
   connection_.reset();
   canvasReadings_.reset();
@@ -293,6 +295,83 @@ ModelResult<QString> Intelligence::requireKey() const {
   return std::unexpected(ModelError::setup());
 }
 
+// ---- search by meaning ----
+
+namespace {
+
+// The ranking runs again at most this often while the library keeps moving,
+// so steady changes cannot hold the index thread for good.
+constexpr int mostSearchRepeats = 2;
+
+} // namespace
+
+struct Intelligence::SearchRun {
+  QString query;
+  EmbeddingVector vector;
+  CancelToken token;
+  std::int64_t revision = 0;
+  int repeats = 0;
+  QPromise<ModelResult<std::vector<SearchMatch>>> promise;
+};
+
+QFuture<ModelResult<std::vector<SearchMatch>>> Intelligence::search(const QString& query, CancelToken token) {
+  const ModelResult<QString> key = requireKey();
+  if (!key) return finishedFuture<ModelResult<std::vector<SearchMatch>>>(std::unexpected(key.error()));
+  auto run = std::make_shared<SearchRun>();
+  run->query = query;
+  run->token = token;
+  run->promise.start();
+  QFuture<ModelResult<std::vector<SearchMatch>>> future = run->promise.future();
+  embeddings::fetch(client_, QStringList{query}, *key, embeddingModel(), token)
+      .then(this, [this, run](const ModelResult<std::vector<EmbeddingVector>>& vectors) {
+        if (run->token.isCancelled()) return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(ModelError::cancelled()));
+        if (!vectors) return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(vectors.error()));
+        run->vector = vectors->front();
+        rankAgain(run);
+      });
+  return future;
+}
+
+void Intelligence::rankAgain(std::shared_ptr<SearchRun> run) {
+  run->revision = indexRevision_;
+  index()
+      .search(run->query, run->vector, host_->library(), run->revision, embeddingModel(), run->token)
+      .then(this, [this, run](const ModelResult<std::vector<SearchMatch>>& matches) {
+        using Result = ModelResult<std::vector<SearchMatch>>;
+        if (run->token.isCancelled()) return fulfil<Result>(run->promise, std::unexpected(ModelError::cancelled()));
+        if (!matches) return fulfil<Result>(run->promise, std::unexpected(matches.error()));
+        if (indexRevision_ != run->revision && run->repeats < mostSearchRepeats) {
+          ++run->repeats;
+          ++searchRepeats_;
+          return rankAgain(run);
+        }
+        if (indexRevision_ == run->revision) setError(std::nullopt);
+        fulfil<Result>(run->promise, *matches);
+      });
+}
+
+QFuture<ModelResult<std::vector<SearchMatch>>> Intelligence::searchThoughtMentions(const QString& query,
+                                                                                   std::optional<QString> excluding,
+                                                                                   CancelToken token) {
+  using Result = ModelResult<std::vector<SearchMatch>>;
+  const ModelResult<QString> key = requireKey();
+  if (!key) return finishedFuture<Result>(std::unexpected(key.error()));
+  auto promise = std::make_shared<QPromise<Result>>();
+  promise->start();
+  QFuture<Result> future = promise->future();
+  embeddings::fetch(client_, QStringList{query}, *key, embeddingModel(), token)
+      .then(this, [this, promise, query, excluding = std::move(excluding),
+                   token](const ModelResult<std::vector<EmbeddingVector>>& vectors) {
+        if (token.isCancelled()) return fulfil<Result>(*promise, std::unexpected(ModelError::cancelled()));
+        if (!vectors) return fulfil<Result>(*promise, std::unexpected(vectors.error()));
+        index()
+            .thoughtMatches(query, vectors->front(), host_->library(), indexRevision_, embeddingModel(), excluding,
+                            token)
+            .then(this, [promise](const Result& matches) { fulfil<Result>(*promise, matches); });
+      });
+  return future;
+}
+
 // ---- scheduling ----
 
 void Intelligence::cancelPreparation() {
@@ -302,8 +381,7 @@ void Intelligence::cancelPreparation() {
 
 void Intelligence::schedulePreparation(bool scheduleNames) {
   ++indexRevision_;
-  // Naming a changed thought is not built yet: nothing to schedule for it.
-  (void)scheduleNames;
+  if (scheduleNames) scheduleNaming(timing_.naming);
   if (!configured_) return;
   cancelPreparation();
   const CancelToken token;

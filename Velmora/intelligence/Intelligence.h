@@ -26,11 +26,18 @@
 #include "Velmora/intelligence/ModelEndpoint.h"
 #include "Velmora/intelligence/ModelError.h"
 #include "Velmora/intelligence/ModelTransport.h"
+#include "Velmora/intelligence/NamingCandidates.h"
+#include "Velmora/intelligence/NamingRecords.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include <QFuture>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QUuid>
+
+#include <expected>
+#include <vector>
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/DelayedCalls.h"
@@ -54,6 +61,8 @@ struct IntelligenceTiming {
   // After this long a restore still waiting shows that the desktop's prompt
   // is up.
   std::chrono::milliseconds keychainHint{3000};
+  // Suggested titles are asked for this long after the last change.
+  std::chrono::milliseconds naming{4000};
 };
 
 struct IntelligenceEnvironment {
@@ -110,7 +119,34 @@ public:
   // One preparation run (normally started by the scheduled task).
   QFuture<ModelResult<void>> prepare();
 
+  // ---- search by meaning ----
+  // Matches for a query: the query embedded, then ranked on the index
+  // thread against the library as it is; when the library changed meanwhile
+  // the ranking runs again with the same vector, at most twice, and the last
+  // result is returned. Success clears `error`; failure leaves it.
+  QFuture<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
+  // Whole thoughts related to a mention's query, never `excluding`.
+  QFuture<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
+                                                                       std::optional<QString> excluding,
+                                                                       CancelToken token = {});
+  // How many times a search ran again because the library moved (tests).
+  int searchRepeats() const { return searchRepeats_; }
+
+  // ---- suggested titles ----
+  // The records of what naming last judged (empty until the first pass has
+  // read them).
+  const NamingRecords& namingRecords() const { return naming_ ? *naming_ : emptyRecords_; }
+  // Passes that ran to their end, or stopped (tests).
+  int namingPasses() const { return namingPasses_; }
+  bool namingRunning() const { return namingRun_ != nullptr; }
+
   // IntelligenceSeam
+  // Replaces the waiting or running naming pass by one that starts after
+  // `delay`: each live thought without a chosen title whose writing changed
+  // is asked about (its decision taken only while the thought is as it was
+  // sent), then each curated workspace without a chosen title. Titles are
+  // written straight into the library: no undo step, no activity event.
+  void scheduleNaming(std::chrono::nanoseconds delay) override;
   void schedulePreparation(bool scheduleNames) override;
   void resetIndex() override;
   // The AI settings page's model, made on first use.
@@ -136,6 +172,19 @@ private:
   void cancelPreparation();
   void nextBatch(std::shared_ptr<PreparationRun> run);
   void endRun(const std::shared_ptr<PreparationRun>& run, ModelResult<void> result);
+  struct SearchRun;
+  void rankAgain(std::shared_ptr<SearchRun> run);
+  struct NamingRun;
+  void startNaming(CancelToken token);
+  void nextThoughtName(std::shared_ptr<NamingRun> run);
+  void takeThoughtDecision(const std::shared_ptr<NamingRun>& run, const naming::ThoughtCandidate& candidate,
+                           const ModelResult<QJsonObject>& reply);
+  void nextWorkspaceTitle(std::shared_ptr<NamingRun> run);
+  void takeWorkspaceTitle(const std::shared_ptr<NamingRun>& run, const naming::WorkspaceCandidate& candidate,
+                          const ModelResult<QJsonObject>& reply);
+  void endNaming(const std::shared_ptr<NamingRun>& run);
+  void saveNamingContext();
+  NamingContextFile& namingFile();
 
   std::unique_ptr<IntelligenceHost> host_;
   ModelClient client_;
@@ -159,6 +208,15 @@ private:
   CancelToken preparationToken_;
   std::unique_ptr<DelayedCall> hintCall_;
 
+  int searchRepeats_ = 0;
+  std::unique_ptr<DelayedCall> namingCall_;
+  CancelToken namingToken_;
+  std::optional<NamingRecords> naming_;
+  NamingRecords emptyRecords_;
+  std::shared_ptr<NamingRun> namingRun_;
+  int namingPasses_ = 0;
+  std::unique_ptr<NamingContextFile> namingFile_;
+  std::unique_ptr<TaskQueue> namingWorker_;
   std::unique_ptr<SemanticIndex> index_;
   std::unique_ptr<ModelConnection> connection_;
   std::unique_ptr<CanvasReadingsHost> canvasReadingsHost_;

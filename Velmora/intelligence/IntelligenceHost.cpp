@@ -1,6 +1,7 @@
 #include "Velmora/intelligence/IntelligenceHost.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/SavePipeline.h"
 
 #include <QFileInfo>
 
@@ -16,8 +17,15 @@ void StoreIntelligenceHost::configuredAssigned() {
   if (WorkspaceDiscoverySeam* discovery = store_.discovery()) discovery->schedule();
 }
 
-std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
-
 bool StoreIntelligenceHost::readOnly() const { return store_.readOnly(); }
+
+void StoreIntelligenceHost::assignLibrary(Collection library) {
+  Archive next = store_.archive();
+  next.collection = std::move(library);
+  store_.setArchive(std::move(next));
+  store_.saving().schedule();
+}
+
+std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
 
 } // namespace velmora

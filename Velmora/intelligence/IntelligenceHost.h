@@ -22,10 +22,13 @@ public:
   virtual QString libraryFolder() const = 0;
   // Every assignment of `configured`, changed or not.
   virtual void configuredAssigned() {}
-  // What canvas readings compare their batches with, and whether they may
-  // read at all.
-  virtual std::int64_t canvasWritingRevision() const { return 0; }
+  // Suggested titles change nothing while this holds.
   virtual bool readOnly() const { return false; }
+  // A changed library value taken as it is (no undo step, no activity
+  // event), then saved in due course.
+  virtual void assignLibrary(Collection /*library*/) {}
+  // What canvas readings compare their batches with.
+  virtual std::int64_t canvasWritingRevision() const { return 0; }
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -36,8 +39,9 @@ public:
   QString libraryFolder() const override;
   // Workspace discovery looks again once a key comes or goes.
   void configuredAssigned() override;
-  std::int64_t canvasWritingRevision() const override;
   bool readOnly() const override;
+  void assignLibrary(Collection library) override;
+  std::int64_t canvasWritingRevision() const override;
 
 private:
   AppStore& store_;

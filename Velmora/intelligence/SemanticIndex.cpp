@@ -2,6 +2,8 @@
 
 #include "Velmora/intelligence/EmbeddingDatabase.h"
 #include "Velmora/intelligence/IndexCorpus.h"
+#include "Velmora/intelligence/MeaningRanking.h"
+#include "Velmora/intelligence/SearchCopy.h"
 
 #include <QObject>
 #include <QPromise>
@@ -20,6 +22,39 @@ struct SemanticIndex::State {
   // write of this actor (no one else writes the file), so a pending check
   // after an edit reads no rows. Absent until read, and after a failure.
   std::optional<QHash<QString, QString>> stored;
+  // The quantised vectors, loaded by the first search and then kept current
+  // by every write; absent until then and after a failed write.
+  std::optional<SearchCopy> copy;
+  // The flattened corpus and each passage's row in the copy, for the corpus
+  // and copy they were made from.
+  std::optional<meaning::CorpusLayout> layout;
+  std::optional<std::int64_t> layoutRevision;
+  QString layoutModel;
+  std::vector<std::int32_t> slots;
+  std::uint64_t slotsGeneration = ~std::uint64_t(0);
+
+  bool loadCopy() {
+    if (copy) return true;
+    SearchCopy loaded;
+    const qsizetype rows = database.rowCount();
+    bool reserved = false;
+    const bool read = database.forEachRow([&](const QString& id, const QString& fingerprint, std::span<const double> vector) {
+      if (!reserved) {
+        loaded.reserve(std::size_t(rows), std::size_t(rows) * vector.size());
+        reserved = true;
+      }
+      loaded.put(id, fingerprint, vector);
+    });
+    if (!read) return false;
+    copy = std::move(loaded);
+    return true;
+  }
+
+  void forgetLayout() {
+    layout.reset();
+    layoutRevision.reset();
+    slotsGeneration = ~std::uint64_t(0);
+  }
 };
 
 SemanticIndex::SemanticIndex(QString file, QString legacyFile)
@@ -99,7 +134,10 @@ QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
             state.stored.reset();
             return std::unexpected(removed.error());
           }
-          for (const QString& id : unwanted) state.stored->remove(id);
+          for (const QString& id : unwanted) {
+            state.stored->remove(id);
+            if (state.copy) state.copy->remove(id);
+          }
         }
         return missing;
       });
@@ -108,9 +146,15 @@ QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
 QFuture<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors) {
   return run<ModelResult<void>>([passages = std::move(passages), vectors = std::move(vectors)](State& state) {
     ModelResult<void> saved = state.database.save(passages, vectors);
-    if (!saved) state.stored.reset();
-    else if (state.stored)
+    if (!saved) {
+      state.stored.reset();
+      state.copy.reset();
+      return saved;
+    }
+    if (state.stored)
       for (const IndexPassage& passage : passages) state.stored->insert(passage.id, passage.fingerprint);
+    if (state.copy)
+      for (size_t i = 0; i < passages.size(); ++i) state.copy->put(passages[i].id, passages[i].fingerprint, vectors[i]);
     return saved;
   });
 }
@@ -118,10 +162,70 @@ QFuture<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passage
 QFuture<ModelResult<void>> SemanticIndex::reset() {
   return run<ModelResult<void>>([](State& state) -> ModelResult<void> {
     state.stored.reset();
+    state.copy.reset();
+    state.forgetLayout();
     if (auto cleared = state.database.clear(); !cleared) return cleared;
     state.corpus.clear();
     return {};
   });
+}
+
+QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::search(QString query, EmbeddingVector vector,
+                                                                      Collection library, std::int64_t revision,
+                                                                      QString model, CancelToken token) {
+  return rank(Ranking::search, std::move(query), std::move(vector), std::move(library), revision, std::move(model),
+              std::nullopt, std::move(token));
+}
+
+QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::thoughtMatches(QString query, EmbeddingVector vector,
+                                                                              Collection library, std::int64_t revision,
+                                                                              QString model,
+                                                                              std::optional<QString> excluded,
+                                                                              CancelToken token) {
+  return rank(Ranking::mentions, std::move(query), std::move(vector), std::move(library), revision, std::move(model),
+              std::move(excluded), std::move(token));
+}
+
+QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranking, QString query,
+                                                                    EmbeddingVector vector, Collection library,
+                                                                    std::int64_t revision, QString model,
+                                                                    std::optional<QString> excluded,
+                                                                    CancelToken token) {
+  using Result = ModelResult<std::vector<SearchMatch>>;
+  return run<Result>([=, query = std::move(query), vector = std::move(vector), library = std::move(library),
+                      model = std::move(model), excluded = std::move(excluded),
+                      token = std::move(token)](State& state) -> Result {
+    if (token.isCancelled()) return std::unexpected(ModelError::cancelled());
+    if (auto opened = state.database.open(); !opened) return std::unexpected(opened.error());
+    if (!state.corpus.prepare(library, revision, model, token)) return std::unexpected(ModelError::cancelled());
+    if (!state.loadCopy()) return std::unexpected(ModelError::message(modelTexts::indexStore(QStringLiteral("the stored vectors could not be read"))));
+    if (!state.layout || state.layoutRevision != state.corpus.revision() || state.layoutModel != model) {
+      state.layout = meaning::layoutOf(state.corpus);
+      state.layoutRevision = state.corpus.revision();
+      state.layoutModel = model;
+      state.slotsGeneration = ~std::uint64_t(0);
+    }
+    if (state.slotsGeneration != state.copy->generation()) {
+      state.slots = meaning::slotsOf(*state.layout, *state.copy);
+      state.slotsGeneration = state.copy->generation();
+    }
+    if (token.isCancelled()) return std::unexpected(ModelError::cancelled());
+    const meaning::PassageEstimates estimates = meaning::estimate(*state.layout, state.slots, *state.copy, vector);
+    // Rescoring reads the passage's row as stored, over one statement.
+    std::unique_ptr<EmbeddingDatabase::Lookup> lookup = state.database.lookup();
+    const meaning::ExactScore exact = [&](const IndexPassage& passage) -> std::optional<double> {
+      if (!lookup) return std::nullopt;
+      const std::optional<EmbeddingRecord> row = lookup->find(passage.id);
+      if (!row || row->fingerprint != passage.fingerprint || row->vector.size() != vector.size()) return std::nullopt;
+      return meaning::exactDot(row->vector.data(), vector);
+    };
+    if (ranking == Ranking::search) return meaning::rankSearch(*state.layout, estimates, exact, library, query);
+    return meaning::rankMentions(*state.layout, estimates, exact, library, query, excluded);
+  });
+}
+
+QFuture<std::size_t> SemanticIndex::searchCopyBytes() {
+  return run<std::size_t>([](State& state) { return state.copy ? state.copy->memoryBytes() : std::size_t(0); });
 }
 
 QFuture<int> SemanticIndex::rebuiltThoughts() {

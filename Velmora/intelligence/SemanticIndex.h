@@ -13,6 +13,7 @@
 #include "Velmora/intelligence/IndexItems.h"
 #include "Velmora/intelligence/ModelError.h"
 
+#include "Velmora/store/SearchMatch.h"
 #include "core/model/Collection.h"
 
 #include <QFuture>
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -46,6 +48,21 @@ public:
   // Deletes every stored vector and forgets the corpus.
   QFuture<ModelResult<void>> reset();
 
+  // Matches by meaning for a query vector: thoughts, blocks and workspaces,
+  // at most 16, two per thought (see MeaningRanking.h). The first search
+  // loads the quantised copy of the stored vectors in one read.
+  QFuture<ModelResult<std::vector<SearchMatch>>> search(QString query, EmbeddingVector vector, Collection library,
+                                                         std::int64_t revision, QString model,
+                                                         CancelToken token = {});
+  // Whole thoughts by meaning for the mention picker, at most 8, leaving out
+  // the thought `excluded`.
+  QFuture<ModelResult<std::vector<SearchMatch>>> thoughtMatches(QString query, EmbeddingVector vector,
+                                                                 Collection library, std::int64_t revision,
+                                                                 QString model, std::optional<QString> excluded,
+                                                                 CancelToken token = {});
+  // Bytes held by the quantised copy (0 before the first search).
+  QFuture<std::size_t> searchCopyBytes();
+
   // How many thoughts the last corpus rebuild built afresh (for tests and
   // benchmarks; answered on the index thread).
   QFuture<int> rebuiltThoughts();
@@ -56,6 +73,10 @@ private:
   struct State;
   template <class T, class F>
   QFuture<T> run(F work);
+  enum class Ranking { search, mentions };
+  QFuture<ModelResult<std::vector<SearchMatch>>> rank(Ranking ranking, QString query, EmbeddingVector vector,
+                                                       Collection library, std::int64_t revision, QString model,
+                                                       std::optional<QString> excluded, CancelToken token);
 
   QString file_;
   std::unique_ptr<State> state_;  // touched only on the index thread

@@ -15,10 +15,13 @@
 
 #include "core/interchange/LinkAddress.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTextCursor>
 
 namespace velmora {
@@ -76,7 +79,19 @@ bool LinkPopoverController::valid() const {
   const BlockEditorCoordinator* owner = editor_->owner();
   if (!source_ || !(owner->ref() == *source_) || !owner->hasCurrentStoredContent()) return false;
   if (range_.location < 0 || range_.length < 1 || range_.end() > editor_->editorText().length()) return false;
-  return snapshot() == sourceSnapshot_;
+  if (snapshot() != sourceSnapshot_) return false;
+  // The range lies in blocks the editor holds now (whether those match the
+  // library is hasCurrentStoredContent's check, for every shown block).
+  QSet<QString> ids;
+  editor_->editorText().forEachRun(EditorKey::blockID, range_, [&](const QVariant& value, TextRange) {
+    if (value.isValid()) ids.insert(value.toString());
+    return true;
+  });
+  if (ids.isEmpty()) return false;
+  qsizetype held = 0;
+  for (const Block& block : owner->lastBlocks())
+    if (ids.contains(block.id)) ++held;
+  return held == ids.size();
 }
 
 bool LinkPopoverController::acceptMutation() {
@@ -230,6 +245,9 @@ void LinkPopoverController::fillEdit() {
   connect(view_->urlInput()->field(), &QLineEdit::textEdited, this, clearError);
   connect(view_->titleInput()->field(), &QLineEdit::returnPressed, this, [this] { confirm(); });
   connect(view_->urlInput()->field(), &QLineEdit::returnPressed, this, [this] { confirm(); });
+  // Escape in either field cancels the form (focus back to the editor).
+  view_->titleInput()->field()->installEventFilter(this);
+  view_->urlInput()->field()->installEventFilter(this);
   const auto button = [&](const QString& title, DatePickerButton::Style style, auto action) {
     auto* made = new DatePickerButton(title, DatePickerButton::Symbol::none, style, view_);
     made->setAppearance(look_->appearance);
@@ -339,6 +357,18 @@ bool LinkPopoverController::keepsHoverOpen(QPointF windowPoint) const {
   if (!hoverRegion_) return false;
   if (hoverRegion_->panel.contains(windowPoint)) return true;
   if (!hoverRegion_->contains(windowPoint)) return false;
+  // On the way to the panel the pointer may cross another link: that one
+  // gets its own pop-up, so this one lets go.
+  if (editor_ && editor_->window()) {
+    const QPointF inViewport = editor_->viewport()->mapFrom(editor_->window(), windowPoint);
+    const QPointF inDocument =
+        inViewport + QPointF(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
+    const int hit = editor_->document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
+    if (hit >= 0) {
+      const std::optional<TextRange> link = editor_->input().linkRange(editor_->editorText().textPosition(hit));
+      if (link && *link != range_) return false;
+    }
+  }
   return true;
 }
 
@@ -459,6 +489,16 @@ void LinkPopoverController::confirm() {
   if (!editor) return;
   EditorLinkEditing::changeLink(*editor, range, url->absoluteString(), label, compact);
   if (editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool LinkPopoverController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || mode_ != LinkPopoverMode::edit || !view_ ||
+      (watched != view_->titleInput()->field() && watched != view_->urlInput()->field()))
+    return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Escape) return QObject::eventFilter(watched, event);
+  cancel();
+  return true;
 }
 
 void LinkPopoverController::cancel() {

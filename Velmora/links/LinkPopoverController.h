@@ -97,6 +97,9 @@ public:
   void confirm();
   void cancel();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   struct Snapshot {
     QString text;

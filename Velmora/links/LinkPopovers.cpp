@@ -4,6 +4,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/links/LinkChipAccessibility.h"
 #include "Velmora/links/LinkMetadataStore.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPreviews.h"
@@ -26,6 +27,16 @@ LinkPopovers::LinkPopovers(EditorControls& controls, AppStore& store) : controls
   controls_.addPointerHook([self = QPointer<LinkPopovers>(this)](std::optional<QPointF> point) {
     if (self) self->pointerMoved(point);
   });
+  // Link chips for assistive technology, among the editor's children.
+  if (BlockTextView* editor = view()) {
+    LinkChipAccessibility::of(*editor);
+    controls_.addAccessibleElements([editor = QPointer<BlockTextView>(editor)](
+                                        const std::function<void(QObject&)>& visit) {
+      if (!editor) return;
+      for (const QPointer<LinkChipElement>& element : LinkChipAccessibility::of(*editor).elements())
+        if (element) visit(*element);
+    });
+  }
 }
 
 LinkPopovers::~LinkPopovers() {
@@ -122,6 +133,7 @@ void LinkPopovers::beginMentions(qsizetype location, const QString& blockID) {
   MentionPicker::Services services;
   services.store = &store_;
   services.catalog = catalog_.get();
+  services.meaning = meaning_;
   services.close = [this] { closeMentions(); };
   services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range) {
     if (editor) DatePickerSlot::of(*editor).open(range);

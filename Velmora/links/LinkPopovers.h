@@ -54,6 +54,9 @@ public:
   std::optional<TextRange> hoveredLink() const { return hovered_; }
 
   MentionPicker* mentions() const { return mentions_; }
+  // Where the "@" picker finds thoughts by meaning (none: text only); it
+  // must outlive this slot.
+  void setMentionMeaning(MentionMeaning* meaning) { meaning_ = meaning; }
   void closeMentions();
 
   // ---- EditorNeighbours ----
@@ -79,6 +82,7 @@ private:
   std::unique_ptr<DelayedCall> hoverTask_;
   QPointer<MentionPicker> mentions_;
   std::unique_ptr<ThoughtMentionCatalog> catalog_;
+  MentionMeaning* meaning_ = nullptr;
 };
 
 } // namespace velmora

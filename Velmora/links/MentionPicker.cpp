@@ -11,9 +11,12 @@
 #include "Velmora/pickers/PopupHost.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include "core/dates/DateMention.h"
 #include "core/foundation/Identifiers.h"
+#include "core/model/Availability.h"
+#include "core/model/Thought.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,7 +61,7 @@ std::optional<TextRange> MentionPicker::queryRange() const {
   return TextRange{location_, caret - location_};
 }
 
-std::optional<QString> MentionPicker::status() const { return mentionStatus(query_, rows_); }
+std::optional<QString> MentionPicker::status() const { return mentionStatus(query_, rows_, meaningState_); }
 
 bool MentionPicker::show() {
   if (!editor_ || !editor_->window() || !queryRange()) return false;
@@ -105,12 +108,46 @@ void MentionPicker::search() {
     thoughts_ = *answer.matches;
     showRows();
   });
+  searchByMeaning();
+}
+
+void MentionPicker::searchByMeaning() {
+  // Every change of the query drops the pause and whatever is in flight.
+  ++meaningSearch_;
+  meaningPause_.reset();
+  meaning_.clear();
+  meaningState_ = {};
+  const QString trimmed = query_.trimmed();
+  MentionMeaning* meaning = services_.meaning;
+  if (trimmed.isEmpty() || !meaning || !meaning->configured() || !editor_ || !editor_->owner()) return;
+  std::optional<QString> excluded;
+  if (const Thought* source = velmora::source(services_.store->archive().collection, editor_->owner()->ref()))
+    excluded = source->id;
+  meaningState_.pending = true;
+  const quint64 started = meaningSearch_;
+  meaningPause_ = services_.store->delays().after(kMeaningPause, [this, meaning, trimmed, excluded, started] {
+    meaning->search(trimmed, excluded)
+        .then(this, [this, started](const std::optional<std::vector<SearchMatch>>& found) {
+          if (started != meaningSearch_) return;
+          meaningState_.pending = false;
+          meaningState_.failed = !found;
+          if (found) meaning_ = *found;
+          showRows();
+        });
+  });
 }
 
 void MentionPicker::showRows() {
   if (!editor_) return;
-  const std::vector<MentionRow> rows =
-      mentionRows(query_, thoughts_, mention_picker::calendarNow(), editor_->owner()->store().clock().now());
+  // Matches by meaning were found on the index's copy of the library: one
+  // that went since is left out.
+  std::vector<SearchMatch> meaning;
+  if (services_.store)
+    for (const SearchMatch& match : meaning_)
+      if (match.ref && isAvailable(services_.store->archive().collection, *match.ref)) meaning.push_back(match);
+  const std::vector<MentionRow> rows = mentionRows(query_, mergeMentionMatches(thoughts_, meaning),
+                                                   mention_picker::calendarNow(),
+                                                   editor_->owner()->store().clock().now());
   if (rows != rows_) {
     rows_ = rows;
     selected_ = 0;
@@ -219,6 +256,8 @@ void MentionPicker::choose(std::size_t index) {
 }
 
 void MentionPicker::close() {
+  ++meaningSearch_;
+  meaningPause_.reset();
   if (host_) host_->close();
   host_.reset();
   view_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The "@" picker: opened when "@" is typed at the start of a text, after
 // white space or an opening bracket, it follows what is typed after the "@"
-// and offers days and thoughts (MentionRows). Return, Tab or a click on a
+// and offers days and thoughts (MentionRows); with a model key in use, the
+// thoughts related by meaning join them once typing pauses. Return, Tab or a click on a
 // thought replaces the "@" text by a chip linking the thought, one undo step
 // "Mention thought"; a day row writes a date chip; "Pick a date…" opens the
 // date picker over the "@" text. Thoughts are found by the thought catalogue
@@ -13,6 +14,7 @@
 // caret inside it; otherwise it closes. GUI thread only.
 
 #include "Velmora/editor/EditorText.h"
+#include "Velmora/links/MentionMeaning.h"
 #include "Velmora/links/MentionRows.h"
 #include "Velmora/pickers/PickerLook.h"
 
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +35,7 @@ namespace velmora {
 
 class AppStore;
 class BlockTextView;
+class DelayedCall;
 class PickerRow;
 class PickerSurface;
 class PopupHost;
@@ -47,7 +51,12 @@ public:
     std::function<void()> close;
     // Opens the date picker over the "@" text.
     std::function<void(TextRange range)> pickDate;
+    // Thoughts by meaning, asked 350 ms after the query last changed; none:
+    // text matches only.
+    MentionMeaning* meaning = nullptr;
   };
+
+  static constexpr std::chrono::milliseconds kMeaningPause{350};
 
   MentionPicker(BlockTextView& editor, qsizetype location, QString blockID, PickerLook look, Services services);
   ~MentionPicker() override;
@@ -68,6 +77,7 @@ public:
 
 private:
   void search();
+  void searchByMeaning();
   void showRows();
   void position();
   static int rowsHeight(std::size_t rows);
@@ -79,6 +89,11 @@ private:
   Services services_;
   QString query_;
   std::vector<SearchMatch> thoughts_;
+  std::vector<SearchMatch> meaning_;
+  MentionMeaningState meaningState_;
+  std::unique_ptr<DelayedCall> meaningPause_;
+  // Bumped by every search, so an older answer by meaning is dropped.
+  quint64 meaningSearch_ = 0;
   std::vector<MentionRow> rows_;
   std::size_t selected_ = 0;
   std::optional<QString> searchedFor_;

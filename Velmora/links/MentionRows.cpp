@@ -3,6 +3,8 @@
 #include "core/dates/DateMention.h"
 #include "core/dates/DateMentionDraft.h"
 
+#include <QSet>
+
 namespace velmora {
 
 namespace mention_rows {
@@ -45,8 +47,28 @@ std::vector<MentionRow> mentionRows(const QString& query, const std::vector<Sear
   return rows;
 }
 
-std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows) {
+std::vector<SearchMatch> mergeMentionMatches(const std::vector<SearchMatch>& local,
+                                             const std::vector<SearchMatch>& meaning) {
+  std::vector<SearchMatch> merged;
+  QSet<QString> seen;
+  auto take = [&](const SearchMatch& match) {
+    if (!match.ref) return;
+    if (seen.contains(match.id())) return;
+    seen.insert(match.id());
+    merged.push_back(match);
+  };
+  for (const SearchMatch& match : local)
+    if (match.score >= kStrongMentionScore) take(match);
+  for (const SearchMatch& match : meaning) take(match);
+  for (const SearchMatch& match : local) take(match);
+  return merged;
+}
+
+std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows,
+                                     MentionMeaningState meaning) {
   if (query.trimmed().isEmpty()) return MentionTexts::kEmptyStatus;
+  if (meaning.failed) return MentionTexts::kMeaningUnavailable;
+  if (meaning.pending) return MentionTexts::kSearchingByMeaning;
   if (rows.empty()) return MentionTexts::kNoMatches;
   return std::nullopt;
 }

@@ -38,6 +38,8 @@ inline const QString kEmptyStatus = QStringLiteral("Type a thought or date");
 inline const QString kNoMatches = QStringLiteral("No matching thoughts");
 inline const QString kMentionThought = QStringLiteral("Mention thought");
 inline const QString kThoughtLinkPrefix = QStringLiteral("velmora://thought/");
+inline const QString kSearchingByMeaning = QStringLiteral("Searching by meaning\u2026");
+inline const QString kMeaningUnavailable = QStringLiteral("Meaning search unavailable \u00B7 showing local matches");
 } // namespace MentionTexts
 
 inline constexpr qsizetype kMostMentionThoughts = 8;
@@ -45,8 +47,26 @@ inline constexpr qsizetype kMostMentionThoughts = 8;
 std::vector<MentionRow> mentionRows(const QString& query, const std::vector<SearchMatch>& thoughts,
                                     const DateCalendar& calendar, Timestamp now);
 
+// A local match scoring at least this is listed before the matches by
+// meaning; weaker ones come after them.
+inline constexpr double kStrongMentionScore = 1.6;
+
+// The thought candidates in listing order: strong local matches, then those
+// by meaning, then the other local ones; each thought once, at its first
+// place.
+std::vector<SearchMatch> mergeMentionMatches(const std::vector<SearchMatch>& local,
+                                             const std::vector<SearchMatch>& meaning);
+
+// How the search by meaning stands for the current query.
+struct MentionMeaningState {
+  bool pending = false;
+  bool failed = false;
+};
+
 // The status line under the rows: the hint while nothing is typed, the
-// empty result's words when nothing matches, else none.
-std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows);
+// state of the search by meaning, the empty result's words when nothing
+// matches, else none.
+std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows,
+                                     MentionMeaningState meaning = {});
 
 } // namespace velmora

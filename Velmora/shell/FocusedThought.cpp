@@ -12,6 +12,7 @@
 #include "Velmora/links/LinkPopovers.h"
 #include "Velmora/pickers/EditorPickers.h"
 #include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/ShellLook.h"
 #include "Velmora/shell/ShellSymbols.h"
@@ -93,6 +94,8 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   controls_ = std::make_unique<EditorControls>();
   pickers_ = std::make_unique<EditorPickers>(*controls_);
   links_ = std::make_unique<LinkPopovers>(*controls_, store_);
+  mentionMeaning_ = std::make_unique<ModelMentionMeaning>(store_);
+  links_->setMentionMeaning(mentionMeaning_.get());
   editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
   controls_->attach(editor_->textView());
   // The chip under the pointer shows it.
@@ -158,6 +161,10 @@ void FocusedThought::setExplore(std::function<void(const ContentRef&)> explore) 
 
 void FocusedThought::setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
   blocks_->highlightCode(highlighter, delays);
+}
+
+void FocusedThought::setEquations(WritingEquationRenderer& equations) {
+  blocks_->typesetEquations(equations);
 }
 
 void FocusedThought::setRef(const ContentRef& ref) {

@@ -30,10 +30,12 @@ class DelayedCalls;
 class EditorControls;
 class EditorPickers;
 class LinkPopovers;
+class ModelMentionMeaning;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
 class EditorNeighbours;
 class RemovalAlertPresenter;
+class WritingEquationRenderer;
 
 class FocusedThought final : public QWidget {
   Q_OBJECT
@@ -49,6 +51,8 @@ public:
   void setExplore(std::function<void(const ContentRef&)> explore);
   // Colours the editor's code blocks; both must outlive the page.
   void setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
+  // Typesets the editor's equations; must outlive the page.
+  void setEquations(WritingEquationRenderer& equations);
   EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
 
   const ContentRef& ref() const { return ref_; }
@@ -58,6 +62,7 @@ public:
   void refresh();
 
   BlockEditor* editor() const { return editor_; }
+  LinkPopovers* links() const { return links_.get(); }
   EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
   ControlButton* sourceLink() const { return link_; }
   QWidget* outlinePanel() const { return outlinePanel_; }
@@ -85,6 +90,7 @@ private:
   // The editor's pickers and palettes; made after the controls, gone
   // before them.
   std::unique_ptr<EditorPickers> pickers_;
+  std::unique_ptr<ModelMentionMeaning> mentionMeaning_;  // outlives links_
   std::unique_ptr<LinkPopovers> links_;
   // What the task controls' plan buttons open; goes before the controls.
   std::unique_ptr<EditorTaskPlanner> planner_;

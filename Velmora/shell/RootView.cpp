@@ -373,6 +373,11 @@ void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCa
   if (focused_ && highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
 }
 
+void RootView::setEquations(WritingEquationRenderer* equations) {
+  equations_ = equations;
+  if (focused_ && equations_) focused_->setEquations(*equations_);
+}
+
 void RootView::setCanvasActions(CanvasActions actions) {
   canvasActions_ = std::move(actions);
   if (canvas_) canvas_->setActions(canvasActions_);
@@ -413,6 +418,7 @@ void RootView::showFocusedThought() {
     focused_->setOpenPassage(openPassage_);
     focused_->setExplore(explore_);
     if (highlighter_ && delays_) focused_->setCodeHighlighting(*highlighter_, *delays_);
+    if (equations_) focused_->setEquations(*equations_);
     page->layout()->addWidget(focused_);
     return;
   }

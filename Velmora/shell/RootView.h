@@ -40,6 +40,7 @@ class HistoryBrowser;
 class NoticeBanner;
 class RemovalAlertPresenter;
 class CodeSyntaxHighlighter;
+class WritingEquationRenderer;
 class DelayedCalls;
 class SearchLayer;
 class SettingsView;
@@ -85,6 +86,8 @@ public:
   // What colours code blocks in the focused page's editor, and the timers it
   // waits with; both must outlive the view.
   void setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays);
+  // What typesets the focused page's equations; must outlive the view.
+  void setEquations(WritingEquationRenderer* equations);
   // What the workspace canvas asks of the window.
   void setCanvasActions(CanvasActions actions);
 
@@ -139,6 +142,7 @@ private:
   AppStore& store_;
   AppearanceSettings appearance_;
   CodeSyntaxHighlighter* highlighter_ = nullptr;
+  WritingEquationRenderer* equations_ = nullptr;
   DelayedCalls* delays_ = nullptr;
   // The confirmations the pages ask for.
   std::unique_ptr<RemovalAlertPresenter> removalPresenter_;

@@ -10,6 +10,8 @@
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/activity/SystemZone.h"
 #include "Velmora/blocks/CodeSyntaxEngine.h"
+#include "Velmora/blocks/EquationTypesetter.h"
+#include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/ScriptThread.h"
 #include "Velmora/dates/DesktopNotifications.h"
 #include "Velmora/dates/ReminderHost.h"
@@ -69,6 +71,7 @@
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
+#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/activity/ActivitySyncController.h"
 #include "Velmora/sync/AccountBrowser.h"
@@ -303,9 +306,12 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       delays_(environment.delays),
       scripts_(std::make_unique<ScriptThread>()),
       codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
+      equationTypesetter_(
+          std::make_unique<EquationTypesetter>(*scripts_, EquationTypesetter::ScriptSource::program())),
+      equations_(std::make_unique<WritingEquationRenderer>(*equationTypesetter_)),
       disk_(std::make_unique<LibraryDisk>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
-      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<MeaningSearch>()),
+      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -512,6 +518,7 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 
 void ShellApplication::connectRootView() {
   rootView_->setCodeHighlighting(codeSyntax_.get(), &delays_);
+  rootView_->setEquations(equations_.get());
   rootView_->setStartWriting([this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
   });

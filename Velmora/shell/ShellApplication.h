@@ -43,6 +43,8 @@ struct CanvasActions;
 class AppStore;
 class AppUpdates;
 class CodeSyntaxEngine;
+class EquationTypesetter;
+class WritingEquationRenderer;
 class ScriptThread;
 class AppearanceWatcher;
 class ClearHistoryPresenter;
@@ -198,6 +200,9 @@ private:
   // gone last, after every page that asked it for colours.
   std::unique_ptr<ScriptThread> scripts_;
   std::unique_ptr<CodeSyntaxEngine> codeSyntax_;
+  // Equations typeset on the same engine, and their shared images.
+  std::unique_ptr<EquationTypesetter> equationTypesetter_;
+  std::unique_ptr<WritingEquationRenderer> equations_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<StoreNeighbours> neighbours_;

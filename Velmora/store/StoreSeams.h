@@ -136,6 +136,8 @@ public:
   virtual std::optional<QString> movedTaskNotice() const { return std::nullopt; }
   virtual std::optional<Timestamp> movedTaskHistoryID() const { return std::nullopt; }
   virtual void forgetMovedTask() {}
+  // A task was moved: the notice the store shows and its undo step's time.
+  virtual void recordMovedTask(const QString& /*notice*/, std::optional<Timestamp> /*historyID*/) {}
 
   // What the store's task operations read and leave behind.
   // The saved state as it stands (its own scroll position).

@@ -4,6 +4,7 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/ContentTransaction.h"
 #include "Velmora/store/TaskCompletion.h"
+#include "Velmora/store/TaskComposerRules.h"
 
 #include "core/model/Availability.h"
 #include "core/tasks/TaskCalendar.h"
@@ -46,14 +47,7 @@ void createTask(AppStore& store) {
   const TaskListSnapshot state = session.state();
   const std::optional<QString> destination = session.destination();
   const Collection& library = store.archive().collection;
-  if (state.workspaceID) {
-    if (!destination) return;
-    const Workspace* workspace = library.workspaces.find(*state.workspaceID);
-    const bool kept = workspace && std::ranges::any_of(workspace->cards, [&](const Card& card) {
-                        return card.kept && card.ref.isThought() && card.ref.rawID == *destination;
-                      });
-    if (!kept) return;
-  }
+  if (!composerCanAdd(library, ComposerDraft{false, session.draft(), state.workspaceID, destination})) return;
   const QString text = taskText(session.draft());
   const DateEnvironment dates = storeDates(store);
   const std::optional<TaskDay> planned =

@@ -409,6 +409,11 @@ void TaskListSession::renewFocusToken() {
   Q_EMIT requestsChanged();
 }
 
+void TaskListSession::renewCaptureToken() {
+  ++captureToken_;
+  Q_EMIT requestsChanged();
+}
+
 bool TaskListSession::restoreSavedState(const QByteArray& json) {
   std::optional<TaskListSnapshot> decoded = decodeTaskListState(json);
   if (!decoded) return false;
@@ -466,6 +471,8 @@ void TaskListSession::reset() {
   plannerIDs_.clear();
   anchor_.reset();
   lead_.reset();
+  movedTaskNotice_.reset();
+  movedTaskHistoryID_.reset();
   Q_EMIT requestsChanged();
 }
 
@@ -492,6 +499,16 @@ void TaskListSession::beginEditing(const QString& id) {
   commit();
   editingID_ = id;
   Q_EMIT requestsChanged();
+}
+
+void TaskListSession::recordMovedTask(const QString& notice, std::optional<Timestamp> historyID) {
+  movedTaskNotice_ = notice;
+  movedTaskHistoryID_ = historyID;
+}
+
+void TaskListSession::forgetMovedTask() {
+  movedTaskNotice_.reset();
+  movedTaskHistoryID_.reset();
 }
 
 void TaskListSession::endEditing() {

@@ -103,6 +103,8 @@ public:
   void setPage(TaskListPage page) override;
   void revealTask(const QString& taskID) override;
   void renewFocusToken() override;
+  // The capture field takes the keyboard.
+  void renewCaptureToken();
   bool restoreSavedState(const QByteArray& json) override;
   void setCommitEditing(std::function<void()> commit) override { commitEditing_ = std::move(commit); }
   void setSave(std::function<void(QByteArray)> save) override { save_ = std::move(save); }
@@ -116,6 +118,10 @@ public:
   void taskCreated(const QString& id) override;
   void beginEditing(const QString& id) override;
   void endEditing();
+  std::optional<QString> movedTaskNotice() const override { return movedTaskNotice_; }
+  std::optional<Timestamp> movedTaskHistoryID() const override { return movedTaskHistoryID_; }
+  void forgetMovedTask() override;
+  void recordMovedTask(const QString& notice, std::optional<Timestamp> historyID) override;
 
 Q_SIGNALS:
   // The saved state changed.
@@ -168,6 +174,8 @@ private:
   std::optional<QString> lead_;
   std::optional<QString> viewportID_;
   std::unique_ptr<DelayedCall> scrollSave_;
+  std::optional<QString> movedTaskNotice_;
+  std::optional<Timestamp> movedTaskHistoryID_;
 };
 
 } // namespace velmora

@@ -2,16 +2,21 @@
 // 1120 by 800 window, on a thought of 200 blocks of the generated 100k-block
 // library with 50 stored images and 100 equations among them:
 // - one frame of scrolling: the view moved by a screen's worth and its
-//   viewport drawn, every thumbnail already held by the preview cache
-//   (budget: under 4 ms of GUI-thread time a frame);
+//   viewport drawn, every thumbnail already held by the preview cache and
+//   the equations typeset by MathJax as far as the equation images' limit
+//   holds them (budget: under 4 ms of GUI-thread time a frame);
 // - one cell's size, asked as the layout asks it, for an image whose
-//   thumbnail is held (budget: under 0.05 ms).
+//   thumbnail is held, and for an equation whose typeset image is held
+//   (budget: under 0.05 ms each).
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
+#include "Velmora/blocks/EquationTypesetter.h"
+#include "Velmora/blocks/ScriptThread.h"
+#include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/editor/DocumentFormats.h"
@@ -71,13 +76,23 @@ struct MediaFixture : BenchEditorPage {
     }
     while (next < media.size()) mixed.push_back(media[next++]);
     imageID = media.front().id;
+    equationID = media[50].id;
+    equationSource = media[50].text;
     const ContentRef thought = addThought(library, QStringLiteral("Media"), std::move(mixed), clock.now());
     open(std::move(library), thought);
     blocks_ = std::make_unique<EmbeddedBlocks>(*shown);
+    blocks_->typesetEquations(equations);
     cells = blocks_->mediaCells();
+    // The engine warmed up and the measured equation typeset.
+    for (int round = 0; round < 6000 && equations.render(equationSource, false).pending; ++round) {
+      QThread::msleep(5);
+      settle();
+    }
     // Every thumbnail made and held before measuring.
     WritingPreviewCache& previews = WritingPreviewCache::of(*store);
-    for (int round = 0; round < 400 && previews.heldImages() < 50; ++round) {
+    for (int round = 0;
+         round < 400 && (previews.heldImages() < 50 || equations.heldImages() < WritingEquationRenderer::kImageCount);
+         ++round) {
       scrollAndDraw();
       QThread::msleep(5);
       settle();
@@ -94,9 +109,18 @@ struct MediaFixture : BenchEditorPage {
     view()->viewport()->render(&painter);
   }
 
+  // MathJax beside the benchmark (build/Velmora/mathjax-tex-svg.js).
+  ScriptThread scripts;
+  EquationTypesetter typesetter{
+      scripts, EquationTypesetter::ScriptSource{QString(), [](const char*) {
+                 return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../Velmora/mathjax-tex-svg.js");
+               }}};
+  WritingEquationRenderer equations{typesetter};
   std::unique_ptr<EmbeddedBlocks> blocks_;
   WritingMediaCells* cells = nullptr;
   QString imageID;
+  QString equationID;
+  QString equationSource;
   QImage frame{852, 736, QImage::Format_ARGB32_Premultiplied};
 };
 
@@ -119,6 +143,27 @@ void BM_MediaCellSize(benchmark::State& state) {
   benchmark::DoNotOptimize(size);
 }
 BENCHMARK(BM_MediaCellSize)->Unit(benchmark::kMicrosecond);
+
+void BM_EquationCellSize(benchmark::State& state) {
+  MediaFixture& f = benchFixture<MediaFixture>();
+  QTextDocument* document = f.view()->document();
+  const int position = f.view()->editorText().documentPosition(f.coordinator().range(f.equationID)->location);
+  // Scrolling through 100 equations keeps the last 80: this one typeset
+  // again if it went.
+  for (int round = 0; round < 2000 && f.equations.render(f.equationSource, false).pending; ++round) {
+    QThread::msleep(5);
+    f.settle();
+  }
+  QTextCursor cursor(document);
+  cursor.setPosition(position + 1);
+  const QTextCharFormat format = cursor.charFormat();
+  QSizeF size;
+  for (auto _ : state) size = f.cells->intrinsicSize(document, position, format);
+  benchmark::DoNotOptimize(size);
+  state.counters["typeset"] = f.equations.render(f.equationSource, false).pending ? 0 : 1;
+  state.counters["equation images held"] = f.equations.heldImages();
+}
+BENCHMARK(BM_EquationCellSize)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #pragma once
-// Shared by the blocks tests: the real highlighter script the build copies
-// beside the program, and a script thread with an engine over it.
+// Shared by the blocks tests: the real highlighter and equation scripts the
+// build puts beside the program, and a script thread with engines over them.
 
 #include "Velmora/blocks/CodeSyntaxEngine.h"
+#include "Velmora/blocks/EquationTypesetter.h"
 #include "Velmora/blocks/ScriptThread.h"
+#include "Velmora/blocks/WritingEquationRenderer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +36,29 @@ struct HighlightingEngine {
   }
   std::unique_ptr<ScriptThread> thread;
   std::unique_ptr<CodeSyntaxEngine> engine;
+};
+
+// build/Velmora/mathjax-tex-svg.js, seen from build/tests or build/bench.
+inline QString equationScriptPath() {
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"../Velmora/mathjax-tex-svg.js"_qs);
+}
+
+// MathJax on a script thread of its own, with the shared images over it.
+struct EquationEngine {
+  explicit EquationEngine(std::chrono::milliseconds budget = EquationTypesetter::kBudget,
+                          QString script = equationScriptPath())
+      : thread(std::make_unique<ScriptThread>()),
+        typesetter(std::make_unique<EquationTypesetter>(
+            *thread, EquationTypesetter::ScriptSource{QString(), [script](const char*) { return script; }}, budget)),
+        renderer(std::make_unique<WritingEquationRenderer>(*typesetter)) {}
+  ~EquationEngine() {
+    renderer.reset();
+    typesetter.reset();
+    thread.reset();
+  }
+  std::unique_ptr<ScriptThread> thread;
+  std::unique_ptr<EquationTypesetter> typesetter;
+  std::unique_ptr<WritingEquationRenderer> renderer;
 };
 
 } // namespace velmora::testing

@@ -1,7 +1,9 @@
 // The element editor over a live editor: its fields by kind, the address
 // rule, captions and their marks, equations beyond the limits, a table of
-// contents, and a file choice whose copy outlives the pop-up.
+// contents, a file choice whose copy outlives the pop-up, and an equation
+// typeset before it is written.
 #include "Velmora/blocks/WritingElementEditor.h"
+#include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 
 #include "BlockControlsFixture.h"
@@ -148,6 +150,62 @@ TEST_F(ElementEditorTest, EquationsBeyondTheLimitsAreRefused) {
   editor->source()->setPlainText(QString());
   editor->apply();
   EXPECT_EQ(stored(u"Q"_qs).text, QString());
+}
+
+// Keeps the requests for the test to answer.
+struct WaitingTypesetter final : EquationTypesetting {
+  void typeset(const QString& source, bool, Completion completion) override {
+    requests.emplace_back(source, std::move(completion));
+  }
+  void answer(EquationOutcome outcome) {
+    auto [source, completion] = std::move(requests.front());
+    requests.erase(requests.begin());
+    completion(std::move(outcome));
+    testing::drainEvents();
+  }
+  std::vector<std::pair<QString, Completion>> requests;
+};
+
+TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
+  WaitingTypesetter typesetter;
+  WritingEquationRenderer equations(typesetter);
+  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
+  typeset.fill(Qt::black);
+
+  // An error keeps the pop-up open with MathJax's words; nothing is written.
+  WritingElementEditor* editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"\\frac{a}{"_qs);
+  editor->apply();
+  EXPECT_FALSE(editor->finished());
+  ASSERT_EQ(typesetter.requests.size(), 1u);
+  typesetter.answer({{}, u"Missing close brace"_qs});
+  EXPECT_EQ(editor->errorLabel()->text(), u"Missing close brace"_qs);
+  EXPECT_FALSE(editor->finished());
+  EXPECT_EQ(stored(u"Q"_qs).text, u"x^2"_qs);
+
+  // An answer for a source changed since Apply is dropped.
+  editor->source()->setPlainText(u"y"_qs);
+  editor->apply();
+  editor->source()->setPlainText(u"y^3"_qs);
+  typesetter.answer({typeset, std::nullopt});
+  EXPECT_FALSE(editor->finished());
+  EXPECT_EQ(stored(u"Q"_qs).text, u"x^2"_qs);
+
+  // Known by now: written at once.
+  editor->source()->setPlainText(u"y"_qs);
+  editor->apply();
+  EXPECT_TRUE(editor->finished());
+  EXPECT_EQ(stored(u"Q"_qs).text, u"y"_qs);
+
+  // An answer arriving after the pop-up closed is dropped.
+  editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"z"_qs);
+  editor->apply();
+  editor->cancelDraft();
+  typesetter.answer({typeset, std::nullopt});
+  EXPECT_EQ(stored(u"Q"_qs).text, u"y"_qs);
 }
 
 TEST_F(ElementEditorTest, ATableOfContentsRecordsNothing) {

@@ -1,10 +1,14 @@
 // Toggle chevrons, element buttons and table-of-contents targets over a live
-// editor; what activating an element opens; the media viewer's windows.
+// editor; what activating an element opens; the media viewer's windows; the
+// cells' widths following the writing's.
 #include "Velmora/blocks/WritingFileImport.h"
 #include "Velmora/blocks/WritingMediaOpening.h"
 #include "Velmora/blocks/WritingMediaViewer.h"
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/ElementControls.h"
+#include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/EditorKeys.h"
+#include "Velmora/editor/EditorValues.h"
 #include "Velmora/editor/Folding.h"
 #include "Velmora/editor/PassageCue.h"
 
@@ -14,6 +18,8 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +332,41 @@ TEST(WritingMediaViewer, ImagesAreDecodedAwayFromTheWindow) {
   EXPECT_EQ(viewer->image().size(), QSize(2400, 800));
   viewer->close();
   testing::drainEvents();
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The width an embedded block's cell may take, as the document holds it.
+double cellWidthOf(const QTextDocument& document, const QString& blockID) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (format.objectType() != kEditorObjectType) continue;
+      const auto object = format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
+      if (object.block.id == blockID) return object.maxWidth;
+    }
+  return -1;
+}
+
+TEST(WritingElementWidths, EveryEmbeddedCellFollowsTheWritingWidth) {
+  Block image = Block::make(u"I"_qs, BlockKind::image, QString());
+  image.media = webMedia(u"https://example.org/a.png"_qs);
+  Block bookmark = Block::make(u"B"_qs, BlockKind::bookmark, QString());
+  bookmark.media = webMedia(u"https://example.org/"_qs);
+  BlockControlsPage page({image, Block::make(u"Q"_qs, BlockKind::equation, u"x^2"_qs), bookmark,
+                          Block::make(u"T"_qs, BlockKind::contents, QString()), paragraph(u"P"_qs, u"end"_qs)});
+  const QTextDocument& document = *page.view().document();
+  for (const int width : {900, 420}) {
+    page.view().setGeometry(0, 0, width, 700);
+    testing::drainEvents();
+    const double imageWidth = cellWidthOf(document, u"I"_qs);
+    EXPECT_GT(imageWidth, 100) << width;
+    for (const QString& id : {u"Q"_qs, u"B"_qs, u"T"_qs}) EXPECT_EQ(cellWidthOf(document, id), imageWidth) << width;
+  }
 }
 
 } // namespace

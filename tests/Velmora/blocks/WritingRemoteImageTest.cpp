@@ -1,5 +1,6 @@
 // Web images against a small server on 127.0.0.1 that the test runs: the
-// status, type and size rules, redirects, and no file left behind.
+// status, type and size rules, redirects (to https too), and no file left
+// behind.
 #include "Velmora/blocks/WritingRemoteImage.h"
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
@@ -122,7 +123,33 @@ TEST(WritingRemoteImage, RedirectsAreFollowedOnlyToPlainWebAddresses) {
   ASSERT_TRUE(upper);
   QFile::remove(*upper);
   EXPECT_TRUE(WritingRemoteImage::followsRedirect(QUrl(u"HTTPS://example.org/a.png"_qs)));
+  EXPECT_FALSE(WritingRemoteImage::followsRedirect(QUrl(u"file:///etc/passwd"_qs)));
   EXPECT_FALSE(WritingRemoteImage::followsRedirect(QUrl(u"https://user@example.org/a.png"_qs)));
+}
+
+// A redirect from http to https is followed: the https side sees the start
+// of a TLS handshake (a record of type 22). No certificate is set up, so the
+// download itself fails there.
+TEST(WritingRemoteImage, ARedirectToHttpsIsFollowed) {
+  testing::guiApplication();
+  QTcpServer secure;
+  ASSERT_TRUE(secure.listen(QHostAddress::LocalHost, 0));
+  bool handshake = false;
+  QObject::connect(&secure, &QTcpServer::newConnection, &secure, [&] {
+    while (QTcpSocket* socket = secure.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&handshake, socket] {
+        if (socket->peek(1) == QByteArray(1, '\x16')) handshake = true;
+        socket->abort();
+      });
+    }
+  });
+  const QByteArray target = "https://127.0.0.1:" + QByteArray::number(secure.serverPort()) + "/a.png";
+  CannedServer plain([&](const QByteArray&) -> QByteArray {
+    return response(301, "text/plain", "", "Location: " + target + "\r\n");
+  });
+  WritingRemoteImage remote;
+  EXPECT_FALSE(fetch(remote, plain.url(u"/a.png"_qs)));
+  EXPECT_TRUE(handshake);
 }
 
 } // namespace

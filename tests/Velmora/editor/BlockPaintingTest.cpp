@@ -256,7 +256,7 @@ TEST(BlockPainting, CodeSitsOnARoundedBackgroundWithRoomForItsHeader) {
   EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(0.5, 0.5))), Qt::white, 8));
 }
 
-TEST(BlockPainting, MediaCellsFitTheWritingWidthLessTheirIndent) {
+TEST(BlockPainting, EmbeddedCellsFitTheWritingWidthLessTheirIndent) {
   Block image = Block::make("I", BlockKind::image, QString());
   Block deep = Block::make("J", BlockKind::image, QString(), {}, false, 10);
   Block equation = Block::make("Q", BlockKind::equation, QString());
@@ -267,13 +267,13 @@ TEST(BlockPainting, MediaCellsFitTheWritingWidthLessTheirIndent) {
     const EditorAttributes at = live.view()->editorText().attributes(range.location);
     return EditorValueReading::value<EditorObject>(at.find(EditorKey::attachment)).value_or(EditorObject{}).maxWidth;
   };
-  const double equationWidth = widthOf("Q");
+  EXPECT_GT(widthOf("Q"), 290);
   // 396 points of page leave a 300-point writing column.
   live.view()->resize(396 + (live.view()->width() - live.view()->viewport()->width()), 700);
   ASSERT_EQ(live.view()->pageGeometry().writingWidth, 300);
   EXPECT_EQ(widthOf("I"), 290);
   EXPECT_EQ(widthOf("J"), 100);
-  EXPECT_EQ(widthOf("Q"), equationWidth) << "only media cells are refitted";
+  EXPECT_EQ(widthOf("Q"), 290) << "every embedded cell is refitted, equations too";
   // No change of the writing came of it.
   live.settle();
   EXPECT_EQ(live.steps(), 0u);

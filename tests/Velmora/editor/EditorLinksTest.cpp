@@ -4,6 +4,7 @@
 // and link chips taking fetched titles in coalesced refresh passes.
 #include "LiveEditorTestSupport.h"
 
+#include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorLinks.h"
@@ -16,6 +17,11 @@
 #include "Velmora/links/LinkMetadataStore.h"
 
 #include "core/foundation/JsonCoding.h"
+#include "core/interchange/ClipboardBlocks.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <QPromise>
 
@@ -233,6 +239,150 @@ TEST(EditorLinkEditing, TwoLinksBecomeChipsInOneStepAndChipsComeBackAsText) {
   EXPECT_TRUE(view.editorText().string().startsWith(u"see http://example.com and"));
   EXPECT_EQ(linkAt(view.editorText(), 6), QStringLiteral("http://example.com"));
   EXPECT_EQ(read::integer(view.editorText().attributes(6), EditorKey::underlineStyle), 1);
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// Chips copied for other programs carry the words they stand for: their own
+// title, a linked thought's title without the Trash mark, the fallback title
+// for a thought that is gone, a fetched page title; never "Unavailable
+// thought" or " · in Trash".
+TEST(EditorLinkCopy, CopiedChipsCarryTheirTitlesNeverTheirDecoration) {
+  const QString trashedID = QStringLiteral("22222222-2222-4222-8222-222222222222");
+  const QString missing = QStringLiteral("velmora://thought/66666666-6666-4666-8666-666666666666");
+  const QString trashed = QStringLiteral("velmora://thought/") + trashedID;
+  LiveEditor live({paragraph("A", "1 2 3 4")});
+  Archive archive = live.store->archive();
+  Thought gone;
+  gone.id = trashedID;
+  gone.title = QStringLiteral("Old notes");
+  gone.titleIsUserChosen = true;
+  gone.trashed = Timestamp{5};
+  archive.collection.thoughts.set(trashedID, gone);
+  live.store->setArchive(archive);
+  live.open();
+  BlockTextView& view = *live.view();
+  const LinkMention own{QStringLiteral("https://example.com/x"), QStringLiteral("Own title")};
+  const LinkMention web{QStringLiteral("https://example.com/the-long_read"), std::nullopt};
+  // From the back, so earlier positions hold.
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {6, 1}, web));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {4, 1}, {missing, std::nullopt}));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {2, 1}, {trashed, std::nullopt}));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {0, 1}, own));
+  live.settle();
+  const QString fallback = LinkMention{missing, std::nullopt}.fallbackTitle();
+
+  live.coordinator().setSelectedRange({0, view.editorText().length()});
+  live.view()->perform(EditorCommand::copy);
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->text(), QStringLiteral("https://example.com/x ") + trashed + u' ' + missing +
+                                QStringLiteral(" https://example.com/the-long_read"));
+  const QString html = copied->html();
+  for (const QString& words : {QStringLiteral("Own title"), QStringLiteral("Old notes"), fallback,
+                               QStringLiteral("the long read")})
+    EXPECT_TRUE(html.contains(words)) << words.toStdString() << " in " << html.toStdString();
+  const QString rtf = QString::fromUtf8(copied->data(QStringLiteral("text/rtf")));
+  for (const QString& flavour : {html, rtf}) {
+    EXPECT_FALSE(flavour.contains(QStringLiteral("in Trash"))) << flavour.toStdString();
+    EXPECT_FALSE(flavour.contains(QStringLiteral("Unavailable thought"))) << flavour.toStdString();
+  }
+  EXPECT_TRUE(rtf.contains(QStringLiteral("Old notes"))) << rtf.toStdString();
+  // Our own blocks keep the chips untitled, to follow their pages.
+  const std::optional<std::vector<Block>> ownBlocks = ClipboardBlocks::decode(copied->data(ClipboardBlocks::kMimeType));
+  ASSERT_TRUE(ownBlocks);
+  for (const TextMark& mark : ownBlocks->front().marks) {
+    if (mark.linkMention && mark.linkMention->url != own.url) {
+      EXPECT_FALSE(mark.linkMention->title) << mark.start;
+    }
+  }
+}
+
+TEST(EditorLinkCopy, FetchedTitlesAndEqualChipsSideBySide) {
+  const LinkMention web{QStringLiteral("https://example.com/page"), std::nullopt};
+  const EditorClipboard::ChipTitle titles = [](const LinkMention& mention) {
+    return EditorLinkEditing::removedChipText(mention, {}, [](const QString& url) -> std::optional<QString> {
+      if (url == u"https://example.com/page") return QStringLiteral("Fetched page");
+      return std::nullopt;
+    });
+  };
+  const EditorAttributes chip{{EditorKey::linkMention, *encodeJson(web)}, {EditorKey::toolTip, web.url}};
+  AttributedText fragment(u"see ", {});
+  fragment.append(LinkMention::character() + LinkMention::character(), chip);
+  const EditorClipboard::ExternalText external = EditorClipboard::externalCopy(fragment, titles);
+  EXPECT_EQ(external.plain, QStringLiteral("see https://example.com/page") + QStringLiteral("https://example.com/page"));
+  EXPECT_EQ(external.rich.string(), QStringLiteral("see Fetched pageFetched page"));
+  EXPECT_EQ(read::string(external.rich.attributesAt(4), EditorKey::link), web.url);
+  EXPECT_FALSE(external.rich.attributesAt(4).contains(EditorKey::linkMention));
+  // Without titles: the fallback title.
+  EXPECT_EQ(EditorClipboard::externalCopy(fragment).rich.string(), QStringLiteral("see pagepage"));
+
+  TextMark mark;
+  mark.start = 0;
+  mark.length = 1;
+  mark.linkMention = web;
+  Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
+                            {{LinkMention::character()}}, std::vector<std::vector<std::vector<TextMark>>>{{{mark}}});
+  Block line = Block::make(QStringLiteral("P"), BlockKind::paragraph, LinkMention::character(), {mark});
+  const std::vector<Block> titled = EditorClipboard::withChipTitles({table, line}, titles);
+  EXPECT_EQ((*titled[0].cellMarks)[0][0][0].linkMention->title, QStringLiteral("Fetched page"));
+  EXPECT_EQ(titled[1].marks[0].linkMention->title, QStringLiteral("Fetched page"));
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// A chip is as wide as its place allows: a column's share in a table of two
+// or more columns, the writing width less the indent elsewhere, always
+// between 60 and 330 points.
+TEST(LinkChipWidth, AChipInATableColumnIsCappedToItsShare) {
+  const LinkMention chip{QStringLiteral("https://example.com/x"),
+                         QStringLiteral("A very long title that would run far past any column of a table")};
+  TextMark mark;
+  mark.start = 0;
+  mark.length = 1;
+  mark.linkMention = chip;
+  const QString c = LinkMention::character();
+  using Cells = std::vector<std::vector<QString>>;
+  using CellMarks = std::vector<std::vector<std::vector<TextMark>>>;
+  struct Case {
+    const char* what;
+    Block block;
+    int columns; // 0: not in a table
+  };
+  const Case cases[] = {
+      {"a paragraph", Block::make(QStringLiteral("P"), BlockKind::paragraph, c, {mark}), 0},
+      {"three columns", Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c, "b", "c"}},
+                                    CellMarks{{{mark}, {}, {}}}),
+       3},
+      {"one column", Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c}},
+                                 CellMarks{{{mark}}}),
+       1},
+  };
+  for (const Case& test : cases) {
+    LiveEditor live({test.block, paragraph("Z", "")});
+    live.open();
+    live.settle();
+    const BlockTextView& view = *live.view();
+    const qsizetype at = view.editorText().string().indexOf(c);
+    ASSERT_GE(at, 0) << test.what;
+    const int position = view.editorText().documentPosition(at);
+    QTextCursor cursor(view.document());
+    cursor.setPosition(position + 1);
+    EditorObjectPainter* painter = EditorObjectPainter::of(view.document());
+    const double width = view.writingWidth();
+    const double room = test.columns >= 2 ? width / test.columns - 24 : width - 10;
+    EXPECT_DOUBLE_EQ(EditorObjectPainter::chipRoom(view.document(), position, width), room) << test.what;
+    const QSizeF size = painter->intrinsicSize(view.document(), position, cursor.charFormat());
+    EXPECT_DOUBLE_EQ(size.width(), LinkMentionCell::widthCap(room)) << test.what;
+  }
 }
 
 } // namespace

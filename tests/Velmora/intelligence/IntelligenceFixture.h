@@ -14,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace velmora::testing {
@@ -21,7 +22,10 @@ namespace velmora::testing {
 class TestHost final : public IntelligenceHost {
 public:
   explicit TestHost(QString folder) : folder_(std::move(folder)) {}
-  Collection library() const override { return collection; }
+  Collection library() const override {
+    if (onLibraryRead) onLibraryRead();
+    return collection;
+  }
   int liveThoughtCount() const override {
     int live = 0;
     for (const auto& [id, thought] : collection.thoughts) live += thought.trashed ? 0 : 1;
@@ -29,9 +33,18 @@ public:
   }
   QString libraryFolder() const override { return folder_; }
   void configuredAssigned() override { ++configuredAssignments; }
+  bool readOnly() const override { return readOnlyLibrary; }
+  void assignLibrary(Collection library) override {
+    collection = std::move(library);
+    ++assignments;
+  }
 
   Collection collection;
   int configuredAssignments = 0;
+  bool readOnlyLibrary = false;
+  int assignments = 0;
+  // Runs on every read of the library (a test's way to change it meanwhile).
+  std::function<void()> onLibraryRead;
 
 private:
   QString folder_;

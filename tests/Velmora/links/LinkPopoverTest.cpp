@@ -8,11 +8,14 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorLinkEditing.h"
 #include "Velmora/editor/EditorLinks.h"
+#include "Velmora/links/LinkChipAccessibility.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPopoverView.h"
 #include "Velmora/links/LinkPopovers.h"
+#include "Velmora/links/LinkTargets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -164,6 +167,120 @@ TEST(LinkPopover, TheHoverCardOfAChipShowsItsOwnTitleAndAddress) {
   ASSERT_NE(popover, nullptr);
   EXPECT_EQ(popover->view()->heading()->text(), QStringLiteral("example.com"));
   EXPECT_EQ(popover->view()->subtitle()->text(), QStringLiteral("https://example.com/the-long-read"));
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+QAccessibleInterface* linkChildNamed(QWidget* editor, const QString& name) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(editor);
+  if (!face) return nullptr;
+  for (int i = 0; i < face->childCount(); ++i)
+    if (QAccessibleInterface* child = face->child(i); child && child->text(QAccessible::Name) == name) return child;
+  return nullptr;
+}
+
+TEST(LinkChipAccessibilityTest, AChipIsALinkThatReadsItsTitleAndOpensWhilePresent) {
+  LinkEditor editor(QStringLiteral("a b c"));
+  BlockTextView& view = *editor.live.view();
+  const QString thought = QStringLiteral("velmora://thought/") + editor.live.thought.rawID;
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {4, 1}, {QStringLiteral("https://example.com/the-page"), std::nullopt}));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {2, 1}, {thought, std::nullopt}));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(
+      view, {0, 1}, {QStringLiteral("https://example.com/x"), QStringLiteral("Own title")}));
+  editor.live.settle();
+  std::vector<QString> opened;
+  view.input().openLink = [&](const QString& address) { opened.push_back(address); };
+  QAccessible::setActive(true);
+  drainEvents();
+
+  const std::optional<QString> local =
+      LinkTargets::localWritingLinkTitle(editor.live.store->archive().collection, thought);
+  ASSERT_TRUE(local);
+  struct Case {
+    QString name;
+    QString help;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Own title"), QStringLiteral("https://example.com/x")},
+      {*local, QStringLiteral("Open in Velmora: ") + *local},
+      {QStringLiteral("the page"), QStringLiteral("https://example.com/the-page")},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* chip = linkChildNamed(&view, c.name);
+    ASSERT_NE(chip, nullptr) << c.name.toStdString();
+    EXPECT_EQ(chip->role(), QAccessible::Link);
+    EXPECT_EQ(chip->text(QAccessible::Description), c.help);
+    EXPECT_FALSE(chip->state().disabled);
+    EXPECT_FALSE(chip->rect().isEmpty());
+  }
+  QAccessibleInterface* own = linkChildNamed(&view, QStringLiteral("Own title"));
+  ASSERT_NE(own->actionInterface(), nullptr);
+  own->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("https://example.com/x")}));
+
+  // After the chip's address is edited, an element made before is stale.
+  const QPointer<LinkChipElement> before = LinkChipAccessibility::of(view).elements().front();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(
+      view, {0, 1}, {QStringLiteral("https://example.org/y"), QStringLiteral("Own title")}));
+  ASSERT_TRUE(before);
+  EXPECT_FALSE(before->current());
+  EXPECT_FALSE(before->press());
+  EXPECT_EQ(opened.size(), 1u);
+  editor.live.settle();
+  const std::vector<QPointer<LinkChipElement>>& again = LinkChipAccessibility::of(view).elements();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again.front()->url(), QStringLiteral("https://example.org/y"));
+  EXPECT_TRUE(again.front()->current());
+  QAccessible::setActive(false);
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+QPointF windowPointOf(LinkEditor& editor, qsizetype at) {
+  BlockTextView* view = editor.live.view();
+  const QPointF inViewport = editor.documentPointOf(at) -
+                             QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+  return QPointF(view->viewport()->mapTo(view->window(), inViewport.toPoint()));
+}
+
+TEST(LinkPopover, TheHoverCardLetsGoOverAnotherLinkButNotOverPlainText) {
+  LinkEditor editor(QStringLiteral("Read www.example.com or b.org today"));
+  editor.popovers->pointerMoved(editor.documentPointOf(8));
+  editor.live.library.delays.advance(std::chrono::milliseconds(500));
+  LinkPopoverController* popover = editor.popovers->current();
+  ASSERT_NE(popover, nullptr);
+  ASSERT_TRUE(popover->hoverRegion().has_value());
+  const QPointF plain = windowPointOf(editor, 22); // "or"
+  const QPointF other = windowPointOf(editor, 26); // "b.org"
+  // Both lie in the bridge between the link and the card below it.
+  ASSERT_TRUE(popover->hoverRegion()->contains(plain));
+  ASSERT_TRUE(popover->hoverRegion()->contains(other));
+  EXPECT_TRUE(popover->keepsHoverOpen(plain));
+  EXPECT_FALSE(popover->keepsHoverOpen(other));
+  EXPECT_TRUE(popover->keepsHoverOpen(windowPointOf(editor, 10)));
+}
+
+TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
+  for (const bool inDestination : {false, true}) {
+    LinkEditor editor(QStringLiteral("plain words"));
+    editor.popovers->showLinkEditor({0, 5});
+    LinkPopoverController* form = editor.popovers->current();
+    ASSERT_NE(form, nullptr);
+    QLineEdit* field = inDestination ? form->view()->urlInput()->field() : form->view()->titleInput()->field();
+    keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(editor.popovers->current(), nullptr) << inDestination;
+    drainEvents();
+    EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
+  }
 }
 
 } // namespace

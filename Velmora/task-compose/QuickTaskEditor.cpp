@@ -1,0 +1,243 @@
+#include "Velmora/task-compose/QuickTaskEditor.h"
+
+#include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/Popover.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/TaskComposerRules.h"
+#include "Velmora/store/TaskOperations.h"
+#include "Velmora/task-compose/TaskCheckBox.h"
+#include "Velmora/task-planner/TaskPlannerForm.h"
+#include "Velmora/task-planner/TaskPlannerPopover.h"
+#include "Velmora/tasks/TaskListSession.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+#include "core/model/TaskDateSummary.h"
+
+#include <QHBoxLayout>
+#include <QInputEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kSheetWidth = 480;
+constexpr int kPlannerGap = 12;
+
+} // namespace
+
+QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QString taskID, Appearance appearance,
+                                 QWidget* parent)
+    : QDialog(parent), store_(store), session_(session), taskID_(std::move(taskID)), appearance_(appearance) {
+  setObjectName(QStringLiteral("quick-task"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setWindowModality(Qt::WindowModal);
+  setWindowTitle(QStringLiteral("Quick task"));
+  setAccessibleName(QStringLiteral("Quick task"));
+  setFixedWidth(kSheetWidth);
+  QPalette look = palette();
+  look.setColor(QPalette::Window, paletteColor(PaletteColor::floating, appearance_));
+  setPalette(look);
+  setAutoFillBackground(true);
+
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(20, 20, 20, 20);
+  stack->setSpacing(16);
+  stack->setSizeConstraint(QLayout::SetFixedSize);
+
+  auto* first = new QHBoxLayout;
+  first->setSpacing(8);
+  first->setAlignment(Qt::AlignTop);
+  check_ = new TaskCheckBox(appearance_, this);
+  check_->setObjectName(QStringLiteral("quick-task-complete"));
+  connect(check_, &QAbstractButton::clicked, this, [this] { toggle(); });
+  first->addWidget(check_, 0, Qt::AlignTop);
+
+  BlockEditorOptions options;
+  options.compact = true;
+  options.topInset = 4;
+  options.taskEditing = true;
+  options.appearance.dark = appearance_ == Appearance::dark;
+  controls_ = std::make_unique<EditorControls>();
+  editor_ = new BlockEditor(store_, ContentRef::block(taskID_), options, this, *controls_);
+  controls_->attach(editor_->textView());
+  controls_->taskHeightChanged = [this](double height) { takeReportedHeight(height); };
+  controls_->taskEditingEnded = [this] {
+    if (session_) session_->endEditing();
+    if (dismiss) dismiss();
+  };
+  editor_->textView()->setFixedSize(kSheetWidth - 40 - 24 - 8, int(height_));
+  first->addWidget(editor_->textView(), 1, Qt::AlignTop);
+  stack->addLayout(first);
+
+  auto* second = new QHBoxLayout;
+  second->setSpacing(12);
+  plan_ = ControlButton::toolbarAction(QStringLiteral("Plan task"), ControlEmphasis::quiet, true, this);
+  plan_->setObjectName(QStringLiteral("quick-task-plan"));
+  plan_->installEventFilter(this);
+  connect(plan_, &QAbstractButton::clicked, this,
+          [this] { togglePlanner(planPress_ ? static_cast<const QInputEvent*>(planPress_.get()) : nullptr); });
+  second->addWidget(plan_);
+  second->addStretch(1);
+  second->addSpacing(12);
+  done_ = ControlButton::toolbarAction(QStringLiteral("Done"), ControlEmphasis::secondary, true, this);
+  done_->setObjectName(QStringLiteral("quick-task-done"));
+  done_->setToolTip(QStringLiteral("Finish editing · Return"));
+  connect(done_, &QAbstractButton::clicked, this, [this] {
+    if (dismiss) dismiss();
+  });
+  second->addWidget(done_);
+  stack->addLayout(second);
+
+  presentation_ = new PopoverPresentation(this);
+  connect(presentation_, &PopoverPresentation::presentedChanged, this, &QuickTaskEditor::presentPlanner);
+
+  dismiss = [this] {
+    if (dismissed_) return;
+    dismissed_ = true;
+    if (session_) session_->endEditing();
+    hide();
+    deleteLater();
+  };
+
+  connect(&store_, &AppStore::libraryChanged, this, [this] {
+    if (editor_ && !editor_->detached()) editor_->update();
+    refresh();
+  });
+  connect(&store_, &AppStore::editorRequestsChanged, this, [this] {
+    if (editor_ && !editor_->detached()) editor_->update();
+  });
+  connect(&store_, &AppStore::readOnlyChanged, this, &QuickTaskEditor::refresh);
+  const Collection& library = store_.archive().collection;
+  available_ = library.blocks.contains(taskID_) && isAvailable(library, ContentRef::block(taskID_));
+  refresh();
+}
+
+QuickTaskEditor::~QuickTaskEditor() {
+  if (planner_) planner_->close();
+  // The editor goes before the controls it reports to.
+  delete editor_;
+  editor_ = nullptr;
+}
+
+QuickTaskEditor* QuickTaskEditor::present(AppStore& store, TaskListSession* session, const QString& taskID,
+                                          QWidget* screen, Appearance appearance) {
+  auto* sheet = new QuickTaskEditor(store, session, taskID, appearance, screen ? screen->window() : nullptr);
+  sheet->adjustSize();
+  if (screen) {
+    const QPoint top = screen->mapToGlobal(QPoint(screen->width() / 2, 0));
+    sheet->move(top.x() - sheet->width() / 2, top.y() + 56);
+  }
+  sheet->show();
+  sheet->raise();
+  sheet->activateWindow();
+  return sheet;
+}
+
+TaskPlannerPopover* QuickTaskEditor::planner() const { return planner_; }
+
+bool QuickTaskEditor::plannerShown() const { return presentation_->isPresented() && planner_; }
+
+void QuickTaskEditor::refresh() {
+  const Collection& library = store_.archive().collection;
+  const Block* block = library.blocks.find(taskID_);
+  const bool available = block && isAvailable(library, ContentRef::block(taskID_));
+  const bool writable = !store_.readOnly();
+
+  const QString text = block ? plainText(*block) : QString();
+  check_->setTitle(text.isEmpty() ? QStringLiteral("Quick task") : text);
+  check_->setTaskChecked(block && block->checked);
+  check_->setEnabled(writable && available);
+
+  const std::optional<QString> summary = block ? taskDateSummary(*block, storeDates(store_)) : std::nullopt;
+  plan_->setText(summary.value_or(QStringLiteral("Plan task")));
+  plan_->setAccessibleName(QStringLiteral("Plan task"));
+  plan_->setAccessibleDescription(summary.value_or(QStringLiteral("No dates")));
+  plan_->setToolTip(summary ? QStringLiteral("Plan task: ") + *summary
+                            : QStringLiteral("Set a planned day, deadline, or reminder"));
+  plan_->setEnabled(writable && available);
+
+  if (available_ && !available) {
+    // Gone by a deletion, the trash, an undo or sync: the sheet closes,
+    // one event later so no signal is cut short by it.
+    QPointer<QuickTaskEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && self->dismiss) self->dismiss();
+    });
+  }
+  available_ = available;
+}
+
+void QuickTaskEditor::commitEditing() {
+  if (editor_ && !editor_->detached()) editor_->commitMarkedText();
+}
+
+void QuickTaskEditor::toggle() {
+  if (store_.readOnly()) return;
+  commitEditing();
+  toggleTask(store_, taskID_);
+  store_.renewEditorFocusToken();
+}
+
+void QuickTaskEditor::togglePlanner(const QInputEvent* event) {
+  if (store_.readOnly()) return;
+  commitEditing();
+  presentation_->toggle(event);
+}
+
+void QuickTaskEditor::presentPlanner(bool presented) {
+  if (!presented) {
+    if (planner_) planner_->close();
+    planner_ = nullptr;
+    plan_->setSelected(false);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    return;
+  }
+  planner_ = TaskPlannerPopover::show(store_, {taskID_}, plan_, std::nullopt, storeDates(store_), appearance_);
+  if (!planner_) {
+    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    return;
+  }
+  plan_->setSelected(true);
+  // The sheet grows to hold the pop-up below its rows.
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  const int formHeight = planner_->form() ? planner_->form()->sizeHint().height() : 0;
+  resize(width(), sizeHint().height() + formHeight + kPlannerGap);
+  connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
+    // After the press that closed it has been seen, so that press does not
+    // reopen it through the button.
+    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    store_.renewEditorFocusToken();
+  });
+}
+
+void QuickTaskEditor::takeReportedHeight(double height) {
+  const double next = std::max(height, kMinimumEditorHeight);
+  if (!heightChangeMatters(height_, next)) return;
+  height_ = next;
+  editor_->textView()->setFixedHeight(int(std::lround(next)));
+}
+
+void QuickTaskEditor::reject() {
+  if (plannerShown()) {
+    presentation_->setPresented(false);
+    return;
+  }
+  if (dismiss) dismiss();
+}
+
+bool QuickTaskEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == plan_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+    planPress_.reset(event->clone());
+  return QDialog::eventFilter(watched, event);
+}
+
+} // namespace velmora

@@ -1,0 +1,274 @@
+#include "Velmora/task-compose/TaskMovePicker.h"
+
+#include "Velmora/pickers/ThoughtMentionCatalog.h"
+#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/Popover.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kMatchIDRole = Qt::UserRole + 1;
+
+QLabel* pickerLine(const QString& text, int pixelSize, bool medium, bool secondary, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  if (medium) font.setWeight(QFont::Medium);
+  label->setFont(font);
+  if (secondary) {
+    QPalette look = label->palette();
+    look.setColor(QPalette::WindowText, look.color(QPalette::PlaceholderText));
+    label->setPalette(look);
+  }
+  return label;
+}
+
+} // namespace
+
+TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent)
+    : FloatingContentView(appearance, parent), store_(store), taskID_(std::move(taskID)),
+      catalog_(std::make_unique<ThoughtMentionCatalog>()) {
+  setObjectName(QStringLiteral("task-move-picker"));
+  setAccessibleName(QStringLiteral("Move to thought"));
+  setFixedWidth(kWidth);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(18, 18, 18, 18);
+  stack->setSpacing(12);
+  stack->addWidget(pickerLine(QStringLiteral("Move to thought"), 16, true, false, this));
+  stack->addWidget(pickerLine(QStringLiteral("The task will go at the end of your writing."), 12, false, true, this));
+
+  auto* searchLine = new QWidget(this);
+  QPalette inset = searchLine->palette();
+  inset.setColor(QPalette::Window, paletteColor(PaletteColor::inset, appearance));
+  searchLine->setPalette(inset);
+  searchLine->setAutoFillBackground(true);
+  auto* searchRow = new QHBoxLayout(searchLine);
+  searchRow->setContentsMargins(9, 9, 9, 9);
+  searchRow->setSpacing(8);
+  input_ = new PaletteInput(QStringLiteral("Find a thought…"), QStringLiteral("Find destination thought"), 13, false,
+                            searchLine);
+  input_->setFixedHeight(22);
+  input_->up = [this] { moveHighlight(-1); };
+  input_->down = [this] { moveHighlight(1); };
+  input_->submit = [this] { chooseHighlighted(); };
+  input_->cancel = [this] {
+    if (dismiss) dismiss();
+  };
+  connect(input_, &QLineEdit::textChanged, this, [this] { queryEdited(); });
+  searchRow->addWidget(input_);
+  stack->addWidget(searchLine);
+
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("task-move-destinations"));
+  list_->setMaximumHeight(280);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setWordWrap(true);
+  list_->setSpacing(1);
+  list_->setTextElideMode(Qt::ElideRight);
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QString id = item->data(kMatchIDRole).toString();
+    for (const SearchMatch& match : matches_)
+      if (match.id() == id) return choose(match);
+  });
+  stack->addWidget(list_);
+  empty_ = pickerLine(QString(), 13, false, true, this);
+  empty_->setContentsMargins(0, 12, 0, 12);
+  stack->addWidget(empty_);
+  issue_ = pickerLine(QString(), 12, false, true, this);
+  issue_->setObjectName(QStringLiteral("task-move-issue"));
+  issue_->setWordWrap(true);
+  stack->addWidget(issue_);
+
+  new PopoverFocusScope(this, true);
+
+  dismiss = [this] {
+    if (dismissed_) return;
+    dismissed_ = true;
+    hide();
+    deleteLater();
+  };
+
+  connect(&store_, &AppStore::libraryChanged, this, [this] {
+    search();
+    refreshIssue();
+  });
+  connect(&store_, &AppStore::readOnlyChanged, this, &TaskMovePicker::refreshIssue);
+  search();
+  showMatches();
+  refreshIssue();
+}
+
+TaskMovePicker::~TaskMovePicker() {
+  if (cancel_) cancel_->store(true);
+}
+
+TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor,
+                                        Appearance appearance) {
+  auto* picker = new TaskMovePicker(store, taskID, appearance, anchor ? anchor->window() : nullptr);
+  picker->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  picker->setAttribute(Qt::WA_DeleteOnClose);
+  picker->adjustSize();
+  if (anchor) picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  picker->show();
+  picker->input()->setFocus(Qt::PopupFocusReason);
+  return picker;
+}
+
+std::optional<TaskMoveFailure> TaskMovePicker::unavailable() const {
+  if (store_.readOnly()) return TaskMoveFailure::readOnly;
+  const Collection& library = store_.archive().collection;
+  const Block* block = library.blocks.find(taskID_);
+  if (!block || block->kind != BlockKind::todo || !isAvailable(library, ContentRef::block(taskID_)))
+    return TaskMoveFailure::taskUnavailable;
+  return std::nullopt;
+}
+
+std::optional<TaskMoveFailure> TaskMovePicker::issue() const {
+  if (const auto now = unavailable()) return now;
+  if (!failure_ || !failedDestination_) return std::nullopt;
+  const Collection& library = store_.archive().collection;
+  switch (*failure_) {
+  case TaskMoveFailure::destinationUnavailable:
+    if (!isAvailable(library, ContentRef::thought(*failedDestination_))) return failure_;
+    return std::nullopt;
+  case TaskMoveFailure::alreadyThere: {
+    const Thought* holder = source(library, ContentRef::block(taskID_));
+    if (holder && holder->id == *failedDestination_) return failure_;
+    return std::nullopt;
+  }
+  case TaskMoveFailure::readOnly:
+  case TaskMoveFailure::taskUnavailable:
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void TaskMovePicker::search() {
+  const QString query = input_->text();
+  const QString key = QString::number(store_.revisions().collection) + QLatin1Char(':') + query;
+  if (key == key_) return;
+  key_ = key;
+  if (cancel_) cancel_->store(true);
+  MentionRequest request;
+  request.library = store_.archive().collection;
+  request.revision = store_.revisions().collection;
+  if (const Thought* holder = source(request.library, ContentRef::block(taskID_))) request.excluded = holder->id;
+  request.query = query;
+  request.limit = kLimit;
+  request.recentLimit = kLimit;
+  cancel_ = request.cancel;
+  catalog_->search(std::move(request)).then(this, [this, key](const MentionAnswer& answer) {
+    // An answer for an older key, or a failed search, changes nothing.
+    if (key != key_ || !answer.matches) return;
+    matches_ = *answer.matches;
+    shownKey_ = key;
+    std::vector<QString> ids;
+    for (const SearchMatch& match : matches_) ids.push_back(match.id());
+    selection_.reconcile(ids);
+    showMatches();
+  });
+}
+
+void TaskMovePicker::showMatches() {
+  const bool withPreview = !input_->text().isEmpty();
+  const bool enabled = !unavailable();
+  list_->clear();
+  for (const SearchMatch& match : matches_) {
+    // Titles and previews are plain text, as typed.
+    QString text = match.title;
+    if (withPreview && !match.preview.isEmpty()) text += QLatin1Char('\n') + match.preview;
+    auto* item = new QListWidgetItem(text, list_);
+    item->setData(kMatchIDRole, match.id());
+    const QString target = match.ref ? match.ref->rawID : match.id();
+    item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("task-move-destination-") + target);
+    item->setFlags(enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+    if (selection_.id == match.id()) {
+      list_->setCurrentItem(item);
+      list_->scrollToItem(item);
+    }
+  }
+  list_->setVisible(!matches_.empty());
+  empty_->setVisible(matches_.empty());
+  empty_->setText(input_->text().isEmpty() ? QStringLiteral("No other thoughts yet.")
+                                           : QStringLiteral("No matching thoughts."));
+  adjustSize();
+}
+
+void TaskMovePicker::refreshIssue() {
+  const std::optional<TaskMoveFailure> now = issue();
+  issue_->setVisible(now.has_value());
+  issue_->setText(now ? taskMoveMessage(*now) : QString());
+  const bool enabled = !unavailable();
+  for (int row = 0; row < list_->count(); ++row)
+    list_->item(row)->setFlags(enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+  adjustSize();
+}
+
+void TaskMovePicker::queryEdited() {
+  failure_.reset();
+  search();
+  refreshIssue();
+}
+
+void TaskMovePicker::moveHighlight(int offset) {
+  std::vector<QString> ids;
+  for (const SearchMatch& match : matches_) ids.push_back(match.id());
+  const std::optional<QString> before = selection_.id;
+  selection_.move(offset, ids);
+  if (selection_.id == before || !selection_.id) return;
+  for (int row = 0; row < list_->count(); ++row) {
+    QListWidgetItem* item = list_->item(row);
+    if (item->data(kMatchIDRole).toString() != *selection_.id) continue;
+    list_->setCurrentItem(item);
+    list_->scrollToItem(item);
+  }
+}
+
+void TaskMovePicker::chooseHighlighted() {
+  if (!selection_.id) return;
+  for (const SearchMatch& match : matches_)
+    if (match.id() == *selection_.id) return choose(match);
+}
+
+void TaskMovePicker::choose(const SearchMatch& match) {
+  if (!match.ref || !match.ref->isThought()) return;
+  const QString thoughtID = match.ref->rawID;
+  const auto moved = moveTask(store_, taskID_, thoughtID);
+  if (moved) {
+    if (dismiss) dismiss();
+    return;
+  }
+  failedDestination_ = thoughtID;
+  failure_ = moved.error();
+  refreshIssue();
+}
+
+void TaskMovePicker::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (dismiss) dismiss();
+    return;
+  }
+  FloatingContentView::keyPressEvent(event);
+}
+
+void TaskMovePicker::hideEvent(QHideEvent* event) {
+  FloatingContentView::hideEvent(event);
+  // A pop-up closed by a press elsewhere ends like a dismissal.
+  if (isWindow() && !dismissed_) {
+    dismissed_ = true;
+    deleteLater();
+  }
+}
+
+} // namespace velmora

@@ -1,0 +1,105 @@
+// A naming pass with nothing to send on the generated library: every thought
+// and workspace already has a record of its writing as it is. Measured: the
+// worker's search for the next candidate through the whole library (thought
+// texts rendered), and a whole pass as the intelligence object runs it,
+// start to end, worker included.
+
+#include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/NamingCandidates.h"
+#include "Velmora/intelligence/NamingRecords.h"
+#include "Velmora/intelligence/NamingRules.h"
+#include "bench/support/BenchLibrary.h"
+
+#include "core/model/ReadableText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace velmora;
+
+namespace {
+
+// Records of the whole library as it stands.
+NamingRecords settledRecords(const Collection& library) {
+  NamingRecords records;
+  for (const auto& [id, thought] : library.thoughts)
+    records.insert(QStringLiteral("t:") + id,
+                   NamingRecord{text(library, ContentRef::thought(id)), thought.title, namingPolicyVersion});
+  for (const auto& [id, workspace] : library.workspaces)
+    records.insert(QStringLiteral("w:") + id, NamingRecord{naming::workspaceNamingText(library, workspace), workspace.title, {}});
+  return records;
+}
+
+void BM_NamingCandidatesNothingToSend(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const NamingRecords records = settledRecords(library);
+  for (auto _ : state) {
+    const std::vector<QString> thoughts = naming::thoughtOrder(library);
+    const std::vector<QString> workspaces = naming::workspaceOrder(library);
+    if (naming::nextThought(library, thoughts, 0, records) || naming::nextWorkspace(library, workspaces, 0, records))
+      state.SkipWithError("something was left to send");
+  }
+}
+BENCHMARK(BM_NamingCandidatesNothingToSend)->Unit(benchmark::kMillisecond);
+
+class NoTransport final : public ModelTransport {
+public:
+  QFuture<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override { return {}; }
+};
+
+class NoCredentials final : public ModelCredentialStore {
+public:
+  QFuture<CredentialLoad> load() override { return {}; }
+  QFuture<ModelResult<void>> save(const QString&) override { return {}; }
+  QFuture<ModelResult<void>> remove() override { return {}; }
+};
+
+class BenchNamingHost final : public IntelligenceHost {
+public:
+  explicit BenchNamingHost(QString folder) : folder_(std::move(folder)) {}
+  Collection library() const override { return benchLibrary(); }
+  int liveThoughtCount() const override { return 0; }
+  QString libraryFolder() const override { return folder_; }
+
+private:
+  QString folder_;
+};
+
+void BM_NamingPassNothingToSend(benchmark::State& state) {
+  QTemporaryDir folder;
+  {
+    QFile file(folder.filePath(QStringLiteral("naming-context.json")));
+    if (!file.open(QIODevice::WriteOnly)) state.SkipWithError("no records file");
+    file.write(namingContext::encode(settledRecords(benchLibrary())));
+  }
+  NoTransport transport;
+  NoCredentials credentials;
+  ManualDelayedCalls delays;
+  Intelligence intelligence(IntelligenceEnvironment{std::make_unique<BenchNamingHost>(folder.path()), transport,
+                                                    ModelEndpoint::openAI(), credentials, delays, IntelligenceTiming{}},
+                            [] { return std::optional<QString>(QStringLiteral("sk-bench")); });
+  while (!intelligence.configured()) QCoreApplication::processEvents();
+  auto pass = [&] {
+    const int before = intelligence.namingPasses();
+    intelligence.scheduleNaming(std::chrono::nanoseconds(0));
+    delays.advance(std::chrono::milliseconds(0));
+    while (intelligence.namingPasses() == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  pass();  // reads the records
+  for (auto _ : state) pass();
+}
+BENCHMARK(BM_NamingPassNothingToSend)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,217 @@
+// Search by meaning in the real widgets, against the test model server: the
+// search palette adds a row found by meaning once typing pauses, and Return
+// opens it at its passage; the "@" picker lists a related thought but never
+// the thought being written.
+
+#include "ShellStoreFixture.h"
+
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/IntelligenceHost.h"
+#include "Velmora/intelligence/NetworkModelTransport.h"
+#include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/SearchSession.h"
+#include "Velmora/links/LinkPopovers.h"
+#include "Velmora/shell/FocusedThought.h"
+#include "Velmora/shell/ModelSearches.h"
+#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/store/ContentOpening.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/SearchResultOpening.h"
+
+#include "tests/Velmora/intelligence/ScriptedCredentials.h"
+#include "tests/support/ModelTestServer.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using testing::ShellStoreFixture;
+using Server = testing::ModelTestServer;
+
+const QString meaningQuery = QStringLiteral("fruit trees");
+
+// Writing about orchards lies close to the query; everything else is far.
+// Naming requests are answered with a name.
+Server::Reply orchardVectors(const Server::Request& request) {
+  if (request.path.endsWith("/responses"))
+    return Server::responsesReply({QStringLiteral(R"({"decision":"name","title":"Orchard care"})")});
+  QJsonArray data;
+  const QStringList texts = request.inputs();
+  for (int i = 0; i < texts.size(); ++i) {
+    QJsonArray values;
+    if (texts[i] == meaningQuery) values = {1.0, 0.0, 0.0, 0.0};
+    else if (texts[i].contains(QStringLiteral("Orchard"))) values = {0.6, 0.5, 0.0, 0.0};
+    else values = {0.0, 0.5, 0.0, 0.0};
+    data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
+                            {QStringLiteral("index"), i},
+                            {QStringLiteral("embedding"), values}});
+  }
+  return Server::Reply::json(200, QJsonObject{{QStringLiteral("data"), data}});
+}
+
+class ModelNeighbours final : public StoreNeighbours {
+public:
+  ModelNeighbours(Server& server, testing::ScriptedCredentials& credentials, DelayedCalls& delays)
+      : server_(server), credentials_(credentials), delays_(delays) {}
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
+    return std::make_unique<Intelligence>(
+        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_,
+                                ModelEndpoint{server_.base(), std::chrono::seconds(10)}, credentials_, delays_, {}},
+        std::move(loader));
+  }
+
+private:
+  Server& server_;
+  testing::ScriptedCredentials& credentials_;
+  DelayedCalls& delays_;
+  NetworkModelTransport transport_;
+};
+
+class MeaningWidgets : public ShellStoreFixture {
+protected:
+  void SetUp() override {
+    ShellStoreFixture::SetUp();
+    // Made once the application object exists.
+    serverHolder = std::make_unique<Server>();
+    server().setHandler(orchardVectors);
+    credentials.stored = CredentialLoad::saved(QStringLiteral("sk-test"));
+    neighbours = std::make_unique<ModelNeighbours>(server(), credentials, delays);
+    QDir().mkpath(libraryFolder());
+  }
+  void TearDown() override {
+    palette.reset();
+    thought.reset();
+    ShellStoreFixture::TearDown();
+    serverHolder.reset();
+  }
+
+  Intelligence& intelligence() { return *intelligenceOf(store.get()); }
+
+  // The store over these thoughts, its key restored and every passage
+  // embedded.
+  void openPrepared(const std::vector<QString>& titles) {
+    LibraryOpening opening = libraryOf(titles);
+    makeStore(std::move(opening));
+    ASSERT_TRUE(testing::spinUntil([&] { return intelligence().configured(); }));
+    intelligence().schedulePreparation(true);
+    delays.advance(std::chrono::milliseconds(1400));
+    ASSERT_TRUE(testing::spinUntil([&] { return intelligence().status().startsWith(QStringLiteral("Ready \u00B7")) && !intelligence().preparing(); }))
+        << intelligence().status().toStdString() << " " << intelligence().error().value_or(QString()).toStdString();
+  }
+
+  // Lets time pass in steps until `done` holds, at most `most` of it (the
+  // naming pass the key's restore scheduled stays away unless asked for).
+  bool passTimeUntil(const std::function<bool()>& done, std::chrono::milliseconds most = std::chrono::milliseconds(2000)) {
+    std::chrono::milliseconds passed{0};
+    return testing::spinUntil([&] {
+      if (passed < most) {
+        delays.advance(std::chrono::milliseconds(50));
+        passed += std::chrono::milliseconds(50);
+      }
+      return done();
+    });
+  }
+
+  Server& server() { return *serverHolder; }
+
+  std::unique_ptr<Server> serverHolder;
+  testing::ScriptedCredentials credentials;
+  LocalSearchIndex local;
+  ModelMeaningSearch meaning{[this] { return store.get(); }};
+  std::unique_ptr<SearchPalette> palette;
+  std::unique_ptr<FocusedThought> thought;
+  NavigationHistory navigation;
+  OpeningContext context{navigation, [] { return true; }};
+};
+
+TEST_F(MeaningWidgets, ThePaletteAddsAMeaningRowAfterThePauseAndReturnOpensItsPassage) {
+  openPrepared({QStringLiteral("Orchard pruning in March"), QStringLiteral("Kitchen shelves")});
+  const QString orchard = thoughtTitled(QStringLiteral("Orchard pruning in March"));
+  const QString block = store->archive().collection.thoughts.find(orchard)->blocks.front();
+  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+  palette->setOpen([this](const SearchMatch& result) { openSearchResult(*store, context, result); });
+  palette->resize(640, 560);
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  palette->show();
+  settle();
+
+  palette->field()->setFocus();
+  QTest::keyClicks(palette->field(), meaningQuery);
+  // No words in common: nothing until the search by meaning answers.
+  ASSERT_TRUE(testing::spinUntil([&] { return session->query() == meaningQuery; }));
+  EXPECT_TRUE(palette->results().empty());
+  const int before = server().count("/v1/embeddings");
+  ASSERT_TRUE(passTimeUntil([&] { return !palette->results().empty() && !palette->searchingShown(); }));
+  EXPECT_EQ(server().count("/v1/embeddings"), before + 1) << "one request for the query";
+  // The palette lists the thought once, pointing at its block.
+  ASSERT_EQ(palette->results().size(), 1u);
+  EXPECT_EQ(palette->results()[0].id(), QStringLiteral("t:") + orchard);
+  EXPECT_EQ(palette->results()[0].passageID, block);
+
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->archive().session.focused, ContentRef::thought(orchard));
+  ASSERT_TRUE(store->interface().editorReveal);
+  EXPECT_EQ(store->interface().editorReveal->blockID, block);
+}
+
+TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWritten) {
+  openPrepared({QStringLiteral("Orchard diary"), QStringLiteral("Orchard pruning in March")});
+  const QString diary = thoughtTitled(QStringLiteral("Orchard diary"));
+  const QString pruning = thoughtTitled(QStringLiteral("Orchard pruning in March"));
+  store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+  thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(diary), AppearanceSettings{});
+  thought->resize(900, 700);
+  thought->show();
+  settle();
+  BlockTextView* view = thought->editor()->textView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(view, QStringLiteral(" @") + meaningQuery);
+  settle();
+  LinkPopovers* links = thought->links();
+  ASSERT_NE(links->mentions(), nullptr);
+  EXPECT_EQ(links->mentions()->query(), meaningQuery);
+  EXPECT_EQ(links->mentions()->status(), QStringLiteral("Searching by meaning\u2026"));
+  ASSERT_TRUE(passTimeUntil([&] {
+    MentionPicker* picker = links->mentions();
+    return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
+  }));
+  std::vector<QString> listed;
+  for (const MentionRow& row : links->mentions()->rows())
+    if (row.thoughtID) listed.push_back(*row.thoughtID);
+  EXPECT_EQ(listed, std::vector<QString>{pruning});
+  EXPECT_EQ(links->mentions()->status(), std::nullopt);
+}
+
+TEST_F(MeaningWidgets, AnUntitledThoughtGetsItsTitleWithoutAnUndoStep) {
+  LibraryOpening opening;
+  opening.file = QDir(libraryFolder()).filePath(QStringLiteral("collection.sqlite"));
+  opening.existed = true;
+  Block paragraph = newEmptyParagraph();
+  paragraph.text = QStringLiteral("Pruning the apple rows in March");
+  const ContentRef untitled = addThought(opening.archive.collection, QString(), {paragraph}, clock.now());
+  makeStore(std::move(opening));
+  ASSERT_TRUE(testing::spinUntil([&] { return intelligence().configured(); }));
+  const Archive::Histories histories = store->archive().history;
+  // The restore scheduled a pass for when writing has settled.
+  ASSERT_TRUE(passTimeUntil(
+      [&] { return store->archive().collection.thoughts.find(untitled.rawID)->title == QStringLiteral("Orchard care"); },
+      std::chrono::milliseconds(10000)));
+  EXPECT_GE(delays.elapsed(), std::chrono::milliseconds(4000));
+  EXPECT_TRUE(store->archive().history == histories) << "no undo step";
+  EXPECT_FALSE(store->archive().collection.thoughts.find(untitled.rawID)->titleIsUserChosen.value_or(false));
+}
+
+} // namespace
+} // namespace velmora
