@@ -320,19 +320,17 @@ void WritingElementEditor::applyChecked(const QString& written, BlockEditorCoord
     setImporting(true);
     const int generation = ++importGeneration_;
     const QString file = *selectedFile_;
+    // The answer always comes on a later turn of the event loop, also when
+    // the copy is done before the continuation is attached: otherwise a fast
+    // copy would commit inside Apply, and closing right after Apply would
+    // keep or drop the file depending on the worker's speed.
     WritingFileImport::of(store)
         .copy(file, WritingFileImport::typeOf(file).mimeType)
         .then(this, [this, generation, text,
-                     ownerBefore = owner](const std::expected<WritingMedia, WritingAssetError>& copied) {
-          setImporting(false);
-          if (generation != importGeneration_) return;
-          if (!copied) {
-            showError(copied.error().description());
-            return;
-          }
-          BlockEditorCoordinator* current = editableOwner();
-          if (!current || current != ownerBefore) return;
-          commit(text, *copied, *current);
+                     ownerBefore = owner](const std::expected<WritingMedia, WritingAssetError>& result) {
+          QMetaObject::invokeMethod(
+              this, [this, generation, text, ownerBefore, result] { finishCopy(generation, text, ownerBefore, result); },
+              Qt::QueuedConnection);
         });
     return;
   }
@@ -361,6 +359,20 @@ void WritingElementEditor::applyChecked(const QString& written, BlockEditorCoord
     }
   }
   commit(text, media, *owner);
+}
+
+void WritingElementEditor::finishCopy(int generation, const std::optional<QString>& text,
+                                      BlockEditorCoordinator* ownerBefore,
+                                      const std::expected<WritingMedia, WritingAssetError>& copied) {
+  setImporting(false);
+  if (generation != importGeneration_) return;
+  if (!copied) {
+    showError(copied.error().description());
+    return;
+  }
+  BlockEditorCoordinator* current = editableOwner();
+  if (!current || current != ownerBefore) return;
+  commit(text, *copied, *current);
 }
 
 void WritingElementEditor::commit(const std::optional<QString>& text, const SharedOptional<WritingMedia>& media,

@@ -25,10 +25,12 @@
 #ifndef Q_MOC_RUN
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"
+#include "core/storage/WritingAssetStore.h"
 #endif
 
 #include <QPointer>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -92,6 +94,8 @@ private:
   void sayWhereApplyIs() const;
   void setImporting(bool importing);
   void applyChecked(const QString& written, BlockEditorCoordinator& owner);
+  void finishCopy(int generation, const std::optional<QString>& text, BlockEditorCoordinator* ownerBefore,
+                  const std::expected<WritingMedia, WritingAssetError>& copied);
   void commit(const std::optional<QString>& text, const SharedOptional<WritingMedia>& media,
               BlockEditorCoordinator& owner);
   void closeEditing();

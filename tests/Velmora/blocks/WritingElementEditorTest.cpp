@@ -5,14 +5,17 @@
 #include "Velmora/blocks/WritingElementEditor.h"
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
+#include "Velmora/blocks/WritingFileImport.h"
 
 #include "BlockControlsFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -223,7 +226,7 @@ TEST_F(ElementEditorTest, AChosenFileIsCopiedOnApplyAndDroppedAfterClosing) {
   file.write("not much of a song");
   file.close();
   const auto run = [&](bool closeFirst) {
-    WritingElementEditor* editor = open(u"A"_qs);
+    QPointer<WritingElementEditor> editor = open(u"A"_qs);
     editor->fileChooser = [&](QWidget*, const QString& title, const QString&, auto done) {
       EXPECT_EQ(title, u"Choose audio"_qs);
       done(file.fileName());
@@ -234,10 +237,20 @@ TEST_F(ElementEditorTest, AChosenFileIsCopiedOnApplyAndDroppedAfterClosing) {
     EXPECT_TRUE(editor->importing());
     EXPECT_EQ(editor->applyButton()->text(), u"Adding…"_qs);
     if (closeFirst) editor->cancelDraft();
-    for (int i = 0; i < 500; ++i) {
+    // Copies run one at a time: once a later copy is done, this one is too
+    // and its answer is queued. Waiting on that, not on a fixed time, lets a
+    // busy machine copy slowly.
+    const auto later = WritingFileImport::of(*page.live().store)
+                           .copy(file.fileName(), WritingFileImport::typeOf(file.fileName()).mimeType);
+    QElapsedTimer waited;
+    waited.start();
+    while ((!later.isFinished() || (editor && editor->importing())) && waited.elapsed() < 60000) {
       QThread::msleep(2);
       testing::drainEvents();
     }
+    testing::drainEvents();
+    EXPECT_TRUE(later.isFinished());
+    EXPECT_FALSE(editor && editor->importing());
     page.live().settle();
   };
   run(true);

@@ -137,7 +137,7 @@ protected:
   }
 
   // Waits until the program said a line holding `text` on its error channel.
-  bool waitForSaying(const QString& text, int ms = 20000) {
+  bool waitForSaying(const QString& text, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms && program->state() == QProcess::Running) {
@@ -150,7 +150,7 @@ protected:
   }
 
   // Waits until a screenshot shows what `find` looks for.
-  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = 20000) {
+  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
@@ -158,6 +158,20 @@ protected:
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return std::nullopt;
+  }
+
+  // Waits until the X clipboard's owner offers `type`.
+  bool waitForClipboardOffering(const QString& type, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      const std::optional<QByteArray> targets = display.run(
+          QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                    QStringLiteral("-t"), QStringLiteral("TARGETS")});
+      if (targets && QString::fromUtf8(*targets).split(u'\n').contains(type)) return true;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return false;
   }
 
   // What to tell when something did not happen.
@@ -205,7 +219,7 @@ protected:
 
   void quit() {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
+    ASSERT_TRUE(program->waitForFinished(60000)) << "the program did not quit";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
   }

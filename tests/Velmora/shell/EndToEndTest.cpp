@@ -154,21 +154,18 @@ TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
   said += QString::fromUtf8(program->readAllStandardError());
   const qsizetype before = said.size();
   ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")}));
-  // The last place noted after the wheel stopped.
-  const QRegularExpression noted(QStringLiteral("editor noted the reader's place at (\\d+)"));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor noted the reader's place"))) << describe();
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 1000) {
-    program->waitForReadyRead(100);
-    said += QString::fromUtf8(program->readAllStandardError());
-  }
+  quit();
+  // The place kept is the last one noted before the program ended: a busy
+  // program may note the first notch before the second arrives, and quitting
+  // notes a place still unnoted, so only the whole run tells which is last.
+  said += QString::fromUtf8(program->readAllStandardError());
+  const QRegularExpression noted(QStringLiteral("editor noted the reader's place at (\\d+)"));
   std::optional<int> place;
   for (auto match = noted.globalMatch(said.mid(before)); match.hasNext();) place = match.next().captured(1).toInt();
   ASSERT_TRUE(place) << describe();
   // Neither at the top nor where the typing left it.
   EXPECT_GT(*place, 100) << describe();
-  quit();
 
   launch();
   const QRegularExpression back(QStringLiteral("editor put the reader back at (\\d+)"));
@@ -215,6 +212,9 @@ TEST_F(EndToEnd, PastedMarkdownIsFoundAndKeptAfterARestart) {
   ASSERT_TRUE(display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                                      QStringLiteral("-t"), QStringLiteral("text/markdown"),
                                                      QStringLiteral("-i"), offered}));
+  // xclip takes the clipboard in the background after it returns: paste only
+  // once the clipboard offers the Markdown, or a busy machine pastes nothing.
+  ASSERT_TRUE(waitForClipboardOffering(QStringLiteral("text/markdown")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+f")));
   ASSERT_TRUE(type(QStringLiteral("tide")));
