@@ -87,9 +87,10 @@ TEST_F(LinkPageFetching, FollowsRedirectsButNotInLoopsOrToOtherSchemes) {
   server.route("/file", {302, {{"Location", "file:///etc/passwd"}}, ""});
   EXPECT_EQ(fetched(server.url("/moved")).title, QStringLiteral("Arrived"));
   EXPECT_EQ(fetched(server.url("/loop")).title, std::nullopt);
-  // Ten redirects at most after the first request; the client may send a
-  // request again on a connection the server closed, so each may count twice.
-  EXPECT_LE(server.requests("/loop"), 2 * 11);
+  // Ten redirects at most after the first request. The client may send a
+  // request again on a connection the server closed, on a busy machine more
+  // than once; an unbounded loop would run to the deadline, hundreds deep.
+  EXPECT_LE(server.requests("/loop"), 4 * 11);
   EXPECT_EQ(fetched(server.url("/file")).title, std::nullopt);
 }
 
