@@ -5,6 +5,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarRecents.h"
+#include "Velmora/store/StoreSeams.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/Availability.h"
@@ -96,6 +97,8 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
   }
   recordActivityOpen(store, ref);
   store.saving().schedule();
+  // Writing that was just opened may be the next to get a suggested title.
+  if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->scheduleNaming(std::chrono::nanoseconds(0));
 }
 
 void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory) {

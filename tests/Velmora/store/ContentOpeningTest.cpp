@@ -89,6 +89,7 @@ TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFoc
   EXPECT_EQ(openedDate("A"), library.clock.now());
   EXPECT_EQ(sidebarThoughtIDs(*store).front(), refs["A"].rawID);
   EXPECT_TRUE(store->saving().scheduled());
+  EXPECT_TRUE(library.neighbours.logged("intelligence.scheduleNaming 0"));
 }
 
 TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
@@ -115,6 +116,7 @@ TEST_F(ContentOpening, UnavailableWritingOrARefusedLeaveChangesNothing) {
   EXPECT_EQ(store->archive().collection, before.collection);
   EXPECT_TRUE(navigation.back().empty());
   EXPECT_TRUE(store->interface().showTrash);
+  EXPECT_FALSE(library.neighbours.logged("intelligence.scheduleNaming 0"));
   EXPECT_EQ(store->interface().editorFocusToken, token);
 }
 
