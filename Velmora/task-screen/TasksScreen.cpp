@@ -400,7 +400,8 @@ void TasksScreen::refreshContent() {
   else
     emptyButton_->setText(QString());
   emptyButton_->setVisible(!emptyButton_->text().isEmpty());
-  emptyButton_->updateGeometry();
+  // Action buttons are made at their text's size; this one changes text.
+  emptyButton_->setFixedSize(emptyButton_->sizeHint());
 }
 
 void TasksScreen::refreshBulkBar() {
@@ -416,6 +417,7 @@ void TasksScreen::refreshBulkBar() {
   bulkPlan_->setEnabled(!readOnly);
   bulkPlan_->setSelected(bulkPlanner_ != nullptr);
   bulkComplete_->setText(state.page == TaskListPage::completed ? QStringLiteral("Reopen") : QStringLiteral("Complete"));
+  bulkComplete_->setFixedSize(bulkComplete_->sizeHint());
   bulkComplete_->setEnabled(!readOnly);
 }
 

@@ -68,6 +68,9 @@ TEST_F(TaskScreenTest, EmptyStatesNameWhatIsMissingAndOfferTheWayOut) {
     EXPECT_EQ(screen->emptyButton()->isVisibleTo(screen), c.button != nullptr) << c.message;
     if (c.button) {
       EXPECT_EQ(screen->emptyButton()->text(), text(c.button)) << c.message;
+      // Wide enough for its text, whichever text it was made with.
+      EXPECT_GE(screen->emptyButton()->width(), screen->emptyButton()->fontMetrics().horizontalAdvance(text(c.button)))
+          << c.message;
     }
   }
 
