@@ -1,16 +1,21 @@
 #include "Velmora/shell/ControlButton.h"
 
 #include "Velmora/shell/ControlPointer.h"
+#include "Velmora/shell/ShellSymbols.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
 constexpr int kSymbolGap = 5;
+constexpr int kChevronSide = 9;
+constexpr int kChevronGap = 6;
 } // namespace
 
 ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
@@ -96,7 +101,8 @@ QSize ControlButton::sizeHint() const {
   const int height = style_.compact ? 28 : 32;
   if (style_.iconOnly) return {height, height};
   const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
-  return {fontMetrics().horizontalAdvance(text()) + symbol + 2 * style_.textPadding, height};
+  const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
+  return {fontMetrics().horizontalAdvance(text()) + symbol + chevron + 2 * style_.textPadding, height};
 }
 
 SurfaceLook ControlButton::currentLook() const {
@@ -149,15 +155,29 @@ void ControlButton::paintEvent(QPaintEvent*) {
       icon().paint(&painter, placed);
       painter.setOpacity(1);
     }
-  } else if (!icon().isNull()) {
-    const int side = style_.iconSize;
-    const QRect symbol(style_.textPadding, (height() - side) / 2, side, side);
-    painter.setOpacity(label.alphaF());
-    icon().paint(&painter, symbol);
-    painter.setOpacity(1);
+  } else if (!icon().isNull() || style_.menuChevron) {
+    int textLeft = style_.textPadding;
+    if (!icon().isNull()) {
+      const int side = style_.iconSize;
+      const QRect symbol(style_.textPadding, (height() - side) / 2, side, side);
+      painter.setOpacity(label.alphaF());
+      icon().paint(&painter, symbol);
+      painter.setOpacity(1);
+      textLeft = symbol.right() + 1 + kSymbolGap;
+    }
+    int textRight = width() - style_.textPadding;
+    if (style_.menuChevron) {
+      const QRect chevron(textRight - kChevronSide, (height() - kChevronSide) / 2, kChevronSide, kChevronSide);
+      QColor ink = label;
+      ink.setAlphaF(1);
+      painter.setOpacity(label.alphaF());
+      shellSymbol(ShellSymbol::chevronDown, ink).paint(&painter, chevron);
+      painter.setOpacity(1);
+      textRight = chevron.left() - kChevronGap;
+    }
     painter.setPen(label);
     painter.setFont(font());
-    const QRect textArea = rect().adjusted(symbol.right() + 1 + kSymbolGap, 0, -style_.textPadding, 0);
+    const QRect textArea(textLeft, 0, std::max(0, textRight - textLeft), height());
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
   } else {

@@ -2,7 +2,8 @@
 // The program's self-drawn button, painted by surfaceLook(). Three shapes:
 // - toolbarAction: a text button of page toolbars and action rows, 32 px
 //   high (28 compact) with 11 px of text padding, or a square when icon-only;
-//   a text button given a symbol shows it before the text;
+//   a text button given a symbol shows it before the text, and one that
+//   opens a menu a small chevron after it;
 // - toolbarIcon: a 32 px square symbol button with a title (accessible name,
 //   and the tool tip when there is no help), a selected and a busy state
 //   (a spinner in place of the symbol; disabled meanwhile, same size);
@@ -34,6 +35,7 @@ public:
     std::optional<QColor> tint;
     bool raisedSelection = false;
     int textPadding = 11;  // each side of a text label (and its leading symbol)
+    bool menuChevron = false;  // a small downward chevron after the text: the button opens a menu
   };
 
   static ControlButton* toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,

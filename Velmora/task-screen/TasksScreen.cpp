@@ -3,6 +3,7 @@
 #include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskCompletion.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"
@@ -25,6 +26,11 @@
 namespace velmora {
 
 namespace {
+
+// An arrow up beside an arrow down: the order of a list.
+constexpr const char* kSortArrowShapes =
+    "<path d='M10 25 V6 M4.5 11.5 L10 6 L15.5 11.5 M20 5 V24 M14.5 18.5 L20 24 L25.5 18.5' fill='none' "
+    "stroke='COLOR' stroke-width='2.4' stroke-linecap='round' stroke-linejoin='round'/>";
 
 QColor screenSecondary(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
@@ -111,6 +117,7 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   menuStyle.cornerRadius = 8;
   menuStyle.tint = screenSecondary(appearance_);
   menuStyle.textPadding = 10;
+  menuStyle.menuChevron = true;
   workspace_ = new ControlButton(menuStyle, controls);
   workspace_->setObjectName(QStringLiteral("task-workspace-filter"));
   workspace_->setToolTip(QStringLiteral("Filter tasks by workspace"));
@@ -122,11 +129,14 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
     menu->popup(workspace_->mapToGlobal(QPoint(0, workspace_->height())));
   });
   row->addWidget(workspace_);
-  sort_ = new ControlButton(menuStyle, controls);
+  ControlButton::Style sortStyle = menuStyle;
+  sortStyle.iconSize = 11;
+  sort_ = new ControlButton(sortStyle, controls);
   sort_->setObjectName(QStringLiteral("task-sort"));
   sort_->setAccessibleName(QStringLiteral("Sort tasks"));
   sort_->setText(QStringLiteral("Sort"));
   sort_->setAppearance(appearance_);
+  sort_->setIcon(symbolDrawing(kSortArrowShapes, sort_->currentLook().label.toRgb()));
   connect(sort_, &QAbstractButton::clicked, this, [this] {
     QMenu* menu = makeSortMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
