@@ -6,11 +6,19 @@
 
 namespace velmora {
 
-std::vector<CardMenuItem> cardMenuItems(const Card& card, bool hiddenConnections, bool readOnly) {
+std::vector<CardMenuItem> cardMenuItems(const Card& card, bool hiddenConnections, bool readOnly,
+                                        const CardPassageChoice& passage) {
   using A = CardMenuAction;
-  std::vector<CardMenuItem> items{{A::open, QStringLiteral("Open thought"), true},
-                                  {A::divider, {}, true},
-                                  {A::manageConnections, QStringLiteral("Manage connections…"), true}};
+  std::vector<CardMenuItem> items{{A::open, QStringLiteral("Open thought"), true}};
+  if (passage.offered) {
+    items.push_back({A::togglePassage,
+                     passage.preferOverview ? QStringLiteral("Show relevant passage")
+                                            : QStringLiteral("Show whole-thought overview"),
+                     true});
+    if (!passage.passageKept) items.push_back({A::addPassage, QStringLiteral("Add this passage to workspace"), !readOnly});
+  }
+  items.push_back({A::divider, {}, true});
+  items.push_back({A::manageConnections, QStringLiteral("Manage connections…"), true});
   if (hiddenConnections) items.push_back({A::showConnected, QStringLiteral("Show connected thoughts"), true});
   if (!card.kept) items.push_back({A::add, QStringLiteral("Add to workspace"), !readOnly});
   items.push_back({A::divider, {}, true});

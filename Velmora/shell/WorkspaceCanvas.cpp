@@ -340,7 +340,8 @@ void WorkspaceCanvas::refreshScene() {
   for (const Card& card : workspace->cards) {
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
-    const CanvasCardReading reading = readings_ ? readings_->reading(card.ref, *workspace) : CanvasCardReading();
+    CanvasCardReading reading = readings_ ? readings_->reading(card.ref, *workspace) : CanvasCardReading();
+    if (preferOverview_.contains(id)) reading.focus.reset();
     const auto shown = shownReadings_.find(id);
     const bool sameReading = shown != shownReadings_.end() ? shown->second == reading : reading == CanvasCardReading();
     readings.emplace(id, reading);
@@ -881,18 +882,37 @@ void WorkspaceCanvas::showCardMenu(const Card& card, QPoint globalPos) {
   selectCardFromCanvas(card.ref);
   const std::optional<Workspace> workspace = storedWorkspace();
   const bool hidden = workspace && hasHiddenConnections(card.ref, *workspace, store_.archive().collection);
+  CardPassageChoice passage;
+  std::optional<ContentRef> passageRef;
+  if (workspace && readings_ && card.ref.isThought()) {
+    if (const std::optional<Block> focus = readings_->reading(card.ref, *workspace).focus) {
+      passageRef = ContentRef::block(focus->id);
+      passage.offered = true;
+      passage.preferOverview = preferOverview_.contains(card.id());
+      passage.passageKept = std::ranges::any_of(
+          workspace->cards, [&](const Card& other) { return other.kept && other.ref == *passageRef; });
+    }
+  }
   QMenu menu(this);
   const ContentRef ref = card.ref;
-  for (const CardMenuItem& item : cardMenuItems(card, hidden, store_.readOnly())) {
+  const QString cardID = card.id();
+  for (const CardMenuItem& item : cardMenuItems(card, hidden, store_.readOnly(), passage)) {
     if (item.action == CardMenuAction::divider) {
       menu.addSeparator();
       continue;
     }
     QAction* action = menu.addAction(item.text);
     action->setEnabled(item.enabled);
-    connect(action, &QAction::triggered, this, [this, ref, kind = item.action] {
+    connect(action, &QAction::triggered, this, [this, ref, cardID, passageRef, kind = item.action] {
       switch (kind) {
       case CardMenuAction::open: openCard(ref); break;
+      case CardMenuAction::togglePassage:
+        if (!preferOverview_.erase(cardID)) preferOverview_.insert(cardID);
+        refreshScene();
+        break;
+      case CardMenuAction::addPassage:
+        if (passageRef) addCard(store_, *passageRef, false);
+        break;
       case CardMenuAction::manageConnections:
         if (actions_.manageConnections) actions_.manageConnections(ref, this);
         break;

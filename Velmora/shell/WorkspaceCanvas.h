@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QLabel;
 class QTimer;
@@ -165,6 +166,9 @@ private:
   Collection::TrashDates facedTrash_;
   // What each card showed of its reading when its face was made.
   std::map<QString, CanvasCardReading> shownReadings_;
+  // Cards whose reader chose the whole-thought overview over the passage
+  // picked for this workspace (kept while the canvas lives, never stored).
+  std::set<QString> preferOverview_;
   Intelligence* intelligence_ = nullptr;
   CanvasReadings* readings_ = nullptr;
   std::unique_ptr<CanvasReadingTask> readingTask_;

@@ -49,5 +49,38 @@ TEST(CanvasCardMenu, ItemsFollowTheCardsKindAndTheLibrarysState) {
   }
 }
 
+TEST(CanvasCardMenu, AChosenPassageCanBeSwitchedForTheOverviewAndAddedUnlessItIsKept) {
+  Card kept;
+  kept.kept = true;
+  const QString open = QStringLiteral("Open thought");
+  const QString showOverview = QStringLiteral("Show whole-thought overview");
+  const QString showPassage = QStringLiteral("Show relevant passage");
+  const QString addPassage = QStringLiteral("Add this passage to workspace");
+  struct Case {
+    CardPassageChoice passage;
+    bool readOnly;
+    QStringList leading;
+    QStringList enabledLeading;
+  };
+  const Case cases[] = {
+      {{}, false, {open}, {open}},
+      {{true, false, false}, false, {open, showOverview, addPassage}, {open, showOverview, addPassage}},
+      {{true, true, false}, false, {open, showPassage, addPassage}, {open, showPassage, addPassage}},
+      {{true, false, true}, false, {open, showOverview}, {open, showOverview}},
+      {{true, false, false}, true, {open, showOverview, addPassage}, {open, showOverview}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<CardMenuItem> items = cardMenuItems(kept, false, c.readOnly, c.passage);
+    // The passage items come before the first divider.
+    std::vector<CardMenuItem> leading;
+    for (const CardMenuItem& item : items) {
+      if (item.action == CardMenuAction::divider) break;
+      leading.push_back(item);
+    }
+    EXPECT_EQ(menuTexts(leading), c.leading);
+    EXPECT_EQ(menuTexts(leading, true), c.enabledLeading);
+  }
+}
+
 } // namespace
 } // namespace velmora
