@@ -18,4 +18,9 @@ QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, co
   return label;
 }
 
+QString plainToolTip(const QString& text) {
+  if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('&'))) return text;
+  return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 } // namespace velmora

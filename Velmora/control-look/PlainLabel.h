@@ -1,7 +1,7 @@
 #pragma once
 // The labels screens make for titles, details and user text: plain text
 // always (titles and previews are the user's, never markup), at a pixel
-// size, weight and colour.
+// size, weight and colour; and tool tips that hold user text.
 
 #include <QFont>
 
@@ -13,5 +13,9 @@ class QWidget;
 namespace velmora {
 
 QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent);
+
+// A tool tip holding the user's words: as they are, or, when they could read
+// as markup, as rich text with them escaped, so they read exactly as typed.
+QString plainToolTip(const QString& text);
 
 } // namespace velmora

@@ -34,12 +34,6 @@ QString rowHelp(const QString& title, const std::optional<QString>& context) {
   return context ? title + QStringLiteral(" · ") + *context : title;
 }
 
-// Titles are the user's text: a tool tip that could read as markup is
-// shown as escaped rich text, so it reads exactly as typed.
-QString plainToolTip(const QString& text) {
-  if (!text.contains(QLatin1Char('<')) && !text.contains(QLatin1Char('&'))) return text;
-  return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
 
 void setRowSelected(ControlButton* row, bool selected) {
   row->setSelected(selected);

@@ -1,8 +1,7 @@
 #include "Velmora/shell/SearchPalette.h"
 
-#include "Velmora/control-look/PlainLabel.h"
-
 #include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/library/PaletteRecents.h"
 #include "Velmora/library/PaletteTexts.h"
 #include "Velmora/library/SearchPresentation.h"
@@ -89,7 +88,7 @@ public:
     switch (role) {
     case Qt::DisplayRole: return row.match.title;
     case Qt::AccessibleTextRole: return row.match.title;
-    case Qt::ToolTipRole: return QStringLiteral("<qt>") + row.match.title.toHtmlEscaped() + QStringLiteral("</qt>");
+    case Qt::ToolTipRole: return plainToolTip(row.match.title);
     case headerRole: return row.header ? QVariant(*row.header) : QVariant();
     case detailRole: return QString(row.match.detail()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case taskRole: return row.task;
@@ -415,7 +414,7 @@ void SearchPalette::refresh() {
     emptyDetail_->setVisible(state.detail.has_value());
   }
   status_->setText(paletteStatus(error.has_value(), searching, query, scope));
-  status_->setToolTip(error ? QStringLiteral("<qt>") + error->toHtmlEscaped() + QStringLiteral("</qt>") : QString());
+  status_->setToolTip(error ? plainToolTip(*error) : QString());
   refreshing_ = false;
 }
 

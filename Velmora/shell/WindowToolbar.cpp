@@ -1,6 +1,7 @@
 #include "Velmora/shell/WindowToolbar.h"
 
 #include "Velmora/canvas/CanvasCardPresentation.h"
+#include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/shell/WorkspaceTitle.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
@@ -8,6 +9,7 @@
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/ThoughtNavigationControls.h"
+#include "Velmora/shell/ThoughtRenameDialog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarPinning.h"
@@ -24,6 +26,9 @@
 namespace velmora {
 
 namespace {
+
+// The title button's longest label before it ends in an ellipsis.
+constexpr int kThoughtTitleWidth = 420;
 
 QColor symbolColor(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(0xd1, 0xd1, 0xd6) : QColor(0x3c, 0x3c, 0x43);
@@ -113,6 +118,14 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   // go: the focused content's name, or the workspace's title.
   contentTitle_ = makeLabel(13, QFont::Medium, this);
   contentTitle_->setObjectName(QStringLiteral("window-content-title"));
+  // The open thought's name as a button: a click asks for a new name.
+  ControlButton::Style titleStyle;
+  titleStyle.textPadding = 8;
+  thoughtTitle_ = new ControlButton(titleStyle, this);
+  thoughtTitle_->setObjectName(QStringLiteral("thought-title"));
+  connect(thoughtTitle_, &ControlButton::clicked, this, [this] {
+    if (!titledThoughtID_.isEmpty()) requestRenameThought(store_, window(), titledThoughtID_);
+  });
 
   // The open workspace's title and menu.
   workspaceTitle_ = new WorkspaceTitle(store_, this);
@@ -159,6 +172,7 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(newTask_);
   row_->addWidget(return_);
   row_->addWidget(connections_);
+  row_->addWidget(thoughtTitle_);
   row_->addWidget(contentTitle_, 1);
   // The open thought's outline, references and exploring.
   thoughtControls_ = new ThoughtNavigationControls(store_, Appearance::light, this);
@@ -249,10 +263,24 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   const bool thoughtShown = contentRow && !session.onCanvas && session.focused && !store_.interface().showTrash;
   thoughtControls_->setContent(thoughtShown ? session.focused : std::nullopt);
 
+  // A thought's title is its button; other content shows its name.
+  const Collection& library = store_.archive().collection;
+  const Thought* holder = contentRow && !session.onCanvas && session.focused ? source(library, *session.focused) : nullptr;
+  titledThoughtID_ = holder ? holder->id : QString();
+  thoughtTitle_->setVisible(holder != nullptr);
+  if (holder) {
+    const QString name =
+        generatedTitle(library, ContentRef::thought(holder->id)).value_or(QStringLiteral("Untitled thought"));
+    thoughtTitle_->setText(thoughtTitle_->fontMetrics().elidedText(name, Qt::ElideRight, kThoughtTitleWidth));
+    thoughtTitle_->setToolTip(plainToolTip(name + QStringLiteral(" · Rename thought")));
+    thoughtTitle_->setAccessibleName(QStringLiteral("Rename thought: ") + name);
+    thoughtTitle_->setEnabled(!store_.readOnly());
+    thoughtTitle_->setFixedSize(thoughtTitle_->sizeHint());
+  }
   QString title;
   if (area == TitleArea::workspaceToolbar && workspace) title = workspace->title;
-  else if (contentRow && !session.onCanvas && session.focused)
-    title = displayName(store_.archive().collection, *session.focused);
+  else if (contentRow && !session.onCanvas && session.focused && !holder)
+    title = displayName(library, *session.focused);
   contentTitle_->setText(title);
   // In the content row a spacer follows the title even when there is none.
   contentTitle_->setVisible(area != TitleArea::pageTitle);

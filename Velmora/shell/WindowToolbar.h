@@ -78,6 +78,8 @@ public:
   ControlButton* returnButton() const { return return_; }
   QLabel* connectionsLabel() const { return connections_; }
   QLabel* contentTitle() const { return contentTitle_; }
+  // The open thought's title; a click renames the thought.
+  ControlButton* thoughtTitleButton() const { return thoughtTitle_; }
   // Null without an updater; hidden while the sidebar shows.
   AppUpdateButton* updateButton() const { return updateButton_; }
   ControlButton* addContentButton() const { return addContent_; }
@@ -105,6 +107,9 @@ private:
   ControlButton* return_ = nullptr;
   QLabel* connections_ = nullptr;
   QLabel* contentTitle_ = nullptr;
+  ControlButton* thoughtTitle_ = nullptr;
+  // The thought the title button renames.
+  QString titledThoughtID_;
   AppUpdateButton* updateButton_ = nullptr;
   ControlButton* addContent_ = nullptr;
   ControlButton* showConnections_ = nullptr;

@@ -11,8 +11,6 @@
 
 namespace velmora {
 
-QString plainToolTip(const QString& text) { return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"); }
-
 std::unique_ptr<QTextLayout> layOutTaskTitle(const TaskCellLayout& layout) {
   QFont font = TaskCellLayout::bodyFont();
   font.setStrikeOut(layout.struck);

@@ -2,9 +2,10 @@
 // The small parts of a task row: the title (a flat button that draws the
 // measured title and the source line, and selects the row), and the row's
 // action buttons (a 14 px symbol, then the label from x = 28 when titled;
-// centred alone otherwise), plus the tool tip form every row text uses.
+// centred alone otherwise).
 
 #include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/task-screen/TaskCellLayout.h"
 
 #include <QAbstractButton>
@@ -17,9 +18,6 @@ class QPainter;
 class QTextLayout;
 
 namespace velmora {
-
-// Rich text with the user's words escaped, so markup in a task never renders.
-QString plainToolTip(const QString& text);
 
 // A layout's title laid out at its text width, as measured.
 std::unique_ptr<QTextLayout> layOutTaskTitle(const TaskCellLayout& layout);

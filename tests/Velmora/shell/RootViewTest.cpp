@@ -12,6 +12,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
@@ -310,7 +311,14 @@ TEST_F(RootViewTest, ContentRowLeadsWithTheWorkspaceOrConnections) {
   EXPECT_EQ(toolbar->returnButton()->text(), QStringLiteral("Garden plans"));
   EXPECT_EQ(toolbar->returnButton()->toolTip(), QStringLiteral("Return to workspace"));
   EXPECT_FALSE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
-  EXPECT_EQ(toolbar->contentTitle()->text(), displayName(s.archive().collection, focused));
+  // The thought's title is a button that renames it.
+  const QString name = generatedTitle(s.archive().collection, focused).value_or(QStringLiteral("Untitled thought"));
+  ASSERT_TRUE(toolbar->thoughtTitleButton()->isVisibleTo(view.get()));
+  EXPECT_EQ(toolbar->thoughtTitleButton()->text(), name);
+  EXPECT_EQ(toolbar->thoughtTitleButton()->accessibleName(), QStringLiteral("Rename thought: ") + name);
+  EXPECT_EQ(toolbar->thoughtTitleButton()->toolTip(), plainToolTip(name + QStringLiteral(" · Rename thought")));
+  EXPECT_TRUE(toolbar->thoughtTitleButton()->isEnabled());
+  EXPECT_TRUE(toolbar->contentTitle()->text().isEmpty());
   toolbar->returnButton()->click();
   EXPECT_EQ(opened, QStringLiteral("W1"));
 
@@ -324,6 +332,7 @@ TEST_F(RootViewTest, ContentRowLeadsWithTheWorkspaceOrConnections) {
   EXPECT_TRUE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
   EXPECT_EQ(toolbar->connectionsLabel()->text(), QStringLiteral("Connections"));
   EXPECT_TRUE(toolbar->contentTitle()->text().isEmpty());
+  EXPECT_FALSE(toolbar->thoughtTitleButton()->isVisibleTo(view.get()));
 }
 
 TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
