@@ -66,21 +66,12 @@ struct CodeSyntaxEngine::State {
     if (found != newest.end() && found->second.generation == job.request.generation) newest.erase(found);
   }
 
-  std::optional<QString> scriptPath() const {
-    const QString resource = QDir(source.programFolder).filePath(kResourceName);
-    if (!source.programFolder.isEmpty() && QFileInfo(resource).isFile()) return resource;
-    const QString variable = source.environment ? source.environment(kPathVariable) : QString();
-    if (variable.isEmpty()) return std::nullopt;
-    return variable;
-  }
-
   bool load(ScriptContext& context) {
-    const std::optional<QString> path = scriptPath();
+    const std::optional<QString> path = source.locate(kResourceName, kPathVariable);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray library = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    const std::optional<QByteArray> read = readScriptFile(*path);
+    if (!read) return false;
+    const QByteArray& library = *read;
     context.makeGlobal(kFamily);
     const bool loaded = context.evaluate(kFamily, kSilentConsole, u"console.js"_qs) &&
                         context.evaluate(kFamily, library, QFileInfo(*path).fileName()) &&
@@ -116,9 +107,6 @@ struct CodeSyntaxEngine::State {
   }
 };
 
-CodeSyntaxEngine::ScriptSource CodeSyntaxEngine::ScriptSource::program() {
-  return {QCoreApplication::applicationDirPath(), [](const char* name) { return qEnvironmentVariable(name); }};
-}
 
 CodeSyntaxEngine::CodeSyntaxEngine(ScriptThread& thread, ScriptSource source)
     : thread_(thread), state_(std::make_shared<State>()) {

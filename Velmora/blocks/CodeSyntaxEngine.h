@@ -29,6 +29,7 @@
 // an empty list when there is nothing to colour.
 
 #include "Velmora/blocks/CodeToken.h"
+#include "Velmora/blocks/ScriptSource.h"
 
 #include <QString>
 
@@ -70,15 +71,7 @@ public:
       "function velmoraHighlight(source, language) { return hljs.highlight(source, {language:language, "
       "ignoreIllegals:true}).value; }");
 
-  // Where the script comes from.
-  struct ScriptSource {
-    // The folder holding the program's resources.
-    QString programFolder;
-    // Reads an environment variable (empty when unset).
-    std::function<QString(const char* name)> environment;
-    // The running program's folder and the process's environment.
-    static ScriptSource program();
-  };
+  using ScriptSource = velmora::ScriptSource;
 
   // What the engine did, for tests and benchmarks.
   struct Statistics {

@@ -60,21 +60,12 @@ struct EquationTypesetter::State {
   std::atomic<int> loads = 0;
   std::atomic<int> scriptCalls = 0;
 
-  std::optional<QString> scriptPath() const {
-    const QString resource = QDir(source.programFolder).filePath(kResourceName);
-    if (!source.programFolder.isEmpty() && QFileInfo(resource).isFile()) return resource;
-    const QString variable = source.environment ? source.environment(kPathVariable) : QString();
-    if (variable.isEmpty()) return std::nullopt;
-    return variable;
-  }
-
   bool load(ScriptContext& context) {
-    const std::optional<QString> path = scriptPath();
+    const std::optional<QString> path = source.locate(kResourceName, kPathVariable);
     if (!path) return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray library = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    const std::optional<QByteArray> read = readScriptFile(*path);
+    if (!read) return false;
+    const QByteArray& library = *read;
     context.makeGlobal(kEquationFamily);
     const bool loaded = context.evaluate(kEquationFamily, kEquationPrelude, u"prelude.js"_qs) &&
                         context.evaluate(kEquationFamily, library, QFileInfo(*path).fileName()) &&
@@ -106,9 +97,6 @@ struct EquationTypesetter::State {
   }
 };
 
-EquationTypesetter::ScriptSource EquationTypesetter::ScriptSource::program() {
-  return {QCoreApplication::applicationDirPath(), [](const char* name) { return qEnvironmentVariable(name); }};
-}
 
 EquationTypesetter::EquationTypesetter(ScriptThread& thread, ScriptSource source, std::chrono::milliseconds budget)
     : thread_(thread), state_(std::make_shared<State>()) {

@@ -17,6 +17,8 @@
 // only when that file is absent is "VELMORA_EQUATION_RESOURCE" read, as the
 // path of a script to use instead. It is loaded with the first equation.
 
+#include "Velmora/blocks/ScriptSource.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -60,12 +62,7 @@ public:
   // An image larger than this (in bytes) is drawn at a lower resolution.
   static constexpr qint64 kLargestImageBytes = 32LL * 1024 * 1024;
 
-  struct ScriptSource {
-    QString programFolder;
-    std::function<QString(const char* name)> environment;
-    // The running program's folder and the process's environment.
-    static ScriptSource program();
-  };
+  using ScriptSource = velmora::ScriptSource;
 
   // `thread` must outlive the typesetter's queued work (own both together).
   EquationTypesetter(ScriptThread& thread, ScriptSource source, std::chrono::milliseconds budget = kBudget);
