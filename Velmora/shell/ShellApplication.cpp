@@ -657,6 +657,13 @@ void ShellApplication::connectRootView() {
     if (std::optional<OpeningContext> context = openingContext())
       openPassage(*store_, *context, blockID, writing, false, false);
   };
+  // The tasks screen's "New task": its composer opens with the field focused.
+  actions.newTask = [this] {
+    auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
+    if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
+    list->setComposing(true);
+    list->renewCaptureToken();
+  };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());

@@ -14,9 +14,12 @@
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"
+#include "Velmora/shell/WindowToolbar.h"
+#include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"
+#include "Velmora/tasks/TaskListSession.h"
 
 #include "core/history/EntryComputation.h"
 
@@ -686,6 +689,28 @@ TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
   shell.menu()->validate();
   EXPECT_TRUE(shell.menu()->action(C::copy)->isEnabled());
   EXPECT_TRUE(shell.menu()->action(C::bold)->isEnabled());
+}
+
+// The tasks screen's "New task" in the toolbar opens its composer.
+TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
+  testing::widgetApplication();
+  QTemporaryDir home;
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+  testing::ManualTime time;
+  ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr && shell.menu() != nullptr; }));
+  shell.menu()->validate();
+  shell.menu()->action(C::showTasks)->trigger();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store()->interface().browsingTasks; }));
+  ControlButton* newTask = shell.rootView()->toolbar()->newTaskButton();
+  ASSERT_TRUE(testing::spinUntil([&] { return newTask->isVisible(); }));
+  auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->composing());
+  newTask->click();
+  EXPECT_TRUE(list->composing());
 }
 
 } // namespace
