@@ -147,6 +147,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));
   outlinePanel_ = new ThoughtOutline(store_, ref_, appearance_.appearance, this);
   outlinePanel_->setVisible(false);
+  outlinePanel_->setIncreasedContrast(appearance_.increasedContrast);
   connect(outlinePanel_, &ThoughtOutline::heightChanged, this, [this] { place(); });
   refresh();
 }

@@ -1,5 +1,6 @@
 #include "Velmora/shell/ThoughtOutline.h"
 
+#include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/Popover.h"
@@ -421,6 +422,19 @@ void ThoughtOutline::paintEvent(QPaintEvent*) {
     painter.fillPath(shadow, QColor(0, 0, 0, 6));
   }
   painter.fillPath(shape, paletteColor(PaletteColor::sidebar, appearance_));
+  if (increasedContrast_) {
+    QColor edge = primaryLabelColor(appearance_);
+    edge.setAlphaF(0.35F);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15.5, 15.5);
+  }
+}
+
+void ThoughtOutline::setIncreasedContrast(bool on) {
+  if (increasedContrast_ == on) return;
+  increasedContrast_ = on;
+  update();
 }
 
 } // namespace velmora

@@ -52,6 +52,9 @@ public:
   void setContent(const ContentRef& ref);
   // The form the editor area gives: floating, and the height available.
   void setForm(bool transient, double maximumHeight);
+  // Increased contrast edges the panel with a hairline.
+  void setIncreasedContrast(bool on);
+  bool increasedContrast() const { return increasedContrast_; }
   void refresh();
 
   // The list's height: the headings' height within the available height.
@@ -98,6 +101,7 @@ private:
   void storeChanged();
 
   AppStore& store_;
+  bool increasedContrast_ = false;
   ContentRef ref_;
   Appearance appearance_;
   Jump jump_;

@@ -265,6 +265,22 @@ TEST_F(ThoughtOutlineTest, WithoutHeadingsItInvitesThem) {
   EXPECT_TRUE(outline.emptyText()->isVisible());
   EXPECT_FALSE(outline.list()->isVisible());
   EXPECT_EQ(outline.footer()->text(), QStringLiteral("Ctrl+Shift+O close")) << "even with the keyboard in use";
+
+  // Increased contrast edges the panel; nothing else changes.
+  EXPECT_FALSE(outline.increasedContrast());
+  const QImage plainPanel = outline.grab().toImage();
+  const QSize plainSize = outline.size();
+  page = std::make_unique<FocusedThought>(*store, plain, AppearanceSettings{Appearance::light, true, false});
+  page->resize(1000, 700);
+  page->show();
+  page->refresh();
+  drainEvents();
+  ThoughtOutline& edged = *page->outlinePanel();
+  EXPECT_TRUE(edged.increasedContrast());
+  ASSERT_EQ(edged.size(), plainSize);
+  const QImage edgedPanel = edged.grab().toImage();
+  const int middle = edgedPanel.height() / 2;
+  EXPECT_NE(edgedPanel.pixel(1, middle), plainPanel.pixel(1, middle));
 }
 
 } // namespace
