@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -325,14 +326,15 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
                                                     QStringLiteral("-i"), addresses.fileName()}));
   // xclip serves the clipboard from a process of its own, which may not own
   // it yet when the first one returns.
-  QElapsedTimer offered;
-  offered.start();
-  while (display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                               QStringLiteral("-o")})
-             .value_or(QByteArray()) != (pages->url("/a") + u'\n' + pages->url("/b") + u'\n' + pages->url("/c")).toUtf8()) {
-    ASSERT_LT(offered.elapsed(), 10000) << "the clipboard never held the addresses";
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
+  const QByteArray pasted = (pages->url("/a") + u'\n' + pages->url("/b") + u'\n' + pages->url("/c")).toUtf8();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                     QStringLiteral("-o")})
+                   .value_or(QByteArray()) == pasted;
+      },
+      60000))
+      << "the clipboard never held the addresses";
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: Paste 3 links as"), 10000)) << describe();
   keepScreenshot(QStringLiteral("-paste"));

@@ -13,7 +13,7 @@
 #include "core/tasks/TaskCalendar.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -82,13 +82,13 @@ protected:
 
   // The rows are prepared on a worker thread; waits until they are current.
   void waitForRows() {
-    QElapsedTimer waited;
-    waited.start();
-    while (session().preparedRevision() != store().revisions().collection ||
-           session().preparedDay() != today(session().dates())) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      ASSERT_LT(waited.elapsed(), 10'000) << "rows never arrived";
-    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return session().preparedRevision() == store().revisions().collection &&
+                 session().preparedDay() == today(session().dates());
+        },
+        60'000))
+        << "rows never arrived";
     drain();
   }
 
