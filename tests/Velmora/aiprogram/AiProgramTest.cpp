@@ -17,6 +17,7 @@
 // goes beside it with "-preparing" added to its name.
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/ModelTestServer.h"
 
@@ -123,7 +124,7 @@ TEST(AiProgramChild, Runs) {
 
 // ---- the parent ----
 
-class AiProgram : public ::testing::Test {
+class AiProgram : public ::testing::Test, protected testing::ProgramChildOutput {
 protected:
   void SetUp() override {
     testing::widgetApplication();
@@ -159,15 +160,8 @@ protected:
 
   void launch() {
     program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kAiChildAddress), server->base().toString());
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program->setProcessEnvironment(environment);
     program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AiProgramChild.Runs")});
     ASSERT_TRUE(program->waitForStarted(5000));
@@ -176,23 +170,7 @@ protected:
   // Waits, serving the test server meanwhile, until the child said a line
   // matching `pattern`; returns its match.
   std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) {
-          checked = i + 1;
-          return match;
-        }
-      }
-      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(20);
-    }
+    return nextLine(*program, pattern, ms);
   }
 
   QPoint place(const QRegularExpressionMatch& match) const {
@@ -214,21 +192,13 @@ protected:
     display.screenshot().save(file);
   }
 
-  std::string describe() {
-    said += QString::fromUtf8(program->readAllStandardOutput());
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program->state() == QProcess::Running)
-        .arg(said, QString::fromUtf8(program->readAllStandardError()))
-        .toStdString();
-  }
+  std::string describe() { return childReport(*program); }
 
   testing::XDisplay display;
   QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::ModelTestServer> server;
   std::unique_ptr<QProcess> program;
-  QString said;
-  qsizetype checked = 0;
 };
 
 TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {

@@ -21,6 +21,7 @@
 // "-mentions" added.
 #include "tests/Velmora/links/PageTestServer.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/XDisplay.h"
 
 #include "Velmora/editor/BlockTextView.h"
@@ -154,7 +155,7 @@ TEST(LinkProgramChild, Runs) {
 
 // ---- the parent ----
 
-class LinkProgram : public ::testing::Test {
+class LinkProgram : public ::testing::Test, protected testing::ProgramChildOutput {
 protected:
   void SetUp() override {
     testing::widgetApplication();
@@ -198,15 +199,8 @@ protected:
 
   void launch() {
     program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kLinkChild), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     // No proxy stands between the program and the test's pages.
     for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
       environment.remove(QString::fromLatin1(proxy));
@@ -218,23 +212,7 @@ protected:
   // Waits, serving the pages meanwhile, until the child said a line matching
   // `pattern`; returns its match.
   std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) {
-          checked = i + 1;
-          return match;
-        }
-      }
-      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(20);
-    }
+    return nextLine(*program, pattern, ms);
   }
 
   // The newest place the child gave for `what` ("chip" or "end"), once its
@@ -268,21 +246,13 @@ protected:
     display.screenshot().save(file);
   }
 
-  std::string describe() {
-    said += QString::fromUtf8(program->readAllStandardOutput());
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program->state() == QProcess::Running)
-        .arg(said, QString::fromUtf8(program->readAllStandardError()))
-        .toStdString();
-  }
+  std::string describe() { return childReport(*program); }
 
   testing::XDisplay display;
   QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::PageTestServer> pages;
   std::unique_ptr<QProcess> program;
-  QString said;
-  qsizetype checked = 0;
 };
 
 TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChips) {

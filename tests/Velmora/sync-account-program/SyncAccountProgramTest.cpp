@@ -18,6 +18,7 @@
 // VELMORA_SYNC_ACCOUNT_SCREENSHOTS names a folder to keep the signed-in page
 // ("account-signed-in.png") and the review sheet ("review-sheet.png") in.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/SyncTestServer.h"
 
@@ -166,7 +167,7 @@ TEST(SyncAccountProgramChild, Runs) {
 
 // ---- the parent ----
 
-class SyncAccountProgram : public ::testing::Test {
+class SyncAccountProgram : public ::testing::Test, protected testing::ProgramChildOutput {
 protected:
   void SetUp() override {
     testing::widgetApplication();
@@ -233,15 +234,8 @@ protected:
 
   void launch() {
     program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kAccountChildAddress), server->url().toString());
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program->setProcessEnvironment(environment);
     program->start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_filter=SyncAccountProgramChild.Runs")});
@@ -332,20 +326,13 @@ protected:
     screen.save(QDir(folder).filePath(name));
   }
 
-  std::string describe() {
-    said += QString::fromUtf8(program->readAllStandardOutput());
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program->state() == QProcess::Running)
-        .arg(said, QString::fromUtf8(program->readAllStandardError()))
-        .toStdString();
-  }
+  std::string describe() { return childReport(*program); }
 
   testing::XDisplay display;
   QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::SyncTestServer> server;
   std::unique_ptr<QProcess> program;
-  QString said;
 };
 
 TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAConflict) {

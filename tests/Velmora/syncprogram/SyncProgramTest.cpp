@@ -17,6 +17,7 @@
 // "com.velmora.auth://complete?…" address hands exactly that address to the
 // first, where the waiting sign-in takes it, and ends.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/SyncTestServer.h"
 
@@ -129,7 +130,7 @@ TEST(SyncCallbackChild, Runs) {
 
 // ---- the parents ----
 
-class SyncProgram : public ::testing::Test {
+class SyncProgram : public ::testing::Test, protected testing::ProgramChildOutput {
 protected:
   void SetUp() override {
     testing::widgetApplication();
@@ -174,38 +175,15 @@ protected:
 
   void launch() {
     program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kSyncChildAddress), server->url().toString());
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program->setProcessEnvironment(environment);
     program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncProgramChild.Runs")});
     ASSERT_TRUE(program->waitForStarted(5000));
   }
 
   std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) {
-          checked = i + 1;
-          return match;
-        }
-      }
-      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(20);
-    }
+    return nextLine(*program, pattern, ms);
   }
 
   bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
@@ -254,13 +232,7 @@ protected:
     return program->waitForFinished(30000);
   }
 
-  std::string describe() {
-    said += QString::fromUtf8(program->readAllStandardOutput());
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program->state() == QProcess::Running)
-        .arg(said, QString::fromUtf8(program->readAllStandardError()))
-        .toStdString();
-  }
+  std::string describe() { return childReport(*program); }
 
   bool libraryHolds(const QString& text) {
     LibraryDisk disk;
@@ -275,8 +247,6 @@ protected:
   QTemporaryDir home;
   std::unique_ptr<testing::SyncTestServer> server;
   std::unique_ptr<QProcess> program;
-  QString said;
-  qsizetype checked = 0;
 };
 
 TEST_F(SyncProgram, WordsTypedInTheRunningProgramReachTheService) {

@@ -9,6 +9,7 @@
 //
 // Skipped where Xvfb or the X tools are not installed.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/XDisplay.h"
 
 #include "Velmora/control-look/EditorControlButton.h"
@@ -160,15 +161,8 @@ protected:
 
   void launch() {
     program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kTaskChild), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program->setProcessEnvironment(environment);
     program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TaskProgramChild.Runs")});
     ASSERT_TRUE(program->waitForStarted(5000));
