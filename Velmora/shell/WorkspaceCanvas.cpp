@@ -12,6 +12,7 @@
 #include "Velmora/shell/CanvasGlyphs.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/shell/SuggestionPopoverHost.h"
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
@@ -242,6 +243,8 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
+    explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
+                                                            appearance_);
   }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
   // The request current when the canvas is made is the one that showed it.
@@ -623,6 +626,7 @@ void WorkspaceCanvas::hideEvent(QHideEvent* event) {
   drag_.reset();
   cardPress_.reset();
   if (readingTask_) readingTask_->cancel();
+  if (explanations_) explanations_->close();
   QWidget::hideEvent(event);
 }
 
@@ -649,10 +653,25 @@ void WorkspaceCanvas::openCard(const ContentRef& ref) {
   if (actions_.openCard) actions_.openCard(ref, passageID);
 }
 
+void WorkspaceCanvas::showExplanation(const ContentRef& ref) {
+  if (!explanations_) return;
+  const QRectF anchor = cardButtonViewRect(ref, CardButton::why).value_or(cardViewRect(ref));
+  explanations_->show(ref, this, anchor.toAlignedRect(), [this](const ContentRef& shown, const QString& blockID) {
+    if (actions_.openCard) actions_.openCard(shown, blockID);
+  });
+}
+
+SuggestionPopover* WorkspaceCanvas::explanationPopover() const {
+  return explanations_ ? explanations_->shown() : nullptr;
+}
+
 void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
   switch (button) {
   case CardButton::open: openCard(card.ref); return;
-  case CardButton::why: selectCardFromCanvas(card.ref); return;
+  case CardButton::why:
+    selectCardFromCanvas(card.ref);
+    showExplanation(card.ref);
+    return;
   case CardButton::add:
     if (!store_.readOnly()) addCard(store_, card.ref, false);
     return;
@@ -667,6 +686,8 @@ void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
 
 void WorkspaceCanvas::mousePressEvent(QMouseEvent* event) {
   keyboard_.pointerPressed();
+  // A press outside the explanation closes it, as a popover does.
+  if (explanations_) explanations_->close();
   // A press on the canvas ends any drag left over, so the next one starts clean.
   drag_.reset();
   if (event->button() != Qt::LeftButton) {

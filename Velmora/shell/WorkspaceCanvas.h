@@ -41,6 +41,8 @@ class CanvasReadings;
 class ControlButton;
 class Intelligence;
 class FloatingControlBar;
+class SuggestionPopover;
+class SuggestionPopoverHost;
 
 // What the canvas asks of the window beyond the store's own operations.
 struct CanvasActions {
@@ -79,6 +81,9 @@ public:
   // coordinates (nothing when it has no such button).
   const CanvasCardFace* cardFace(const ContentRef& ref) const;
   std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
+  // "Why suggested" on a suggested card, and the popover it shows (if any).
+  void showExplanation(const ContentRef& ref);
+  SuggestionPopover* explanationPopover() const;
 
   // For assistive technology: a card's name (its title, else the start of
   // its writing, else "Untitled thought") and state, and its two actions.
@@ -172,6 +177,7 @@ private:
   Intelligence* intelligence_ = nullptr;
   CanvasReadings* readings_ = nullptr;
   std::unique_ptr<CanvasReadingTask> readingTask_;
+  std::unique_ptr<SuggestionPopoverHost> explanations_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;
