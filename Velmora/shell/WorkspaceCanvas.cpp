@@ -1,3 +1,5 @@
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
+#include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 
 #include "Velmora/control-look/PlainLabel.h"
@@ -221,6 +223,13 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeConnection(selection->connection);
   });
 
+  // Discovery's failure, in the top trailing corner above the cards.
+  suggestionStatus_ = new WorkspaceSuggestionStatus(appearance_, this);
+  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+    suggestionStatus_->setDiscovery(discovery);
+    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
+  }
+
   zoomSettled_ = new QTimer(this);
   zoomSettled_->setSingleShot(true);
   zoomSettled_->setInterval(150);
@@ -435,6 +444,12 @@ void WorkspaceCanvas::placeControls() {
   zoomBar_->adjustSize();
   zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
   zoomBar_->raise();
+
+  if (suggestionStatus_->isVisible()) {
+    suggestionStatus_->adjustSize();
+    suggestionStatus_->move(width() - 12 - suggestionStatus_->width(), 12);
+    suggestionStatus_->raise();
+  }
 
   // The selected card's toolbar shows while any of the card is on screen.
   const std::optional<ContentRef> selected = store_.interface().selectedCard;

@@ -43,6 +43,7 @@ class Intelligence;
 class FloatingControlBar;
 class SuggestionPopover;
 class SuggestionPopoverHost;
+class WorkspaceSuggestionStatus;
 
 // What the canvas asks of the window beyond the store's own operations.
 struct CanvasActions {
@@ -76,6 +77,8 @@ public:
   ControlButton* zoomLabel() const { return zoomLabel_; }
   FloatingControlBar* selectionBar() const { return selectionBar_; }
   ControlButton* connectionButton() const { return connectionButton_; }
+  // Shown while related writing could not be found.
+  WorkspaceSuggestionStatus* suggestionStatus() const { return suggestionStatus_; }
   std::optional<QString> hoveredConnection() const { return hoveredConnection_; }
   // What a displayed card shows, and where one of its buttons is in view
   // coordinates (nothing when it has no such button).
@@ -193,6 +196,7 @@ private:
   ControlButton* selectionRemove_ = nullptr;
   FloatingControlBar* connectionBar_ = nullptr;
   ControlButton* connectionButton_ = nullptr;
+  WorkspaceSuggestionStatus* suggestionStatus_ = nullptr;
 };
 
 } // namespace velmora
