@@ -646,8 +646,8 @@ void ShellApplication::connectRootView() {
   actions.addContent = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
   };
-  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
+  actions.newThought = [this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
   actions.startWorkspace = [this](const ContentRef& centre) {
     if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
