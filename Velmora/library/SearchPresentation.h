@@ -22,10 +22,16 @@
 
 namespace velmora {
 
+// Whether a hit with a passage already carries that passage's excerpt for
+// the query over the library value: true of what the local search has just
+// found in that value, which then need not be excerpted again.
+enum class PassagePreviews { excerptAgain, current };
+
 // `availability`, when given, must be the table of `library`.
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
                                               QStringView query, const DestinationContexts& contexts,
-                                              const AvailabilityTable* availability = nullptr);
+                                              const AvailabilityTable* availability = nullptr,
+                                              PassagePreviews previews = PassagePreviews::excerptAgain);
 
 // The local hits, then the hits by meaning that fit the scope (everything;
 // writing only; workspaces only). Neither sorted nor de-duplicated.
