@@ -104,7 +104,11 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
     if (passage && !excerpted)
       shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
-    const std::optional<QString> title = generatedTitle(library, thoughtRef);
+    // A thought hit the search has just made over this value carries its
+    // generated title already (or says it has none).
+    const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
+    const std::optional<QString> title =
+        titled ? (match.isContentPreview ? std::nullopt : std::optional(match.title)) : generatedTitle(library, thoughtRef);
     shown.isContentPreview = !title;
     if (title) {
       shown.title = *title;

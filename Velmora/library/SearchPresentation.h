@@ -22,9 +22,10 @@
 
 namespace velmora {
 
-// Whether a hit with a passage already carries that passage's excerpt for
-// the query over the library value: true of what the local search has just
-// found in that value, which then need not be excerpted again.
+// Whether the hits are what the local search has just found for the query
+// in this very library value: then a hit with a passage already carries
+// that passage's excerpt, and a thought hit its thought's generated title
+// (or, as a content preview, says there is none), and neither is made again.
 enum class PassagePreviews { excerptAgain, current };
 
 // `availability`, when given, must be the table of `library`.

@@ -211,15 +211,20 @@ std::vector<SearchMatch> thoughtHitsExcerptedInFull(const Collection& library, c
   return hits;
 }
 
-TEST(LocalSearchExcerpts, HitsAndRowsEqualThoseExcerptedInFull) {
-  Collection library = generateLibrary({.thoughts = 160, .blocks = 1600, .workspaces = 3, .cardsPerWorkspace = 4,
-                                        .firstThoughtBlocks = 40, .seed = 11});
-  // Some passages in the Trash, and a title that holds a query word.
+TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
+  opening.archive.collection = generateLibrary(
+      {.thoughts = 160, .blocks = 1600, .workspaces = 3, .cardsPerWorkspace = 4, .firstThoughtBlocks = 40, .seed = 11});
+  // Thoughts without a title, one without any text, and titles that hold the words.
+  addThoughtOf(QString(), {QStringLiteral("A lantern by the door"), QStringLiteral("and a quiet river")});
+  addThoughtOf(QString(), {});
+  addThoughtOf(QStringLiteral("Lantern"), {QStringLiteral("Lantern"), QStringLiteral("harbor plan for the morning")});
+  addThoughtOf(QStringLiteral("The quiet river lantern"), {QStringLiteral("The quiet river lantern")});
+  Collection& library = opening.archive.collection;
+  // Some passages in the Trash.
   int nth = 0;
   library.blocks.forEach([&](const QString& id, const Block&) {
     if (++nth % 9 == 0) library.trashBlocks.set(id, Timestamp{1000});
   });
-  LocalSearchCatalog catalog;
   const AvailabilityTable table(library);
   const DestinationContexts contexts = DestinationContexts::build(library, false);
   int passages = 0;
@@ -229,7 +234,7 @@ TEST(LocalSearchExcerpts, HitsAndRowsEqualThoseExcerptedInFull) {
     const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::thoughts, library, 1);
     EXPECT_EQ(found, thoughtHitsExcerptedInFull(library, query)) << query.toStdString();
     for (const SearchMatch& match : found) passages += match.passageID ? 1 : 0;
-    // Rows of a fresh search keep the excerpts they came with.
+    // Rows of a fresh search keep the excerpts and titles they came with.
     EXPECT_EQ(presentSearchResults(found, library, query, contexts, &table, PassagePreviews::current),
               presentSearchResults(found, library, query, contexts, &table, PassagePreviews::excerptAgain))
         << query.toStdString();
