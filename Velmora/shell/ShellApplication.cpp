@@ -502,7 +502,10 @@ void ShellApplication::createUpdates() {
   updates_ = AppUpdates::make(std::move(environment));
   if (!updates_) return;
   updates_->updater().requestTermination = [this] { requestQuit(); };
-  if (rootView_) rootView_->toolbar()->setUpdates(updates_.get());
+  if (rootView_) {
+    rootView_->toolbar()->setUpdates(updates_.get());
+    rootView_->librarySidebar()->setUpdates(updates_.get());
+  }
   // The menu gains "Check for Updates…".
   menu_->rebuild();
 }
@@ -673,6 +676,7 @@ void ShellApplication::connectRootView() {
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());
+  rootView_->librarySidebar()->setUpdates(updates_.get());
   toolbar->refresh();
   rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
   rootView_->setSettingsView([this](QWidget* parent) {
