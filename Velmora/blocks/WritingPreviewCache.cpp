@@ -16,7 +16,7 @@ namespace velmora {
 WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent)
     : QObject(parent), clock_(clock), job_(std::move(job)) {}
 
-WritingPreviewCache::~WritingPreviewCache() = default;
+WritingPreviewCache::~WritingPreviewCache() { closing_->store(true); }
 
 WritingPreviewCache& WritingPreviewCache::of(AppStore& store) {
   if (auto* existing = store.findChild<WritingPreviewCache*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
@@ -125,8 +125,9 @@ void WritingPreviewCache::hold(const QString& key, const QImage& image) {
 QFuture<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request) {
   if (!workers_) workers_ = std::make_unique<TaskQueue>(kMaximumJobs);
   if (!request.remote) {
-    return runOnQueue(*workers_,
-                      [path = request.address, kind = request.kind] { return WritingThumbnails::preview(path, kind); });
+    return runOnQueue(*workers_, [path = request.address, kind = request.kind, closing = closing_] {
+      return WritingThumbnails::preview(path, kind, closing.get());
+    });
   }
   if (!remote_) remote_ = std::make_unique<WritingRemoteImage>();
   TaskQueue* workers = workers_.get();
