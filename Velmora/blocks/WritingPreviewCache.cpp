@@ -16,7 +16,15 @@ namespace velmora {
 WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent)
     : QObject(parent), clock_(clock), job_(std::move(job)) {}
 
-WritingPreviewCache::~WritingPreviewCache() { closing_->store(true); }
+WritingPreviewCache::~WritingPreviewCache() {
+  // Work still running answers nobody now. A video decode gives up; a
+  // download torn down with the network manager finishes its future at once,
+  // and its continuation must not reach the maps, which go with the cache:
+  // both are ended here, while every member is still alive.
+  closing_->store(true);
+  remote_.reset();
+  workers_.reset();
+}
 
 WritingPreviewCache& WritingPreviewCache::of(AppStore& store) {
   if (auto* existing = store.findChild<WritingPreviewCache*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
@@ -90,6 +98,7 @@ void WritingPreviewCache::startNext() {
 }
 
 void WritingPreviewCache::finish(const PreviewRequest& request, const QImage& image) {
+  if (closing_->load()) return;
   if (!image.isNull()) {
     hold(request.key, image);
   } else {

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QPromise>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -191,6 +193,35 @@ TEST(WritingPreviewCacheDecoding, StoredImagesAreDecodedOnWorkers) {
   ASSERT_TRUE(thumbnail && failed);
   EXPECT_EQ(thumbnail->size(), QSize(1200, 600));
   EXPECT_TRUE(failed->isNull());
+}
+
+// A download still waiting when the cache goes (the program closing over a
+// slow server) is torn down with it and answers nobody.
+TEST(WritingPreviewCacheDecoding, ACacheGoingWithADownloadInFlightAnswersNobody) {
+  testing::guiApplication();
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  std::vector<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+    while (QTcpSocket* socket = silent.nextPendingConnection()) held.push_back(socket);
+  });
+  const WritingAssetStore assets(u"/nonexistent"_qs);
+  WritingMedia web;
+  web.remoteURL = u"http://127.0.0.1:%1/slow.png"_qs.arg(silent.serverPort());
+  int answers = 0;
+  {
+    ManualClock clock;
+    WritingPreviewCache cache(clock);
+    cache.load(web, BlockKind::image, assets, [&](const QImage&) { ++answers; });
+    for (int i = 0; i < 2000 && held.empty(); ++i) {
+      QThread::msleep(5);
+      testing::drainEvents();
+    }
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(cache.activeJobs(), 1);
+  }
+  testing::drainEvents();
+  EXPECT_EQ(answers, 0);
 }
 
 } // namespace

@@ -280,8 +280,8 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
 }
 
 // Images, PDFs and videos stored on this computer are previewed through the
-// thumbnail cache, at most 200 high; one the cache cannot make (a video's
-// frame, a damaged file) keeps the sentence.
+// thumbnail cache, at most 200 high; one the cache cannot make (a damaged
+// file of any kind) keeps the sentence.
 TEST(SyncVersionBody, PreviewsOfStoredFilesComeFromTheThumbnailCache) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
