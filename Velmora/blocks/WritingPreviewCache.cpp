@@ -16,7 +16,14 @@ namespace velmora {
 WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent)
     : QObject(parent), clock_(clock), job_(std::move(job)) {}
 
-WritingPreviewCache::~WritingPreviewCache() = default;
+WritingPreviewCache::~WritingPreviewCache() {
+  // A download cancelled by its owner's destruction finishes at once, on
+  // this thread: it must find the cache whole and answer nobody, so the
+  // download and the workers go before the tables they would report to.
+  closing_ = true;
+  remote_.reset();
+  workers_.reset();
+}
 
 WritingPreviewCache& WritingPreviewCache::of(AppStore& store) {
   if (auto* existing = store.findChild<WritingPreviewCache*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
@@ -90,6 +97,7 @@ void WritingPreviewCache::startNext() {
 }
 
 void WritingPreviewCache::finish(const PreviewRequest& request, const QImage& image) {
+  if (closing_) return;
   if (!image.isNull()) {
     hold(request.key, image);
   } else {

@@ -119,6 +119,9 @@ private:
   QHash<QString, std::vector<Completion>> pending_;
   std::deque<PreviewRequest> queued_;
   int active_ = 0;
+  // Set while the cache is destroyed: downloads cancelled then report to
+  // nobody.
+  bool closing_ = false;
 };
 
 } // namespace velmora
