@@ -1,5 +1,7 @@
 #include "Velmora/blocks/WritingThumbnails.h"
 
+#include "Velmora/blocks/WritingVideoFrame.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPdfDocument>
@@ -45,6 +47,7 @@ QImage preview(const QString& path, BlockKind kind) {
   switch (kind) {
   case BlockKind::image: return image(path, kPreviewSide);
   case BlockKind::pdf: return pdfPage(path);
+  case BlockKind::video: return WritingVideoFrame::firstFrame(path);
   default: return {};
   }
 }

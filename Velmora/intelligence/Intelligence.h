@@ -220,6 +220,8 @@ private:
   int namingPasses_ = 0;
   std::unique_ptr<NamingContextFile> namingFile_;
   std::unique_ptr<TaskQueue> namingWorker_;
+  // The writing the worker rendered for the last pass, reused by the next.
+  std::shared_ptr<naming::NamingTextCache> namingTexts_;
   std::unique_ptr<SemanticIndex> index_;
   std::unique_ptr<ModelConnection> connection_;
   std::unique_ptr<CanvasReadingsHost> canvasReadingsHost_;

@@ -3,6 +3,7 @@
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/SuggestionEvidencePolicy.h"
 
+#include "core/model/Availability.h"
 #include "core/model/Collection.h"
 
 #include <QPromise>
@@ -30,8 +31,12 @@ const Workspace* liveWorkspace(const Collection& library, const QString& workspa
   return workspace && !workspace->trashed ? workspace : nullptr;
 }
 
-// Index of the first card for `ref` that is a suggestion nobody took over.
-std::optional<std::size_t> untakenSuggestion(const Workspace& workspace, const ContentRef& ref) {
+// Index of the first card for `ref` that is a suggestion nobody took over,
+// while its writing is available: trashed writing is never sent to the
+// model, nor explained.
+std::optional<std::size_t> untakenSuggestion(const Collection& library, const Workspace& workspace,
+                                             const ContentRef& ref) {
+  if (!isAvailable(library, ref)) return std::nullopt;
   for (std::size_t i = 0; i < workspace.cards.size(); ++i) {
     const Card& card = workspace.cards[i];
     if (card.ref == ref && card.suggested && !card.kept) return i;
@@ -74,7 +79,7 @@ QFuture<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& w
   const Collection library = host_.library();
   const Workspace* workspace = liveWorkspace(library, workspaceID);
   if (!workspace) return nothingToDo();
-  const std::optional<std::size_t> index = untakenSuggestion(*workspace, ref);
+  const std::optional<std::size_t> index = untakenSuggestion(library, *workspace, ref);
   if (!index) return nothingToDo();
   if (SuggestionEvidencePolicy::current(workspace->cards[*index], *workspace, library)) return nothingToDo();
 
@@ -121,7 +126,7 @@ void SuggestionDetails::settle(const Request& request, const ModelResult<Suggest
   Collection library = host_.library();
   const Workspace* workspace = liveWorkspace(library, request.workspaceID);
   const std::optional<std::size_t> index =
-      workspace ? untakenSuggestion(*workspace, request.ref) : std::optional<std::size_t>();
+      workspace ? untakenSuggestion(library, *workspace, request.ref) : std::optional<std::size_t>();
   // The writing moved on while the model was thinking: the answer is about
   // something no longer there, and whoever shows the card asks again.
   if (!index || SuggestionExplanationInput(request.ref, *workspace, library) != request.input) {

@@ -10,19 +10,34 @@
 
 namespace velmora::SuggestionEvidencePolicy {
 
+namespace {
+
+// The block among the reference's content (a thought's listed blocks that
+// exist and are not trashed; a block reference's own block), found without
+// gathering the whole content: a long thought has hundreds of blocks.
+const Block* contentBlock(const Collection& library, const ContentRef& ref, const QString& blockID) {
+  if (ref.isBlock()) return ref.rawID == blockID ? library.blocks.find(blockID) : nullptr;
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought || std::ranges::find(thought->blocks, blockID) == thought->blocks.end()) return nullptr;
+  if (library.trashBlocks.contains(blockID)) return nullptr;
+  return library.blocks.find(blockID);
+}
+
+} // namespace
+
 std::optional<SuggestionEvidence> current(const Card& card, const Workspace& workspace, const Collection& library) {
   if (!card.suggested || card.kept || !card.evidence || !card.reason || card.reason->isEmpty()) return std::nullopt;
   if (!isAvailable(library, card.ref)) return std::nullopt;
   const SuggestionEvidence& evidence = *card.evidence;
-  const std::vector<Block> blocks = content(library, card.ref);
-  const auto block = std::ranges::find(blocks, evidence.blockID, &Block::id);
-  if (block == blocks.end() || evidence.quote.isEmpty()) return std::nullopt;
+  const Block* block = contentBlock(library, card.ref, evidence.blockID);
+  if (!block || evidence.quote.isEmpty()) return std::nullopt;
   if (!plainText(*block).contains(evidence.quote, Qt::CaseSensitive)) return std::nullopt;
   if (SuggestionExplanationInput::sourceFingerprintOf(library, card.ref) != evidence.sourceFingerprint)
     return std::nullopt;
-  // Only the context's fingerprint is compared; building the passages of the
-  // whole input would cost more than the answer is worth.
-  if (SuggestionWorkspaceContext(workspace, library).fingerprint != evidence.contextFingerprint) return std::nullopt;
+  // Only the context's fingerprint is compared: the input's passages and the
+  // cards' titles would cost more than the answer is worth.
+  if (SuggestionWorkspaceContext::withoutSearchText(workspace, library).fingerprint != evidence.contextFingerprint)
+    return std::nullopt;
   return evidence;
 }
 

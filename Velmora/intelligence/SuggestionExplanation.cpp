@@ -38,7 +38,7 @@ SuggestionExplanationInput::SuggestionExplanationInput(const ContentRef& ref, co
                                                        const Collection& library,
                                                        const std::optional<SuggestionWorkspaceContext>& given) {
   const SuggestionWorkspaceContext built =
-      given ? SuggestionWorkspaceContext() : SuggestionWorkspaceContext(workspace, library);
+      given ? SuggestionWorkspaceContext() : SuggestionWorkspaceContext::withoutSearchText(workspace, library);
   const SuggestionWorkspaceContext& about = given ? *given : built;
   purpose = about.purpose;
   context = explanation_detail::firstCharacters(about.writing, kContextLimit);

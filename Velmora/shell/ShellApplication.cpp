@@ -502,7 +502,10 @@ void ShellApplication::createUpdates() {
   updates_ = AppUpdates::make(std::move(environment));
   if (!updates_) return;
   updates_->updater().requestTermination = [this] { requestQuit(); };
-  if (rootView_) rootView_->toolbar()->setUpdates(updates_.get());
+  if (rootView_) {
+    rootView_->toolbar()->setUpdates(updates_.get());
+    rootView_->librarySidebar()->setUpdates(updates_.get());
+  }
   // The menu gains "Check for Updates…".
   menu_->rebuild();
 }
@@ -646,8 +649,8 @@ void ShellApplication::connectRootView() {
   actions.addContent = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
   };
-  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
+  actions.newThought = [this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
   actions.startWorkspace = [this](const ContentRef& centre) {
     if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
@@ -673,6 +676,7 @@ void ShellApplication::connectRootView() {
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());
+  rootView_->librarySidebar()->setUpdates(updates_.get());
   toolbar->refresh();
   rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
   rootView_->setSettingsView([this](QWidget* parent) {

@@ -40,10 +40,10 @@ struct ToolbarActions {
   std::function<void(const QString& workspaceID)> openWorkspace;
   // The tasks screen's "New task".
   std::function<void()> newTask;
-  // The workspace's "Add" (the content picker) and "Connections", each shown
-  // under the button that asked.
+  // The workspace's "Add to workspace" (the content picker, shown under the
+  // button) and "New thought in workspace" (opened in the editor).
   std::function<void(QWidget* anchor, Appearance appearance)> addContent;
-  std::function<void(QWidget* anchor, Appearance appearance)> showConnections;
+  std::function<void()> newThought;
   // The workspace menu's new workspace from the centre and its Trash.
   std::function<void(const ContentRef& centre)> startWorkspace;
   std::function<void(const QString& workspaceID)> trashWorkspace;
@@ -86,7 +86,7 @@ public:
   ControlButton* addContentButton() const { return addContent_; }
   // The count of related suggestions waiting for the open canvas.
   WorkspaceSuggestionsControl* suggestionsControl() const { return suggestions_; }
-  ControlButton* connectionsButton() const { return showConnections_; }
+  ControlButton* newThoughtButton() const { return newThought_; }
   QLabel* workspaceSummary() const { return workspaceSummary_; }
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
   ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
@@ -116,7 +116,7 @@ private:
   AppUpdateButton* updateButton_ = nullptr;
   WorkspaceSuggestionsControl* suggestions_ = nullptr;
   ControlButton* addContent_ = nullptr;
-  ControlButton* showConnections_ = nullptr;
+  ControlButton* newThought_ = nullptr;
   QLabel* workspaceSummary_ = nullptr;
   WorkspaceTitle* workspaceTitle_ = nullptr;
   ControlButton* saveWorkspace_ = nullptr;

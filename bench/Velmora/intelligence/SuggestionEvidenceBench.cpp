@@ -8,7 +8,6 @@
 #include "Velmora/intelligence/SuggestionExplanation.h"
 #include "bench/support/BenchLibrary.h"
 
-#include "core/model/Availability.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +45,11 @@ void BM_EvidenceCheckOfOneCard(benchmark::State& state) {
   const Collection& library = benchLibrary();
   const ExplainedCard explained = explainedCard(library);
   const Card& card = explained.workspace.cards[explained.index];
-  bool holds = false;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(holds = SuggestionEvidencePolicy::current(card, explained.workspace, library).has_value());
-  if (!holds) state.SkipWithError("the evidence should hold");
+  if (!SuggestionEvidencePolicy::current(card, explained.workspace, library)) {
+    state.SkipWithError("the evidence should hold");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SuggestionEvidencePolicy::current(card, explained.workspace, library));
   state.counters["keptCards"] = keptCards(explained.workspace);
   state.counters["suggestedBlocks"] = double(benchLongThought().blocks.size());
 }

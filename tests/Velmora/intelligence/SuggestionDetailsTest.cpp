@@ -119,6 +119,12 @@ TEST(SuggestionDetails, NothingIsAskedWhenNothingCanBeShown) {
        [&](DetailsFixture& d) { editWorkspace(d, [](Workspace& w) { w.trashed = Timestamp{3}; }); }},
       {"workspace missing", [](DetailsFixture& d) { d.f.host->collection.workspaces.remove("W"); }},
       {"card kept", [&](DetailsFixture& d) { editWorkspace(d, [](Workspace& w) { w.cards[1].kept = true; }); }},
+      {"suggested writing trashed",
+       [](DetailsFixture& d) {
+         Thought thought = *d.f.host->collection.thoughts.find("S");
+         thought.trashed = Timestamp{3};
+         d.f.host->collection.thoughts.set("S", thought);
+       }},
       {"card not suggested",
        [&](DetailsFixture& d) { editWorkspace(d, [](Workspace& w) { w.cards[1].suggested = false; }); }},
   };
@@ -198,6 +204,13 @@ TEST(SuggestionDetails, AnswersAboutWritingThatMovedOnAreDropped) {
        },
        {}},
       {"library became read-only", [](DetailsFixture& d) { d.f.host->readOnlyLibrary = true; }, {}},
+      {"suggested writing trashed",
+       [](DetailsFixture& d) {
+         Thought thought = *d.f.host->collection.thoughts.find("S");
+         thought.trashed = Timestamp{3};
+         d.f.host->collection.thoughts.set("S", thought);
+       },
+       {}},
       {"popover closed", {}, {}},
   };
   for (const Case& c : cases) {
