@@ -17,10 +17,11 @@ WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* p
     : QObject(parent), clock_(clock), job_(std::move(job)) {}
 
 WritingPreviewCache::~WritingPreviewCache() {
-  // Work still running answers nobody now. A video decode gives up; a
-  // download torn down with the network manager finishes its future at once,
-  // and its continuation must not reach the maps, which go with the cache:
-  // both are ended here, while every member is still alive.
+  // A download cancelled by its owner's destruction finishes at once, on
+  // this thread: it must find the cache whole and answer nobody, so the
+  // download and the workers go before the tables they would report to. A
+  // video decode still running gives up rather than keep the workers (and
+  // quitting) waiting.
   closing_->store(true);
   remote_.reset();
   workers_.reset();

@@ -403,6 +403,7 @@ void Intelligence::schedulePreparation(bool scheduleNames) {
 }
 
 void Intelligence::resetIndex() {
+  host_->indexReset();
   ++indexRevision_;
   cancelPreparation();
   // A reset that has begun always finishes, and then preparation starts over.

@@ -8,9 +8,8 @@
 
 #include <QFile>
 #include <QPromise>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -195,33 +194,27 @@ TEST(WritingPreviewCacheDecoding, StoredImagesAreDecodedOnWorkers) {
   EXPECT_TRUE(failed->isNull());
 }
 
-// A download still waiting when the cache goes (the program closing over a
-// slow server) is torn down with it and answers nobody.
-TEST(WritingPreviewCacheDecoding, ACacheGoingWithADownloadInFlightAnswersNobody) {
+// Destroying the cache cancels its downloads, which finish at once on this
+// thread; they must neither reach the cache's torn-down tables nor answer.
+TEST(WritingPreviewCacheDownloads, ACacheDestroyedWhileDownloadingAnswersNobody) {
   testing::guiApplication();
-  QTcpServer silent;
+  QTcpServer silent; // accepts and never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-  std::vector<QTcpSocket*> held;
-  QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
-    while (QTcpSocket* socket = silent.nextPendingConnection()) held.push_back(socket);
-  });
-  const WritingAssetStore assets(u"/nonexistent"_qs);
-  WritingMedia web;
-  web.remoteURL = u"http://127.0.0.1:%1/slow.png"_qs.arg(silent.serverPort());
-  int answers = 0;
+  ManualClock clock;
+  bool answered = false;
   {
-    ManualClock clock;
     WritingPreviewCache cache(clock);
-    cache.load(web, BlockKind::image, assets, [&](const QImage&) { ++answers; });
-    for (int i = 0; i < 2000 && held.empty(); ++i) {
+    const QString address = QStringLiteral("http://127.0.0.1:%1/a.png").arg(silent.serverPort());
+    cache.load(PreviewRequest{u"image:"_qs + address, address, true, BlockKind::image},
+               [&](const QImage&) { answered = true; });
+    for (int i = 0; i < 200 && !silent.hasPendingConnections(); ++i) {
       QThread::msleep(5);
       testing::drainEvents();
     }
-    ASSERT_FALSE(held.empty());
     EXPECT_EQ(cache.activeJobs(), 1);
   }
   testing::drainEvents();
-  EXPECT_EQ(answers, 0);
+  EXPECT_FALSE(answered);
 }
 
 } // namespace

@@ -315,6 +315,22 @@ TEST_F(WorkspaceDiscoveryTest, AnAnswerForAnInputThatMovedMeanwhileIsNotKept) {
   EXPECT_TRUE(runner->waiting());
 }
 
+TEST_F(WorkspaceDiscoveryTest, ARestoreEmptiesTheCacheOnDiskWithoutReadingItAgain) {
+  finder.answer = std::vector<Suggestion>{suggestion(thoughtRef("A"))};
+  evaluate();
+  ASSERT_TRUE(runUntil([&] { return runner->pending().size() == 1; }));
+  runner->clearCache();
+  EXPECT_TRUE(runner->batches().empty());
+  EXPECT_TRUE(runner->pending().empty());
+  EXPECT_TRUE(runner->loaded());
+  QFuture<WorkspaceDiscoveryBatches> onDisk = runner->disk().read();
+  ASSERT_TRUE(runUntil([&] { return onDisk.isFinished(); }));
+  EXPECT_TRUE(onDisk.result().empty());
+  // The same input is asked for again.
+  evaluate();
+  ASSERT_TRUE(runUntil([&] { return finder.calls == 2; }));
+}
+
 TEST_F(WorkspaceDiscoveryTest, ValidChecksEligibilityEvidenceAndTheLimit) {
   const Collection library = world->collection;
   const Workspace workspace = *library.workspaces.find(QStringLiteral("W"));
