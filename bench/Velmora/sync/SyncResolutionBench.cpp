@@ -21,6 +21,9 @@ using namespace velmora;
 namespace {
 
 constexpr int kResolutionBenchConflicts = 100;
+// Fewer runs than conflicts: each run resolves one, and a fast resolution
+// would otherwise make the library ask for more runs than there are.
+constexpr int kResolutionBenchRuns = 80;
 
 void resolveEachConflict(benchmark::State& state, bool keepAll) {
   const SyncBenchConflicts& conflicts = benchConflicts(kResolutionBenchConflicts);
@@ -42,10 +45,10 @@ void resolveEachConflict(benchmark::State& state, bool keepAll) {
 }
 
 void BM_ResolveSyncKeepOne(benchmark::State& state) { resolveEachConflict(state, false); }
-BENCHMARK(BM_ResolveSyncKeepOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResolveSyncKeepOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kResolutionBenchRuns);
 
 void BM_ResolveSyncKeepAll(benchmark::State& state) { resolveEachConflict(state, true); }
-BENCHMARK(BM_ResolveSyncKeepAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResolveSyncKeepAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kResolutionBenchRuns);
 
 } // namespace
 
