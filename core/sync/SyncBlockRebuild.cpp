@@ -6,9 +6,73 @@
 #include "core/sync/SyncRegisterJoin.h"
 #include "core/sync/SyncValueReading.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velmora::SyncProjection {
+
+std::optional<QString> visibleValue(const SyncReplica& replica, const QString& key);
+
+namespace {
+
+// The library without a block it held: its record and location go, and the
+// thought it was placed in lists and locates its other placed blocks again
+// in position order (ties by id), the way the rebuild places them. None when
+// a placement value of that thought cannot be read.
+std::optional<Collection> withoutBlock(const Collection& settled, const SyncReplica& replica, const QString& blockID) {
+  Collection library = settled;
+  library.listedBlocksCheck = {};
+  library.blocks.remove(blockID);
+  const BlockLocation* location = settled.blockLocations->find(blockID);
+  if (!location) return library;
+  const QString thoughtID = location->thoughtID;
+  library.blockLocations->remove(blockID);
+  const Thought* thought = settled.thoughts.find(thoughtID);
+  if (!thought) return library;
+
+  struct Placed {
+    QString id;
+    SyncPosition position;
+    bool trashed;
+  };
+  std::vector<Placed> placed;
+  const auto place = [&](const QString& id, bool trashed) {
+    const QString key = placementKey(id);
+    const std::optional<QString> text = visibleValue(replica, key);
+    if (!text) return false;
+    std::optional<SyncValueRecord> record = readCheckedValue(key, *text);
+    SyncPlacement* placement = record ? std::get_if<SyncPlacement>(&*record) : nullptr;
+    if (!placement || placement->thoughtID != thoughtID) return false;
+    placed.push_back({id, std::move(placement->position), trashed});
+    return true;
+  };
+  for (const QString& id : thought->blocks)
+    if (id != blockID && !place(id, false)) return std::nullopt;
+  // Trashed blocks placed in the thought are located among its blocks but
+  // not listed.
+  bool readable = true;
+  settled.trashBlocks.forEach([&](const QString& id, const Timestamp&) {
+    if (!readable || id == blockID || !settled.blocks.contains(id)) return;
+    const BlockLocation* at = settled.blockLocations->find(id);
+    if (at && at->thoughtID == thoughtID) readable = place(id, true);
+  });
+  if (!readable) return std::nullopt;
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    const auto order = a.position <=> b.position;
+    return order != 0 ? order < 0 : idLess(a.id, b.id);
+  });
+  Thought relisted = *thought;
+  relisted.blocks.clear();
+  for (const Placed& block : placed) {
+    library.blockLocations->set(block.id, BlockLocation{thoughtID, static_cast<std::int64_t>(relisted.blocks.size())});
+    if (!block.trashed) relisted.blocks.push_back(block.id);
+  }
+  library.thoughts.set(thoughtID, std::move(relisted));
+  reconcileTouchedReferences(library, {thoughtID});
+  return library;
+}
+
+} // namespace
 
 std::optional<QString> visibleValue(const SyncReplica& replica, const QString& key) {
   const SyncRegister* held = replica.records.find(key);
@@ -24,7 +88,7 @@ std::optional<Collection> collectionAfterBlockChange(const Collection& settled, 
   if (!settled.blockLocations || !settled.blocks.contains(blockID)) return std::nullopt;
   const QString key = blockKey(blockID);
   const std::optional<QString> text = visibleValue(replica, key);
-  if (!text) return std::nullopt;
+  if (!text) return withoutBlock(settled, replica, blockID);
   std::optional<SyncValueRecord> record = readCheckedValue(key, *text);
   Block* read = record ? std::get_if<Block>(&*record) : nullptr;
   if (!read) return std::nullopt;

@@ -15,9 +15,15 @@
 // everything else keep what `settled` holds, since none of them depend on
 // the block's contents. Costs the block and its thought.
 //
-// Everything else (the block appears or disappears, the library keeps no
-// location index, a value the check refuses) takes the whole rebuild, which
-// also reports a refused value.
+// Patched too: a block that goes (its kept version is a deletion). Its record
+// and location go; the thought it was placed in lists and locates its other
+// placed blocks again from their placement values, and its references are
+// reconciled; its trash date, cards and connections stay, as the rebuild
+// keeps them for a missing block. Costs the thought and the trash.
+//
+// Everything else (a block that appears, a library without a location
+// index, a value the check refuses or that cannot be read) takes the whole
+// rebuild, which also reports a refused value.
 
 #include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"

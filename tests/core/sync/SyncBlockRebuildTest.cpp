@@ -107,6 +107,7 @@ Settled withConflict(const Settled& settled, const QString& key, const std::opti
 
 TEST(SyncBlockRebuild, KeepingEitherVersionPatchesToTheWholeRebuild) {
   int patchedCount = 0;
+  int cases = 0;
   for (const std::uint64_t seed : {11u, 12u, 13u}) {
     const Settled settled = settledLibrary(seed);
     std::vector<QString> ids;
@@ -140,17 +141,44 @@ TEST(SyncBlockRebuild, KeepingEitherVersionPatchesToTheWholeRebuild) {
           EXPECT_TRUE(actual->connections == expected->connections);
           EXPECT_TRUE(actual->blocks == expected->blocks);
           EXPECT_TRUE(patched == whole);
+          ++cases;
           if (collectionAfterBlockChange(conflicted.library, whole, id)) ++patchedCount;
         }
       }
     }
   }
-  // Most cases take the patch; the deletions and the blocks they bring back
-  // take the whole rebuild.
-  EXPECT_GT(patchedCount, 200);
+  // The block is present before each resolution here (this device's version
+  // is the one shown), so every case, a deletion included, takes the patch.
+  EXPECT_EQ(patchedCount, cases);
+  EXPECT_GT(cases, 500);
 }
 
-TEST(SyncBlockRebuild, OnlyABlockPresentBeforeAndAfterIsPatched) {
+// Deleting each block of a library in turn, wherever it stands (listed,
+// trashed among its thought's blocks, unplaced, linking to thoughts).
+TEST(SyncBlockRebuild, DeletingAnyBlockPatchesToTheWholeRebuild) {
+  const Settled settled = settledLibrary(31);
+  int trashed = 0;
+  settled.library.blocks.forEach([&](const QString& id, const Block&) {
+    SCOPED_TRACE(id.toStdString());
+    if (settled.library.trashBlocks.contains(id)) ++trashed;
+    SyncReplica whole = settled.replica;
+    ASSERT_TRUE(whole.write(blockKey(id), std::nullopt, true));
+    SyncReplica patched = whole;
+    auto expected = whole.project(settled.library);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_TRUE(collectionAfterBlockChange(settled.library, whole, id));
+    auto actual = projectBlockChange(patched, settled.library, id);
+    ASSERT_TRUE(actual.has_value());
+    EXPECT_TRUE(actual->thoughts == expected->thoughts);
+    EXPECT_TRUE(actual->blockLocations == expected->blockLocations);
+    EXPECT_TRUE(actual->connections == expected->connections);
+    EXPECT_TRUE(*actual == *expected);
+    EXPECT_TRUE(patched == whole);
+  });
+  EXPECT_GT(trashed, 0) << "the library holds trashed blocks";
+}
+
+TEST(SyncBlockRebuild, ABlockThatAppearsTakesTheWholeRebuild) {
   const Settled settled = settledLibrary(21);
   QString id;
   settled.library.blocks.forEach([&](const QString& each, const Block&) {
@@ -159,7 +187,7 @@ TEST(SyncBlockRebuild, OnlyABlockPresentBeforeAndAfterIsPatched) {
   const QString key = blockKey(id);
   SyncReplica deleted = settled.replica;
   ASSERT_TRUE(deleted.write(key, std::nullopt, true));
-  EXPECT_FALSE(collectionAfterBlockChange(settled.library, deleted, id));
+  EXPECT_TRUE(collectionAfterBlockChange(settled.library, deleted, id));
 
   // Back again over the library without it.
   auto without = deleted.project(settled.library);
