@@ -136,10 +136,10 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
   SyncReplica replica = *archive.sync;
   if (auto written = replica.write(key, keptValue, true); !written)
     return std::unexpected(failureOf(written.error().description()));
-  // Only the resolved block is rebuilt (or taken out) when the library
-  // stands as the visible values left it (the flush captured every edit); a
-  // block that comes back rebuilds the whole library, reading its parts side
-  // by side as a receive does.
+  // Only the resolved block is rebuilt (put in or taken out) when the
+  // library stands as the visible values left it (the flush captured every
+  // edit); what the patch cannot read rebuilds the whole library, reading
+  // its parts side by side as a receive does.
   const QString resolvedBlockID = key.mid(kBlockPrefix.size());
   auto rebuilt = SyncProjection::projectBlockChange(replica, archive.collection, resolvedBlockID, ThreadedParts());
   if (!rebuilt) return std::unexpected(failureOf(rebuilt.error().description()));

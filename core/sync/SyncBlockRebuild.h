@@ -19,11 +19,15 @@
 // and location go; the thought it was placed in lists and locates its other
 // placed blocks again from their placement values, and its references are
 // reconciled; its trash date, cards and connections stay, as the rebuild
-// keeps them for a missing block. Costs the thought and the trash.
+// keeps them for a missing block. And a block that comes back: its record
+// (with its task), and its place from its placement value, the thought
+// placing its blocks again the same way (a missing thought gives a location
+// only); the baseline keeps that placement's position. Each costs the thought
+// and the trash.
 //
-// Everything else (a block that appears, a library without a location
-// index, a value the check refuses or that cannot be read) takes the whole
-// rebuild, which also reports a refused value.
+// Everything else (a library without a location index, a value the check
+// refuses or that cannot be read, a deletion of a block that is not there)
+// takes the whole rebuild, which also reports a refused value.
 
 #include "core/foundation/ReadingParts.h"
 #include "core/model/Collection.h"

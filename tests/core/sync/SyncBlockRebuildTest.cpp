@@ -154,7 +154,8 @@ TEST(SyncBlockRebuild, KeepingEitherVersionPatchesToTheWholeRebuild) {
 }
 
 // Deleting each block of a library in turn, wherever it stands (listed,
-// trashed among its thought's blocks, unplaced, linking to thoughts).
+// trashed among its thought's blocks, unplaced, linking to thoughts), and
+// bringing it back.
 TEST(SyncBlockRebuild, DeletingAnyBlockPatchesToTheWholeRebuild) {
   const Settled settled = settledLibrary(31);
   int trashed = 0;
@@ -174,27 +175,32 @@ TEST(SyncBlockRebuild, DeletingAnyBlockPatchesToTheWholeRebuild) {
     EXPECT_TRUE(actual->connections == expected->connections);
     EXPECT_TRUE(*actual == *expected);
     EXPECT_TRUE(patched == whole);
+
+    // And back again, over the library without it.
+    SyncReplica wholeBack = whole;
+    ASSERT_TRUE(wholeBack.write(blockKey(id), visibleValue(settled.replica, blockKey(id)), true));
+    SyncReplica patchedBack = wholeBack;
+    auto expectedBack = wholeBack.project(*expected);
+    ASSERT_TRUE(expectedBack.has_value());
+    ASSERT_TRUE(collectionAfterBlockChange(*expected, wholeBack, id));
+    auto actualBack = projectBlockChange(patchedBack, *expected, id);
+    ASSERT_TRUE(actualBack.has_value());
+    EXPECT_TRUE(actualBack->thoughts == expectedBack->thoughts);
+    EXPECT_TRUE(actualBack->blockLocations == expectedBack->blockLocations);
+    EXPECT_TRUE(actualBack->blocks == expectedBack->blocks);
+    EXPECT_TRUE(*actualBack == *expectedBack);
+    EXPECT_TRUE(patchedBack == wholeBack);
   });
   EXPECT_GT(trashed, 0) << "the library holds trashed blocks";
 }
 
-TEST(SyncBlockRebuild, ABlockThatAppearsTakesTheWholeRebuild) {
+TEST(SyncBlockRebuild, WhatThePatchCannotReadTakesTheWholeRebuild) {
   const Settled settled = settledLibrary(21);
   QString id;
   settled.library.blocks.forEach([&](const QString& each, const Block&) {
     if (id.isEmpty()) id = each;
   });
   const QString key = blockKey(id);
-  SyncReplica deleted = settled.replica;
-  ASSERT_TRUE(deleted.write(key, std::nullopt, true));
-  EXPECT_TRUE(collectionAfterBlockChange(settled.library, deleted, id));
-
-  // Back again over the library without it.
-  auto without = deleted.project(settled.library);
-  ASSERT_TRUE(without);
-  SyncReplica restored = deleted;
-  ASSERT_TRUE(restored.write(key, visibleValue(settled.replica, key), true));
-  EXPECT_FALSE(collectionAfterBlockChange(*without, restored, id));
 
   // A value the check refuses is left to the whole rebuild to report.
   SyncReplica refused = settled.replica;
