@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+
 class QIODevice;
 
 namespace velmora::WritingThumbnails {
@@ -24,7 +26,8 @@ QImage image(QIODevice& device, int maxSide);
 QImage image(const QString& path, int maxSide);
 QImage pdfPage(const QString& path);
 // The preview of a block of `kind` from its file: an image, a PDF's first
-// page or a video's first frame (WritingVideoFrame); null for other kinds.
-QImage preview(const QString& path, BlockKind kind);
+// page or a video's first frame (WritingVideoFrame, which gives up when
+// `cancelled` is set); null for other kinds.
+QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace velmora::WritingThumbnails

@@ -28,8 +28,8 @@ QImage presentedFrame(const QVideoFrame& frame) {
 
 } // namespace
 
-QImage firstFrame(const QString& path, std::chrono::milliseconds limit) {
-  if (!QFileInfo(path).isFile()) return {};
+QImage firstFrame(const QString& path, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
+  if (!QFileInfo(path).isFile() || (cancelled && cancelled->load())) return {};
   QEventLoop loop;
   QMediaPlayer player;
   QVideoSink sink;
@@ -55,6 +55,15 @@ QImage firstFrame(const QString& path, std::chrono::milliseconds limit) {
   limitTimer.setSingleShot(true);
   QObject::connect(&limitTimer, &QTimer::timeout, &loop, [&] { finish(); });
   limitTimer.start(limit);
+  QTimer cancelTimer;
+  if (cancelled) {
+    QObject::connect(&cancelTimer, &QTimer::timeout, &loop, [&] {
+      if (!cancelled->load()) return;
+      image = QImage();
+      finish();
+    });
+    cancelTimer.start(std::chrono::milliseconds(50));
+  }
 
   // No audio output is given, so nothing is heard while the first frame is
   // decoded.

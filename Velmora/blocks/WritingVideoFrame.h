@@ -7,12 +7,15 @@
 // Blocking: it runs a media player and an event loop of its own on the
 // calling thread, so it belongs on a worker thread (the preview cache's
 // decode workers), never the GUI thread. The player, its sink and every
-// frame stay on that thread; only the finished image leaves it.
+// frame stay on that thread; only the finished image leaves it. Setting
+// `cancelled` (looked at every 50 ms) ends the wait with no image, so a
+// closing program never waits out the limit.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 
 namespace velmora::WritingVideoFrame {
@@ -20,6 +23,7 @@ namespace velmora::WritingVideoFrame {
 inline constexpr QSize kFrameBound{960, 540};
 inline constexpr std::chrono::milliseconds kTimeLimit{10'000};
 
-QImage firstFrame(const QString& path, std::chrono::milliseconds limit = kTimeLimit);
+QImage firstFrame(const QString& path, std::chrono::milliseconds limit = kTimeLimit,
+                  const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace velmora::WritingVideoFrame

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 
@@ -100,6 +101,18 @@ TEST(WritingVideoFrameTest, FilesWithoutAFrameGiveNoImage) {
     // A short limit: a backend that hangs on a broken file must still answer.
     EXPECT_TRUE(onWorker([&] { return WritingVideoFrame::firstFrame(c.path, std::chrono::seconds(5)); }).isNull());
   }
+}
+
+TEST(WritingVideoFrameTest, ACancelledDecodeGivesNoFrame) {
+  SKIP_WITHOUT_VIDEO_BACKEND();
+  std::atomic<bool> cancelled = true;
+  EXPECT_TRUE(onWorker([&] {
+                return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled);
+              }).isNull());
+  cancelled = false;
+  EXPECT_FALSE(onWorker([&] {
+                 return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled);
+               }).isNull());
 }
 
 // In a live editor: a stored video block's cell shows the clip's first frame

@@ -21,6 +21,8 @@
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/support/ModelTestServer.h"
 
+#include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
@@ -97,6 +99,7 @@ protected:
     canvas->setActions(std::move(actions));
     canvas->resize(1200, 700);
     canvas->show();
+    canvas->activateWindow();
     settle();
   }
 
@@ -148,8 +151,12 @@ TEST_F(SuggestionPopoverEndToEnd, ChecksTheWritingThenShowsTheReasonAndOpensTheQ
   // Written as it is: no undo step.
   EXPECT_TRUE(store->archive().history == undoBefore);
 
-  // Escape closes; opened again, the explanation holds and nothing is asked.
-  QTest::keyClick(popover(), Qt::Key_Escape);
+  // Escape, where the keyboard is, closes; opened again, the explanation
+  // holds and nothing is asked.
+  QWidget* keyboard = QApplication::focusWidget();
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_TRUE(keyboard == popover() || popover()->isAncestorOf(keyboard));
+  QTest::keyClick(keyboard, Qt::Key_Escape);
   settle();
   EXPECT_EQ(popover(), nullptr);
   clickWhy();
@@ -162,6 +169,33 @@ TEST_F(SuggestionPopoverEndToEnd, ChecksTheWritingThenShowsTheReasonAndOpensTheQ
   EXPECT_EQ(store->archive().session.focused, boxes());
   ASSERT_TRUE(store->interface().editorReveal);
   EXPECT_EQ(store->interface().editorReveal->blockID, labelBlock);
+}
+
+TEST_F(SuggestionPopoverEndToEnd, AnEditWhileOpenAsksAgainAboutTheNewWriting) {
+  open();
+  server->queue(explanationReply(kReason, labelBlock, kQuote));
+  clickWhy();
+  ASSERT_TRUE(spinUntil([&] { return shows(SuggestionPopover::Shown::explanation); }));
+
+  // The suggested writing changes: the explanation no longer holds, and the
+  // popover asks about the writing as it is now.
+  server->queue(ModelTestServer::Reply::held(explanationReply(kReason, labelBlock, kQuote)));
+  Archive edited = store->archive();
+  const Thought& thought = *edited.collection.thoughts.find(boxes().rawID);
+  Block tape = *edited.collection.blocks.find(thought.blocks.front());
+  tape.text = QStringLiteral("Tape is dear.");
+  edited.collection.blocks.set(tape.id, tape);
+  store->setArchive(edited);
+  settle();
+  EXPECT_TRUE(shows(SuggestionPopover::Shown::progress));
+  ASSERT_TRUE(spinUntil([&] { return server->heldCount() == 1; }));
+  const QJsonObject input = QJsonDocument::fromJson(
+      server->requests().back().json().value("input").toString().toUtf8()).object();
+  EXPECT_EQ(input.value("passages").toArray().first().toObject().value("text").toString(),
+            QStringLiteral("Tape is dear."));
+  server->releaseHeld();
+  ASSERT_TRUE(spinUntil([&] { return shows(SuggestionPopover::Shown::explanation); }));
+  EXPECT_EQ(explanationRequests(), 2);
 }
 
 TEST_F(SuggestionPopoverEndToEnd, AFailureIsToldAndTryAgainAsksAgain) {
