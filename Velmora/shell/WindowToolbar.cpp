@@ -2,6 +2,7 @@
 
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceTitle.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
@@ -10,6 +11,7 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/ThoughtNavigationControls.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarPinning.h"
@@ -17,6 +19,7 @@
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 
 #include <algorithm>
@@ -155,6 +158,13 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
       toggleWorkspacePin(store_, workspace->id);
   });
 
+  // Related writing waiting for the open canvas; a pop-up of the toolbar
+  // closes before the suggestions are placed.
+  suggestions_ = new WorkspaceSuggestionsControl(this);
+  suggestions_->setWillReveal([] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+
   // The open canvas's own actions: a new thought in the workspace, and
   // existing writing brought in through the content picker.
   newThought_ = ControlButton::toolbarIcon({}, QStringLiteral("New thought in workspace"),
@@ -186,6 +196,7 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(workspaceSummary_);
   row_->addWidget(saveWorkspace_);
   row_->addWidget(pinWorkspace_);
+  row_->addWidget(suggestions_);
   row_->addWidget(newThought_);
   row_->addWidget(addContent_);
   setAppearance(Appearance::light);
@@ -219,6 +230,7 @@ void WindowToolbar::setAppearance(Appearance appearance) {
   return_->setIcon(shellSymbol(ShellSymbol::workspace, symbols));
   for (ControlButton* button : {back_, forward_, newTask_, return_, newThought_, addContent_})
     button->setAppearance(appearance);
+  suggestions_->setAppearance(appearance);
   thoughtControls_->setAppearance(appearance);
   return_->setTint(secondaryColor(appearance));
   QPalette secondary = connections_->palette();
@@ -319,6 +331,9 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
                                      : QStringLiteral("Pin to this computer’s sidebar"));
     pinWorkspace_->setSelected(pinned);
   }
+  // The control shows itself only while suggestions wait.
+  suggestions_->setDiscovery(canvasActions ? dynamic_cast<WorkspaceDiscovery*>(store_.discovery()) : nullptr);
+  suggestions_->setEnabled(!store_.readOnly());
   newThought_->setVisible(canvasActions);
   newThought_->setEnabled(!store_.readOnly());
   addContent_->setVisible(canvasActions);

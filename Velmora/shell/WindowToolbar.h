@@ -29,6 +29,7 @@ class AppUpdates;
 class ControlButton;
 class NavigationHistory;
 class ThoughtNavigationControls;
+class WorkspaceSuggestionsControl;
 class WorkspaceTitle;
 
 // What the toolbar's buttons do beyond the store's own setters.
@@ -86,6 +87,8 @@ public:
   // Null without an updater; hidden while the sidebar shows.
   AppUpdateButton* updateButton() const { return updateButton_; }
   ControlButton* addContentButton() const { return addContent_; }
+  // The count of related suggestions waiting for the open canvas.
+  WorkspaceSuggestionsControl* suggestionsControl() const { return suggestions_; }
   ControlButton* newThoughtButton() const { return newThought_; }
   QLabel* workspaceSummary() const { return workspaceSummary_; }
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
@@ -114,6 +117,7 @@ private:
   // The thought the title button renames.
   QString titledThoughtID_;
   AppUpdateButton* updateButton_ = nullptr;
+  WorkspaceSuggestionsControl* suggestions_ = nullptr;
   ControlButton* addContent_ = nullptr;
   ControlButton* newThought_ = nullptr;
   QLabel* workspaceSummary_ = nullptr;

@@ -1,3 +1,5 @@
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
+#include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 
 #include "Velmora/control-look/PlainLabel.h"
@@ -12,6 +14,7 @@
 #include "Velmora/shell/CanvasGlyphs.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/shell/SuggestionPopoverHost.h"
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
@@ -221,6 +224,13 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeConnection(selection->connection);
   });
 
+  // Discovery's failure, in the top trailing corner above the cards.
+  suggestionStatus_ = new WorkspaceSuggestionStatus(appearance_, this);
+  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+    suggestionStatus_->setDiscovery(discovery);
+    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
+  }
+
   // A card's border eases out to its hover state in 0.12 s.
   hoverFade_ = new QVariantAnimation(this);
   hoverFade_->setStartValue(0.0);
@@ -255,6 +265,8 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
+    explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
+                                                            appearance_);
   }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
   // The request current when the canvas is made is the one that showed it.
@@ -540,6 +552,12 @@ void WorkspaceCanvas::placeControls() {
   zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
   zoomBar_->raise();
 
+  if (suggestionStatus_->isVisible()) {
+    suggestionStatus_->adjustSize();
+    suggestionStatus_->move(width() - 12 - suggestionStatus_->width(), 12);
+    suggestionStatus_->raise();
+  }
+
   // The selected card's toolbar shows while any of the card is on screen.
   const std::optional<ContentRef> selected = store_.interface().selectedCard;
   const QRectF card = selected ? cardViewRect(*selected) : QRectF();
@@ -735,6 +753,7 @@ void WorkspaceCanvas::hideEvent(QHideEvent* event) {
   drag_.reset();
   cardPress_.reset();
   if (readingTask_) readingTask_->cancel();
+  if (explanations_) explanations_->close();
   QWidget::hideEvent(event);
 }
 
@@ -761,10 +780,25 @@ void WorkspaceCanvas::openCard(const ContentRef& ref) {
   if (actions_.openCard) actions_.openCard(ref, passageID);
 }
 
+void WorkspaceCanvas::showExplanation(const ContentRef& ref) {
+  if (!explanations_) return;
+  const QRectF anchor = cardButtonViewRect(ref, CardButton::why).value_or(cardViewRect(ref));
+  explanations_->show(ref, this, anchor.toAlignedRect(), [this](const ContentRef& shown, const QString& blockID) {
+    if (actions_.openCard) actions_.openCard(shown, blockID);
+  });
+}
+
+SuggestionPopover* WorkspaceCanvas::explanationPopover() const {
+  return explanations_ ? explanations_->shown() : nullptr;
+}
+
 void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
   switch (button) {
   case CardButton::open: openCard(card.ref); return;
-  case CardButton::why: selectCardFromCanvas(card.ref); return;
+  case CardButton::why:
+    selectCardFromCanvas(card.ref);
+    showExplanation(card.ref);
+    return;
   case CardButton::add:
     if (!store_.readOnly()) addCard(store_, card.ref, false);
     return;
@@ -779,6 +813,8 @@ void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
 
 void WorkspaceCanvas::mousePressEvent(QMouseEvent* event) {
   keyboard_.pointerPressed();
+  // A press outside the explanation closes it, as a popover does.
+  if (explanations_) explanations_->close();
   keyboardStop_.reset();
   // A press on the canvas ends any drag left over, so the next one starts clean.
   drag_.reset();

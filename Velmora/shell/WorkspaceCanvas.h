@@ -43,6 +43,9 @@ class CanvasReadings;
 class ControlButton;
 class Intelligence;
 class FloatingControlBar;
+class SuggestionPopover;
+class SuggestionPopoverHost;
+class WorkspaceSuggestionStatus;
 
 // What the canvas asks of the window beyond the store's own operations.
 struct CanvasActions {
@@ -83,11 +86,16 @@ public:
   ControlButton* zoomLabel() const { return zoomLabel_; }
   FloatingControlBar* selectionBar() const { return selectionBar_; }
   ControlButton* connectionButton() const { return connectionButton_; }
+  // Shown while related writing could not be found.
+  WorkspaceSuggestionStatus* suggestionStatus() const { return suggestionStatus_; }
   std::optional<QString> hoveredConnection() const { return hoveredConnection_; }
   // What a displayed card shows, and where one of its buttons is in view
   // coordinates (nothing when it has no such button).
   const CanvasCardFace* cardFace(const ContentRef& ref) const;
   std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
+  // "Why suggested" on a suggested card, and the popover it shows (if any).
+  void showExplanation(const ContentRef& ref);
+  SuggestionPopover* explanationPopover() const;
 
   // For assistive technology: a card's name (its title, else the start of
   // its writing, else "Untitled thought") and state, and its two actions.
@@ -201,6 +209,7 @@ private:
   Intelligence* intelligence_ = nullptr;
   CanvasReadings* readings_ = nullptr;
   std::unique_ptr<CanvasReadingTask> readingTask_;
+  std::unique_ptr<SuggestionPopoverHost> explanations_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;
@@ -216,6 +225,7 @@ private:
   ControlButton* selectionRemove_ = nullptr;
   FloatingControlBar* connectionBar_ = nullptr;
   ControlButton* connectionButton_ = nullptr;
+  WorkspaceSuggestionStatus* suggestionStatus_ = nullptr;
 };
 
 } // namespace velmora
