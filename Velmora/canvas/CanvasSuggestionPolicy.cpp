@@ -17,22 +17,30 @@ bool listsBlock(const Collection& library, const QString& thoughtID, const QStri
   return std::ranges::find(thought->blocks, blockID) != thought->blocks.end();
 }
 
-// The available writing a workspace already holds, kept as id sets so that
-// judging one reference costs a few look-ups however many cards there are.
-// A block is tied to the thought that lists it through the location index.
+// The writing a workspace already holds, kept as id sets so that judging
+// one reference costs a few look-ups however many cards there are. Only
+// available references may count against one, and only available ones are
+// asked about: a held reference that overlaps an available one is then
+// available itself (the same id, a block listed by that thought and not in
+// the Trash, or the thought that lists that block), so availability is
+// never asked of what is held. A block is tied to the thought that lists it
+// through the location index.
 class StandingWriting {
 public:
-  explicit StandingWriting(const Collection& library) : library_(library) {}
+  StandingWriting(const Collection& library, qsizetype expected) : library_(library) {
+    thoughts_.reserve(expected);
+    blocks_.reserve(expected);
+  }
 
   void add(const ContentRef& ref) {
-    if (!isAvailable(library_, ref)) return;
     if (ref.isThought()) {
       thoughts_.insert(ref.rawID);
       return;
     }
     blocks_.insert(ref.rawID);
+    if (library_.trashBlocks.contains(ref.rawID) || !library_.blocks.contains(ref.rawID)) return;
     const BlockOwner owner = blockOwner(library_, ref.rawID);
-    if (owner.thought && owner.listed && !library_.trashBlocks.contains(ref.rawID)) holders_.insert(owner.thought->id);
+    if (owner.thought && owner.listed) holders_.insert(owner.thought->id);
   }
 
   void add(const Workspace& workspace, bool cards) {
@@ -42,6 +50,7 @@ public:
     for (const ContentRef& ref : workspace.declined) add(ref);
   }
 
+  // `ref` must be available.
   bool overlaps(const ContentRef& ref) const {
     if (ref.isThought()) return thoughts_.contains(ref.rawID) || holders_.contains(ref.rawID);
     if (blocks_.contains(ref.rawID)) return true;
@@ -86,7 +95,7 @@ bool overlaps(const ContentRef& a, const ContentRef& b, const Collection& librar
 
 bool isEligible(const ContentRef& ref, const Workspace& workspace, const Collection& library) {
   if (!isAvailable(library, ref)) return false;
-  StandingWriting standing(library);
+  StandingWriting standing(library, qsizetype(workspace.cards.size()));
   standing.add(workspace, true);
   return !standing.overlaps(ref);
 }
@@ -102,7 +111,7 @@ std::vector<ContentRef> candidates(const std::vector<ContentRef>& refs, const Wo
     for (const Block& block : content(library, ref))
       if (isSubstantive(block)) expanded.push_back(ContentRef::block(block.id));
   }
-  StandingWriting standing(library);
+  StandingWriting standing(library, qsizetype(workspace.cards.size()));
   standing.add(workspace, true);
   std::vector<ContentRef> result;
   QSet<QString> seen;
@@ -123,7 +132,7 @@ bool reconcile(Collection& library) {
       continue;
     // The other cards first; each surviving suggestion joins them in card
     // order, so a later duplicate is judged against it.
-    StandingWriting standing(library);
+    StandingWriting standing(library, qsizetype(workspace.cards.size()));
     for (const Card& card : workspace.cards)
       if (!isRemovableSuggestion(card, workspace)) standing.add(card.ref);
     standing.add(workspace, false);

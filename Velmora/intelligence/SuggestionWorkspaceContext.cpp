@@ -8,6 +8,10 @@
 
 namespace velmora {
 
+QString SuggestionWorkspaceContext::fingerprintOf(const QString& purpose, const QString& writing) {
+  return Sha256::hexOf((purpose + QLatin1Char('\n') + writing).toUtf8());
+}
+
 namespace workspace_context {
 
 constexpr int kTitlePreviewLimit = 72;
@@ -19,28 +23,36 @@ QString searchTitle(const Collection& library, const ContentRef& ref) {
   return QStringLiteral("Untitled thought");
 }
 
-} // namespace workspace_context
-
-QString SuggestionWorkspaceContext::fingerprintOf(const QString& purpose, const QString& writing) {
-  return Sha256::hexOf((purpose + QLatin1Char('\n') + writing).toUtf8());
-}
-
-SuggestionWorkspaceContext::SuggestionWorkspaceContext(const Workspace& workspace, const Collection& library) {
-  if (workspace.manualTitle) purpose = workspace.title;
+void fill(SuggestionWorkspaceContext& context, const Workspace& workspace, const Collection& library,
+          bool searchText) {
+  if (workspace.manualTitle) context.purpose = workspace.title;
   bool first = true;
   for (const Card& card : workspace.cards) {
     if (!card.kept || !isAvailable(library, card.ref)) continue;
     const QString body = text(library, card.ref);
     if (!first) {
-      writing += QLatin1String("\n\n");
-      searchText += QLatin1String("\n\n");
+      context.writing += QLatin1String("\n\n");
+      if (searchText) context.searchText += QLatin1String("\n\n");
     }
     first = false;
-    writing += card.ref.id() + QLatin1Char('\n') + body;
-    searchText += workspace_context::searchTitle(library, card.ref) + QLatin1Char('\n') + body;
-    if (!hasWriting && !isBlank(body)) hasWriting = true;
+    context.writing += card.ref.id() + QLatin1Char('\n') + body;
+    if (searchText) context.searchText += searchTitle(library, card.ref) + QLatin1Char('\n') + body;
+    if (!context.hasWriting && !isBlank(body)) context.hasWriting = true;
   }
-  fingerprint = fingerprintOf(purpose, writing);
+  context.fingerprint = SuggestionWorkspaceContext::fingerprintOf(context.purpose, context.writing);
+}
+
+} // namespace workspace_context
+
+SuggestionWorkspaceContext::SuggestionWorkspaceContext(const Workspace& workspace, const Collection& library) {
+  workspace_context::fill(*this, workspace, library, true);
+}
+
+SuggestionWorkspaceContext SuggestionWorkspaceContext::withoutSearchText(const Workspace& workspace,
+                                                                         const Collection& library) {
+  SuggestionWorkspaceContext context;
+  workspace_context::fill(context, workspace, library, false);
+  return context;
 }
 
 } // namespace velmora

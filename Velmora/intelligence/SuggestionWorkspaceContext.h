@@ -30,6 +30,10 @@ struct SuggestionWorkspaceContext {
   SuggestionWorkspaceContext() = default;
   SuggestionWorkspaceContext(const Workspace& workspace, const Collection& library);
 
+  // The same without `searchText` (left empty), for callers that need only
+  // the purpose, the writing and the fingerprint: no card titles are read.
+  static SuggestionWorkspaceContext withoutSearchText(const Workspace& workspace, const Collection& library);
+
   // The fingerprint of a purpose and a writing, as the constructor makes it.
   static QString fingerprintOf(const QString& purpose, const QString& writing);
 

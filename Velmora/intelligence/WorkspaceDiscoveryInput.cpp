@@ -4,6 +4,8 @@
 #include "core/model/ReadableText.h"
 #include "core/model/Thought.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <vector>
 
@@ -14,11 +16,16 @@ namespace {
 // Feeds the digest in large pieces: most entries are a few dozen bytes.
 class BufferedDigest {
 public:
-  void add(const QString& text) {
-    buffer_ += text.toUtf8();
+  // Encoded straight into the buffer: no piece of its own per block.
+  void add(QStringView text) {
+    const qsizetype used = buffer_.size();
+    buffer_.resize(used + encoder_.requiredSpace(text.size()));
+    char* end = encoder_.appendToBuffer(buffer_.data() + used, text);
+    buffer_.truncate(end - buffer_.constData());
     if (buffer_.size() >= kFlushAt) flush();
   }
   void add(char c) { buffer_ += c; }
+  void reserve() { buffer_.reserve(kFlushAt + 4096); }
   QString hex() {
     flush();
     return digest_.hex();
@@ -28,9 +35,11 @@ private:
   static constexpr qsizetype kFlushAt = 1 << 16;
   void flush() {
     digest_.add(buffer_);
-    buffer_.clear();
+    buffer_.resize(0);
   }
   Sha256 digest_;
+  // Stateless: each piece is whole, as toUtf8() would encode it.
+  QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
   QByteArray buffer_;
 };
 
@@ -45,6 +54,7 @@ std::optional<QString> fingerprint(const QString& contextFingerprint, const Coll
   std::ranges::sort(thoughts, [](const Thought* a, const Thought* b) { return a->id < b->id; });
 
   BufferedDigest digest;
+  digest.reserve();
   digest.add(contextFingerprint);
   digest.add('\n');
   bool first = true;

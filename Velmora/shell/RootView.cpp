@@ -415,6 +415,8 @@ void RootView::showWorkspaceCanvas() {
   QWidget* page = pageWidgets_.at(RootPage::canvas);
   canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, page);
   canvas_->setActions(canvasActions_);
+  canvas_->setIncreasedContrast(appearance_.increasedContrast);
+  canvas_->setReduceMotion(appearance_.reduceMotion);
   page->layout()->addWidget(canvas_);
   canvas_->show();
 }

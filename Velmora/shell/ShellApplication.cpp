@@ -23,6 +23,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/WritingCreationFocus.h"
 #include "Velmora/import/DescriptionRepair.h"
+#include "Velmora/intelligence/StoreWorkspaceDiscovery.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/KeychainCredentialStore.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
@@ -186,6 +187,11 @@ public:
         IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
                                 delays_, {}},
         std::move(loader));
+  }
+  // Related writing for the shown canvas, asked of the model service.
+  std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
+                                                                 std::chrono::milliseconds delay) override {
+    return makeStoreWorkspaceDiscovery(store, dynamic_cast<Intelligence*>(store.intelligence()), delay);
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
@@ -643,8 +649,8 @@ void ShellApplication::connectRootView() {
   actions.addContent = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
   };
-  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
+  actions.newThought = [this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
   actions.startWorkspace = [this](const ContentRef& centre) {
     if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);

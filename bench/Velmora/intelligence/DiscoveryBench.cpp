@@ -40,6 +40,8 @@ Collection libraryWithBusyWorkspace() {
     ++index;
   }
   library.workspaces.set(workspace.id, workspace);
+  // As the store holds it: reconciled once when opened.
+  CanvasSuggestionPolicy::reconcile(library);
   return library;
 }
 

@@ -107,6 +107,10 @@ TEST(SuggestionWorkspaceContext, Fixtures) {
     EXPECT_EQ(context.searchText, c.searchText) << c.name;
     EXPECT_EQ(context.hasWriting, c.hasWriting) << c.name;
     EXPECT_EQ(context.fingerprint, SuggestionWorkspaceContext::fingerprintOf(c.purpose, c.writing)) << c.name;
+    SuggestionWorkspaceContext lean = SuggestionWorkspaceContext::withoutSearchText(scene.workspace, scene.library);
+    EXPECT_TRUE(lean.searchText.isEmpty()) << c.name;
+    lean.searchText = context.searchText;
+    EXPECT_EQ(lean, context) << c.name;
   }
 }
 
