@@ -284,6 +284,9 @@ TEST_F(WorkspaceDiscoveryTest, KeepingASuggestionChangesTheContextAndOffersNothi
     workspace.cards.push_back(kept);
     library.workspaces.set(workspace.id, workspace);
   });
+  // What now stands on the canvas leaves the offer at once.
+  runner->schedule();
+  EXPECT_EQ(runner->pending(), std::vector<Suggestion>{suggestion(thoughtRef("B"))});
   finder.hold = true;
   evaluate();
   ASSERT_TRUE(runUntil([&] { return finder.calls == 2; }));

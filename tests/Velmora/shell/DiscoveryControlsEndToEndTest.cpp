@@ -86,6 +86,7 @@ protected:
       // Only the related-writing request; naming passes get nothing useful.
       if (!isDiscovery(request)) return ModelTestServer::Reply::json(503, QJsonObject{});
       if (failing) return ModelTestServer::Reply::json(503, QJsonObject{});
+      if (holding) return ModelTestServer::Reply::held(ModelTestServer::responsesReply({answers()}));
       return ModelTestServer::responsesReply({answers()});
     });
     neighbours = std::make_unique<DiscoveryNeighbours>(*server, delays);
@@ -172,6 +173,7 @@ protected:
 
   std::unique_ptr<ModelTestServer> server;
   bool failing = false;
+  bool holding = false;
   int responses = 0;
   Intelligence* intelligence = nullptr;
   WorkspaceDiscovery* discovery = nullptr;
@@ -237,6 +239,23 @@ TEST_F(DiscoveryControlsEndToEnd, AFailureShowsTheStatusWithRetryAndDismiss) {
   settle();
   EXPECT_FALSE(status->isVisible());
   EXPECT_EQ(discoveryRequests(), 3);
+}
+
+TEST_F(DiscoveryControlsEndToEnd, LeavingTheCanvasForTheTaskListCancelsAndTheLateAnswerIsDropped) {
+  holding = true;
+  open();
+  discovery->schedule();
+  delays.advance(4000ms);
+  ASSERT_TRUE(spinUntil([&] { return server->heldCount() == 1; }));
+  EXPECT_TRUE(discovery->requesting());
+  store->updateInterface([](InterfaceState& ui) { ui.browsingTasks = true; });
+  settle();
+  EXPECT_FALSE(discovery->requesting());
+  server->releaseHeld();
+  settle();
+  EXPECT_TRUE(discovery->pending().empty());
+  EXPECT_TRUE(discovery->batches().empty());
+  EXPECT_EQ(store->archive().collection.workspaces.find(QStringLiteral("W"))->cards.size(), 1u);
 }
 
 } // namespace

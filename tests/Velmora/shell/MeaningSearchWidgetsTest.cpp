@@ -197,7 +197,10 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
   ASSERT_NE(links->mentions(), nullptr);
   EXPECT_EQ(links->mentions()->query(), meaningQuery);
   EXPECT_EQ(links->mentions()->status(), QStringLiteral("Searching by meaning\u2026"));
-  ASSERT_TRUE(passTimeUntil([&] {
+  // Only the picker's pause passes: the typed words would otherwise have the
+  // library prepare the edited thought again, and the picker rightly say so.
+  delays.advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(testing::spinUntil([&] {
     MentionPicker* picker = links->mentions();
     return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
   }));
