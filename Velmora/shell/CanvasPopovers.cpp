@@ -19,7 +19,21 @@ CanvasPopovers::CanvasPopovers(AppStore& store, OpeningContext opening, std::uni
       prompts_{*alerts_, opening_},
       catalog_(std::make_unique<ContentCatalogIndex>()) {}
 
-CanvasPopovers::~CanvasPopovers() { delete shown_.data(); }
+CanvasPopovers::~CanvasPopovers() {
+  // Nobody is told about a popover going with its owner.
+  blockSignals(true);
+  delete shown_.data();
+}
+
+void CanvasPopovers::toggleContentPicker(QWidget* anchor, Appearance appearance) {
+  if (showsContentPicker() && anchor_ == anchor) {
+    dismiss();
+    return;
+  }
+  showContentPicker(anchor, appearance);
+}
+
+bool CanvasPopovers::showsContentPicker() const { return qobject_cast<ContentPicker*>(shown_.data()) != nullptr; }
 
 std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
   const Collection& library = store_.archive().collection;
@@ -47,6 +61,7 @@ void CanvasPopovers::showConnections(QWidget* anchor, Appearance appearance) {
 void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   dismiss();
   shown_ = panel;
+  anchor_ = anchor;
   panel->adjustSize();
   QWidget* window = anchor->window();
   QPoint at = anchor->mapTo(window, QPoint(anchor->width() / 2 - panel->width() / 2, anchor->height() + 6));
@@ -54,6 +69,7 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   panel->move(at);
   panel->show();
   panel->raise();
+  Q_EMIT shownChanged();
 }
 
 void CanvasPopovers::dismiss() {
@@ -61,6 +77,8 @@ void CanvasPopovers::dismiss() {
   shown_->hide();
   shown_->deleteLater();
   shown_.clear();
+  anchor_.clear();
+  Q_EMIT shownChanged();
 }
 
 } // namespace velmora

@@ -31,6 +31,10 @@ public:
   ~CanvasPopovers() override;
 
   void showContentPicker(QWidget* anchor, Appearance appearance);
+  // The workspace toolbar's "Add to workspace": a press while the picker it
+  // opened shows closes the picker instead of opening it again.
+  void toggleContentPicker(QWidget* anchor, Appearance appearance);
+  bool showsContentPicker() const;
   void showConnections(QWidget* anchor, Appearance appearance);
   // The content whose connections the toolbar would show, if any.
   std::optional<ContentRef> connectionsSubject() const;
@@ -38,9 +42,14 @@ public:
   QWidget* shown() const { return shown_; }
   ContentCatalogIndex& catalog() { return *catalog_; }
 
+  void dismiss();
+
+Q_SIGNALS:
+  // A popover appeared or went away.
+  void shownChanged();
+
 private:
   void present(QWidget* panel, QWidget* anchor);
-  void dismiss();
 
   AppStore& store_;
   OpeningContext opening_;
@@ -48,6 +57,7 @@ private:
   ConnectionPrompts prompts_;
   std::unique_ptr<ContentCatalogIndex> catalog_;
   QPointer<QWidget> shown_;
+  QPointer<QWidget> anchor_;
 };
 
 } // namespace velmora

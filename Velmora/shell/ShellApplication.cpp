@@ -647,8 +647,11 @@ void ShellApplication::connectRootView() {
     canvasPopovers_ =
         std::make_unique<CanvasPopovers>(*store_, *context, std::make_unique<DialogRemovalAlertPresenter>());
   actions.addContent = [this](QWidget* anchor, Appearance appearance) {
-    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
+    if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance);
   };
+  actions.addContentShown = [this] { return canvasPopovers_ && canvasPopovers_->showsContentPicker(); };
+  if (canvasPopovers_)
+    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
   actions.newThought = [this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };

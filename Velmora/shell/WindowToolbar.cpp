@@ -338,6 +338,7 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   newThought_->setEnabled(!store_.readOnly());
   addContent_->setVisible(canvasActions);
   addContent_->setEnabled(!store_.readOnly());
+  addContent_->setSelected(canvasActions && actions_.addContentShown && actions_.addContentShown());
 }
 
 } // namespace velmora

@@ -43,6 +43,9 @@ struct ToolbarActions {
   // The workspace's "Add to workspace" (the content picker, shown under the
   // button) and "New thought in workspace" (opened in the editor).
   std::function<void(QWidget* anchor, Appearance appearance)> addContent;
+  // Whether the content picker "Add to workspace" opened shows: the button
+  // looks selected meanwhile.
+  std::function<bool()> addContentShown;
   std::function<void()> newThought;
   // The workspace menu's new workspace from the centre and its Trash.
   std::function<void(const ContentRef& centre)> startWorkspace;

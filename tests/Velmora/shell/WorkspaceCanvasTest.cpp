@@ -5,11 +5,13 @@
 #include "ShellStoreFixture.h"
 
 #include "Velmora/canvas-scene/CanvasCamera.h"
+#include "Velmora/shell/CanvasPopovers.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 #include "Velmora/shell/WorkspaceTitle.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WritingTrash.h"
 
 #include "core/model/Availability.h"
@@ -512,6 +514,43 @@ TEST(CanvasCardBorder, AHoverFadesBetweenTheTwoOpacitiesOfTheCardsState) {
     look.hoverBlend = c.blend;
     EXPECT_NEAR(CanvasCardPicture::borderOpacity(look), c.opacity, 1e-12) << c.selected << c.hovered << c.blend;
   }
+}
+
+// Removals confirmed without asking (nothing here removes anything).
+class CanvasToolbarRemovals final : public RemovalAlertPresenter {
+public:
+  bool confirm(const RemovalAlert&) override { return true; }
+};
+
+TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileItShows) {
+  open({{"A", QPointF(0, 0)}});
+  QWidget window;
+  window.resize(1000, 700);
+  auto* toolbar = new WindowToolbar(*store, &window);
+  NavigationHistory navigation;
+  CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
+  ToolbarActions actions;
+  actions.addContent = [&](QWidget* anchor, Appearance appearance) { popovers.toggleContentPicker(anchor, appearance); };
+  actions.addContentShown = [&] { return popovers.showsContentPicker(); };
+  toolbar->setActions(actions);
+  QObject::connect(&popovers, &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+  toolbar->resize(1000, WindowToolbar::kHeight);
+  window.show();
+  toolbar->refresh();
+  ControlButton* add = toolbar->addContentButton();
+  ASSERT_TRUE(add->isVisibleTo(&window));
+  EXPECT_FALSE(add->style().selected);
+  add->click();
+  EXPECT_TRUE(popovers.showsContentPicker());
+  EXPECT_TRUE(add->style().selected);
+  // A second press closes the picker and leaves it closed.
+  add->click();
+  EXPECT_FALSE(popovers.showsContentPicker());
+  EXPECT_FALSE(add->style().selected);
+  add->click();
+  EXPECT_TRUE(popovers.showsContentPicker());
+  popovers.dismiss();  // the picker's own dismissal
+  EXPECT_FALSE(add->style().selected);
 }
 
 TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
