@@ -59,14 +59,18 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
   const Owners owners{library, availability};
   std::vector<SearchMatch> workspaces;
   std::vector<SearchMatch> writing;
-  QSet<QString> kept;
-  kept.reserve(static_cast<qsizetype>(matches.size()));
+  // The ids kept so far, one set per kind ("w:", "b:" and "t:" ids): the
+  // raw ids need no prefixed copies.
+  QSet<QString> keptWorkspaces;
+  QSet<QString> keptTasks;
+  QSet<QString> keptThoughts;
+  keptThoughts.reserve(static_cast<qsizetype>(matches.size()));
   for (const SearchMatch& match : matches) {
     if (match.workspaceID) {
-      const QString id = QStringLiteral("w:") + *match.workspaceID;
-      if (kept.contains(id)) continue;
+      const QString& id = *match.workspaceID;
+      if (keptWorkspaces.contains(id)) continue;
       if (std::optional<SearchMatch> shown = presentWorkspace(match, library, contexts)) {
-        kept.insert(id);
+        keptWorkspaces.insert(id);
         workspaces.push_back(std::move(*shown));
       }
       continue;
@@ -77,9 +81,9 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     if (ref.isBlock() && available) {
       const Block* block = library.blocks.find(ref.rawID);
       if (block && block->task && block->task->standalone) {
-        const QString id = QStringLiteral("b:") + ref.rawID;
-        if (!kept.contains(id)) {
-          kept.insert(id);
+        const QString& id = ref.rawID;
+        if (!keptTasks.contains(id)) {
+          keptTasks.insert(id);
           writing.push_back(*presentTask(match, *block));
         }
         continue;
@@ -93,9 +97,9 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     if (passage && (std::ranges::find(thought->blocks, *passage) == thought->blocks.end() ||
                     !owners.available(ContentRef::block(*passage))))
       continue;
-    const QString id = QStringLiteral("t:") + thought->id;
-    if (kept.contains(id)) continue;
-    kept.insert(id);
+    const qsizetype before = keptThoughts.size();
+    keptThoughts.insert(thought->id);
+    if (keptThoughts.size() == before) continue;
 
     SearchMatch shown = match;
     const ContentRef thoughtRef = ContentRef::thought(thought->id);

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
@@ -150,13 +152,58 @@ void connect(Collection& library, const ContentRef& a, const ContentRef& b) {
   library.connections.set(key, Connection{a, b, std::nullopt, std::nullopt});
 }
 
+void AvailabilityTable::reserve(std::size_t ids) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * ids) capacity *= 2;
+  if (capacity <= slots_.size()) return;
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+  const std::size_t mask = capacity - 1;
+  for (Slot& slot : old) {
+    if (!slot.id) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].id) at = (at + 1) & mask;
+    slots_[at] = std::move(slot);
+  }
+}
+
+const AvailabilityTable::Entry* AvailabilityTable::find(const QString& id, std::uint64_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (!slot.id) return nullptr;
+    if (slot.hash == hash && PersistentKeyEqual<QString>{}(*slot.id, id)) return &slot.entry;
+  }
+}
+
+AvailabilityTable::Entry& AvailabilityTable::entry(const QString& id, std::uint64_t hash, bool* made) {
+  // At most half full, so a probe ends soon at a free slot.
+  if (2 * (used_ + 1) > slots_.size()) reserve(std::max<std::size_t>(used_ + 1, slots_.size()));
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (!slot.id) break;
+    if (slot.hash == hash && PersistentKeyEqual<QString>{}(*slot.id, id)) {
+      if (made) *made = false;
+      return slot.entry;
+    }
+  }
+  ++used_;
+  if (made) *made = true;
+  slots_[at].hash = hash;
+  slots_[at].id = &id;
+  return slots_[at].entry;
+}
+
 AvailabilityTable::AvailabilityTable(const Collection& library) : library_(library) {
-  blocks_.reserve(static_cast<qsizetype>(library_.blocks.size()));
+  reserve(static_cast<std::size_t>(library_.blocks.size()));
   // Who lists each block: the thought whose id sorts first, as the scan of
-  // blockOwner() would find it.
+  // blockOwner() would find it. The ids are read in the table's own copy of
+  // the library, which outlives the table's entries.
   library_.thoughts.forEach([&](const QString&, const Thought& thought) {
     for (const QString& id : thought.blocks) {
-      Entry& entry = blocks_[id];
+      Entry& entry = this->entry(id, Collection::Blocks::hashOf(id));
       if (!entry.owner) {
         entry.owner = &thought;
       } else if (entry.owner != &thought) {
@@ -168,19 +215,22 @@ AvailabilityTable::AvailabilityTable(const Collection& library) : library_(libra
   // Each record's answer. A block listed once belongs to its one listing
   // thought whatever its index entry says; a shared one to the thought its
   // entry names when that lists it; an unlisted one to the named thought.
-  library_.blocks.forEach([&](const QString& id, const Block& block) {
-    const auto found = blocks_.find(id);
-    const bool listed = found != blocks_.end();
-    if (!listed && !isStandaloneTask(&block) && !indexEntry(library_, id, Collection::Locations::hashOf(id)))
-      return;  // no owner: never available, and absent reads the same
-    Entry& entry = listed ? *found : blocks_[id];
+  library_.blocks.forEachHashed([&](std::uint64_t hash, const QString& id, const Block& block) {
+    const Entry* listedEntry = find(id, hash);
+    const bool listed = listedEntry != nullptr;
+    const BlockLocation* location = nullptr;
+    if (!listed) {
+      location = indexEntry(library_, id, hash);
+      if (!isStandaloneTask(&block) && !location) return;  // no owner: never available, and absent reads the same
+    }
+    Entry& entry = listed ? const_cast<Entry&>(*listedEntry) : this->entry(id, hash);
     entry.resolved = true;
     if (!listed || entry.shared) {
-      const BlockLocation* location = indexEntry(library_, id, Collection::Locations::hashOf(id));
+      if (listed) location = indexEntry(library_, id, hash);
       const Thought* named = location ? library_.thoughts.find(location->thoughtID) : nullptr;
       if (named && (!listed || lists(*named, id))) entry.owner = named;
     }
-    if (library_.trashBlocks.contains(id))
+    if (library_.trashBlocks.find(id, hash))
       entry.available = false;
     else if (isStandaloneTask(&block))
       entry.available = true;
@@ -194,20 +244,20 @@ bool AvailabilityTable::isAvailable(const ContentRef& ref) const {
     const Thought* thought = library_.thoughts.find(ref.rawID);
     return thought && !thought->trashed;
   }
-  const auto found = blocks_.constFind(ref.rawID);
-  return found != blocks_.cend() && found->available;
+  const Entry* found = find(ref.rawID, Collection::Blocks::hashOf(ref.rawID));
+  return found && found->available;
 }
 
 const Thought* AvailabilityTable::source(const ContentRef& ref) const {
   if (ref.isThought()) return library_.thoughts.find(ref.rawID);
-  const auto found = blocks_.constFind(ref.rawID);
-  if (found != blocks_.cend()) {
+  const std::uint64_t hash = Collection::Blocks::hashOf(ref.rawID);
+  if (const Entry* found = find(ref.rawID, hash)) {
     // A shared id without a record was never settled by its index entry.
     if (found->resolved || !found->shared) return found->owner;
     return velmora::blockOwner(library_, ref.rawID).thought;
   }
   // Listed by no thought: the thought its index entry names, if any.
-  const BlockLocation* location = indexEntry(library_, ref.rawID, Collection::Locations::hashOf(ref.rawID));
+  const BlockLocation* location = indexEntry(library_, ref.rawID, hash);
   return location ? library_.thoughts.find(location->thoughtID) : nullptr;
 }
 

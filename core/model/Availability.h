@@ -18,8 +18,9 @@
 #include "core/model/ContentRef.h"
 #include "core/model/Thought.h"
 
-#include <QHash>
 #include <QString>
+
+#include <cstdint>
 
 #include <vector>
 
@@ -87,8 +88,23 @@ private:
     bool available = false;
   };
 
+  // One block id's entry in an open-addressed table keyed by the library's
+  // own hash of the id (the one its maps use), the id read where the
+  // library keeps it: a probe compares hashes, and texts only when they
+  // agree.
+  struct Slot {
+    std::uint64_t hash = 0;
+    const QString* id = nullptr;  // none: the slot is free
+    Entry entry;
+  };
+  const Entry* find(const QString& id, std::uint64_t hash) const;
+  // The id's entry, made (value-initialised) when missing; `made` says so.
+  Entry& entry(const QString& id, std::uint64_t hash, bool* made = nullptr);
+  void reserve(std::size_t ids);
+
   Collection library_;
-  QHash<QString, Entry> blocks_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 } // namespace velmora
