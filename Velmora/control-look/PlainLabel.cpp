@@ -1,13 +1,15 @@
 #include "Velmora/control-look/PlainLabel.h"
 
+#include "Velmora/control-look/ElidedLabel.h"
+
 #include <QLabel>
 #include <QPalette>
 
 namespace velmora {
 
-QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
+namespace {
+
+QLabel* styled(QLabel* label, int pixels, QFont::Weight weight, const QColor& colour) {
   QFont font = label->font();
   font.setPixelSize(pixels);
   font.setWeight(weight);
@@ -16,6 +18,18 @@ QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, co
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
   return label;
+}
+
+} // namespace
+
+QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  return styled(label, pixels, weight, colour);
+}
+
+QLabel* elidedTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+  return styled(new ElidedLabel(text, parent), pixels, weight, colour);
 }
 
 QString plainToolTip(const QString& text) {

@@ -27,7 +27,7 @@ constexpr int kContextRowHeight = 44;
 constexpr int kHeaderHeight = 28;
 
 QLabel* rowLabel(const QString& text, int pixels, const QColor& colour, QWidget* parent) {
-  QLabel* label = plainTextLabel(text, pixels, QFont::Normal, colour, parent);
+  QLabel* label = elidedTextLabel(text, pixels, QFont::Normal, colour, parent);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }

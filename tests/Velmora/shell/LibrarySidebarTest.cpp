@@ -117,6 +117,33 @@ TEST_F(LibrarySidebarTest, SectionsListFiveRecentWorkspacesAndEightThoughts) {
   EXPECT_TRUE(sidebar->itemRow(QStringLiteral("pinned"), QStringLiteral("W3"))->style().selected);
 }
 
+// A title wider than its row ends in "…" rather than a letter cut in half,
+// and shows whole again when the row is wide enough.
+TEST_F(LibrarySidebarTest, ALongTitleEndsInAnEllipsisAndAShortOneIsWhole) {
+  const QString longTitle = QStringLiteral("Straße Straße orbit naïve signal lantern harbor morning notes");
+  LibraryOpening opening = libraryOf({longTitle, QStringLiteral("Orbit")});
+  makeStore(std::move(opening));
+  sidebar = std::make_unique<LibrarySidebar>(*store, Appearance::light);
+  sidebar->resize(256, 900);
+  sidebar->show();
+  settle();
+  auto titleOf = [&](const QString& id) {
+    QWidget* row = sidebar->itemRow(QStringLiteral("thoughts"), id);
+    return row ? row->findChild<QLabel*>(QStringLiteral("sidebar-row-title")) : nullptr;
+  };
+  QLabel* shortened = titleOf(thoughtTitled(longTitle));
+  QLabel* whole = titleOf(thoughtTitled(QStringLiteral("Orbit")));
+  ASSERT_TRUE(shortened && whole);
+  EXPECT_TRUE(shortened->text().endsWith(QChar(0x2026))) << shortened->text().toStdString();
+  EXPECT_TRUE(longTitle.startsWith(shortened->text().chopped(1)));
+  EXPECT_LE(shortened->fontMetrics().horizontalAdvance(shortened->text()), shortened->width());
+  EXPECT_EQ(whole->text(), QStringLiteral("Orbit"));
+  // Widened, the long title fits and shows whole.
+  sidebar->resize(1400, 900);
+  settle();
+  EXPECT_EQ(shortened->text(), longTitle);
+}
+
 TEST_F(LibrarySidebarTest, EmptyLibraryShowsNoSections) {
   build(0, 0);
   EXPECT_TRUE(sidebar->sections().empty());

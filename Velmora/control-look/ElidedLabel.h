@@ -1,0 +1,31 @@
+#pragma once
+// A one-line label for the user's titles that ends in "…" when its space is
+// narrower than the text, as a row's title must, instead of cutting a letter
+// in half. It keeps the whole text and asks its layout for the room the
+// whole text needs, so eliding never feeds back into the layout.
+
+#include <QLabel>
+
+namespace velmora {
+
+class ElidedLabel final : public QLabel {
+public:
+  ElidedLabel(QString text, QWidget* parent);
+
+  const QString& fullText() const { return full_; }
+  void setFullText(const QString& text);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void showFitting();
+
+  QString full_;
+};
+
+} // namespace velmora
