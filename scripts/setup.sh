@@ -14,6 +14,9 @@ packages=(
   qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-image-formats-plugins
+  # Qt Multimedia's GStreamer backend decodes video with these: containers
+  # and VP8/VP9 (base, good), H.264 and the rest (libav), GL upload (gl).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps
   dbus-daemon gnome-keyring libsecret-1-0

@@ -16,7 +16,16 @@ namespace velmora {
 WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent)
     : QObject(parent), clock_(clock), job_(std::move(job)) {}
 
-WritingPreviewCache::~WritingPreviewCache() = default;
+WritingPreviewCache::~WritingPreviewCache() {
+  // A download cancelled by its owner's destruction finishes at once, on
+  // this thread: it must find the cache whole and answer nobody, so the
+  // download and the workers go before the tables they would report to. A
+  // video decode still running gives up rather than keep the workers (and
+  // quitting) waiting.
+  closing_->store(true);
+  remote_.reset();
+  workers_.reset();
+}
 
 WritingPreviewCache& WritingPreviewCache::of(AppStore& store) {
   if (auto* existing = store.findChild<WritingPreviewCache*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
@@ -90,6 +99,7 @@ void WritingPreviewCache::startNext() {
 }
 
 void WritingPreviewCache::finish(const PreviewRequest& request, const QImage& image) {
+  if (closing_->load()) return;
   if (!image.isNull()) {
     hold(request.key, image);
   } else {
@@ -125,8 +135,9 @@ void WritingPreviewCache::hold(const QString& key, const QImage& image) {
 QFuture<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request) {
   if (!workers_) workers_ = std::make_unique<TaskQueue>(kMaximumJobs);
   if (!request.remote) {
-    return runOnQueue(*workers_,
-                      [path = request.address, kind = request.kind] { return WritingThumbnails::preview(path, kind); });
+    return runOnQueue(*workers_, [path = request.address, kind = request.kind, closing = closing_] {
+      return WritingThumbnails::preview(path, kind, closing.get());
+    });
   }
   if (!remote_) remote_ = std::make_unique<WritingRemoteImage>();
   TaskQueue* workers = workers_.get();

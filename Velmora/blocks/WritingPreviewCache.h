@@ -32,6 +32,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <list>
@@ -119,6 +120,10 @@ private:
   QHash<QString, std::vector<Completion>> pending_;
   std::deque<PreviewRequest> queued_;
   int active_ = 0;
+  // Set when the cache goes: a video decode still running gives up rather
+  // than keep the workers (and quitting) waiting, and downloads cancelled
+  // then report to nobody.
+  std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "Velmora/blocks/WritingThumbnails.h"
 
+#include "Velmora/blocks/WritingVideoFrame.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPdfDocument>
@@ -41,10 +43,11 @@ QImage pdfPage(const QString& path) {
   return document.render(0, fitted);
 }
 
-QImage preview(const QString& path, BlockKind kind) {
+QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled) {
   switch (kind) {
   case BlockKind::image: return image(path, kPreviewSide);
   case BlockKind::pdf: return pdfPage(path);
+  case BlockKind::video: return WritingVideoFrame::firstFrame(path, WritingVideoFrame::kTimeLimit, cancelled);
   default: return {};
   }
 }

@@ -2,13 +2,15 @@
 // Decoding previews from files, bounded in size and memory: images through
 // QImageReader with their orientation applied, decoded scaled when the format
 // can and never past the allocation limit; the first page of a PDF fitted
-// into 720 × 960. A file that is missing, damaged, truncated or too large
+// into 720 × 960; the first frame of a video. A file that is missing, damaged, truncated or too large
 // gives a null image, never a crash. Thread-safe; run on worker threads.
 
 #include "core/model/BlockKind.h"
 
 #include <QImage>
 #include <QString>
+
+#include <atomic>
 
 class QIODevice;
 
@@ -23,8 +25,9 @@ inline constexpr int kAllocationMegabytes = 128;
 QImage image(QIODevice& device, int maxSide);
 QImage image(const QString& path, int maxSide);
 QImage pdfPage(const QString& path);
-// The preview of a block of `kind` from its file: images and PDFs; a video
-// frame is not made here (null).
-QImage preview(const QString& path, BlockKind kind);
+// The preview of a block of `kind` from its file: an image, a PDF's first
+// page or a video's first frame (WritingVideoFrame, which gives up when
+// `cancelled` is set); null for other kinds.
+QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace velmora::WritingThumbnails

@@ -11,8 +11,11 @@ namespace velmora::CanvasReadingPolicy {
 
 int cappedCharacters(QStringView text, int cap) {
   // Below U+0300 there are no combining marks and only CR LF joins two units
-  // into one character, so such text has one character per unit.
-  const bool simple = std::ranges::none_of(text, [](QChar c) { return c.unicode() >= 0x300 || c == u'\r'; });
+  // into one character, so such text has one character per unit. Only the
+  // first cap + 1 units need looking at: when they are all simple, the first
+  // cap of them are cap whole characters.
+  const QStringView head = text.first(std::min<qsizetype>(text.size(), qsizetype(cap) + 1));
+  const bool simple = std::ranges::none_of(head, [](QChar c) { return c.unicode() >= 0x300 || c == u'\r'; });
   if (simple) return static_cast<int>(std::min<qsizetype>(text.size(), cap));
   int count = 0;
   forEachGrapheme(text, [&](qsizetype, qsizetype) { return ++count < cap; });

@@ -1,7 +1,5 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 
-#include "core/model/Availability.h"
-
 #include <QSet>
 
 namespace velmora {
@@ -16,21 +14,6 @@ std::shared_ptr<const IndexUnit> unitOf(std::vector<IndexItem> items, const QStr
   return unit;
 }
 
-// The thoughts whose items may differ between two libraries: changed thought
-// records, and the owners (before and after) of changed or re-trashed blocks.
-QSet<QString> touchedThoughts(const Collection& before, const Collection& after) {
-  QSet<QString> touched;
-  auto thought = [&](const QString& id, const auto&...) { touched.insert(id); };
-  Collection::Thoughts::diff(before.thoughts, after.thoughts, thought, thought, thought);
-  auto owners = [&](const QString& blockID, const auto&...) {
-    if (const Thought* owner = blockOwner(before, blockID).thought) touched.insert(owner->id);
-    if (const Thought* owner = blockOwner(after, blockID).thought) touched.insert(owner->id);
-  };
-  Collection::Blocks::diff(before.blocks, after.blocks, owners, owners, owners);
-  Collection::TrashDates::diff(before.trashBlocks, after.trashBlocks, owners, owners, owners);
-  return touched;
-}
-
 } // namespace
 
 bool IndexCorpus::prepare(const Collection& library, std::int64_t revision, const QString& model,
@@ -38,7 +21,7 @@ bool IndexCorpus::prepare(const Collection& library, std::int64_t revision, cons
   if (revision_ && *revision_ == revision && model_ == model) return true;
 
   const bool incremental = library_ && model_ == model;
-  const QSet<QString> touched = incremental ? touchedThoughts(*library_, library) : QSet<QString>();
+  const QSet<QString> touched = incremental ? indexItems::touchedThoughts(*library_, library) : QSet<QString>();
 
   std::vector<std::shared_ptr<const IndexUnit>> units;
   QHash<QString, std::shared_ptr<const IndexUnit>> thoughtUnits;

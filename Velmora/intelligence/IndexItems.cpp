@@ -150,4 +150,17 @@ bool readsOtherThoughts(const Collection& library, const Thought& thought) {
   return false;
 }
 
+QSet<QString> touchedThoughts(const Collection& before, const Collection& after) {
+  QSet<QString> touched;
+  auto thought = [&](const QString& id, const auto&...) { touched.insert(id); };
+  Collection::Thoughts::diff(before.thoughts, after.thoughts, thought, thought, thought);
+  auto owners = [&](const QString& blockID, const auto&...) {
+    if (const Thought* owner = blockOwner(before, blockID).thought) touched.insert(owner->id);
+    if (const Thought* owner = blockOwner(after, blockID).thought) touched.insert(owner->id);
+  };
+  Collection::Blocks::diff(before.blocks, after.blocks, owners, owners, owners);
+  Collection::TrashDates::diff(before.trashBlocks, after.trashBlocks, owners, owners, owners);
+  return touched;
+}
+
 } // namespace velmora::indexItems

@@ -16,6 +16,7 @@
 #include "core/model/Thought.h"
 #include "core/model/Workspace.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -83,6 +84,11 @@ QString fingerprint(const QString& model, const QString& text);
 // thought reads as that thought's title), so they cannot be kept across a
 // change that leaves this thought alone.
 bool readsOtherThoughts(const Collection& library, const Thought& thought);
+
+// The thoughts whose items (and writing) may differ between two libraries:
+// changed thought records, and the owners, before and after, of changed or
+// re-trashed blocks. Shared subtrees of the two values are skipped.
+QSet<QString> touchedThoughts(const Collection& before, const Collection& after);
 
 } // namespace indexItems
 

@@ -7,6 +7,8 @@
 #include "Velmora/intelligence/IntelligenceReadingsHost.h"
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/SemanticIndex.h"
+#include "Velmora/intelligence/SuggestionDetails.h"
+#include "Velmora/intelligence/SuggestionExplanationCall.h"
 #include "Velmora/store/SearchMatch.h"
 
 #include <QDir>
@@ -80,6 +82,10 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
       *canvasReadingsHost_, CanvasReadingsFile::path(host_->libraryFolder()),
       [this](const CanvasReadingInput& input, const CancelToken& token) {
         return CanvasReadingCall::read(*this, input, token);
+      });
+  suggestionDetails_ = std::make_unique<SuggestionDetails>(
+      *host_, [this](const SuggestionExplanationInput& input, const CancelToken& token) {
+        return SuggestionExplanationCall::explain(*this, input, token);
       });
   // Construction touches neither the secret store nor the network.
   QMetaObject::invokeMethod(
@@ -397,6 +403,7 @@ void Intelligence::schedulePreparation(bool scheduleNames) {
 }
 
 void Intelligence::resetIndex() {
+  host_->indexReset();
   ++indexRevision_;
   cancelPreparation();
   // A reset that has begun always finishes, and then preparation starts over.

@@ -55,6 +55,7 @@ namespace velmora {
 class CanvasReadings;
 class CanvasReadingsHost;
 class SemanticIndex;
+class SuggestionDetails;
 
 struct IntelligenceTiming {
   std::chrono::milliseconds preparation{1400};
@@ -157,6 +158,8 @@ public:
   // The readings of canvas cards, made with this object; its file sits
   // beside the library.
   CanvasReadings& canvasReadings() { return *canvasReadings_; }
+  // The explanations of suggested cards ("Why suggested").
+  SuggestionDetails& suggestionDetails() { return *suggestionDetails_; }
 
 Q_SIGNALS:
   void changed();
@@ -217,10 +220,13 @@ private:
   int namingPasses_ = 0;
   std::unique_ptr<NamingContextFile> namingFile_;
   std::unique_ptr<TaskQueue> namingWorker_;
+  // The writing the worker rendered for the last pass, reused by the next.
+  std::shared_ptr<naming::NamingTextCache> namingTexts_;
   std::unique_ptr<SemanticIndex> index_;
   std::unique_ptr<ModelConnection> connection_;
   std::unique_ptr<CanvasReadingsHost> canvasReadingsHost_;
   std::unique_ptr<CanvasReadings> canvasReadings_;
+  std::unique_ptr<SuggestionDetails> suggestionDetails_;
 };
 
 } // namespace velmora

@@ -29,6 +29,9 @@ public:
   virtual void assignLibrary(Collection /*library*/) {}
   // What canvas readings compare their batches with.
   virtual std::int64_t canvasWritingRevision() const { return 0; }
+  // The index starts over because the library was replaced (a restored
+  // backup): what was found for the old library goes as well.
+  virtual void indexReset() {}
 };
 
 class StoreIntelligenceHost final : public IntelligenceHost {
@@ -42,6 +45,8 @@ public:
   bool readOnly() const override;
   void assignLibrary(Collection library) override;
   std::int64_t canvasWritingRevision() const override;
+  // Discovery's cached answers are emptied, on disk too.
+  void indexReset() override;
 
 private:
   AppStore& store_;

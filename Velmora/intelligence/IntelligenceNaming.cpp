@@ -96,12 +96,19 @@ void Intelligence::endNaming(const std::shared_ptr<NamingRun>& run) {
 void Intelligence::nextThoughtName(std::shared_ptr<NamingRun> run) {
   if (run->token.isCancelled()) return endNaming(run);
   if (host_->readOnly()) return nextWorkspaceTitle(run);
-  if (!namingWorker_) namingWorker_ = std::make_unique<TaskQueue>();
+  if (!namingWorker_) {
+    namingWorker_ = std::make_unique<TaskQueue>();
+    namingTexts_ = std::make_shared<naming::NamingTextCache>();
+  }
   onQueue<std::pair<std::vector<QString>, std::optional<naming::ThoughtCandidate>>>(
       *namingWorker_,
-      [library = host_->library(), order = run->thoughts, from = run->next, records = *naming_]() {
+      [library = host_->library(), order = run->thoughts, from = run->next, records = *naming_,
+       texts = namingTexts_]() {
+        // Only the worker touches the kept writing.
+        texts->update(library);
         std::vector<QString> thoughts = order ? *order : naming::thoughtOrder(library);
-        std::optional<naming::ThoughtCandidate> candidate = naming::nextThought(library, thoughts, from, records);
+        std::optional<naming::ThoughtCandidate> candidate =
+            naming::nextThought(library, thoughts, from, records, texts.get());
         return std::pair{std::move(thoughts), std::move(candidate)};
       })
       .then(this, [this, run](const std::pair<std::vector<QString>, std::optional<naming::ThoughtCandidate>>& found) {

@@ -11,6 +11,7 @@
 // far enough from it.
 
 #include "Velmora/intelligence/NamingRecords.h"
+#include "Velmora/intelligence/NamingTextCache.h"
 
 #include "core/model/Collection.h"
 
@@ -45,8 +46,11 @@ struct WorkspaceCandidate {
 std::vector<QString> thoughtOrder(const Collection& library);
 std::vector<QString> workspaceOrder(const Collection& library);
 
+// `texts`, when given, supplies the writing (brought up to `library` by the
+// caller); otherwise every thought's writing is rendered.
 std::optional<ThoughtCandidate> nextThought(const Collection& library, const std::vector<QString>& order,
-                                            std::size_t from, const NamingRecords& records);
+                                            std::size_t from, const NamingRecords& records,
+                                            NamingTextCache* texts = nullptr);
 std::optional<WorkspaceCandidate> nextWorkspace(const Collection& library, const std::vector<QString>& order,
                                                 std::size_t from, const NamingRecords& records);
 

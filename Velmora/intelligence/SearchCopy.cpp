@@ -41,16 +41,29 @@ std::int32_t dotInt8Plain(const std::int8_t* a, const std::int8_t* b, std::size_
 }
 
 #if defined(__x86_64__)
-// Sixteen values at a time: widened to 16 bits, multiplied and summed in
-// pairs into eight 32-bit lanes (127 · 127 · 2 per pair never overflows).
+// Thirty-two values at a time. Every stored and query value lies in
+// [-127, 127], so |a| fits an unsigned byte and b·sign(a) a signed one; the
+// unsigned-by-signed multiply then sums adjacent pairs into 16 bits, where
+// 2 · 127 · 127 = 32,258 never saturates, and a multiply by ones widens the
+// pairs into eight 32-bit lanes. The result is the exact integer sum.
+__attribute__((target("avx2"))) inline __m256i dotInt8Lanes(const std::int8_t* a, const std::int8_t* b) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  const __m256i pairs = _mm256_maddubs_epi16(_mm256_sign_epi8(x, x), _mm256_sign_epi8(y, x));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+}
+
 __attribute__((target("avx2"))) std::int32_t dotInt8Wide(const std::int8_t* a, const std::int8_t* b, std::size_t n) {
-  __m256i sum = _mm256_setzero_si256();
+  __m256i first = _mm256_setzero_si256();
+  __m256i second = _mm256_setzero_si256();
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i x = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
-    const __m256i y = _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(x, y));
+  // Two sums in flight, so one addition need not wait for the other.
+  for (; i + 64 <= n; i += 64) {
+    first = _mm256_add_epi32(first, dotInt8Lanes(a + i, b + i));
+    second = _mm256_add_epi32(second, dotInt8Lanes(a + i + 32, b + i + 32));
   }
+  for (; i + 32 <= n; i += 32) first = _mm256_add_epi32(first, dotInt8Lanes(a + i, b + i));
+  const __m256i sum = _mm256_add_epi32(first, second);
   __m128i half = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
   half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0x4E));
   half = _mm_add_epi32(half, _mm_shuffle_epi32(half, 0xB1));

@@ -74,7 +74,8 @@ private:
   std::uint64_t generation_ = 0;
 };
 
-// Σ a[i]·b[i] over n int8 values (vectorised where the processor allows).
+// Σ a[i]·b[i] over n int8 values in [-127, 127], as quantising makes them
+// (vectorised where the processor allows).
 std::int32_t dotInt8(const std::int8_t* a, const std::int8_t* b, std::size_t n);
 
 } // namespace velmora

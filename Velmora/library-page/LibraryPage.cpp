@@ -1,12 +1,12 @@
 #include "Velmora/library-page/LibraryPage.h"
 
 #include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/library-page/LibraryListView.h"
 #include "Velmora/library-page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QAbstractButton>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,19 +70,6 @@ QWidget* centredColumn(QWidget* inner, int width, QWidget* parent) {
   row->addStretch(1);
   return holder;
 }
-
-// The list view of the page: a right click opens the row's menu.
-class LibraryListView final : public QListView {
-public:
-  std::function<void(int row, QPoint global)> openMenu;
-  using QListView::QListView;
-
-protected:
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    const QModelIndex at = indexAt(event->pos());
-    if (at.isValid() && openMenu) openMenu(at.row(), event->globalPos());
-  }
-};
 
 } // namespace
 
@@ -167,11 +154,11 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
       menu->popup(global);
     }
   };
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& clicked) {
-    if (!clicked.isValid() || !listRequest_) return;
-    const SearchMatch row = model_->rows()[static_cast<std::size_t>(clicked.row())];
-    browsing_->choose(row, *listRequest_);
-  });
+  list->activate = [this](int row) {
+    if (!listRequest_ || row < 0 || row >= model_->rowCount()) return;
+    const SearchMatch match = model_->rows()[static_cast<std::size_t>(row)];
+    browsing_->choose(match, *listRequest_);
+  };
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rememberScroll(); });
   connect(model_, &LibraryRowModel::rowsRestyled, this,
           [this](int row) { list_->viewport()->update(list_->visualRect(model_->index(row))); });

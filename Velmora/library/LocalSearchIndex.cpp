@@ -31,6 +31,13 @@ struct LocalSearchTask {
   QString folded;
 };
 
+// A block a thought shows (listed, with a record, not in the Trash) and its
+// folded text, where a passage is looked for.
+struct LocalSearchPassageText {
+  QString id;
+  QString folded;
+};
+
 FoldedQuery FoldedQuery::of(QStringView query) {
   FoldedQuery folded{foldedForMention(query.trimmed()), {}};
   qsizetype start = -1;
@@ -53,7 +60,9 @@ struct LocalSearchCatalog::Revision {
   std::optional<ThoughtMentionIndex> thoughts;
   std::optional<AvailabilityTable> availability;
   std::optional<std::vector<LocalSearchTask>> tasks;
-  QHash<QString, QString> foldedBlocks;
+  // By thought id: its shown blocks in list order, made the first time a
+  // search looks for a passage in it.
+  QHash<QString, std::vector<LocalSearchPassageText>> passageTexts;
 };
 
 LocalSearchCatalog::LocalSearchCatalog() = default;
@@ -130,32 +139,57 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
     ++builds_;
   }
   constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
-  std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel);
+  // Hits come without excerpts: most get their passage's, made below; the
+  // others get their body's.
+  std::vector<const MentionDocument*> documents;
+  std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel, documents);
   if (!thoughts) return std::nullopt;
-  for (SearchMatch& match : *thoughts) {
+  const bool excerpted = documents.size() != thoughts->size();
+  const QString foldedTrimmed = excerpted ? QString() : foldedForMention(query.trimmed());
+  for (std::size_t at = 0; at < thoughts->size(); ++at) {
+    SearchMatch& match = (*thoughts)[at];
     if (stopped(cancel)) return std::nullopt;
-    if (folded.words.empty() || match.score >= 2.0 || !match.ref) continue;
+    const auto bodyExcerpt = [&] {
+      if (!excerpted) match.preview = ThoughtMentionIndex::excerpt(documents[at]->body, foldedTrimmed);
+    };
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref) {
+      bodyExcerpt();
+      continue;
+    }
     // The hit lies in the writing: the first visible block holding the
     // whole query, else the first holding any of its words.
     const Thought* thought = library.thoughts.find(match.ref->rawID);
-    if (!thought) continue;
+    if (!thought) {
+      bodyExcerpt();
+      continue;
+    }
+    auto texts = revision.passageTexts.constFind(thought->id);
+    if (texts == revision.passageTexts.cend()) {
+      std::vector<LocalSearchPassageText> shown;
+      shown.reserve(thought->blocks.size());
+      for (const QString& id : thought->blocks) {
+        if (library.trashBlocks.contains(id)) continue;
+        const Block* block = library.blocks.find(id);
+        if (!block) continue;
+        shown.push_back({id, foldedForMention(plainText(*block))});
+      }
+      texts = revision.passageTexts.insert(thought->id, std::move(shown));
+    }
     const QString* passage = nullptr;
     const QString* partial = nullptr;
-    for (const QString& id : thought->blocks) {
-      if (library.trashBlocks.contains(id)) continue;
-      const Block* block = library.blocks.find(id);
-      if (!block) continue;
-      auto cached = revision.foldedBlocks.constFind(id);
-      if (cached == revision.foldedBlocks.cend()) cached = revision.foldedBlocks.insert(id, foldedForMention(plainText(*block)));
-      if (cached->contains(folded.text)) {
-        passage = &id;
+    for (const LocalSearchPassageText& shown : *texts) {
+      if (shown.folded.contains(folded.text)) {
+        passage = &shown.id;
         break;
       }
-      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return cached->contains(word); }))
-        partial = &id;
+      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return shown.folded.contains(word); }))
+        partial = &shown.id;
     }
     if (!passage) passage = partial;
-    if (!passage) continue;
+    if (!passage) {
+      bodyExcerpt();
+      continue;
+    }
     match.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
     match.passageID = *passage;
   }
@@ -210,10 +244,11 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
       answer.matches.reset();
       return result;
     }
+    // The hits were just excerpted at their passages over this very value.
     answer.presented = presentSearchResults(
         *answer.matches, request.library, request.query,
         catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-        &catalog.availability(request.library, request.writingRevision));
+        &catalog.availability(request.library, request.writingRevision), PassagePreviews::current);
     if (request.arrange && !stopped(cancel)) request.arrange(answer.presented, request.library);
     return result;
   });

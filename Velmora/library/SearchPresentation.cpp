@@ -55,7 +55,7 @@ std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
 
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
                                               QStringView query, const DestinationContexts& contexts,
-                                              const AvailabilityTable* availability) {
+                                              const AvailabilityTable* availability, PassagePreviews previews) {
   const Owners owners{library, availability};
   std::vector<SearchMatch> workspaces;
   std::vector<SearchMatch> writing;
@@ -101,8 +101,14 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     const ContentRef thoughtRef = ContentRef::thought(thought->id);
     shown.ref = thoughtRef;
     shown.passageID = passage;
-    if (passage) shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
-    const std::optional<QString> title = generatedTitle(library, thoughtRef);
+    const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
+    if (passage && !excerpted)
+      shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+    // A thought hit the search has just made over this value carries its
+    // generated title already (or says it has none).
+    const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
+    const std::optional<QString> title =
+        titled ? (match.isContentPreview ? std::nullopt : std::optional(match.title)) : generatedTitle(library, thoughtRef);
     shown.isContentPreview = !title;
     if (title) {
       shown.title = *title;

@@ -22,10 +22,17 @@
 
 namespace velmora {
 
+// Whether the hits are what the local search has just found for the query
+// in this very library value: then a hit with a passage already carries
+// that passage's excerpt, and a thought hit its thought's generated title
+// (or, as a content preview, says there is none), and neither is made again.
+enum class PassagePreviews { excerptAgain, current };
+
 // `availability`, when given, must be the table of `library`.
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
                                               QStringView query, const DestinationContexts& contexts,
-                                              const AvailabilityTable* availability = nullptr);
+                                              const AvailabilityTable* availability = nullptr,
+                                              PassagePreviews previews = PassagePreviews::excerptAgain);
 
 // The local hits, then the hits by meaning that fit the scope (everything;
 // writing only; workspaces only). Neither sorted nor de-duplicated.

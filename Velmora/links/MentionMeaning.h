@@ -6,8 +6,10 @@
 #include "Velmora/pickers/SearchMatch.h"
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,18 @@ public:
   virtual ~MentionMeaning() = default;
   // A key is in use; otherwise nothing is asked.
   virtual bool configured() const = 0;
+  // The saved key is still being read; the picker lists text matches and
+  // says that meaning search comes back shortly.
+  virtual bool restoring() const { return false; }
+  // A key is in use and the library is still being indexed.
+  virtual bool preparing() const { return false; }
+  // Calls `moved` on the GUI thread each time the key's state changes from
+  // what it was at the call (a restore ending, a key connected or removed),
+  // until `context` goes. The picker then searches again.
+  virtual void watchKey(QObject* context, std::function<void()> moved) {
+    (void)context;
+    (void)moved;
+  }
   // Whole thoughts, best first, never `excluding`; nothing when the search
   // failed. Answered on the GUI thread.
   virtual QFuture<std::optional<std::vector<SearchMatch>>> search(const QString& query,

@@ -61,7 +61,14 @@ std::optional<TextRange> MentionPicker::queryRange() const {
   return TextRange{location_, caret - location_};
 }
 
-std::optional<QString> MentionPicker::status() const { return mentionStatus(query_, rows_, meaningState_); }
+std::optional<QString> MentionPicker::status() const {
+  MentionMeaningState state = meaningState_;
+  if (const MentionMeaning* meaning = services_.meaning) {
+    state.restoring = meaning->restoring();
+    state.preparing = meaning->preparing();
+  }
+  return mentionStatus(query_, selection_.rows, state);
+}
 
 bool MentionPicker::show() {
   if (!editor_ || !editor_->window() || !queryRange()) return false;
@@ -78,7 +85,12 @@ bool MentionPicker::show() {
   status_ = pickerLabel(QString(), 12, QFont::Normal, view);
   if (!host_->show(view)) return false;
   synchronize();
-  return view_ != nullptr;
+  if (!view_) return false;
+  if (services_.meaning)
+    services_.meaning->watchKey(this, [this] {
+      if (view_) search(true);
+    });
+  return true;
 }
 
 void MentionPicker::synchronize() {
@@ -92,8 +104,14 @@ void MentionPicker::synchronize() {
   showRows();
 }
 
-void MentionPicker::search() {
-  if (!services_.catalog || !services_.store || searchedFor_ == query_) return;
+void MentionPicker::search(bool again) {
+  if (!services_.catalog || !services_.store || (!again && searchedFor_ == query_)) return;
+  if (searchedFor_ != query_) {
+    // A new query starts a new list: no rows, no highlight, nothing kept.
+    selection_ = {};
+    thoughts_.clear();
+    meaning_.clear();
+  }
   searchedFor_ = query_;
   MentionRequest request;
   request.library = services_.store->archive().collection;
@@ -109,13 +127,13 @@ void MentionPicker::search() {
     showRows();
   });
   searchByMeaning();
+  if (again) showRows();
 }
 
 void MentionPicker::searchByMeaning() {
-  // Every change of the query drops the pause and whatever is in flight.
+  // Every search drops the pause and whatever is in flight.
   ++meaningSearch_;
   meaningPause_.reset();
-  meaning_.clear();
   meaningState_ = {};
   const QString trimmed = query_.trimmed();
   MentionMeaning* meaning = services_.meaning;
@@ -145,27 +163,24 @@ void MentionPicker::showRows() {
   if (services_.store)
     for (const SearchMatch& match : meaning_)
       if (match.ref && isAvailable(services_.store->archive().collection, *match.ref)) meaning.push_back(match);
-  const std::vector<MentionRow> rows = mentionRows(query_, mergeMentionMatches(thoughts_, meaning),
-                                                   mention_picker::calendarNow(),
-                                                   editor_->owner()->store().clock().now());
-  if (rows != rows_) {
-    rows_ = rows;
-    selected_ = 0;
-  }
+  selection_.update(mentionRows(query_, mergeMentionMatches(thoughts_, meaning), mention_picker::calendarNow(),
+                                editor_->owner()->store().clock().now()));
   if (!view_) return;
+  const std::vector<MentionRow>& shown = selection_.rows;
+  const std::size_t chosen = selected();
   for (const QPointer<PickerRow>& row : rowViews_)
     if (row) row->deleteLater();
   rowViews_.clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const MentionRow& data = rows_[i];
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const MentionRow& data = shown[i];
     const QString symbol = data.kind == MentionRow::Kind::thought ? QStringLiteral("doc.text")
                                                                    : QStringLiteral("calendar");
     auto* row = new PickerRow(data.title, symbol, view_);
     row->setLook(look_);
     row->setAccessibleName(data.title);
     row->setAccessibleDescription(data.detail);
-    row->setChosen(i == selected_);
-    row->setAccessory(i == selected_ ? std::optional(QStringLiteral("return")) : std::nullopt);
+    row->setChosen(i == chosen);
+    row->setAccessory(i == chosen ? std::optional(QStringLiteral("return")) : std::nullopt);
     connect(row, &PickerRow::clicked, this, [this, i] { choose(i); });
     row->setGeometry(8, 8 + rowsHeight(i), mention_picker::kPanelWidth - 16, mention_picker::kRowHeight);
     row->show();
@@ -175,7 +190,8 @@ void MentionPicker::showRows() {
   status_->setText(line.value_or(QString()));
   status_->setVisible(line.has_value());
   setPickerInk(*status_, look_, PickerInk::tertiary);
-  status_->setGeometry(18, 12 + rowsHeight(rows_.size()), mention_picker::kPanelWidth - 36, 18);
+  status_->setGeometry(18, 12 + rowsHeight(shown.size()), mention_picker::kPanelWidth - 36, 18);
+  status_->setToolTip(line.value_or(QString()));
   position();
 }
 
@@ -190,7 +206,7 @@ void MentionPicker::position() {
   cursor.setPosition(editor->editorText().documentPosition(location_));
   const QRectF anchor = host_->toWindow(QRectF(editor->cursorRect(cursor)));
   const QRectF area = host_->area();
-  const double height = 16 + rowsHeight(rows_.size()) + (status() ? 30 : 0);
+  const double height = 16 + rowsHeight(selection_.rows.size()) + (status() ? 30 : 0);
   const double width = std::min<double>(area.width(), mention_picker::kPanelWidth);
   double y = anchor.bottom() + 6;
   if (y + height > area.bottom()) y = std::max(area.top(), anchor.top() - 6 - height);
@@ -208,8 +224,8 @@ bool MentionPicker::handleKey(QKeyEvent& event) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
   case Qt::Key_Tab:
-    if (selected_ < rows_.size()) {
-      choose(selected_);
+    if (selected() < selection_.rows.size()) {
+      choose(selected());
       return true;
     }
     services_.close();
@@ -217,8 +233,7 @@ bool MentionPicker::handleKey(QKeyEvent& event) {
   case Qt::Key_Escape: services_.close(); return true;
   case Qt::Key_Down:
   case Qt::Key_Up:
-    if (rows_.empty()) return true;
-    selected_ = (selected_ + rows_.size() + (event.key() == Qt::Key_Down ? 1 : rows_.size() - 1)) % rows_.size();
+    selection_.move(event.key() == Qt::Key_Down ? 1 : -1);
     showRows();
     return true;
   default: return false;
@@ -228,8 +243,8 @@ bool MentionPicker::handleKey(QKeyEvent& event) {
 void MentionPicker::choose(std::size_t index) {
   BlockTextView* editor = editor_;
   const std::optional<TextRange> range = queryRange();
-  if (!editor || !range || index >= rows_.size() || !editor->owner()) return;
-  const MentionRow row = rows_[index];
+  if (!editor || !range || index >= selection_.rows.size() || !editor->owner()) return;
+  const MentionRow row = selection_.rows[index];
   auto pickDate = services_.pickDate;
   services_.close();
   switch (row.kind) {

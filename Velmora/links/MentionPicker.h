@@ -8,6 +8,11 @@
 // date picker over the "@" text. Thoughts are found by the thought catalogue
 // on its worker thread; a stale answer is dropped.
 //
+// Once the user has moved the highlight, rows that arrive late (those found
+// by meaning) are added after the others, so nothing moves under it. While
+// the saved model key is still being read the status line says so; when
+// the key's state changes, the picker searches again.
+//
 // It never takes the keyboard: the editor offers it the arrows, Return, Tab
 // and Escape first, and after every change it checks that the text still
 // reads "@" and a query of at most 80 characters without a line break, the
@@ -70,13 +75,16 @@ public:
   // The "@" and the query after it, while it holds.
   std::optional<TextRange> queryRange() const;
   const QString& query() const { return query_; }
-  const std::vector<MentionRow>& rows() const { return rows_; }
-  std::size_t selected() const { return selected_; }
+  const std::vector<MentionRow>& rows() const { return selection_.rows; }
+  // The highlighted row's place, or rows().size() when none is.
+  std::size_t selected() const { return selection_.selectedIndex().value_or(selection_.rows.size()); }
   std::optional<QString> status() const;
   QWidget* panel() const;
 
 private:
-  void search();
+  // Both searches for the query; `again` repeats them for the same query
+  // (the model key's state moved), keeping the rows and the highlight.
+  void search(bool again = false);
   void searchByMeaning();
   void showRows();
   void position();
@@ -94,8 +102,7 @@ private:
   std::unique_ptr<DelayedCall> meaningPause_;
   // Bumped by every search, so an older answer by meaning is dropped.
   quint64 meaningSearch_ = 0;
-  std::vector<MentionRow> rows_;
-  std::size_t selected_ = 0;
+  MentionSelection selection_;
   std::optional<QString> searchedFor_;
   std::unique_ptr<PopupHost> host_;
   QPointer<PickerSurface> view_;

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace mention_rows {
@@ -67,9 +69,64 @@ std::vector<SearchMatch> mergeMentionMatches(const std::vector<SearchMatch>& loc
 std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows,
                                      MentionMeaningState meaning) {
   if (query.trimmed().isEmpty()) return MentionTexts::kEmptyStatus;
+  if (meaning.restoring) return MentionTexts::kRestoringMeaning;
   if (meaning.failed) return MentionTexts::kMeaningUnavailable;
   if (meaning.pending) return MentionTexts::kSearchingByMeaning;
+  if (meaning.preparing) return MentionTexts::kStillPreparing;
   if (rows.empty()) return MentionTexts::kNoMatches;
+  return std::nullopt;
+}
+
+QString mentionRowID(const MentionRow& row) {
+  switch (row.kind) {
+  case MentionRow::Kind::thought: return QStringLiteral("t:") + row.thoughtID.value_or(QString());
+  case MentionRow::Kind::day:
+    return QStringLiteral("date:") + QString::number(row.day.value_or(Timestamp{}).seconds, 'f', 0);
+  case MentionRow::Kind::pickDate: return QStringLiteral("calendar");
+  }
+  return QString();
+}
+
+void MentionSelection::update(std::vector<MentionRow> next) {
+  if (navigating) {
+    std::vector<MentionRow> kept;
+    kept.reserve(next.size());
+    QSet<QString> nextIDs;
+    for (const MentionRow& row : next) nextIDs.insert(mentionRowID(row));
+    QSet<QString> oldIDs;
+    for (const MentionRow& old : rows) {
+      const QString id = mentionRowID(old);
+      oldIDs.insert(id);
+      if (!nextIDs.contains(id)) continue;
+      // The newer row, with its newer words, in the old row's place.
+      kept.push_back(*std::ranges::find_if(next, [&](const MentionRow& row) { return mentionRowID(row) == id; }));
+    }
+    for (MentionRow& row : next)
+      if (!oldIDs.contains(mentionRowID(row))) kept.push_back(std::move(row));
+    rows = std::move(kept);
+  } else {
+    rows = std::move(next);
+  }
+  if (selectedID && std::ranges::any_of(rows, [&](const MentionRow& row) { return mentionRowID(row) == *selectedID; }))
+    return;
+  selectedID = rows.empty() ? std::nullopt : std::optional(mentionRowID(rows.front()));
+}
+
+void MentionSelection::move(int step) {
+  navigating = true;
+  if (rows.empty()) {
+    selectedID.reset();
+    return;
+  }
+  const auto at = static_cast<long long>(selectedIndex().value_or(0)) + step;
+  const auto last = static_cast<long long>(rows.size()) - 1;
+  selectedID = mentionRowID(rows[static_cast<std::size_t>(std::clamp(at, 0LL, last))]);
+}
+
+std::optional<std::size_t> MentionSelection::selectedIndex() const {
+  if (!selectedID) return std::nullopt;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (mentionRowID(rows[i]) == *selectedID) return i;
   return std::nullopt;
 }
 

@@ -40,6 +40,8 @@ inline const QString kMentionThought = QStringLiteral("Mention thought");
 inline const QString kThoughtLinkPrefix = QStringLiteral("velmora://thought/");
 inline const QString kSearchingByMeaning = QStringLiteral("Searching by meaning\u2026");
 inline const QString kMeaningUnavailable = QStringLiteral("Meaning search unavailable \u00B7 showing local matches");
+inline const QString kRestoringMeaning = QStringLiteral("Restoring meaning search \u00B7 local matches are available");
+inline const QString kStillPreparing = QStringLiteral("Showing available matches \u00B7 library still preparing");
 } // namespace MentionTexts
 
 inline constexpr qsizetype kMostMentionThoughts = 8;
@@ -61,6 +63,11 @@ std::vector<SearchMatch> mergeMentionMatches(const std::vector<SearchMatch>& loc
 struct MentionMeaningState {
   bool pending = false;
   bool failed = false;
+  // The saved model key is still being read: only text matches for now.
+  bool restoring = false;
+  // A key is in use and the library is still being indexed, so some
+  // writing cannot be found by meaning yet.
+  bool preparing = false;
 };
 
 // The status line under the rows: the hint while nothing is typed, the
@@ -68,5 +75,25 @@ struct MentionMeaningState {
 // matches, else none.
 std::optional<QString> mentionStatus(const QString& query, const std::vector<MentionRow>& rows,
                                      MentionMeaningState meaning = {});
+
+// A row's identity, which the highlight follows while rows are rebuilt:
+// "t:" and the thought's id, "date:" and the day, "calendar" for the date
+// picker's row.
+QString mentionRowID(const MentionRow& row);
+
+// The picker's rows and its highlight, kept by row identity. Until the user
+// moves the highlight, new rows simply replace the old ones; once they have,
+// rows that stay keep their places and new ones are appended after them, so
+// late answers never shift the list under the highlight.
+struct MentionSelection {
+  std::vector<MentionRow> rows;
+  std::optional<QString> selectedID;
+  bool navigating = false;
+
+  void update(std::vector<MentionRow> next);
+  // One row down (+1) or up (-1), stopping at either end.
+  void move(int step);
+  std::optional<std::size_t> selectedIndex() const;
+};
 
 } // namespace velmora

@@ -114,6 +114,20 @@ std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document
 std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
                                                                     qsizetype recentLimit,
                                                                     const std::atomic<bool>* cancel) const {
+  return find(query, limit, recentLimit, cancel, nullptr);
+}
+
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
+                                                                    qsizetype recentLimit,
+                                                                    const std::atomic<bool>* cancel,
+                                                                    std::vector<const MentionDocument*>& documents) const {
+  documents.clear();
+  return find(query, limit, recentLimit, cancel, &documents);
+}
+
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView query, qsizetype limit,
+                                                                  qsizetype recentLimit, const std::atomic<bool>* cancel,
+                                                                  std::vector<const MentionDocument*>* documents) const {
   const auto matchOf = [](const MentionDocument& document, double score) {
     SearchMatch match;
     match.ref = ContentRef::thought(document.id);
@@ -150,12 +164,16 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView 
   std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);
   const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), static_cast<qsizetype>(hits.size()));
   matches.reserve(static_cast<std::size_t>(count));
-  // Excerpts only for the hits returned.
+  if (documents) documents->reserve(static_cast<std::size_t>(count));
+  // Excerpts only for the hits returned (and none when the caller makes them).
   for (qsizetype i = 0; i < count; ++i) {
     if (cancelled(cancel)) return std::nullopt;
     const Hit& hit = hits[static_cast<std::size_t>(i)];
     SearchMatch match = matchOf(*hit.document, hit.score);
-    match.preview = excerpt(hit.document->body, folded);
+    if (documents)
+      documents->push_back(hit.document);
+    else
+      match.preview = excerpt(hit.document->body, folded);
     matches.push_back(std::move(match));
   }
   return matches;

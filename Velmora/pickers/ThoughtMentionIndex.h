@@ -48,6 +48,13 @@ public:
   // thoughts (score 0) for a blank one.
   std::optional<std::vector<SearchMatch>> search(QStringView query, qsizetype limit, qsizetype recentLimit,
                                                  const std::atomic<bool>* cancel = nullptr) const;
+  // The same, except that for a query that is not blank the hits come
+  // without previews and `documents` receives each hit's document, in
+  // order: a caller that shows another line for most hits makes the
+  // excerpts (excerpt() of the body for the folded query) of the others.
+  std::optional<std::vector<SearchMatch>> search(QStringView query, qsizetype limit, qsizetype recentLimit,
+                                                 const std::atomic<bool>* cancel,
+                                                 std::vector<const MentionDocument*>& documents) const;
 
   // The preview line of a body for a query: 180 characters from 45 before
   // the first place the query (or else its first term that occurs) stands,
@@ -63,6 +70,10 @@ public:
   const std::vector<MentionDocument>& documents() const { return documents_; }
 
 private:
+  std::optional<std::vector<SearchMatch>> find(QStringView query, qsizetype limit, qsizetype recentLimit,
+                                               const std::atomic<bool>* cancel,
+                                               std::vector<const MentionDocument*>* documents) const;
+
   std::vector<MentionDocument> documents_;
 };
 

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace velmora {
 
@@ -16,18 +18,112 @@ namespace {
 const QString kSelectAction = QStringLiteral("Select");
 const QString kOpenAction = QStringLiteral("Open thought");
 
+// A button painted on a card: named by its title, described by its help,
+// pressed as a click would.
+class CanvasCardButtonAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+  CanvasCardButtonAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref, CardButton button)
+      : canvas_(canvas), card_(card), ref_(std::move(ref)), button_(button) {}
+
+  bool isValid() const override {
+    if (!canvas_) return false;
+    const std::vector<CardButton> shown = canvas_->cardButtons(ref_);
+    return std::ranges::find(shown, button_) != shown.end();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return card_; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text kind) const override {
+    const CanvasCardFace* face = canvas_ ? canvas_->cardFace(ref_) : nullptr;
+    if (!face) return {};
+    if (kind == QAccessible::Name) return CanvasCardPicture::buttonTitle(button_, *face);
+    if (kind == QAccessible::Description || kind == QAccessible::Help)
+      return CanvasCardPicture::buttonHelp(button_, *face);
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const std::optional<QRectF> local = canvas_ ? canvas_->cardButtonViewRect(ref_, button_) : std::nullopt;
+    if (!local) return {};
+    const QRect aligned = local->toAlignedRect();
+    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.focusable = true;
+    state.focused = canvas_ && canvas_->hasFocus() && canvas_->cardSelected(ref_) && canvas_->focusedButton() == button_;
+    state.disabled = disabled();
+    state.invisible = !isValid();
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+
+  QStringList actionNames() const override {
+    return disabled() ? QStringList() : QStringList{QAccessibleActionInterface::pressAction()};
+  }
+  void doAction(const QString& name) override {
+    if (canvas_ && !disabled() && name == QAccessibleActionInterface::pressAction())
+      canvas_->pressCardButtonForAccessibility(ref_, button_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+  bool disabled() const {
+    return canvas_ && CanvasCardFocus::reachableButtons({button_}, canvas_->readOnly()).empty();
+  }
+
+  QPointer<WorkspaceCanvas> canvas_;
+  QAccessibleInterface* card_;
+  ContentRef ref_;
+  CardButton button_;
+};
+
 class CanvasCardAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
   CanvasCardAccessible(WorkspaceCanvas* canvas, ContentRef ref) : canvas_(canvas), ref_(std::move(ref)) {}
+  ~CanvasCardAccessible() override {
+    for (const auto& [button, id] : buttons_) QAccessible::deleteAccessibleInterface(id);
+  }
 
   bool isValid() const override { return canvas_ && canvas_->scene().displayedCard(ref_); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(canvas_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  // The card's painted buttons, in the order the keyboard reaches them.
+  QAccessibleInterface* child(int index) const override {
+    const std::vector<CardButton> shown = buttons();
+    if (index < 0 || index >= static_cast<int>(shown.size())) return nullptr;
+    return buttonInterface(shown[static_cast<std::size_t>(index)]);
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = 0; i < childCount(); ++i)
+      if (QAccessibleInterface* button = child(i); button->rect().contains(x, y)) return button;
+    return nullptr;
+  }
+  int childCount() const override { return static_cast<int>(buttons().size()); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const std::vector<CardButton> shown = buttons();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (const auto found = buttons_.find(shown[i]);
+          found != buttons_.end() && QAccessible::accessibleInterface(found->second) == child)
+        return static_cast<int>(i);
+    return -1;
+  }
+  QAccessibleInterface* buttonInterface(CardButton button) const {
+    auto found = buttons_.find(button);
+    if (found == buttons_.end()) {
+      auto* made = new CanvasCardButtonAccessible(canvas_.data(), const_cast<CanvasCardAccessible*>(this), ref_, button);
+      found = buttons_.emplace(button, QAccessible::registerAccessibleInterface(made)).first;
+    }
+    return QAccessible::accessibleInterface(found->second);
+  }
   QString text(QAccessible::Text kind) const override {
     if (!canvas_) return {};
     if (kind == QAccessible::Name) return canvas_->cardLabel(ref_);
@@ -46,6 +142,7 @@ public:
     state.selectable = true;
     state.focusable = true;
     state.selected = canvas_ && canvas_->cardSelected(ref_);
+    state.focused = canvas_ && canvas_->hasFocus() && state.selected && !canvas_->focusedButton();
     state.invisible = !isValid();
     return state;
   }
@@ -62,8 +159,13 @@ public:
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+  std::vector<CardButton> buttons() const {
+    return canvas_ ? CanvasCardFocus::reachableButtons(canvas_->cardButtons(ref_), false) : std::vector<CardButton>();
+  }
+
   QPointer<WorkspaceCanvas> canvas_;
   ContentRef ref_;
+  mutable std::map<CardButton, QAccessible::Id> buttons_;
 };
 
 // Cards come first, then the canvas's child widgets (its bars and buttons).
@@ -116,6 +218,27 @@ QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject*
 }
 
 } // namespace
+
+void notifyCanvasFocus(WorkspaceCanvas* canvas, const ContentRef& card, std::optional<CardButton> button) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(canvas);
+  if (!pane) return;
+  const std::vector<Card>& displayed = canvas->scene().displayed();
+  for (std::size_t i = 0; i < displayed.size(); ++i) {
+    if (displayed[i].ref != card) continue;
+    QAccessibleInterface* focused = pane->child(static_cast<int>(i));
+    if (focused && button) {
+      // The card's children are its buttons in the order the keyboard walks.
+      const std::vector<CardButton> order = CanvasCardFocus::reachableButtons(canvas->cardButtons(card), false);
+      const auto at = std::ranges::find(order, *button);
+      focused = at == order.end() ? focused : focused->child(static_cast<int>(at - order.begin()));
+    }
+    if (!focused) return;
+    QAccessibleEvent event(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+    return;
+  }
+}
 
 void installCanvasAccessibility() {
   static const bool installed = [] {

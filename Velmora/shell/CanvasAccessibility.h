@@ -3,6 +3,11 @@
 // drawing order, named after its writing, with "Select" and "Open thought",
 // followed by the canvas's own controls.
 
+#include "Velmora/canvas/CanvasCardFocus.h"
+#include "core/model/ContentRef.h"
+
+#include <optional>
+
 class QAccessibleInterface;
 class QObject;
 class QString;
@@ -11,5 +16,10 @@ namespace velmora {
 
 // The accessibility factory of the workspace canvas; installed once.
 void installCanvasAccessibility();
+
+class WorkspaceCanvas;
+// Tells assistive technology that the keyboard is now on a card, or on one
+// of the buttons painted on it.
+void notifyCanvasFocus(WorkspaceCanvas* canvas, const ContentRef& card, std::optional<CardButton> button);
 
 } // namespace velmora

@@ -44,9 +44,14 @@ QColor withAlpha(QColor color, double alpha) {
   return color;
 }
 
+// The desktop's keyboard-focus blue.
+QColor keyboardFocusColor() { return QColor(0, 103, 244); }
+
 QColor secondaryInk(Appearance appearance) { return withAlpha(primaryLabelColor(appearance), 0.55); }
 
-QString buttonTitle(CardButton button, const CanvasCardFace& face) {
+} // namespace
+
+QString CanvasCardPicture::buttonTitle(CardButton button, const CanvasCardFace& face) {
   switch (button) {
   case CardButton::open: return QStringLiteral("Open thought");
   case CardButton::why: return QStringLiteral("Why suggested");
@@ -57,6 +62,8 @@ QString buttonTitle(CardButton button, const CanvasCardFace& face) {
   }
   return {};
 }
+
+namespace {
 
 // The overview's lines, wrapped to the card and cut after six.
 QStringList overviewLines(const QString& overview) {
@@ -134,6 +141,7 @@ void CanvasCardPicture::layOut() const {
     text.setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
     document_->setTextWidth(width);
     previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
+    marks_ = canvasPreviewMarks(text, shownPreview_.blocks, kPreviewScale, kContentWidth, previewHeight_);
   }
   double height = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
                   kPadding;
@@ -176,6 +184,13 @@ std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
   return std::nullopt;
 }
 
+std::vector<CardButton> CanvasCardPicture::buttons() const {
+  std::vector<CardButton> shown;
+  for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry})
+    if (buttonRect(button)) shown.push_back(button);
+  return shown;
+}
+
 QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& face) {
   switch (button) {
   case CardButton::open:
@@ -192,13 +207,24 @@ QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& f
   return {};
 }
 
-double CanvasCardPicture::borderOpacity(const CanvasCardLook& look) {
+namespace {
+
+double borderOpacityAtRest(const CanvasCardLook& look, bool hovered) {
   if (look.selected || look.connectionEnd) {
     if (!look.windowActive) return look.increasedContrast ? 0.55 : 0.2;
     return look.increasedContrast ? 0.75 : 0.34;
   }
-  if (look.hovered && look.windowActive) return look.increasedContrast ? 0.55 : 0.15;
+  if (hovered && look.windowActive) return look.increasedContrast ? 0.55 : 0.15;
   return look.increasedContrast ? 0.4 : 0.055;
+}
+
+} // namespace
+
+double CanvasCardPicture::borderOpacity(const CanvasCardLook& look) {
+  const double to = borderOpacityAtRest(look, look.hovered);
+  if (look.hoverBlend >= 1) return to;
+  const double from = borderOpacityAtRest(look, !look.hovered);
+  return from + (to - from) * std::clamp(look.hoverBlend, 0.0, 1.0);
 }
 
 void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) const {
@@ -274,6 +300,11 @@ void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool
     context.clip = clip;
     context.palette.setColor(QPalette::Text, ink);
     document_->documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.save();
+    painter.translate(kPadding, y);
+    painter.setClipRect(QRectF(0, 0, kContentWidth, previewHeight_), Qt::IntersectClip);
+    paintCanvasPreviewMarks(painter, marks_, appearance, increasedContrast_);
     painter.restore();
   } else {
     painter.setFont(cardFont(13));
@@ -356,9 +387,16 @@ void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& lo
   const double inset = lineWidth / 2;
   painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
   if (look.focusRing) {
-    painter.setPen(QPen(QColor(0, 103, 244), 2));
+    painter.setPen(QPen(keyboardFocusColor(), 2));
     painter.drawRoundedRect(card.adjusted(-2, -2, 2, 2), kCornerRadius + 2, kCornerRadius + 2);
   }
+  // A button the keyboard is on wears the ring itself, just outside its edge.
+  if (look.focusedButton)
+    if (const std::optional<QRectF> rect = buttonRect(*look.focusedButton)) {
+      painter.setPen(QPen(keyboardFocusColor(), 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRoundedRect(rect->adjusted(-1, -1, 1, 1), 11, 11);
+    }
   painter.restore();
 }
 

@@ -10,8 +10,10 @@
 // Measured once per content change; the preview document is laid out only
 // when the card is first drawn or measured.
 
+#include "Velmora/canvas/CanvasCardFocus.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/shell/CanvasPreviewMarks.h"
 #include "core/model/Card.h"
 
 #include <QPixmap>
@@ -22,14 +24,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QTextDocument;
 
 namespace velmora {
-
-// The painted buttons of a card.
-enum class CardButton { open, why, add, dismiss, retry };
 
 struct CanvasCardFace {
   ContentRef ref;
@@ -58,10 +58,15 @@ struct CanvasCardLook {
   bool selected = false;
   bool connectionEnd = false;
   bool hovered = false;
+  // How far the border has gone from the other hover state's opacity to
+  // this one's (the hover fades in and out; 1 once it has arrived).
+  double hoverBlend = 1;
   bool windowActive = true;
   bool focusRing = false;
   std::optional<CardButton> hoveredButton;
   std::optional<CardButton> pressedButton;
+  // The button the keyboard is on: it gets the focus ring instead of the card.
+  std::optional<CardButton> focusedButton;
   bool readOnly = false;
 };
 
@@ -76,6 +81,12 @@ public:
   ~CanvasCardPicture();
 
   const CanvasCardFace& face() const { return face_; }
+  // The desktop asks for increased contrast: the preview's check boxes are
+  // outlined more strongly.
+  void setIncreasedContrast(bool on) {
+    if (on != increasedContrast_) dropPicture();
+    increasedContrast_ = on;
+  }
   // The card's size in canvas points.
   QSizeF size() const;
   // Draws the card with its top-left corner at the origin: its body, then
@@ -99,7 +110,16 @@ public:
   // A painted button's rectangle relative to the card's top-left corner, or
   // none when the card has no such button.
   std::optional<QRectF> buttonRect(CardButton button) const;
+  // The buttons the card shows.
+  std::vector<CardButton> buttons() const;
+  static QString buttonTitle(CardButton button, const CanvasCardFace& face);
   static QString buttonHelp(CardButton button, const CanvasCardFace& face);
+  // The list numbers, bullets, check boxes and other marks drawn beside the
+  // preview's blocks, in preview coordinates.
+  const std::vector<CanvasPreviewMark>& previewMarks() const {
+    layOut();
+    return marks_;
+  }
   // The card's border opacity for its state.
   static double borderOpacity(const CanvasCardLook& look);
 
@@ -108,6 +128,7 @@ private:
 
   CanvasCardFace face_;
   Appearance appearance_;
+  bool increasedContrast_ = false;
   mutable std::unique_ptr<QTextDocument> document_;
   mutable bool laidOut_ = false;
   mutable double titleHeight_ = 0;
@@ -115,6 +136,7 @@ private:
   mutable CanvasPreviewContent shownPreview_;
   mutable QStringList overviewLines_;
   mutable double previewHeight_ = 0;
+  mutable std::vector<CanvasPreviewMark> marks_;
   mutable QSizeF size_;
   mutable QPixmap picture_;
   mutable double pictureScale_ = 0;

@@ -3,6 +3,7 @@
 #include "Velmora/control-look/PlainLabel.h"
 
 #include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -44,6 +46,25 @@ void setRowSelected(ControlButton* row, bool selected) {
   }
   row->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
 }
+
+// The increased-contrast hairline along the trailing edge, over the column.
+class SidebarEdge final : public QWidget {
+public:
+  SidebarEdge(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {
+    setObjectName(QStringLiteral("sidebar-edge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QColor line = primaryLabelColor(appearance_);
+    line.setAlphaF(line.alphaF() * 0.3F);
+    QPainter(this).fillRect(rect(), line);
+  }
+
+private:
+  Appearance appearance_;
+};
 
 } // namespace
 
@@ -119,10 +140,59 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::readOnlyChanged})
     connect(&store_, signal, this, [this] { follow(); });
   connect(&store_, &AppStore::libraryChanged, this, [this] { follow(); });
+  edge_ = new SidebarEdge(appearance_, this);
+  edge_->hide();
   follow();
 }
 
-void LibrarySidebar::addFooterWidget(QWidget* widget) { footer_->insertWidget(footer_->indexOf(trash_), widget); }
+void LibrarySidebar::addFooterWidget(QWidget* widget) {
+  footer_->insertWidget(footer_->indexOf(trash_), widget);
+  placeEdge();
+}
+
+void LibrarySidebar::setUpdates(AppUpdates* updates) {
+  delete updateButton_;
+  updateButton_ = nullptr;
+  if (updates) {
+    // Its full form heads the footer, above the sync status and "Trash".
+    updateButton_ = new AppUpdateButton(*updates, false, appearance_, this);
+    footer_->insertWidget(0, updateButton_);
+  }
+  follow();
+  placeEdge();
+}
+
+void LibrarySidebar::setIncreasedContrast(bool on) {
+  increasedContrast_ = on;
+  placeEdge();
+}
+
+void LibrarySidebar::placeEdge() {
+  if (!edge_) return;
+  edge_->setGeometry(width() - 1, 0, 1, height());
+  edge_->setVisible(increasedContrast_);
+  edge_->raise();
+}
+
+void LibrarySidebar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeEdge();
+}
+
+SidebarFoldMotion* LibrarySidebar::foldMotion() const {
+  return foldMotion_ && foldMotion_->state() == QAbstractAnimation::Running ? foldMotion_.data() : nullptr;
+}
+
+void LibrarySidebar::toggleSection(const QString& sectionID) {
+  if (!reduceMotion_) {
+    PendingFold fold{sectionID, {}};
+    // Folding: the rows are gone once the store says so; their picture fades.
+    if (const auto rows = rowBoxes_.find(sectionID); rows != rowBoxes_.end()) fold.rows = rows->second->grab();
+    pendingFold_ = std::move(fold);
+  }
+  toggleSidebarSection(store_, sectionID);
+  pendingFold_.reset();
+}
 
 ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const std::optional<QString>& shortcut,
                                        const std::optional<QString>& context, QWidget* parent) {
@@ -171,6 +241,7 @@ void LibrarySidebar::follow() {
   setRowSelected(history_, ui.browsingHistory() && !ui.showSettings);
   setRowSelected(trash_, ui.showTrash && !ui.showSettings);
   setRowSelected(settings_, ui.showSettings);
+  if (updateButton_) updateButton_->setPresent(ui.showLibrary);
 
   std::vector<SidebarSectionContent> sections = content_.sections(store_);
   if (sections == shown_) return;
@@ -185,6 +256,7 @@ void LibrarySidebar::rebuildSections() {
   }
   headers_.clear();
   rows_.clear();
+  rowBoxes_.clear();
   for (const SidebarSectionContent& section : shown_) {
     auto* box = new QWidget(sectionsBox_);
     auto* stack = new QVBoxLayout(box);
@@ -206,12 +278,8 @@ void LibrarySidebar::rebuildSections() {
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(10, 0, 10, 0);
     line->setSpacing(10);
-    auto* chevron = new QLabel(header);
-    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    chevron->setFixedWidth(16);
-    chevron->setPixmap(shellSymbol(section.expanded ? ShellSymbol::chevronDown : ShellSymbol::chevronRight,
-                                   secondaryLabelColor(appearance_))
-                           .pixmap(9, 9));
+    auto* chevron = new SidebarChevron(secondaryLabelColor(appearance_), section.expanded ? 90 : 0, header);
+    chevron->setObjectName(QStringLiteral("sidebar-chevron"));
     line->addWidget(chevron);
     QLabel* title = rowLabel(section.title, 12, secondaryLabelColor(appearance_), header);
     QFont font = title->font();
@@ -219,14 +287,24 @@ void LibrarySidebar::rebuildSections() {
     title->setFont(font);
     line->addWidget(title, 1);
     const QString id = section.id;
-    connect(header, &QAbstractButton::clicked, this, [this, id] { toggleSidebarSection(store_, id); });
+    connect(header, &QAbstractButton::clicked, this, [this, id] { toggleSection(id); });
     stack->addWidget(header);
     headers_[section.id] = header;
 
+    const bool moving = pendingFold_ && pendingFold_->sectionID == section.id;
+    if (moving) foldMotion_ = nullptr;
+    if (moving && !section.expanded && !pendingFold_->rows.isNull())
+      foldMotion_ = SidebarFoldMotion::folding(*chevron, pendingFold_->rows, *stack, stack->count(), *box);
     if (section.expanded) {
+      auto* rowsBox = new QWidget(box);
+      auto* rowsColumn = new QVBoxLayout(rowsBox);
+      rowsColumn->setContentsMargins(0, 0, 0, 0);
+      rowsColumn->setSpacing(2);
+      stack->addWidget(rowsBox);
+      rowBoxes_[section.id] = rowsBox;
       for (const SidebarItem& item : section.items) {
         ControlButton* row = makeRow(static_cast<int>(item.workspace ? ShellSymbol::workspace : ShellSymbol::textLines),
-                                     item.title, std::nullopt, item.context, box);
+                                     item.title, std::nullopt, item.context, rowsBox);
         row->setObjectName((item.workspace ? QStringLiteral("workspace-") : QStringLiteral("thought-")) + item.id);
         setRowSelected(row, item.selected);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -236,10 +314,12 @@ void LibrarySidebar::rebuildSections() {
           if (item.workspace && actions_.openWorkspace) actions_.openWorkspace(item.id);
           if (!item.workspace && actions_.openThought) actions_.openThought(item.id);
         });
-        stack->addWidget(row);
+        rowsColumn->addWidget(row);
         rows_[{section.id, item.id}] = row;
       }
+      if (moving) foldMotion_ = SidebarFoldMotion::unfolding(*chevron, *rowsBox);
     }
+    if (moving && foldMotion_) foldMotion_->start(QAbstractAnimation::DeleteWhenStopped);
     sectionsColumn_->addWidget(box);
   }
   sectionsColumn_->addStretch(1);

@@ -15,17 +15,25 @@
 // disabled while it is read-only (pinning is not).
 //
 // It keeps no state of its own: after each store signal it works out its
-// sections again and rebuilds the rows only when they changed.
+// sections again and rebuilds the rows only when they changed. Folding a
+// section turns its chevron and fades its rows (at once with reduced
+// motion); with increased contrast a hairline runs down the trailing edge.
+// While the sidebar shows, the updater's button sits atop the footer when
+// an update is offered.
 
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/SidebarContent.h"
+#include "Velmora/shell/SidebarFolding.h"
 
 #include "core/model/ContentRef.h"
 
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -34,6 +42,8 @@ class QVBoxLayout;
 namespace velmora {
 
 class AppStore;
+class AppUpdateButton;
+class AppUpdates;
 class ControlButton;
 
 struct SidebarActions {
@@ -61,6 +71,16 @@ public:
   void setActions(SidebarActions actions) { actions_ = std::move(actions); }
   // Adds a widget to the footer, above "Trash".
   void addFooterWidget(QWidget* widget);
+  // The updater whose button heads the footer; none takes it away.
+  void setUpdates(AppUpdates* updates);
+  AppUpdateButton* updateButton() const { return updateButton_; }
+  // The desktop's increased contrast and reduced motion.
+  void setIncreasedContrast(bool on);
+  bool increasedContrast() const { return increasedContrast_; }
+  void setReduceMotion(bool on) { reduceMotion_ = on; }
+  // The fold motion under way, or null (finished, or none since the rows
+  // were built again).
+  SidebarFoldMotion* foldMotion() const;
 
   ControlButton* newThoughtRow() const { return newThought_; }
   ControlButton* searchRow() const { return search_; }
@@ -80,7 +100,18 @@ public:
   // Works the sections out again from the store (after each signal).
   void follow();
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  // What a header's click started: the section and, when it folds, a
+  // picture of its rows as they were.
+  struct PendingFold {
+    QString sectionID;
+    QPixmap rows;
+  };
+  void toggleSection(const QString& sectionID);
+  void placeEdge();
   ControlButton* makeRow(int symbol, const QString& title, const std::optional<QString>& shortcut,
                          const std::optional<QString>& context, QWidget* parent);
   void rebuildSections();
@@ -102,6 +133,13 @@ private:
   QVBoxLayout* sectionsColumn_ = nullptr;
   QVBoxLayout* footer_ = nullptr;
   std::map<QString, ControlButton*> headers_;
+  std::map<QString, QWidget*> rowBoxes_;
+  std::optional<PendingFold> pendingFold_;
+  QPointer<SidebarFoldMotion> foldMotion_;
+  AppUpdateButton* updateButton_ = nullptr;
+  QWidget* edge_ = nullptr;
+  bool increasedContrast_ = false;
+  bool reduceMotion_ = false;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
 };
 

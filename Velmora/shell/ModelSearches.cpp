@@ -3,6 +3,8 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/store/AppStore.h"
 
+#include <memory>
+
 namespace velmora {
 
 Intelligence* intelligenceOf(AppStore* store) {
@@ -28,6 +30,31 @@ QFuture<MeaningAnswer> ModelMeaningSearch::search(const QString& query) {
 bool ModelMentionMeaning::configured() const {
   const Intelligence* intelligence = intelligenceOf(&store_);
   return intelligence && intelligence->configured();
+}
+
+bool ModelMentionMeaning::restoring() const {
+  const Intelligence* intelligence = intelligenceOf(&store_);
+  return intelligence && intelligence->credentialStatus().state == CredentialState::restoring;
+}
+
+bool ModelMentionMeaning::preparing() const {
+  const Intelligence* intelligence = intelligenceOf(&store_);
+  return intelligence && intelligence->configured() && intelligence->preparing();
+}
+
+void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved) {
+  Intelligence* intelligence = intelligenceOf(&store_);
+  if (!intelligence || !context) return;
+  // The object announces every change of its published state; only a change
+  // of the key's state, compared with the last one seen, is passed on.
+  auto seen = std::make_shared<CredentialStatus>(intelligence->credentialStatus());
+  QObject::connect(intelligence, &Intelligence::changed, context,
+                   [intelligence, seen, moved = std::move(moved)] {
+                     const CredentialStatus now = intelligence->credentialStatus();
+                     if (now == *seen) return;
+                     *seen = now;
+                     moved();
+                   });
 }
 
 QFuture<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,

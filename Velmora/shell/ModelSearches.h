@@ -31,6 +31,9 @@ class ModelMentionMeaning final : public MentionMeaning {
 public:
   explicit ModelMentionMeaning(AppStore& store) : store_(store) {}
   bool configured() const override;
+  bool restoring() const override;
+  bool preparing() const override;
+  void watchKey(QObject* context, std::function<void()> moved) override;
   QFuture<std::optional<std::vector<SearchMatch>>> search(const QString& query,
                                                            const std::optional<QString>& excluding) override;
 

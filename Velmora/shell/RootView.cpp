@@ -101,6 +101,8 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   sidebar_->setObjectName(QStringLiteral("sidebar-slot"));
   sidebar_->setAccessibleName(QStringLiteral("Sidebar"));
   librarySidebar_ = new LibrarySidebar(store_, appearance_.appearance, slot);
+  librarySidebar_->setIncreasedContrast(appearance_.increasedContrast);
+  librarySidebar_->setReduceMotion(appearance_.reduceMotion);
   slot->setContent(librarySidebar_);
   row->addWidget(sidebar_);
   sidebarMotion_ = new QVariantAnimation(this);
@@ -413,6 +415,8 @@ void RootView::showWorkspaceCanvas() {
   QWidget* page = pageWidgets_.at(RootPage::canvas);
   canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, page);
   canvas_->setActions(canvasActions_);
+  canvas_->setIncreasedContrast(appearance_.increasedContrast);
+  canvas_->setReduceMotion(appearance_.reduceMotion);
   page->layout()->addWidget(canvas_);
   canvas_->show();
 }

@@ -23,6 +23,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/WritingCreationFocus.h"
 #include "Velmora/import/DescriptionRepair.h"
+#include "Velmora/intelligence/StoreWorkspaceDiscovery.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/KeychainCredentialStore.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
@@ -186,6 +187,11 @@ public:
         IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
                                 delays_, {}},
         std::move(loader));
+  }
+  // Related writing for the shown canvas, asked of the model service.
+  std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
+                                                                 std::chrono::milliseconds delay) override {
+    return makeStoreWorkspaceDiscovery(store, dynamic_cast<Intelligence*>(store.intelligence()), delay);
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
@@ -496,7 +502,10 @@ void ShellApplication::createUpdates() {
   updates_ = AppUpdates::make(std::move(environment));
   if (!updates_) return;
   updates_->updater().requestTermination = [this] { requestQuit(); };
-  if (rootView_) rootView_->toolbar()->setUpdates(updates_.get());
+  if (rootView_) {
+    rootView_->toolbar()->setUpdates(updates_.get());
+    rootView_->librarySidebar()->setUpdates(updates_.get());
+  }
   // The menu gains "Check for Updates…".
   menu_->rebuild();
 }
@@ -640,8 +649,8 @@ void ShellApplication::connectRootView() {
   actions.addContent = [this](QWidget* anchor, Appearance appearance) {
     if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance);
   };
-  actions.showConnections = [this](QWidget* anchor, Appearance appearance) {
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance);
+  actions.newThought = [this] {
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
   actions.startWorkspace = [this](const ContentRef& centre) {
     if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
@@ -667,6 +676,7 @@ void ShellApplication::connectRootView() {
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
   toolbar->setUpdates(updates_.get());
+  rootView_->librarySidebar()->setUpdates(updates_.get());
   toolbar->refresh();
   rootView_->setStorageRecovery(storageRecovery_.get(), [this](SettingsPage page) { openSettings(page); });
   rootView_->setSettingsView([this](QWidget* parent) {

@@ -107,6 +107,12 @@ const char* symbolSVG(ShellSymbol symbol) {
                : "<path d='M11 5 H19 L18 12 L22 17 H8 L12 12 Z' fill='COLOR' stroke='COLOR' stroke-width='1.8' "
                  "stroke-linejoin='round'/><path d='M15 17 V25' stroke='COLOR' stroke-width='1.8' "
                  "stroke-linecap='round'/>";
+  case ShellSymbol::addToStack:
+    return "<path d='M8 6.5 H20' stroke='COLOR' stroke-width='1.6' stroke-linecap='round'/>"
+           "<path d='M6 10 H22' stroke='COLOR' stroke-width='1.6' stroke-linecap='round'/>"
+           "<path d='M15 24 H7 a3 3 0 0 1 -3 -3 V16.5 a3 3 0 0 1 3 -3 H21 a3 3 0 0 1 3 3 V16' fill='none' "
+           "stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>"
+           "<path d='M23 19 V27 M19 23 H27' stroke='COLOR' stroke-width='2' stroke-linecap='round'/>";
   case ShellSymbol::upLeft:
     return "<path d='M22 22 L9 9 M9 19 V9 H19' fill='none' stroke='COLOR' stroke-width='2' stroke-linecap='round' "
            "stroke-linejoin='round'/>";
@@ -141,6 +147,7 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
   case ShellSymbol::returnKey: return {"", ""};
   case ShellSymbol::pin: return {"", ""};
   case ShellSymbol::pinFilled: return {"", ""};
+  case ShellSymbol::addToStack: return {"", ""};
   }
   return {"", ""};
 }

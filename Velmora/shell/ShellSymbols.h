@@ -15,6 +15,8 @@ enum class ShellSymbol {
   trash, settings, search, library, history, chevronRight, returnKey,
   // The workspace toolbar's pin, outlined or filled.
   pin, pinFilled,
+  // The workspace toolbar's "Add to workspace": a stack of cards with a plus.
+  addToStack,
 };
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color);

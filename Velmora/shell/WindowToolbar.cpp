@@ -2,6 +2,7 @@
 
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceTitle.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
@@ -10,6 +11,7 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/ThoughtNavigationControls.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SidebarPinning.h"
@@ -17,6 +19,7 @@
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 
 #include <algorithm>
@@ -155,16 +158,28 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
       toggleWorkspacePin(store_, workspace->id);
   });
 
-  // The open canvas's own actions: the content picker and the connections.
-  addContent_ = ControlButton::toolbarAction(QStringLiteral("Add"), ControlEmphasis::secondary, true, this);
-  addContent_->setToolTip(QStringLiteral("Add to workspace"));
-  connect(addContent_, &ControlButton::clicked, this, [this] {
-    if (actions_.addContent) actions_.addContent(addContent_, appearance_);
+  // Related writing waiting for the open canvas; a pop-up of the toolbar
+  // closes before the suggestions are placed.
+  suggestions_ = new WorkspaceSuggestionsControl(this);
+  suggestions_->setWillReveal([] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   });
-  showConnections_ = ControlButton::toolbarAction(QStringLiteral("Connections"), ControlEmphasis::quiet, true, this);
-  showConnections_->setToolTip(QStringLiteral("Show connections"));
-  connect(showConnections_, &ControlButton::clicked, this, [this] {
-    if (actions_.showConnections) actions_.showConnections(showConnections_, appearance_);
+
+  // The open canvas's own actions: a new thought in the workspace, and
+  // existing writing brought in through the content picker.
+  newThought_ = ControlButton::toolbarIcon({}, QStringLiteral("New thought in workspace"),
+                                          QStringLiteral("Create a thought in this workspace and open it in the editor"),
+                                          ControlEmphasis::quiet, this);
+  newThought_->setObjectName(QStringLiteral("window-workspace-new-thought"));
+  connect(newThought_, &ControlButton::clicked, this, [this] {
+    if (!store_.readOnly() && actions_.newThought) actions_.newThought();
+  });
+  addContent_ = ControlButton::toolbarIcon({}, QStringLiteral("Add to workspace"),
+                                          QStringLiteral("Add existing thoughts or passages to this workspace"),
+                                          ControlEmphasis::quiet, this);
+  addContent_->setObjectName(QStringLiteral("window-workspace-add"));
+  connect(addContent_, &ControlButton::clicked, this, [this] {
+    if (!store_.readOnly() && actions_.addContent) actions_.addContent(addContent_, appearance_);
   });
 
   row_->addWidget(navigationGroup_);
@@ -181,8 +196,9 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_->addWidget(workspaceSummary_);
   row_->addWidget(saveWorkspace_);
   row_->addWidget(pinWorkspace_);
+  row_->addWidget(suggestions_);
+  row_->addWidget(newThought_);
   row_->addWidget(addContent_);
-  row_->addWidget(showConnections_);
   setAppearance(Appearance::light);
 }
 
@@ -209,8 +225,12 @@ void WindowToolbar::setAppearance(Appearance appearance) {
   back_->setIcon(shellSymbol(ShellSymbol::back, symbols));
   forward_->setIcon(shellSymbol(ShellSymbol::forward, symbols));
   newTask_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
+  newThought_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
+  addContent_->setIcon(shellSymbol(ShellSymbol::addToStack, symbols));
   return_->setIcon(shellSymbol(ShellSymbol::workspace, symbols));
-  for (ControlButton* button : {back_, forward_, newTask_, return_}) button->setAppearance(appearance);
+  for (ControlButton* button : {back_, forward_, newTask_, return_, newThought_, addContent_})
+    button->setAppearance(appearance);
+  suggestions_->setAppearance(appearance);
   thoughtControls_->setAppearance(appearance);
   return_->setTint(secondaryColor(appearance));
   QPalette secondary = connections_->palette();
@@ -311,9 +331,13 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
                                      : QStringLiteral("Pin to this computer’s sidebar"));
     pinWorkspace_->setSelected(pinned);
   }
+  // The control shows itself only while suggestions wait.
+  suggestions_->setDiscovery(canvasActions ? dynamic_cast<WorkspaceDiscovery*>(store_.discovery()) : nullptr);
+  suggestions_->setEnabled(!store_.readOnly());
+  newThought_->setVisible(canvasActions);
+  newThought_->setEnabled(!store_.readOnly());
   addContent_->setVisible(canvasActions);
   addContent_->setEnabled(!store_.readOnly());
-  showConnections_->setVisible(canvasActions);
 }
 
 } // namespace velmora

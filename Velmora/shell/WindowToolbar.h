@@ -29,6 +29,7 @@ class AppUpdates;
 class ControlButton;
 class NavigationHistory;
 class ThoughtNavigationControls;
+class WorkspaceSuggestionsControl;
 class WorkspaceTitle;
 
 // What the toolbar's buttons do beyond the store's own setters.
@@ -39,10 +40,10 @@ struct ToolbarActions {
   std::function<void(const QString& workspaceID)> openWorkspace;
   // The tasks screen's "New task".
   std::function<void()> newTask;
-  // The workspace's "Add" (the content picker) and "Connections", each shown
-  // under the button that asked.
+  // The workspace's "Add to workspace" (the content picker, shown under the
+  // button) and "New thought in workspace" (opened in the editor).
   std::function<void(QWidget* anchor, Appearance appearance)> addContent;
-  std::function<void(QWidget* anchor, Appearance appearance)> showConnections;
+  std::function<void()> newThought;
   // The workspace menu's new workspace from the centre and its Trash.
   std::function<void(const ContentRef& centre)> startWorkspace;
   std::function<void(const QString& workspaceID)> trashWorkspace;
@@ -83,7 +84,9 @@ public:
   // Null without an updater; hidden while the sidebar shows.
   AppUpdateButton* updateButton() const { return updateButton_; }
   ControlButton* addContentButton() const { return addContent_; }
-  ControlButton* connectionsButton() const { return showConnections_; }
+  // The count of related suggestions waiting for the open canvas.
+  WorkspaceSuggestionsControl* suggestionsControl() const { return suggestions_; }
+  ControlButton* newThoughtButton() const { return newThought_; }
   QLabel* workspaceSummary() const { return workspaceSummary_; }
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
   ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
@@ -111,8 +114,9 @@ private:
   // The thought the title button renames.
   QString titledThoughtID_;
   AppUpdateButton* updateButton_ = nullptr;
+  WorkspaceSuggestionsControl* suggestions_ = nullptr;
   ControlButton* addContent_ = nullptr;
-  ControlButton* showConnections_ = nullptr;
+  ControlButton* newThought_ = nullptr;
   QLabel* workspaceSummary_ = nullptr;
   WorkspaceTitle* workspaceTitle_ = nullptr;
   ControlButton* saveWorkspace_ = nullptr;

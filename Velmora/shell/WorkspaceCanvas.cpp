@@ -1,3 +1,5 @@
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
+#include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 
 #include "Velmora/control-look/PlainLabel.h"
@@ -12,6 +14,7 @@
 #include "Velmora/shell/CanvasGlyphs.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
+#include "Velmora/shell/SuggestionPopoverHost.h"
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
@@ -31,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -220,6 +224,25 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeConnection(selection->connection);
   });
 
+  // Discovery's failure, in the top trailing corner above the cards.
+  suggestionStatus_ = new WorkspaceSuggestionStatus(appearance_, this);
+  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+    suggestionStatus_->setDiscovery(discovery);
+    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
+  }
+
+  // A card's border eases out to its hover state in 0.12 s.
+  hoverFade_ = new QVariantAnimation(this);
+  hoverFade_->setStartValue(0.0);
+  hoverFade_->setEndValue(1.0);
+  hoverFade_->setDuration(120);
+  hoverFade_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(hoverFade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+  connect(hoverFade_, &QVariantAnimation::finished, this, [this] {
+    unhoveredCard_.reset();
+    update();
+  });
+
   zoomSettled_ = new QTimer(this);
   zoomSettled_->setSingleShot(true);
   zoomSettled_->setInterval(150);
@@ -242,6 +265,8 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
+    explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
+                                                            appearance_);
   }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
   // The request current when the canvas is made is the one that showed it.
@@ -260,6 +285,10 @@ QString WorkspaceCanvas::cardLabel(const ContentRef& ref) const {
 
 QString WorkspaceCanvas::cardDescription(const ContentRef& ref) const {
   QStringList parts;
+  if (const CanvasCardFace* face = cardFace(ref)) {
+    if (face->passage) parts << QStringLiteral("Showing a passage from the original thought");
+    else if (face->overview) parts << QStringLiteral("Generated overview");
+  }
   if (cardSelected(ref)) parts << QStringLiteral("Selected");
   const Card* card = scene_.displayedCard(ref);
   parts << (card && card->kept ? QStringLiteral("In workspace") : QStringLiteral("Preview, not added to workspace"));
@@ -274,6 +303,95 @@ void WorkspaceCanvas::selectCardForAccessibility(const ContentRef& ref) {
 
 void WorkspaceCanvas::openCardForAccessibility(const ContentRef& ref) {
   if (scene_.displayedCard(ref)) openCard(ref);
+}
+
+std::vector<CardButton> WorkspaceCanvas::cardButtons(const ContentRef& ref) const {
+  const Card* card = scene_.displayedCard(ref);
+  const CanvasCardPicture* face = card ? picture(*card) : nullptr;
+  return face ? face->buttons() : std::vector<CardButton>();
+}
+
+void WorkspaceCanvas::pressCardButtonForAccessibility(const ContentRef& ref, CardButton button) {
+  const Card* card = scene_.displayedCard(ref);
+  const std::vector<CardButton> shown = cardButtons(ref);
+  if (!card || std::ranges::find(shown, button) == shown.end()) return;
+  pressButton(*card, button);
+}
+
+std::optional<CardButton> WorkspaceCanvas::focusedButton() const {
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  if (!keyboardStop_ || !keyboardStop_->button || !selected || selected->id() != keyboardStop_->card) return std::nullopt;
+  // A button the card no longer shows (or that is disabled now) leaves the
+  // keyboard on the card itself.
+  const std::vector<CardButton> reachable =
+      CanvasCardFocus::reachableButtons(cardButtons(*selected), store_.readOnly());
+  if (std::ranges::find(reachable, *keyboardStop_->button) == reachable.end()) return std::nullopt;
+  return keyboardStop_->button;
+}
+
+bool WorkspaceCanvas::readOnly() const { return store_.readOnly(); }
+
+void WorkspaceCanvas::setIncreasedContrast(bool on) {
+  increasedContrast_ = on;
+  for (FloatingControlBar* bar : {zoomBar_, selectionBar_, connectionBar_}) bar->setIncreasedContrast(on);
+  for (const auto& [id, face] : pictures_) face->setIncreasedContrast(on);
+  update();
+}
+
+bool WorkspaceCanvas::hoverFading() const { return hoverFade_->state() == QAbstractAnimation::Running; }
+
+std::vector<CanvasFocusCard> WorkspaceCanvas::focusCards() const {
+  std::vector<CanvasFocusCard> cards;
+  for (const Card& card : scene_.displayed())
+    cards.push_back({card.id(), CanvasCardFocus::reachableButtons(cardButtons(card.ref), store_.readOnly())});
+  return cards;
+}
+
+void WorkspaceCanvas::moveKeyboard(const CanvasFocusStop& stop) {
+  const Card* card = nullptr;
+  for (const Card& displayed : scene_.displayed())
+    if (displayed.id() == stop.card) card = &displayed;
+  if (!card) return;
+  keyboardStop_ = stop;
+  // The keyboard moving onto a card, or onto one of its buttons, selects it.
+  if (store_.interface().selectedCard != card->ref) store_.selectCard(card->ref);
+  notifyCanvasFocus(this, card->ref, stop.button);
+  update();
+}
+
+bool WorkspaceCanvas::focusNextPrevChild(bool next) {
+  // Only the canvas's own Tab walks the cards; its bars' buttons move on as
+  // usual.
+  if (!hasFocus()) return QWidget::focusNextPrevChild(next);
+  keyboard_.keyPressed(false);
+  std::optional<CanvasFocusStop> current = keyboardStop_;
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  if (selected && (!current || current->card != selected->id())) current = CanvasFocusStop{selected->id(), std::nullopt};
+  if (current && current->button && !focusedButton()) current->button.reset();
+  if (const std::optional<CanvasFocusStop> stop = CanvasCardFocus::step(focusCards(), current, next)) {
+    moveKeyboard(*stop);
+    return true;
+  }
+  keyboardStop_.reset();
+  update();
+  return QWidget::focusNextPrevChild(next);
+}
+
+void WorkspaceCanvas::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+  // Tabbing in lands on the selected card, else on the first card (or, going
+  // back, the last card's last button).
+  if (keyboard_.keyPressed(false)) update();
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  if (selected && scene_.displayedCard(*selected)) {
+    moveKeyboard({selected->id(), std::nullopt});
+    return;
+  }
+  if (const std::optional<CanvasFocusStop> stop =
+          CanvasCardFocus::step(focusCards(), std::nullopt, reason == Qt::TabFocusReason))
+    moveKeyboard(*stop);
 }
 
 std::optional<Workspace> WorkspaceCanvas::storedWorkspace() const {
@@ -355,6 +473,7 @@ void WorkspaceCanvas::refreshScene() {
         pictures.emplace(id, std::move(kept->second));
       else
         pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+      pictures.at(id)->setIncreasedContrast(increasedContrast_);
     }
     measured.insert(id, pictures.at(id)->size());
   }
@@ -432,6 +551,12 @@ void WorkspaceCanvas::placeControls() {
   zoomBar_->adjustSize();
   zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
   zoomBar_->raise();
+
+  if (suggestionStatus_->isVisible()) {
+    suggestionStatus_->adjustSize();
+    suggestionStatus_->move(width() - 12 - suggestionStatus_->width(), 12);
+    suggestionStatus_->raise();
+  }
 
   // The selected card's toolbar shows while any of the card is on screen.
   const std::optional<ContentRef> selected = store_.interface().selectedCard;
@@ -533,7 +658,7 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     path.cubicTo(curve[1], curve[2], curve[3]);
   }
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool contrast = false;
+  const bool contrast = increasedContrast_;
   QPen line(canvasInk(appearance_, contrast ? 0.5 : 0.24), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   line.setCosmetic(true);
   painter.strokePath(normal, line);
@@ -545,6 +670,7 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   CanvasCardLook look;
   look.appearance = appearance_;
   look.windowActive = isActiveWindow();
+  look.increasedContrast = increasedContrast_;
   look.readOnly = store_.readOnly();
   if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
   if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
@@ -574,7 +700,11 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     cardLook.selected = selected == card.ref;
     cardLook.connectionEnd = selection && (selection->connection.a == card.ref || selection->connection.b == card.ref);
     cardLook.hovered = hoveredCard_ == card.ref;
-    cardLook.focusRing = cardLook.selected && keyboard_.on() && hasFocus();
+    if (hoverFade_->state() == QAbstractAnimation::Running && (cardLook.hovered || unhoveredCard_ == card.ref))
+      cardLook.hoverBlend = hoverFade_->currentValue().toDouble();
+    const bool keyboardOnCard = cardLook.selected && keyboard_.on() && hasFocus();
+    if (keyboardOnCard) cardLook.focusedButton = focusedButton();
+    cardLook.focusRing = keyboardOnCard && !cardLook.focusedButton;
     if (cardLook.hovered) cardLook.hoveredButton = hoveredButton_;
     if (cardPress_ && cardPress_->ref == card.ref && !cardPress_->dragging) cardLook.pressedButton = cardPress_->button;
     painter.save();
@@ -623,6 +753,7 @@ void WorkspaceCanvas::hideEvent(QHideEvent* event) {
   drag_.reset();
   cardPress_.reset();
   if (readingTask_) readingTask_->cancel();
+  if (explanations_) explanations_->close();
   QWidget::hideEvent(event);
 }
 
@@ -649,10 +780,25 @@ void WorkspaceCanvas::openCard(const ContentRef& ref) {
   if (actions_.openCard) actions_.openCard(ref, passageID);
 }
 
+void WorkspaceCanvas::showExplanation(const ContentRef& ref) {
+  if (!explanations_) return;
+  const QRectF anchor = cardButtonViewRect(ref, CardButton::why).value_or(cardViewRect(ref));
+  explanations_->show(ref, this, anchor.toAlignedRect(), [this](const ContentRef& shown, const QString& blockID) {
+    if (actions_.openCard) actions_.openCard(shown, blockID);
+  });
+}
+
+SuggestionPopover* WorkspaceCanvas::explanationPopover() const {
+  return explanations_ ? explanations_->shown() : nullptr;
+}
+
 void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
   switch (button) {
   case CardButton::open: openCard(card.ref); return;
-  case CardButton::why: selectCardFromCanvas(card.ref); return;
+  case CardButton::why:
+    selectCardFromCanvas(card.ref);
+    showExplanation(card.ref);
+    return;
   case CardButton::add:
     if (!store_.readOnly()) addCard(store_, card.ref, false);
     return;
@@ -667,6 +813,9 @@ void WorkspaceCanvas::pressButton(const Card& card, CardButton button) {
 
 void WorkspaceCanvas::mousePressEvent(QMouseEvent* event) {
   keyboard_.pointerPressed();
+  // A press outside the explanation closes it, as a popover does.
+  if (explanations_) explanations_->close();
+  keyboardStop_.reset();
   // A press on the canvas ends any drag left over, so the next one starts clean.
   drag_.reset();
   if (event->button() != Qt::LeftButton) {
@@ -729,6 +878,11 @@ void WorkspaceCanvas::updateHover(QPointF viewPoint) {
   else
     setToolTip(QString());
   if (hoveredCard == hoveredCard_ && button == hoveredButton_ && connection == hoveredConnection_) return;
+  if (hoveredCard != hoveredCard_) {
+    unhoveredCard_ = hoveredCard_;
+    hoverFade_->stop();
+    if (!reduceMotion_ && isActiveWindow()) hoverFade_->start();
+  }
   hoveredCard_ = hoveredCard;
   hoveredButton_ = button;
   hoveredConnection_ = connection;
@@ -783,6 +937,11 @@ void WorkspaceCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void WorkspaceCanvas::leaveEvent(QEvent* event) {
+  if (hoveredCard_) {
+    unhoveredCard_ = hoveredCard_;
+    hoverFade_->stop();
+    if (!reduceMotion_ && isActiveWindow()) hoverFade_->start();
+  }
   hoveredCard_.reset();
   hoveredButton_.reset();
   hoveredConnection_.reset();
@@ -821,6 +980,7 @@ bool WorkspaceCanvas::event(QEvent* event) {
       case Qt::Key_Escape: ours = drag_.movement() || ui.selectedConnection || ui.selectedCard; break;
       case Qt::Key_Return:
       case Qt::Key_Enter: ours = ui.selectedCard.has_value(); break;
+      case Qt::Key_Space: ours = focusedButton().has_value(); break;
       case Qt::Key_Delete:
       case Qt::Key_Backspace: ours = ui.selectedConnection.has_value(); break;
       default: break;
@@ -845,9 +1005,18 @@ void WorkspaceCanvas::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    if (selected && selectionCanOwnKeyboard() && scene_.displayedCard(*selected)) {
-      openCard(*selected);
-      return;
+  case Qt::Key_Space:
+    if (const Card* card = selected && selectionCanOwnKeyboard() ? scene_.displayedCard(*selected) : nullptr) {
+      // The button the keyboard is on takes Return and Space; the card
+      // itself opens on Return.
+      if (const std::optional<CardButton> button = focusedButton()) {
+        pressButton(*card, *button);
+        return;
+      }
+      if (event->key() != Qt::Key_Space) {
+        openCard(*selected);
+        return;
+      }
     }
     break;
   case Qt::Key_Escape:
@@ -862,6 +1031,7 @@ void WorkspaceCanvas::keyPressEvent(QKeyEvent* event) {
       store_.updateInterface([](InterfaceState& ui) { ui.selectedConnection.reset(); });
       return;
     }
+    keyboardStop_.reset();
     if (selected) store_.selectCard(std::nullopt);
     clearFocus();
     return;

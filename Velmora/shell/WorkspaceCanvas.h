@@ -29,9 +29,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QLabel;
 class QTimer;
+class QVariantAnimation;
 
 namespace velmora {
 
@@ -41,6 +43,9 @@ class CanvasReadings;
 class ControlButton;
 class Intelligence;
 class FloatingControlBar;
+class SuggestionPopover;
+class SuggestionPopoverHost;
+class WorkspaceSuggestionStatus;
 
 // What the canvas asks of the window beyond the store's own operations.
 struct CanvasActions {
@@ -61,6 +66,13 @@ public:
   ~WorkspaceCanvas() override;
 
   void setActions(CanvasActions actions) { actions_ = std::move(actions); }
+  // The desktop's increased contrast (stronger borders, lines and bars) and
+  // reduced motion (a card's border takes its hover state at once instead
+  // of fading to it).
+  void setIncreasedContrast(bool on);
+  void setReduceMotion(bool on) { reduceMotion_ = on; }
+  // Read by tests: whether a card's border is fading to its hover state.
+  bool hoverFading() const;
   const QString& workspaceID() const { return workspaceID_; }
 
   // Read by tests.
@@ -74,11 +86,16 @@ public:
   ControlButton* zoomLabel() const { return zoomLabel_; }
   FloatingControlBar* selectionBar() const { return selectionBar_; }
   ControlButton* connectionButton() const { return connectionButton_; }
+  // Shown while related writing could not be found.
+  WorkspaceSuggestionStatus* suggestionStatus() const { return suggestionStatus_; }
   std::optional<QString> hoveredConnection() const { return hoveredConnection_; }
   // What a displayed card shows, and where one of its buttons is in view
   // coordinates (nothing when it has no such button).
   const CanvasCardFace* cardFace(const ContentRef& ref) const;
   std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
+  // "Why suggested" on a suggested card, and the popover it shows (if any).
+  void showExplanation(const ContentRef& ref);
+  SuggestionPopover* explanationPopover() const;
 
   // For assistive technology: a card's name (its title, else the start of
   // its writing, else "Untitled thought") and state, and its two actions.
@@ -87,6 +104,13 @@ public:
   bool cardSelected(const ContentRef& ref) const;
   void selectCardForAccessibility(const ContentRef& ref);
   void openCardForAccessibility(const ContentRef& ref);
+  // The buttons painted on a displayed card, and pressing one as a click would.
+  std::vector<CardButton> cardButtons(const ContentRef& ref) const;
+  void pressCardButtonForAccessibility(const ContentRef& ref, CardButton button);
+  // The painted button of the selected card that the keyboard is on (Tab
+  // and Shift-Tab walk the cards and their buttons; Space or Return press it).
+  std::optional<CardButton> focusedButton() const;
+  bool readOnly() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -102,6 +126,8 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusInEvent(QFocusEvent* event) override;
 
 private:
   struct CardPress {
@@ -137,6 +163,9 @@ private:
   // A new editor focus request gives the canvas the keyboard back when its
   // selection may own it; each request once.
   void restoreKeyboard();
+  // The cards and their buttons in the order the keyboard walks them.
+  std::vector<CanvasFocusCard> focusCards() const;
+  void moveKeyboard(const CanvasFocusStop& stop);
 
   AppStore& store_;
   QString workspaceID_;
@@ -151,6 +180,14 @@ private:
   std::optional<QString> hoveredConnection_;
   std::optional<ContentRef> hoveredCard_;
   std::optional<CardButton> hoveredButton_;
+  // The card whose border is fading back from its hover state, while the
+  // hovered one fades in; both follow hoverFade_.
+  std::optional<ContentRef> unhoveredCard_;
+  QVariantAnimation* hoverFade_ = nullptr;
+  bool increasedContrast_ = false;
+  bool reduceMotion_ = false;
+  // Where Tab last put the keyboard; counts only while its card is selected.
+  std::optional<CanvasFocusStop> keyboardStop_;
   bool fitPending_ = false;
   bool appeared_ = false;
   // Cards are drawn from pictures made at this zoom; while the zoom moves
@@ -172,6 +209,7 @@ private:
   Intelligence* intelligence_ = nullptr;
   CanvasReadings* readings_ = nullptr;
   std::unique_ptr<CanvasReadingTask> readingTask_;
+  std::unique_ptr<SuggestionPopoverHost> explanations_;
 
   QWidget* emptyState_ = nullptr;
   ControlButton* emptyNewThought_ = nullptr;
@@ -187,6 +225,7 @@ private:
   ControlButton* selectionRemove_ = nullptr;
   FloatingControlBar* connectionBar_ = nullptr;
   ControlButton* connectionButton_ = nullptr;
+  WorkspaceSuggestionStatus* suggestionStatus_ = nullptr;
 };
 
 } // namespace velmora

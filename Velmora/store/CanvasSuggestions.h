@@ -21,6 +21,8 @@ struct Suggestion {
   ContentRef ref;
   QString reason;
   std::optional<SuggestionEvidence> evidence;
+
+  friend bool operator==(const Suggestion&, const Suggestion&) = default;
 };
 
 inline const QString kSuggestionDeclinedNotice =

@@ -8,6 +8,7 @@
 
 #include "core/model/Availability.h"
 #include "core/storage/LibraryDisk.h"
+#include "core/sync/SyncBlockRebuild.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
 #include "core/sync/SyncReplica.h"
@@ -58,7 +59,8 @@ Map sharingWith(const Map& before, const Map& after) {
   return shared;
 }
 
-// A rebuilt library made of fresh maps, turned into an edit of `before`.
+// A rebuilt library turned into an edit of `before` (cheap when it was
+// patched from `before` and already shares its maps).
 Collection sharingWith(const Collection& before, Collection after) {
   after.thoughts = sharingWith(before.thoughts, after.thoughts);
   after.blocks = sharingWith(before.blocks, after.blocks);
@@ -134,8 +136,11 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
   SyncReplica replica = *archive.sync;
   if (auto written = replica.write(key, keptValue, true); !written)
     return std::unexpected(failureOf(written.error().description()));
-  // The rebuild reads its parts side by side, as a receive's does.
-  auto rebuilt = replica.project(archive.collection, ThreadedParts());
+  // Only the resolved block is rebuilt when the library stands as the
+  // visible values left it (the flush captured every edit); otherwise the
+  // whole library is, reading its parts side by side as a receive does.
+  const QString resolvedBlockID = key.mid(kBlockPrefix.size());
+  auto rebuilt = SyncProjection::projectBlockChange(replica, archive.collection, resolvedBlockID, ThreadedParts());
   if (!rebuilt) return std::unexpected(failureOf(rebuilt.error().description()));
   Collection library = sharingWith(archive.collection, std::move(*rebuilt));
   // The replica's baseline is now the projection of the rebuilt library, so
@@ -144,9 +149,8 @@ std::expected<void, SyncFailure> resolveSync(AppStore& store, const SyncArchiveW
   const Collection projected = library;
 
   if (keptValue) {
-    const QString blockID = key.mid(kBlockPrefix.size());
-    if (const Block* block = library.blocks.find(blockID);
-        block && !isAvailable(library, ContentRef::block(blockID))) {
+    if (const Block* block = library.blocks.find(resolvedBlockID);
+        block && !isAvailable(library, ContentRef::block(resolvedBlockID))) {
       const Block copy = *block;
       recoverSyncedBlock(copy, library, store.clock());
     }

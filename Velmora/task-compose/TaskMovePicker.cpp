@@ -1,5 +1,7 @@
 #include "Velmora/task-compose/TaskMovePicker.h"
 
+#include "Velmora/task-compose/TaskMoveRows.h"
+
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/shell/PaletteInput.h"
 #include "Velmora/shell/Popover.h"
@@ -90,6 +92,7 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   rows.setColor(QPalette::HighlightedText, rows.color(QPalette::Text));
   list_->setPalette(rows);
   list_->viewport()->setAutoFillBackground(false);
+  list_->setItemDelegate(new TaskMoveRowDelegate(list_));
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const QString id = item->data(kMatchIDRole).toString();
     for (const SearchMatch& match : matches_)
@@ -200,14 +203,19 @@ void TaskMovePicker::search() {
 void TaskMovePicker::showMatches() {
   const bool withPreview = !input_->text().isEmpty();
   const bool enabled = !unavailable();
+  const TaskMoveRowLook look = TaskMoveRowLook::of(list_->font(), list_->palette());
+  // The list spans the picker inside its padding.
+  const int rowWidth = kWidth - 36 - 2;
   list_->clear();
   for (const SearchMatch& match : matches_) {
     // Titles and previews are plain text, as typed.
+    const QString preview = withPreview ? match.preview : QString();
     QString text = match.title;
-    if (withPreview && !match.preview.isEmpty()) text += QLatin1Char('\n') + match.preview;
+    if (!preview.isEmpty()) text += QLatin1Char('\n') + preview;
     auto* item = new QListWidgetItem(text, list_);
-    const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    item->setSizeHint(QSize(1, lines * list_->fontMetrics().lineSpacing() + 18));
+    item->setData(kTaskMoveTitleRole, match.title);
+    item->setData(kTaskMovePreviewRole, preview);
+    item->setSizeHint(QSize(rowWidth, taskMoveRowHeight(look, match.title, preview, rowWidth)));
     item->setData(kMatchIDRole, match.id());
     const QString target = match.ref ? match.ref->rawID : match.id();
     item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("task-move-destination-") + target);

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kArrowGap = 6;
 constexpr int kSideMargin = 8;
+// Between the planner shown over an area and that area's edges.
+constexpr int kOverMargin = 24;
+constexpr int kOverTallest = 640;
 
 // The anchor's rectangle clipped by every widget it sits in.
 QRect clippedToAncestors(const QWidget* anchor, QRect rect) {
@@ -36,7 +39,7 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   const QRect target = clippedToAncestors(anchor, rect.value_or(anchor->rect()));
   if (target.isEmpty()) return nullptr;
   auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, 640, anchor->window());
-  auto* popover = new TaskPlannerPopover(anchor, rect.value_or(anchor->rect()), form);
+  auto* popover = new TaskPlannerPopover(anchor, rect.value_or(anchor->rect()), form, false);
   popover->reposition();
   form->show();
   form->raise();
@@ -45,8 +48,22 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   return popover;
 }
 
-TaskPlannerPopover::TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPlannerForm* form)
-    : QObject(form), anchor_(anchor), window_(anchor->window()), anchorRect_(anchorRect), form_(form) {
+TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QString> ids, QWidget* area,
+                                                 DateEnvironment dates, Appearance appearance) {
+  if (!area || !area->window() || area->isWindow() || !area->isVisible()) return nullptr;
+  if (clippedToAncestors(area, area->rect()).isEmpty()) return nullptr;
+  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kOverTallest, area->window());
+  auto* popover = new TaskPlannerPopover(area, area->rect(), form, true);
+  popover->reposition();
+  form->show();
+  form->raise();
+  form->setFocusPolicy(Qt::StrongFocus);
+  form->setFocus(Qt::PopupFocusReason);
+  return popover;
+}
+
+TaskPlannerPopover::TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPlannerForm* form, bool over)
+    : QObject(form), anchor_(anchor), window_(anchor->window()), anchorRect_(anchorRect), form_(form), over_(over) {
   form->dismiss = [this] { close(); };
   form->heightChanged = [this] { reposition(); };
   window_->installEventFilter(this);
@@ -86,6 +103,18 @@ void TaskPlannerPopover::reposition() {
     return;
   }
   const QRect anchor(anchor_->mapTo(window_, part.topLeft()), part.size());
+  if (over_) {
+    // Centred on the area, inside its margins where they leave room.
+    const QRect room = anchor.adjusted(kOverMargin, kOverMargin, -kOverMargin, -kOverMargin);
+    form_->setMaximumPlannerHeight(std::clamp(room.height(), 0, kOverTallest));
+    const int height = form_->idealHeight();
+    const int width = TaskPlannerForm::kWidth;
+    const int x = std::clamp(anchor.center().x() - width / 2, kSideMargin,
+                             std::max(kSideMargin, window_->width() - width - kSideMargin));
+    const int y = std::max(anchor.top(), anchor.top() + (anchor.height() - height) / 2);
+    form_->setGeometry(x, y, width, height);
+    return;
+  }
   const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(window_->rect()));
   opensAbove_ = placement.opensAbove;
   form_->setMaximumPlannerHeight(placement.maximumHeight);
@@ -107,8 +136,10 @@ bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {
   } else if (event->type() == QEvent::MouseButtonPress) {
     // A press anywhere outside the form closes it, as a transient pop-up.
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && form_ && widget != form_ && !form_->isAncestorOf(widget) && widget->window() == window_)
+    if (widget && form_ && widget != form_ && !form_->isAncestorOf(widget) && widget->window() == window_) {
+      pressedOutside_ = widget;
       close();
+    }
   }
   return false;
 }

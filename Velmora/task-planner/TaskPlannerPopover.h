@@ -1,7 +1,9 @@
 #pragma once
 // The planner as an in-window pop-up pointing at a small control: placed
 // above or below it where there is more room in the window's content
-// rectangle, with the form's height capped to that room. It follows the
+// rectangle, with the form's height capped to that room. Shown over a whole
+// area instead (the tasks screen's planner for its selected rows), it sits
+// centred on the area's visible part, as tall as that part allows. It follows the
 // window's resizing and the control's moves (scrolling included), closes
 // when the control leaves the view or the window, when the user presses
 // elsewhere, and when the form is done. Only the form writes to the library.
@@ -34,11 +36,17 @@ public:
   // bounds when none) is visible.
   static TaskPlannerPopover* show(AppStore& store, std::vector<QString> ids, QWidget* anchor,
                                   std::optional<QRect> rect, DateEnvironment dates, Appearance appearance);
+  // Over the whole of `area`; none when it is not shown in a window.
+  static TaskPlannerPopover* showOver(AppStore& store, std::vector<QString> ids, QWidget* area, DateEnvironment dates,
+                                      Appearance appearance);
   ~TaskPlannerPopover() override;
 
   void close();
   TaskPlannerForm* form() const;
   bool opensAbove() const { return opensAbove_; }
+  bool overArea() const { return over_; }
+  // The widget whose press outside the form closed it, if one did.
+  QWidget* closedByPressOn() const { return pressedOutside_; }
 
 Q_SIGNALS:
   // `focusWasInside`: the keyboard focus was in the form as it closed.
@@ -48,7 +56,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPlannerForm* form);
+  TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPlannerForm* form, bool over);
   // The part of the anchor rectangle in view, in the anchor's coordinates.
   QRect visiblePart() const;
   void reposition();
@@ -58,7 +66,9 @@ private:
   QRect anchorRect_;
   QPointer<TaskPlannerForm> form_;
   bool opensAbove_ = false;
+  bool over_ = false;
   bool closing_ = false;
+  QPointer<QWidget> pressedOutside_;
 };
 
 } // namespace velmora

@@ -445,14 +445,17 @@ void TasksScreen::toggleBulkPlanner() {
   std::vector<QString> ids(selected.begin(), selected.end());
   std::ranges::sort(ids);
   list_->setPlannerIDs(ids);
-  bulkPlanner_ = TaskPlannerPopover::show(store_, ids, bulkPlan_, std::nullopt, list_->dates(), appearance_);
+  // It plans the rows selected now, over the whole screen rather than from
+  // the bar, so the list it acts on stays in sight around it.
+  bulkPlanner_ = TaskPlannerPopover::showOver(store_, ids, this, list_->dates(), appearance_);
   if (!bulkPlanner_) {
     list_->setPlannerIDs({});
     return;
   }
   connect(bulkPlanner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // A press on "Plan…" closed it: the click that follows must not reopen it.
-    plannerClosedByPress_ = bulkPlan_->isDown();
+    const QWidget* pressed = bulkPlanner_ ? bulkPlanner_->closedByPressOn() : nullptr;
+    plannerClosedByPress_ = bulkPlan_->isDown() || (pressed && (pressed == bulkPlan_ || bulkPlan_->isAncestorOf(pressed)));
     bulkPlanner_ = nullptr;
     if (!list_) return;
     list_->setPlannerIDs({});

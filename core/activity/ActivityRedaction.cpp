@@ -99,12 +99,18 @@ void redactMissingContent(ActivityLedger& ledger, const Collection& library) {
 }
 
 void redactDeletedSources(ActivityLedger& ledger, const SyncReplica& replica) {
+  // Nothing to take out of an empty ledger: the walk over every record is
+  // the cost here.
+  if (ledger.events.empty()) return;
   static const QString thoughtPrefix = QStringLiteral("thought:");
   static const QString blockPrefix = QStringLiteral("block:");
   static const QString workspacePrefix = QStringLiteral("workspace:");
   RemovedContent deleted;
-  for (const auto& [key, record] : replica.records) {
-    if (record.versions.empty()) continue;
+  replica.records.forEach([&](const QString& key, const SyncRegister& record) {
+    if (record.versions.empty()) return;
+    // Most registers hold one version, which is the preferred one whatever
+    // was chosen: only a deletion needs the key's kind.
+    if (record.versions.size() == 1 && record.versions.front().value) return;
     QSet<QString>* into = nullptr;
     qsizetype prefix = 0;
     if (key.startsWith(thoughtPrefix)) {
@@ -117,14 +123,12 @@ void redactDeletedSources(ActivityLedger& ledger, const SyncReplica& replica) {
       into = &deleted.workspaces;
       prefix = workspacePrefix.size();
     } else {
-      continue;
+      return;
     }
-    const QString* chosen = replica.preferredVersions.find(key);
-    const std::optional<SyncVersion> version =
-        preferred(record, chosen ? std::optional<QString>(*chosen) : std::nullopt);
-    if (version && version->value) continue;
+    const SyncVersion* version = preferredVersion(record, replica.preferredVersions.find(key));
+    if (version && version->value) return;
     into->insert(key.mid(prefix));
-  }
+  });
   redactRemovedContent(ledger, deleted);
 }
 

@@ -2,6 +2,7 @@
 // thoughts as cards: preparing the workspace's batch as the worker does it
 // (from nothing, and again after one card changed), asking whether every
 // card needs an overview, and reading a readings file of 10,000 records.
+#include "Velmora/intelligence/CanvasOverviewLengths.h"
 #include "Velmora/intelligence/CanvasPreparedBatch.h"
 #include "Velmora/intelligence/CanvasReadingPolicy.h"
 #include "Velmora/intelligence/CanvasReadingsFile.h"
@@ -76,6 +77,43 @@ void BM_NeedsOverviewFor500Cards(benchmark::State& state) {
   state.counters["longCards"] = count;
 }
 BENCHMARK(BM_NeedsOverviewFor500Cards)->Unit(benchmark::kMicrosecond);
+
+// The same 500 questions to kept answers, as a canvas asks them again and
+// again: one look-up each while the library is unchanged.
+void BM_NeedsOverviewFor500CardsKeptAnswers(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const Workspace workspace = benchWorkspace(library);
+  CanvasOverviewLengths lengths;
+  int count = 0;
+  for (auto _ : state) {
+    count = 0;
+    for (const Card& card : workspace.cards) count += lengths.needsOverview(card.ref, library) ? 1 : 0;
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["longCards"] = count;
+}
+BENCHMARK(BM_NeedsOverviewFor500CardsKeptAnswers)->Unit(benchmark::kMicrosecond);
+
+// The same with the library changing by one typed character before each
+// round: the changed trees are compared and the touched thought read again.
+void BM_NeedsOverviewFor500CardsAfterOneEdit(benchmark::State& state) {
+  const Collection& before = benchLibrary();
+  const Collection& after = benchLibraryAfterTyping();
+  const Workspace workspace = benchWorkspace(before);
+  CanvasOverviewLengths lengths;
+  bool typed = false;
+  int count = 0;
+  for (auto _ : state) {
+    typed = !typed;
+    const Collection& library = typed ? after : before;
+    count = 0;
+    for (const Card& card : workspace.cards) count += lengths.needsOverview(card.ref, library) ? 1 : 0;
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["longCards"] = count;
+  state.counters["computed"] = benchmark::Counter(lengths.computed(), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_NeedsOverviewFor500CardsAfterOneEdit)->Unit(benchmark::kMicrosecond);
 
 // 10,000 readings of the size the model writes: an overview near its
 // limit, four supporting passages and a focus.

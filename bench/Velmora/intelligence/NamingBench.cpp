@@ -45,6 +45,35 @@ void BM_NamingCandidatesNothingToSend(benchmark::State& state) {
 }
 BENCHMARK(BM_NamingCandidatesNothingToSend)->Unit(benchmark::kMillisecond);
 
+// The same search as a later pass runs it: the worker kept each thought's
+// writing from the pass before, and one block was edited since.
+void BM_NamingCandidatesNothingToSendAgain(benchmark::State& state) {
+  Collection library = benchLibrary();
+  NamingRecords records = settledRecords(library);
+  naming::NamingTextCache texts;
+  texts.update(library);
+  naming::nextThought(library, naming::thoughtOrder(library), 0, records, &texts);
+  // One block of the first thought edited, and its record brought level, so
+  // nothing is left to send but that thought's writing must be read again.
+  const Thought& first = *library.thoughts.find(naming::thoughtOrder(library).front());
+  for (auto _ : state) {
+    state.PauseTiming();
+    Block block = *library.blocks.find(first.blocks.front());
+    block.text += QLatin1Char('.');
+    library.blocks.set(block.id, block);
+    records.insert(QStringLiteral("t:") + first.id,
+                   NamingRecord{text(library, ContentRef::thought(first.id)), first.title, namingPolicyVersion});
+    state.ResumeTiming();
+    texts.update(library);
+    const std::vector<QString> thoughts = naming::thoughtOrder(library);
+    const std::vector<QString> workspaces = naming::workspaceOrder(library);
+    if (naming::nextThought(library, thoughts, 0, records, &texts) ||
+        naming::nextWorkspace(library, workspaces, 0, records))
+      state.SkipWithError("something was left to send");
+  }
+}
+BENCHMARK(BM_NamingCandidatesNothingToSendAgain)->Unit(benchmark::kMillisecond);
+
 class NoTransport final : public ModelTransport {
 public:
   QFuture<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override { return {}; }

@@ -8,7 +8,8 @@
 // - the same keystroke's share of the GUI thread: the query set, the request
 //   made and the run started, then the presented rows published and the
 //   highlight reconciled;
-// - presenting 10,000 hits.
+// - presenting 10,000 hits, excerpting their passages again and, as the
+//   worker does straight after its search, keeping the search's excerpts.
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -85,8 +86,10 @@ void BM_PaletteKeystrokeWorker(benchmark::State& state) {
   for (auto _ : state) {
     const QString& query = kQueries[turn++ % 4];
     std::optional<std::vector<SearchMatch>> found = warm.catalog.search(query, SearchScope::all, library, 1);
-    const std::vector<SearchMatch> presented = presentSearchResults(
-        *found, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1));
+    // As the worker presents a search it has just made.
+    const std::vector<SearchMatch> presented =
+        presentSearchResults(*found, library, query, warm.catalog.contexts(library, 1, 1),
+                             &warm.catalog.availability(library, 1), PassagePreviews::current);
     rows = presented.size();
     benchmark::DoNotOptimize(presented.data());
   }
@@ -109,6 +112,23 @@ void BM_PresentTenThousandHits(benchmark::State& state) {
   state.counters["hits"] = double(hits.size());
 }
 BENCHMARK(BM_PresentTenThousandHits)->Unit(benchmark::kMillisecond);
+
+// The same hits as the worker presents them straight after its search: the
+// passages' excerpts are the search's own.
+void BM_PresentTenThousandFreshHits(benchmark::State& state) {
+  WarmCatalog& warm = benchFixture<WarmCatalog>();
+  const Collection& library = benchLibrary();
+  std::vector<SearchMatch> hits = *warm.catalog.search(QStringLiteral("lantern"), SearchScope::thoughts, library, 1);
+  if (hits.size() > 10000) hits.resize(10000);
+  for (auto _ : state) {
+    const std::vector<SearchMatch> presented = presentSearchResults(
+        hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
+        &warm.catalog.availability(library, 1), PassagePreviews::current);
+    benchmark::DoNotOptimize(presented.data());
+  }
+  state.counters["hits"] = double(hits.size());
+}
+BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 
 // A local search that never answers: only the GUI thread's part runs.
 class SilentSearch final : public LocalSearch {

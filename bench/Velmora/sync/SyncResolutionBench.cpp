@@ -1,7 +1,8 @@
 // Keeping one version of a conflicting passage, end to end as the review
 // sheet asks for it on the GUI thread: the flush, the resolving write into
-// the replica, the library rebuilt from the replica, the archive written to
-// the library file (only the rows that differ) and installed in the store.
+// the replica, the library rebuilt from the replica (the resolved block
+// patched in), the archive written to the library file (only the rows that
+// differ) and installed in the store.
 // The store is open over the generated library whose replica holds 100
 // conflicting paragraphs; each iteration resolves the next one, keeping
 // one version, or keeping all (the other becomes a "Recovered writing"

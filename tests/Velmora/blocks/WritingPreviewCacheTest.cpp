@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,29 @@ TEST(WritingPreviewCacheDecoding, StoredImagesAreDecodedOnWorkers) {
   ASSERT_TRUE(thumbnail && failed);
   EXPECT_EQ(thumbnail->size(), QSize(1200, 600));
   EXPECT_TRUE(failed->isNull());
+}
+
+// Destroying the cache cancels its downloads, which finish at once on this
+// thread; they must neither reach the cache's torn-down tables nor answer.
+TEST(WritingPreviewCacheDownloads, ACacheDestroyedWhileDownloadingAnswersNobody) {
+  testing::guiApplication();
+  QTcpServer silent; // accepts and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  ManualClock clock;
+  bool answered = false;
+  {
+    WritingPreviewCache cache(clock);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/a.png").arg(silent.serverPort());
+    cache.load(PreviewRequest{u"image:"_qs + address, address, true, BlockKind::image},
+               [&](const QImage&) { answered = true; });
+    for (int i = 0; i < 200 && !silent.hasPendingConnections(); ++i) {
+      QThread::msleep(5);
+      testing::drainEvents();
+    }
+    EXPECT_EQ(cache.activeJobs(), 1);
+  }
+  testing::drainEvents();
+  EXPECT_FALSE(answered);
 }
 
 } // namespace

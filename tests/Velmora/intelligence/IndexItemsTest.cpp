@@ -2,10 +2,12 @@
 
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/IndexItems.h"
+#include "Velmora/intelligence/NamingTextCache.h"
 
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
 
 #include "core/model/Card.h"
+#include "core/model/ReadableText.h"
 #include "core/model/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,64 @@ TEST(IndexCorpus, AnIncrementalRebuildEqualsAFullOneAndRebuildsOnlyWhatChanged) 
     ASSERT_TRUE(corpus.prepare(library, ++revision, itemsModel, {}));
     EXPECT_LE(corpus.rebuiltThoughts(), edit.rebuilt) << edit.what;
     EXPECT_EQ(corpus.wantedPassages(), fullRebuild(library)) << edit.what;
+  }
+}
+
+// Every live thought's writing as the cache gives it, and as rendering
+// afresh does.
+std::pair<QStringList, QStringList> keptAndFresh(naming::NamingTextCache& cache, const Collection& library) {
+  QStringList kept, fresh;
+  cache.update(library);
+  for (const Thought* thought : indexItems::orderedThoughts(library)) {
+    kept << cache.writing(library, *thought);
+    fresh << text(library, ContentRef::thought(thought->id));
+  }
+  return {kept, fresh};
+}
+
+TEST(NamingTextCache, KeptWritingEqualsFreshWritingAndOnlyChangesAreRendered) {
+  Collection library = corpusLibrary();
+  naming::NamingTextCache cache;
+  auto [kept, fresh] = keptAndFresh(cache, library);
+  EXPECT_EQ(kept, fresh);
+  EXPECT_EQ(cache.rendered(), 30);
+  // Unchanged: only the thought that shows another's title is rendered.
+  std::tie(kept, fresh) = keptAndFresh(cache, library);
+  EXPECT_EQ(kept, fresh);
+  EXPECT_EQ(cache.rendered(), 1);
+
+  struct Edit {
+    const char* what;
+    std::function<void(Collection&)> change;
+  };
+  const std::vector<Edit> edits = {
+      {"one block's text", [](Collection& c) {
+         Block b = *c.blocks.find(QStringLiteral("T10a"));
+         b.text = QStringLiteral("new words");
+         c.blocks.set(b.id, b);
+       }},
+      // T05 shows T06's title.
+      {"a linked thought renamed", [](Collection& c) {
+         Thought t = *c.thoughts.find(QStringLiteral("T06"));
+         t.title = QStringLiteral("Renamed");
+         c.thoughts.set(t.id, t);
+       }},
+      {"a block trashed", [](Collection& c) { c.trashBlocks.set(QStringLiteral("T11b"), Timestamp{5}); }},
+      {"a block moved to another thought", [](Collection& c) {
+         Thought from = *c.thoughts.find(QStringLiteral("T13"));
+         Thought to = *c.thoughts.find(QStringLiteral("T14"));
+         from.blocks.erase(std::ranges::find(from.blocks, QStringLiteral("T13b")));
+         to.blocks.push_back(QStringLiteral("T13b"));
+         c.thoughts.set(from.id, from);
+         c.thoughts.set(to.id, to);
+         c.blockLocations->set(QStringLiteral("T13b"), BlockLocation{to.id, 2});
+       }},
+  };
+  for (const Edit& edit : edits) {
+    edit.change(library);
+    std::tie(kept, fresh) = keptAndFresh(cache, library);
+    EXPECT_EQ(kept, fresh) << edit.what;
+    EXPECT_LE(cache.rendered(), 3) << edit.what;
   }
 }
 

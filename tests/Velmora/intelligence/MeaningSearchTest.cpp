@@ -5,6 +5,7 @@
 
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/MeaningRanking.h"
+#include "Velmora/intelligence/SearchCopy.h"
 #include "Velmora/intelligence/SemanticIndex.h"
 
 #include "tests/Velmora/intelligence/IntelligenceFixture.h"
@@ -315,6 +316,36 @@ struct MatchedBlockCase {
   TextRange passage;
   std::optional<QString> expected;
 };
+
+TEST(SearchCopyDot, TheVectorisedSumEqualsThePlainOneAtEveryLengthAndExtreme) {
+  // Lengths around the 32- and 64-value steps and the two model sizes.
+  const std::size_t lengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 100, 256, 3072};
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int8_t>(int((seed >> 16) % 255) - 127);
+  };
+  for (const std::size_t n : lengths) {
+    struct Pair {
+      const char* what;
+      std::vector<std::int8_t> a, b;
+    };
+    std::vector<Pair> pairs = {{"random", {}, {}}, {"all 127", {}, {}}, {"127 against -127", {}, {}}};
+    for (std::size_t i = 0; i < n; ++i) {
+      pairs[0].a.push_back(next());
+      pairs[0].b.push_back(next());
+      pairs[1].a.push_back(127);
+      pairs[1].b.push_back(127);
+      pairs[2].a.push_back(i % 2 ? 127 : -127);
+      pairs[2].b.push_back(i % 3 ? -127 : 127);
+    }
+    for (const Pair& pair : pairs) {
+      std::int64_t plain = 0;
+      for (std::size_t i = 0; i < n; ++i) plain += std::int64_t(pair.a[i]) * pair.b[i];
+      EXPECT_EQ(dotInt8(pair.a.data(), pair.b.data(), n), plain) << pair.what << " of " << n;
+    }
+  }
+}
 
 TEST(MatchedBlock, TheQueryOrTheLargestOverlapDecides) {
   // "Title\n" then three blocks: "alpha one" (6–15), "beta two" (16–24),

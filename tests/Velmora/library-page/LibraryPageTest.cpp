@@ -1,15 +1,18 @@
 #include "Velmora/library-page/LibraryPage.h"
+#include "Velmora/library-page/LibraryRowAccessibility.h"
 #include "Velmora/library-page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
@@ -243,6 +246,77 @@ TEST_F(LibraryPageTest, BackRestoresTheListAndItsScrollWithoutAskingTheIndex) {
   const QModelIndex top = page->list()->indexAt(QPoint(1, 1));
   ASSERT_TRUE(top.isValid());
   EXPECT_EQ(page->model()->rows()[static_cast<std::size_t>(top.row())].id(), *scrolled);
+}
+
+TEST_F(LibraryPageTest, EachRowIsAButtonForAssistiveTechnology) {
+  const ContentRef notes = addThoughtOf(QStringLiteral("Notes"), {QStringLiteral("Notes")});
+  const QString plans = addWorkspace(QStringLiteral("Plans"));
+  makeStore();
+  store->updateInterface([&](InterfaceState& ui) { ui.pinnedWorkspaceIDs = {plans}; });
+  show();
+  SearchMatch thought = thoughtRow(notes, QStringLiteral("Notes"));
+  thought.preview = QStringLiteral("first line\nsecond line");
+  SearchMatch workspace;
+  workspace.workspaceID = plans;
+  workspace.title = QStringLiteral("Plans");
+  index.answer(0, {thought, workspace});
+  const std::vector<SearchMatch> rows = page->model()->rows();
+  ASSERT_EQ(rows.size(), 2u);
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->list());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_GE(list->childCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const SearchMatch& match = rows[static_cast<std::size_t>(i)];
+    QAccessibleInterface* row = list->child(i);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->object());
+    EXPECT_EQ(row->object()->objectName(), QStringLiteral("library-") + match.id());
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->text(QAccessible::Name), match.title);
+    EXPECT_EQ(list->indexOfChild(row), i);
+    EXPECT_EQ(row->state().selected, library().selection().id == match.id());
+    EXPECT_EQ(list->child(i), row) << "one element per row";
+    const QRect frame = row->rect();
+    EXPECT_EQ(list->childAt(frame.center().x(), frame.center().y()), row);
+  }
+  const auto rowOf = [&](const SearchMatch& match) {
+    return list->child(static_cast<int>(&match - rows.data()));
+  };
+  const SearchMatch& listedThought = rows[0].workspaceID ? rows[1] : rows[0];
+  const SearchMatch& listedWorkspace = rows[0].workspaceID ? rows[0] : rows[1];
+  EXPECT_EQ(rowOf(listedThought)->text(QAccessible::Description), QStringLiteral("first line second line"));
+  EXPECT_EQ(rowOf(listedWorkspace)->text(QAccessible::Description), QStringLiteral("Pinned"));
+
+  // Pressing a row opens it, as a click does.
+  QAccessibleInterface* second = list->child(1);
+  ASSERT_TRUE(second->actionInterface());
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(opened, std::vector<QString>{rows[1].id()});
+  EXPECT_TRUE(second->state().selected) << "the opened row is highlighted";
+
+  // Stale rows are disabled and press nothing.
+  {
+    Archive next = store->archive();
+    addThought(next.collection, QStringLiteral("Added"), clock.now());
+    store->setArchive(next);
+  }
+  drainEvents();
+  EXPECT_TRUE(second->state().disabled);
+  EXPECT_TRUE(second->actionInterface()->actionNames().isEmpty());
+  second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(opened.size(), 1u);
+
+  // New rows drop the old elements: a held one is gone, the new ones name the new rows.
+  const QPointer<QObject> held = second->object();
+  index.answer(index.requests.size() - 1, {thought});
+  EXPECT_FALSE(held) << "the element of a row no longer listed is gone";
+  QAccessibleInterface* only = list->child(0);
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->object()->objectName(), QStringLiteral("library-") + thought.id());
+  EXPECT_FALSE(only->state().disabled);
+  EXPECT_EQ(page->list()->findChildren<LibraryRowElement*>().size(), 1);
 }
 
 struct MenuCase {

@@ -1,6 +1,13 @@
 #include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/pickers/MentionFolding.h"
+#include "Velmora/pickers/ThoughtMentionIndex.h"
 
+#include "bench/support/LibraryGenerator.h"
+#include "core/model/ReadableText.h"
 #include "tests/Velmora/library/LibraryStoreFixture.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +177,70 @@ TEST_F(LocalSearchTest, TheContextLabelAloneGivesNoPassage) {
     EXPECT_TRUE(match.context.has_value());
   }
   Q_UNUSED(first);
+}
+
+// The thought hits as a search made them with every hit excerpted in full:
+// the catalogue's excerpt of the body, replaced by the passage's when the
+// hit lies in the writing. The search now excerpts only what it keeps.
+std::vector<SearchMatch> thoughtHitsExcerptedInFull(const Collection& library, const QString& query) {
+  constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
+  const FoldedQuery folded = FoldedQuery::of(query);
+  std::vector<SearchMatch> hits = *ThoughtMentionIndex::build(library, std::nullopt)->search(query, kEvery, kEvery);
+  for (SearchMatch& match : hits) {
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref) continue;
+    const Thought* thought = library.thoughts.find(match.ref->rawID);
+    if (!thought) continue;
+    std::optional<QString> passage;
+    std::optional<QString> partial;
+    for (const QString& id : thought->blocks) {
+      const Block* block = library.blocks.find(id);
+      if (library.trashBlocks.contains(id) || !block) continue;
+      const QString blockText = foldedForMention(plainText(*block));
+      if (blockText.contains(folded.text)) {
+        passage = id;
+        break;
+      }
+      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return blockText.contains(word); }))
+        partial = id;
+    }
+    if (!passage) passage = partial;
+    if (!passage) continue;
+    match.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+    match.passageID = *passage;
+  }
+  return hits;
+}
+
+TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
+  opening.archive.collection = generateLibrary(
+      {.thoughts = 160, .blocks = 1600, .workspaces = 3, .cardsPerWorkspace = 4, .firstThoughtBlocks = 40, .seed = 11});
+  // Thoughts without a title, one without any text, and titles that hold the words.
+  addThoughtOf(QString(), {QStringLiteral("A lantern by the door"), QStringLiteral("and a quiet river")});
+  addThoughtOf(QString(), {});
+  addThoughtOf(QStringLiteral("Lantern"), {QStringLiteral("Lantern"), QStringLiteral("harbor plan for the morning")});
+  addThoughtOf(QStringLiteral("The quiet river lantern"), {QStringLiteral("The quiet river lantern")});
+  Collection& library = opening.archive.collection;
+  // Some passages in the Trash.
+  int nth = 0;
+  library.blocks.forEach([&](const QString& id, const Block&) {
+    if (++nth % 9 == 0) library.trashBlocks.set(id, Timestamp{1000});
+  });
+  const AvailabilityTable table(library);
+  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  int passages = 0;
+  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("MORN"),
+                               QStringLiteral("quiet river"), QStringLiteral("  "), QString(),
+                               QStringLiteral("nothing-like-this")}) {
+    const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::thoughts, library, 1);
+    EXPECT_EQ(found, thoughtHitsExcerptedInFull(library, query)) << query.toStdString();
+    for (const SearchMatch& match : found) passages += match.passageID ? 1 : 0;
+    // Rows of a fresh search keep the excerpts and titles they came with.
+    EXPECT_EQ(presentSearchResults(found, library, query, contexts, &table, PassagePreviews::current),
+              presentSearchResults(found, library, query, contexts, &table, PassagePreviews::excerptAgain))
+        << query.toStdString();
+  }
+  EXPECT_GT(passages, 50) << "the queries find writing at passages";
+  EXPECT_EQ(catalog.builds(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 namespace velmora {
@@ -148,11 +149,17 @@ TEST(LinkMetadataStore, ReadsTheFileOffTheGuiThreadAndABadFileGivesAnEmptyCache)
   file.close();
 
   TaskQueue queue;
+  // The queue is held until the spy listens, so the reads cannot finish
+  // while the stores are still being made.
+  std::promise<void> gate;
+  queue.post([opened = gate.get_future().share()] { opened.wait(); });
   ScriptedFetches fetches;
   ManualClock clock(Timestamp{5000});
   LinkMetadataStore fromGood(fetches.fetch(), clock, std::make_unique<LinkMetadataWriter>(good, queue));
   LinkMetadataStore fromBad(fetches.fetch(), clock, std::make_unique<LinkMetadataWriter>(bad, queue));
   QSignalSpy changed(&fromGood, &LinkMetadataStore::changed);
+  EXPECT_FALSE(fromGood.loaded());
+  gate.set_value();
   queue.run([] {});
   QCoreApplication::processEvents();
   EXPECT_TRUE(fromGood.loaded());

@@ -1,10 +1,16 @@
 #include "ShellStoreFixture.h"
 
+#include "Velmora/shell/AppUpdateControls.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/LibrarySidebar.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/shell/updates/UpdateFeed.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
 #include "Velmora/store/SidebarPinning.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -151,6 +157,115 @@ TEST_F(LibrarySidebarTest, ReadOnlyMenusKeepPinningAndExploring) {
                                              {QStringLiteral("Move to Trash…"), false}}));
   EXPECT_FALSE(sidebar->newThoughtRow()->isEnabled());
   store->saving().release();
+}
+
+TEST_F(LibrarySidebarTest, FoldingTurnsTheChevronAndFadesTheRowsUnlessMotionIsReduced) {
+  build(3, 0);
+  sidebar->show();
+  const QString thoughts = QStringLiteral("thoughts");
+  const auto chevron = [&] {
+    return sidebar->sectionHeader(thoughts)->findChild<SidebarChevron*>(QStringLiteral("sidebar-chevron"));
+  };
+  ASSERT_NE(chevron(), nullptr);
+  EXPECT_EQ(chevron()->angle(), 90) << "unfolded points down";
+
+  // Folding: the rows are gone at once; their picture fades while the chevron turns.
+  sidebar->sectionHeader(thoughts)->click();
+  EXPECT_TRUE(store->interface().sidebarHistory.collapsed.contains(thoughts));
+  EXPECT_EQ(sidebar->itemRow(thoughts, thoughtTitled(QStringLiteral("T0"))), nullptr);
+  SidebarFoldMotion* motion = sidebar->foldMotion();
+  ASSERT_NE(motion, nullptr);
+  EXPECT_EQ(motion->duration(), 160);
+  QPointer<QWidget> picture = motion->fadingPicture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(chevron()->angle(), 90);
+  motion->setCurrentTime(80);
+  EXPECT_GT(chevron()->angle(), 0);
+  EXPECT_LT(chevron()->angle(), 90);
+  const int halfway = picture->height();
+  EXPECT_GT(halfway, 0);
+  motion->setCurrentTime(160);
+  EXPECT_EQ(sidebar->foldMotion(), nullptr);
+  EXPECT_EQ(chevron()->angle(), 0) << "folded points right";
+  testing::deliverQueued();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(picture) << "the picture goes when the motion ends";
+
+  // Unfolding: the rows are there at once and fade in.
+  sidebar->sectionHeader(thoughts)->click();
+  ControlButton* row = sidebar->itemRow(thoughts, thoughtTitled(QStringLiteral("T0")));
+  ASSERT_NE(row, nullptr);
+  motion = sidebar->foldMotion();
+  ASSERT_NE(motion, nullptr);
+  EXPECT_EQ(motion->fadingPicture(), nullptr);
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->parentWidget()->graphicsEffect());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->opacity(), 0);
+  motion->setCurrentTime(160);
+  EXPECT_EQ(chevron()->angle(), 90);
+  EXPECT_EQ(row->parentWidget()->graphicsEffect(), nullptr) << "no effect is left on the rows";
+
+  // Reduced motion folds at once.
+  sidebar->setReduceMotion(true);
+  sidebar->sectionHeader(thoughts)->click();
+  EXPECT_EQ(sidebar->foldMotion(), nullptr);
+  EXPECT_EQ(chevron()->angle(), 0);
+  EXPECT_EQ(sidebar->findChild<QWidget*>(QStringLiteral("sidebar-folding-rows")), nullptr);
+}
+
+TEST_F(LibrarySidebarTest, IncreasedContrastDrawsAHairlineDownTheTrailingEdge) {
+  build(3, 2);
+  sidebar->show();
+  const QImage plain = sidebar->grab().toImage();
+  sidebar->setIncreasedContrast(true);
+  const QImage edged = sidebar->grab().toImage();
+  ASSERT_EQ(plain.size(), edged.size());
+  const int right = plain.width() - 1;
+  for (const int y : {10, plain.height() / 2, plain.height() - 10}) {
+    EXPECT_NE(edged.pixel(right, y), plain.pixel(right, y)) << "at " << y;
+    EXPECT_EQ(edged.pixel(right - 1, y), plain.pixel(right - 1, y)) << "one pixel wide, at " << y;
+  }
+
+  // The window's sidebar takes the desktop's settings.
+  RootView root(*store, AppearanceSettings{Appearance::light, true, false});
+  EXPECT_TRUE(root.librarySidebar()->increasedContrast());
+  RootView normal(*store, AppearanceSettings{});
+  EXPECT_FALSE(normal.librarySidebar()->increasedContrast());
+}
+
+TEST_F(LibrarySidebarTest, TheUpdateButtonHeadsTheFooterWhileTheSidebarShowsAndAnUpdateIsOffered) {
+  build(1, 0);
+  AppUpdatesEnvironment environment;
+  environment.checker.info = {{QString::fromLatin1(kFeedKey), QStringLiteral("https://updates.example/feed.json")},
+                              {QString::fromLatin1(kPublicKeyKey), QString::fromLatin1(QByteArray(32, 'k').toBase64())},
+                              {QString::fromLatin1(kVersionKey), QStringLiteral("1.0")}};
+  environment.checker.cacheFolder = folder.filePath(QStringLiteral("cache"));
+  std::unique_ptr<AppUpdates> updates = AppUpdates::make(environment);
+  ASSERT_NE(updates, nullptr);
+  sidebar->setUpdates(updates.get());
+  sidebar->show();
+  AppUpdateButton* button = sidebar->updateButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isVisible()) << "nothing offered";
+
+  UpdateOffer offer;
+  offer.displayVersion = QStringLiteral("2.0");
+  updates->willHandleShowingUpdate(offer);
+  testing::deliverQueued();
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_EQ(button->button()->text(), QStringLiteral("Update available"));
+  EXPECT_EQ(button->button()->height(), 36) << "the full form";
+  EXPECT_LT(button->geometry().bottom(), sidebar->trashRow()->geometry().top());
+
+  store->updateInterface([](InterfaceState& ui) { ui.showLibrary = false; });
+  testing::deliverQueued();
+  EXPECT_FALSE(button->isVisible()) << "the hidden sidebar shows no update button";
+  store->updateInterface([](InterfaceState& ui) { ui.showLibrary = true; });
+  testing::deliverQueued();
+  EXPECT_TRUE(button->isVisible());
+
+  sidebar->setUpdates(nullptr);
+  EXPECT_EQ(sidebar->updateButton(), nullptr);
 }
 
 TEST(ThoughtRenameDialog, RenameIsEnabledOnlyForAOneLineName) {

@@ -1,7 +1,8 @@
 // Search by meaning in the real widgets, against the test model server: the
 // search palette adds a row found by meaning once typing pauses, and Return
 // opens it at its passage; the "@" picker lists a related thought but never
-// the thought being written.
+// the thought being written; while the saved key is still being read both
+// show text matches only, and search again once it is.
 
 #include "ShellStoreFixture.h"
 
@@ -111,6 +112,20 @@ protected:
         << intelligence().status().toStdString() << " " << intelligence().error().value_or(QString()).toStdString();
   }
 
+  // The same library opened again while its saved key is still being read
+  // (the secret store holds its answer); the index beside it stays.
+  void reopenWhileTheKeyIsRead() {
+    LibraryOpening again;
+    again.file = store->file();
+    again.existed = true;
+    again.archive = store->archive();
+    credentials.holdLoads = true;
+    makeStore(std::move(again));
+    ASSERT_TRUE(testing::spinUntil([&] { return credentials.loads > 0; }));
+    ASSERT_EQ(intelligence().credentialStatus().state, CredentialState::restoring);
+    ASSERT_FALSE(intelligence().configured());
+  }
+
   // Lets time pass in steps until `done` holds.
   bool passTimeUntil(const std::function<bool()>& done) {
     return testing::spinUntil([&] {
@@ -182,7 +197,10 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
   ASSERT_NE(links->mentions(), nullptr);
   EXPECT_EQ(links->mentions()->query(), meaningQuery);
   EXPECT_EQ(links->mentions()->status(), QStringLiteral("Searching by meaning\u2026"));
-  ASSERT_TRUE(passTimeUntil([&] {
+  // Only the picker's pause passes: the typed words would otherwise have the
+  // library prepare the edited thought again, and the picker rightly say so.
+  delays.advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(testing::spinUntil([&] {
     MentionPicker* picker = links->mentions();
     return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
   }));
@@ -191,6 +209,71 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
     if (row.thoughtID) listed.push_back(*row.thoughtID);
   EXPECT_EQ(listed, std::vector<QString>{pruning});
   EXPECT_EQ(links->mentions()->status(), std::nullopt);
+}
+
+TEST_F(MeaningWidgets, ThePaletteSearchesAgainByMeaningOnceTheSavedKeyIsRead) {
+  openPrepared({QStringLiteral("Orchard pruning in March"), QStringLiteral("Kitchen shelves")});
+  const QString orchard = thoughtTitled(QStringLiteral("Orchard pruning in March"));
+  reopenWhileTheKeyIsRead();
+  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+  palette->resize(640, 560);
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  palette->show();
+  settle();
+  palette->field()->setFocus();
+  QTest::keyClicks(palette->field(), meaningQuery);
+  ASSERT_TRUE(testing::spinUntil([&] { return session->query() == meaningQuery; }));
+  const int before = server().count("/v1/embeddings");
+  // Text matches only (none here), finished, and nothing asked.
+  ASSERT_TRUE(passTimeUntil([&] { return session->completedQuery() == meaningQuery; }));
+  delays.advance(std::chrono::milliseconds(1000));
+  settle();
+  EXPECT_TRUE(palette->results().empty());
+  EXPECT_EQ(server().count("/v1/embeddings"), before);
+  EXPECT_EQ(session->error(), std::nullopt);
+
+  credentials.releaseLoads();
+  ASSERT_TRUE(passTimeUntil([&] { return !palette->results().empty() && !palette->searchingShown(); }));
+  EXPECT_EQ(palette->results()[0].id(), QStringLiteral("t:") + orchard);
+}
+
+TEST_F(MeaningWidgets, TheMentionPickerSaysMeaningSearchIsRestoringThenSearchesAgain) {
+  openPrepared({QStringLiteral("Orchard diary"), QStringLiteral("Orchard pruning in March")});
+  const QString diary = thoughtTitled(QStringLiteral("Orchard diary"));
+  const QString pruning = thoughtTitled(QStringLiteral("Orchard pruning in March"));
+  reopenWhileTheKeyIsRead();
+  store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+  thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(diary), AppearanceSettings{});
+  thought->resize(900, 700);
+  thought->show();
+  settle();
+  BlockTextView* view = thought->editor()->textView();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(view, QStringLiteral(" @") + meaningQuery);
+  settle();
+  LinkPopovers* links = thought->links();
+  ASSERT_NE(links->mentions(), nullptr);
+  EXPECT_EQ(links->mentions()->status(),
+            QStringLiteral("Restoring meaning search \u00B7 local matches are available"));
+  const int before = server().count("/v1/embeddings");
+  delays.advance(std::chrono::milliseconds(1000));
+  settle();
+  EXPECT_EQ(server().count("/v1/embeddings"), before) << "nothing asked while the key is read";
+
+  credentials.releaseLoads();
+  ASSERT_TRUE(testing::spinUntil([&] { return intelligence().configured(); }));
+  ASSERT_NE(links->mentions(), nullptr);
+  EXPECT_EQ(links->mentions()->status(), QStringLiteral("Searching by meaning\u2026"));
+  ASSERT_TRUE(passTimeUntil([&] {
+    MentionPicker* picker = links->mentions();
+    return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
+  }));
+  std::vector<QString> listed;
+  for (const MentionRow& row : links->mentions()->rows())
+    if (row.thoughtID) listed.push_back(*row.thoughtID);
+  EXPECT_EQ(listed, std::vector<QString>{pruning});
 }
 
 TEST_F(MeaningWidgets, AnUntitledThoughtGetsItsTitleWithoutAnUndoStep) {

@@ -279,6 +279,98 @@ TEST_F(WorkspaceCanvasTest, EachCardIsAnAccessibleElementThatSelectsAndOpens) {
   EXPECT_EQ(opened, std::vector<ContentRef>{ref("B")});
 }
 
+TEST_F(WorkspaceCanvasTest, TabWalksTheCardsAndTheirButtonsWhichSpaceAndReturnPress) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  // B is a preview: its action row adds "Add to workspace" and "Dismiss preview".
+  Archive previewing = store->archive();
+  Workspace workspace = *previewing.collection.workspaces.find(QStringLiteral("W"));
+  workspace.cards[1].kept = false;
+  previewing.collection.workspaces.set(workspace.id, workspace);
+  store->setArchive(previewing);
+  settle();
+  QApplication::setActiveWindow(canvas.get());
+  canvas->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(canvas->hasFocus());
+
+  struct Stop {
+    QString card;
+    std::optional<CardButton> button;
+  };
+  auto at = [&](const Stop& stop) {
+    return store->interface().selectedCard == ref(stop.card) && canvas->focusedButton() == stop.button;
+  };
+  // Tabbing in lands on the first card; each Tab selects the card it reaches.
+  const std::vector<Stop> walk = {{"A", std::nullopt},
+                                  {"A", CardButton::open},
+                                  {"B", std::nullopt},
+                                  {"B", CardButton::open},
+                                  {"B", CardButton::add},
+                                  {"B", CardButton::dismiss}};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    EXPECT_TRUE(at(walk[i])) << "stop " << i;
+    if (i + 1 < walk.size()) QTest::keyClick(canvas.get(), Qt::Key_Tab);
+  }
+  QTest::keyClick(canvas.get(), Qt::Key_Backtab);
+  EXPECT_TRUE(at({"B", CardButton::add}));
+
+  // Space presses the button: B joins the workspace, and with its action row
+  // gone the keyboard is back on the card.
+  QTest::keyClick(canvas.get(), Qt::Key_Space);
+  EXPECT_TRUE(stored("B").kept);
+  settle();
+  EXPECT_TRUE(at({"B", std::nullopt}));
+  EXPECT_TRUE(opened.empty());
+
+  // Return on a focused "Open thought" opens; a click leaves the buttons.
+  QTest::keyClick(canvas.get(), Qt::Key_Tab);
+  ASSERT_TRUE(at({"B", CardButton::open}));
+  QTest::keyClick(canvas.get(), Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<ContentRef>{ref("B")});
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A"));
+  EXPECT_TRUE(at({"A", std::nullopt}));
+
+  // Past the last stop the keyboard leaves the canvas.
+  canvas->setFocus(Qt::TabFocusReason);
+  for (int i = 0; i < 4 && canvas->hasFocus(); ++i) QTest::keyClick(canvas.get(), Qt::Key_Tab);
+  EXPECT_FALSE(canvas->hasFocus());
+}
+
+TEST_F(WorkspaceCanvasTest, EachPaintedButtonIsAnAccessibleElementThatPresses) {
+  open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+  Archive previewing = store->archive();
+  Workspace workspace = *previewing.collection.workspaces.find(QStringLiteral("W"));
+  workspace.cards[1].kept = false;
+  previewing.collection.workspaces.set(workspace.id, workspace);
+  store->setArchive(previewing);
+  settle();
+  QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(canvas.get());
+  ASSERT_TRUE(surface);
+  auto names = [](QAccessibleInterface* card) {
+    QStringList found;
+    for (int i = 0; i < card->childCount(); ++i) found << card->child(i)->text(QAccessible::Name);
+    return found;
+  };
+  QAccessibleInterface* kept = surface->child(0);
+  QAccessibleInterface* preview = surface->child(1);
+  EXPECT_EQ(names(kept), QStringList{QStringLiteral("Open thought")});
+  EXPECT_EQ(names(preview), (QStringList{QStringLiteral("Open thought"), QStringLiteral("Add to workspace"),
+                                         QStringLiteral("Dismiss preview")}));
+  QAccessibleInterface* open = kept->child(0);
+  EXPECT_EQ(open->role(), QAccessible::Button);
+  EXPECT_EQ(open->parent(), kept);
+  EXPECT_EQ(kept->indexOfChild(open), 0);
+  EXPECT_EQ(open->text(QAccessible::Description), QStringLiteral("Open the full thought"));
+  EXPECT_EQ(open->rect(), QRect(canvas->mapToGlobal(canvas->cardButtonViewRect(ref("A"), CardButton::open)->toAlignedRect().topLeft()),
+                                canvas->cardButtonViewRect(ref("A"), CardButton::open)->toAlignedRect().size()));
+  open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(opened, std::vector<ContentRef>{ref("A")});
+
+  QAccessibleInterface* dismiss = preview->child(2);
+  dismiss->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(canvas->scene().displayedCard(ref("B")), nullptr);
+}
+
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
   WindowToolbar toolbar(*store);
@@ -351,6 +443,106 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   EXPECT_TRUE(toolbar.saveWorkspaceButton()->isVisibleTo(&toolbar));
   EXPECT_EQ(toolbar.saveWorkspaceButton()->toolTip(), QStringLiteral("Save as workspace · Ctrl+S"));
   EXPECT_FALSE(pin->isVisibleTo(&toolbar));
+}
+
+TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarOffersANewThoughtAndAddingWritingUnlessReadOnly) {
+  for (const bool readOnly : {false, true}) {
+    open({{"A", QPointF(0, 0)}}, false, readOnly);
+    WindowToolbar toolbar(*store);
+    int newThoughts = 0;
+    int adds = 0;
+    ToolbarActions actions;
+    actions.newThought = [&] { ++newThoughts; };
+    actions.addContent = [&](QWidget*, Appearance) { ++adds; };
+    toolbar.setActions(actions);
+    toolbar.resize(1000, WindowToolbar::kHeight);
+    toolbar.refresh();
+    toolbar.show();
+    ControlButton* newThought = toolbar.newThoughtButton();
+    ControlButton* add = toolbar.addContentButton();
+    ASSERT_TRUE(newThought->isVisibleTo(&toolbar));
+    ASSERT_TRUE(add->isVisibleTo(&toolbar));
+    EXPECT_EQ(newThought->accessibleName(), QStringLiteral("New thought in workspace"));
+    EXPECT_EQ(newThought->toolTip(), QStringLiteral("Create a thought in this workspace and open it in the editor"));
+    EXPECT_EQ(add->accessibleName(), QStringLiteral("Add to workspace"));
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Add existing thoughts or passages to this workspace"));
+    // New thought comes before Add to workspace, both icons only.
+    EXPECT_LT(newThought->x(), add->x());
+    EXPECT_FALSE(newThought->icon().isNull());
+    EXPECT_TRUE(newThought->text().isEmpty());
+    EXPECT_EQ(newThought->isEnabled(), !readOnly);
+    EXPECT_EQ(add->isEnabled(), !readOnly);
+    newThought->click();
+    add->click();
+    EXPECT_EQ(newThoughts, readOnly ? 0 : 1) << readOnly;
+    EXPECT_EQ(adds, readOnly ? 0 : 1) << readOnly;
+  }
+}
+
+TEST_F(WorkspaceCanvasTest, AHoveredBorderFadesUnlessMotionIsReducedAndContrastReachesTheBars) {
+  for (const bool reduceMotion : {false, true}) {
+    open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
+    canvas->setReduceMotion(reduceMotion);
+    QApplication::setActiveWindow(canvas.get());
+    QTest::mouseMove(canvas.get(), centreOf("A"));
+    EXPECT_EQ(canvas->hoverFading(), !reduceMotion) << reduceMotion;
+    QTest::mouseMove(canvas.get(), QPoint(5, 5));  // off every card: A fades back
+    EXPECT_EQ(canvas->hoverFading(), !reduceMotion) << reduceMotion;
+  }
+  EXPECT_EQ(canvas->zoomBar()->look(), floatingBarLook(Appearance::light, false));
+  canvas->setIncreasedContrast(true);
+  EXPECT_EQ(canvas->zoomBar()->look(), floatingBarLook(Appearance::light, true));
+}
+
+TEST(CanvasCardBorder, AHoverFadesBetweenTheTwoOpacitiesOfTheCardsState) {
+  struct Case {
+    bool selected, hovered;
+    double blend;
+    double opacity;
+  };
+  const Case cases[] = {
+      {false, true, 0, 0.055},  {false, true, 0.5, 0.1025}, {false, true, 1, 0.15},
+      {false, false, 0, 0.15},  {false, false, 0.5, 0.1025}, {false, false, 1, 0.055},
+      {true, true, 0, 0.34},  // a selected card's border does not follow the pointer
+  };
+  for (const Case& c : cases) {
+    CanvasCardLook look;
+    look.selected = c.selected;
+    look.hovered = c.hovered;
+    look.hoverBlend = c.blend;
+    EXPECT_NEAR(CanvasCardPicture::borderOpacity(look), c.opacity, 1e-12) << c.selected << c.hovered << c.blend;
+  }
+}
+
+TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
+  widgetApplication();
+  CanvasCardFace face;
+  face.ref = ContentRef::thought(QStringLiteral("T"));
+  face.kept = true;
+  Block done = Block::make(QStringLiteral("d"), BlockKind::todo, QStringLiteral("Pack the books"));
+  done.checked = true;
+  face.preview.blocks = {Block::make(QStringLiteral("n1"), BlockKind::numbered, QStringLiteral("First")),
+                         Block::make(QStringLiteral("n2"), BlockKind::numbered, QStringLiteral("Second")),
+                         Block::make(QStringLiteral("p"), BlockKind::bullet, QStringLiteral("A point")),
+                         done,
+                         Block::make(QStringLiteral("e"), BlockKind::todo, QString())};
+  const CanvasCardPicture picture(face, Appearance::light);
+  const std::vector<CanvasPreviewMark>& marks = picture.previewMarks();
+  ASSERT_EQ(marks.size(), 5u);
+  QStringList texts;
+  for (const CanvasPreviewMark& mark : marks) texts << mark.text;
+  EXPECT_EQ(texts, (QStringList{"1.", "2.", "•", "", ""}));
+  EXPECT_EQ(marks[3].kind, CanvasPreviewMarkers::Kind::checkbox);
+  EXPECT_TRUE(marks[3].checked);
+  EXPECT_FALSE(marks[4].checked);  // an empty to-do still has its line and box, and its hint
+  EXPECT_EQ(marks[4].hint, QStringLiteral("To-do"));
+  EXPECT_TRUE(marks[3].hint.isEmpty());
+  EXPECT_EQ(marks[3].rect.size(), QSizeF(15, 15));
+  // Each mark sits lower than the one before, on its own block's line.
+  for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GT(marks[i].rect.top(), marks[i - 1].rect.top()) << i;
+  // A check box's line lies in the preview's text: the box starts left of
+  // the writing, within the indent the editor leaves for it.
+  EXPECT_LT(marks[3].rect.right(), 30);
 }
 
 TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {

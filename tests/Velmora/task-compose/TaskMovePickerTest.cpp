@@ -6,6 +6,7 @@
 
 #include "Velmora/shell/PaletteInput.h"
 #include "Velmora/task-compose/TaskMovePicker.h"
+#include "Velmora/task-compose/TaskMoveRows.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -65,6 +66,23 @@ TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
   ASSERT_TRUE(waitFor([&] { return titles() == std::vector<QString>{composeText("Garden")}; }));
   EXPECT_TRUE(picker->searchKey().endsWith(composeText(":gard")));
   EXPECT_TRUE(picker->list()->item(0)->text().contains(composeText("roses"))) << "previews show while typing";
+  // The preview is its own smaller, grey line under the title.
+  QListWidgetItem* row = picker->list()->item(0);
+  EXPECT_EQ(row->data(kTaskMoveTitleRole).toString(), composeText("Garden"));
+  EXPECT_TRUE(row->data(kTaskMovePreviewRole).toString().contains(composeText("roses")));
+  const TaskMoveRowLook look = TaskMoveRowLook::of(picker->list()->font(), picker->list()->palette());
+  EXPECT_EQ(look.title.pixelSize(), 13);
+  EXPECT_EQ(look.title.weight(), QFont::Medium);
+  EXPECT_EQ(look.preview.pixelSize(), 12);
+  EXPECT_EQ(look.previewColour, picker->list()->palette().color(QPalette::PlaceholderText));
+  EXPECT_NE(look.previewColour, look.titleColour);
+  const int width = row->sizeHint().width();
+  EXPECT_EQ(row->sizeHint().height(), taskMoveRowHeight(look, composeText("Garden"), row->data(kTaskMovePreviewRole).toString(), width));
+  EXPECT_GT(row->sizeHint().height(), taskMoveRowHeight(look, composeText("Garden"), QString(), width));
+  // Long words stop at two lines each.
+  const QString longWords = QStringList(QList<QString>(80, QStringLiteral("word"))).join(QLatin1Char(' '));
+  EXPECT_EQ(taskMoveRowHeight(look, longWords, longWords, width),
+            taskMoveRowHeight(look, longWords + longWords, longWords + longWords, width));
 
   type("enzzz");
   ASSERT_TRUE(waitFor([&] { return picker->matches().empty(); }));

@@ -2,6 +2,8 @@
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/store/TaskOperations.h"
+#include "Velmora/task-planner/TaskPlannerForm.h"
+#include "Velmora/task-planner/TaskPlannerPopover.h"
 #include "Velmora/task-screen/TaskRowButtons.h"
 #include "Velmora/task-screen/TaskTableCell.h"
 #include "Velmora/task-screen/TaskWorkspaceChoices.h"
@@ -121,6 +123,36 @@ TEST_F(TaskScreenTest, TheBulkBarShowsFromTwoSelectedTasks) {
   session().select(text("T1"), true, false);
   drain();
   EXPECT_FALSE(screen->bulkBar()->isVisibleTo(screen));
+}
+
+TEST_F(TaskScreenTest, PlanFromTheBulkBarOpensThePlannerOverTheWholeScreen) {
+  openLibrary(errands(3, kToday));
+  showScreen();
+  session().select(text("T0"), false, false);
+  session().select(text("T2"), true, false);
+  drain();
+  QTest::mouseClick(screen->bulkPlan(), Qt::LeftButton);
+  drain();
+  TaskPlannerPopover* planner = screen->bulkPlanner();
+  ASSERT_NE(planner, nullptr);
+  EXPECT_TRUE(planner->overArea());
+  std::vector<QString> planned = session().plannerIDs();
+  std::ranges::sort(planned);
+  EXPECT_EQ(planned, (std::vector<QString>{text("T0"), text("T2")}));
+  // Centred on the screen, not hanging from the button at its foot.
+  const QRect form = planner->form()->geometry();
+  const QRect area(screen->mapTo(window.get(), QPoint(0, 0)), screen->size());
+  EXPECT_TRUE(area.contains(form)) << "inside the screen";
+  EXPECT_LE(std::abs(form.center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(form.center().y() - area.center().y()), 1 + std::max(0, form.height() - area.height()));
+  const QRect button(screen->bulkPlan()->mapTo(window.get(), QPoint(0, 0)), screen->bulkPlan()->size());
+  EXPECT_FALSE(form.intersects(button)) << "the button stays in sight";
+
+  // "Plan…" again closes it, and the list has its keys back.
+  QTest::mouseClick(screen->bulkPlan(), Qt::LeftButton);
+  drain();
+  EXPECT_EQ(screen->bulkPlanner(), nullptr);
+  EXPECT_TRUE(session().plannerIDs().empty());
 }
 
 TEST_F(TaskScreenTest, CompleteFromTheBulkBarKeepsTheRowsCheckedOnToday) {

@@ -174,6 +174,9 @@ TEST(ActivityRedaction, FromTheSyncReplicasDeletions) {
   // U's conflict was resolved for the deleting version.
   replica.records.set("thought:U", SyncRegister{{version("v1", 1, std::nullopt), version("v2", 2, "{}")}});
   replica.preferredVersions.set("thought:U", "v1");
+  // T2's one version is alive, whatever its stale choice names.
+  replica.records.set("thought:T2", SyncRegister{{version("v1", 1, "{}")}});
+  replica.preferredVersions.set("thought:T2", "v0");
   // Other keys never count, and an empty register is passed over.
   replica.records.set("task:S", SyncRegister{{version("v1", 1, std::nullopt)}});
   replica.records.set("card:W/t:T", SyncRegister{{version("v1", 1, std::nullopt)}});

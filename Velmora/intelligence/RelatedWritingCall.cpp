@@ -1,0 +1,104 @@
+#include "Velmora/intelligence/RelatedWritingCall.h"
+
+#include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/RelatedWriting.h"
+
+#include "core/storage/TaskQueue.h"
+
+#include <QPromise>
+
+namespace velmora::RelatedWritingCall {
+
+namespace {
+
+using RelatedResult = ModelResult<std::vector<Suggestion>>;
+
+void settleRelated(QPromise<RelatedResult>& promise, RelatedResult result) {
+  promise.addResult(std::move(result));
+  promise.finish();
+}
+
+template <class T, class F>
+QFuture<T> onRelatedWorker(TaskQueue& queue, F work) {
+  auto promise = std::make_shared<QPromise<T>>();
+  promise->start();
+  QFuture<T> future = promise->future();
+  queue.post([promise, work = std::move(work)]() mutable {
+    promise->addResult(work());
+    promise->finish();
+  });
+  return future;
+}
+
+} // namespace
+
+QFuture<RelatedResult> suggestions(Intelligence& intelligence, Collection library, const Workspace& workspace,
+                                   const SuggestionWorkspaceContext& context, std::shared_ptr<TaskQueue> worker,
+                                   const CancelToken& token) {
+  auto promise = std::make_shared<QPromise<RelatedResult>>();
+  promise->start();
+  QFuture<RelatedResult> future = promise->future();
+  const ModelResult<QString> key = intelligence.requireKey();
+  if (!key) {
+    settleRelated(*promise, std::unexpected(key.error()));
+    return future;
+  }
+  // One library value serves the preparation and the checks.
+  auto copy = std::make_shared<const Collection>(std::move(library));
+  const QString apiKey = *key;
+  Intelligence* owner = &intelligence;
+  intelligence.search(RelatedWriting::searchQuery(workspace, context), token)
+      .then(owner, [owner, promise, copy, workspace, context, worker, token,
+                    apiKey](const ModelResult<std::vector<SearchMatch>>& matches) {
+        if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+        if (!matches) return settleRelated(*promise, std::unexpected(matches.error()));
+        std::vector<ContentRef> found;
+        for (const SearchMatch& match : *matches)
+          if (match.ref) found.push_back(*match.ref);
+        onRelatedWorker<std::optional<RelatedWriting::Request>>(
+            *worker,
+            [found = std::move(found), workspace, copy, context, token] {
+              return RelatedWriting::prepare(found, workspace, *copy, context, token);
+            })
+            .then(owner, [owner, promise, copy, worker, token, apiKey](std::optional<RelatedWriting::Request> request) {
+              if (token.isCancelled() || !request)
+                return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+              if (request->candidates.empty()) return settleRelated(*promise, std::vector<Suggestion>{});
+              auto sent = std::make_shared<const RelatedWriting::Request>(std::move(*request));
+              owner->client()
+                  .jsonResponse(Intelligence::reasoningModel(), RelatedWriting::instructions(),
+                                QString::fromUtf8(sent->payload), RelatedWriting::schema(), apiKey, token)
+                  .then(owner, [owner, promise, copy, worker, token, sent](const ModelResult<QJsonObject>& reply) {
+                    if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+                    if (!reply) return settleRelated(*promise, std::unexpected(reply.error()));
+                    onRelatedWorker<std::vector<Suggestion>>(*worker, [answer = *reply, sent, copy] {
+                      return RelatedWriting::accept(answer, *sent, *copy);
+                    }).then(owner, [promise, token](std::vector<Suggestion> accepted) {
+                      if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+                      settleRelated(*promise, std::move(accepted));
+                    });
+                  });
+            });
+      });
+  return future;
+}
+
+QFuture<void> preparationSettled(Intelligence& intelligence) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  if (!intelligence.preparing()) {
+    promise->finish();
+    return future;
+  }
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  Intelligence* owner = &intelligence;
+  *connection = QObject::connect(owner, &Intelligence::changed, owner, [owner, promise, connection] {
+    if (owner->preparing()) return;
+    QObject::disconnect(*connection);
+    promise->finish();
+  });
+  return future;
+}
+
+} // namespace velmora::RelatedWritingCall
