@@ -25,9 +25,9 @@ std::vector<SearchMatch> paletteRecents(const AppStore& store) {
     recents.push_back(std::move(match));
   }
   const Collection& library = store.archive().collection;
-  const std::vector<Thought>& thoughts = store.liveThoughts();
+  const LiveThoughts& thoughts = store.liveThoughts();
   for (std::size_t i = 0; i < std::min(kRecentThoughts, thoughts.size()); ++i) {
-    const ContentRef ref = ContentRef::thought(thoughts[i].id);
+    const ContentRef ref = ContentRef::thought(thoughts[i].get().id);
     SearchMatch match;
     match.ref = ref;
     match.preview = preview(library, ref, kRecentPreview);

@@ -142,8 +142,9 @@ const std::vector<WritingReference>& ThoughtStructureCache::references(const Col
                                                                        const ContentRef& ref) {
   if (!referencesKey_ || !referencesKey_->same(library, ref, true)) {
     if (ref.isThought()) {
-      endpoints_.follow(library.connections);
-      references_ = thought_structure::references(library, ref, endpoints_.keysOf(ref.rawID));
+      if (!endpoints_) endpoints_ = library.endpoints;
+      endpoints_->follow(library.connections);
+      references_ = thought_structure::references(library, ref, endpoints_->keysOf(ref.rawID));
     } else {
       // A block's connections are not indexed by thought: read them all.
       references_ = thought_structure::references(library, ref);

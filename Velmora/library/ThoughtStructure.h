@@ -70,7 +70,10 @@ std::vector<WritingReference> references(const Collection& library, const Conten
 
 // The outline and the references of one content, kept while the library
 // value's blocks, thoughts and connections stay the same maps; the
-// thought-to-connections index follows the connection map by its diff.
+// thought-to-connections index follows the connection map by its diff. It
+// starts from the library's own index (a copy shares it), so the first
+// references of a session cost the thought's links, not a whole reading of
+// the connections.
 class ThoughtStructureCache {
 public:
   const std::vector<OutlineHeading>& outline(const Collection& library, const ContentRef& ref);
@@ -92,7 +95,7 @@ private:
   std::vector<OutlineHeading> outline_;
   std::optional<Key> referencesKey_;
   std::vector<WritingReference> references_;
-  ConnectionEndpoints endpoints_;
+  std::optional<ConnectionEndpoints> endpoints_;
 };
 
 } // namespace velmora

@@ -142,7 +142,7 @@ PaletteContext EditorCommandController::context() const {
   const auto holdsTarget = [target](const Thought& thought) {
     return std::ranges::find(thought.blocks, target) != thought.blocks.end();
   };
-  const std::vector<Thought>& live = coordinator->store().liveThoughts();
+  const LiveThoughts& live = coordinator->store().liveThoughts();
   context.hasOtherThought = std::ranges::any_of(live, [&](const Thought& t) { return !holdsTarget(t); });
   AppStore* store = &coordinator->store();
   context.destinations = [store, holdsTarget] {
@@ -315,9 +315,9 @@ void EditorCommandController::run(const PaletteCommand& command) {
     return;
   case K::insert: editor->input().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back()); return;
   case K::destination: {
-    const std::vector<Thought>& live = c.store().liveThoughts();
+    const LiveThoughts& live = c.store().liveThoughts();
     const auto found = std::ranges::find(live, command.thought, &Thought::id);
-    if (found != live.end() && std::ranges::find(found->blocks, blockID_) == found->blocks.end())
+    if (found != live.end() && std::ranges::find(found->get().blocks, blockID_) == found->get().blocks.end())
       BlockActions::moveBlocksToThought(c, scopeIDs_, command.thought);
     return;
   }

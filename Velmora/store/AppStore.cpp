@@ -294,14 +294,21 @@ void AppStore::renewEditorFocusToken() {
 
 std::optional<Workspace> AppStore::workspace() const { return currentWorkspace(archive_, viewports_); }
 
-const std::vector<Thought>& AppStore::liveThoughts() const {
+const LiveThoughts& AppStore::liveThoughts() const {
+  // Each followed map is kept while the list refers into it; past this many
+  // the list is made again from the current map alone.
+  constexpr std::size_t kKeptSources = 16;
   const Collection::Thoughts& thoughts = archive_.collection.thoughts;
-  if (liveThoughtSource_ == thoughts) return liveThoughtCache_;
+  if (!liveThoughtSources_.empty() && liveThoughtSources_.back() == thoughts) return liveThoughtCache_;
   // One thought changed (the usual case) moves into place; a large change, or
   // the first call, lists them again.
-  if (!followLiveThoughts(liveThoughtCache_, liveThoughtSource_, thoughts))
+  if (!liveThoughtSources_.empty() && liveThoughtSources_.size() < kKeptSources &&
+      followLiveThoughts(liveThoughtCache_, liveThoughtSources_.back(), thoughts)) {
+    liveThoughtSources_.push_back(thoughts);
+  } else {
     liveThoughtCache_ = liveThoughtsOf(archive_.collection);
-  liveThoughtSource_ = thoughts;
+    liveThoughtSources_.assign(1, thoughts);
+  }
   return liveThoughtCache_;
 }
 

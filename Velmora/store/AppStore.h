@@ -56,6 +56,7 @@
 #include "Velmora/store/OpenEditors.h"
 #include "Velmora/store/SavePipeline.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/StoreQueries.h"
 #include "Velmora/store/StoreSeams.h"
 #include "Velmora/store/StoreValues.h"
 #include "Velmora/store/StoreViewports.h"
@@ -136,7 +137,7 @@ public:
   std::optional<Workspace> workspace() const;
   // Thoughts not in the Trash, opened newest first; rebuilt only when the
   // thoughts map changed.
-  const std::vector<Thought>& liveThoughts() const;
+  const LiveThoughts& liveThoughts() const;
   // Saved workspaces not in the Trash, opened newest first.
   std::vector<Workspace> savedWorkspaces() const;
   // Keeps at most 64 workspaces and 8 thoughts in the sidebar history.
@@ -247,8 +248,9 @@ private:
   std::unique_ptr<WorkspaceDiscoverySeam> discovery_;
   ReminderSeam* reminders_ = nullptr;
   std::optional<QString> activityDeviceID_;
-  mutable Collection::Thoughts liveThoughtSource_;
-  mutable std::vector<Thought> liveThoughtCache_;
+  // The thoughts maps liveThoughtCache_ refers into, the current one last.
+  mutable std::vector<Collection::Thoughts> liveThoughtSources_;
+  mutable LiveThoughts liveThoughtCache_;
 };
 
 } // namespace velmora

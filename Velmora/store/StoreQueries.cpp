@@ -49,22 +49,20 @@ void selectShownConnection(InterfaceState& state, const Archive& archive, const 
   state.selectedConnection = CanvasConnectionSelection{connection, anchor};
 }
 
-std::vector<Thought> liveThoughtsOf(const Collection& library) {
-  // Sorted as pointers, then copied once in order: a thought is a large
-  // record, and sorting the copies moved each of them many times.
-  std::vector<const Thought*> order;
-  order.reserve(std::size_t(library.thoughts.size()));
+LiveThoughts liveThoughtsOf(const Collection& library) {
+  // The map's entries are shared nodes that stay put while the map (or a
+  // later one sharing them) lives, so the list holds references: copying
+  // every thought cost the start-up its time and megabytes.
+  LiveThoughts live;
+  live.reserve(std::size_t(library.thoughts.size()));
   library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (!thought.trashed) order.push_back(&thought);
+    if (!thought.trashed) live.push_back(std::cref(thought));
   });
-  std::ranges::sort(order, [](const Thought* a, const Thought* b) { return openedBefore(*a, *b); });
-  std::vector<Thought> live;
-  live.reserve(order.size());
-  for (const Thought* thought : order) live.push_back(*thought);
+  std::ranges::sort(live, openedBefore);
   return live;
 }
 
-bool followLiveThoughts(std::vector<Thought>& live, const Collection::Thoughts& before,
+bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before,
                         const Collection::Thoughts& after) {
   // Past this many, one pass over the map and a sort cost less than moving
   // each into place.
@@ -83,10 +81,10 @@ bool followLiveThoughts(std::vector<Thought>& live, const Collection::Thoughts& 
   for (const auto& [was, now] : changes) {
     if (was && !was->trashed) {
       const auto at = std::ranges::lower_bound(live, *was, openedBefore);
-      if (at == live.end() || at->id != was->id) return false;
+      if (at == live.end() || at->get().id != was->id) return false;
       live.erase(at);
     }
-    if (now && !now->trashed) live.insert(std::ranges::lower_bound(live, *now, openedBefore), *now);
+    if (now && !now->trashed) live.insert(std::ranges::lower_bound(live, *now, openedBefore), std::cref(*now));
   }
   return true;
 }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -31,15 +33,22 @@ void dropHiddenConnection(InterfaceState& state, const Archive& archive, const s
 void selectShownConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current,
                            const Connection& connection, std::optional<QPointF> anchor);
 
+// A list of thoughts that refers into the thoughts maps it was made from
+// rather than copying them: whoever keeps the list keeps those maps
+// alongside it. (A map set again to an equal thought holds a new entry that
+// no difference reports, so the map the list started from must stay too.)
+using LiveThoughts = std::vector<std::reference_wrapper<const Thought>>;
+
 // Thoughts outside the Trash, opened newest first (equal dates by id, so the
 // order is the same in every run).
-std::vector<Thought> liveThoughtsOf(const Collection& library);
+LiveThoughts liveThoughtsOf(const Collection& library);
 // Brings `live`, the list liveThoughtsOf gave for the thoughts `before`, in
 // line with `after`, at the cost of the thoughts that differ (each moved into
 // place by its order); false, with `live` unspecified, when that is not
 // cheaper than starting again (more than a few thoughts differ) or `live`
-// does not hold what it should.
-bool followLiveThoughts(std::vector<Thought>& live, const Collection::Thoughts& before,
+// does not hold what it should. Afterwards `live` refers into `after` and
+// into the maps it referred into before.
+bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before,
                         const Collection::Thoughts& after);
 // The first of those, without sorting them all.
 std::optional<QString> newestLiveThought(const Collection& library);

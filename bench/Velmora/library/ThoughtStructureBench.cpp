@@ -2,8 +2,9 @@
 // one in a smoke run), as the navigation controls and the outline ask for it
 // on every store publication:
 // - the references to the most referenced thought after a typed character
-//   elsewhere (the cache's key changed, the connection index followed), and
-//   the whole-library walk for reference;
+//   elsewhere (the cache's key changed, the connection index followed), a
+//   new cache's first answer (the window's first show: the index starts from
+//   the library's own), and the whole-library walk for reference;
 // - the long thought's outline and the caret's heading after a typed
 //   character in it.
 #include "bench/support/BenchLibrary.h"
@@ -60,6 +61,16 @@ void BM_ReferencesPerPublication(benchmark::State& state) {
   state.counters["references"] = double(found);
 }
 BENCHMARK(BM_ReferencesPerPublication)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferencesFirstOfASession(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const ContentRef target = mostReferenced(library);
+  for (auto _ : state) {
+    ThoughtStructureCache cache;
+    benchmark::DoNotOptimize(cache.references(library, target).size());
+  }
+}
+BENCHMARK(BM_ReferencesFirstOfASession)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferencesWholeLibraryWalk(benchmark::State& state) {
   const Collection& library = benchLibrary();

@@ -165,5 +165,32 @@ TEST(ThoughtReferencesTest, CacheFollowsANewLink) {
   EXPECT_EQ(titlesOf(cache.references(fixture.library, fixture.target)), std::vector<QString>{QStringLiteral("Later")});
 }
 
+
+// The cache starts from the library's own connections index, however far
+// behind the connections that index is: never read, one link behind, or
+// still holding a link since removed. Its answer is the whole reading's.
+TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeReading) {
+  enum class Index { neverFollowed, behindAnAddedLink, behindARemovedLink };
+  for (const Index index : {Index::neverFollowed, Index::behindAnAddedLink, Index::behindARemovedLink}) {
+    ReferenceLibrary fixture;
+    const std::vector<QString> first = fixture.addLinking(QStringLiteral("First"), 1);
+    const std::vector<QString> second = fixture.addLinking(QStringLiteral("Second"), 1);
+    const ContentRef firstRef = ContentRef::thought(fixture.thoughtOf(first[0]));
+    fixture.connect(firstRef, {first[0]});
+    if (index == Index::behindARemovedLink) fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
+    if (index != Index::neverFollowed) fixture.library.endpoints.follow(fixture.library.connections);
+    if (index == Index::behindAnAddedLink) fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
+    if (index == Index::behindARemovedLink)
+      fixture.library.connections.remove(Connection{fixture.target, ContentRef::thought(fixture.thoughtOf(second[0])),
+                                                    false, std::vector<QString>{second[0]}}
+                                             .id());
+
+    ThoughtStructureCache cache;
+    const std::vector<WritingReference> whole = thought_structure::references(fixture.library, fixture.target);
+    EXPECT_EQ(cache.references(fixture.library, fixture.target), whole) << int(index);
+    EXPECT_EQ(titlesOf(whole).size(), index == Index::behindAnAddedLink ? 2u : 1u) << int(index);
+  }
+}
+
 } // namespace
 } // namespace velmora

@@ -19,6 +19,8 @@ Collection liveFollowLibrary(const Collection::Thoughts& thoughts) {
   return library;
 }
 
+std::vector<Thought> copiesOf(const LiveThoughts& live) { return {live.begin(), live.end()}; }
+
 TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
   std::mt19937 random(1212);
   auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
@@ -35,7 +37,9 @@ TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
     Thought thought = newThought();
     thoughts.set(thought.id, thought);
   }
-  std::vector<Thought> live = liveThoughtsOf(liveFollowLibrary(thoughts));
+  LiveThoughts live = liveThoughtsOf(liveFollowLibrary(thoughts));
+  // The maps the list refers into; each round drops every other map.
+  std::vector<Collection::Thoughts> sources{thoughts};
   int followed = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(::testing::Message() << "round " << round);
@@ -56,19 +60,22 @@ TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
       }
       next.set(thought.id, thought);
     }
-    const std::vector<Thought> expected = liveThoughtsOf(liveFollowLibrary(next));
+    const LiveThoughts expected = liveThoughtsOf(liveFollowLibrary(next));
     if (followLiveThoughts(live, thoughts, next)) {
       ++followed;
-      ASSERT_EQ(live, expected);
+      sources.push_back(next);
+      thoughts = next;
+      ASSERT_EQ(copiesOf(live), copiesOf(expected));
     } else {
       live = expected;
+      sources.assign(1, next);
     }
     thoughts = next;
   }
   EXPECT_GT(followed, 200) << "small changes are followed";
 }
 
-// The whole list: every thought out of the Trash, copied whole, the most
+// The whole list: every thought out of the Trash, each whole, the most
 // recently opened first and ties by id, as sorting the copies themselves
 // orders them.
 TEST(LiveThoughtsFollow, TheListIsEveryLiveThoughtMostRecentlyOpenedFirst) {
@@ -92,7 +99,7 @@ TEST(LiveThoughtsFollow, TheListIsEveryLiveThoughtMostRecentlyOpenedFirst) {
       if (a.opened != b.opened) return a.opened > b.opened;
       return textLess(a.id, b.id);
     });
-    EXPECT_EQ(liveThoughtsOf(liveFollowLibrary(thoughts)), expected) << size;
+    EXPECT_EQ(copiesOf(liveThoughtsOf(liveFollowLibrary(thoughts))), expected) << size;
   }
 }
 
