@@ -10,7 +10,10 @@ namespace velmora {
 
 namespace {
 
-// Starts a job whose answer fulfils the promise; the job deletes itself.
+// Starts a job whose answer fulfils the promise; the job deletes itself once
+// it has answered. Jobs have no parent: the keychain service answers later
+// into the job, so a job deleted with its store mid-flight would be written
+// after it was freed. Whoever waits on the future gives its own context.
 template <class Job, class T, class Answer>
 QFuture<T> runJob(Job* job, Answer answer) {
   auto promise = std::make_shared<QPromise<T>>();
@@ -43,7 +46,7 @@ std::int32_t KeychainCredentialStore::statusOf(int keychainError) {
 }
 
 QFuture<CredentialLoad> KeychainCredentialStore::load() {
-  auto* job = new QKeychain::ReadPasswordJob(service(), this);
+  auto* job = new QKeychain::ReadPasswordJob(service());
   job->setKey(account());
   return runJob<QKeychain::ReadPasswordJob, CredentialLoad>(job, [](QKeychain::ReadPasswordJob& done) {
     const std::int32_t status = statusOf(done.error());
@@ -52,7 +55,7 @@ QFuture<CredentialLoad> KeychainCredentialStore::load() {
 }
 
 QFuture<ModelResult<void>> KeychainCredentialStore::save(const QString& key) {
-  auto* job = new QKeychain::WritePasswordJob(service(), this);
+  auto* job = new QKeychain::WritePasswordJob(service());
   job->setKey(account());
   job->setBinaryData(key.toUtf8());
   auto written = runJob<QKeychain::WritePasswordJob, std::int32_t>(
@@ -77,7 +80,7 @@ QFuture<ModelResult<void>> KeychainCredentialStore::save(const QString& key) {
 }
 
 QFuture<ModelResult<void>> KeychainCredentialStore::remove() {
-  auto* job = new QKeychain::DeletePasswordJob(service(), this);
+  auto* job = new QKeychain::DeletePasswordJob(service());
   job->setKey(account());
   return runJob<QKeychain::DeletePasswordJob, ModelResult<void>>(job, [](QKeychain::DeletePasswordJob& done) -> ModelResult<void> {
     const std::int32_t status = statusOf(done.error());

@@ -2,12 +2,18 @@
 // saving a new key, removing it, and the rule every model operation applies.
 
 #include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/KeychainCredentialStore.h"
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
 
 #include "tests/Velmora/intelligence/IntelligenceFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <memory>
 
 namespace velmora {
 namespace {
@@ -254,6 +260,19 @@ TEST(Credentials, TheSeamStateFollowsAConnectAndADisconnect) {
   EXPECT_EQ(seam.state().connectionError, modelTexts::keyRejected());
   EXPECT_EQ(seam.state().key, QStringLiteral("sk-bad"));
   EXPECT_FALSE(seam.state().configured);
+}
+
+// The real secret store (or its absence here): a store closed while its read
+// is out must neither be answered into nor leave the read unanswered.
+TEST(KeychainCredentialStore, AReadOutlivesItsStoreAndStillAnswers) {
+  auto store = std::make_unique<KeychainCredentialStore>();
+  QFuture<CredentialLoad> read = store->load();
+  store.reset();
+  const QDeadlineTimer patience(std::chrono::seconds(60));
+  while (!read.isFinished() && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(read.isFinished());
+  EXPECT_FALSE(read.isCanceled());
+  EXPECT_EQ(read.resultCount(), 1);
 }
 
 } // namespace
