@@ -4,6 +4,7 @@
 // the answer against the library as it is now, and to write the title.
 
 #include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/QueuedWork.h"
 
 #include "Velmora/intelligence/NamingRules.h"
 
@@ -25,18 +26,6 @@ bool isAnswerFailure(const ModelError& error) {
   return !error.isCancellation() && error.kind == ModelError::Kind::message &&
          (error.text == modelTexts::unreadable() || error.text == naming::unreadableNamingReply() ||
           error.text == naming::invalidName() || error.text == naming::unassessableWriting());
-}
-
-template <class T, class F>
-QFuture<T> onQueue(TaskQueue& queue, F work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  promise->start();
-  QFuture<T> future = promise->future();
-  queue.post([promise, work = std::move(work)]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
 }
 
 } // namespace
@@ -100,7 +89,7 @@ void Intelligence::nextThoughtName(std::shared_ptr<NamingRun> run) {
     namingWorker_ = std::make_unique<TaskQueue>();
     namingTexts_ = std::make_shared<naming::NamingTextCache>();
   }
-  onQueue<std::pair<std::vector<QString>, std::optional<naming::ThoughtCandidate>>>(
+  runQueued<std::pair<std::vector<QString>, std::optional<naming::ThoughtCandidate>>>(
       *namingWorker_,
       [library = host_->library(), order = run->thoughts, from = run->next, records = *naming_,
        texts = namingTexts_]() {
@@ -180,7 +169,7 @@ void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run,
 void Intelligence::nextWorkspaceTitle(std::shared_ptr<NamingRun> run) {
   if (run->token.isCancelled()) return endNaming(run);
   if (!namingWorker_) namingWorker_ = std::make_unique<TaskQueue>();
-  onQueue<std::pair<std::vector<QString>, std::optional<naming::WorkspaceCandidate>>>(
+  runQueued<std::pair<std::vector<QString>, std::optional<naming::WorkspaceCandidate>>>(
       *namingWorker_,
       [library = host_->library(), order = run->workspaces, from = run->next, records = *naming_]() {
         std::vector<QString> workspaces = order ? *order : naming::workspaceOrder(library);

@@ -1,4 +1,5 @@
 #include "Velmora/intelligence/RelatedWritingCall.h"
+#include "Velmora/intelligence/QueuedWork.h"
 
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/RelatedWriting.h"
@@ -16,18 +17,6 @@ using RelatedResult = ModelResult<std::vector<Suggestion>>;
 void settleRelated(QPromise<RelatedResult>& promise, RelatedResult result) {
   promise.addResult(std::move(result));
   promise.finish();
-}
-
-template <class T, class F>
-QFuture<T> onRelatedWorker(TaskQueue& queue, F work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  promise->start();
-  QFuture<T> future = promise->future();
-  queue.post([promise, work = std::move(work)]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
 }
 
 } // namespace
@@ -55,7 +44,7 @@ QFuture<RelatedResult> suggestions(Intelligence& intelligence, Collection librar
         std::vector<ContentRef> found;
         for (const SearchMatch& match : *matches)
           if (match.ref) found.push_back(*match.ref);
-        onRelatedWorker<std::optional<RelatedWriting::Request>>(
+        runQueued<std::optional<RelatedWriting::Request>>(
             *worker,
             [found = std::move(found), workspace, copy, context, token] {
               return RelatedWriting::prepare(found, workspace, *copy, context, token);
@@ -71,7 +60,7 @@ QFuture<RelatedResult> suggestions(Intelligence& intelligence, Collection librar
                   .then(owner, [owner, promise, copy, worker, token, sent](const ModelResult<QJsonObject>& reply) {
                     if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
                     if (!reply) return settleRelated(*promise, std::unexpected(reply.error()));
-                    onRelatedWorker<std::vector<Suggestion>>(*worker, [answer = *reply, sent, copy] {
+                    runQueued<std::vector<Suggestion>>(*worker, [answer = *reply, sent, copy] {
                       return RelatedWriting::accept(answer, *sent, *copy);
                     }).then(owner, [promise, token](std::vector<Suggestion> accepted) {
                       if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));

@@ -1,4 +1,5 @@
 #include "Velmora/intelligence/WorkspaceDiscovery.h"
+#include "Velmora/intelligence/QueuedWork.h"
 
 #include "Velmora/canvas/CanvasSuggestionPolicy.h"
 #include "Velmora/intelligence/WorkspaceDiscoveryInput.h"
@@ -16,18 +17,6 @@
 namespace velmora {
 
 namespace {
-
-template <class T, class F>
-QFuture<T> onDiscoveryWorker(TaskQueue& queue, F work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  promise->start();
-  QFuture<T> future = promise->future();
-  queue.post([promise, work = std::move(work)]() mutable {
-    promise->addResult(work());
-    promise->finish();
-  });
-  return future;
-}
 
 bool quoteStillThere(const SuggestionEvidence& evidence, const ContentRef& ref, const Collection& library) {
   if (Sha256::hexOf(text(library, ref).toUtf8()) != evidence.sourceFingerprint) return false;
@@ -163,7 +152,7 @@ void WorkspaceDiscovery::evaluate(bool force, CancelToken token) {
 void WorkspaceDiscovery::evaluateWithCache(bool force, CancelToken token, Workspace workspace) {
   const std::int64_t revision = host_->collectionRevision();
   auto library = std::make_shared<const Collection>(host_->library());
-  onDiscoveryWorker<std::optional<Input>>(*worker_,
+  runQueued<std::optional<Input>>(*worker_,
                                           [workspace, library, token]() -> std::optional<Input> {
                                             SuggestionWorkspaceContext context(workspace, *library);
                                             std::optional<QString> fingerprint = WorkspaceDiscoveryDigest::fingerprint(
@@ -227,7 +216,7 @@ void WorkspaceDiscovery::checkAnswer(QUuid id, Workspace workspace, Input input,
   const std::optional<Workspace> current = host_->workspace();
   if (!current) return endRequest(id);
   const CancelToken token = requestToken_;
-  onDiscoveryWorker<std::optional<Checked>>(
+  runQueued<std::optional<Checked>>(
       *worker_,
       [current = *current, library, answer, token]() -> std::optional<Checked> {
         SuggestionWorkspaceContext context(current, *library);

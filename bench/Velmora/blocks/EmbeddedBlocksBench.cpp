@@ -11,6 +11,7 @@
 //   step, the width update included;
 // - the table layout pass with nothing changed over a 5,000-block thought
 //   holding 20 tables.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -291,13 +292,9 @@ BENCHMARK(BM_TableLayoutPassUnchanged)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<CodeFixture>().reset();
-  sharedBenchFixture<TableFixture>().reset();
-  sharedBenchFixture<TablesFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<CodeFixture>().reset();
+    sharedBenchFixture<TableFixture>().reset();
+    sharedBenchFixture<TablesFixture>().reset();
+  });
 }

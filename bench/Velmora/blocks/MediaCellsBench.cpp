@@ -8,6 +8,7 @@
 // - one cell's size, asked as the layout asks it, for an image whose
 //   thumbnail is held, and for an equation whose typeset image is held
 //   (budget: under 0.05 ms each).
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -168,11 +169,7 @@ BENCHMARK(BM_EquationCellSize)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<MediaFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<MediaFixture>().reset();
+  });
 }

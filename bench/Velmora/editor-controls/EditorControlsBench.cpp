@@ -9,6 +9,7 @@
 // - one pointer move over the text (the hovered block, the buttons' hover,
 //   the cursor), alternating between two blocks, and within one block.
 // Counters: blocks, to-dos.
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor-controls/EditorControls.h"
@@ -153,12 +154,7 @@ BENCHMARK(BM_HoverPointerMoveWithinABlock)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<ControlsFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<ControlsFixture>().reset();
+  });
 }

@@ -8,6 +8,7 @@
 //   after a change, when none is cached;
 // - duplicating 200 selected blocks, command to persisted step;
 // - moving 200 blocks into another thought, command to persisted step.
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockActions.h"
@@ -165,12 +166,7 @@ BENCHMARK(BM_Move200BlocksToAnotherThought)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

@@ -9,6 +9,7 @@
 // A second run does the same with the thought's first toggle folded, where
 // the target's index is looked up among the hidden blocks too.
 // Counters: blocks, distinct targets seen.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -97,12 +98,7 @@ BENCHMARK(BM_DropTargetPerDragMoveWithAFold)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<DropFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<DropFixture>().reset();
+  });
 }

@@ -7,6 +7,7 @@
 // - copying every block with every flavour (plain text, RTF, HTML, own
 //   blocks) onto the clipboard: the blocks selected as blocks, and the whole
 //   text selected as text.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -108,12 +109,7 @@ BENCHMARK(BM_CopyTheWholeTextSelectedAsText)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedClipboardFixture().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedClipboardFixture().reset();
+  });
 }

@@ -8,6 +8,7 @@
 // - Tab on 200 blocks selected as blocks, key event to persisted step;
 // - Shift+Down extending a line selection in a 50,000-block thought (5,000
 //   in a smoke run).
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
@@ -177,12 +178,7 @@ BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedInputFixture().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedInputFixture().reset();
+  });
 }

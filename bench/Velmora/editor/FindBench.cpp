@@ -10,6 +10,7 @@
 // - noting the reading position once (anchors of the caret and the top
 //   line, handed to the store).
 // Counters: matches, blocks.
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/DocumentFindController.h"
@@ -142,12 +143,7 @@ BENCHMARK(BM_ReadingPositionCapture)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<FindFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<FindFixture>().reset();
+  });
 }

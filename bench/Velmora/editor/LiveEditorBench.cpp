@@ -11,6 +11,7 @@
 // - a keystroke to the painted viewport (layout and paint included), median;
 // - opening the thought to its first paint.
 // Counters: store publications per keystroke.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/editor/BlockEditor.h"
@@ -310,12 +311,7 @@ BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

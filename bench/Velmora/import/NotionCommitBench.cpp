@@ -8,6 +8,7 @@
 // step notes). Each iteration is the first import into a freshly opened
 // library (opening it is not timed).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/import/NotionImportCommit.h"
@@ -142,11 +143,7 @@ BENCHMARK(BM_CommitImport5000Pages)->Unit(benchmark::kMillisecond)->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

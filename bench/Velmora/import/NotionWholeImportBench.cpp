@@ -9,6 +9,7 @@
 // appears is reported apart (reviewMs). Each iteration imports into a
 // freshly opened library (opening it and writing the ZIP are not timed).
 // With VELMORA_BENCH_SMOKE set the export is a fiftieth of its size.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
@@ -141,10 +142,5 @@ BENCHMARK(BM_WholeImport5000PagesThroughTheController)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

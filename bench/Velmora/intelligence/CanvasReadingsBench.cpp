@@ -6,6 +6,7 @@
 #include "Velmora/intelligence/CanvasPreparedBatch.h"
 #include "Velmora/intelligence/CanvasReadingPolicy.h"
 #include "Velmora/intelligence/CanvasReadingsFile.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -142,10 +143,5 @@ BENCHMARK(BM_ReadReadingsFileOf10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // half are suggestions (none dropped: the usual case).
 #include "Velmora/canvas/CanvasSuggestionPolicy.h"
 #include "Velmora/intelligence/WorkspaceDiscoveryInput.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include "core/model/Availability.h"
@@ -68,10 +69,5 @@ BENCHMARK(BM_ReconcileWorkspaceOf500Cards)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SemanticIndex.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -122,10 +123,5 @@ BENCHMARK(BM_SaveTwelveVectorsOf3072)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/MeaningRanking.h"
 #include "Velmora/intelligence/SearchCopy.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -150,10 +151,5 @@ BENCHMARK(BM_LoadSearchCopy256)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

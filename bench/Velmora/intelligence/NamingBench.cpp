@@ -8,6 +8,7 @@
 #include "Velmora/intelligence/NamingCandidates.h"
 #include "Velmora/intelligence/NamingRecords.h"
 #include "Velmora/intelligence/NamingRules.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include "core/model/ReadableText.h"
@@ -125,10 +126,5 @@ BENCHMARK(BM_NamingPassNothingToSend)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

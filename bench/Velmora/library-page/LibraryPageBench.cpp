@@ -7,6 +7,7 @@
 // - that keystroke's share of the GUI thread: the filter set and the load
 //   started, then the finished rows taken into the session and the list;
 // - the Down key in the filter field over 10,000 rows.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -202,12 +203,8 @@ BENCHMARK(BM_LibraryDownKey)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<LibraryPageStore>().reset();
-  sharedBenchFixture<SilentPage>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<LibraryPageStore>().reset();
+    sharedBenchFixture<SilentPage>().reset();
+  });
 }

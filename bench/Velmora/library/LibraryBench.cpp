@@ -10,6 +10,7 @@
 //   highlight reconciled;
 // - presenting 10,000 hits, excerpting their passages again and, as the
 //   worker does straight after its search, keeping the search's excerpts.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -205,11 +206,8 @@ BENCHMARK(BM_PaletteKeystrokeGuiThread)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<PaletteStore>().reset();
-  sharedBenchFixture<WarmCatalog>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+    sharedBenchFixture<PaletteStore>().reset();
+    sharedBenchFixture<WarmCatalog>().reset();
+  });
 }

@@ -7,6 +7,7 @@
 //   the library's own), and the whole-library walk for reference;
 // - the long thought's outline and the caret's heading after a typed
 //   character in it.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include "Velmora/library/ThoughtStructure.h"
@@ -98,9 +99,5 @@ BENCHMARK(BM_OutlineAndCurrentHeadingPerKeystroke)->Unit(benchmark::kMicrosecond
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

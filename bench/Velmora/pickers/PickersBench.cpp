@@ -9,6 +9,7 @@
 //   up to four parts) and one mention query over it;
 // - the GUI thread's time from a typed "/" in an empty paragraph of the
 //   long thought to the shown picker (the typed slash's edit included).
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -168,12 +169,7 @@ BENCHMARK(BM_SlashPickerOpening)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<SlashFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<SlashFixture>().reset();
+  });
 }

@@ -10,6 +10,7 @@
 // - the first show: the canvas made, measured, fitted and drawn once
 //   (budget 300 ms);
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/canvas/CanvasLayout.h"
@@ -190,12 +191,7 @@ BENCHMARK(BM_DisplayedStackedCards)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

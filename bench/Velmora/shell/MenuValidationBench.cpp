@@ -4,6 +4,7 @@
 // - the snapshot of the state and every rule of the application's own items;
 // - the whole pass of the menu bar, its actions' enabling and titles
 //   included.
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MenuCommands.h"
@@ -115,12 +116,7 @@ BENCHMARK(BM_MenuBarValidation)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

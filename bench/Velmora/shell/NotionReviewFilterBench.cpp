@@ -6,6 +6,7 @@
 // following it, and the review painted again at its size in the sheet.
 // Budget < 16 ms per keystroke (one frame).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
@@ -123,10 +124,5 @@ BENCHMARK(BM_ReviewRedrawAfterAFilterKeystroke20000Pages)->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv);
 }

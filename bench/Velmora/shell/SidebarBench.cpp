@@ -2,6 +2,7 @@
 // run): working its sections out again after a store publication that
 // changed a paragraph of the long thought (what typing publishes), with the
 // rows left as they are.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -64,11 +65,7 @@ BENCHMARK(BM_SidebarRefreshAfterPublication)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<SidebarStore>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<SidebarStore>().reset();
+  });
 }

@@ -2,6 +2,7 @@
 // made whole, as the store's first call makes it while the window opens (the
 // sidebar and the palette's recents read it before the root view shows), and
 // followed after one thought was reopened.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "Velmora/store/StoreQueries.h"
 
@@ -44,9 +45,5 @@ BENCHMARK(BM_LiveThoughtsFollowOneReopened)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

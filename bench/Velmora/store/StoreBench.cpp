@@ -7,6 +7,7 @@
 //   thread), the 250 ms debounce excluded.
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/store/AppStore.h"
@@ -124,11 +125,7 @@ BENCHMARK(BM_EditToCommittedRow)->UseManualTime()->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

@@ -6,6 +6,7 @@
 //   each, a quarter of them naming it (budget 20 ms). The immediate write is
 //   excluded: the time between the save's snapshot and its hand-over to the
 //   backups is taken out.
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
@@ -127,11 +128,7 @@ BENCHMARK(BM_PermanentlyDeleteWorkspace)->UseManualTime()->Unit(benchmark::kMill
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

@@ -16,6 +16,7 @@
 #include "Velmora/sync/views/SyncReviewSheet.h"
 #include "Velmora/sync/views/SyncSettingsView.h"
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/SyncBenchConflicts.h"
@@ -152,12 +153,7 @@ BENCHMARK(BM_AccountPageFollowsAStatusChange)->Unit(benchmark::kMillisecond)->Us
 } // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<SignedInViewsStore>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<SignedInViewsStore>().reset();
+  });
 }

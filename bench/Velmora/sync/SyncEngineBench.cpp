@@ -11,6 +11,7 @@
 #include "Velmora/sync/transport/SyncRowStore.h"
 #include "Velmora/sync/transport/SyncTransport.h"
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SyncBenchReplicas.h"
 
@@ -181,10 +182,5 @@ BENCHMARK(BM_SyncTransportStatus)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "Velmora/sync/WritingAssetSync.h"
 #include "Velmora/sync/transport/SyncRowStore.h"
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/SyncBenchReplicas.h"
 
@@ -85,10 +86,5 @@ BENCHMARK(BM_QuitBatchAndWrite2000Rows)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 //   is after the picker's first search);
 // - a keystroke in the composer's capture field, the height measurement
 //   included, in a draft of three lines.
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -127,13 +128,8 @@ BENCHMARK(BM_CaptureFieldKeystroke)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<MovePickerFixture>().reset();
-  sharedBenchFixture<CaptureFixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<MovePickerFixture>().reset();
+    sharedBenchFixture<CaptureFixture>().reset();
+  });
 }

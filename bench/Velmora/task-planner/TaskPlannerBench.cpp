@@ -2,6 +2,7 @@
 // with the state (budget 1 ms), over a store of the generated library.
 #include "Velmora/task-planner/TaskPlannerForm.h"
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -55,12 +56,7 @@ BENCHMARK(BM_PlannerKeystroke)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

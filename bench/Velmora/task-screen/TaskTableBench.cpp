@@ -10,6 +10,7 @@
 #include "Velmora/task-screen/TasksScreen.h"
 #include "Velmora/tasks/TaskListSession.h"
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -160,12 +161,7 @@ BENCHMARK(BM_TaskListDownKey)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

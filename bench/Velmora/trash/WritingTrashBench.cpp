@@ -7,6 +7,7 @@
 //   re-check included, the immediate write taken out (30 ms);
 // - moving the 200-block first thought to the Trash, confirmation and
 //   re-check included (5 ms).
+#include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
@@ -173,11 +174,7 @@ BENCHMARK(BM_TrashLongThought)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  sharedBenchFixture<Fixture>().reset();
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
+    sharedBenchFixture<Fixture>().reset();
+  });
 }

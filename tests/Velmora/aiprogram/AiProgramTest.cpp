@@ -18,7 +18,6 @@
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/ModelTestServer.h"
 
 #include "Velmora/intelligence/Intelligence.h"
@@ -41,7 +40,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -55,11 +53,6 @@ namespace {
 
 constexpr auto kAiChildAddress = "VELMORA_AI_PROGRAM_CHILD";
 constexpr int kAiProgramThoughts = 25;
-
-void aiChildSay(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 QString aiChildPlace(const char* name, QWidget* widget) {
   const QPoint centre = widget->mapToGlobal(widget->rect().center());
@@ -94,56 +87,43 @@ TEST(AiProgramChild, Runs) {
             const QString status = aiStatusText(connection.state());
             if (status == lastStatus) return;
             lastStatus = status;
-            aiChildSay(QStringLiteral("status: ") + status);
+            testing::childSay(QStringLiteral("status: ") + status);
           };
           QObject::connect(&connection, &ModelConnectionSeam::changed, &shell, report);
           report();
-          aiChildSay(QStringLiteral("opened"));
+          testing::childSay(QStringLiteral("opened"));
           // Where the controls are, once they show and have their places.
           QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
             SettingsView* settings = shell.rootView()->settingsView();
             if (settings && settings != reportedSettings && settings->isVisible() && settings->tabs()) {
               reportedSettings = settings;
-              aiChildSay(aiChildPlace("tab-ai", settings->tabs()->option(2)));
+              testing::childSay(aiChildPlace("tab-ai", settings->tabs()->option(2)));
             }
             AiSettingsPage* page = settings ? settings->aiPage() : nullptr;
             if (page && page != reportedPage && page->keyField()->isVisible()) {
               reportedPage = page;
-              aiChildSay(aiChildPlace("key", page->keyField()));
-              aiChildSay(aiChildPlace("connect", page->connectButton()));
+              testing::childSay(aiChildPlace("key", page->keyField()));
+              testing::childSay(aiChildPlace("connect", page->connectButton()));
             }
           });
           watch.start(100);
         });
       },
       model);
-  for (const QString& key : credentials.saved) aiChildSay(QStringLiteral("saved: ") + key);
+  for (const QString& key : credentials.saved) testing::childSay(QStringLiteral("saved: ") + key);
   std::fflush(stdout);
   std::_Exit(code);
 }
 
 // ---- the parent ----
 
-class AiProgram : public ::testing::Test, protected testing::ProgramChildOutput {
+class AiProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     server = std::make_unique<testing::ModelTestServer>();
     ASSERT_TRUE(server->listening());
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
   }
 
   void writeLibrary() {
@@ -153,52 +133,22 @@ protected:
                  {Block::make(QStringLiteral("B%1").arg(i), BlockKind::paragraph,
                               QStringLiteral("Notes on the garden, week %1.").arg(i + 1))},
                  Timestamp{1000.0 + i});
-    LibraryDisk disk;
-    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
-  void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kAiChildAddress), server->base().toString());
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AiProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
-  }
-
-  // Waits, serving the test server meanwhile, until the child said a line
-  // matching `pattern`; returns its match.
-  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    return nextLine(*program, pattern, ms);
-  }
+  void launch() { launchChild(kAiChildAddress, server->base().toString(), QStringLiteral("AiProgramChild.Runs")); }
 
   QPoint place(const QRegularExpressionMatch& match) const {
     return {match.captured(1).toInt(), match.captured(2).toInt()};
   }
-
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
 
   bool clickAt(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
                     QStringLiteral("click"), QStringLiteral("1")});
   }
 
-  void keepScreenshot(const QString& suffix) {
-    const QByteArray keep = qgetenv("VELMORA_AI_SCREENSHOT");
-    if (keep.isEmpty()) return;
-    QString file = QString::fromLocal8Bit(keep);
-    if (!suffix.isEmpty()) file.insert(file.lastIndexOf(QLatin1Char('.')), suffix);
-    display.screenshot().save(file);
-  }
-
-  std::string describe() { return childReport(*program); }
-
-  testing::XDisplay display;
-  QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::ModelTestServer> server;
-  std::unique_ptr<QProcess> program;
 };
 
 TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
@@ -213,9 +163,7 @@ TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
   });
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}))
+  ASSERT_TRUE(focusProgramWindow())
       << "the window did not show";
 
   // Settings → AI.
@@ -243,10 +191,10 @@ TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
   held.start();
   while (server->heldCount() == 0 && held.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_EQ(server->heldCount(), 1);
-  keepScreenshot(QStringLiteral("-preparing"));
+  keepScreenshot("VELMORA_AI_SCREENSHOT", QStringLiteral("-preparing"));
   server->releaseHeld();
   ASSERT_TRUE(waitForLine(QStringLiteral("status: Ready · %1 thoughts").arg(kAiProgramThoughts))) << describe();
-  keepScreenshot({});
+  keepScreenshot("VELMORA_AI_SCREENSHOT");
 
   // The connection test asked both models, then the batches followed; every
   // request carried the typed key.

@@ -15,7 +15,6 @@
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
-#include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/ModelTestServer.h"
 
 #include "Velmora/intelligence/Intelligence.h"
@@ -33,7 +32,6 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,11 +47,6 @@ constexpr auto kMeaningChildAddress = "VELMORA_MEANING_PROGRAM_CHILD";
 const QString kMeaningProgramQuery = QStringLiteral("fruit trees");
 const QString kOrchardTitle = QStringLiteral("Orchard pruning in March");
 constexpr int kMeaningProgramThoughts = 12;
-
-void meaningChildSay(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 // ---- the child: the program's own entry with the test's service ----
 //
@@ -77,14 +70,14 @@ TEST(MeaningProgramChild, Runs) {
   const int code = runProgram(
       [&](ShellApplication& shell) {
         QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
-          meaningChildSay(QStringLiteral("opened"));
+          testing::childSay(QStringLiteral("opened"));
           QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
             AppStore* store = shell.store();
             if (!store) return;
             if (auto* intelligence = dynamic_cast<Intelligence*>(store->intelligence());
                 intelligence && intelligence->status() != lastStatus) {
               lastStatus = intelligence->status();
-              meaningChildSay(QStringLiteral("status: ") + lastStatus);
+              testing::childSay(QStringLiteral("status: ") + lastStatus);
             }
             auto* palette = shell.rootView()->findChild<SearchPalette*>();
             if (palette && palette->isVisible() && !palette->stale() && !palette->searchingShown()) {
@@ -93,14 +86,14 @@ TEST(MeaningProgramChild, Runs) {
               const QString rows = titles.join(QStringLiteral(" | "));
               if (rows != lastRows) {
                 lastRows = rows;
-                meaningChildSay(QStringLiteral("rows: ") + rows);
+                testing::childSay(QStringLiteral("rows: ") + rows);
               }
             }
             const std::optional<ContentRef> focused = store->archive().session.focused;
             const Thought* thought = focused ? store->archive().collection.thoughts.find(focused->rawID) : nullptr;
             if (thought && thought->title != lastFocused) {
               lastFocused = thought->title;
-              meaningChildSay(QStringLiteral("focused: ") + lastFocused);
+              testing::childSay(QStringLiteral("focused: ") + lastFocused);
             }
           });
           watch.start(100);
@@ -129,14 +122,11 @@ testing::ModelTestServer::Reply meaningProgramVectors(const testing::ModelTestSe
   return testing::ModelTestServer::Reply::json(200, QJsonObject{{QStringLiteral("data"), data}});
 }
 
-class MeaningProgram : public ::testing::Test, protected testing::ProgramChildOutput {
+class MeaningProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     server = std::make_unique<testing::ModelTestServer>();
     ASSERT_TRUE(server->listening());
     // Titles are the user's, so no naming request is made; anything but
@@ -145,16 +135,6 @@ protected:
       if (request.path.endsWith("/embeddings")) return meaningProgramVectors(request);
       return testing::ModelTestServer::Reply::raw(503, "{}");
     });
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
   }
 
   void writeLibrary() {
@@ -170,42 +150,20 @@ protected:
       thought.titleIsUserChosen = true;
       archive.collection.thoughts.set(thought.id, thought);
     }
-    LibraryDisk disk;
-    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
-  void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kMeaningChildAddress), server->base().toString());
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MeaningProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
-  }
+  void launch() { launchChild(kMeaningChildAddress, server->base().toString(), QStringLiteral("MeaningProgramChild.Runs")); }
 
-  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    return nextLine(*program, pattern, ms);
-  }
-
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
-
-  std::string describe() { return childReport(*program); }
-
-  testing::XDisplay display;
-  QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::ModelTestServer> server;
-  std::unique_ptr<QProcess> program;
 };
 
 TEST_F(MeaningProgram, ThePaletteFindsAThoughtByMeaningAndReturnOpensIt) {
   writeLibrary();
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}))
+  ASSERT_TRUE(focusProgramWindow())
       << "the window did not show";
   // The saved key was read, and every thought's writing was embedded.
   ASSERT_TRUE(waitForLine(QStringLiteral("status: Ready · %1 thoughts").arg(kMeaningProgramThoughts))) << describe();

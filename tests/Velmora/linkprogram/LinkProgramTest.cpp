@@ -22,7 +22,6 @@
 #include "tests/Velmora/links/PageTestServer.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/Velmora/shell/XDisplay.h"
 
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorLinks.h"
@@ -43,7 +42,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -59,11 +57,6 @@ namespace velmora {
 namespace {
 
 constexpr auto kLinkChild = "VELMORA_LINK_PROGRAM_CHILD";
-
-void linkChildSay(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 // The shown writing of the focused thought.
 BlockTextView* linkChildEditor(ShellApplication& shell) {
@@ -103,7 +96,7 @@ TEST(LinkProgramChild, Runs) {
   const auto sayChanged = [](QString& last, const QString& now) {
     if (now == last) return;
     last = now;
-    linkChildSay(now);
+    testing::childSay(now);
   };
   const int code = runProgram(
       [&](ShellApplication& shell) {
@@ -155,25 +148,12 @@ TEST(LinkProgramChild, Runs) {
 
 // ---- the parent ----
 
-class LinkProgram : public ::testing::Test, protected testing::ProgramChildOutput {
+class LinkProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     pages = std::make_unique<testing::PageTestServer>();
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
   }
 
   // One thought, focused: a line with an untitled chip to the article, and
@@ -192,27 +172,15 @@ protected:
          Block::make(QStringLiteral("7C2F3D4E-5B6A-4C7D-9E8F-0A1B2C3D4E5F"), BlockKind::paragraph, QString())},
         Timestamp{1000.0});
     archive.session.focused = thought;
-    LibraryDisk disk;
-    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
   void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kLinkChild), QStringLiteral("1"));
-    // No proxy stands between the program and the test's pages.
-    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-      environment.remove(QString::fromLatin1(proxy));
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LinkProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
-  }
-
-  // Waits, serving the pages meanwhile, until the child said a line matching
-  // `pattern`; returns its match.
-  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    return nextLine(*program, pattern, ms);
+    launchChild(kLinkChild, QStringLiteral("1"), QStringLiteral("LinkProgramChild.Runs"), [](QProcessEnvironment& environment) {
+      // No proxy stands between the program and the test's pages.
+      for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.remove(QString::fromLatin1(proxy));
+    });
   }
 
   // The newest place the child gave for `what` ("chip" or "end"), once its
@@ -233,26 +201,12 @@ protected:
     return std::nullopt;
   }
 
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
   bool pointAt(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
   }
 
-  void keepScreenshot(const QString& suffix) {
-    const QByteArray keep = qgetenv("VELMORA_LINK_SCREENSHOT");
-    if (keep.isEmpty()) return;
-    QString file = QString::fromLocal8Bit(keep);
-    if (!suffix.isEmpty()) file.insert(file.lastIndexOf(QLatin1Char('.')), suffix);
-    display.screenshot().save(file);
-  }
-
-  std::string describe() { return childReport(*program); }
-
-  testing::XDisplay display;
-  QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::PageTestServer> pages;
-  std::unique_ptr<QProcess> program;
 };
 
 TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChips) {
@@ -267,9 +221,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   // The chip asks for its page and shows the fetched title.
   ASSERT_TRUE(waitForLine(QStringLiteral("chips: Garden article"))) << describe();
   EXPECT_EQ(pages->requests("/article"), 1);
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}))
+  ASSERT_TRUE(focusProgramWindow())
       << "the window did not show";
 
   // The pointer rests on the chip: the hover card, headed by the title.
@@ -278,7 +230,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   ASSERT_TRUE(pointAt(*chip - QPoint(4, 0)));
   ASSERT_TRUE(pointAt(*chip));
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: Garden article"), 10000)) << describe();
-  keepScreenshot({});
+  keepScreenshot("VELMORA_LINK_SCREENSHOT");
   // Far from the link and the card, it closes.
   ASSERT_TRUE(pointAt({1380, 980}));
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: none"), 10000)) << describe();
@@ -307,7 +259,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
       << "the clipboard never held the addresses";
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: Paste 3 links as"), 10000)) << describe();
-  keepScreenshot(QStringLiteral("-paste"));
+  keepScreenshot("VELMORA_LINK_SCREENSHOT", QStringLiteral("-paste"));
   // The choice closes and the chips take their titles, in either order.
   const qsizetype chosen = checked;
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
@@ -318,7 +270,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   checked = std::max(checked, titled);
   // Away from the chips, so that no hover card opens over what follows.
   ASSERT_TRUE(pointAt({1380, 980}));
-  keepScreenshot(QStringLiteral("-chips"));
+  keepScreenshot("VELMORA_LINK_SCREENSHOT", QStringLiteral("-chips"));
 
   // One step: one undo brings the addresses back as text.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")}));
@@ -330,7 +282,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   const auto picker = waitForLine(QStringLiteral("picker: Today\\|Tomorrow\\|Pick a date…(.*) / (.*)"), 10000);
   ASSERT_TRUE(picker) << describe();
   EXPECT_TRUE(picker->captured(2).contains(QStringLiteral("Type a thought or date"))) << describe();
-  keepScreenshot(QStringLiteral("-mentions"));
+  keepScreenshot("VELMORA_LINK_SCREENSHOT", QStringLiteral("-mentions"));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("picker: none"), 10000)) << describe();
   // Right after a letter, "@" is only a character.

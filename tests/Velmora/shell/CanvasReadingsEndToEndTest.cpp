@@ -10,7 +10,7 @@
 #include "Velmora/intelligence/NetworkModelTransport.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 
-#include "tests/Velmora/intelligence/ScriptedCredentials.h"
+#include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
 #include "tests/support/ModelTestServer.h"
 
 #include <QJsonArray>
@@ -19,25 +19,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// A real intelligence object over the test server, its key given at start.
-class ReadingNeighbours final : public StoreNeighbours {
-public:
-  explicit ReadingNeighbours(const ModelTestServer& server, DelayedCalls& delays)
-      : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}
-  std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader) override {
-    return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
-                                delays_, {}},
-        [] { return std::optional<QString>(QStringLiteral("sk-test")); });
-  }
-
-private:
-  NetworkModelTransport transport_;
-  ModelEndpoint endpoint_;
-  ScriptedCredentials credentials_;
-  DelayedCalls& delays_;
-};
 
 // The model's answer: an overview naming the first passage it was given.
 ModelTestServer::Reply overviewReply(const ModelTestServer::Request& request) {
@@ -59,7 +40,7 @@ protected:
     server->setHandler([this](const ModelTestServer::Request& request) {
       return request.path.endsWith("/responses") ? overviewReply(request) : server->defaultReply(request);
     });
-    neighbours = std::make_unique<ReadingNeighbours>(*server, delays);
+    neighbours = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
   }
   void TearDown() override {
     canvas.reset();

@@ -17,7 +17,7 @@
 #include "Velmora/shell/WorkspaceCanvas.h"
 #include "Velmora/shell/WorkspaceSuggestionControls.h"
 
-#include "tests/Velmora/intelligence/ScriptedCredentials.h"
+#include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
 #include "tests/support/ModelTestServer.h"
 
 #include <QJsonArray>
@@ -35,26 +35,13 @@ using namespace std::chrono_literals;
 
 // The real intelligence object over the test server, its key given at
 // start, and the store's real discovery.
-class DiscoveryNeighbours final : public StoreNeighbours {
+class DiscoveryNeighbours final : public ServerIntelligenceNeighbours {
 public:
-  DiscoveryNeighbours(const ModelTestServer& server, DelayedCalls& delays)
-      : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}
-  std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader) override {
-    return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
-                                delays_, {}},
-        [] { return std::optional<QString>(QStringLiteral("sk-test")); });
-  }
+  using ServerIntelligenceNeighbours::ServerIntelligenceNeighbours;
   std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
                                                                  std::chrono::milliseconds delay) override {
     return makeStoreWorkspaceDiscovery(store, dynamic_cast<Intelligence*>(store.intelligence()), delay);
   }
-
-private:
-  NetworkModelTransport transport_;
-  ModelEndpoint endpoint_;
-  ScriptedCredentials credentials_;
-  DelayedCalls& delays_;
 };
 
 // The query lies along the first axis and all writing close to it.

@@ -2,9 +2,20 @@
 // A test that runs the real program as a child process of its own test
 // executable: the child's environment (the test's X display, its own home
 // and data folders, no session bus, so no keyring) and what it says on its
-// standard output, read line by line.
+// standard output, read line by line; and the parent's fixture: a display
+// and a home of its own, the library written there, the child started and
+// driven with the X tools.
+
+#include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/shell/XDisplay.h"
+
+#include "core/storage/LibraryDisk.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +24,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,6 +81,87 @@ struct ProgramChildOutput {
         .arg(said, QString::fromUtf8(program.readAllStandardError()))
         .toStdString();
   }
+};
+
+// What the child says for the parent to read: one line, at once.
+inline void childSay(const QString& line) {
+  std::printf("%s\n", line.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+// The parent's side. A test calls `prepareProgramHome()` first in its SetUp
+// (which skips the test where Xvfb or the X tools are missing), writes the
+// library, and `launchChild()`s this executable's child test.
+class ProgramChildTest : public ::testing::Test, protected ProgramChildOutput {
+protected:
+  void prepareProgramHome() {
+    widgetApplication();
+    if (const std::optional<QString> missing = XDisplay::missingTool())
+      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    ASSERT_TRUE(home.isValid());
+    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void TearDown() override {
+    if (program && program->state() != QProcess::NotRunning) {
+      program->kill();
+      program->waitForFinished(5000);
+    }
+  }
+
+  QString libraryFile() const { return home.filePath(QStringLiteral("data/Orvane/collection.sqlite")); }
+
+  void writeProgramLibrary(const Archive& archive) {
+    LibraryDisk disk;
+    auto written = disk.write(archive, libraryFile());
+    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+  }
+
+  // Starts the child test `childTest` with `variable` set to `value`;
+  // `adjust` may change the rest of its environment.
+  void launchChild(const char* variable, const QString& value, const QString& childTest,
+                   const std::function<void(QProcessEnvironment&)>& adjust = {}) {
+    program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = programChildEnvironment(display.name(), home);
+    environment.insert(QString::fromLatin1(variable), value);
+    if (adjust) adjust(environment);
+    program->setProcessEnvironment(environment);
+    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
+    ASSERT_TRUE(program->waitForStarted(5000));
+  }
+
+  // Waits, serving the test's servers meanwhile, until the child said a
+  // line matching `pattern`; returns its match.
+  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
+    return nextLine(*program, pattern, ms);
+  }
+
+  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
+
+  bool focusProgramWindow() {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                    QStringLiteral("--sync")});
+  }
+
+  // Saved only when `variable` names a PNG file; `suffix` goes before its
+  // extension.
+  void keepScreenshot(const char* variable, const QString& suffix = {}) {
+    const QByteArray keep = qgetenv(variable);
+    if (keep.isEmpty()) return;
+    QString file = QString::fromLocal8Bit(keep);
+    if (!suffix.isEmpty()) file.insert(file.lastIndexOf(QLatin1Char('.')), suffix);
+    display.screenshot().save(file);
+  }
+
+  std::string describe() { return childReport(*program); }
+
+  XDisplay display;
+  QTemporaryDir home;
+  std::unique_ptr<QProcess> program;
 };
 
 } // namespace velmora::testing

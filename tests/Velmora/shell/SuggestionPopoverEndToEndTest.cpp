@@ -18,7 +18,7 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 
-#include "tests/Velmora/intelligence/ScriptedCredentials.h"
+#include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
 #include "tests/support/ModelTestServer.h"
 
 #include <QApplication>
@@ -29,25 +29,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// A real intelligence object over the test server, its key given at start.
-class ExplanationNeighbours final : public StoreNeighbours {
-public:
-  explicit ExplanationNeighbours(const ModelTestServer& server, DelayedCalls& delays)
-      : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}
-  std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader) override {
-    return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
-                                delays_, {}},
-        [] { return std::optional<QString>(QStringLiteral("sk-test")); });
-  }
-
-private:
-  NetworkModelTransport transport_;
-  ModelEndpoint endpoint_;
-  ScriptedCredentials credentials_;
-  DelayedCalls& delays_;
-};
 
 ModelTestServer::Reply explanationReply(const QString& reason, const QString& blockID, const QString& quote) {
   const QJsonObject answer{{"reason", reason}, {"blockID", blockID}, {"quote", quote}};
@@ -62,7 +43,7 @@ protected:
   void SetUp() override {
     ShellStoreFixture::SetUp();
     server = std::make_unique<ModelTestServer>();
-    neighbours = std::make_unique<ExplanationNeighbours>(*server, delays);
+    neighbours = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
   }
   void TearDown() override {
     canvas.reset();

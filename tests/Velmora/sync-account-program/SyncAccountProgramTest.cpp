@@ -19,7 +19,6 @@
 // ("account-signed-in.png") and the review sheet ("review-sheet.png") in.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/SyncTestServer.h"
 
 #include "Velmora/shell/ControlButton.h"
@@ -50,7 +49,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -167,31 +165,18 @@ TEST(SyncAccountProgramChild, Runs) {
 
 // ---- the parent ----
 
-class SyncAccountProgram : public ::testing::Test, protected testing::ProgramChildOutput {
+class SyncAccountProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     server = std::make_unique<testing::SyncTestServer>();
     server->setOptions(false, true);
     server->setSignInAccount(kSignInAccount, kSignInDevice, QStringLiteral("writer@example.com"), true);
     // Completing the sign-in adds this computer to the account's devices.
     server->setAccount(QStringLiteral("writer@example.com"),
                        {{QStringLiteral("9A3C7B21-5D4E-4F60-8B1A-C2D3E4F5A6B7"), QStringLiteral("Laptop")}});
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeLibrary();
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
   }
 
   // One thought, bound to the account, whose first passage holds two
@@ -227,19 +212,11 @@ protected:
     ASSERT_TRUE(projected.has_value());
     archive.collection = std::move(*projected);
     archive.sync = std::move(replica);
-    LibraryDisk disk;
-    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
   void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kAccountChildAddress), server->url().toString());
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=SyncAccountProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
+    launchChild(kAccountChildAddress, server->url().toString(), QStringLiteral("SyncAccountProgramChild.Runs"));
   }
 
   // Waits, letting the service answer meanwhile, until the child said a line
@@ -260,8 +237,6 @@ protected:
       program->waitForReadyRead(20);
     }
   }
-
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
 
   // Clicks the control the child placed under `name`.
   bool clickOn(const QString& name) {
@@ -326,21 +301,14 @@ protected:
     screen.save(QDir(folder).filePath(name));
   }
 
-  std::string describe() { return childReport(*program); }
-
-  testing::XDisplay display;
-  QTemporaryDir home;
   // Made once the application object exists.
   std::unique_ptr<testing::SyncTestServer> server;
-  std::unique_ptr<QProcess> program;
 };
 
 TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAConflict) {
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}))
+  ASSERT_TRUE(focusProgramWindow())
       << "the window did not show";
 
   // Settings → Account → "Use email".
@@ -377,9 +345,7 @@ TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAC
   keepScreenshot(QStringLiteral("review-sheet.png"));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("sheet closed"))) << describe();
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}));
+  ASSERT_TRUE(focusProgramWindow());
 
   // Once connected, the library's rows reached the service, the passage
   // under review among them.

@@ -18,7 +18,6 @@
 // first, where the waiting sign-in takes it, and ends.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/Velmora/shell/XDisplay.h"
 #include "tests/support/SyncTestServer.h"
 
 #include "Velmora/editor/BlockTextView.h"
@@ -38,7 +37,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -56,11 +54,6 @@ constexpr auto kCallbackChild = "VELMORA_CALLBACK_PROGRAM_CHILD";
 const QString kAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
 const QString kDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
 const QString kToken = QStringLiteral("program-device-secret");
-
-void syncChildSay(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 // ---- the child: the program's own entry with the test's service ----
 //
@@ -85,7 +78,7 @@ TEST(SyncProgramChild, Runs) {
           auto report = [&, sync] {
             if (sync->status() == lastStatus) return;
             lastStatus = sync->status();
-            syncChildSay(QStringLiteral("status: ") + lastStatus);
+            testing::childSay(QStringLiteral("status: ") + lastStatus);
           };
           QObject::connect(sync, &SyncController::changed, &shell, report);
           report();
@@ -97,7 +90,7 @@ TEST(SyncProgramChild, Runs) {
               const QRect area = view->viewport()->rect();
               const QPoint at = view->viewport()->mapToGlobal(QPoint(area.center().x(), area.top() + 60));
               placed = true;
-              syncChildSay(QStringLiteral("writing %1 %2").arg(at.x()).arg(at.y()));
+              testing::childSay(QStringLiteral("writing %1 %2").arg(at.x()).arg(at.y()));
               return;
             }
           });
@@ -120,8 +113,8 @@ TEST(SyncCallbackChild, Runs) {
   const int code = runProgram([&](ShellApplication& shell) {
     QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
       shell.accountCallbacks().listen(
-          [](const QUrl& url) { syncChildSay(QStringLiteral("callback: ") + url.toString(QUrl::FullyEncoded)); });
-      syncChildSay(QStringLiteral("listening"));
+          [](const QUrl& url) { testing::childSay(QStringLiteral("callback: ") + url.toString(QUrl::FullyEncoded)); });
+      testing::childSay(QStringLiteral("listening"));
     });
   });
   std::fflush(stdout);
@@ -130,30 +123,15 @@ TEST(SyncCallbackChild, Runs) {
 
 // ---- the parents ----
 
-class SyncProgram : public ::testing::Test, protected testing::ProgramChildOutput {
+class SyncProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     server = std::make_unique<testing::SyncTestServer>();
     server->requireToken(kToken.toUtf8());
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     writeLibrary();
   }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
-  }
-
-  QString libraryFile() const { return home.filePath(QStringLiteral("data/Orvane/collection.sqlite")); }
 
   // One thought, focused, in a library bound to the account; the program
   // sends all of it once connected.
@@ -168,25 +146,10 @@ protected:
     SyncReplica replica = SyncReplica::make({server->url().toString(), kAccount}, QStringLiteral("program-peer"));
     ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
     archive.sync = std::move(replica);
-    LibraryDisk disk;
-    auto written = disk.write(archive, libraryFile());
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
-  void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kSyncChildAddress), server->url().toString());
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
-  }
-
-  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    return nextLine(*program, pattern, ms);
-  }
-
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
+  void launch() { launchChild(kSyncChildAddress, server->url().toString(), QStringLiteral("SyncProgramChild.Runs")); }
 
   // Started, connected from the saved connection, the writing clicked.
   void startWriting() {
@@ -196,9 +159,7 @@ protected:
     ASSERT_TRUE(writing) << describe();
     checked = 0;
     ASSERT_TRUE(waitForLine(QStringLiteral("status: Up to date"))) << describe();
-    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
-                         QStringLiteral("--sync")}))
+    ASSERT_TRUE(focusProgramWindow())
         << "the window did not show";
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), writing->captured(1),
                          writing->captured(2), QStringLiteral("click"), QStringLiteral("1")}));
@@ -232,8 +193,6 @@ protected:
     return program->waitForFinished(30000);
   }
 
-  std::string describe() { return childReport(*program); }
-
   bool libraryHolds(const QString& text) {
     LibraryDisk disk;
     auto read = disk.read(libraryFile());
@@ -243,10 +202,7 @@ protected:
     return found;
   }
 
-  testing::XDisplay display;
-  QTemporaryDir home;
   std::unique_ptr<testing::SyncTestServer> server;
-  std::unique_ptr<QProcess> program;
 };
 
 TEST_F(SyncProgram, WordsTypedInTheRunningProgramReachTheService) {

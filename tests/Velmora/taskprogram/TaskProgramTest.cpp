@@ -10,7 +10,6 @@
 // Skipped where Xvfb or the X tools are not installed.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/Velmora/shell/XDisplay.h"
 
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/shell/MainWindow.h"
@@ -32,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,11 +42,6 @@ namespace velmora {
 namespace {
 
 constexpr auto kTaskChild = "VELMORA_TASK_PROGRAM_CHILD";
-
-void taskChildSay(const QString& line) {
-  std::printf("%s\n", line.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 QString centreOf(const QWidget* widget) {
   const QPoint at = widget->mapToGlobal(widget->rect().center());
@@ -103,7 +96,7 @@ TEST(TaskProgramChild, Runs) {
         const QString said = lines.join(QLatin1Char('\n'));
         if (said == lastSaid) return;
         lastSaid = said;
-        for (const QString& line : lines) taskChildSay(line);
+        for (const QString& line : lines) testing::childSay(line);
       });
       watch.start(150);
     });
@@ -114,25 +107,12 @@ TEST(TaskProgramChild, Runs) {
 
 // ---- the parent ----
 
-class TaskProgram : public ::testing::Test {
+class TaskProgram : public testing::ProgramChildTest {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
-    if (const std::optional<QString> missing = testing::XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    prepareProgramHome();
+    if (IsSkipped() || HasFatalFailure()) return;
     writeLibrary();
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
   }
 
   // A generated library, smaller than the benchmarks' so the test stays
@@ -154,40 +134,10 @@ protected:
       raised.push_back(std::move(task));
     });
     for (Block& block : raised) archive.collection.blocks.set(block.id, std::move(block));
-    LibraryDisk disk;
-    auto written = disk.write(archive, home.filePath(QStringLiteral("data/Orvane/collection.sqlite")));
-    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+    writeProgramLibrary(archive);
   }
 
-  void launch() {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
-    environment.insert(QString::fromLatin1(kTaskChild), QStringLiteral("1"));
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TaskProgramChild.Runs")});
-    ASSERT_TRUE(program->waitForStarted(5000));
-  }
-
-  // The last line matching `pattern` said after the lines already looked at.
-  std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) {
-          checked = i + 1;
-          return match;
-        }
-      }
-      if (program->state() != QProcess::Running) break;
-      program->waitForReadyRead(100);
-    }
-    return std::nullopt;
-  }
+  void launch() { launchChild(kTaskChild, QStringLiteral("1"), QStringLiteral("TaskProgramChild.Runs")); }
 
   // The latest line matching `pattern` said so far.
   std::optional<QRegularExpressionMatch> lastLine(const QString& pattern) {
@@ -215,11 +165,6 @@ protected:
     if (!folder.isEmpty()) display.screenshot().save(QDir(folder).filePath(name));
   }
 
-  testing::XDisplay display;
-  QTemporaryDir home;
-  std::unique_ptr<QProcess> program;
-  QString said;
-  qsizetype checked = 0;
 };
 
 TEST_F(TaskProgram, TheSidebarShowsTheTasksAndACheckedOneMovesToCompleted) {
