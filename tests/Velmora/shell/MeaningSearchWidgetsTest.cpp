@@ -142,6 +142,21 @@ protected:
   LocalSearchIndex local;
   ModelMeaningSearch meaning{[this] { return store.get(); }};
   std::unique_ptr<SearchPalette> palette;
+  // The thought opened in the editor, and " @" plus the query typed at its
+  // end.
+  void mentionAtTheEndOf(const QString& thoughtID) {
+    store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+    thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(thoughtID), AppearanceSettings{});
+    thought->resize(900, 700);
+    thought->show();
+    settle();
+    BlockTextView* view = thought->editor()->textView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral(" @") + meaningQuery);
+    settle();
+  }
+
   std::unique_ptr<FocusedThought> thought;
   NavigationHistory navigation;
   OpeningContext context{navigation, [] { return true; }};
@@ -183,16 +198,7 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
   openPrepared({QStringLiteral("Orchard diary"), QStringLiteral("Orchard pruning in March")});
   const QString diary = thoughtTitled(QStringLiteral("Orchard diary"));
   const QString pruning = thoughtTitled(QStringLiteral("Orchard pruning in March"));
-  store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-  thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(diary), AppearanceSettings{});
-  thought->resize(900, 700);
-  thought->show();
-  settle();
-  BlockTextView* view = thought->editor()->textView();
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(view, QStringLiteral(" @") + meaningQuery);
-  settle();
+  mentionAtTheEndOf(diary);
   LinkPopovers* links = thought->links();
   ASSERT_NE(links->mentions(), nullptr);
   EXPECT_EQ(links->mentions()->query(), meaningQuery);
@@ -243,16 +249,7 @@ TEST_F(MeaningWidgets, TheMentionPickerSaysMeaningSearchIsRestoringThenSearchesA
   const QString diary = thoughtTitled(QStringLiteral("Orchard diary"));
   const QString pruning = thoughtTitled(QStringLiteral("Orchard pruning in March"));
   reopenWhileTheKeyIsRead();
-  store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-  thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(diary), AppearanceSettings{});
-  thought->resize(900, 700);
-  thought->show();
-  settle();
-  BlockTextView* view = thought->editor()->textView();
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(view, QStringLiteral(" @") + meaningQuery);
-  settle();
+  mentionAtTheEndOf(diary);
   LinkPopovers* links = thought->links();
   ASSERT_NE(links->mentions(), nullptr);
   EXPECT_EQ(links->mentions()->status(),
