@@ -1,5 +1,6 @@
 #include "Velmora/shell/CanvasCardPicture.h"
 
+#include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/DocumentEditorText.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -134,19 +136,73 @@ void CanvasCardPicture::layOut() const {
     document_ = std::make_unique<QTextDocument>();
     document_->setDocumentMargin(0);
     const double width = kContentWidth / kPreviewScale;
-    DocumentEditorText text(document_.get(), EditorAppearance{appearance_ == Appearance::dark, false, false});
+    text_ = std::make_unique<DocumentEditorText>(document_.get(),
+                                                 EditorAppearance{appearance_ == Appearance::dark, false, false});
+    // Before the content, so the embedded blocks take their sizes once.
+    installMedia();
     TypographyContext context;
     context.width = width;
     context.appearance.dark = appearance_ == Appearance::dark;
-    text.setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
+    text_->setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
     document_->setTextWidth(width);
-    previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
-    marks_ = canvasPreviewMarks(text, shownPreview_.blocks, kPreviewScale, kContentWidth, previewHeight_);
+    measurePreview();
   }
+  measureCard();
+}
+
+void CanvasCardPicture::measurePreview() const {
+  previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
+  marks_ = canvasPreviewMarks(*text_, shownPreview_.blocks, kPreviewScale, kContentWidth, previewHeight_);
+}
+
+void CanvasCardPicture::measureCard() const {
   double height = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
                   kPadding;
   if (!face_.kept) height += kActionRowHeight;
   size_ = QSizeF(kWidth, std::ceil(height));
+}
+
+void CanvasCardPicture::setMedia(std::shared_ptr<const CanvasCardMedia> media) {
+  if (media == media_) return;
+  media_ = std::move(media);
+  if (!document_) return;
+  const QSizeF before = size_;
+  installMedia();
+  measurePreview();
+  measureCard();
+  if (size_ != before || WritingMediaCells::of(document_.get())) dropPicture();
+}
+
+void CanvasCardPicture::installMedia() const {
+  const bool embedded = std::ranges::any_of(shownPreview_.blocks, [](const Block& b) { return isEmbedded(b.kind); });
+  if (!media_ || !media_->drawsMedia() || !embedded) return;
+  WritingMediaCells* cells = WritingMediaCells::install(*document_, *media_->clock);
+  // The callback may come while the card is being drawn (a thumbnail known
+  // at once): the card is measured and drawn again after that drawing.
+  cells->prepare(media_->previews, media_->assets, true, [this] { mediaChanged(); });
+  const bool dark = appearance_ == Appearance::dark;
+  cells->setEquations(media_->equations, [dark] { return dark; });
+}
+
+void CanvasCardPicture::prepareMediaAgain() {
+  if (WritingMediaCells* cells = mediaCells()) cells->prepareAgain();
+}
+
+WritingMediaCells* CanvasCardPicture::mediaCells() const { return WritingMediaCells::of(document_.get()); }
+
+void CanvasCardPicture::mediaChanged() const {
+  WritingMediaCells* cells = mediaCells();
+  if (mediaChangeQueued_ || !cells) return;
+  mediaChangeQueued_ = true;
+  // The cells live with the document, so the call goes with the card.
+  QTimer::singleShot(0, cells, [this] {
+    mediaChangeQueued_ = false;
+    const QSizeF before = size_;
+    measurePreview();
+    measureCard();
+    dropPicture();
+    if (media_ && media_->changed) media_->changed(size_ != before);
+  });
 }
 
 QSizeF CanvasCardPicture::size() const {

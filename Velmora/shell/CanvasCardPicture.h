@@ -8,13 +8,16 @@
 // after a failed reading, and "Open thought"), and for a card not kept the
 // action row ("Why suggested" or "Not added", add, dismiss).
 // Measured once per content change; the preview document is laid out only
-// when the card is first drawn or measured.
+// when the card is first drawn or measured. Given media, embedded blocks are
+// drawn by the editor's media cells in their compact sizes; a thumbnail is
+// asked for only when the card is drawn.
 
 #include "Velmora/canvas/CanvasCardFocus.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/shell/CanvasPreviewMarks.h"
 #include "core/model/Card.h"
+#include "core/storage/WritingAssetStore.h"
 
 #include <QPixmap>
 #include <QRectF>
@@ -22,6 +25,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +34,29 @@ class QPainter;
 class QTextDocument;
 
 namespace velmora {
+
+class Clock;
+class DocumentEditorText;
+class WritingEquationRenderer;
+class WritingMediaCells;
+class WritingPreviewCache;
+
+// Where a canvas's cards find the thumbnails, attachment files and typeset
+// equations of their embedded blocks, shared by all of them. The cache, the
+// renderer and the clock must outlive the cards.
+struct CanvasCardMedia {
+  const Clock* clock = nullptr;
+  WritingPreviewCache* previews = nullptr;
+  std::optional<WritingAssetStore> assets;
+  WritingEquationRenderer* equations = nullptr;
+  // A card was drawn anew after a thumbnail or an equation arrived (later,
+  // from the event loop); `resized` when its size changed with it.
+  std::function<void(bool resized)> changed;
+
+  // Something to draw embedded blocks with: files with their thumbnails, or
+  // equations.
+  bool drawsMedia() const { return clock && ((previews && assets) || equations); }
+};
 
 struct CanvasCardFace {
   ContentRef ref;
@@ -81,6 +108,20 @@ public:
   ~CanvasCardPicture();
 
   const CanvasCardFace& face() const { return face_; }
+  // Embedded blocks are drawn by the media cells over `media` (without it,
+  // as plain boxes). A card already laid out takes the cells and its new
+  // size at once.
+  void setMedia(std::shared_ptr<const CanvasCardMedia> media);
+  // An attachment arrived: the cells look for their files again and the card
+  // is drawn anew.
+  void prepareMediaAgain();
+  // The cells drawing the embedded blocks, once laid out with media.
+  WritingMediaCells* mediaCells() const;
+  // The height of the writing shown, in card points.
+  double previewHeight() const {
+    layOut();
+    return previewHeight_;
+  }
   // The desktop asks for increased contrast: the preview's check boxes are
   // outlined more strongly.
   void setIncreasedContrast(bool on) {
@@ -125,11 +166,23 @@ public:
 
 private:
   void layOut() const;
+  // Gives the preview document the media cells when it shows embedded blocks.
+  void installMedia() const;
+  // The preview's height and marks from its laid-out document, then the card's size.
+  void measurePreview() const;
+  void measureCard() const;
+  // The cells said a thumbnail or an equation arrived: measured and drawn
+  // again once the current drawing is done.
+  void mediaChanged() const;
 
   CanvasCardFace face_;
   Appearance appearance_;
   bool increasedContrast_ = false;
+  std::shared_ptr<const CanvasCardMedia> media_;
   mutable std::unique_ptr<QTextDocument> document_;
+  // The writing as the editor's text over document_, gone before it.
+  mutable std::unique_ptr<DocumentEditorText> text_;
+  mutable bool mediaChangeQueued_ = false;
   mutable bool laidOut_ = false;
   mutable double titleHeight_ = 0;
   mutable std::optional<QString> shownTitle_;

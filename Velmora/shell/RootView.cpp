@@ -395,6 +395,7 @@ void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCa
 void RootView::setEquations(WritingEquationRenderer* equations) {
   equations_ = equations;
   if (focused_ && equations_) focused_->setEquations(*equations_);
+  if (canvas_) canvas_->setEquations(equations_);
 }
 
 void RootView::setCanvasActions(CanvasActions actions) {
@@ -417,6 +418,7 @@ void RootView::showWorkspaceCanvas() {
   canvas_->setActions(canvasActions_);
   canvas_->setIncreasedContrast(appearance_.increasedContrast);
   canvas_->setReduceMotion(appearance_.reduceMotion);
+  canvas_->setEquations(equations_);
   page->layout()->addWidget(canvas_);
   canvas_->show();
 }

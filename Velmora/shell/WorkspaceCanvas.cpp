@@ -19,6 +19,8 @@
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/WritingAssetNotifier.h"
+#include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/canvas-scene/CanvasCardOpening.h"
 #include "Velmora/store/CanvasCards.h"
 #include "Velmora/store/CanvasSuggestions.h"
@@ -27,6 +29,8 @@
 #include "core/model/ReadableText.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -269,6 +273,23 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
                                                             appearance_);
   }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
+  // Embedded blocks show the editor's thumbnails of the library's
+  // attachments; a card is drawn again as one arrives, and measured again
+  // when it grew (a typeset equation).
+  media_ = std::make_shared<CanvasCardMedia>();
+  media_->clock = &store_.clock();
+  media_->previews = &WritingPreviewCache::of(store_);
+  if (!store_.file().isEmpty())
+    media_->assets = WritingAssetStore(QFileInfo(store_.file()).absoluteDir().filePath(QStringLiteral("Attachments")));
+  media_->changed = [this](bool resized) {
+    if (resized)
+      refreshScene();
+    else
+      update();
+  };
+  connect(&WritingAssetNotifier::of(store_), &WritingAssetNotifier::assetAvailable, this, [this] {
+    for (const auto& [id, face] : pictures_) face->prepareMediaAgain();
+  });
   // The request current when the canvas is made is the one that showed it.
   appliedFocusToken_ = store_.interface().editorFocusToken;
   refreshScene();
@@ -336,6 +357,16 @@ void WorkspaceCanvas::setIncreasedContrast(bool on) {
   for (FloatingControlBar* bar : {zoomBar_, selectionBar_, connectionBar_}) bar->setIncreasedContrast(on);
   for (const auto& [id, face] : pictures_) face->setIncreasedContrast(on);
   update();
+}
+
+void WorkspaceCanvas::setEquations(WritingEquationRenderer* equations) {
+  if (media_->equations == equations) return;
+  // A new value: the cards made from now on and those laid out already take it.
+  auto media = std::make_shared<CanvasCardMedia>(*media_);
+  media->equations = equations;
+  media_ = std::move(media);
+  for (const auto& [id, face] : pictures_) face->setMedia(media_);
+  refreshScene();
 }
 
 bool WorkspaceCanvas::hoverFading() const { return hoverFade_->state() == QAbstractAnimation::Running; }
@@ -473,6 +504,7 @@ void WorkspaceCanvas::refreshScene() {
         pictures.emplace(id, std::move(kept->second));
       else
         pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
+      pictures.at(id)->setMedia(media_);
       pictures.at(id)->setIncreasedContrast(increasedContrast_);
     }
     measured.insert(id, pictures.at(id)->size());

@@ -45,6 +45,7 @@ class Intelligence;
 class FloatingControlBar;
 class SuggestionPopover;
 class SuggestionPopoverHost;
+class WritingEquationRenderer;
 class WorkspaceSuggestionStatus;
 
 // What the canvas asks of the window beyond the store's own operations.
@@ -71,6 +72,9 @@ public:
   // of fading to it).
   void setIncreasedContrast(bool on);
   void setReduceMotion(bool on) { reduceMotion_ = on; }
+  // The program's equation typesetting, for the cards' equations (none:
+  // their source stands in). It must outlive the canvas.
+  void setEquations(WritingEquationRenderer* equations);
   // Read by tests: whether a card's border is fading to its hover state.
   bool hoverFading() const;
   const QString& workspaceID() const { return workspaceID_; }
@@ -176,6 +180,8 @@ private:
   CanvasPointerInput pointer_;
   CanvasKeyboardMode keyboard_;
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures_;
+  // What the cards draw their embedded blocks with.
+  std::shared_ptr<CanvasCardMedia> media_;
   std::optional<CardPress> cardPress_;
   std::optional<QString> hoveredConnection_;
   std::optional<ContentRef> hoveredCard_;
