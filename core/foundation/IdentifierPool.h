@@ -2,9 +2,10 @@
 // IdentifierPool: while a library is read, every identifier text it meets
 // becomes one shared QString, so a block's id, its map key, its location
 // entry and its place in its thought's list hold one copy of the text instead
-// of four. Safe to use from several threads at once (the decoding workers);
-// dropped once the read is done, the strings themselves living on in the
-// records that share them.
+// of four. The few texts that many records repeat word for word (a media
+// type, a code block's language) are pooled the same way. Safe to use from
+// several threads at once (the decoding workers); dropped once the read is
+// done, the strings themselves living on in the records that share them.
 //
 // The cost of sharing is the memory it touches: a table slot and the pooled
 // text, both far apart in a large library. shareAll() takes a batch's ids at

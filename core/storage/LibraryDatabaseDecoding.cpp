@@ -89,6 +89,18 @@ void keyedByOwnID(const RawRecord& row, DecodedRecord& record, T&& value, Shared
   if (shared) shared->ids.push_back(&id);
 }
 
+// Texts that many blocks repeat word for word (a media type, a code
+// block's language, a callout's icon, a date chip's time zone) share one
+// string too. The block was just decoded, so its out-of-line fields are its
+// own and writing through them copies nothing.
+void shareRepeatedTexts(Block& block, SharedIDs& shared) {
+  if (block.media) shared.ids.push_back(&block.media->mimeType);
+  if (block.codeLanguage) shared.ids.push_back(&*block.codeLanguage);
+  if (block.calloutIcon) shared.ids.push_back(&*block.calloutIcon);
+  for (TextMark& mark : block.marks)
+    if (mark.dateMention) shared.ids.push_back(&mark.dateMention->timeZoneID);
+}
+
 // Decodes `row` into `record`, which stays where it is until the batch's
 // ids are shared.
 void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
@@ -96,12 +108,30 @@ void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
   if (!kind) throw DecodeStop{StorageError::corruptFile().about(sectionOf(row), idOf(row))};
   record.kind = *kind;
   switch (*kind) {
-  case RecordKind::block: keyedByOwnID(row, record, decodeValue<Block>(row), shared); return;
+  case RecordKind::block: {
+    keyedByOwnID(row, record, decodeValue<Block>(row), shared);
+    if (shared) shareRepeatedTexts(std::get<Block>(record.value), *shared);
+    return;
+  }
   case RecordKind::workspace: keyedByOwnID(row, record, decodeValue<Workspace>(row), nullptr); return;
   case RecordKind::thought: {
     keyedByOwnID(row, record, decodeValue<Thought>(row), shared);
     if (shared)
       for (QString& block : std::get<Thought>(record.value).blocks) shared->ids.push_back(&block);
+    return;
+  }
+  case RecordKind::connection: {
+    // Its ends and the blocks that write it name thoughts and blocks the
+    // library holds: they share those ids' strings.
+    record.id = idOf(row);
+    record.value = decodeValue<Connection>(row);
+    if (shared) {
+      Connection& connection = std::get<Connection>(record.value);
+      shared->ids.push_back(&connection.a.rawID);
+      shared->ids.push_back(&connection.b.rawID);
+      if (connection.referenceBlocks)
+        for (QString& block : *connection.referenceBlocks) shared->ids.push_back(&block);
+    }
     return;
   }
   case RecordKind::location: {
@@ -125,8 +155,8 @@ void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
   case RecordKind::block:
   case RecordKind::thought:
   case RecordKind::workspace:
-  case RecordKind::location: break; // decoded above
-  case RecordKind::connection: record.value = decodeValue<Connection>(row); break;
+  case RecordKind::location:
+  case RecordKind::connection: break; // decoded above
   case RecordKind::trash: record.value = decodeValue<Timestamp>(row); break;
   case RecordKind::history: record.value = decodeValue<History>(row); break;
   case RecordKind::activitySequence: record.value = decodeValue<std::int64_t>(row); break;

@@ -333,6 +333,24 @@ TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
   Archive archive = fullArchive();
   const QString accented = QStringLiteral("B\u00e9");
   archive.collection.blocks.set(accented, paragraph(accented, QStringLiteral("Caf\u00e9")));
+  const Connection written{ContentRef::thought(QStringLiteral("T1")), ContentRef::block(QStringLiteral("B2")), false,
+                           std::vector<QString>{QStringLiteral("B1"), QStringLiteral("B9")}};
+  archive.collection.connections.set(written.id(), written);
+  // Two blocks repeating the same media type, code language, callout icon
+  // and chip time zone, each text made apart.
+  for (const char* id : {"R1", "R2"}) {
+    Block block = paragraph(QString::fromLatin1(id), QStringLiteral("\uFFFC"));
+    WritingMedia media;
+    media.name = QStringLiteral("a.png");
+    media.mimeType = QString::fromLatin1("image/png");
+    block.media = media;
+    block.codeLanguage = QString::fromLatin1("swift");
+    block.calloutIcon = QString::fromUtf8("\xF0\x9F\x92\xA1");
+    block.marks.push_back(TextMark{.start = 0, .length = 1,
+                                   .dateMention = DateMention{QString::fromLatin1(id) + u'D', Timestamp{700000000},
+                                                              false, QString::fromLatin1("Europe/Berlin")}});
+    archive.collection.blocks.set(block.id, block);
+  }
   ASSERT_TRUE(open()->write(archive).has_value());
   RawTable(path()).put(
       "blocks", "B9",
@@ -363,6 +381,20 @@ TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
       EXPECT_TRUE(same(key, c.blocks.find(key)->id)) << key.toStdString();
       EXPECT_TRUE(same(location.thoughtID, thought.id));
     });
+    // A connection's ends and writing blocks share the ids they name; an id
+    // no record has ("B9" is only a key) is still read whole.
+    const Connection& connection = *c.connections.find(written.id());
+    EXPECT_TRUE(same(connection.a.rawID, thought.id));
+    EXPECT_TRUE(same(connection.b.rawID, c.blocks.find(QStringLiteral("B2"))->id));
+    EXPECT_TRUE(same(connection.referenceBlocks->at(0), *b1Key));
+    EXPECT_EQ(connection.referenceBlocks->at(1), QStringLiteral("B9"));
+    const Block& r1 = *c.blocks.find(QStringLiteral("R1"));
+    const Block& r2 = *c.blocks.find(QStringLiteral("R2"));
+    EXPECT_TRUE(same(r1.media->mimeType, r2.media->mimeType));
+    EXPECT_TRUE(same(*r1.codeLanguage, *r2.codeLanguage));
+    EXPECT_TRUE(same(*r1.calloutIcon, *r2.calloutIcon));
+    EXPECT_TRUE(same(r1.marks[0].dateMention->timeZoneID, r2.marks[0].dateMention->timeZoneID));
+    EXPECT_FALSE(same(r1.marks[0].dateMention->id, r2.marks[0].dateMention->id));
   }
 }
 
