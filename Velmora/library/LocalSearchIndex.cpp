@@ -1,5 +1,6 @@
 #include "Velmora/library/LocalSearchIndex.h"
 
+#include "Velmora/library/SearchExcerpts.h"
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/pickers/MentionFolding.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
@@ -32,10 +33,13 @@ struct LocalSearchTask {
 };
 
 // A block a thought shows (listed, with a record, not in the Trash) and its
-// folded text, where a passage is looked for.
+// folded text, where a passage is looked for. When the block reads as its
+// own text of common letters (no table, no media, no chips), `readable` is
+// that text, and its excerpt is cut from it and the fold kept here.
 struct LocalSearchPassageText {
   QString id;
   QString folded;
+  std::optional<QString> readable;
 };
 
 FoldedQuery FoldedQuery::of(QStringView query) {
@@ -145,12 +149,13 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel, documents);
   if (!thoughts) return std::nullopt;
   const bool excerpted = documents.size() != thoughts->size();
-  const QString foldedTrimmed = excerpted ? QString() : foldedForMention(query.trimmed());
+  const SearchExcerpts passageExcerpts(query);
+  const SearchExcerpts bodyExcerpts(excerpted ? QString() : foldedForMention(query.trimmed()));
   for (std::size_t at = 0; at < thoughts->size(); ++at) {
     SearchMatch& match = (*thoughts)[at];
     if (stopped(cancel)) return std::nullopt;
     const auto bodyExcerpt = [&] {
-      if (!excerpted) match.preview = ThoughtMentionIndex::excerpt(documents[at]->body, foldedTrimmed);
+      if (!excerpted) match.preview = bodyExcerpts.of(documents[at]->body);
     };
     if (folded.words.empty() || match.score >= 2.0 || !match.ref) {
       bodyExcerpt();
@@ -171,27 +176,30 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
         if (library.trashBlocks.contains(id)) continue;
         const Block* block = library.blocks.find(id);
         if (!block) continue;
-        shown.push_back({id, foldedForMention(plainText(*block))});
+        const bool asIs =
+            block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text);
+        shown.push_back({id, foldedForMention(plainText(*block)), asIs ? std::optional(block->text) : std::nullopt});
       }
       texts = revision.passageTexts.insert(thought->id, std::move(shown));
     }
-    const QString* passage = nullptr;
-    const QString* partial = nullptr;
+    const LocalSearchPassageText* passage = nullptr;
+    const LocalSearchPassageText* partial = nullptr;
     for (const LocalSearchPassageText& shown : *texts) {
       if (shown.folded.contains(folded.text)) {
-        passage = &shown.id;
+        passage = &shown;
         break;
       }
       if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return shown.folded.contains(word); }))
-        partial = &shown.id;
+        partial = &shown;
     }
     if (!passage) passage = partial;
     if (!passage) {
       bodyExcerpt();
       continue;
     }
-    match.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
-    match.passageID = *passage;
+    match.preview = passage->readable ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
+                                      : passageExcerpts.of(text(library, ContentRef::block(passage->id)));
+    match.passageID = passage->id;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 

@@ -58,7 +58,10 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
                                               const AvailabilityTable* availability, PassagePreviews previews) {
   const Owners owners{library, availability};
   std::vector<SearchMatch> workspaces;
+  // Writing rows go straight into the answer, sized once for every hit: a
+  // common word brings thousands, and growing or joining lists moves them all.
   std::vector<SearchMatch> writing;
+  writing.reserve(matches.size());
   // The ids kept so far, one set per kind ("w:", "b:" and "t:" ids): the
   // raw ids need no prefixed copies.
   QSet<QString> keptWorkspaces;
@@ -125,8 +128,8 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.context = labelOf(contexts.thoughts, thought->id);
     writing.push_back(std::move(shown));
   }
-  workspaces.insert(workspaces.end(), std::make_move_iterator(writing.begin()), std::make_move_iterator(writing.end()));
-  return workspaces;
+  writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()), std::make_move_iterator(workspaces.end()));
+  return writing;
 }
 
 std::vector<SearchMatch> mergeSearchMatches(std::vector<SearchMatch> local, const std::vector<SearchMatch>& semantic,
