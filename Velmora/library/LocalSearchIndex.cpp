@@ -11,7 +11,9 @@
 #include "core/storage/TaskQueue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace velmora {
 
@@ -32,15 +34,34 @@ struct LocalSearchTask {
   QString folded;
 };
 
-// A block a thought shows (listed, with a record, not in the Trash) and its
-// folded text, where a passage is looked for. When the block reads as its
-// own text of common letters (no table, no media, no chips), `readable` is
-// that text, and its excerpt is cut from it and the fold kept here.
+// A block a thought shows (listed, with a record, not in the Trash) and the
+// fold of its plain text, where a passage is looked for: as UTF-8, where
+// finding is a byte search, and also as it is when it holds surrogates,
+// which UTF-8 would not keep whole.
 struct LocalSearchPassageText {
   QString id;
-  QString folded;
+  std::string folded;
+  QString foldedWide;
+  // What an excerpt is cut from: the block's own text when it is all common
+  // letters (no table, no media, no chips, so `folded` is its fold too);
+  // otherwise its readable text, read the first time it is excerpted.
   std::optional<QString> readable;
+  bool common = false;
+
+  bool holds(const std::string& needle, const QString& wideNeedle, bool wide) const {
+    if (!foldedWide.isNull()) return foldedWide.contains(wideNeedle);
+    if (wide) return QString::fromStdString(folded).contains(wideNeedle);
+    return needle.size() <= folded.size() && memmem(folded.data(), folded.size(), needle.data(), needle.size());
+  }
 };
+
+namespace {
+
+bool hasSurrogates(QStringView text) {
+  return std::ranges::any_of(text, [](QChar unit) { return unit.isSurrogate(); });
+}
+
+} // namespace
 
 FoldedQuery FoldedQuery::of(QStringView query) {
   FoldedQuery folded{foldedForMention(query.trimmed()), {}};
@@ -151,11 +172,21 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   const bool excerpted = documents.size() != thoughts->size();
   const SearchExcerpts passageExcerpts(query);
   const SearchExcerpts bodyExcerpts(excerpted ? QString() : foldedForMention(query.trimmed()));
+  // The folded query and words as UTF-8, for the byte search; a query with
+  // surrogates is looked for as it is.
+  const bool wide = hasSurrogates(folded.text);
+  const std::string query8 = folded.text.toStdString();
+  std::vector<std::string> words8;
+  for (const QString& word : folded.words) words8.push_back(word.toStdString());
   for (std::size_t at = 0; at < thoughts->size(); ++at) {
     SearchMatch& match = (*thoughts)[at];
     if (stopped(cancel)) return std::nullopt;
     const auto bodyExcerpt = [&] {
-      if (!excerpted) match.preview = bodyExcerpts.of(documents[at]->body);
+      if (excerpted) return;
+      // The catalogue keeps the body's fold, the context label after it.
+      const MentionDocument& document = *documents[at];
+      match.preview = SearchExcerpts::common(document.body) ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
+                                                            : bodyExcerpts.of(document.body);
     };
     if (folded.words.empty() || match.score >= 2.0 || !match.ref) {
       bodyExcerpt();
@@ -163,42 +194,51 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
     }
     // The hit lies in the writing: the first visible block holding the
     // whole query, else the first holding any of its words.
-    const Thought* thought = library.thoughts.find(match.ref->rawID);
-    if (!thought) {
-      bodyExcerpt();
-      continue;
-    }
-    auto texts = revision.passageTexts.constFind(thought->id);
-    if (texts == revision.passageTexts.cend()) {
+    auto texts = revision.passageTexts.find(match.ref->rawID);
+    if (texts == revision.passageTexts.end()) {
+      const Thought* thought = library.thoughts.find(match.ref->rawID);
+      if (!thought) {
+        bodyExcerpt();
+        continue;
+      }
       std::vector<LocalSearchPassageText> shown;
       shown.reserve(thought->blocks.size());
       for (const QString& id : thought->blocks) {
         if (library.trashBlocks.contains(id)) continue;
         const Block* block = library.blocks.find(id);
         if (!block) continue;
-        const bool asIs =
+        LocalSearchPassageText passage;
+        passage.id = id;
+        const QString foldedText = foldedForMention(plainText(*block));
+        passage.folded = foldedText.toStdString();
+        if (hasSurrogates(foldedText)) passage.foldedWide = foldedText;
+        passage.common =
             block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text);
-        shown.push_back({id, foldedForMention(plainText(*block)), asIs ? std::optional(block->text) : std::nullopt});
+        if (passage.common) passage.readable = block->text;
+        shown.push_back(std::move(passage));
       }
       texts = revision.passageTexts.insert(thought->id, std::move(shown));
     }
-    const LocalSearchPassageText* passage = nullptr;
-    const LocalSearchPassageText* partial = nullptr;
-    for (const LocalSearchPassageText& shown : *texts) {
-      if (shown.folded.contains(folded.text)) {
+    LocalSearchPassageText* passage = nullptr;
+    LocalSearchPassageText* partial = nullptr;
+    for (LocalSearchPassageText& shown : *texts) {
+      if (shown.holds(query8, folded.text, wide)) {
         passage = &shown;
         break;
       }
-      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return shown.folded.contains(word); }))
-        partial = &shown;
+      if (!partial) {
+        for (std::size_t w = 0; w < words8.size() && !partial; ++w)
+          if (shown.holds(words8[w], folded.words[w], wide)) partial = &shown;
+      }
     }
     if (!passage) passage = partial;
     if (!passage) {
       bodyExcerpt();
       continue;
     }
-    match.preview = passage->readable ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
-                                      : passageExcerpts.of(text(library, ContentRef::block(passage->id)));
+    if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
+    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
+                                    : passageExcerpts.of(*passage->readable);
     match.passageID = passage->id;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));

@@ -4,6 +4,7 @@
 #include "Velmora/pickers/ThoughtMentionIndex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmora {
 
@@ -22,11 +23,11 @@ bool SearchExcerpts::common(QStringView text) {
 }
 
 SearchExcerpts::SearchExcerpts(QStringView query) : query_(query.toString()) {
-  lengths_.fill(-1);
+  bytes_.fill(-1);
   const QStringView trimmed = query.trimmed();
   const auto add = [&](QStringView needle) {
-    QString folded = foldedForMention(needle);
-    if (!folded.isEmpty()) needles_.push_back(std::move(folded));
+    const QString folded = foldedForMention(needle);
+    if (!folded.isEmpty()) needles_.push_back(folded.toStdString());
   };
   if (trimmed.isEmpty()) return;
   add(trimmed);
@@ -42,37 +43,44 @@ SearchExcerpts::SearchExcerpts(QStringView query) : query_(query.toString()) {
   }
 }
 
-int SearchExcerpts::foldedLength(char16_t unit) const {
+int SearchExcerpts::foldedBytes(char16_t unit) const {
   if (unit < 0x80) return 1;
-  std::int8_t& length = lengths_[unit - 0x80];
-  if (length < 0) length = static_cast<std::int8_t>(foldedForMention(QStringView(&unit, 1)).size());
-  return length;
+  std::int8_t& bytes = bytes_[unit - 0x80];
+  if (bytes < 0) bytes = static_cast<std::int8_t>(foldedForMention(QStringView(&unit, 1)).toUtf8().size());
+  return bytes;
 }
 
 QString SearchExcerpts::of(QStringView text) const {
   if (!common(text)) return ThoughtMentionIndex::excerpt(text, query_);
-  return ofCommon(text, foldedForMention(text));
+  return ofCommon(text, foldedForMention(text).toStdString());
 }
 
-QString SearchExcerpts::ofCommon(QStringView text, QStringView folded) const {
+QString SearchExcerpts::ofCommon(QStringView text, std::string_view folded) const {
   qsizetype start = 0;
-  for (const QString& needle : needles_) {
-    const qsizetype at = folded.indexOf(needle);
-    if (at < 0) continue;
-    // Each character folds on its own: walk to the one whose folded units
-    // hold the hit.
-    qsizetype anchor = 0;
-    for (qsizetype units = 0; anchor < text.size(); ++anchor) {
-      units += foldedLength(text[anchor].unicode());
-      if (units > at) break;
+  if (!needles_.empty()) {
+    // Each character folds on its own, so the text's own fold is the sum of
+    // its characters' folds.
+    std::size_t own = 0;
+    for (const QChar unit : text) own += static_cast<std::size_t>(foldedBytes(unit.unicode()));
+    folded = folded.substr(0, own);
+    for (const std::string& needle : needles_) {
+      const void* found = memmem(folded.data(), folded.size(), needle.data(), needle.size());
+      if (!found) continue;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
+      // The character whose folded bytes hold the hit.
+      qsizetype anchor = 0;
+      for (std::size_t bytes = 0; anchor < text.size(); ++anchor) {
+        bytes += static_cast<std::size_t>(foldedBytes(text[anchor].unicode()));
+        if (bytes > at) break;
+      }
+      start = std::max<qsizetype>(anchor - kLead, 0);
+      break;
     }
-    start = std::max<qsizetype>(anchor - kLead, 0);
-    break;
   }
   const QStringView taken = text.mid(start, kLength);
-  QString line;
-  line.reserve(taken.size() + 1);
-  if (start > 0) line += QChar(0x2026);
+  QString line(taken.size() + 1, Qt::Uninitialized);
+  QChar* out = line.data();
+  if (start > 0) *out++ = QChar(0x2026);
   bool gap = false;
   bool words = false;
   for (const QChar unit : taken) {
@@ -80,11 +88,12 @@ QString SearchExcerpts::ofCommon(QStringView text, QStringView folded) const {
       gap = words;
       continue;
     }
-    if (gap) line += u' ';
+    if (gap) *out++ = u' ';
     gap = false;
     words = true;
-    line += unit;
+    *out++ = unit;
   }
+  line.truncate(out - line.constData());
   return line;
 }
 

@@ -10,14 +10,18 @@ using namespace velmora;
 
 namespace {
 
-// Both ways of asking: folding the text here, or with the fold given.
+// Both ways of asking: folding the text here, or with the fold given, as
+// the catalogue keeps it with a context label after it (which holds the
+// query words, and must not count).
 void expectSameAsGeneralExcerpt(const QString& text, const QString& query) {
   const SearchExcerpts excerpts(query);
   const QString expected = ThoughtMentionIndex::excerpt(text, query);
   EXPECT_EQ(excerpts.of(text), expected) << text.toStdString() << " / " << query.toStdString();
   if (SearchExcerpts::common(text)) {
-    EXPECT_EQ(excerpts.ofCommon(text, foldedForMention(text)), expected)
-        << text.toStdString() << " / " << query.toStdString();
+    const std::string folded = foldedForMention(text).toStdString();
+    EXPECT_EQ(excerpts.ofCommon(text, folded), expected) << text.toStdString() << " / " << query.toStdString();
+    const std::string labelled = folded + foldedForMention(QStringLiteral(" · ") + query).toStdString();
+    EXPECT_EQ(excerpts.ofCommon(text, labelled), expected) << text.toStdString() << " / " << query.toStdString();
   }
 }
 
