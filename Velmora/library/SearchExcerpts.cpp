@@ -57,25 +57,25 @@ QString SearchExcerpts::of(QStringView text) const {
 
 QString SearchExcerpts::ofCommon(QStringView text, std::string_view folded) const {
   qsizetype start = 0;
-  if (!needles_.empty()) {
-    // Each character folds on its own, so the text's own fold is the sum of
-    // its characters' folds.
-    std::size_t own = 0;
-    for (const QChar unit : text) own += static_cast<std::size_t>(foldedBytes(unit.unicode()));
-    folded = folded.substr(0, own);
-    for (const std::string& needle : needles_) {
-      const void* found = memmem(folded.data(), folded.size(), needle.data(), needle.size());
-      if (!found) continue;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
-      // The character whose folded bytes hold the hit.
-      qsizetype anchor = 0;
-      for (std::size_t bytes = 0; anchor < text.size(); ++anchor) {
-        bytes += static_cast<std::size_t>(foldedBytes(text[anchor].unicode()));
-        if (bytes > at) break;
-      }
-      start = std::max<qsizetype>(anchor - kLead, 0);
-      break;
-    }
+  const auto bytesOf = [this](QChar unit) -> std::size_t {
+    return unit.unicode() < 0x80 ? 1 : static_cast<std::size_t>(foldedBytes(unit.unicode()));
+  };
+  for (const std::string& needle : needles_) {
+    const void* found = memmem(folded.data(), folded.size(), needle.data(), needle.size());
+    if (!found) continue;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
+    // Each character folds on its own: walk to the one whose folded bytes
+    // hold the hit, then on to the hit's end, which must lie within the
+    // text's own fold (what follows it is not the text). A first hit that
+    // does not means no later one does either.
+    qsizetype anchor = 0;
+    std::size_t bytes = 0;
+    while (anchor < text.size() && bytes + bytesOf(text[anchor]) <= at) bytes += bytesOf(text[anchor++]);
+    qsizetype end = anchor;
+    while (end < text.size() && bytes < at + needle.size()) bytes += bytesOf(text[end++]);
+    if (bytes < at + needle.size()) continue;
+    start = std::max<qsizetype>(anchor - kLead, 0);
+    break;
   }
   const QStringView taken = text.mid(start, kLength);
   QString line(taken.size() + 1, Qt::Uninitialized);
