@@ -1,6 +1,6 @@
 #include "Velmora/library/SearchPresentation.h"
 
-#include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/library/SearchExcerpts.h"
 
 #include "core/model/ReadableText.h"
 
@@ -68,6 +68,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
   QSet<QString> keptTasks;
   QSet<QString> keptThoughts;
   keptThoughts.reserve(static_cast<qsizetype>(matches.size()));
+  const SearchExcerpts excerpts(query);
   for (const SearchMatch& match : matches) {
     if (match.workspaceID) {
       const QString& id = *match.workspaceID;
@@ -110,7 +111,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.passageID = passage;
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
     if (passage && !excerpted)
-      shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+      shown.preview = excerpts.of(text(library, ContentRef::block(*passage)));
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
     const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
