@@ -51,6 +51,16 @@ std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
   return match;
 }
 
+// The excerpt of a passage's readable text. A block of common letters that
+// is no table or media reads as its own text (no chips), so the block is not
+// read again as content.
+QString passageExcerpt(const Collection& library, const QString& passage, const SearchExcerpts& excerpts) {
+  const Block* block = library.blocks.find(passage);
+  if (block && block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text))
+    return excerpts.of(block->text);
+  return excerpts.of(text(library, ContentRef::block(passage)));
+}
+
 } // namespace
 
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
@@ -111,7 +121,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.passageID = passage;
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
     if (passage && !excerpted)
-      shown.preview = excerpts.of(text(library, ContentRef::block(*passage)));
+      shown.preview = passageExcerpt(library, *passage, excerpts);
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
     const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
