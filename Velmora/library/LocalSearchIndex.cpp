@@ -85,9 +85,9 @@ struct LocalSearchCatalog::Revision {
   std::optional<ThoughtMentionIndex> thoughts;
   std::optional<AvailabilityTable> availability;
   std::optional<std::vector<LocalSearchTask>> tasks;
-  // By thought id: its shown blocks in list order, made the first time a
-  // search looks for a passage in it.
-  QHash<QString, std::vector<LocalSearchPassageText>> passageTexts;
+  // By the thought's place in the catalogue: its shown blocks in list
+  // order, made the first time a search looks for a passage in it.
+  std::vector<std::optional<std::vector<LocalSearchPassageText>>> passageTexts;
 };
 
 LocalSearchCatalog::LocalSearchCatalog() = default;
@@ -188,14 +188,18 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       match.preview = SearchExcerpts::common(document.body) ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
                                                             : bodyExcerpts.of(document.body);
     };
-    if (folded.words.empty() || match.score >= 2.0 || !match.ref) {
+    // (A query with words always brings each hit's document.)
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
       bodyExcerpt();
       continue;
     }
     // The hit lies in the writing: the first visible block holding the
     // whole query, else the first holding any of its words.
-    auto texts = revision.passageTexts.find(match.ref->rawID);
-    if (texts == revision.passageTexts.end()) {
+    const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
+    if (revision.passageTexts.size() != catalogued.size()) revision.passageTexts.resize(catalogued.size());
+    std::optional<std::vector<LocalSearchPassageText>>& texts =
+        revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
+    if (!texts) {
       const Thought* thought = library.thoughts.find(match.ref->rawID);
       if (!thought) {
         bodyExcerpt();
@@ -217,7 +221,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
         if (passage.common) passage.readable = block->text;
         shown.push_back(std::move(passage));
       }
-      texts = revision.passageTexts.insert(thought->id, std::move(shown));
+      texts = std::move(shown);
     }
     LocalSearchPassageText* passage = nullptr;
     LocalSearchPassageText* partial = nullptr;
