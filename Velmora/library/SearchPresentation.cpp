@@ -30,7 +30,11 @@ struct Owners {
   const AvailabilityTable* table;
 
   bool available(const ContentRef& ref) const { return table ? table->isAvailable(ref) : isAvailable(library, ref); }
-  const Thought* owner(const ContentRef& ref) const { return table ? table->source(ref) : source(library, ref); }
+  // `thought` is the thought of a thought reference, already looked up.
+  const Thought* owner(const ContentRef& ref, const Thought* thought) const {
+    if (ref.isThought()) return thought;
+    return table ? table->source(ref) : source(library, ref);
+  }
 };
 
 std::optional<SearchMatch> presentWorkspace(SearchMatch match, const Collection& library,
@@ -91,7 +95,9 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     }
     if (!match.ref) continue;
     const ContentRef& ref = *match.ref;
-    const bool available = owners.available(ref);
+    // A thought is looked up once: available when it is there and not trashed.
+    const Thought* availableThought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
+    const bool available = ref.isThought() ? availableThought && !availableThought->trashed : owners.available(ref);
     if (ref.isBlock() && available) {
       const Block* block = library.blocks.find(ref.rawID);
       if (block && block->task && block->task->standalone) {
@@ -104,7 +110,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
       }
     }
     if (!available) continue;
-    const Thought* thought = owners.owner(ref);
+    const Thought* thought = owners.owner(ref, availableThought);
     if (!thought) continue;
     std::optional<QString> passage = match.passageID;
     if (!passage && ref.isBlock()) passage = ref.rawID;
