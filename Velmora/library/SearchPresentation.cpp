@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -80,8 +81,10 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
   // raw ids need no prefixed copies.
   QSet<QString> keptWorkspaces;
   QSet<QString> keptTasks;
-  QSet<QString> keptThoughts;
-  keptThoughts.reserve(static_cast<qsizetype>(matches.size()));
+  // A thought is kept by its record in `library`: one id, one record, and a
+  // pointer hashes for free.
+  std::unordered_set<const Thought*> keptThoughts;
+  keptThoughts.reserve(matches.size());
   const SearchExcerpts excerpts(query);
   for (const SearchMatch& match : matches) {
     if (match.workspaceID) {
@@ -117,9 +120,9 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     if (passage && (std::ranges::find(thought->blocks, *passage) == thought->blocks.end() ||
                     !owners.available(ContentRef::block(*passage))))
       continue;
-    const qsizetype before = keptThoughts.size();
-    keptThoughts.insert(thought->id);
-    if (keptThoughts.size() == before) continue;
+    // A block's owner may come from the table: its record in `library` is the key.
+    const Thought* record = ref.isThought() ? thought : library.thoughts.find(thought->id);
+    if (!keptThoughts.insert(record ? record : thought).second) continue;
 
     SearchMatch shown = match;
     const ContentRef thoughtRef = ContentRef::thought(thought->id);
