@@ -7,7 +7,6 @@
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/store/ThreadedParts.h"
 
-#include "core/foundation/ReadingParts.h"
 #include "core/model/ReadableText.h"
 #include "core/storage/TaskQueue.h"
 
@@ -201,73 +200,58 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
   if (!excerpted && revision.passageTexts.size() != catalogued.size()) revision.passageTexts.resize(catalogued.size());
 
-  // Each hit is refined on its own: a common word's thousands are cut into
-  // parts side by side. A part writes only its hits and their thoughts'
-  // passage texts (each thought is one hit), and has excerpts of its own.
-  std::atomic<bool> halted = false;
-  const ThreadedParts runner;
-  const ReadingParts parts(runner, static_cast<qsizetype>(thoughts->size()));
-  parts.run([&](std::size_t part) {
-    const SearchExcerpts passageExcerpts(query);
-    const SearchExcerpts bodyExcerpts(foldedTrimmed);
-    const std::size_t count = thoughts->size();
-    const std::size_t first = count * part / parts.count();
-    const std::size_t end = count * (part + 1) / parts.count();
-    for (std::size_t at = first; at < end; ++at) {
-      SearchMatch& match = (*thoughts)[at];
-      if (halted.load(std::memory_order_relaxed) || stopped(cancel)) {
-        halted = true;
-        return;
-      }
-      const auto bodyExcerpt = [&] {
-        if (excerpted) return;
-        // The catalogue keeps the body's fold, the context label after it.
-        const MentionDocument& document = *documents[at];
-        match.preview = SearchExcerpts::common(document.body)
-                            ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
-                            : bodyExcerpts.of(document.body);
-      };
-      // (A query with words always brings each hit's document.)
-      if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
-        bodyExcerpt();
-        continue;
-      }
-      // The hit lies in the writing: the first visible block holding the
-      // whole query, else the first holding any of its words.
-      std::optional<std::vector<LocalSearchPassageText>>& texts =
-          revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
-      if (!texts) {
-        const Thought* thought = library.thoughts.find(match.ref->rawID);
-        if (!thought) {
-          bodyExcerpt();
-          continue;
-        }
-        texts = passageTextsOf(library, *thought);
-      }
-      LocalSearchPassageText* passage = nullptr;
-      LocalSearchPassageText* partial = nullptr;
-      for (LocalSearchPassageText& shown : *texts) {
-        if (shown.holds(query8, folded.text, wide)) {
-          passage = &shown;
-          break;
-        }
-        if (!partial) {
-          for (std::size_t w = 0; w < words8.size() && !partial; ++w)
-            if (shown.holds(words8[w], folded.words[w], wide)) partial = &shown;
-        }
-      }
-      if (!passage) passage = partial;
-      if (!passage) {
-        bodyExcerpt();
-        continue;
-      }
-      if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
-      match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
-                                      : passageExcerpts.of(*passage->readable);
-      match.passageID = passage->id;
+  const SearchExcerpts passageExcerpts(query);
+  const SearchExcerpts bodyExcerpts(foldedTrimmed);
+  for (std::size_t at = 0; at < thoughts->size(); ++at) {
+    SearchMatch& match = (*thoughts)[at];
+    if (stopped(cancel)) return std::nullopt;
+    const auto bodyExcerpt = [&] {
+      if (excerpted) return;
+      // The catalogue keeps the body's fold, the context label after it.
+      const MentionDocument& document = *documents[at];
+      match.preview = SearchExcerpts::common(document.body)
+                          ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
+                          : bodyExcerpts.of(document.body);
+    };
+    // (A query with words always brings each hit's document.)
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
+      bodyExcerpt();
+      continue;
     }
-  });
-  if (halted || stopped(cancel)) return std::nullopt;
+    // The hit lies in the writing: the first visible block holding the
+    // whole query, else the first holding any of its words.
+    std::optional<std::vector<LocalSearchPassageText>>& texts =
+        revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
+    if (!texts) {
+      const Thought* thought = library.thoughts.find(match.ref->rawID);
+      if (!thought) {
+        bodyExcerpt();
+        continue;
+      }
+      texts = passageTextsOf(library, *thought);
+    }
+    LocalSearchPassageText* passage = nullptr;
+    LocalSearchPassageText* partial = nullptr;
+    for (LocalSearchPassageText& shown : *texts) {
+      if (shown.holds(query8, folded.text, wide)) {
+        passage = &shown;
+        break;
+      }
+      if (!partial) {
+        for (std::size_t w = 0; w < words8.size() && !partial; ++w)
+          if (shown.holds(words8[w], folded.words[w], wide)) partial = &shown;
+      }
+    }
+    if (!passage) passage = partial;
+    if (!passage) {
+      bodyExcerpt();
+      continue;
+    }
+    if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
+    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
+                                    : passageExcerpts.of(*passage->readable);
+    match.passageID = passage->id;
+  }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 
   if (scope == SearchScope::all) {
