@@ -1,5 +1,6 @@
 #include "Velmora/library/LocalSearchIndex.h"
 
+#include "Velmora/library/SearchExcerpts.h"
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/pickers/MentionFolding.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
@@ -10,7 +11,9 @@
 #include "core/storage/TaskQueue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace velmora {
 
@@ -31,12 +34,54 @@ struct LocalSearchTask {
   QString folded;
 };
 
-// A block a thought shows (listed, with a record, not in the Trash) and its
-// folded text, where a passage is looked for.
+// A block a thought shows (listed, with a record, not in the Trash) and the
+// fold of its plain text, where a passage is looked for: as UTF-8, where
+// finding is a byte search, and also as it is when it holds surrogates,
+// which UTF-8 would not keep whole.
 struct LocalSearchPassageText {
   QString id;
-  QString folded;
+  std::string folded;
+  QString foldedWide;
+  // What an excerpt is cut from: the block's own text when it is all common
+  // letters (no table, no media, no chips, so `folded` is its fold too);
+  // otherwise its readable text, read the first time it is excerpted.
+  std::optional<QString> readable;
+  bool common = false;
+
+  bool holds(const std::string& needle, const QString& wideNeedle, bool wide) const {
+    if (!foldedWide.isNull()) return foldedWide.contains(wideNeedle);
+    if (wide) return QString::fromStdString(folded).contains(wideNeedle);
+    return needle.size() <= folded.size() && memmem(folded.data(), folded.size(), needle.data(), needle.size());
+  }
 };
+
+namespace {
+
+bool hasSurrogates(QStringView text) {
+  return std::ranges::any_of(text, [](QChar unit) { return unit.isSurrogate(); });
+}
+
+// A thought's shown blocks in list order, with their folds.
+std::vector<LocalSearchPassageText> passageTextsOf(const Collection& library, const Thought& thought) {
+  std::vector<LocalSearchPassageText> shown;
+  shown.reserve(thought.blocks.size());
+  for (const QString& id : thought.blocks) {
+    if (library.trashBlocks.contains(id)) continue;
+    const Block* block = library.blocks.find(id);
+    if (!block) continue;
+    LocalSearchPassageText passage;
+    passage.id = id;
+    const QString foldedText = foldedForMention(plainText(*block));
+    passage.folded = foldedText.toStdString();
+    if (hasSurrogates(foldedText)) passage.foldedWide = foldedText;
+    passage.common = block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text);
+    if (passage.common) passage.readable = block->text;
+    shown.push_back(std::move(passage));
+  }
+  return shown;
+}
+
+} // namespace
 
 FoldedQuery FoldedQuery::of(QStringView query) {
   FoldedQuery folded{foldedForMention(query.trimmed()), {}};
@@ -60,9 +105,9 @@ struct LocalSearchCatalog::Revision {
   std::optional<ThoughtMentionIndex> thoughts;
   std::optional<AvailabilityTable> availability;
   std::optional<std::vector<LocalSearchTask>> tasks;
-  // By thought id: its shown blocks in list order, made the first time a
-  // search looks for a passage in it.
-  QHash<QString, std::vector<LocalSearchPassageText>> passageTexts;
+  // By the thought's place in the catalogue: its shown blocks in list
+  // order, made the first time a search looks for a passage in it.
+  std::vector<std::optional<std::vector<LocalSearchPassageText>>> passageTexts;
 };
 
 LocalSearchCatalog::LocalSearchCatalog() = default;
@@ -145,53 +190,67 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel, documents);
   if (!thoughts) return std::nullopt;
   const bool excerpted = documents.size() != thoughts->size();
+  // The folded query and words as UTF-8, for the byte search; a query with
+  // surrogates is looked for as it is.
+  const bool wide = hasSurrogates(folded.text);
+  const std::string query8 = folded.text.toStdString();
+  std::vector<std::string> words8;
+  for (const QString& word : folded.words) words8.push_back(word.toStdString());
   const QString foldedTrimmed = excerpted ? QString() : foldedForMention(query.trimmed());
+  const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
+  if (!excerpted && revision.passageTexts.size() != catalogued.size()) revision.passageTexts.resize(catalogued.size());
+
+  const SearchExcerpts passageExcerpts(query);
+  const SearchExcerpts bodyExcerpts(foldedTrimmed);
   for (std::size_t at = 0; at < thoughts->size(); ++at) {
     SearchMatch& match = (*thoughts)[at];
     if (stopped(cancel)) return std::nullopt;
     const auto bodyExcerpt = [&] {
-      if (!excerpted) match.preview = ThoughtMentionIndex::excerpt(documents[at]->body, foldedTrimmed);
+      if (excerpted) return;
+      // The catalogue keeps the body's fold, the context label after it.
+      const MentionDocument& document = *documents[at];
+      match.preview = SearchExcerpts::common(document.body)
+                          ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
+                          : bodyExcerpts.of(document.body);
     };
-    if (folded.words.empty() || match.score >= 2.0 || !match.ref) {
+    // (A query with words always brings each hit's document.)
+    if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
       bodyExcerpt();
       continue;
     }
     // The hit lies in the writing: the first visible block holding the
     // whole query, else the first holding any of its words.
-    const Thought* thought = library.thoughts.find(match.ref->rawID);
-    if (!thought) {
-      bodyExcerpt();
-      continue;
-    }
-    auto texts = revision.passageTexts.constFind(thought->id);
-    if (texts == revision.passageTexts.cend()) {
-      std::vector<LocalSearchPassageText> shown;
-      shown.reserve(thought->blocks.size());
-      for (const QString& id : thought->blocks) {
-        if (library.trashBlocks.contains(id)) continue;
-        const Block* block = library.blocks.find(id);
-        if (!block) continue;
-        shown.push_back({id, foldedForMention(plainText(*block))});
+    std::optional<std::vector<LocalSearchPassageText>>& texts =
+        revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
+    if (!texts) {
+      const Thought* thought = library.thoughts.find(match.ref->rawID);
+      if (!thought) {
+        bodyExcerpt();
+        continue;
       }
-      texts = revision.passageTexts.insert(thought->id, std::move(shown));
+      texts = passageTextsOf(library, *thought);
     }
-    const QString* passage = nullptr;
-    const QString* partial = nullptr;
-    for (const LocalSearchPassageText& shown : *texts) {
-      if (shown.folded.contains(folded.text)) {
-        passage = &shown.id;
+    LocalSearchPassageText* passage = nullptr;
+    LocalSearchPassageText* partial = nullptr;
+    for (LocalSearchPassageText& shown : *texts) {
+      if (shown.holds(query8, folded.text, wide)) {
+        passage = &shown;
         break;
       }
-      if (!partial && std::ranges::any_of(folded.words, [&](const QString& word) { return shown.folded.contains(word); }))
-        partial = &shown.id;
+      if (!partial) {
+        for (std::size_t w = 0; w < words8.size() && !partial; ++w)
+          if (shown.holds(words8[w], folded.words[w], wide)) partial = &shown;
+      }
     }
     if (!passage) passage = partial;
     if (!passage) {
       bodyExcerpt();
       continue;
     }
-    match.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
-    match.passageID = *passage;
+    if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
+    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
+                                    : passageExcerpts.of(*passage->readable);
+    match.passageID = passage->id;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 

@@ -1,12 +1,13 @@
 #include "Velmora/library/SearchPresentation.h"
 
-#include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/library/SearchExcerpts.h"
 
 #include "core/model/ReadableText.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -30,7 +31,11 @@ struct Owners {
   const AvailabilityTable* table;
 
   bool available(const ContentRef& ref) const { return table ? table->isAvailable(ref) : isAvailable(library, ref); }
-  const Thought* owner(const ContentRef& ref) const { return table ? table->source(ref) : source(library, ref); }
+  // `thought` is the thought of a thought reference, already looked up.
+  const Thought* owner(const ContentRef& ref, const Thought* thought) const {
+    if (ref.isThought()) return thought;
+    return table ? table->source(ref) : source(library, ref);
+  }
 };
 
 std::optional<SearchMatch> presentWorkspace(SearchMatch match, const Collection& library,
@@ -51,6 +56,16 @@ std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
   return match;
 }
 
+// The excerpt of a passage's readable text. A block of common letters that
+// is no table or media reads as its own text (no chips), so the block is not
+// read again as content.
+QString passageExcerpt(const Collection& library, const QString& passage, const SearchExcerpts& excerpts) {
+  const Block* block = library.blocks.find(passage);
+  if (block && block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text))
+    return excerpts.of(block->text);
+  return excerpts.of(text(library, ContentRef::block(passage)));
+}
+
 } // namespace
 
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
@@ -58,13 +73,19 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
                                               const AvailabilityTable* availability, PassagePreviews previews) {
   const Owners owners{library, availability};
   std::vector<SearchMatch> workspaces;
+  // Writing rows go straight into the answer, sized once for every hit: a
+  // common word brings thousands, and growing or joining lists moves them all.
   std::vector<SearchMatch> writing;
+  writing.reserve(matches.size());
   // The ids kept so far, one set per kind ("w:", "b:" and "t:" ids): the
   // raw ids need no prefixed copies.
   QSet<QString> keptWorkspaces;
   QSet<QString> keptTasks;
-  QSet<QString> keptThoughts;
-  keptThoughts.reserve(static_cast<qsizetype>(matches.size()));
+  // A thought is kept by its record in `library`: one id, one record, and a
+  // pointer hashes for free.
+  std::unordered_set<const Thought*> keptThoughts;
+  keptThoughts.reserve(matches.size());
+  const SearchExcerpts excerpts(query);
   for (const SearchMatch& match : matches) {
     if (match.workspaceID) {
       const QString& id = *match.workspaceID;
@@ -77,7 +98,9 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     }
     if (!match.ref) continue;
     const ContentRef& ref = *match.ref;
-    const bool available = owners.available(ref);
+    // A thought is looked up once: available when it is there and not trashed.
+    const Thought* availableThought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
+    const bool available = ref.isThought() ? availableThought && !availableThought->trashed : owners.available(ref);
     if (ref.isBlock() && available) {
       const Block* block = library.blocks.find(ref.rawID);
       if (block && block->task && block->task->standalone) {
@@ -90,16 +113,16 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
       }
     }
     if (!available) continue;
-    const Thought* thought = owners.owner(ref);
+    const Thought* thought = owners.owner(ref, availableThought);
     if (!thought) continue;
     std::optional<QString> passage = match.passageID;
     if (!passage && ref.isBlock()) passage = ref.rawID;
     if (passage && (std::ranges::find(thought->blocks, *passage) == thought->blocks.end() ||
                     !owners.available(ContentRef::block(*passage))))
       continue;
-    const qsizetype before = keptThoughts.size();
-    keptThoughts.insert(thought->id);
-    if (keptThoughts.size() == before) continue;
+    // A block's owner may come from the table: its record in `library` is the key.
+    const Thought* record = ref.isThought() ? thought : library.thoughts.find(thought->id);
+    if (!keptThoughts.insert(record ? record : thought).second) continue;
 
     SearchMatch shown = match;
     const ContentRef thoughtRef = ContentRef::thought(thought->id);
@@ -107,7 +130,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.passageID = passage;
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
     if (passage && !excerpted)
-      shown.preview = ThoughtMentionIndex::excerpt(text(library, ContentRef::block(*passage)), query);
+      shown.preview = passageExcerpt(library, *passage, excerpts);
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
     const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
@@ -125,8 +148,8 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.context = labelOf(contexts.thoughts, thought->id);
     writing.push_back(std::move(shown));
   }
-  workspaces.insert(workspaces.end(), std::make_move_iterator(writing.begin()), std::make_move_iterator(writing.end()));
-  return workspaces;
+  writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()), std::make_move_iterator(workspaces.end()));
+  return writing;
 }
 
 std::vector<SearchMatch> mergeSearchMatches(std::vector<SearchMatch> local, const std::vector<SearchMatch>& semantic,

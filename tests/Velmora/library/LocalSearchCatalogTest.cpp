@@ -243,4 +243,17 @@ TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
   EXPECT_EQ(catalog.builds(), 1);
 }
 
+TEST_F(LocalSearchTest, ThousandsOfHitsEqualThoseExcerptedInFull) {
+  // A common word over a larger library: the passage texts kept by the
+  // first query serve the second.
+  opening.archive.collection = generateLibrary(
+      {.thoughts = 2000, .blocks = 16000, .workspaces = 1, .cardsPerWorkspace = 2, .firstThoughtBlocks = 40, .seed = 5});
+  const Collection& library = opening.archive.collection;
+  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan")}) {
+    const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::thoughts, library, 1);
+    EXPECT_GE(found.size(), 1000u) << query.toStdString();
+    EXPECT_EQ(found, thoughtHitsExcerptedInFull(library, query)) << query.toStdString();
+  }
+}
+
 } // namespace
