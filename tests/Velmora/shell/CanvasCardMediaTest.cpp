@@ -2,12 +2,15 @@
 // sizes: thumbnails asked for only when the card is drawn, a typeset equation
 // shown once the renderer answers, and the card measured and drawn again
 // when either arrives.
+#include "ShellStoreFixture.h"
 #include "ShellTestSupport.h"
 
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/shell/CanvasCardPicture.h"
+#include "Velmora/shell/WorkspaceCanvas.h"
+#include "Velmora/store/WritingAssetNotifier.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QPromise>
@@ -179,6 +182,44 @@ TEST_F(CanvasCardMediaTest, MediaGivenToACardAlreadyLaidOutTakesEffectAtOnce) {
   shown->picture(1, 1, false);
   shown->setMedia(media);
   EXPECT_TRUE(shown->hasPicture());
+}
+
+// On the canvas: a card's equation typeset after the card was measured
+// grows the card in the scene.
+class CanvasWithEquations : public ShellStoreFixture {};
+
+TEST_F(CanvasWithEquations, ACardIsMeasuredAgainWhenItsEquationIsTypeset) {
+  LibraryOpening opening = libraryOf({});
+  Block intro = newEmptyParagraph();
+  intro.text = u"Tides"_qs;
+  const Block equation = Block::make(u"E"_qs, BlockKind::equation, u"h(t) = A\\cos(\\omega t)"_qs);
+  const ContentRef ref = addThought(opening.archive.collection, u"Tides"_qs, {intro, equation}, clock.now());
+  Card card;
+  card.ref = ref;
+  card.kept = true;
+  card.manuallyPlaced = true;
+  Workspace workspace = Workspace::make(u"W"_qs, u"Plan"_qs, std::nullopt, {card}, clock);
+  workspace.saved = true;
+  opening.archive.collection.workspaces.set(workspace.id, workspace);
+  opening.archive.session = AppSession{std::nullopt, u"W"_qs, true};
+  makeStore(std::move(opening));
+  WorkspaceCanvas canvas(*store, u"W"_qs, Appearance::light);
+  HeldTypesetter typesetter;
+  WritingEquationRenderer renderer(typesetter);
+  canvas.setEquations(&renderer);
+  canvas.resize(800, 600);
+  canvas.show();
+  settle();
+  const double before = canvas.cardViewRect(ref).height();
+  ASSERT_FALSE(typesetter.requests.empty());
+
+  for (auto& completion : typesetter.requests) completion(EquationOutcome{formula(QSize(200, 100), Qt::red), {}});
+  drainEvents();
+  EXPECT_NEAR(canvas.cardViewRect(ref).height() - before, (124 - 64) * 0.8125 * canvas.viewport().zoom, 1.01);
+  // An attachment arriving redraws without growing anything.
+  WritingAssetNotifier::of(*store).announceAvailable();
+  drainEvents();
+  EXPECT_NEAR(canvas.cardViewRect(ref).height() - before, (124 - 64) * 0.8125 * canvas.viewport().zoom, 1.01);
 }
 
 } // namespace
