@@ -491,6 +491,13 @@ void WorkspaceCanvas::refreshScene() {
   if (measured != scene_.measured())
     if (auto* kept = dynamic_cast<CanvasMeasurements*>(&store_.neighbours().canvas())) kept->remember(workspaceID_, measured);
   scene_.update(*workspace, library, measured);
+  displayedFaces_.clear();
+  displayedFaces_.reserve(scene_.displayed().size());
+  for (const Card& card : scene_.displayed()) {
+    const CanvasCardPicture* face = picture(card);
+    const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
+    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0});
+  }
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
   refreshControls();
@@ -661,18 +668,18 @@ CanvasCardLook WorkspaceCanvas::cardLook(const Card& card, const CanvasCardLook&
 
 std::vector<WorkspaceCanvas::DrawnCard> WorkspaceCanvas::drawingOrder() const {
   const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  const Card* last = selected ? scene_.displayedCard(*selected) : nullptr;
   std::vector<DrawnCard> order;
-  order.reserve(scene_.displayed().size());
-  const auto add = [&](const Card& card) {
-    if (const CanvasCardPicture* face = picture(card)) {
-      const auto serial = faceSerials_.find(face);
-      order.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0});
-    }
-  };
-  for (const Card& card : scene_.displayed())
-    if (card.ref != selected) add(card);
-  if (selected)
-    if (const Card* card = scene_.displayedCard(*selected)) add(*card);
+  order.reserve(displayedFaces_.size());
+  std::optional<DrawnCard> lastDrawn;
+  for (const DrawnCard& drawn : displayedFaces_) {
+    if (!drawn.face) continue;
+    if (drawn.card == last)
+      lastDrawn = drawn;
+    else
+      order.push_back(drawn);
+  }
+  if (lastDrawn) order.push_back(*lastDrawn);
   return order;
 }
 
@@ -931,7 +938,9 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
   }
 
-  // Only the pictures of recently drawn cards are kept.
+  // Only the pictures of recently drawn cards are kept, looked over now and
+  // then: most frames make none.
+  if (frame_ % 16 != 0) return;
   constexpr std::size_t keptPictures = 160;
   std::vector<const CanvasCardPicture*> kept;
   for (const auto& [id, face] : pictures_)

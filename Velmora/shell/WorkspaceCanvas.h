@@ -240,6 +240,8 @@ private:
   // before it under the same id.
   std::unordered_map<const CanvasCardPicture*, std::uint64_t> faceSerials_;
   std::uint64_t nextFaceSerial_ = 0;
+  // The displayed cards with their faces, in the scene's order.
+  std::vector<DrawnCard> displayedFaces_;
   QString appliedFocusToken_;
   // The writing the card faces were made from: while it is the same, a
   // library change (a card moved, a line added) keeps every face.
