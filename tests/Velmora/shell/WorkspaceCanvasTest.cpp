@@ -489,6 +489,10 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarOffersANewThoughtAndAddingWriting
 TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   canvas->setReduceMotion(true);
+  // Active throughout, as it is again when compared at the end.
+  canvas->activateWindow();
+  settle();
+  ASSERT_TRUE(canvas->isActiveWindow());
   const auto drawn = [](WorkspaceCanvas& shown) {
     QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -517,6 +521,9 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
   });
   ASSERT_EQ(canvas->scene().edges().size(), 2u);
 
+  // Drawn before another window takes the activity, which would redraw
+  // the whole frame.
+  const QImage kept = drawn(*canvas);
   WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
   fresh.resize(canvas->size());
   fresh.show();
@@ -526,10 +533,6 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
   // while its own window is active.
   ASSERT_TRUE(fresh.isActiveWindow());
   const QImage whole = drawn(fresh);
-  canvas->activateWindow();
-  settle();
-  ASSERT_TRUE(canvas->isActiveWindow());
-  const QImage kept = drawn(*canvas);
   QRect differs;
   for (int y = 0; y < kept.height(); ++y)
     for (int x = 0; x < kept.width(); ++x)
