@@ -37,6 +37,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QToolTip>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace velmora {
 
@@ -509,11 +511,25 @@ void WorkspaceCanvas::refreshScene() {
     }
     measured.insert(id, pictures.at(id)->size());
   }
+  // A face made now draws differently from the one its card had.
+  std::unordered_map<const CanvasCardPicture*, std::uint64_t> serials;
+  for (const auto& [id, face] : pictures) {
+    const auto serial = faceSerials_.find(face.get());
+    serials.emplace(face.get(), serial != faceSerials_.end() ? serial->second : ++nextFaceSerial_);
+  }
+  faceSerials_ = std::move(serials);
   pictures_ = std::move(pictures);
   shownReadings_ = std::move(readings);
   if (measured != scene_.measured())
     if (auto* kept = dynamic_cast<CanvasMeasurements*>(&store_.neighbours().canvas())) kept->remember(workspaceID_, measured);
   scene_.update(*workspace, library, measured);
+  displayedFaces_.clear();
+  displayedFaces_.reserve(scene_.displayed().size());
+  for (const Card& card : scene_.displayed()) {
+    const CanvasCardPicture* face = picture(card);
+    const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
+    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0});
+  }
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
   refreshControls();
@@ -666,26 +682,161 @@ void WorkspaceCanvas::magnify(double factor, QPointF viewPoint) {
   moveCamera(CanvasCamera::magnified(viewport(), factor, CanvasCamera::centred(size(), viewPoint)));
 }
 
-void WorkspaceCanvas::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), paletteColor(PaletteColor::canvas, appearance_));
+CanvasCardLook WorkspaceCanvas::cardLook(const Card& card, const CanvasCardLook& base) const {
+  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  CanvasCardLook look = base;
+  look.selected = store_.interface().selectedCard == card.ref;
+  look.connectionEnd = selection && (selection->connection.a == card.ref || selection->connection.b == card.ref);
+  look.hovered = hoveredCard_ == card.ref;
+  if (hoverFade_->state() == QAbstractAnimation::Running && (look.hovered || unhoveredCard_ == card.ref))
+    look.hoverBlend = hoverFade_->currentValue().toDouble();
+  const bool keyboardOnCard = look.selected && keyboard_.on() && hasFocus();
+  if (keyboardOnCard) look.focusedButton = focusedButton();
+  look.focusRing = keyboardOnCard && !look.focusedButton;
+  if (look.hovered) look.hoveredButton = hoveredButton_;
+  if (cardPress_ && cardPress_->ref == card.ref && !cardPress_->dragging) look.pressedButton = cardPress_->button;
+  return look;
+}
+
+std::vector<WorkspaceCanvas::DrawnCard> WorkspaceCanvas::drawingOrder() const {
+  const std::optional<ContentRef> selected = store_.interface().selectedCard;
+  const Card* last = selected ? scene_.displayedCard(*selected) : nullptr;
+  std::vector<DrawnCard> order;
+  order.reserve(displayedFaces_.size());
+  std::optional<DrawnCard> lastDrawn;
+  for (const DrawnCard& drawn : displayedFaces_) {
+    if (!drawn.face) continue;
+    if (drawn.card == last)
+      lastDrawn = drawn;
+    else
+      order.push_back(drawn);
+  }
+  if (lastDrawn) order.push_back(*lastDrawn);
+  return order;
+}
+
+namespace {
+
+// How far a card paints beyond its rectangle (its shadows and focus ring),
+// in canvas points, and a line or an edge's smoothing beyond its bounds in
+// view points.
+constexpr double kCardReach = CanvasCardPicture::kShadowMargin + 2;
+constexpr double kViewReach = 3;
+
+constexpr int kLinePieces = 8;
+
+// A cubic curve cut at t into the curves before and after it.
+std::pair<std::array<QPointF, 4>, std::array<QPointF, 4>> splitCurve(const std::array<QPointF, 4>& c, double t) {
+  const auto mix = [t](QPointF a, QPointF b) { return a + (b - a) * t; };
+  const QPointF ab = mix(c[0], c[1]), bc = mix(c[1], c[2]), cd = mix(c[2], c[3]);
+  const QPointF abc = mix(ab, bc), bcd = mix(bc, cd);
+  const QPointF middle = mix(abc, bcd);
+  return {{c[0], ab, abc, middle}, {middle, bcd, cd, c[3]}};
+}
+
+// The box of a curve's control points, which holds the curve.
+QRectF hullBounds(const std::array<QPointF, 4>& c) {
+  const auto [left, right] = std::minmax({c[0].x(), c[1].x(), c[2].x(), c[3].x()});
+  const auto [top, bottom] = std::minmax({c[0].y(), c[1].y(), c[2].y(), c[3].y()});
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+std::size_t hashOf(double value) { return std::hash<double>{}(value); }
+
+std::size_t hashOf(const std::optional<CardButton>& button) {
+  return button ? static_cast<std::size_t>(*button) + 1 : 0;
+}
+
+QRectF viewBounds(const QTransform& transform, const QRectF& canvasBounds) {
+  return transform.mapRect(canvasBounds).adjusted(-kViewReach, -kViewReach, kViewReach, kViewReach);
+}
+
+// Whether a line is drawn in the stronger stroke: hovered or selected.
+class LineEmphasis {
+public:
+  LineEmphasis(const std::optional<QString>& hovered, const std::optional<CanvasConnectionSelection>& selection) {
+    if (hovered) ids_.push_back(*hovered);
+    if (selection) ids_.push_back(selection->connection.id());
+  }
+  bool operator()(const Connection& connection) const {
+    return !ids_.empty() && std::ranges::find(ids_, connection.id()) != ids_.end();
+  }
+
+private:
+  std::vector<QString> ids_;
+};
+
+} // namespace
+
+CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const {
+  CanvasFrameItems items;
+  items.reserve(scene_.edges().size() + order.size());
+  const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
+  const LineEmphasis emphasized(hoveredConnection_, store_.interface().selectedConnection);
+  for (const CanvasConnectionEdge& drawn : scene_.edges()) {
+    const CanvasConnectionEdge edge = movement ? drawn.shifted(movement->ref, movement->translation) : drawn;
+    std::size_t look = emphasized(edge.connection) ? 1 : 0;
+    for (const QPointF& point : edge.curve()) {
+      CanvasFrameDiff::mixLook(look, hashOf(point.x()));
+      CanvasFrameDiff::mixLook(look, hashOf(point.y()));
+    }
+    std::size_t key = 1;
+    CanvasFrameDiff::mixLook(key, qHash(edge.connection.a));
+    CanvasFrameDiff::mixLook(key, qHash(edge.connection.b));
+    // A long line crosses much of the canvas: in pieces, a change to it
+    // draws again only the strips it runs through.
+    std::array<QPointF, 4> rest = edge.curve();
+    for (int piece = 0; piece < kLinePieces; ++piece) {
+      const auto [head, tail] = splitCurve(rest, 1.0 / (kLinePieces - piece));
+      std::size_t pieceKey = key;
+      CanvasFrameDiff::mixLook(pieceKey, static_cast<std::size_t>(piece));
+      items.push_back({pieceKey, hullBounds(head), look});
+      rest = tail;
+    }
+  }
+  const QRectF visible = cameraTransform(viewport(), size()).inverted().mapRect(QRectF(0, 0, width(), height()));
+  std::size_t rank = 0;
+  for (const DrawnCard& drawn : order) {
+    const Card* card = drawn.card;
+    const CanvasCardLook look = cardLook(*card, base);
+    std::size_t hash = drawn.serial;
+    // Cards over one another must keep their order to look the same.
+    CanvasFrameDiff::mixLook(hash, ++rank);
+    CanvasFrameDiff::mixLook(hash, (look.selected ? 1 : 0) | (look.connectionEnd ? 2 : 0) | (look.hovered ? 4 : 0) |
+                                       (look.focusRing ? 8 : 0));
+    CanvasFrameDiff::mixLook(hash, hashOf(look.hoverBlend));
+    CanvasFrameDiff::mixLook(hash, hashOf(look.focusedButton));
+    CanvasFrameDiff::mixLook(hash, hashOf(look.hoveredButton));
+    CanvasFrameDiff::mixLook(hash, hashOf(look.pressedButton));
+    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
+    // A card on screen keeps its picture: the kept frame may need it for
+    // any part of it that changes.
+    if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
+    items.push_back({qHash(card->ref), rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
+  }
+  return items;
+}
+
+void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
+                                 const CanvasCardLook& base, bool exact) {
+  painter.save();
+  painter.setClipRegion(area, Qt::IntersectClip);
+  painter.fillRect(area.boundingRect(), paletteColor(PaletteColor::canvas, appearance_));
   const CanvasViewport camera = viewport();
   const QTransform transform = cameraTransform(camera, size());
   painter.setTransform(transform);
-  const QRectF visible = transform.inverted().mapRect(QRectF(rect()));
 
   // Every line in two strokes, hovered and selected ones above the rest,
   // 1 and 2 screen points wide at any zoom.
   QPainterPath normal;
   QPainterPath emphasized;
   const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
-  const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
+  const LineEmphasis strong(hoveredConnection_, store_.interface().selectedConnection);
   for (const CanvasConnectionEdge& drawn : scene_.edges()) {
     const CanvasConnectionEdge edge = movement ? drawn.shifted(movement->ref, movement->translation) : drawn;
+    if (!area.intersects(viewBounds(transform, edge.bounds()).toAlignedRect())) continue;
     const std::array<QPointF, 4> curve = edge.curve();
-    const QString id = edge.connection.id();
-    QPainterPath& path =
-        id == hoveredConnection_ || (selection && selection->connection.id() == id) ? emphasized : normal;
+    QPainterPath& path = strong(edge.connection) ? emphasized : normal;
     path.moveTo(curve[0]);
     path.cubicTo(curve[1], curve[2], curve[3]);
   }
@@ -698,59 +849,130 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   line.setWidthF(2);
   painter.strokePath(emphasized, line);
 
-  const std::optional<ContentRef> selected = store_.interface().selectedCard;
-  CanvasCardLook look;
-  look.appearance = appearance_;
-  look.windowActive = isActiveWindow();
-  look.increasedContrast = increasedContrast_;
-  look.readOnly = store_.readOnly();
-  if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
-  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
   const double ratio = devicePixelRatioF();
-  const bool exact = pictureZoom_ == camera.zoom;
-  ++frame_;
-  auto paintCard = [&](const Card& card) {
-    const CanvasCardPicture* face = picture(card);
-    if (!face) return;
-    const QRectF rect = scene_.cardRect(card, drag_.translation(card.ref));
+  for (const DrawnCard& drawn : order) {
+    const Card* card = drawn.card;
+    const CanvasCardPicture* face = drawn.face;
+    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
     const double margin = CanvasCardPicture::kShadowMargin;
-    if (!rect.adjusted(-margin, -margin, margin, margin).intersects(visible)) return;
+    const QRectF reach = rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach);
+    if (!area.intersects(viewBounds(transform, reach).toAlignedRect())) continue;
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
-    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, look.readOnly);
-    const QRectF device = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
+    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly);
+    const QRectF placed = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
     painter.resetTransform();
     if (exact) {
-      painter.drawPixmap(QPointF(std::round(device.x()), std::round(device.y())), body);
+      painter.drawPixmap(QPointF(std::round(placed.x()), std::round(placed.y())), body);
     } else {
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawPixmap(device, body, QRectF(QPointF(), QSizeF(body.size())));
+      painter.drawPixmap(placed, body, QRectF(QPointF(), QSizeF(body.size())));
     }
     painter.setTransform(transform);
-    CanvasCardLook cardLook = look;
-    cardLook.selected = selected == card.ref;
-    cardLook.connectionEnd = selection && (selection->connection.a == card.ref || selection->connection.b == card.ref);
-    cardLook.hovered = hoveredCard_ == card.ref;
-    if (hoverFade_->state() == QAbstractAnimation::Running && (cardLook.hovered || unhoveredCard_ == card.ref))
-      cardLook.hoverBlend = hoverFade_->currentValue().toDouble();
-    const bool keyboardOnCard = cardLook.selected && keyboard_.on() && hasFocus();
-    if (keyboardOnCard) cardLook.focusedButton = focusedButton();
-    cardLook.focusRing = keyboardOnCard && !cardLook.focusedButton;
-    if (cardLook.hovered) cardLook.hoveredButton = hoveredButton_;
-    if (cardPress_ && cardPress_->ref == card.ref && !cardPress_->dragging) cardLook.pressedButton = cardPress_->button;
     painter.save();
     painter.translate(rect.topLeft());
-    face->paintOverlay(painter, cardLook);
+    face->paintOverlay(painter, cardLook(*card, base));
     painter.restore();
-  };
-  for (const Card& card : scene_.displayed())
-    if (card.ref != selected) paintCard(card);
-  // The selected card lies over the others.
-  if (selected)
-    if (const Card* card = scene_.displayedCard(*selected)) paintCard(*card);
+  }
+  painter.restore();
+}
 
-  // Only the pictures of recently drawn cards are kept.
+bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact,
+                                  CanvasFrameItems items) {
+  const CanvasViewport camera = viewport();
+  const double ratio = devicePixelRatioF();
+  std::size_t zoomless = 0;
+  for (std::size_t value : {static_cast<std::size_t>(width()), static_cast<std::size_t>(height()), hashOf(ratio),
+                            static_cast<std::size_t>(appearance_), static_cast<std::size_t>(increasedContrast_),
+                            static_cast<std::size_t>(base.readOnly), static_cast<std::size_t>(base.windowActive)})
+    CanvasFrameDiff::mixLook(zoomless, value);
+  std::size_t settings = zoomless;
+  CanvasFrameDiff::mixLook(settings, hashOf(pictureZoom_));
+  CanvasFrameDiff::mixLook(settings, hashOf(camera.zoom));
+
+  const QRectF view(0, 0, width(), height());
+  const bool kept = !kept_.pixels.isNull() && kept_.pixels.devicePixelRatio() == ratio;
+  std::vector<QRectF> stale = kept ? CanvasFrameDiff::stale(kept_.items, items) : std::vector<QRectF>();
+  // A zoom in progress scales the kept frame while nothing else changed.
+  if (kept && !exact && kept_.zoomlessSettings == zoomless && kept_.camera.zoom != camera.zoom && stale.empty())
+    return false;
+
+  QRegion dirty;
+  const QPointF shift = QPointF(camera.x - kept_.camera.x, camera.y - kept_.camera.y) * ratio;
+  const bool whole = std::abs(shift.x() - std::round(shift.x())) < 1e-6 &&
+                     std::abs(shift.y() - std::round(shift.y())) < 1e-6;
+  if (!kept || kept_.settings != settings || !whole || std::abs(shift.x()) >= width() * ratio ||
+      std::abs(shift.y()) >= height() * ratio) {
+    if (!kept || kept_.pixels.size() != size() * ratio) {
+      kept_.pixels = QPixmap(size() * ratio);
+      kept_.pixels.setDevicePixelRatio(ratio);
+    }
+    dirty = QRegion(view.toAlignedRect());
+  } else {
+    const int dx = static_cast<int>(std::round(shift.x()));
+    const int dy = static_cast<int>(std::round(shift.y()));
+    if (dx != 0 || dy != 0) {
+      QRegion uncovered;
+      kept_.pixels.scroll(dx, dy, kept_.pixels.rect(), &uncovered);
+      // The pixmap scrolls in device pixels; the drawing works in points.
+      for (const QRect& rect : uncovered)
+        dirty += QRectF(QPointF(rect.topLeft()) / ratio, QSizeF(rect.size()) / ratio).toAlignedRect();
+    }
+    const QTransform transform = cameraTransform(camera, size());
+    for (const QRectF& rect : stale) dirty += viewBounds(transform, rect).toAlignedRect() & view.toAlignedRect();
+  }
+  if (!dirty.isEmpty()) {
+    QPainter painter(&kept_.pixels);
+    // Many small pieces cost more to walk than their box does to draw.
+    if (dirty.rectCount() > 12) dirty = dirty.boundingRect();
+    paintScene(painter, dirty, order, base, exact);
+  }
+  kept_.camera = camera;
+  kept_.settings = settings;
+  kept_.zoomlessSettings = zoomless;
+  kept_.items = std::move(items);
+  return true;
+}
+
+void WorkspaceCanvas::paintEvent(QPaintEvent*) {
+  const CanvasViewport camera = viewport();
+  if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
+  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
+  const bool exact = pictureZoom_ == camera.zoom;
+  ++frame_;
+  CanvasCardLook base;
+  base.appearance = appearance_;
+  base.windowActive = isActiveWindow();
+  base.increasedContrast = increasedContrast_;
+  base.readOnly = store_.readOnly();
+  const std::vector<DrawnCard> order = drawingOrder();
+
+  QPainter painter(this);
+  if (updateFrame(order, base, exact, frameItems(order, base))) {
+    painter.drawPixmap(QPointF(), kept_.pixels);
+  } else {
+    // The kept frame, scaled from its camera to this one; what it does not
+    // cover is drawn afresh.
+    const QTransform from = cameraTransform(kept_.camera, size());
+    const QTransform to = cameraTransform(camera, size());
+    const QTransform scaled = from.inverted() * to;
+    const QRectF view(0, 0, width(), height());
+    const QRectF covered = scaled.mapRect(view);
+    painter.save();
+    painter.setTransform(scaled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QPointF(), kept_.pixels);
+    painter.restore();
+    const QRect inner(QPoint(static_cast<int>(std::ceil(covered.left())), static_cast<int>(std::ceil(covered.top()))),
+                      QPoint(static_cast<int>(std::floor(covered.right())) - 1,
+                             static_cast<int>(std::floor(covered.bottom())) - 1));
+    paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
+  }
+
+  // Only the pictures of recently drawn cards are kept, looked over now and
+  // then: most frames make none.
+  if (frame_ % 16 != 0) return;
   constexpr std::size_t keptPictures = 160;
   std::vector<const CanvasCardPicture*> kept;
   for (const auto& [id, face] : pictures_)

@@ -15,12 +15,14 @@
 // never per frame.
 
 #include "Velmora/canvas-scene/CanvasDragState.h"
+#include "Velmora/canvas/CanvasFrameDiff.h"
 #include "Velmora/canvas/CanvasPointerInput.h"
 #include "Velmora/canvas-scene/CanvasScene.h"
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/intelligence/CanvasReadingsSeam.h"
 #include "Velmora/shell/CanvasCardPicture.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -29,9 +31,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
+class QRegion;
 class QTimer;
 class QVariantAnimation;
 
@@ -151,6 +155,27 @@ private:
   void firstAppearance();
   void moveCamera(const CanvasViewport& viewport);
   void magnify(double factor, QPointF viewPoint);
+  // A displayed card as a frame draws it.
+  struct DrawnCard {
+    const Card* card;
+    const CanvasCardPicture* face;
+    std::uint64_t serial;
+  };
+  // How a displayed card is drawn now, apart from its place.
+  CanvasCardLook cardLook(const Card& card, const CanvasCardLook& base) const;
+  // The cards with faces in drawing order: the selected one last, over the others.
+  std::vector<DrawnCard> drawingOrder() const;
+  // Everything the frame draws, by key, with where and how.
+  CanvasFrameItems frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const;
+  // Paints the background, the lines and the cards that reach `area` (view
+  // coordinates), clipped to it.
+  void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
+                  const CanvasCardLook& base, bool exact);
+  // Brings the kept frame up to date with the camera and the scene,
+  // drawing again only what a pan uncovered or what changed. False while a
+  // zoom moves and the kept frame can stand in for it, scaled.
+  bool updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact,
+                   CanvasFrameItems items);
   void markVisited();
   QPointF toCanvas(QPointF viewPoint) const;
   const CanvasCardPicture* picture(const Card& card) const;
@@ -201,6 +226,28 @@ private:
   double pictureZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
   std::uint64_t frame_ = 0;
+  // The canvas as last drawn (background, lines and cards), with what it
+  // was drawn from: a pan scrolls it and draws only the strip it uncovers,
+  // a change draws only the rectangles of what changed, and while a zoom
+  // moves it is scaled until the zoom settles.
+  struct KeptFrame {
+    QPixmap pixels;
+    CanvasViewport camera;
+    // The view's size and pixel ratio, the picture zoom and what every card
+    // shares (appearance, contrast, read-only, window activity).
+    std::size_t settings = 0;
+    // The same without the picture zoom: a zoom in progress may scale the
+    // frame while this holds.
+    std::size_t zoomlessSettings = 0;
+    CanvasFrameItems items;
+  };
+  KeptFrame kept_;
+  // Tells card faces apart: a new face draws differently from the one
+  // before it under the same id.
+  std::unordered_map<const CanvasCardPicture*, std::uint64_t> faceSerials_;
+  std::uint64_t nextFaceSerial_ = 0;
+  // The displayed cards with their faces, in the scene's order.
+  std::vector<DrawnCard> displayedFaces_;
   QString appliedFocusToken_;
   // The writing the card faces were made from: while it is the same, a
   // library change (a card moved, a line added) keeps every face.

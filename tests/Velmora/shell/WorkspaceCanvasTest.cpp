@@ -19,11 +19,13 @@
 #include <QAccessible>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 namespace velmora::testing {
@@ -479,6 +481,64 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarOffersANewThoughtAndAddingWriting
     EXPECT_EQ(newThoughts, readOnly ? 0 : 1) << readOnly;
     EXPECT_EQ(adds, readOnly ? 0 : 1) << readOnly;
   }
+}
+
+// The canvas keeps its last frame and draws again only what a pan uncovered
+// or what changed; after any run of changes it must show what a canvas
+// drawn afresh shows.
+TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  canvas->setReduceMotion(true);
+  // Active throughout, as it is again when compared at the end.
+  canvas->activateWindow();
+  settle();
+  ASSERT_TRUE(canvas->isActiveWindow());
+  const auto drawn = [](WorkspaceCanvas& shown) {
+    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+  };
+  const auto step = [&](const std::function<void()>& change) {
+    change();
+    settle();
+    drawn(*canvas);
+  };
+  drawn(*canvas);
+  step([&] { store->moveCanvasCamera(QStringLiteral("W"), CanvasCamera::panned(canvas->viewport(), QPointF(7, -3))); });
+  step([&] { store->moveCanvasCamera(QStringLiteral("W"), CanvasCamera::panned(canvas->viewport(), QPointF(-2, 5))); });
+  step([&] { store->selectCard(ref("B")); });
+  step([&] { QTest::mouseMove(canvas.get(), centreOf("C")); });
+  step([&] { QTest::mouseMove(canvas.get(), QPoint(5, 5)); });
+  const QPoint from = centreOf("A");
+  step([&] { QTest::mousePress(canvas.get(), Qt::LeftButton, Qt::NoModifier, from); });
+  for (int i = 1; i <= 4; ++i) step([&] { QTest::mouseMove(canvas.get(), from + QPoint(12, 9) * i); });
+  step([&] { QTest::mouseRelease(canvas.get(), Qt::LeftButton, Qt::NoModifier, from + QPoint(48, 36)); });
+  step([&] {
+    Archive changed = store->archive();
+    connect(changed.collection, ref("B"), ref("C"));
+    store->setArchive(std::move(changed));
+  });
+  ASSERT_EQ(canvas->scene().edges().size(), 2u);
+
+  // Drawn before another window takes the activity, which would redraw
+  // the whole frame.
+  const QImage kept = drawn(*canvas);
+  WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
+  fresh.resize(canvas->size());
+  fresh.show();
+  settle();
+  ASSERT_EQ(fresh.viewport(), canvas->viewport());
+  // A selected card's border follows the window's activity: each is drawn
+  // while its own window is active.
+  ASSERT_TRUE(fresh.isActiveWindow());
+  const QImage whole = drawn(fresh);
+  QRect differs;
+  for (int y = 0; y < kept.height(); ++y)
+    for (int x = 0; x < kept.width(); ++x)
+      if (kept.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+  EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " "
+                                 << differs.width() << "x" << differs.height();
 }
 
 TEST_F(WorkspaceCanvasTest, AHoveredBorderFadesUnlessMotionIsReducedAndContrastReachesTheBars) {
