@@ -201,7 +201,7 @@ void CanvasCardPicture::mediaChanged() const {
     measurePreview();
     measureCard();
     dropPicture();
-    if (media_ && media_->changed) media_->changed(size_ != before);
+    if (media_ && media_->changed) media_->changed(*this, size_ != before);
   });
 }
 

@@ -35,6 +35,7 @@ class QTextDocument;
 
 namespace velmora {
 
+class CanvasCardPicture;
 class Clock;
 class DocumentEditorText;
 class WritingEquationRenderer;
@@ -51,7 +52,7 @@ struct CanvasCardMedia {
   WritingEquationRenderer* equations = nullptr;
   // A card was drawn anew after a thumbnail or an equation arrived (later,
   // from the event loop); `resized` when its size changed with it.
-  std::function<void(bool resized)> changed;
+  std::function<void(const CanvasCardPicture& card, bool resized)> changed;
 
   // Something to draw embedded blocks with: files with their thumbnails, or
   // equations.

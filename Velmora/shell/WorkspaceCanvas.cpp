@@ -283,11 +283,18 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   media_->previews = &WritingPreviewCache::of(store_);
   if (!store_.file().isEmpty())
     media_->assets = WritingAssetStore(QFileInfo(store_.file()).absoluteDir().filePath(QStringLiteral("Attachments")));
-  media_->changed = [this](bool resized) {
-    if (resized)
+  media_->changed = [this](const CanvasCardPicture& card, bool resized) {
+    // The card draws differently now: a new serial, so the kept frame draws
+    // it again.
+    const std::uint64_t serial = ++nextFaceSerial_;
+    faceSerials_[&card] = serial;
+    if (resized) {
       refreshScene();
-    else
-      update();
+      return;
+    }
+    for (DrawnCard& drawn : displayedFaces_)
+      if (drawn.face == &card) drawn.serial = serial;
+    update();
   };
   connect(&WritingAssetNotifier::of(store_), &WritingAssetNotifier::assetAvailable, this, [this] {
     for (const auto& [id, face] : pictures_) face->prepareMediaAgain();

@@ -58,7 +58,7 @@ protected:
     media->previews = &previews;
     media->assets = assets;
     media->equations = &renderer;
-    media->changed = [this](bool resized) { changes.push_back(resized); };
+    media->changed = [this](const CanvasCardPicture&, bool resized) { changes.push_back(resized); };
   }
 
   std::unique_ptr<CanvasCardPicture> card(std::vector<Block> blocks, bool withMedia = true) {
@@ -216,6 +216,8 @@ TEST_F(CanvasWithEquations, ACardIsMeasuredAgainWhenItsEquationIsTypeset) {
   for (auto& completion : typesetter.requests) completion(EquationOutcome{formula(QSize(200, 100), Qt::red), {}});
   drainEvents();
   EXPECT_NEAR(canvas.cardViewRect(ref).height() - before, (124 - 64) * 0.8125 * canvas.viewport().zoom, 1.01);
+  // The frame the canvas kept from before is drawn again where the card changed.
+  EXPECT_TRUE(shows(canvas.grab(), Qt::red));
   // An attachment arriving redraws without growing anything.
   WritingAssetNotifier::of(*store).announceAvailable();
   drainEvents();
