@@ -126,7 +126,7 @@ AttributedText BlockTypography::render(std::span<const Block> blocks, const Typo
       object.block = block;
       object.maxWidth = clampedObjectWidth(context.width, block.indent);
       if (block.kind == BlockKind::contents) {
-        if (!headings) headings = ContentsOutlines::headings(blocks);
+        if (!headings) headings = ContentsOutlines::headings(context.outlineBlocks.value_or(blocks));
         object.outline = *headings;
       }
       EditorAttributes withObject = paragraph;

@@ -26,7 +26,7 @@ bool ContentsOutlines::changed(std::span<const Block> before, std::span<const Bl
   return headings(before) != headings(after);
 }
 
-int ContentsOutlines::refresh(EditorText& text, std::span<const Block> shown,
+int ContentsOutlines::refresh(EditorText& text, std::span<const Block> shown, std::span<const Block> all,
                               const std::function<std::optional<TextRange>(const QString&)>& range) {
   std::optional<std::vector<Block>> listed; // made once, at the first contents block
   int rewritten = 0;
@@ -39,7 +39,7 @@ int ContentsOutlines::refresh(EditorText& text, std::span<const Block> shown,
     if (!value || value->metaType() != QMetaType::fromType<EditorObject>()) continue;
     EditorObject object = value->value<EditorObject>();
     if (object.kind != EditorObject::Kind::embeddedBlock || object.block.id != block.id) continue;
-    if (!listed) listed = headings(shown);
+    if (!listed) listed = headings(all);
     if (object.outline == *listed) continue;
     object.outline = *listed;
     EditorAttributes cell;

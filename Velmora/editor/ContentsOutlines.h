@@ -25,9 +25,9 @@ std::vector<Block> headings(std::span<const Block> blocks);
 bool changed(std::span<const Block> before, std::span<const Block> after);
 
 // Gives every contents cell of `text` that shows a block of `shown` the
-// headings of `shown`; `range` finds a block's characters. Answers how many
-// cells were rewritten.
-int refresh(EditorText& text, std::span<const Block> shown,
+// headings of `all` (the whole list, folded blocks included); `range` finds a
+// block's characters. Answers how many cells were rewritten.
+int refresh(EditorText& text, std::span<const Block> shown, std::span<const Block> all,
             const std::function<std::optional<TextRange>(const QString&)>& range);
 
 } // namespace velmora::ContentsOutlines

@@ -155,7 +155,7 @@ void BlockEditorCoordinator::textDidChange() {
       static_cast<std::size_t>(changed.begin), static_cast<std::size_t>(changed.size()));
   if (ContentsOutlines::changed(decoded.blocks, current)) {
     AttributePass pass(recorder);
-    if (ContentsOutlines::refresh(text, projectedBlocks(), [this](const QString& id) { return range(id); }) > 0)
+    if (ContentsOutlines::refresh(text, projectedBlocks(), lastBlocks_, [this](const QString& id) { return range(id); }) > 0)
       clearGeometryCaches();
   }
   // Block ids came or went: the library's quick path cannot take it.

@@ -7,6 +7,7 @@
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/Folding.h"
 #include "Velmora/editor/KindChanges.h"
 
 #include "BlockControlsFixture.h"
@@ -166,6 +167,37 @@ TEST_F(ContentsOutline, OnlyTheCellsCharactersAreRewritten) {
         << change.position;
   }
   EXPECT_EQ(outlineOf(u"T1"_qs), std::vector<QString>{u"Intro"_qs});
+}
+
+
+// The cells list the headings folded away too, as the row targets over them
+// and the menu of every heading do, whether the fold came first or the heading.
+TEST(ContentsOutlineFolded, FoldedHeadingsStayListed) {
+  BlockControlsPage page({Block::make(u"T"_qs, BlockKind::contents, QString()),
+                          Block::make(u"G"_qs, BlockKind::toggle, u"Fold"_qs),
+                          Block::make(u"H"_qs, BlockKind::heading2, u"Hidden"_qs, {}, false, 1),
+                          paragraph(u"N"_qs, QString())});
+  const auto listed = [&] {
+    std::vector<QString> texts;
+    const std::optional<TextRange> range = page.coordinator().range(u"T"_qs);
+    if (!range) return texts;
+    const QVariant* value = page.view().editorText().attributes(range->location).find(EditorKey::attachment);
+    if (!value) return texts;
+    for (const Block& heading : value->value<EditorObject>().outline) texts.push_back(heading.text);
+    return texts;
+  };
+  Folding::setSectionCollapsed(page.coordinator(), u"G"_qs, true);
+  EXPECT_EQ(listed(), std::vector<QString>{u"Hidden"_qs});
+
+  page.live().caretAt(page.view().editorText().length());
+  keyClicks(&page.view(), u"# Shown"_qs);
+  EXPECT_EQ(listed(), (std::vector<QString>{u"Hidden"_qs, u"Shown"_qs}));
+
+  // A folded heading retitled elsewhere (another editor, a card) reaches the cell.
+  std::vector<Block> blocks = page.coordinator().lastBlocks();
+  blocks[2].text = u"Renamed"_qs;
+  page.coordinator().render(blocks, true);
+  EXPECT_EQ(listed(), (std::vector<QString>{u"Renamed"_qs, u"Shown"_qs}));
 }
 
 } // namespace

@@ -52,17 +52,17 @@ TEST(ContentsOutlines, OnlyCellsWhoseListChangedAreRewritten) {
     return std::nullopt;
   };
   ASSERT_EQ(text.text({6, 1}), QString(QChar(0xFFFC)));
-  EXPECT_EQ(ContentsOutlines::refresh(text, shown, range), 0);
+  EXPECT_EQ(ContentsOutlines::refresh(text, shown, shown, range), 0);
 
   shown[1].text = u"Two"_qs;
-  EXPECT_EQ(ContentsOutlines::refresh(text, shown, range), 2);
+  EXPECT_EQ(ContentsOutlines::refresh(text, shown, shown, range), 2);
   for (const qsizetype at : {0, 6}) {
     ASSERT_EQ(outlineAt(text, at).size(), 1u) << at;
     EXPECT_EQ(outlineAt(text, at).front().text, u"Two"_qs) << at;
   }
   // The heading's own paragraph is the caller's: it still shows "One".
   EXPECT_EQ(text.text({2, 3}), u"One"_qs);
-  EXPECT_EQ(ContentsOutlines::refresh(text, shown, range), 0);
+  EXPECT_EQ(ContentsOutlines::refresh(text, shown, shown, range), 0);
 }
 
 } // namespace
