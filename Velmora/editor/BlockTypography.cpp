@@ -1,4 +1,6 @@
 #include "Velmora/editor/BlockTypography.h"
+
+#include "Velmora/editor/ContentsOutlines.h"
 #include "Velmora/editor/EditorCharacters.h"
 
 #include "Velmora/editor/TypographyParts.h"
@@ -124,11 +126,7 @@ AttributedText BlockTypography::render(std::span<const Block> blocks, const Typo
       object.block = block;
       object.maxWidth = clampedObjectWidth(context.width, block.indent);
       if (block.kind == BlockKind::contents) {
-        if (!headings) {
-          headings.emplace();
-          for (const Block& other : blocks)
-            if (isHeading(other.kind) && !other.text.isEmpty()) headings->push_back(other);
-        }
+        if (!headings) headings = ContentsOutlines::headings(context.outlineBlocks.value_or(blocks));
         object.outline = *headings;
       }
       EditorAttributes withObject = paragraph;

@@ -40,6 +40,9 @@ struct TypographyContext {
   QLocale locale = QLocale::c();
   // Table widths and link detection; the plain defaults when null.
   const TypographyNeighbours* neighbours = nullptr;
+  // The whole list whose headings contents blocks list, when the rendered
+  // blocks leave some out (folded away); the rendered blocks when absent.
+  std::optional<std::span<const Block>> outlineBlocks;
 };
 
 using IdentifierSource = std::function<QString()>;

@@ -1,5 +1,6 @@
 #include "Velmora/editor/EditorProjection.h"
 
+#include "Velmora/editor/ContentsOutlines.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/IdentifierSet.h"
 #include "Velmora/editor/OrderedDifference.h"
@@ -16,13 +17,6 @@ bool distinctIDs(std::span<const Block> blocks) {
   for (const Block& block : blocks)
     if (!seen.insert(block.id)) return false;
   return true;
-}
-
-std::vector<Block> nonEmptyHeadings(std::span<const Block> blocks) {
-  std::vector<Block> headings;
-  for (const Block& block : blocks)
-    if (isHeading(block.kind) && !block.text.isEmpty()) headings.push_back(block);
-  return headings;
 }
 
 // The UTF-16 lengths of the common beginning and end of two texts, counted
@@ -123,7 +117,7 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
   bool headingsUnchanged = true;
   auto headingsSame = [&] {
     if (!headingsChecked) {
-      headingsUnchanged = nonEmptyHeadings(from) == nonEmptyHeadings(to);
+      headingsUnchanged = !ContentsOutlines::changed(from, to);
       headingsChecked = true;
     }
     return headingsUnchanged;

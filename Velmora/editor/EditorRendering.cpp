@@ -5,6 +5,7 @@
 // the step recorded wins.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/ContentsOutlines.h"
 #include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/EditorCompletionUpdate.h"
 #include "Velmora/editor/EditorLinks.h"
@@ -119,12 +120,21 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
     if (d) rd = range(*d);
   }
   const std::vector<Block> shown = visibleBlocks(blocks);
-  const TypographyContext context = typographyContext();
+  TypographyContext context = typographyContext();
+  // Folded headings are listed too; a change among them leaves the shown
+  // blocks alike, so the contents cells are written again.
+  QSet<QString> rewritten = refreshing;
+  if (!collapsedBlocks_.isEmpty()) {
+    context.outlineBlocks = std::span<const Block>(blocks);
+    if (ContentsOutlines::changed(lastBlocks_, blocks))
+      for (const Block& block : shown)
+        if (block.kind == BlockKind::contents) rewritten.insert(block.id);
+  }
 
   // 3. The text changes.
   bool patched = false;
   if (preserveSelection) {
-    patched = EditorProjection::update(text, projectedBlocks(), shown, context, refreshing,
+    patched = EditorProjection::update(text, projectedBlocks(), shown, context, rewritten,
                                        [](const std::vector<TextRange>&, const std::optional<std::vector<QString>>&,
                                           bool) { return true; });
   }

@@ -7,6 +7,7 @@
 // gives; anything else decodes the whole text.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/ContentsOutlines.h"
 #include "Velmora/editor/DocumentFindController.h"
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/editor/EditorValueReading.h"
@@ -148,6 +149,15 @@ void BlockEditorCoordinator::textDidChange() {
 
   const qsizetype first = decoded.first;
   const BlockRange changed = applyDecoded(decoded);
+  // A heading typed, retitled or removed elsewhere: the contents cells list
+  // it now, each rewritten alone; typing in other paragraphs costs nothing.
+  const std::span<const Block> current = std::span<const Block>(lastBlocks_).subspan(
+      static_cast<std::size_t>(changed.begin), static_cast<std::size_t>(changed.size()));
+  if (ContentsOutlines::changed(decoded.blocks, current)) {
+    AttributePass pass(recorder);
+    if (ContentsOutlines::refresh(text, projectedBlocks(), lastBlocks_, [this](const QString& id) { return range(id); }) > 0)
+      clearGeometryCaches();
+  }
   // Block ids came or went: the library's quick path cannot take it.
   const bool structural =
       !std::ranges::equal(std::span(lastBlocks_).subspan(static_cast<std::size_t>(changed.begin), changed.size()),

@@ -3,6 +3,7 @@
 // offscreen, with a real store over a library file:
 // - a typed "*" (the shortcut and inline-Markdown checks run after it), key
 //   event to persisted step with the store's publication, on the GUI thread;
+// - a character typed in a heading, which every table of contents lists;
 // - a typed character until the viewport is painted, median;
 // - Return at the end of a list item, key event to persisted step;
 // - Tab on 200 blocks selected as blocks, key event to persisted step;
@@ -95,6 +96,26 @@ void BM_TypedCharacterToPersisted(benchmark::State& state) {
       static_cast<double>(f.publications - before) / static_cast<double>(std::max<std::int64_t>(1, 2 * typed));
 }
 BENCHMARK(BM_TypedCharacterToPersisted)->Unit(benchmark::kMicrosecond);
+
+// A character typed in a heading: every table of contents in the thought
+// lists the retitled heading, each cell rewritten and laid out again.
+void BM_TypedCharacterInAHeading(benchmark::State& state) {
+  InputFixture& f = inputFixture();
+  f.coordinator().setSelectedRange({f.endOfA(BlockKind::heading2), 0});
+  InputFixture::settle();
+  const auto contents = std::ranges::count_if(f.coordinator().lastBlocks(),
+                                              [](const Block& block) { return block.kind == BlockKind::contents; });
+  for (auto _ : state) {
+    press(f.view(), Qt::Key_X, QStringLiteral("x"));
+    f.publish();
+    state.PauseTiming();
+    press(f.view(), Qt::Key_Backspace, QString());
+    InputFixture::settle();
+    state.ResumeTiming();
+  }
+  state.counters["contentsCells"] = static_cast<double>(contents);
+}
+BENCHMARK(BM_TypedCharacterInAHeading)->Unit(benchmark::kMicrosecond);
 
 void BM_TypedCharacterToPaintedViewport(benchmark::State& state) {
   InputFixture& f = inputFixture();
