@@ -11,6 +11,7 @@
 #include "BlockControlsFixture.h"
 #include "Velmora/store/WritingAssetNotifier.h"
 #include "tests/Velmora/editor/EditorTestSupport.h"
+#include "tests/Velmora/blocks/HeldPreviewJobs.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -36,7 +37,7 @@ QTextCharFormat objectFormat(const Block& block) {
   return format;
 }
 
-struct MediaCellsTest : ::testing::Test {
+struct MediaCellsTest : ::testing::Test, testing::HeldPreviewJobs {
   MediaCellsTest() {
     testing::guiApplication();
     EditorObjectPainter::install(&document);
@@ -64,26 +65,6 @@ struct MediaCellsTest : ::testing::Test {
     const QSizeF size = cells->intrinsicSize(&document, 0, format);
     cells->drawObject(&painter, QRectF(QPointF(0, 0), size), &document, 0, format);
   }
-  // Answers every job started so far with `image`.
-  void answerJobs(const QImage& image) {
-    for (auto& promise : promises)
-      if (!promise.future().isFinished()) {
-        promise.addResult(image);
-        promise.finish();
-      }
-    testing::drainEvents();
-  }
-
-  QTemporaryDir folder;
-  WritingAssetStore assets{folder.filePath(u"Attachments"_qs)};
-  ManualClock clock{Timestamp{5000}};
-  std::vector<PreviewRequest> jobs;
-  std::list<QPromise<QImage>> promises;
-  WritingPreviewCache previews{clock, [this](const PreviewRequest& request) {
-                                 jobs.push_back(request);
-                                 promises.emplace_back().start();
-                                 return promises.back().future();
-                               }};
   QTextDocument document;
   WritingMediaCells* cells = nullptr;
   int changes = 0;

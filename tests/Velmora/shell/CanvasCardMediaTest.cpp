@@ -11,6 +11,7 @@
 #include "Velmora/shell/CanvasCardPicture.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 #include "Velmora/store/WritingAssetNotifier.h"
+#include "tests/Velmora/blocks/HeldPreviewJobs.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QPromise>
@@ -50,7 +51,7 @@ bool shows(const QPixmap& picture, QColor colour) {
   return false;
 }
 
-class CanvasCardMediaTest : public ::testing::Test {
+class CanvasCardMediaTest : public ::testing::Test, protected HeldPreviewJobs {
 protected:
   CanvasCardMediaTest() {
     widgetApplication();
@@ -82,25 +83,6 @@ protected:
     block.media = std::move(media);
     return block;
   }
-  void answerJobs(const QImage& image) {
-    for (auto& promise : promises)
-      if (!promise.future().isFinished()) {
-        promise.addResult(image);
-        promise.finish();
-      }
-    drainEvents();
-  }
-
-  QTemporaryDir folder;
-  WritingAssetStore assets{folder.filePath(u"Attachments"_qs)};
-  ManualClock clock{Timestamp{5000}};
-  std::vector<PreviewRequest> jobs;
-  std::list<QPromise<QImage>> promises;
-  WritingPreviewCache previews{clock, [this](const PreviewRequest& request) {
-                                 jobs.push_back(request);
-                                 promises.emplace_back().start();
-                                 return promises.back().future();
-                               }};
   HeldTypesetter typesetter;
   WritingEquationRenderer renderer{typesetter};
   std::shared_ptr<CanvasCardMedia> media = std::make_shared<CanvasCardMedia>();

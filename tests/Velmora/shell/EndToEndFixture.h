@@ -5,6 +5,7 @@
 //
 // Skipped where Xvfb or the X tools are not installed (the set-up script
 // installs them) or the program is not built.
+#include "ProgramChild.h"
 #include "ShellTestSupport.h"
 #include "XDisplay.h"
 
@@ -61,10 +62,7 @@ protected:
     if (!QFileInfo(programPath()).isExecutable()) GTEST_SKIP() << "velmora is not built";
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
     ASSERT_TRUE(home.isValid());
-    for (const char* folder : {"data/Orvane", "config", "runtime"})
-      QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeProgramFolders(home);
   }
 
   void TearDown() override {

@@ -83,6 +83,14 @@ struct ProgramChildOutput {
   }
 };
 
+// The program's data, config and runtime folders in a home of the test's,
+// the runtime folder private as the desktop keeps it.
+inline void makeProgramFolders(const QTemporaryDir& home) {
+  for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
+  QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // What the child says for the parent to read: one line, at once.
 inline void childSay(const QString& line) {
   std::printf("%s\n", line.toUtf8().constData());
@@ -100,9 +108,7 @@ protected:
       GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
     ASSERT_TRUE(display.start()) << "Xvfb did not start";
     ASSERT_TRUE(home.isValid());
-    for (const char* folder : {"data/Orvane", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeProgramFolders(home);
   }
 
   void TearDown() override {
