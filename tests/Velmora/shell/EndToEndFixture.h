@@ -53,23 +53,13 @@ inline std::optional<QPoint> primaryButton(const QImage& screen) {
   return found.center();
 }
 
-class EndToEnd : public ::testing::Test {
+// The real program, started from its own file (not this test executable).
+class EndToEnd : public ProgramChildTest {
 protected:
   void SetUp() override {
     widgetApplication();
-    if (const std::optional<QString> missing = XDisplay::missingTool())
-      GTEST_SKIP() << missing->toStdString() << " is not installed (scripts/setup.sh installs it)";
     if (!QFileInfo(programPath()).isExecutable()) GTEST_SKIP() << "velmora is not built";
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_TRUE(home.isValid());
-    makeProgramFolders(home);
-  }
-
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
+    prepareProgramHome();
   }
 
   QString libraryFolder() const { return home.filePath(QStringLiteral("data/Orvane")); }
@@ -182,8 +172,6 @@ protected:
         .toStdString();
   }
 
-  bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
-
   bool type(const QString& text) {
     // "--" ends the options: typed text may start with "-".
     return xdotool(
@@ -210,22 +198,12 @@ protected:
     blocks = content(stored->collection, *stored->session.focused);
   }
 
-  void keepScreenshot(const char* variable) {
-    if (const QByteArray keep = qgetenv(variable); !keep.isEmpty())
-      display.screenshot().save(QString::fromLocal8Bit(keep));
-  }
-
   void quit() {
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
     ASSERT_TRUE(program->waitForFinished(60000)) << "the program did not quit";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
   }
-
-  XDisplay display;
-  QTemporaryDir home;
-  std::unique_ptr<QProcess> program;
-  QString said;
 };
 
 } // namespace velmora::testing
