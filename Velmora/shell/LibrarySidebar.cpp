@@ -228,7 +228,12 @@ ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const s
   line->addLayout(texts, 1);
   if (shortcut) {
     line->addSpacing(4);
-    line->addWidget(rowLabel(*shortcut, 11, secondaryLabelColor(appearance_, 0.35), row));
+    // Our own short text: whole, at its own width, never given up to the title.
+    QLabel* shortcutLabel = plainTextLabel(*shortcut, 11, QFont::Normal, secondaryLabelColor(appearance_, 0.35), row);
+    shortcutLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shortcutLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    shortcutLabel->setObjectName(QStringLiteral("sidebar-row-shortcut"));
+    line->addWidget(shortcutLabel);
   }
   return row;
 }

@@ -138,6 +138,11 @@ TEST_F(LibrarySidebarTest, ALongTitleEndsInAnEllipsisAndAShortOneIsWhole) {
   EXPECT_TRUE(longTitle.startsWith(shortened->text().chopped(1)));
   EXPECT_LE(shortened->fontMetrics().horizontalAdvance(shortened->text()), shortened->width());
   EXPECT_EQ(whole->text(), QStringLiteral("Orbit"));
+  // The entries' shortcuts are ours and short: always whole.
+  const QList<QLabel*> shortcuts = sidebar->findChildren<QLabel*>(QStringLiteral("sidebar-row-shortcut"));
+  EXPECT_FALSE(shortcuts.isEmpty());
+  for (const QLabel* shortcut : shortcuts)
+    EXPECT_FALSE(shortcut->text().endsWith(QChar(0x2026))) << shortcut->text().toStdString();
   // Widened, the long title fits and shows whole.
   sidebar->resize(1400, 900);
   settle();
