@@ -98,37 +98,29 @@ void BM_PaletteKeystrokeWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
 
-void BM_PresentTenThousandHits(benchmark::State& state) {
+// Presents a common word's hits (nearly every thought, each at a passage,
+// at most 10,000) over and over.
+void presentTenThousandHits(benchmark::State& state, PassagePreviews previews) {
   WarmCatalog& warm = benchFixture<WarmCatalog>();
   const Collection& library = benchLibrary();
-  // A common word: nearly every thought, each at a passage.
   std::vector<SearchMatch> hits = *warm.catalog.search(QStringLiteral("lantern"), SearchScope::thoughts, library, 1);
   if (hits.size() > 10000) hits.resize(10000);
   for (auto _ : state) {
     const std::vector<SearchMatch> presented = presentSearchResults(
         hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
-        &warm.catalog.availability(library, 1));
+        &warm.catalog.availability(library, 1), previews);
     benchmark::DoNotOptimize(presented.data());
   }
   state.counters["hits"] = double(hits.size());
 }
+
+// Hits found elsewhere: each passage is excerpted again.
+void BM_PresentTenThousandHits(benchmark::State& state) { presentTenThousandHits(state, PassagePreviews::excerptAgain); }
 BENCHMARK(BM_PresentTenThousandHits)->Unit(benchmark::kMillisecond);
 
 // The same hits as the worker presents them straight after its search: the
 // passages' excerpts are the search's own.
-void BM_PresentTenThousandFreshHits(benchmark::State& state) {
-  WarmCatalog& warm = benchFixture<WarmCatalog>();
-  const Collection& library = benchLibrary();
-  std::vector<SearchMatch> hits = *warm.catalog.search(QStringLiteral("lantern"), SearchScope::thoughts, library, 1);
-  if (hits.size() > 10000) hits.resize(10000);
-  for (auto _ : state) {
-    const std::vector<SearchMatch> presented = presentSearchResults(
-        hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
-        &warm.catalog.availability(library, 1), PassagePreviews::current);
-    benchmark::DoNotOptimize(presented.data());
-  }
-  state.counters["hits"] = double(hits.size());
-}
+void BM_PresentTenThousandFreshHits(benchmark::State& state) { presentTenThousandHits(state, PassagePreviews::current); }
 BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 
 // A local search that never answers: only the GUI thread's part runs.

@@ -67,6 +67,16 @@ protected:
     settle();
   }
 
+  // The workspace's card at `index` becomes a preview (not kept), shown.
+  void makePreview(std::size_t index) {
+    Archive previewing = store->archive();
+    Workspace workspace = *previewing.collection.workspaces.find(QStringLiteral("W"));
+    workspace.cards[index].kept = false;
+    previewing.collection.workspaces.set(workspace.id, workspace);
+    store->setArchive(previewing);
+    settle();
+  }
+
   ContentRef ref(const QString& title) const { return ContentRef::thought(thoughtTitled(title)); }
   QPoint centreOf(const QString& title) const { return canvas->cardViewRect(ref(title)).center().toPoint(); }
   const Card& stored(const QString& title) const {
@@ -286,12 +296,7 @@ TEST_F(WorkspaceCanvasTest, EachCardIsAnAccessibleElementThatSelectsAndOpens) {
 TEST_F(WorkspaceCanvasTest, TabWalksTheCardsAndTheirButtonsWhichSpaceAndReturnPress) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
   // B is a preview: its action row adds "Add to workspace" and "Dismiss preview".
-  Archive previewing = store->archive();
-  Workspace workspace = *previewing.collection.workspaces.find(QStringLiteral("W"));
-  workspace.cards[1].kept = false;
-  previewing.collection.workspaces.set(workspace.id, workspace);
-  store->setArchive(previewing);
-  settle();
+  makePreview(1);
   QApplication::setActiveWindow(canvas.get());
   canvas->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(canvas->hasFocus());
@@ -341,12 +346,7 @@ TEST_F(WorkspaceCanvasTest, TabWalksTheCardsAndTheirButtonsWhichSpaceAndReturnPr
 
 TEST_F(WorkspaceCanvasTest, EachPaintedButtonIsAnAccessibleElementThatPresses) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
-  Archive previewing = store->archive();
-  Workspace workspace = *previewing.collection.workspaces.find(QStringLiteral("W"));
-  workspace.cards[1].kept = false;
-  previewing.collection.workspaces.set(workspace.id, workspace);
-  store->setArchive(previewing);
-  settle();
+  makePreview(1);
   QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(canvas.get());
   ASSERT_TRUE(surface);
   auto names = [](QAccessibleInterface* card) {
