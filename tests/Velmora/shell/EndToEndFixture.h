@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -34,23 +35,41 @@ inline QString programPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
 }
 
-// The primary button of the empty state ("Start writing"): the one wide,
-// solid, dark area of the window (text strokes are thin; the screen around
-// the window is pure black).
+// How long a step may take before it counts as never happening: generous,
+// because a machine running the whole suite in parallel can starve the
+// program for a long while. A passing step returns as soon as it is seen.
+inline constexpr int kPatience = 150000;
+
+// The primary button of the empty state ("Start writing"): rows with a wide
+// run of solid dark neutral grey, 16 to 48 high from first to last (the rows
+// through its label break the runs; text strokes are thin, the screen around
+// the window is pure black, and a focus ring is coloured).
 inline std::optional<QPoint> primaryButton(const QImage& screen) {
-  QRect found;
+  const auto darkGrey = [](QRgb pixel) {
+    const int red = qRed(pixel), green = qGreen(pixel), blue = qBlue(pixel);
+    const int grey = qGray(pixel);
+    return grey > 12 && grey < 140 && std::max({red, green, blue}) - std::min({red, green, blue}) < 24;
+  };
+  const auto buttonSized = [](const QRect& band) { return band.height() >= 16 && band.height() <= 48; };
+  QRect band;
   for (int y = 0; y < screen.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    QRect row;
     int run = 0;
     for (int x = 0; x < screen.width(); ++x) {
-      const int grey = qGray(line[x]);
-      run = grey > 12 && grey < 140 ? run + 1 : 0;
-      if (run == 60) found |= QRect(x - 59, y, 60, 1);
-      if (run > 60) found |= QRect(x, y, 1, 1);
+      run = darkGrey(line[x]) ? run + 1 : 0;
+      if (run >= 60) row |= QRect(x - 59, y, 60, 1);
     }
+    if (row.isEmpty()) continue;
+    // A gap taller than a label starts another band.
+    if (!band.isEmpty() && y - band.bottom() > 24) {
+      if (buttonSized(band)) return band.center();
+      band = QRect();
+    }
+    band |= row;
   }
-  if (found.isEmpty() || found.height() < 16 || found.height() > 48) return std::nullopt;
-  return found.center();
+  if (buttonSized(band)) return band.center();
+  return std::nullopt;
 }
 
 // The real program, started from its own file (not this test executable).
@@ -125,7 +144,7 @@ protected:
   }
 
   // Waits until the program said a line holding `text` on its error channel.
-  bool waitForSaying(const QString& text, int ms = 60000) {
+  bool waitForSaying(const QString& text, int ms = kPatience) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms && program->state() == QProcess::Running) {
@@ -138,7 +157,7 @@ protected:
   }
 
   // Waits until a screenshot shows what `find` looks for.
-  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = 60000) {
+  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = kPatience) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
@@ -149,7 +168,7 @@ protected:
   }
 
   // Waits until the X clipboard's owner offers `type`.
-  bool waitForClipboardOffering(const QString& type, int ms = 60000) {
+  bool waitForClipboardOffering(const QString& type, int ms = kPatience) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
@@ -182,6 +201,7 @@ protected:
   // Clicks "Start writing" and waits until the editor has the keyboard.
   void startWriting() {
     const std::optional<QPoint> start = waitForSight(primaryButton);
+    if (!start) keepScreenshot("VELMORA_E2E_MISSED_SCREENSHOT", QString::number(QCoreApplication::applicationPid()));
     ASSERT_TRUE(start) << "no \"Start writing\" on the screen";
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(start->x()),
                          QString::number(start->y()), QStringLiteral("click"), QStringLiteral("1")}));
