@@ -254,11 +254,6 @@ void ScriptThread::watch() {
 }
 
 void ScriptThread::work() {
-  engine_ = std::make_unique<Engine>(*this, heapBytes_);
-  {
-    std::lock_guard lock(mutex_);
-    context_ = engine_->context();
-  }
   for (;;) {
     Job job;
     {
@@ -270,12 +265,21 @@ void ScriptThread::work() {
       lane.pop_front();
       runningStale_ = job.stale;
     }
-    if (job.run) job.run(*engine_);
+    if (job.run) {
+      // The engine is made for the first script, not at start-up: most runs
+      // never highlight or typeset anything, and its runtime holds megabytes.
+      if (!engine_) {
+        engine_ = std::make_unique<Engine>(*this, heapBytes_);
+        std::lock_guard lock(mutex_);
+        context_ = engine_->context();
+      }
+      job.run(*engine_);
+    }
     {
       std::lock_guard lock(mutex_);
       runningStale_ = nullptr;
     }
-    engine_->collect();
+    if (engine_) engine_->collect();
   }
   {
     std::lock_guard lock(mutex_);
