@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -24,6 +25,11 @@
 namespace velmora {
 
 namespace texts = DatePickerTexts;
+
+namespace {
+// Off unless asked for: the end-to-end tests wait for the panel on it.
+Q_LOGGING_CATEGORY(datePanelLog, "velmora.dates", QtWarningMsg)
+} // namespace
 
 DateMentionController::DateMentionController(BlockTextView& editor, TextRange range,
                                              std::optional<DateMention> mention, std::optional<DateMention> initial,
@@ -93,6 +99,7 @@ void DateMentionController::show() {
   view->show();
   view->raise();
   dateField->setFocus(Qt::PopupFocusReason);
+  qCInfo(datePanelLog, "date panel shown");
 
   qApp->installEventFilter(this);
   watching_ = true;

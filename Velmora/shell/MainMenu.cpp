@@ -113,9 +113,24 @@ void MainMenu::rebuild() {
   QMainWindow* window = host_.window();
   if (!window) return;
   actions_.clear();
-  // The window deletes the bar it replaces.
-  auto* bar = new QMenuBar(window);
-  bar->setObjectName(QStringLiteral("main-menu"));
+  // One bar for the window's life, its menus made again: a new bar has no
+  // height until it is laid out, and the page under it would jump.
+  QMenuBar* bar = bar_;
+  if (!bar || window->menuWidget() != bar) {
+    bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("main-menu"));
+    // The window deletes a bar it replaces.
+    window->setMenuBar(bar);
+  } else {
+    const QList<QMenu*> old = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    bar->clear();
+    // A rebuild can come from one of these menus' own actions, so they go
+    // later; their shortcuts go now, or a key would find two actions.
+    for (QMenu* menu : old) {
+      for (QAction* action : menu->actions()) action->setShortcut(QKeySequence());
+      menu->deleteLater();
+    }
+  }
   AppUpdates* updates = host_.updates();
   for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
     QMenu* menu = bar->addMenu(spec.title);
@@ -134,7 +149,6 @@ void MainMenu::rebuild() {
       actions_[command] = Entry{action, target};
     }
   }
-  window->setMenuBar(bar);
   bar_ = bar;
   if (updates) connect(updates, &AppUpdates::changed, this, &MainMenu::validate, Qt::UniqueConnection);
   validate();

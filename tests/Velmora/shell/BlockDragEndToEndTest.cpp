@@ -56,6 +56,8 @@ protected:
       ASSERT_TRUE(move(*handle + QPoint(step * 3, step * 6)));
       atTheEnd = waitForSaying(QStringLiteral("drop target 3"), 150);
     }
+    // A starved program may still be catching up with the moves.
+    if (!atTheEnd) atTheEnd = waitForSaying(QStringLiteral("drop target 3"));
     ASSERT_TRUE(atTheEnd) << describe();
     if (copying) {
       ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));

@@ -64,14 +64,14 @@ protected:
 
 TEST_F(DateChipEndToEnd, PickingTheNextDayWithAReminderIsSavedAndSurvivesARestart) {
   writeTodaysChip();
-  launch();
+  launch(QStringLiteral("velmora.dates.info=true"));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
   const std::optional<QPoint> at = waitForSight(accentCluster);
   ASSERT_TRUE(at) << "no chip on the screen";
   keep("chip.png");
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at->x()),
                        QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1")}));
-  QThread::msleep(600);
+  ASSERT_TRUE(waitForSaying(QStringLiteral("date panel shown"))) << describe();
   keep("panel.png");
   for (const char* name : {"Down", "Right", "Return", "Tab", "space"}) {
     ASSERT_TRUE(key(QString::fromLatin1(name)));

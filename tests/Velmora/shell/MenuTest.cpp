@@ -414,9 +414,11 @@ TEST_F(MenuAtWork, BeforeTheLibraryOpensOnlyQuittingHidingAndClosingWork) {
   EXPECT_TRUE(host.settings.empty());
 }
 
-TEST_F(MenuAtWork, RebuildingReplacesTheBarAndAnUpdaterAddsItsItem) {
+TEST_F(MenuAtWork, RebuildingKeepsTheBarAndAnUpdaterAddsItsItem) {
   MainMenu& m = buildMenu();
   QPointer<QMenuBar> first = m.bar();
+  QPointer<QMenu> firstMenu = first->findChild<QMenu*>();
+  ASSERT_TRUE(firstMenu);
   EXPECT_EQ(m.action(C::checkForUpdates), nullptr);
 
   AppUpdatesEnvironment environment;
@@ -428,8 +430,12 @@ TEST_F(MenuAtWork, RebuildingReplacesTheBarAndAnUpdaterAddsItsItem) {
   ASSERT_NE(updates, nullptr);
   host.updates_ = updates.get();
   m.rebuild();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old bar goes later
-  EXPECT_TRUE(first.isNull());
+  // The window keeps its bar (a new one would take its height away for a
+  // moment, and the page would jump); the old menus go later.
+  EXPECT_EQ(m.bar(), first.data());
+  EXPECT_EQ(window().menuBar(), first.data());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(firstMenu.isNull());
   ASSERT_NE(m.action(C::checkForUpdates), nullptr);
   EXPECT_EQ(m.action(C::checkForUpdates)->text(), QStringLiteral("Check for Updates…"));
   // Not started: it can't check, before and after a store exists.
