@@ -6,13 +6,22 @@ namespace velmora {
 
 Block JsonCoding<Block>::read(const JsonValue& v) {
   const JsonRecord r(v);
-  return {r.required<QString>("id"),
-          r.required<BlockKind>("kind"),
-          r.required<QString>("text"),
-          r.required<std::vector<TextMark>>("marks"),
-          r.required<bool>("checked"),
-          r.optional<TaskPlanning>("task"),
-          r.required<std::int64_t>("indent"),
+  // Read in the record's own order, so the first missing field is the one
+  // an error names; laid out as the block holds them.
+  QString id = r.required<QString>("id");
+  const BlockKind kind = r.required<BlockKind>("kind");
+  QString text = r.required<QString>("text");
+  std::vector<TextMark> marks = r.required<std::vector<TextMark>>("marks");
+  const bool checked = r.required<bool>("checked");
+  auto task = r.optional<TaskPlanning>("task");
+  const std::int64_t indent = r.required<std::int64_t>("indent");
+  return {std::move(id),
+          kind,
+          checked,
+          std::move(text),
+          std::move(marks),
+          std::move(task),
+          indent,
           r.required<std::vector<std::vector<QString>>>("cells"),
           r.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
           r.optional<SimpleTableStyle>("tablePresentation"),

@@ -29,10 +29,11 @@ inline constexpr QChar kLineSeparator{0x2028};
 struct Block {
   QString id;
   BlockKind kind = BlockKind::paragraph;
+  // Beside the kind, in the bytes its alignment leaves free.
+  bool checked = false;
   // Each inline chip is one U+FFFC covered by a one-character mark.
   QString text;
   std::vector<TextMark> marks;
-  bool checked = false;
   // The rarely present fields are held out of line (see SharedOptional), so
   // the plain paragraph, the most common block by far, stays small.
   SharedOptional<TaskPlanning> task;
@@ -66,6 +67,8 @@ struct Block {
 
   friend bool operator==(const Block&, const Block&) = default;
 };
+
+static_assert(sizeof(Block) <= 160, "a library holds one per block: keep it small");
 
 template <>
 struct JsonCoding<Block> {

@@ -6,19 +6,29 @@ namespace velmora {
 
 TextMark JsonCoding<TextMark>::read(const JsonValue& v) {
   const JsonRecord r(v);
-  return {r.required<std::int64_t>("start"),
-          r.required<std::int64_t>("length"),
-          r.required<bool>("bold"),
-          r.required<bool>("italic"),
-          r.required<bool>("code"),
-          r.optional<QString>("link"),
-          r.optional<DateMention>("dateMention"),
-          r.optional<LinkMention>("linkMention"),
+  // Read in the record's own order, so the first missing field is the one
+  // an error names; laid out as the mark holds them.
+  const std::int64_t start = r.required<std::int64_t>("start");
+  const std::int64_t length = r.required<std::int64_t>("length");
+  const bool bold = r.required<bool>("bold");
+  const bool italic = r.required<bool>("italic");
+  const bool code = r.required<bool>("code");
+  auto link = r.optional<QString>("link");
+  auto dateMention = r.optional<DateMention>("dateMention");
+  auto linkMention = r.optional<LinkMention>("linkMention");
+  return {start,
+          length,
+          bold,
+          italic,
+          code,
           r.optional<bool>("linkDisabled"),
           r.optional<bool>("underline"),
           r.optional<bool>("strikethrough"),
           r.optional<WritingColor>("color"),
-          r.optional<WritingColor>("highlight")};
+          r.optional<WritingColor>("highlight"),
+          std::move(link),
+          std::move(dateMention),
+          std::move(linkMention)};
 }
 
 void JsonCoding<TextMark>::write(JsonWriter& w, const TextMark& m) {

@@ -23,22 +23,26 @@ namespace velmora {
 struct TextMark {
   std::int64_t start = 0;
   std::int64_t length = 0;
+  // The flags and colours sit together, a byte or two each, so a mark is
+  // 80 bytes: a library holds one or more for most blocks.
   bool bold = false;
   bool italic = false;
   bool code = false;
-  std::optional<QString> link;
-  // Chips are few among marks: their mentions are held out of line.
-  SharedOptional<DateMention> dateMention;
-  SharedOptional<LinkMention> linkMention;
   // Absent and false both mean off for the three optional flags.
   std::optional<bool> linkDisabled;
   std::optional<bool> underline;
   std::optional<bool> strikethrough;
   std::optional<WritingColor> color;
   std::optional<WritingColor> highlight;
+  std::optional<QString> link;
+  // Chips are few among marks: their mentions are held out of line.
+  SharedOptional<DateMention> dateMention;
+  SharedOptional<LinkMention> linkMention;
 
   friend bool operator==(const TextMark&, const TextMark&) = default;
 };
+
+static_assert(sizeof(TextMark) <= 80, "a mark is held for most blocks: keep it small");
 
 template <>
 struct JsonCoding<TextMark> {

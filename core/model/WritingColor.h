@@ -6,9 +6,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
-enum class WritingColor { gray, brown, orange, yellow, green, blue, purple, red };
+// One byte: a mark holds two of these.
+enum class WritingColor : std::uint8_t { gray, brown, orange, yellow, green, blue, purple, red };
 
 template <>
 struct RawStrings<WritingColor> {
