@@ -160,8 +160,7 @@ void BlockEditorCoordinator::textDidChange() {
   }
   // Block ids came or went: the library's quick path cannot take it.
   const bool structural =
-      !std::ranges::equal(std::span(lastBlocks_).subspan(static_cast<std::size_t>(changed.begin), changed.size()),
-                          decoded.blocks, [](const Block& a, const Block& b) { return a.id == b.id; });
+      !std::ranges::equal(current, decoded.blocks, [](const Block& a, const Block& b) { return a.id == b.id; });
   // The list before the change, made only when the library asks for it.
   const auto previousList = [&]() -> std::vector<Block> {
     if (decoded.kind == Decoded::Kind::whole) return std::move(decoded.blocks);

@@ -74,7 +74,7 @@ std::vector<LocalSearchPassageText> passageTextsOf(const Collection& library, co
     const QString foldedText = foldedForMention(plainText(*block));
     passage.folded = foldedText.toStdString();
     if (hasSurrogates(foldedText)) passage.foldedWide = foldedText;
-    passage.common = block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text);
+    passage.common = SearchExcerpts::commonBlock(*block);
     if (passage.common) passage.readable = block->text;
     shown.push_back(std::move(passage));
   }

@@ -22,6 +22,10 @@ bool SearchExcerpts::common(QStringView text) {
   return std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x300 && unit != u'\r'; });
 }
 
+bool SearchExcerpts::commonBlock(const Block& block) {
+  return block.kind != BlockKind::table && !isMedia(block.kind) && common(block.text);
+}
+
 SearchExcerpts::SearchExcerpts(QStringView query) : query_(query.toString()) {
   bytes_.fill(-1);
   const QStringView trimmed = query.trimmed();

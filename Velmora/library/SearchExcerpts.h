@@ -7,6 +7,8 @@
 // as UTF-8 (as the caller may already hold it), where finding is a byte
 // search. Any other text takes the general excerpt.
 
+#include "core/model/Block.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +26,9 @@ public:
 
   // Whether a text is cut in one pass: only common letters.
   static bool common(QStringView text);
+  // Whether a block's readable text is its own text, cut in one pass: common
+  // letters (so no chips), and no table or media.
+  static bool commonBlock(const Block& block);
 
   // Equals ThoughtMentionIndex::excerpt(text, query).
   QString of(QStringView text) const;

@@ -56,13 +56,11 @@ std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
   return match;
 }
 
-// The excerpt of a passage's readable text. A block of common letters that
-// is no table or media reads as its own text (no chips), so the block is not
-// read again as content.
+// The excerpt of a passage's readable text; a common block reads as its own
+// text, so the block is not read again as content.
 QString passageExcerpt(const Collection& library, const QString& passage, const SearchExcerpts& excerpts) {
   const Block* block = library.blocks.find(passage);
-  if (block && block->kind != BlockKind::table && !isMedia(block->kind) && SearchExcerpts::common(block->text))
-    return excerpts.of(block->text);
+  if (block && SearchExcerpts::commonBlock(*block)) return excerpts.of(block->text);
   return excerpts.of(text(library, ContentRef::block(passage)));
 }
 

@@ -289,7 +289,15 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     const std::uint64_t serial = ++nextFaceSerial_;
     faceSerials_[&card] = serial;
     if (resized) {
-      refreshScene();
+      // Cards often grow together (their equations typeset in one batch):
+      // the scene is measured again once for all of them.
+      if (!sceneRefreshQueued_) {
+        sceneRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+          sceneRefreshQueued_ = false;
+          refreshScene();
+        });
+      }
       return;
     }
     for (DrawnCard& drawn : displayedFaces_)

@@ -225,6 +225,8 @@ private:
   // they are scaled, and made again once it has stayed put for a moment.
   double pictureZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
+  // A refresh asked for by cards that grew, not yet run.
+  bool sceneRefreshQueued_ = false;
   std::uint64_t frame_ = 0;
   // The canvas as last drawn (background, lines and cards), with what it
   // was drawn from: a pan scrolls it and draws only the strip it uncovers,

@@ -96,10 +96,13 @@ TEST(WritingVideoFrameTest, FilesWithoutAFrameGiveNoImage) {
       {"header only", write(u"cut.webm"_qs, whole.left(48))},
       {"a folder", folder.path()},
   };
+  // Half the usual limit: a backend that hangs on a broken file must still
+  // answer, and the answer is no frame whether it refused or ran out of time.
+  const std::chrono::milliseconds limit = WritingVideoFrame::kTimeLimit / 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A short limit: a backend that hangs on a broken file must still answer.
-    EXPECT_TRUE(onWorker([&] { return WritingVideoFrame::firstFrame(c.path, std::chrono::seconds(5)); }).isNull());
+    const QImage frame = onWorker([&] { return WritingVideoFrame::firstFrame(c.path, limit); });
+    EXPECT_TRUE(frame.isNull());
   }
 }
 
