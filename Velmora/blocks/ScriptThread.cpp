@@ -4,6 +4,7 @@
 
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
+#include <js/GCAPI.h>
 #include <js/Initialization.h>
 #include <js/SourceText.h>
 #include <jsapi.h>
@@ -100,6 +101,7 @@ public:
                    JS::SourceOwnership::Borrowed))
       return failed();
     JS::RootedValue result(context_);
+    loadedSinceShrink_ = true;
     if (!JS::Evaluate(context_, options, text, &result)) return failed();
     // Scripts that set themselves up through promises finish doing so here.
     js::RunJobs(context_);
@@ -144,8 +146,18 @@ public:
     return answer;
   }
 
-  void collect() {
-    if (context_) JS_MaybeGC(context_);
+  // `idle`: no job is waiting. Loading a library leaves its parse behind in
+  // chunks the collector keeps for reuse; once the work of that load is done
+  // they go back to the system.
+  void collect(bool idle) {
+    if (!context_) return;
+    if (idle && loadedSinceShrink_) {
+      loadedSinceShrink_ = false;
+      JS::PrepareForFullGC(context_);
+      JS::NonIncrementalGC(context_, JS::GCOptions::Shrink, JS::GCReason::API);
+      return;
+    }
+    JS_MaybeGC(context_);
   }
 
 private:
@@ -171,6 +183,7 @@ private:
   ScriptThread& owner_;
   JSContext* context_ = nullptr;
   std::map<QString, std::unique_ptr<JS::PersistentRootedObject>> globals_;
+  bool loadedSinceShrink_ = false;
 };
 
 ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes) {
@@ -275,11 +288,13 @@ void ScriptThread::work() {
       }
       job.run(*engine_);
     }
+    bool idle = false;
     {
       std::lock_guard lock(mutex_);
       runningStale_ = nullptr;
+      idle = jobs_.empty() && urgentJobs_.empty();
     }
-    if (engine_) engine_->collect();
+    if (engine_) engine_->collect(idle);
   }
   {
     std::lock_guard lock(mutex_);

@@ -281,6 +281,9 @@ StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) {
   auto archive = readRecords(*this, decoders, defaultedRecords_);
   if (!archive) return fail(archive.error());
   if (auto committed = execute("COMMIT"); !committed) return fail(committed.error());
+  // The page cache now holds the last pages of a whole-table scan, which the
+  // next write rarely needs: megabytes the open library would otherwise keep.
+  sqlite3_db_release_memory(database_);
   // With a record replaced by its default the file no longer matches what was
   // read, so no snapshot: the next write rewrites everything, that row too.
   if (defaultedRecords_.empty()) {

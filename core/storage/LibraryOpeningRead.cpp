@@ -13,17 +13,16 @@
 #include "core/storage/LibraryDisk.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/storage/HeapWarmup.h"
 #include "core/storage/LibraryMigration.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace velmora {
 
@@ -37,16 +36,6 @@ std::optional<StorageError> writeProtection(const LibraryDatabase& database, con
   const QString folder = QFileInfo(path).absolutePath();
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return StorageError::posix(errno);
   return std::nullopt;
-}
-
-// The read's row batches, parsed documents and identifier pool are gone by
-// now, but the allocator keeps their pages in its arenas (one per decoding
-// thread) unless asked: hand them back, so the open library's resident memory
-// is what it holds.
-void returnFreedMemory() {
-#if defined(__GLIBC__)
-  ::malloc_trim(0);
-#endif
 }
 
 } // namespace
@@ -64,6 +53,12 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
     OpeningRead result;
     auto locked = lockFolderOf(path);
     if (!locked && locked.error().kind == StorageErrorKind::libraryInUse) return std::unexpected(locked.error());
+    // The decoding threads' memory is touched ahead of the read. Afterwards
+    // the read's row batches, parsed documents and identifier pool are gone,
+    // but the allocator would keep their pages in its arenas unless asked:
+    // they go back when this ends, so the open library's resident memory is
+    // what it holds.
+    const HeapWarmup warmup(decoders_, expectedReadHeap(std::size_t(std::max<qint64>(0, QFileInfo(path).size()))));
 
     if (!locked) {
       // Read through a connection of its own, never the live one: nothing
@@ -75,7 +70,6 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       result.archive = std::move(*archive);
       result.defaultedRecords = (*database)->defaultedRecords();
       result.readOnlyBecause = locked.error();
-      returnFreedMemory();
       return result;
     }
 
@@ -103,7 +97,6 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
     result.archive = std::move(*archive);
     result.defaultedRecords = (*database)->defaultedRecords();
     result.readOnlyBecause = writeProtection(**database, path);
-    returnFreedMemory();
     return result;
   });
 }

@@ -6,22 +6,26 @@
 // rewrite with its read-back verification.
 #include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
+#include "core/storage/HeapWarmup.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryMigration.h"
 #include "core/storage/TaskQueue.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace velmora;
@@ -198,7 +202,12 @@ int measureColdOpenInThisProcess(const std::string& request) {
   const double heapBefore = heapBytesInUse(), residentBefore = residentBytes();
   const auto start = Clock::now();
   auto db = LibraryDatabase::open(path, false);
+  // As the program's opening read: the decoding threads' heap touched ahead,
+  // and what the read left free handed back at its end.
+  std::optional<HeapWarmup> warmup;
+  warmup.emplace(decoders, expectedReadHeap(std::size_t(std::max<qint64>(0, QFileInfo(path).size()))));
   auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
+  warmup.reset();
   const double ms = millisecondsSince(start);
   if (!archive) return 1;
   db->reset(); // the database's own pages are not the library's

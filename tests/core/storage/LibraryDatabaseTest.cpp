@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -323,6 +325,25 @@ TEST_F(LibraryDatabaseTest, ReadsAcrossManyBatches) {
   auto read = open(false)->read(pool);
   ASSERT_FALSE(read.has_value());
   EXPECT_TRUE(read.error().message.contains(QStringLiteral("blocks/B02500"))) << read.error().message.toStdString();
+}
+
+// A whole-table scan fills the connection's page cache with pages the next
+// write rarely needs; the read hands them back.
+TEST_F(LibraryDatabaseTest, AReadLeavesThePageCacheEmpty) {
+  Archive archive = minimalArchive();
+  for (int i = 0; i < 2000; ++i) {
+    const QString id = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+    archive.collection.blocks.set(id, paragraph(id, QString(1000, QLatin1Char('x'))));
+  }
+  ASSERT_TRUE(open()->write(archive).has_value());
+  auto db = open(false);
+  ASSERT_EQ(db->read(decoders).value(), archive);
+  auto statement = db->statement("SELECT 1");
+  ASSERT_TRUE(statement.has_value());
+  int cached = 0, highest = 0;
+  sqlite3_db_status(sqlite3_db_handle(statement->get()), SQLITE_DBSTATUS_CACHE_USED, &cached, &highest, 0);
+  // The scan went through megabytes of pages.
+  EXPECT_LT(cached, 256 * 1024);
 }
 
 // A read library holds one string per identifier: a block's key, its own id,
