@@ -48,7 +48,9 @@ void TaskQueue::work() {
 
 int readWorkerCount() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::min(3, std::max(1, cores - 1));
+  // Decoding is what a read waits on: beyond five workers the stepping
+  // thread and the merging lock are.
+  return std::min(5, std::max(1, cores - 1));
 }
 
 } // namespace velmora

@@ -56,7 +56,7 @@ private:
   std::vector<std::thread> threads_;
 };
 
-// How many read batches decode at once: one less than the cores, 1 to 3.
+// How many read batches decode at once: one less than the cores, 1 to 5.
 int readWorkerCount();
 
 } // namespace velmora
