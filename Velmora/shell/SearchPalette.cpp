@@ -305,7 +305,8 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
       requestLoad();
       refresh();
     });
-  refresh();
+  // A palette made hidden fills its rows when it shows.
+  if (isVisible()) refresh();
 }
 
 SearchPalette::~SearchPalette() = default;

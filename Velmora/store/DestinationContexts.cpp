@@ -2,8 +2,11 @@
 
 #include "core/dates/DateFormats.h"
 #include "core/foundation/TextOrder.h"
+#include "core/foundation/TextTrim.h"
 #include "core/foundation/TitleKey.h"
 #include "core/model/ReadableText.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <span>
@@ -125,14 +128,71 @@ std::vector<std::vector<const Thought*>> sameTitledGroups(const Collection& libr
   return groups;
 }
 
+// The title keys of the thoughts a list names, and which other titles share
+// one. A title of ASCII only is keyed in a buffer kept for the next one
+// (white space collapsed, A-Z lowered, as titleKey does), so that a large
+// library's titles cost no allocation each; any other title is keyed in full.
+class WantedKeys {
+public:
+  void add(QString key) {
+    if (!key.isEmpty()) keys_.insert(std::move(key));
+  }
+  bool empty() const { return keys_.isEmpty(); }
+
+  // The title's key when it is one of the wanted ones, else empty.
+  QString match(QStringView title) {
+    buffer_.resize(0);
+    bool pendingSpace = false;
+    for (const QChar unit : title) {
+      char16_t c = unit.unicode();
+      if (c >= 0x80) {
+        QString key = DestinationContexts::key(title);
+        return keys_.contains(key) ? key : QString();
+      }
+      if (isWhitespaceOrNewline(c)) {
+        pendingSpace = !buffer_.isEmpty();
+        continue;
+      }
+      if (pendingSpace) buffer_.append(QLatin1Char(' '));
+      pendingSpace = false;
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+      buffer_.append(QChar(c));
+    }
+    const auto found = keys_.constFind(buffer_);
+    return found == keys_.cend() ? QString() : *found;
+  }
+
+private:
+  QSet<QString> keys_;
+  QString buffer_;
+};
+
+// The groups of same-titled thoughts that hold one of `wanted`: only those
+// thoughts' keys are looked for, so the rest of the library is only read.
+std::vector<std::vector<const Thought*>> sameTitledGroupsOf(const QSet<QString>& wanted, const Collection& library,
+                                                           bool includingTrashed) {
+  WantedKeys keys;
+  for (const QString& id : wanted)
+    if (const Thought* thought = library.thoughts.find(id); thought && (includingTrashed || !thought->trashed))
+      keys.add(DestinationContexts::key(thought->title));
+  if (keys.empty()) return {};
+  QHash<QString, std::vector<const Thought*>> byKey;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (thought.trashed && !includingTrashed) return;
+    if (QString key = keys.match(thought.title); !key.isEmpty()) byKey[key].push_back(&thought);
+  });
+  std::vector<std::vector<const Thought*>> groups;
+  for (auto group = byKey.begin(); group != byKey.end(); ++group)
+    if (group->size() > 1) groups.push_back(std::move(*group));
+  return groups;
+}
+
 DestinationContexts buildContexts(const Collection& library, bool includingTrashed, const ContextDateStyle& dates,
                                   const QSet<QString>* wanted) {
   DestinationContexts contexts;
-  for (std::vector<const Thought*>& group : sameTitledGroups(library, includingTrashed)) {
-    if (wanted && std::ranges::none_of(group, [&](const Thought* thought) { return wanted->contains(thought->id); }))
-      continue;
+  for (std::vector<const Thought*>& group : wanted ? sameTitledGroupsOf(*wanted, library, includingTrashed)
+                                                   : sameTitledGroups(library, includingTrashed))
     labelThoughtGroup(std::move(group), dates, contexts.thoughts);
-  }
 
   QHash<QString, std::vector<const QString*>> workspaceGroups;
   library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {

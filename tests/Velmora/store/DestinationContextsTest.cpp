@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace velmora {
 namespace {
 
@@ -141,6 +143,45 @@ TEST(DestinationContexts, SavedWorkspacesAreNumberedInIdOrder) {
 
   contexts = DestinationContexts::build(library, true, kUS);
   EXPECT_EQ(contexts.workspaces.value("W4"), QStringLiteral("Workspace 3"));
+}
+
+// Labels worked out for a few thoughts are the whole library's labels of
+// exactly the groups those thoughts are in, over titles that differ in case,
+// white space, accents (precomposed or not), width and letters that fold to
+// two, trashed or not.
+TEST(DestinationContexts, LabelsForAFewThoughtsAreThoseOfTheWholeLibrary) {
+  const QStringList titles = {QStringLiteral("Plan"),        QStringLiteral(" plan  "),   QStringLiteral("PLAN\t"),
+                              QStringLiteral("Café"),        QStringLiteral("Cafe\u0301"), QStringLiteral("cafe"),
+                              QStringLiteral("Straße"),      QStringLiteral("STRASSE"),   QStringLiteral("\uFF30lan"),
+                              QStringLiteral("Plan\u00A0A"), QStringLiteral("plan a"),    QStringLiteral(""),
+                              QStringLiteral("Notes")};
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<ThoughtSpec> specs;
+    const int count = 2 + int(random() % 14);
+    for (int i = 0; i < count; ++i)
+      specs.push_back({QStringLiteral("T%1").arg(i), titles[random() % titles.size()], day(2026, 1 + int(random() % 3), 1),
+                       std::nullopt, random() % 4 == 0});
+    const Collection library = libraryOf(specs);
+    QSet<QString> wanted;
+    for (int i = 0; i < count; ++i)
+      if (random() % 3 == 0) wanted.insert(QStringLiteral("T%1").arg(i));
+    wanted.insert(QStringLiteral("missing"));
+    for (const bool trashed : {false, true}) {
+      const DestinationContexts whole = DestinationContexts::build(library, trashed, kUS);
+      QSet<QString> wantedKeys;
+      for (const QString& id : wanted)
+        if (const Thought* thought = library.thoughts.find(id); thought && (trashed || !thought->trashed))
+          wantedKeys.insert(DestinationContexts::key(thought->title));
+      QHash<QString, QString> expected;
+      for (auto label = whole.thoughts.begin(); label != whole.thoughts.end(); ++label)
+        if (wantedKeys.contains(DestinationContexts::key(library.thoughts.find(label.key())->title)))
+          expected.insert(label.key(), label.value());
+      const DestinationContexts some = DestinationContexts::buildFor(wanted, library, trashed, kUS);
+      ASSERT_EQ(some.thoughts, expected) << "round " << round << (trashed ? " with the Trash" : "");
+      EXPECT_EQ(some.workspaces, whole.workspaces);
+    }
+  }
 }
 
 } // namespace
