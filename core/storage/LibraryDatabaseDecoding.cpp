@@ -209,6 +209,17 @@ void RowBatch::add(std::string_view section, std::string_view id, std::string_vi
   valueBytes_ += std::int64_t(value.size());
 }
 
+void RowBatch::reserve(std::size_t rows, std::size_t bytes) {
+  rows_.reserve(rows);
+  bytes_.reserve(bytes);
+}
+
+void RowBatch::clear() {
+  rows_.clear();
+  bytes_.clear();
+  valueBytes_ = 0;
+}
+
 RawRecord RowBatch::operator[](std::size_t i) const {
   const Span& span = rows_[i];
   const std::string_view all(bytes_);

@@ -56,6 +56,10 @@ struct RawRecord {
 class RowBatch {
 public:
   void add(std::string_view section, std::string_view id, std::string_view value);
+  // Room for `rows` rows of `bytes` bytes in all, made now.
+  void reserve(std::size_t rows, std::size_t bytes);
+  // Empties the batch and keeps its room, for the next batch to fill.
+  void clear();
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   // The sum of the value sizes, which closes a batch at about 1 MiB.

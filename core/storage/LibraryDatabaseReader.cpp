@@ -5,8 +5,9 @@
 // partial batch decodes on the reader). A worker merges its decoded records
 // into the archive under construction under one lock, so that merging
 // overlaps stepping instead of adding to it; batches hold distinct keys, so
-// the order of merging does not matter. On any failure every started batch is
-// waited for first, so no job outlives the read.
+// the order of merging does not matter. A decoded batch hands its room back
+// for a later batch to fill. On any failure every started batch is waited for
+// first, so no job outlives the read.
 #include "core/storage/LibraryDatabase.h"
 
 #include "core/storage/LibraryDatabaseDecoding.h"
@@ -201,6 +202,38 @@ bool lacksRecordTable(LibraryDatabase& database) {
   return query && sqlite3_step(query->get()) == SQLITE_DONE;
 }
 
+// Row batches already decoded, kept with their room for the reader to fill
+// again: a new batch's megabyte would otherwise be fresh memory each time,
+// faulted in page by page while the reader waits.
+class SpareBatches {
+public:
+  RowBatch take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        RowBatch batch = std::move(spare_.back());
+        spare_.pop_back();
+        return batch;
+      }
+    }
+    RowBatch batch;
+    // A batch closes past its value bytes; its sections and ids come on top.
+    batch.reserve(std::size_t(schema::kBatchRows), std::size_t(schema::kBatchBytes) + kKeyRoom);
+    return batch;
+  }
+
+  void give(RowBatch&& batch) {
+    batch.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(batch));
+  }
+
+private:
+  static constexpr std::size_t kKeyRoom = 128 * 1024;
+  std::mutex mutex_;
+  std::vector<RowBatch> spare_;
+};
+
 // Reads every row; batches decode on `decoders`. `defaulted` receives the
 // view-state records that fell back to their defaults.
 StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoders, std::vector<QString>& defaulted) {
@@ -215,8 +248,9 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
 
   Assembly assembly;
   const std::size_t limit = std::size_t(readWorkerCount());
+  SpareBatches spares;
   std::deque<Batch> inFlight;
-  RowBatch rows;
+  RowBatch rows = spares.take();
 
   auto drain = [&](StorageError error) -> StorageResult<Archive> {
     for (Batch& batch : inFlight) batch.wait();
@@ -224,8 +258,10 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
   };
   auto startBatch = [&] {
     auto job = std::make_shared<std::packaged_task<StorageResult<void>()>>(
-        [batch = std::exchange(rows, RowBatch()), &assembly] {
-          return assembly.accept(decodeRecords(batch, &assembly.identifiers));
+        [batch = std::exchange(rows, spares.take()), &assembly, &spares]() mutable {
+          auto accepted = assembly.accept(decodeRecords(batch, &assembly.identifiers));
+          spares.give(std::move(batch));
+          return accepted;
         });
     inFlight.push_back(job->get_future());
     decoders.post([job] { (*job)(); });
