@@ -305,8 +305,7 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
       requestLoad();
       refresh();
     });
-  // A palette made hidden fills its rows when it shows.
-  if (isVisible()) refresh();
+  // Made hidden, it fills its rows when it shows (showEvent).
 }
 
 SearchPalette::~SearchPalette() = default;

@@ -2,7 +2,6 @@
 
 #include "core/dates/DateFormats.h"
 #include "core/foundation/TextOrder.h"
-#include "core/foundation/TextTrim.h"
 #include "core/foundation/TitleKey.h"
 #include "core/model/ReadableText.h"
 
@@ -129,9 +128,7 @@ std::vector<std::vector<const Thought*>> sameTitledGroups(const Collection& libr
 }
 
 // The title keys of the thoughts a list names, and which other titles share
-// one. A title of ASCII only is keyed in a buffer kept for the next one
-// (white space collapsed, A-Z lowered, as titleKey does), so that a large
-// library's titles cost no allocation each; any other title is keyed in full.
+// one; the titles are keyed in one buffer.
 class WantedKeys {
 public:
   void add(QString key) {
@@ -141,23 +138,7 @@ public:
 
   // The title's key when it is one of the wanted ones, else empty.
   QString match(QStringView title) {
-    buffer_.resize(0);
-    bool pendingSpace = false;
-    for (const QChar unit : title) {
-      char16_t c = unit.unicode();
-      if (c >= 0x80) {
-        QString key = DestinationContexts::key(title);
-        return keys_.contains(key) ? key : QString();
-      }
-      if (isWhitespaceOrNewline(c)) {
-        pendingSpace = !buffer_.isEmpty();
-        continue;
-      }
-      if (pendingSpace) buffer_.append(QLatin1Char(' '));
-      pendingSpace = false;
-      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-      buffer_.append(QChar(c));
-    }
+    titleKeyInto(title, buffer_);
     const auto found = keys_.constFind(buffer_);
     return found == keys_.cend() ? QString() : *found;
   }

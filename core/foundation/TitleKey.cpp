@@ -14,10 +14,11 @@ namespace velmora {
 
 namespace {
 
-// The white-space runs collapsed; `ascii` tells whether every unit is ASCII,
-// `belowComposing` whether every unit is below U+0300.
-QString collapsedWhitespace(QStringView text, bool& ascii, bool& belowComposing) {
-  QString out;
+// `text` with its white-space runs collapsed, written over `out`; `ascii`
+// tells whether every unit is ASCII, `belowComposing` whether every unit is
+// below U+0300.
+void collapseWhitespace(QStringView text, QString& out, bool& ascii, bool& belowComposing) {
+  out.resize(0);
   out.reserve(text.size());
   ascii = true;
   belowComposing = true;
@@ -34,7 +35,6 @@ QString collapsedWhitespace(QStringView text, bool& ascii, bool& belowComposing)
     if (unit.unicode() >= kFirstComposingUnit) belowComposing = false;
     out.append(unit);
   }
-  return out;
 }
 
 bool isWidthVariant(UChar32 c) {
@@ -67,25 +67,29 @@ std::optional<QString> foldedBelowComposing(const QString& text) {
 
 } // namespace
 
-QString titleKey(QStringView title) {
+void titleKeyInto(QStringView title, QString& key) {
   bool ascii = true;
   bool belowComposing = true;
-  QString collapsed = collapsedWhitespace(title, ascii, belowComposing);
+  collapseWhitespace(title, key, ascii, belowComposing);
   if (ascii) {
-    for (QChar& unit : collapsed)
+    for (QChar& unit : key)
       if (unit >= QLatin1Char('A') && unit <= QLatin1Char('Z')) unit = QChar(unit.unicode() + 32);
-    return collapsed;
+    return;
   }
+  const QString collapsed = key;
   // Latin text with accents (most titles that are not ASCII) skips the
   // normalisation passes, which could change nothing there.
   if (belowComposing)
-    if (std::optional<QString> folded = foldedBelowComposing(collapsed)) return *std::move(folded);
+    if (std::optional<QString> folded = foldedBelowComposing(collapsed)) {
+      key = *std::move(folded);
+      return;
+    }
 
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return collapsed;
+  if (U_FAILURE(status)) return;
 
   // Width first: only the wide and narrow compatibility forms are replaced,
   // so ligatures, superscripts and the like keep their identity.
@@ -101,11 +105,17 @@ QString titleKey(QStringView title) {
       widthFolded.append(c);
   }
   // Canonical caseless form: decompose, fold, compose.
-  icu::UnicodeString key = nfd->normalize(widthFolded, status);
-  key.foldCase(U_FOLD_CASE_DEFAULT);
-  key = nfc->normalize(key, status);
-  if (U_FAILURE(status)) return collapsed;
-  return QString(reinterpret_cast<const QChar*>(key.getBuffer()), key.length());
+  icu::UnicodeString folded = nfd->normalize(widthFolded, status);
+  folded.foldCase(U_FOLD_CASE_DEFAULT);
+  folded = nfc->normalize(folded, status);
+  if (U_FAILURE(status)) return;
+  key = QString(reinterpret_cast<const QChar*>(folded.getBuffer()), folded.length());
+}
+
+QString titleKey(QStringView title) {
+  QString key;
+  titleKeyInto(title, key);
+  return key;
 }
 
 } // namespace velmora

@@ -15,5 +15,8 @@
 namespace velmora {
 
 QString titleKey(QStringView title);
+// The same key written over `key`, whose room is kept: keying many titles
+// in one buffer makes no allocation for each ASCII one.
+void titleKeyInto(QStringView title, QString& key);
 
 } // namespace velmora

@@ -2,6 +2,8 @@
 
 #include "core/storage/TaskQueue.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +81,10 @@ void returnFreeMemory() {}
 #endif
 
 } // namespace
+
+std::size_t expectedReadHeap(const QString& path) {
+  return std::size_t(std::max<qint64>(0, QFileInfo(path).size())) * 2;
+}
 
 std::size_t HeapWarmup::shareOf(std::size_t expectedBytes, int workers, std::size_t physicalBytes) {
   if (workers < 1) return 0;

@@ -19,6 +19,8 @@
 // Warming does nothing for small reads, off glibc, or when made from one of
 // the workers' own threads.
 
+#include <QString>
+
 #include <cstddef>
 #include <future>
 #include <vector>
@@ -45,8 +47,8 @@ private:
   std::vector<std::future<void*>> fences_;
 };
 
-// The heap a read of a library file of `fileBytes` makes while decoding:
-// its records held in memory take somewhat under twice their stored bytes.
-constexpr std::size_t expectedReadHeap(std::size_t fileBytes) { return fileBytes * 2; }
+// The heap a read of the library file at `path` makes while decoding: its
+// records held in memory take somewhat under twice their stored bytes.
+std::size_t expectedReadHeap(const QString& path);
 
 } // namespace velmora

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -58,7 +57,7 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
     // but the allocator would keep their pages in its arenas unless asked:
     // they go back when this ends, so the open library's resident memory is
     // what it holds.
-    const HeapWarmup warmup(decoders_, expectedReadHeap(std::size_t(std::max<qint64>(0, QFileInfo(path).size()))));
+    const HeapWarmup warmup(decoders_, expectedReadHeap(path));
 
     if (!locked) {
       // Read through a connection of its own, never the live one: nothing

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -204,8 +203,7 @@ int measureColdOpenInThisProcess(const std::string& request) {
   auto db = LibraryDatabase::open(path, false);
   // As the program's opening read: the decoding threads' heap touched ahead,
   // and what the read left free handed back at its end.
-  std::optional<HeapWarmup> warmup;
-  warmup.emplace(decoders, expectedReadHeap(std::size_t(std::max<qint64>(0, QFileInfo(path).size()))));
+  std::optional<HeapWarmup> warmup(std::in_place, decoders, expectedReadHeap(path));
   auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
   warmup.reset();
   const double ms = millisecondsSince(start);
