@@ -62,9 +62,14 @@ public:
     int scope = 0;
   };
 
-  Ink(std::shared_ptr<Registry> registry, QTextCursor start) : registry_(std::move(registry)), start_(std::move(start)) {
-    // Text typed at the paragraph's start is the paragraph's.
-    start_.setKeepPositionOnInsert(true);
+  // The ink knows its paragraph by the document's handle of it, never by a
+  // cursor: a cursor kept in a block's user data outlives its bookkeeping
+  // when QTextDocument::clear() deletes the blocks (clear() puts back the
+  // document's list of cursors afterwards, the deleted one included, and
+  // the next edit writes through it). The handle stays this paragraph's for
+  // as long as the paragraph holds the ink: both go together.
+  Ink(std::shared_ptr<Registry> registry, QTextBlock paragraph)
+      : registry_(std::move(registry)), paragraph_(std::move(paragraph)) {
     registry_->inks.push_back(this);
   }
   ~Ink() override { std::erase(registry_->inks, this); }
@@ -95,15 +100,15 @@ public:
     for (const QString& scope : scopes_) colours_.push_back(CodeInk::color(scope, appearance));
   }
 
-  // Where the paragraph begins now (it moves with the text before it).
-  int position() const { return start_.position(); }
+  // The paragraph holding this ink (it moves with the text before it).
+  QTextBlock paragraph() const { return paragraph_.isValid() && paragraph_.userData() == this ? paragraph_ : QTextBlock(); }
   const std::vector<Run>& runs() const { return runs_; }
   const QColor& colour(int scope) const { return colours_[static_cast<std::size_t>(scope)]; }
   bool heldBy(const std::shared_ptr<Registry>& registry) const { return registry_ == registry; }
 
 private:
   std::shared_ptr<Registry> registry_;
-  QTextCursor start_;
+  QTextBlock paragraph_;
   std::vector<QString> scopes_;
   std::vector<QColor> colours_;
   std::vector<Run> runs_;
@@ -199,7 +204,7 @@ void CodeSyntaxPresentation::paint(const QTextBlock& block, const CodeTokens& to
     QTextBlock(block).setUserData(nullptr);
   } else {
     if (!ink) {
-      ink = new Ink(inks_, QTextCursor(block));
+      ink = new Ink(inks_, block);
       QTextBlock(block).setUserData(ink);
     }
     ink->setTokens(tokens, block.length(), appearance_);
@@ -227,9 +232,9 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
   std::vector<std::pair<int, int>> paragraphs;
   if (!document_) return paragraphs;
   for (const Ink* ink : inks_->inks) {
-    const QTextBlock block = document_->findBlock(ink->position());
+    const QTextBlock block = ink->paragraph();
     // An input method's composition is drawn by the layout, with its text.
-    if (block.userData() != ink || block.position() != ink->position() || composing(block)) continue;
+    if (!block.isValid() || composing(block)) continue;
     paragraphs.emplace_back(block.position(), block.length());
   }
   std::ranges::sort(paragraphs);
@@ -284,8 +289,8 @@ void CodeSyntaxPresentation::setAppearance(const EditorAppearance& appearance) {
   if (!document_) return;
   for (Ink* ink : inks_->inks) {
     ink->recolour(appearance_);
-    const QTextBlock block = document_->findBlock(ink->position());
-    if (QAbstractTextDocumentLayout* layout = document_->documentLayout(); layout && block.userData() == ink)
+    const QTextBlock block = ink->paragraph();
+    if (QAbstractTextDocumentLayout* layout = document_->documentLayout(); layout && block.isValid())
       Q_EMIT layout->updateBlock(block);
   }
 }

@@ -66,6 +66,11 @@ void EditorControls::attach(BlockTextView* view) {
   connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   view->viewport()->installEventFilter(this);
   view->installEventFilter(this);
+  connect(view, &BlockTextView::tearingDown, this, [this, view] {
+    view->viewport()->removeEventFilter(this);
+    view->removeEventFilter(this);
+    view_ = nullptr;
+  });
   refresh_->schedule();
 }
 

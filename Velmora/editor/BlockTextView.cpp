@@ -106,6 +106,7 @@ void BlockTextView::keepSelectedTextRange(TextRange range) {
 }
 
 BlockTextView::~BlockTextView() {
+  Q_EMIT tearingDown();
   // The keyboard leaves while the view is whole: the base class would
   // otherwise tell whoever watches the view of it with the text gone.
   if (hasFocus()) clearFocus();

@@ -212,6 +212,10 @@ public:
 Q_SIGNALS:
   // The view became visible (a page shows it after it was made).
   void shown();
+  // The view is being destroyed and is still whole: whoever watches its
+  // events stops now, since the base classes' destructors still send some
+  // (focus, hiding) to a view that is no longer one.
+  void tearingDown();
   // The table layout pass changed a table's column widths.
   void tableLayoutChanged();
   // Assistive technology was told to read the editor's children again

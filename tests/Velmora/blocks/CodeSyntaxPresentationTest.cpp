@@ -300,6 +300,30 @@ TEST(CodeSyntaxPresentation, NewPresentationClearsColoursItDidNotPaint) {
   ASSERT_EQ(shown.highlighter.asked.size(), 2u);
 }
 
+// A full render clears the document, which deletes every paragraph's
+// colours; whatever the colours kept must go with them, so that the writes
+// after it (the render itself, then typing) touch nothing freed. Under the
+// address sanitizer a colour that kept a cursor fails here.
+TEST(CodeSyntaxPresentation, AFullRenderTakesTheColoursWithItAndLeavesNothingBehind) {
+  PresentedDocument shown({paragraph(u"P"_qs, u"before"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  shown.highlighter.answer(0, kKeyword);
+  ASSERT_EQ(shown.presentation->inkedParagraphs().size(), 1u);
+  // Text typed before the painted paragraph moves its colours with it.
+  shown.typeInto(u"P"_qs, u" more"_qs);
+  ASSERT_EQ(shown.presentation->inkedParagraphs(),
+            (std::vector<std::pair<int, int>>{{shown.blockOf(u"C"_qs).position(), shown.blockOf(u"C"_qs).length()}}));
+  for (int round = 0; round < 3; ++round) {
+    shown.text->setContent(BlockTypography::render(shown.blocks, {}));
+    EXPECT_TRUE(shown.presentation->inkedParagraphs().empty());
+    shown.typeInto(u"C"_qs, u" int b;"_qs);
+    shown.delays.advance(CodeSyntaxPresentation::kDelay);
+    shown.highlighter.answer(shown.highlighter.asked.size() - 1, kKeyword);
+    EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+  }
+}
+
 TEST(CodeSyntaxPresentation, AnswersAfterThePresentationWentAreDropped) {
   PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
   shown.present();
