@@ -358,7 +358,10 @@ void BlockTextView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void BlockTextView::dropEvent(QDropEvent* event) {
-  if (!drops_->dropped(*event)) QTextEdit::dropEvent(event);
+  if (!drops_->dropped(*event)) return QTextEdit::dropEvent(event);
+  // The platform's drop caret, which followed a text drag, goes with it.
+  QDragLeaveEvent gone;
+  QTextEdit::dragLeaveEvent(&gone);
 }
 
 bool BlockTextView::focusNextPrevChild(bool next) {
