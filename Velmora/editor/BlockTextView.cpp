@@ -463,7 +463,10 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
   const QPointF offset = scrollOffset();
   const QRectF dirty = QRectF(event->rect()).translated(offset);
   blankInkedText();
-  if (textCursor().hasSelection() && !hasMarkedText()) {
+  // While the page has the keyboard the text is read, not typed into: no
+  // caret shows in it.
+  const bool read = PageReading::pageHasKeyboard(*this);
+  if ((textCursor().hasSelection() || read) && !hasMarkedText()) {
     // The selection is painted behind the text already: the layout draws
     // the text alone, without the work of a selection it would not show,
     // and no caret, as a selection shows none.
