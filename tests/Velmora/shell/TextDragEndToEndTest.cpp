@@ -4,7 +4,6 @@
 // held at the drop it stays and arrives there too.
 #include "EndToEndFixture.h"
 
-#include <QRegularExpression>
 #include <QThread>
 
 namespace velmora {
@@ -16,21 +15,6 @@ class TextDragEndToEnd : public EndToEnd {
 protected:
   enum class Finish { move, copy, moveThenUndo };
 
-  // Where the program said the gutter handle of `block` shows, on the screen.
-  std::optional<QPoint> handleOf(const QString& block, int ms = testing::kPatience) {
-    if (!waitForSaying(QStringLiteral("gutter handle of ") + block, ms)) return std::nullopt;
-    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
-    QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
-  }
-
-  bool move(QPoint at) {
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-  }
-
   // Double-clicks the first word of A ("alpha") and drags it past the end
   // of B's line, then finishes as asked and quits.
   void dragFirstWord(Finish finish) {
@@ -39,35 +23,35 @@ protected:
     launch(QStringLiteral("velmora.controls.info=true;velmora.editor.drops.info=true"));
     ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
     // The pointer away from the window: the gutter serves the caret's block.
-    ASSERT_TRUE(move({1395, 995}));
-    const std::optional<QPoint> handleA = handleOf(QStringLiteral("A"));
+    ASSERT_TRUE(movePointer({1395, 995}));
+    const std::optional<QPoint> handleA = gutterHandleOf(QStringLiteral("A"));
     ASSERT_TRUE(handleA) << describe();
     // The writing starts 12 points right of the handle's centre.
     const QPoint word = *handleA + QPoint(12 + 14, 0);
     // B's line: the pointer walks down until the gutter serves B.
     std::optional<QPoint> handleB;
     for (int step = 1; step <= 40 && !handleB; ++step) {
-      ASSERT_TRUE(move(word + QPoint(0, step * 3)));
-      handleB = handleOf(QStringLiteral("B"), 150);
+      ASSERT_TRUE(movePointer(word + QPoint(0, step * 3)));
+      handleB = gutterHandleOf(QStringLiteral("B"), 150);
     }
-    if (!handleB) handleB = handleOf(QStringLiteral("B"));
+    if (!handleB) handleB = gutterHandleOf(QStringLiteral("B"));
     ASSERT_TRUE(handleB) << describe();
     const QPoint target(word.x() + 320, handleB->y());
 
-    ASSERT_TRUE(move(word));
+    ASSERT_TRUE(movePointer(word));
     QThread::msleep(150);
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
     QThread::msleep(400);
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     for (int step = 1; step <= 20; ++step) {
-      ASSERT_TRUE(move(word + (target - word) * step / 20));
+      ASSERT_TRUE(movePointer(word + (target - word) * step / 20));
       QThread::msleep(30);
     }
     if (finish == Finish::copy) {
       ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
       // One more move lets the drag hear of the modifier.
-      ASSERT_TRUE(move(target + QPoint(4, 0)));
+      ASSERT_TRUE(movePointer(target + QPoint(4, 0)));
       QThread::msleep(150);
     }
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
