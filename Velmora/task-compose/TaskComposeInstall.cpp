@@ -58,8 +58,7 @@ void installTaskCompose(ShellApplication& shell) {
       AppStore* store = shell.store();
       auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
       if (!list || !store->interface().browsingTasks) return;
-      list->setComposing(true);
-      list->renewCaptureToken();
+      list->startComposing();
     });
     window->addAction(compose);
   }

@@ -477,7 +477,7 @@ QMenu* TasksScreen::makeWorkspaceMenu(QWidget* parent) {
   });
   menu->addSeparator();
   for (const TaskWorkspaceChoice& choice :
-       taskWorkspaceChoices(store_.savedWorkspaces(), store_.archive().collection, list_->dates().locale)) {
+       taskWorkspaceChoices(store_.savedWorkspaces(), store_.archive().collection)) {
     QAction* item = menu->addAction(choice.title);
     item->setCheckable(true);
     item->setChecked(current == choice.id);

@@ -468,14 +468,21 @@ TEST_F(TaskScreenTest, TheWorkspaceMenuListsSavedWorkspacesInNaturalOrder) {
   EXPECT_TRUE(screen->workspaceButton()->style().selected);
 }
 
-TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrder) {
-  std::vector<TaskWorkspaceChoice> choices = {
-      {text("1"), text("Item 10")}, {text("2"), text("same")},   {text("3"), text("Item 2")},
-      {text("4"), text("Same")},    {text("5"), text("item 9")}, {text("6"), text("same")}};
-  sortTaskWorkspaceChoices(choices, QLocale(QStringLiteral("en_GB")));
-  std::vector<QString> ids;
-  for (const TaskWorkspaceChoice& choice : choices) ids.push_back(choice.id);
-  EXPECT_EQ(ids, (std::vector<QString>{text("3"), text("5"), text("1"), text("2"), text("4"), text("6")}));
+TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrderWhateverTheLocale) {
+  // The C locale compares digits as text; the menu's order does not follow it.
+  const QLocale before;
+  for (const QLocale& locale : {QLocale(QStringLiteral("en_GB")), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    std::vector<TaskWorkspaceChoice> choices = {
+        {text("1"), text("Item 10")}, {text("2"), text("same")},   {text("3"), text("Item 2")},
+        {text("4"), text("Same")},    {text("5"), text("item 9")}, {text("6"), text("same")}};
+    sortTaskWorkspaceChoices(choices);
+    std::vector<QString> ids;
+    for (const TaskWorkspaceChoice& choice : choices) ids.push_back(choice.id);
+    EXPECT_EQ(ids, (std::vector<QString>{text("3"), text("5"), text("1"), text("2"), text("4"), text("6")}))
+        << locale.name().toStdString();
+  }
+  QLocale::setDefault(before);
 }
 
 TEST_F(TaskScreenTest, TheSortMenuNamesItsScopeAndIsAbsentOnCompleted) {
