@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -50,6 +51,12 @@ TaskOverlay* TaskOverlay::beside(QWidget* panel, QWidget* anchor, QRect anchorRe
   if (!window || window == anchor) return nullptr;
   auto* overlay = new TaskOverlay(panel, window);
   overlay->anchor_ = QRect(anchor->mapTo(window, anchorRect.topLeft()), anchorRect.size());
+  // Lifted off the page as the editor's pickers are.
+  auto* shadow = new QGraphicsDropShadowEffect(panel);
+  shadow->setBlurRadius(24);
+  shadow->setOffset(0, 6);
+  shadow->setColor(QColor(0, 0, 0, 60));
+  panel->setGraphicsEffect(shadow);
   qApp->installEventFilter(overlay);
   panel->adjustSize();
   overlay->place();

@@ -99,11 +99,13 @@ void TaskPlannerForm::build() {
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->viewport()->installEventFilter(this);
   fieldsContent_ = new QWidget(scroll_);
-  fieldsContent_->setAutoFillBackground(false);
   auto* fields = new QVBoxLayout(fieldsContent_);
   fields->setContentsMargins(0, 0, 4, 0);
   fields->setSpacing(kGap);
   scroll_->setWidget(fieldsContent_);
+  // The fields lie on the form's own colour (taking a widget, the scroll
+  // area makes it fill its background).
+  fieldsContent_->setAutoFillBackground(false);
   column->addWidget(scroll_);
 
   // The date's purpose, for one task.
