@@ -3,7 +3,7 @@
 #include "Velmora/pickers/PickerLabels.h"
 #include "Velmora/pickers/PickerSymbols.h"
 
-#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
@@ -97,9 +97,16 @@ void MentionPickerRow::paintEvent(QPaintEvent*) {
   }
 }
 
-void MentionPickerRow::enterEvent(QEnterEvent* event) {
-  PickerRow::enterEvent(event);
-  if (hovered() && pointed) pointed(choice_.id);
+void MentionPickerRow::mouseMoveEvent(QMouseEvent* event) {
+  PickerRow::mouseMoveEvent(event);
+  if (told_ || !rect().contains(event->position().toPoint())) return;
+  told_ = true;
+  if (pointed) pointed(choice_.id);
+}
+
+void MentionPickerRow::leaveEvent(QEvent* event) {
+  PickerRow::leaveEvent(event);
+  told_ = false;
 }
 
 MentionPickerView::MentionPickerView(QWidget* parent) : PickerSurface(parent) {

@@ -34,7 +34,8 @@ public:
   explicit MentionPickerRow(MentionChoice choice, QWidget* parent = nullptr);
 
   const MentionChoice& choice() const { return choice_; }
-  // Told when the pointer comes onto the row.
+  // Told when the pointer moves onto the row (a row that appears under a
+  // resting pointer is not pointed at until the pointer moves).
   std::function<void(const QString& id)> pointed;
 
   // Where the title and the detail are drawn.
@@ -43,10 +44,12 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
 private:
   MentionChoice choice_;
+  bool told_ = false;
 };
 
 class MentionPickerView final : public PickerSurface {

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimeZone>
@@ -555,6 +556,14 @@ TEST(MentionPickerView, RowsAreTwoLinesAndOnlyChangedRowsAreMadeAgain) {
   EXPECT_EQ(view.rows()[1]->height(), 54);
   EXPECT_EQ(view.rows()[0]->accessibleDescription(), view.rows()[0]->choice().detail);
   EXPECT_TRUE(view.rows()[0]->chosen());
+  // The pointer moving onto a row points at it, once until it leaves.
+  std::vector<QString> pointedAt;
+  view.pointedAt = [&](const QString& id) { pointedAt.push_back(id); };
+  for (int i = 0; i < 2; ++i) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(20, 20), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.rows()[2], &move);
+  }
+  EXPECT_EQ(pointedAt, std::vector<QString>{QStringLiteral("calendar")});
 
   // The same rows again with the highlight moved: the same row views.
   const std::vector<MentionPickerRow*> before = view.rows();

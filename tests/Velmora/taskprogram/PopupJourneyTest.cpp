@@ -18,6 +18,7 @@
 // VELMORA_TEST_SHOTS names a folder to keep screenshots in.
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/Velmora/taskprogram/ReportingChild.h"
 
 #include "Velmora/dates/DateMentionPickerView.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -50,12 +51,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace velmora {
 namespace popup_journey {
@@ -153,28 +151,12 @@ QStringList describe(ShellApplication& shell) {
 
 TEST(PopupJourneyChild, Runs) {
   if (qEnvironmentVariable(kJourneyChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  static int argc = 1;
-  static char name[] = "velmora";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QTimer watch;
-  QString lastSaid;
-  const int code = runProgram([&](ShellApplication& shell) {
-    installTaskScreen(shell, taskComposeExtensions());
-    installTaskCompose(shell);
-    QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
-      QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
-        const QString said = describe(shell).join(QLatin1Char('\n'));
-        if (said == lastSaid) return;
-        lastSaid = said;
-        testing::childSay(QStringLiteral("----"));
-        for (const QString& line : said.split(QLatin1Char('\n'))) testing::childSay(line);
-      });
-      watch.start(100);
-    });
-  });
-  std::fflush(stdout);
-  std::_Exit(code);
+  testing::runReportingChild(
+      [](ShellApplication& shell) {
+        installTaskScreen(shell, taskComposeExtensions());
+        installTaskCompose(shell);
+      },
+      describe, 100);
 }
 
 // ---- the parent ----
