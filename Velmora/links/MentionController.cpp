@@ -383,8 +383,11 @@ void MentionController::close() {
   closed_ = true;
   ++search_;
   meaningPause_.reset();
-  if (host_) host_->close();
-  host_.reset();
+  if (host_) {
+    host_->close();
+    // The host may be calling us from its own event filter: it goes later.
+    host_.release()->deleteLater();
+  }
   view_ = nullptr;
 }
 
