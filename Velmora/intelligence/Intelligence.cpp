@@ -281,7 +281,10 @@ QFuture<ModelResult<void>> Intelligence::disconnect() {
   QFuture<ModelResult<void>> future = promise->future();
   credentials_.remove().then(this, [this, promise](const ModelResult<void>& removed) {
     if (!removed) return fulfil(*promise, removed);
+    // Nothing more of the user's writing leaves with the removed key: the
+    // naming pass holds its own copy of it, so it stops here as well.
     cancelPreparation();
+    cancelNaming();
     key_.reset();
     credential_ = {CredentialState::missing, 0};
     setConfigured(false);

@@ -173,6 +173,8 @@ private:
   void setPreparing(bool preparing);
   void applyTestFailure(std::int64_t revision);
   void cancelPreparation();
+  // Stops the waiting or running naming pass; a reply still out is dropped.
+  void cancelNaming();
   void nextBatch(std::shared_ptr<PreparationRun> run);
   void endRun(const std::shared_ptr<PreparationRun>& run, ModelResult<void> result);
   struct SearchRun;

@@ -49,10 +49,14 @@ void Intelligence::saveNamingContext() {
   if (naming_) namingFile().save(*naming_);
 }
 
-void Intelligence::scheduleNaming(std::chrono::nanoseconds delay) {
+void Intelligence::cancelNaming() {
   namingCall_.reset();
   namingToken_.cancel();
   if (namingRun_) endNaming(namingRun_);
+}
+
+void Intelligence::scheduleNaming(std::chrono::nanoseconds delay) {
+  cancelNaming();
   if (!configured_ || host_->readOnly()) return;
   const CancelToken token;
   namingToken_ = token;

@@ -253,6 +253,36 @@ TEST(NamingPass, AnEditWhileTheRequestIsOutDropsTheAnswer) {
   EXPECT_TRUE(m.f.intelligence().namingRecords().isEmpty());
 }
 
+TEST(NamingPass, NoWritingLeavesOnceTheKeyIsRemoved) {
+  NamingFixture m;
+  for (const char* id : {"A", "B", "C"})
+    m.untitled(QString::fromLatin1(id), QStringLiteral("Writing of ") + QString::fromLatin1(id));
+  m.answer = [](const QJsonObject&, const QString&) { return replyOf("name", QStringLiteral("Named")); };
+  m.f.server.queue(Reply::held(testing::ModelTestServer::responsesReply(
+      {QString::fromUtf8(QJsonDocument(replyOf("name", QStringLiteral("Named"))).toJson())})));
+  m.f.intelligence().scheduleNaming(std::chrono::nanoseconds(0));
+  m.f.delays.advance(std::chrono::milliseconds(0));
+  ASSERT_TRUE(testing::runUntil([&] { return m.f.server.heldCount() == 1; }));
+
+  const int closed = m.f.server.closedConnections();
+  QFuture<ModelResult<void>> removed = m.f.intelligence().disconnect();
+  ASSERT_TRUE(testing::runUntil([&] { return removed.isFinished(); }));
+  ASSERT_TRUE(removed.result());
+  const std::size_t sent = m.f.server.requests().size();
+
+  // The reply that was out arrives, or its request was given up: either way
+  // the pass must not go on to the next thought, and nothing else may start.
+  m.f.server.releaseHeld();
+  ASSERT_TRUE(testing::runUntil(
+      [&] { return m.f.server.requests().size() > sent || m.f.server.closedConnections() > closed; }));
+  m.f.delays.advance(std::chrono::milliseconds(60000));
+  testing::drainEvents();
+  EXPECT_EQ(m.f.server.requests().size(), sent) << "writing was sent after Disconnect";
+  EXPECT_FALSE(m.f.intelligence().namingRunning());
+  EXPECT_TRUE(m.f.intelligence().namingRecords().isEmpty());
+  for (const char* id : {"A", "B", "C"}) EXPECT_EQ(m.thought(QString::fromLatin1(id)).title, QString());
+}
+
 // A curated workspace with one kept card whose writing is `text`.
 void curated(NamingFixture& m, const QString& id, const QString& text) {
   m.untitled(id + QStringLiteral("-t"), text, QStringLiteral("Card title"));
