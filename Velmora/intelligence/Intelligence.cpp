@@ -87,6 +87,7 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
       *host_, [this](const SuggestionExplanationInput& input, const CancelToken& token) {
         return SuggestionExplanationCall::explain(*this, input, token);
       });
+  loadNamingRecords();
   // Construction touches neither the secret store nor the network.
   QMetaObject::invokeMethod(
       this,

@@ -134,8 +134,8 @@ public:
   int searchRepeats() const { return searchRepeats_; }
 
   // ---- suggested titles ----
-  // The records of what naming last judged (empty until the first pass has
-  // read them).
+  // The records of what naming last judged (empty until the file, read when
+  // this object is made, is in).
   const NamingRecords& namingRecords() const { return naming_ ? *naming_ : emptyRecords_; }
   // Passes that ran to their end, or stopped (tests).
   int namingPasses() const { return namingPasses_; }
@@ -189,6 +189,8 @@ private:
                           const ModelResult<QJsonObject>& reply);
   void endNaming(const std::shared_ptr<NamingRun>& run);
   void saveNamingContext();
+  // Reads "naming-context.json" when this object is made, off this thread.
+  void loadNamingRecords();
   NamingContextFile& namingFile();
 
   std::unique_ptr<IntelligenceHost> host_;
