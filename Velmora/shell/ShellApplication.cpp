@@ -169,7 +169,7 @@ public:
   // The history screen's session, reaching Back and Forward through the
   // shell once the store exists.
   std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
-    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_);
+    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_, *shell_.localSearch_);
     session->setOpening([&shell = shell_] { return shell.openingContext(); });
     return session;
   }
