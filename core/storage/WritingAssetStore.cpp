@@ -282,4 +282,21 @@ std::expected<void, WritingAssetError> WritingAssetStore::copyReferenced(const A
   return {};
 }
 
+std::expected<std::vector<WritingMedia>, WritingAssetError>
+WritingAssetStore::copyAvailable(const Archive& archive, const WritingAssetStore& source) const {
+  std::vector<WritingMedia> missing;
+  for (const WritingMedia& media : referencedWritingMedia(archive)) {
+    if (media.isValid() && media.assetID && contains(media)) continue;
+    if (!media.isValid() || !media.assetID || !source.contains(media)) {
+      missing.push_back(media);
+      continue;
+    }
+    auto installed = installDownloadedFile(*source.path(media), media);
+    if (installed) continue;
+    if (installed.error().failure != WritingAssetFailure::invalidDigest) return std::unexpected(installed.error());
+    missing.push_back(media);
+  }
+  return missing;
+}
+
 } // namespace velmora
