@@ -37,7 +37,15 @@ void SavePipeline::schedule() {
   // A hold's release asks again.
   if (held_) return;
   QPointer<SavePipeline> self(this);
-  saveTask_ = delays_.after(kSaveDelay, [self] {
+  if (!longestWait_ && !overdue_)
+    longestWait_ = delays_.after(kLongestWait, [self] {
+      if (!self) return;
+      std::unique_ptr<DelayedCall> task = std::move(self->longestWait_);
+      self->startOverdueSave();
+    });
+  // Once the longest wait is over, every change asks for a save at once:
+  // one that found the library moving under its capture tries again.
+  saveTask_ = delays_.after(overdue_ ? std::chrono::milliseconds{0} : kSaveDelay, [self] {
     if (!self) return;
     // The handle is ours until this call returns.
     std::unique_ptr<DelayedCall> task = std::move(self->saveTask_);
@@ -46,7 +54,23 @@ void SavePipeline::schedule() {
   });
 }
 
-void SavePipeline::cancelScheduled() { saveTask_.reset(); }
+void SavePipeline::startOverdueSave() {
+  if (held_ || !needsSave_) return;
+  overdue_ = true;
+  saveTask_.reset();
+  // A save in flight finishes first; it schedules the next one itself.
+  if (!saving_) flushAsync();
+}
+
+void SavePipeline::resetLongestWait() {
+  longestWait_.reset();
+  overdue_ = false;
+}
+
+void SavePipeline::cancelScheduled() {
+  saveTask_.reset();
+  resetLongestWait();
+}
 
 void SavePipeline::setError(std::optional<QString> message, bool captureOnly, std::optional<QString> detail) {
   if (!message) detail.reset();
@@ -130,9 +154,13 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
   });
   written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
     if (!result) {
+      // Failed saves are retried on a timer of their own (StorageRecovery.h),
+      // not at once for every change.
+      resetLongestWait();
       reportWriteFailure(result.error());
       return endSave(false);
     }
+    resetLongestWait();
     replacingDamagedFile_ = false;
     if (!captureFailure) capture_ = cache;
     const std::int64_t end = revision_;
@@ -162,6 +190,7 @@ bool SavePipeline::flush() {
 
   const StorageResult<void> written =
       replacingDamagedFile_ ? disk_.replaceDamaged(prepared, file_) : disk_.write(prepared, file_);
+  resetLongestWait();
   if (!written) {
     reportWriteFailure(written.error());
     return false;
@@ -222,6 +251,7 @@ void SavePipeline::hold() {
   if (held_) return;
   held_ = true;
   saveTask_.reset();
+  resetLongestWait();
   Q_EMIT heldChanged();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Saving the library: a 250 ms debounce restarted by every change, at most
-// one asynchronous save in flight, a synchronous save for callers that must
+// Saving the library: a 250 ms debounce restarted by every change but never
+// past kLongestWait after the first change not yet saved (steady typing is
+// saved while it goes on, not only once it stops), at most one asynchronous
+// save in flight, a synchronous save for callers that must
 // have the library on disk, and saving until nothing is left before quitting.
 //
 // A save asks its host for a snapshot (the library with the live view state),
@@ -71,6 +73,9 @@ class SavePipeline final : public QObject {
 
 public:
   static constexpr std::chrono::milliseconds kSaveDelay{250};
+  // The longest a change waits for its save to start, however fast the
+  // changes after it come.
+  static constexpr std::chrono::milliseconds kLongestWait{1000};
   enum class Phase { idle, capturing, writing };
 
   SavePipeline(SaveHost& host, LibraryDisk& disk, DelayedCalls& delays, QString file,
@@ -125,6 +130,10 @@ private:
   using Waiter = std::function<void(bool)>;
   void startSave();
   void endSave(bool result);
+  // The first unsaved change's wait is over: a save starts now.
+  void startOverdueSave();
+  // Saved, or nothing to save any more: the next change starts a new wait.
+  void resetLongestWait();
   void write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
              std::shared_ptr<SyncCaptureSeam> cache, std::optional<QString> captureFailure);
   void continueFinishing(const std::shared_ptr<Waiter>& done);
@@ -146,6 +155,9 @@ private:
   Phase phase_ = Phase::idle;
   std::vector<Waiter> waiters_;
   std::unique_ptr<DelayedCall> saveTask_;
+  // Runs out kLongestWait after the first change since the last write.
+  std::unique_ptr<DelayedCall> longestWait_;
+  bool overdue_ = false;
   std::optional<QString> error_;
   std::optional<QString> errorDetail_;
   bool captureOnly_ = false;
