@@ -104,6 +104,7 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
   archive_ = std::move(opening.archive);
   if (opening.error) {
     readOnly_ = true;
+    openingHeadline_ = opening.errorHeadline;
     saving_->setError(*opening.error, false, opening.errorDetail);
   }
   // What the opening repaired or set aside is told once, as a notice.
@@ -376,6 +377,7 @@ void AppStore::commitOpenEditors() {
 }
 
 void AppStore::leaveReadOnly() {
+  openingHeadline_.reset();
   saving_->setError(std::nullopt);
   saving_->setReplacingDamagedFile(false);
   if (!readOnly_) return;

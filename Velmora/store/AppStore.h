@@ -115,6 +115,8 @@ public:
   SearchContentRevision searchContentRevision(SearchScope scope) const;
   // Opening the library failed, or a restore is writing: every change is refused.
   bool readOnly() const { return readOnly_ || saving_->held(); }
+  // Why the library opened read-only, in a few words; none once it isn't.
+  const std::optional<QString>& openingHeadline() const { return openingHeadline_; }
   const QString& file() const { return saving_->file(); }
   QSettings& preferences() const { return preferences_; }
   const Clock& clock() const { return clock_; }
@@ -233,6 +235,7 @@ private:
   LibraryChanges pendingChanges_;
   bool publicationPosted_ = false;
   bool readOnly_ = false;
+  std::optional<QString> openingHeadline_;
   bool existed_ = true;
   bool repaired_ = false;
   // The archive as opened, until creation has decided whether to save.

@@ -34,6 +34,7 @@ void fail(LibraryOpening& opening, const StorageError& error, StorageActivity ac
   opening.existed = true;
   opening.archive = Archive{};
   opening.error = problem.sentence;
+  opening.errorHeadline = openingHeadline(classify(error), activity);
   opening.errorDetail = problem.detail;
 }
 
@@ -60,10 +61,17 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
     }
     opening.existed = true;
     opening.archive = std::move(*read->archive);
-    if (read->readOnlyBecause) {
+    if (!read->damagedRecords.empty()) {
+      opening.error = damagedRecordsSentence(QDir::toNativeSeparators(opening.file), read->damagedRecords);
+      opening.errorHeadline = openingHeadline(StorageFailure::damaged, StorageActivity::opening, true);
+      QStringList named;
+      for (const QString& record : read->damagedRecords) named << record;
+      opening.errorDetail = named.join(u'\n');
+    } else if (read->readOnlyBecause) {
       const StorageProblem problem =
           describe(*read->readOnlyBecause, StorageActivity::opening, QDir::toNativeSeparators(opening.file));
       opening.error = problem.sentence;
+      opening.errorHeadline = openingHeadline(classify(*read->readOnlyBecause), StorageActivity::opening);
       opening.errorDetail = problem.detail;
     }
     if (!read->defaultedRecords.empty()) {

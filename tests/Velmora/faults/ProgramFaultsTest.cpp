@@ -232,6 +232,41 @@ TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
   expectSoundLibrary(folder, 2);
 }
 
+// ---- a damaged content row ----
+
+// One mistyped thought row: the program shows the other two, read-only, names
+// the row, and the file is left exactly as it was.
+TEST(ProgramFaults, ADamagedThoughtRowOpensTheRestReadOnlyAndNamesIt) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  QString damaged;
+  {
+    RawTable table(home.database());
+    for (const auto& [section, id] : table.keys())
+      if (section == QStringLiteral("thoughts")) damaged = id;
+    table.put("thoughts", damaged.toUtf8().constData(), "{\"title\": [1]}");
+  }
+  QFile original(home.database());
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray before = original.readAll();
+  original.close();
+
+  auto run = home.launchChild("report");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  ASSERT_TRUE(opened) << run->output().toStdString();
+  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
+  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->contains(QStringLiteral("\u201cthoughts/") + damaged + QChar(0x201d))) << error->toStdString();
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), before);
+}
+
 // ---- a damaged session row ----
 
 TEST(ProgramFaults, ADamagedSessionRowFallsBackAndTheLibraryOpens) {
