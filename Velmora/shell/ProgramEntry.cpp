@@ -1,5 +1,6 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
 #include "Velmora/shell/TerminationSignals.h"
@@ -39,8 +40,13 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
-  // it never waits on a save that keeps failing.
-  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestTermination);
+  // it never waits on a save that keeps failing, nor on a window busy with
+  // long work (the watching thread then keeps the changes and ends).
+  termination.setUnanswered([latest = shell.latestLibrary(), &clock] { keepLatestAndExit(*latest, clock.now()); });
+  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, [&shell, &termination] {
+    termination.answered();
+    shell.requestTermination();
+  });
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
   QObject::connect(&instance, &SingleInstance::callbackReceived, &shell, &ShellApplication::deliverSignInCallback);
   auto* app = qApp;

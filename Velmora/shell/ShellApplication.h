@@ -60,6 +60,7 @@ class KeepWorkspacePresenter;
 struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
+class LatestLibrary;
 class LocalSearchIndex;
 class MeaningSearch;
 class NavigationHistory;
@@ -123,6 +124,9 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
+  // The library as last assigned, for a thread that must keep it when this
+  // one can't answer (TerminationSignals.h). Exists from the start.
+  std::shared_ptr<LatestLibrary> latestLibrary() const { return latest_; }
   SyncController* syncController() const { return sync_.get(); }
   // Sign-in callback addresses handed over by later launches, and the web
   // sign-in that waits for them in the desktop's browser.
@@ -173,6 +177,11 @@ private:
   class Menu;
   // The updater, when the build has a feed; then the menu gains its item.
   void createUpdates();
+  // Copies of unsaved changes kept since the last start are told of, with
+  // their folder to show.
+  void tellOfRecoveryCopies();
+  // Files of Notion imports that never finished go (InterruptedImports.h).
+  void tidyInterruptedImports();
   void finishOpening(LibraryOpening opening);
   // The one sync controller of this library, restoring the saved connection
   // without any prompt.
@@ -208,6 +217,7 @@ private:
   std::unique_ptr<WritingEquationRenderer> equations_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
+  std::shared_ptr<LatestLibrary> latest_;
   std::unique_ptr<StoreNeighbours> neighbours_;
   // The text index the search palette searches on its worker, and search by
   // meaning as the palette asks for it; both outlive every palette.

@@ -1,5 +1,7 @@
 #include "Velmora/store/AppStore.h"
 
+#include "Velmora/store/LatestLibrary.h"
+
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
 #include "Velmora/store/StoreQueries.h"
@@ -112,6 +114,10 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
   repaired_ = opening.repaired;
   openedArchive_ = archive_;
   viewports_ = StoreViewports::from(archive_);
+  latest_ = std::move(environment.latest);
+  saving_->setLatestLibrary(latest_);
+  // What was read is what the file holds.
+  if (latest_) latest_->publish(archive_, opening.file, saving_->revision());
 }
 
 void AppStore::begin(CredentialLoader credentialLoader) {
@@ -200,6 +206,7 @@ void AppStore::setArchive(Archive archive) {
 void AppStore::afterArchiveAssignment(const Archive& old) {
   ++revisions_.archive;
   saving_->noteChange();
+  if (latest_) latest_->publish(archive_, saving_->file(), saving_->revision());
   const bool known = std::exchange(knownWritingChange_, false);
 
   const Collection& now = archive_.collection;

@@ -77,6 +77,7 @@ class QSettings;
 namespace velmora {
 
 class DelayedCalls;
+class LatestLibrary;
 class LibraryDisk;
 
 // What the store is made with; every reference must outlive the store.
@@ -86,6 +87,10 @@ struct StoreEnvironment {
   const Clock& clock;
   DelayedCalls& delays;
   StoreNeighbours& neighbours;
+  // Where every assignment is published for a thread that may have to keep
+  // the library when the GUI thread can't (LatestLibrary.h); none in tests
+  // that don't need it.
+  std::shared_ptr<LatestLibrary> latest = nullptr;
 };
 
 // The store's revision counters (see setArchive()). `archive` counts every
@@ -236,6 +241,7 @@ private:
   bool publicationPosted_ = false;
   bool readOnly_ = false;
   std::optional<QString> openingHeadline_;
+  std::shared_ptr<LatestLibrary> latest_;
   bool existed_ = true;
   bool repaired_ = false;
   // The archive as opened, until creation has decided whether to save.

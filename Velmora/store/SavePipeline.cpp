@@ -1,6 +1,7 @@
 #include "Velmora/store/SavePipeline.h"
 
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/LatestLibrary.h"
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -161,6 +162,7 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
       return endSave(false);
     }
     resetLongestWait();
+    if (latest_) latest_->noteWritten(start);
     replacingDamagedFile_ = false;
     if (!captureFailure) capture_ = cache;
     const std::int64_t end = revision_;
@@ -182,6 +184,7 @@ bool SavePipeline::flush() {
   ++revision_;
   saveTask_.reset();
   const Archive snapshot = host_.snapshotForSave();
+  const std::int64_t start = revision_;
   std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
   Capture captured = cache->prepare(snapshot);
   std::optional<QString> captureFailure;
@@ -195,6 +198,7 @@ bool SavePipeline::flush() {
     reportWriteFailure(written.error());
     return false;
   }
+  if (latest_) latest_->noteWritten(start);
   // The cache moves on only with a write that holds what it captured.
   if (!captureFailure) capture_ = cache;
   replacingDamagedFile_ = false;

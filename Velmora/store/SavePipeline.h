@@ -49,6 +49,7 @@ namespace velmora {
 
 class DelayedCall;
 class DelayedCalls;
+class LatestLibrary;
 class LibraryDisk;
 
 // What the pipeline needs from the store it saves.
@@ -122,6 +123,9 @@ public:
   void release();
   bool held() const { return held_; }
 
+  // Told the revision of every successful write.
+  void setLatestLibrary(std::shared_ptr<LatestLibrary> latest) { latest_ = std::move(latest); }
+
 Q_SIGNALS:
   void errorChanged();
   void heldChanged();
@@ -164,6 +168,7 @@ private:
   bool replacingDamagedFile_ = false;
   bool held_ = false;
   std::vector<std::function<void()>> afterRelease_;
+  std::shared_ptr<LatestLibrary> latest_;
 
   // Captures run here, on copies; declared last so it stops first, while the
   // state above still exists.

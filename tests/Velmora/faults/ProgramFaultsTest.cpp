@@ -41,6 +41,10 @@ namespace {
 //   "saved=<0|1>" (and "save error: " with the store's sentence).
 // "write": the same as "report", then waits for a line on its input,
 //   starts a new thought and reports the save like "save".
+// "freeze": the same as "report", then starts a new thought and, before
+//   anything can save it, keeps the GUI thread busy for two minutes, saying
+//   "frozen" first.
+// Every later notice is printed as it comes ("notice: ").
 
 void say(const QString& line) {
   std::printf("%s\n", line.toUtf8().constData());
@@ -59,12 +63,20 @@ TEST(FaultChild, Runs) {
               .arg(int(store.archive().collection.thoughts.size())));
       if (store.saving().error()) say(QStringLiteral("error: ") + *store.saving().error());
       if (store.interface().notice) say(QStringLiteral("notice: ") + *store.interface().notice);
+      QObject::connect(&store, &AppStore::noticeChanged, &store, [&store] {
+        if (store.interface().notice) say(QStringLiteral("notice: ") + *store.interface().notice);
+      });
       say(QStringLiteral("ready"));
       auto report = [&store](bool saved) {
         say(QStringLiteral("saved=%1").arg(int(saved)));
         if (store.saving().error()) say(QStringLiteral("save error: ") + *store.saving().error());
       };
       if (mode == QStringLiteral("save")) store.saving().finishPendingSave().then(&store, report);
+      if (mode == QStringLiteral("freeze")) {
+        shell.rootView()->startWritingButton()->click();
+        say(QStringLiteral("frozen"));
+        QThread::sleep(120);
+      }
       if (mode == QStringLiteral("write")) {
         char line[64];
         // The test says when: it changes the disk under the program first.
@@ -160,6 +172,14 @@ TEST_P(KillsDuringFirstStart, NeverLeaveALibraryThatWontOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KillsDuringFirstStart, ::testing::Range(0, 4));
 
+// The path of the recovery copy a log line names, or empty.
+QString recoveryCopyLogged(const QString& errors) {
+  const QString marker = QStringLiteral("the unsaved changes were written to ");
+  const qsizetype at = errors.indexOf(marker);
+  if (at < 0) return {};
+  return errors.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
+}
+
 // ---- SIGTERM while every save fails ----
 
 TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
@@ -189,13 +209,13 @@ TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
   ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
   EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run->process().exitCode(), 0);
-  // The log line says where the changes went: the cache, since the
-  // library's folder takes nothing.
+  // The log line says where the changes went: the program's data folder,
+  // since the library's folder takes nothing; never the cache.
   const QString errors = run->errors();
   const qsizetype at = errors.indexOf(QStringLiteral("the unsaved changes were written to "));
   ASSERT_GE(at, 0) << errors.toStdString();
   const QString copy = errors.mid(at).section(QStringLiteral("written to "), 1).section(u'\n', 0, 0).trimmed();
-  EXPECT_TRUE(copy.startsWith(home.cacheFolder())) << copy.toStdString();
+  EXPECT_EQ(QFileInfo(copy).absolutePath(), home.recoveryFolder()) << copy.toStdString();
   EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("Unsaved changes ")));
   auto kept = LibraryDisk::readJSON(copy);
   ASSERT_TRUE(kept.has_value()) << kept.error().message.toStdString();
@@ -203,6 +223,35 @@ TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
 
   protection.lift();
   expectSoundLibrary(folder, 1);
+
+  // The next start says where the changes were kept, once.
+  auto next = home.launchChild("report");
+  const std::optional<QString> told = next->waitForLine(QStringLiteral("notice: Velmora couldn\u2019t save"));
+  ASSERT_TRUE(told) << next->output().toStdString();
+  EXPECT_TRUE(told->contains(QDir::toNativeSeparators(copy))) << told->toStdString();
+  ASSERT_TRUE(next->terminateAndWait());
+}
+
+// A window busy with long work doesn't hold up SIGTERM: the change it hasn't
+// saved is kept in a recovery copy and the program ends.
+TEST(ProgramFaults, SigtermWhileTheWindowIsBusyKeepsTheUnsavedChangeAndEnds) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  QDir().mkpath(folder);
+  writeLibrary(folder, {QStringLiteral("Committed")});
+  auto run = home.launchChild("freeze");
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("frozen"))) << run->output().toStdString();
+
+  ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM waited for the busy window";
+  EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run->process().exitCode(), 0);
+  const QString copy = recoveryCopyLogged(run->errors());
+  ASSERT_FALSE(copy.isEmpty()) << run->errors().toStdString();
+  EXPECT_EQ(QFileInfo(copy).absolutePath(), folder);
+  auto kept = LibraryDisk::readJSON(copy);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message.toStdString();
+  EXPECT_EQ(kept->collection.thoughts.size(), 2) << "the new thought is in the copy";
+  expectSoundLibrary(folder, 1, {QStringLiteral("Unsaved changes ")});
 }
 
 // ---- a write-protected library file ----
@@ -321,13 +370,6 @@ TEST(ProgramFaults, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
 
 // ---- a nearly full disk ----
 
-// The path of the recovery copy a log line names, or empty.
-QString recoveryCopyLogged(const QString& errors) {
-  const QString marker = QStringLiteral("the unsaved changes were written to ");
-  const qsizetype at = errors.indexOf(marker);
-  if (at < 0) return {};
-  return errors.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
-}
 
 TEST(ProgramFaults, ANearlyFullDiskNeverLeavesAHalfMadeLibrary) {
   if (!SmallDisk::inside()) return SmallDisk::runInside();
