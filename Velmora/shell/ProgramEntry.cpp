@@ -16,7 +16,7 @@
 namespace velmora {
 
 int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
-               bool fetchLinkPreviews) {
+               bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
@@ -37,7 +37,8 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews});
+  ShellApplication shell(
+      ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews, fetchPrivateLinkPreviews});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
   // it never waits on a save that keeps failing, nor on a window busy with

@@ -337,6 +337,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
+  fetchPrivateLinkPreviews_ = environment.fetchPrivateLinkPreviews;
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -468,7 +469,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_, latest_};
   store_ = AppStore::create(environment, std::move(opening));
-  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_, fetchPrivateLinkPreviews_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =

@@ -90,6 +90,8 @@ struct ShellEnvironment {
   SyncServiceSetup sync = {};
   // Link chips get page titles and icons fetched from the web.
   bool fetchLinkPreviews = false;
+  // Also from this machine and private networks: tests of pages served here.
+  bool fetchPrivateLinkPreviews = false;
 };
 
 class ShellApplication final : public QObject {
@@ -236,6 +238,7 @@ private:
   std::unique_ptr<SyncController> sync_;
   SyncServiceSetup syncSetup_;
   bool fetchLinkPreviews_ = false;
+  bool fetchPrivateLinkPreviews_ = false;
   std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;

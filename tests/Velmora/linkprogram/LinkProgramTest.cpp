@@ -141,7 +141,7 @@ TEST(LinkProgramChild, Runs) {
           watch.start(50);
         });
       },
-      {}, {}, true);
+      {}, {}, true, true);
   std::fflush(stdout);
   std::_Exit(code);
 }
