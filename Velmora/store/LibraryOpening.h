@@ -25,7 +25,8 @@
 // went; the folder is claimed (locked, leftovers removed) before a new
 // library is made. View-state records that couldn't be read fall back to
 // their defaults with a `notice`, and `repaired` asks for a save that writes
-// them again.
+// them again. So are paragraphs too long to lay out (ContentSize.h): split,
+// told in the notice, and saved.
 //
 // readInBackground(): the same on a thread of its own; the future finishes
 // on that thread (attach continuations with a context object).
@@ -41,6 +42,9 @@
 namespace velmora {
 
 class LibraryDisk;
+
+// The notice after `split` long paragraphs were split at opening.
+QString longParagraphsSplitNotice(int split);
 
 struct LibraryOpening {
   QString file;
