@@ -496,11 +496,13 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   Q_EMIT opened();
 }
 
+TaskQueue& ShellApplication::importWork() const { return static_cast<Neighbours&>(*neighbours_).importWork(); }
+
 void ShellApplication::tidyInterruptedImports() {
   // Only a library read whole says which imports finished.
   if (store_->readOnly()) return;
   // On the imports' own queue: before any commit of this run can note itself.
-  static_cast<Neighbours&>(*neighbours_).importWork().post([file = store_->file(), library = store_->archive()] {
+  importWork().post([file = store_->file(), library = store_->archive()] {
     for (const QString& batch : interruptedImports::tidy(file, library))
       qCInfo(startupLog).noquote() << "removed what an interrupted import left:" << batch;
   });
@@ -724,7 +726,7 @@ void ShellApplication::connectRootView() {
     services.updates = updates_.get();
     services.registry = &settingsSections_;
     services.notionImport.disk = disk_.get();
-    services.notionImport.work = &static_cast<Neighbours&>(*neighbours_).importWork();
+    services.notionImport.work = &importWork();
     services.notionImport.reveal = revealInFileManager;
     services.notionImport.openWorkspace = [this](const QString& workspaceID) {
       if (std::optional<OpeningContext> context = openingContext()) velmora::openWorkspace(*store_, *context, workspaceID);

@@ -61,6 +61,7 @@ struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
 class LatestLibrary;
+class TaskQueue;
 class LocalSearchIndex;
 class MeaningSearch;
 class NavigationHistory;
@@ -129,6 +130,9 @@ public:
   // The library as last assigned, for a thread that must keep it when this
   // one can't answer (TerminationSignals.h). Exists from the start.
   std::shared_ptr<LatestLibrary> latestLibrary() const { return latest_; }
+  // The process's disk, and the queue Notion imports do their file work on.
+  LibraryDisk& disk() const { return *disk_; }
+  TaskQueue& importWork() const;
   SyncController* syncController() const { return sync_.get(); }
   // Sign-in callback addresses handed over by later launches, and the web
   // sign-in that waits for them in the desktop's browser.

@@ -7,21 +7,27 @@
 // integrity check passes, and a SIGTERM ended the process.
 #include "FaultsTestSupport.h"
 
+#include "Velmora/import/ExportPicker.h"
+#include "Velmora/import/NotionImportController.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
+#include "bench/support/NotionExportGenerator.h"
 #include "tests/core/storage/StorageFixtures.h"
 #include "tests/support/WriteProtection.h"
 
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
@@ -44,11 +50,82 @@ namespace {
 // "freeze": the same as "report", then starts a new thought and, before
 //   anything can save it, keeps the GUI thread busy for two minutes, saying
 //   "frozen" first.
+// "import": the same as "report", then prepares the Notion export named by
+//   VELMORA_FAULT_ARG, says "committing" and commits every page of it, then
+//   "imported=<pages>" or "import error: ".
+// "restore": the same as "report", then restores the backup named by
+//   VELMORA_FAULT_ARG (confirming), saying "restoring" when its writing
+//   starts and "restored" (or "restore error: ") when it ends.
+// "backup": the same as "report", then chooses the folder VELMORA_FAULT_ARG
+//   for backups, says "backing up", writes one and says "backed up".
+// The fault script (scripts/fault_rounds.py) kills these at random moments.
 // Every later notice is printed as it comes ("notice: ").
 
 void say(const QString& line) {
   std::printf("%s\n", line.toUtf8().constData());
   std::fflush(stdout);
+}
+
+class ChosenExport final : public ExportPicker {
+public:
+  std::optional<QString> pickExport() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
+};
+
+class ConfirmingRestore final : public RestorePresenter {
+public:
+  std::optional<QString> chooseFile() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
+  bool confirm(const QString&, bool, bool) override { return true; }
+};
+
+// The long-running actions the fault script interrupts; each object lives
+// until the process ends.
+void startAction(ShellApplication& shell, const QString& mode) {
+  AppStore& store = *shell.store();
+  if (mode == QStringLiteral("import")) {
+    // An export of 600 pages, 150 of them with a picture, made once.
+    if (const QString path = qEnvironmentVariable("VELMORA_FAULT_ARG"); !QFileInfo::exists(path)) {
+      testexport::NotionExportShape shape;
+      shape.pages = 600;
+      testexport::writeZip(path, testexport::generateExport(shape));
+    }
+    auto* picker = new ChosenExport;
+    auto* controller = new NotionImportController(
+        NotionImportControllerSetup{*picker, shell.disk(), shell.importWork(), {}, {}, {}}, &store);
+    // Every page is chosen once the review is ready.
+    QObject::connect(controller, &NotionImportController::changed, controller, [controller, &store] {
+      if (controller->plan() && !controller->selected().isEmpty() && !controller->committing() &&
+          !controller->result() && !controller->error()) {
+        say(QStringLiteral("committing"));
+        controller->commit(store);
+      }
+      if (controller->result()) say(QStringLiteral("imported=%1").arg(controller->result()->imported));
+      if (controller->error()) say(QStringLiteral("import error: ") + *controller->error());
+    });
+    controller->choose();
+  }
+  if (mode == QStringLiteral("restore")) {
+    auto* presenter = new ConfirmingRestore;
+    auto* restore = new BackupRestoreController(store, shell.disk(), *presenter, nullptr, &store);
+    QObject::connect(restore, &BackupRestoreController::changed, restore, [restore] {
+      if (restore->phase() == BackupRestoreController::Phase::restoring) say(QStringLiteral("restoring"));
+      if (restore->phase() != BackupRestoreController::Phase::idle) return;
+      say(restore->error() ? QStringLiteral("restore error: ") + *restore->error() : QStringLiteral("restored"));
+    });
+    restore->choose();
+  }
+  if (mode == QStringLiteral("backup")) {
+    store.preferences().setValue(QStringLiteral("backupFolder"), qEnvironmentVariable("VELMORA_FAULT_ARG"));
+    say(QStringLiteral("backing up"));
+    store.neighbours().backups().backupInBackground(store, store.archive(), false);
+    auto* poll = new QTimer(&store);
+    QObject::connect(poll, &QTimer::timeout, poll, [&store, poll] {
+      const auto* backups = dynamic_cast<const DailyBackups*>(&store.neighbours().backups());
+      if (backups && backups->writing()) return;
+      poll->stop();
+      say(QStringLiteral("backed up"));
+    });
+    poll->start(20);
+  }
 }
 
 TEST(FaultChild, Runs) {
@@ -72,6 +149,7 @@ TEST(FaultChild, Runs) {
         if (store.saving().error()) say(QStringLiteral("save error: ") + *store.saving().error());
       };
       if (mode == QStringLiteral("save")) store.saving().finishPendingSave().then(&store, report);
+      startAction(shell, mode);
       if (mode == QStringLiteral("freeze")) {
         shell.rootView()->startWritingButton()->click();
         say(QStringLiteral("frozen"));
