@@ -65,22 +65,7 @@ Weight weigh(std::span<const Block> blocks) {
   return weight;
 }
 
-bool splitsWhenLong(const Block& block) {
-  switch (block.kind) {
-  case BlockKind::paragraph:
-  case BlockKind::heading1:
-  case BlockKind::heading2:
-  case BlockKind::heading3:
-  case BlockKind::bullet:
-  case BlockKind::numbered:
-  case BlockKind::todo:
-  case BlockKind::quote:
-  case BlockKind::callout:
-  case BlockKind::toggle:
-  case BlockKind::code: return true;
-  default: return false;
-  }
-}
+bool splitsWhenLong(const Block& block) { return isText(block.kind); }
 
 std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks) {
   const auto isLong = [](const Block& block) { return splitsWhenLong(block) && block.text.size() > kLongestParagraph; };
