@@ -170,13 +170,24 @@ TEST(FaultChild, Runs) {
 
 // ---- checks after a run ----
 
-// A library written as an earlier run would have left it: `titles` thoughts.
+// A library written as an earlier run would have left it: `titles` thoughts
+// (its folder made when missing).
 void writeLibrary(const QString& folder, const QStringList& titles) {
+  QDir().mkpath(folder);
   Archive archive;
   for (const QString& title : titles) addThought(archive.collection, title, Timestamp{1000});
   LibraryDisk disk;
   auto written = disk.write(archive, QDir(folder).filePath(QStringLiteral("collection.sqlite")));
   ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+}
+
+// The error a child says after opening the library read-only with
+// `thoughts` thoughts (empty when it said none).
+QString readOnlyOpeningError(Run& run, int thoughts) {
+  const std::optional<QString> opened = run.waitForLine(QStringLiteral("opened"));
+  EXPECT_TRUE(opened) << run.output().toStdString();
+  EXPECT_EQ(opened.value_or(QString()), QStringLiteral("opened readOnly=1 thoughts=%1").arg(thoughts));
+  return run.waitForLine(QStringLiteral("error: ")).value_or(QString());
 }
 
 // The library in `folder` opens without error and can be written; it holds
@@ -315,7 +326,6 @@ TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
 TEST(ProgramFaults, SigtermWhileTheWindowIsBusyKeepsTheUnsavedChangeAndEnds) {
   ProgramHome home;
   const QString folder = home.libraryFolder();
-  QDir().mkpath(folder);
   writeLibrary(folder, {QStringLiteral("Committed")});
   auto run = home.launchChild("freeze");
   ASSERT_TRUE(run->waitForLine(QStringLiteral("frozen"))) << run->output().toStdString();
@@ -343,14 +353,10 @@ TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
   if (!protection.effective()) GTEST_SKIP() << "this process writes through any protection";
 
   auto run = home.launchChild("report");
-  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
-  ASSERT_TRUE(opened) << run->output().toStdString();
-  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
-  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
-  ASSERT_TRUE(error);
-  EXPECT_TRUE(error->contains(u'\u201c' + home.database() + u'\u201d')) << error->toStdString();
-  EXPECT_TRUE(error->contains(u"read-only"));
-  EXPECT_FALSE(error->contains(u"readonly database")) << "the engine's words are the detail";
+  const QString error = readOnlyOpeningError(*run, 2);
+  EXPECT_TRUE(error.contains(u'\u201c' + home.database() + u'\u201d')) << error.toStdString();
+  EXPECT_TRUE(error.contains(u"read-only"));
+  EXPECT_FALSE(error.contains(u"readonly database")) << "the engine's words are the detail";
   ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
   ASSERT_TRUE(run->terminateAndWait());
   EXPECT_EQ(run->process().exitCode(), 0);
@@ -366,7 +372,6 @@ TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
 TEST(ProgramFaults, ADamagedThoughtRowOpensTheRestReadOnlyAndNamesIt) {
   ProgramHome home;
   const QString folder = home.libraryFolder();
-  QDir().mkpath(folder);
   writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
   QString damaged;
   {
@@ -381,12 +386,8 @@ TEST(ProgramFaults, ADamagedThoughtRowOpensTheRestReadOnlyAndNamesIt) {
   original.close();
 
   auto run = home.launchChild("report");
-  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
-  ASSERT_TRUE(opened) << run->output().toStdString();
-  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
-  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
-  ASSERT_TRUE(error);
-  EXPECT_TRUE(error->contains(QStringLiteral("\u201cthoughts/") + damaged + QChar(0x201d))) << error->toStdString();
+  const QString error = readOnlyOpeningError(*run, 2);
+  EXPECT_TRUE(error.contains(QStringLiteral("\u201cthoughts/") + damaged + QChar(0x201d))) << error.toStdString();
   ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
   ASSERT_TRUE(run->terminateAndWait());
   EXPECT_EQ(run->process().exitCode(), 0);
