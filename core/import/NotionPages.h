@@ -28,8 +28,9 @@
 // Elements matched by a step but removed with an earlier match are passed
 // over (an embed inside a removed object, a source inside a removed video).
 //
-// convertMarkdown() reads with readMarkdown, links through resolveLink; the
-// title is the file title, and a first heading 1 repeating it is dropped.
+// convertMarkdown() reads with readMarkdown, callouts as callouts
+// (NotionMarkdownAsides.h), links through resolveLink; the title is the file
+// title, and a first heading 1 repeating it is dropped.
 //
 // Both are pure but for the date reader's time zone, which the context gives.
 

@@ -1,6 +1,7 @@
 #include "core/import/NotionIdentity.h"
 #include "core/import/NotionNotes.h"
 #include "core/import/NotionPages.h"
+#include "core/interchange/MarkdownReader.h"
 #include "tests/core/import/NotionTestIDs.h"
 #include "tests/core/interchange/ReaderTestSupport.h"
 
@@ -299,6 +300,54 @@ TEST_F(NotionHtmlPage, ATableOfContentsIsOneContentsBlock) {
       "<a class=table_of_contents-link href=\"#6e7f8091\">Math</a></div></nav>"
       "<h1 id=\"4d57a1b2-c3d4-4e5f-8a6b-7c8d9e0f1a2b\">Basic blocks</h1>"));
   EXPECT_EQ(outline(content.blocks), "contents 0 ''\nheading1 0 'Basic blocks'");
+}
+
+TEST_F(NotionHtmlPage, MarkdownAsidesAreCallouts) {
+  const QString md = QStringLiteral("Folder/Notes ") + kID + QStringLiteral(".md");
+  struct Case {
+    const char* name;
+    const char* markdown;
+    std::string outline;
+    std::optional<QString> icon;
+  };
+  const Case cases[] = {
+      {"as the export writes it", "<aside>\n\U0001F4A1 **Notion Tip:** Read the *inline* part.\n\n</aside>\n\nAfter.",
+       "callout 0 'Notion Tip: Read the inline part.'\nparagraph 0 'After.'", QStringLiteral("\U0001F4A1")},
+      {"without an icon", "<aside>\nJust text\n</aside>", "callout 0 'Just text'", std::nullopt},
+      {"an image icon is none",
+       "<aside>\n<img src=\"/icons/info_gray.svg\" alt=\"/icons/info_gray.svg\" width=\"40px\" /> With a picture\n\n"
+       "</aside>",
+       "callout 0 'With a picture'", std::nullopt},
+      {"a keycap and a flag", "<aside>\n1\uFE0F\u20E3 \U0001F1EB\U0001F1F7 first\n</aside>",
+       "callout 0 '\U0001F1EB\U0001F1F7 first'", QStringLiteral("1\uFE0F\u20E3")},
+      {"its text, then its blocks", "<aside>\n\U0001F4A1 Title line\nsecond line\n\n- one\n- two\n\n</aside>",
+       "callout 0 'Title line<LS>second line'\nbullet 0 'one'\nbullet 0 'two'", QStringLiteral("\U0001F4A1")},
+      {"blocks first", "<aside>\n\U0001F4A1\n\n## Heading\n\n</aside>", "callout 0 ''\nheading2 0 'Heading'",
+       QStringLiteral("\U0001F4A1")},
+      {"inside a list item", "- item\n\n    <aside>\n    \U0001F525 nested\n    \n    </aside>\n- next",
+       "bullet 0 'item'\ncallout 1 'nested'\nbullet 0 'next'", QStringLiteral("\U0001F525")},
+      {"inside another", "<aside>\n\U0001F4A1 outer\n\n<aside>\n\U0001F525 inner\n\n</aside>\n\n</aside>",
+       "callout 0 'outer'\ncallout 0 'inner'", QStringLiteral("\U0001F4A1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NotionPageContent content = NotionImporter::convertMarkdown(QString::fromUtf8(c.markdown), context(md));
+    EXPECT_EQ(outline(content.blocks), c.outline);
+    ASSERT_FALSE(content.blocks.empty());
+    const Block& callout = content.blocks[0].kind == BlockKind::callout ? content.blocks[0] : content.blocks[1];
+    EXPECT_EQ(callout.calloutIcon, c.icon);
+    EXPECT_FALSE(content.adaptations.contains(QStringLiteral("images kept as links")));
+  }
+  const NotionPageContent marked = NotionImporter::convertMarkdown(
+      QStringLiteral("<aside>\n\U0001F4A1 **Tip:** the *inline* part\n\n</aside>"), context(md));
+  ASSERT_EQ(marked.blocks.size(), 1u);
+  EXPECT_EQ(marked.blocks[0].marks, marksOf({{.start = 0, .length = 4, .bold = true}, {.start = 9, .length = 6, .italic = true}}));
+
+  // Fenced code, and an aside that never closes, read as they always did.
+  for (const char* kept : {"```\n<aside>\nx\n</aside>\n```", "<aside>\n\U0001F4A1 open\n\nrest"}) {
+    const QString text = QString::fromUtf8(kept);
+    EXPECT_EQ(outline(NotionImporter::convertMarkdown(text, context(md)).blocks), outline(readMarkdown(text).blocks));
+  }
 }
 
 TEST_F(NotionHtmlPage, MarkdownPages) {
