@@ -5,8 +5,8 @@
 // the Trash says so and opens nothing. A small Notion export imported
 // through the import sheet (Settings, Library, Import…, the file dialog)
 // brings two pages; the link on one page to the other opens the imported
-// thought, not the web page, and Back returns. What was saved names the
-// thought open last.
+// thought, not the web page, and Back returns; so does the link's hover
+// card's "Open in Velmora". What was saved names the thought open last.
 //
 // The program runs in a child process: this test binary through the
 // program's own entry. The child says which thought its page shows, the
@@ -336,6 +336,18 @@ TEST_F(FollowingLinks, LinksOpenTheirThoughtsAndBackReturns) {
   ASSERT_TRUE(clickAt(pageLink[0] + QPoint(6, 0)));
   ASSERT_TRUE(waitForOpen(otherThought)) << describe();
   keepScreenshot("VELMORA_FOLLOW_SCREENSHOT", QStringLiteral("-imported"));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
+  ASSERT_TRUE(waitForOpen(homeThought)) << describe();
+
+  // Resting on the link, its hover card offers "Open in Velmora", which
+  // opens the imported thought too.
+  const std::vector<QPoint> again = newestPlaces(QStringLiteral("links"), NotionIdentity::pageAddress(kOtherPage));
+  ASSERT_EQ(again.size(), 1u) << describe();
+  for (const QPoint& to : {again[0] + QPoint(8, 120), again[0] + QPoint(8, 0)})
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()),
+                         QString::number(to.y())}));
+  ASSERT_TRUE(clickButton(QStringLiteral("Open in Velmora"))) << describe();
+  ASSERT_TRUE(waitForOpen(otherThought)) << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
   ASSERT_TRUE(waitForOpen(homeThought)) << describe();
 
