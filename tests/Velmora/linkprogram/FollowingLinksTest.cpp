@@ -17,6 +17,7 @@
 // names a PNG file to keep the screen in once the chip's thought is open;
 // the screen once the imported page's link was followed goes beside it with
 // "-imported" added.
+#include "tests/Velmora/linkprogram/WatchedProgram.h"
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
@@ -58,7 +59,9 @@ constexpr auto kFollowChild = "VELMORA_LINK_FOLLOW_CHILD";
 const QString kHomePage = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa1");
 const QString kOtherPage = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb2");
 
-QString thoughtLink(const QString& id) { return QStringLiteral("velmora://thought/") + id; }
+QString thoughtLink(const QString& id) {
+  return QStringLiteral("velmora://thought/") + id;
+}
 
 // The page showing writing on its own, when it shows.
 FocusedThought* shownThoughtPage(ShellApplication& shell) {
@@ -88,7 +91,8 @@ QString linksOnScreen(BlockTextView& view) {
     const std::optional<TextRange> link = view.input().linkRange(at);
     if (!link || link->location != at) continue;
     const QPoint point = followCharacterOnScreen(view, at);
-    links.push_back(view.input().linkURL(*link).value_or(QString()) + QStringLiteral("@%1,%2").arg(point.x()).arg(point.y()));
+    links.push_back(view.input().linkURL(*link).value_or(QString()) +
+                    QStringLiteral("@%1,%2").arg(point.x()).arg(point.y()));
   }
   return links.join(u'|');
 }
@@ -115,43 +119,27 @@ QString buttonsOnScreen() {
 // layer over the window) with the first result's title once there is one.
 TEST(LinkFollowChild, Runs) {
   if (qEnvironmentVariable(kFollowChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  static int argc = 1;
-  static char name[] = "velmora";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QTimer watch;
   QString lastOpen, lastNotice, lastLinks, lastButtons, lastSearch;
-  const auto sayChanged = [](QString& last, const QString& now) {
-    if (now == last) return;
-    last = now;
-    testing::childSay(now);
-  };
-  const int code = runProgram(
+  using testing::sayChanged;
+  testing::runWatchedProgram(
       [&](ShellApplication& shell) {
-        QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
-          QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
-            if (!shell.store()) return;
-            FocusedThought* page = shownThoughtPage(shell);
-            sayChanged(lastOpen, QStringLiteral("open: ") + (page ? page->ref().id() : QStringLiteral("none")));
-            sayChanged(lastNotice,
-                       QStringLiteral("notice: ") + shell.store()->interface().notice.value_or(QStringLiteral("none")));
-            if (page && page->editor() && page->editor()->textView())
-              sayChanged(lastLinks, QStringLiteral("links: ") + linksOnScreen(*page->editor()->textView()));
-            sayChanged(lastButtons, QStringLiteral("buttons: ") + buttonsOnScreen());
-            QString search = QStringLiteral("none");
-            for (SearchLayer* layer : shell.window()->findChildren<SearchLayer*>())
-              if (layer->isVisible()) search = QStringLiteral("shown");
-            for (SearchPalette* palette : shell.window()->findChildren<SearchPalette*>())
-              if (palette->isVisible() && !palette->stale() && !palette->results().empty())
-                search += u' ' + palette->results().front().title;
-            sayChanged(lastSearch, QStringLiteral("search: ") + search);
-          });
-          watch.start(50);
-        });
+        if (!shell.store()) return;
+        FocusedThought* page = shownThoughtPage(shell);
+        sayChanged(lastOpen, QStringLiteral("open: ") + (page ? page->ref().id() : QStringLiteral("none")));
+        sayChanged(lastNotice,
+                   QStringLiteral("notice: ") + shell.store()->interface().notice.value_or(QStringLiteral("none")));
+        if (page && page->editor() && page->editor()->textView())
+          sayChanged(lastLinks, QStringLiteral("links: ") + linksOnScreen(*page->editor()->textView()));
+        sayChanged(lastButtons, QStringLiteral("buttons: ") + buttonsOnScreen());
+        QString search = QStringLiteral("none");
+        for (SearchLayer* layer : shell.window()->findChildren<SearchLayer*>())
+          if (layer->isVisible()) search = QStringLiteral("shown");
+        for (SearchPalette* palette : shell.window()->findChildren<SearchPalette*>())
+          if (palette->isVisible() && !palette->stale() && !palette->results().empty())
+            search += u' ' + palette->results().front().title;
+        sayChanged(lastSearch, QStringLiteral("search: ") + search);
       },
-      {}, {}, false);
-  std::fflush(stdout);
-  std::_Exit(code);
+      false);
 }
 
 // ---- the parent ----
@@ -187,16 +175,17 @@ protected:
     textLink.start = 8;
     textLink.length = 5;
     textLink.link = thoughtLink(garden);
-    start = addThought(library, QStringLiteral("Start"),
-                       {Block::make(QStringLiteral("B-chip"), BlockKind::paragraph,
-                                    QStringLiteral("Read ") + LinkMention::character() + QStringLiteral(" first."),
-                                    {chipTo(5, thoughtLink(garden))}),
-                        Block::make(QStringLiteral("B-text"), BlockKind::paragraph, QStringLiteral("See the plans too."),
-                                    {textLink}),
-                        Block::make(QStringLiteral("B-old"), BlockKind::paragraph,
-                                    QStringLiteral("Old ") + LinkMention::character(), {chipTo(4, thoughtLink(binned))})},
-                       at)
-                .rawID;
+    start =
+        addThought(library, QStringLiteral("Start"),
+                   {Block::make(QStringLiteral("B-chip"), BlockKind::paragraph,
+                                QStringLiteral("Read ") + LinkMention::character() + QStringLiteral(" first."),
+                                {chipTo(5, thoughtLink(garden))}),
+                    Block::make(QStringLiteral("B-text"), BlockKind::paragraph, QStringLiteral("See the plans too."),
+                                {textLink}),
+                    Block::make(QStringLiteral("B-old"), BlockKind::paragraph,
+                                QStringLiteral("Old ") + LinkMention::character(), {chipTo(4, thoughtLink(binned))})},
+                   at)
+            .rawID;
     archive.session.focused = ContentRef::thought(start);
     writeProgramLibrary(archive);
   }
@@ -208,14 +197,16 @@ protected:
     const auto page = [&](const QString& title, const QString& id, const QString& body) {
       QFile file(folder.filePath(title + u' ' + id + QStringLiteral(".html")));
       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write((QStringLiteral("<html><head><meta charset=\"utf-8\"/><title>") + title +
-                  QStringLiteral("</title></head><body><article class=\"page sans\"><header><h1 class=\"page-title\">") +
-                  title + QStringLiteral("</h1></header><div class=\"page-body\">") + body +
-                  QStringLiteral("</div></article></body></html>"))
-                     .toUtf8());
+      file.write(
+          (QStringLiteral("<html><head><meta charset=\"utf-8\"/><title>") + title +
+           QStringLiteral("</title></head><body><article class=\"page sans\"><header><h1 class=\"page-title\">") +
+           title + QStringLiteral("</h1></header><div class=\"page-body\">") + body +
+           QStringLiteral("</div></article></body></html>"))
+              .toUtf8());
     };
     page(QStringLiteral("Home"), kHomePage,
-         QStringLiteral("<p>Go to <a href=\"Other%20") + kOtherPage + QStringLiteral(".html\">the other page</a>.</p>"));
+         QStringLiteral("<p>Go to <a href=\"Other%20") + kOtherPage +
+             QStringLiteral(".html\">the other page</a>.</p>"));
     page(QStringLiteral("Other"), kOtherPage, QStringLiteral("<p>The other page.</p>"));
     return folder.path();
   }
@@ -268,7 +259,8 @@ protected:
 
   bool key(const QString& name) { return xdotool({QStringLiteral("key"), name}); }
   bool type(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"), text});
+    return xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("--"), text});
   }
 
   QString garden, binned, start;
@@ -344,8 +336,8 @@ TEST_F(FollowingLinks, LinksOpenTheirThoughtsAndBackReturns) {
   const std::vector<QPoint> again = newestPlaces(QStringLiteral("links"), NotionIdentity::pageAddress(kOtherPage));
   ASSERT_EQ(again.size(), 1u) << describe();
   for (const QPoint& to : {again[0] + QPoint(8, 120), again[0] + QPoint(8, 0)})
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()),
-                         QString::number(to.y())}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()), QString::number(to.y())}));
   ASSERT_TRUE(clickButton(QStringLiteral("Open in Velmora"))) << describe();
   ASSERT_TRUE(waitForOpen(otherThought)) << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));

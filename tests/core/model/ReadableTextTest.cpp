@@ -53,6 +53,9 @@ struct Library {
 };
 
 TEST(ReadableText, ChipsReadAsWords) {
+  const QString day = someDate().label(QLocale());
+  const QString bold = QStringLiteral("\U0001D400");   // a letter outside the basic plane
+  const QString smile = QStringLiteral("\U0001F642");  // a symbol
   const QString url = QStringLiteral("https://example.com/a");
   TextMark wide = chipLinkingTo(1, url);
   wide.length = 2;
@@ -79,21 +82,7 @@ TEST(ReadableText, ChipsReadAsWords) {
       {"mark without a mention", "a" + kObjectChip, {plainMark}, "a" + kObjectChip},
       {"mark off a chip", QStringLiteral("ab"), {chipLinkingTo(1, url)}, QStringLiteral("ab")},
       {"mark beyond the text", kObjectChip, {chipLinkingTo(5, url), chipLinkingTo(-1, url)}, kObjectChip},
-  };
-  for (const Case& c : cases) EXPECT_EQ(InlineText::readable(c.text, c.marks), c.expected) << c.name;
-}
-
-TEST(ReadableText, ChipsStandApartFromTheWordsBesideThem) {
-  const QString day = someDate().label(QLocale());
-  const QString bold = QStringLiteral("\U0001D400");   // a letter outside the basic plane
-  const QString smile = QStringLiteral("\U0001F642");  // a symbol
-  struct Case {
-    const char* name;
-    QString text;
-    std::vector<TextMark> marks;
-    QString expected;
-  };
-  const Case cases[] = {
+      // A space apart from a letter or digit beside the chip, as the editor draws it.
       {"word before", "quiet" + kObjectChip, {dateChip(5)}, "quiet " + day},
       {"word after", kObjectChip + "ly", {dateChip(0)}, day + " ly"},
       {"digits on both sides", "7" + kObjectChip + "8", {chipLinkingTo(1, QStringLiteral("x"))}, QStringLiteral("7 x 8")},
@@ -105,11 +94,14 @@ TEST(ReadableText, ChipsStandApartFromTheWordsBesideThem) {
       {"a letter of two code units", bold + kObjectChip + bold, {chipLinkingTo(2, QStringLiteral("x"))},
        bold + " x " + bold},
       {"a symbol", smile + kObjectChip, {chipLinkingTo(2, QStringLiteral("x"))}, smile + "x"},
-      {"a letter beside a chip without a mark", "a" + kObjectChip, {}, "a" + kObjectChip},
   };
   for (const Case& c : cases) EXPECT_EQ(InlineText::readable(c.text, c.marks), c.expected) << c.name;
+}
 
-  // Every reading of writing, in the library or not, keeps them apart.
+// Every reading of writing, in the library or not, keeps chips apart from
+// the words beside them.
+TEST(ReadableText, ChipsStandApartFromTheWordsBesideThemInEveryReading) {
+  const QString day = someDate().label(QLocale());
   Library lib;
   lib.add(uuidNumber(1), QStringLiteral("Garden"), {textParagraph(QStringLiteral("g"), QStringLiteral("roses"))});
   const Block linking = textParagraph(QStringLiteral("p"), "see" + kObjectChip + "now" + kObjectChip,
