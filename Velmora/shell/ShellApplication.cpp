@@ -684,8 +684,7 @@ void ShellApplication::connectRootView() {
   actions.newTask = [this] {
     auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
     if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
-    list->setComposing(true);
-    list->renewCaptureToken();
+    list->startComposing();
   };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());

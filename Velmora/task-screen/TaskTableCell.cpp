@@ -269,7 +269,7 @@ void TaskTableCell::plan() {
 
 void TaskTableCell::moveTask() {
   if (!item_ || !owner_ || state_.readOnly) return;
-  owner_->moveTask(item_->id());
+  owner_->moveTask(item_->id(), this);
 }
 
 void TaskTableCell::trashTask() {

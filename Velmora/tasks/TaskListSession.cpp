@@ -71,6 +71,12 @@ void TaskListSession::setComposing(bool composing) {
   Q_EMIT requestsChanged();
 }
 
+void TaskListSession::startComposing() {
+  if (state_.page == TaskListPage::completed) setPage(TaskListPage::all);
+  setComposing(true);
+  renewCaptureToken();
+}
+
 void TaskListSession::setDraft(const QString& draft) {
   if (draft_ == draft) return;
   draft_ = draft;
