@@ -15,8 +15,8 @@
 //
 // Skipped where Xvfb or the X tools are not installed. VELMORA_FOLLOW_SCREENSHOT
 // names a PNG file to keep the screen in once the chip's thought is open;
-// the screen once the imported page's link was followed goes beside it with
-// "-imported" added.
+// the screens before the chip is clicked and once the imported page's link
+// was followed go beside it with "-start" and "-imported" added.
 #include "tests/Velmora/linkprogram/WatchedProgram.h"
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
@@ -276,6 +276,7 @@ TEST_F(FollowingLinks, LinksOpenTheirThoughtsAndBackReturns) {
   // A click on the chip opens the thought it names.
   std::vector<QPoint> toGarden = newestPlaces(QStringLiteral("links"), thoughtLink(garden));
   ASSERT_EQ(toGarden.size(), 2u) << describe();
+  keepScreenshot("VELMORA_FOLLOW_SCREENSHOT", QStringLiteral("-start"));
   ASSERT_TRUE(clickAt(toGarden[0]));
   ASSERT_TRUE(waitForOpen(garden)) << describe();
   keepScreenshot("VELMORA_FOLLOW_SCREENSHOT");
