@@ -75,28 +75,28 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::watch() {
-  using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
+  using Steady = std::chrono::steady_clock;
+  std::optional<Steady::time_point> deadline;
   bool answeredSeen = false;
   for (;;) {
     int timeout = -1;
     if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Steady::now()).count();
       timeout = int(std::max<long long>(0, std::min<long long>(left, 100)));
     }
     bool signalled = false;
     if (!waitForBytes(fds_[1], timeout, signalled)) return;
     if (signalled) {
       QMetaObject::invokeMethod(this, [this] { Q_EMIT quitRequested(); }, Qt::QueuedConnection);
-      if (!deadline) deadline = Clock::now() + kAnswerWait;
+      if (!deadline) deadline = Steady::now() + kAnswerWait;
     }
     if (!deadline) continue;
     if (answered_ && !answeredSeen) {
       // Taken: the sequence may save and deliver, but ends in time.
       answeredSeen = true;
-      deadline = Clock::now() + kEndWait;
+      deadline = Steady::now() + kEndWait;
     }
-    if (Clock::now() < *deadline) continue;
+    if (Steady::now() < *deadline) continue;
     if (unanswered_) unanswered_();
     return;
   }
