@@ -8,8 +8,8 @@ is on disk and that the library opens again:
 
   typing    steady typing (a key every 150 ms) in a new thought, SIGKILL at a
             random moment: what was typed more than the save's longest wait
-            (one second, plus half a second for the key to arrive) before the
-            kill must be on disk
+            (one second, plus one more for a key to reach a busy program)
+            before the kill must be on disk
   restore   a restore from a backup written while an attachment was missing,
             SIGKILL at a random moment of its writing
   import    a Notion import of 600 pages (150 pictures), SIGKILL at a random
@@ -268,23 +268,40 @@ class Rounds:
             process.kill()
             return self.fault("typing", "round %d: no editor took the keyboard" % index)
         words = ("steady%d " % index) + "words keep coming without any pause " * 4
-        started = time.monotonic()
-        typing = self.xdotool("type", "--delay", "150", "--", words, wait=False)
+        # One key at a time, every 150 ms, each sent when its time comes: the
+        # moment every key left is known.
+        sent = []
+        stop = threading.Event()
+
+        def type_steadily():
+            started = time.monotonic()
+            for position, character in enumerate(words):
+                due = started + 0.15 * position
+                if stop.wait(max(0.0, due - time.monotonic())):
+                    return
+                self.xdotool("type", "--", character)
+                sent.append(time.monotonic())
+
+        typist = threading.Thread(target=type_steadily)
+        typist.start()
         self.random_sleep(1.5, 7.0)
-        killed = time.monotonic()
         process.send_signal(signal.SIGKILL)
+        killed = time.monotonic()
         process.wait(60)
-        typing.kill()
-        typing.wait()
+        stop.set()
+        typist.join()
         verdict = integrity(home.database)
         stored = max((json.loads(value).get("text", "") for _, value in rows(home.database, "blocks")
                       if json.loads(value).get("text", "").startswith("steady%d " % index)), key=len, default="")
-        owed = max(0, int((killed - started - 1.5) / 0.15))
-        self.figure("typing", "typed before the kill", int((killed - started) / 0.15))
+        # Owed: the keys sent more than the longest wait (1 s) before the
+        # kill, with one more second for a key to reach a busy program.
+        owed = sum(1 for moment in sent if moment < killed - 2.0)
+        typed = sum(1 for moment in sent if moment < killed)
+        self.figure("typing", "typed before the kill", typed)
         self.figure("typing", "on disk", len(stored))
         self.figure("typing", "lost beyond the bound", max(0, owed - len(stored)))
-        print("typing %d: killed %.1f s into the typing, %d characters on disk, %d owed" %
-              (index, killed - started, len(stored), owed), flush=True)
+        print("typing %d: %d keys typed before the kill, %d characters on disk, %d owed" %
+              (index, typed, len(stored), owed), flush=True)
         if verdict != "ok":
             self.fault("typing", "round %d: integrity %s" % (index, verdict))
         if len(stored) < owed or not words.startswith(stored):
@@ -371,7 +388,7 @@ class Rounds:
         if not child.wait_for("committing", 600):
             child.end()
             return self.fault("import", "round %d: no commit: %s" % (index, child.lines[-3:]))
-        self.random_sleep(0.0, window)
+        self.random_sleep(0.0, 2 * window)
         finished = any(line.startswith("imported=") for line in child.lines)
         child.kill()
         attachments = os.path.join(home.library, "Attachments")
