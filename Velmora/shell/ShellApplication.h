@@ -14,8 +14,10 @@
 // updater, which it starts last and whose chosen update it installs as the
 // process ends.
 //
-// Closing the window waits for the pending save and then hides it; it never
-// quits. Every quit request goes through one QuitSequence; with no store yet
+// Closing the window and quitting first ask "Keep this workspace?" when a
+// gathered, unsaved workspace is open (Cancel keeps the window and the
+// process). Closing the window waits for the pending save and then hides it;
+// it never quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
 // A failing save cancels a quit the user asked for; a termination signal or
 // the session's logout never waits on one: the library in memory is kept as
