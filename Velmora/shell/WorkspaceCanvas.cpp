@@ -230,12 +230,10 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeConnection(selection->connection);
   });
 
-  // Discovery's failure, in the top trailing corner above the cards.
+  // Discovery's failure, in the top trailing corner above the cards (it
+  // follows discovery once the readings are prepared).
   suggestionStatus_ = new WorkspaceSuggestionStatus(appearance_, this);
-  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
-    suggestionStatus_->setDiscovery(discovery);
-    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
-  }
+  suggestionStatus_->hide();
 
   // A card's border eases out to its hover state in 0.12 s.
   hoverFade_ = new QVariantAnimation(this);
@@ -269,6 +267,11 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     intelligence_ = intelligence;
     readings_ = &intelligence->canvasReadings();
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
+    // The cards show once the workspace's readings are prepared, so they
+    // don't change under the reader as titles, passages and overviews come.
+    if (const std::optional<Workspace> workspace = storedWorkspace())
+      readingsPrepared_ = readings_->isPrepared(*workspace);
+    readingTask_->prepared = [this] { showPrepared(); };
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
     explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
@@ -309,7 +312,23 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   });
   // The request current when the canvas is made is the one that showed it.
   appliedFocusToken_ = store_.interface().editorFocusToken;
+  if (readingsPrepared_) followDiscovery();
   refreshScene();
+}
+
+void WorkspaceCanvas::followDiscovery() {
+  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+    suggestionStatus_->setDiscovery(discovery);
+    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
+  }
+}
+
+void WorkspaceCanvas::showPrepared() {
+  if (readingsPrepared_) return;
+  readingsPrepared_ = true;
+  followDiscovery();
+  refreshScene();
+  firstAppearance();
 }
 
 WorkspaceCanvas::~WorkspaceCanvas() {
@@ -492,6 +511,13 @@ const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
 void WorkspaceCanvas::refreshScene() {
   const std::optional<Workspace> workspace = storedWorkspace();
   if (!workspace) return;
+  // Until the readings are prepared only the canvas colour shows.
+  if (!readingsPrepared_) {
+    refreshControls();
+    followReadings();
+    update();
+    return;
+  }
   const Collection& library = store_.archive().collection;
   // Faces change only with their content; a card is measured again only then.
   // Compared by their shared trees, the same writing costs nothing to tell.
@@ -565,7 +591,8 @@ void WorkspaceCanvas::followReadings() {
 
 void WorkspaceCanvas::refreshControls() {
   const bool readOnly = store_.readOnly();
-  emptyState_->setVisible(scene_.displayed().empty());
+  emptyState_->setVisible(readingsPrepared_ && scene_.displayed().empty());
+  zoomBar_->setVisible(readingsPrepared_);
   emptyNewThought_->setEnabled(!readOnly);
   emptyAdd_->setEnabled(!readOnly);
   const double zoom = viewport().zoom;
@@ -676,7 +703,7 @@ void WorkspaceCanvas::markVisited() {
 }
 
 void WorkspaceCanvas::firstAppearance() {
-  if (appeared_ || width() <= 0 || height() <= 0) return;
+  if (appeared_ || !readingsPrepared_ || width() <= 0 || height() <= 0) return;
   appeared_ = true;
   if (fitPending_) {
     fitPending_ = false;
@@ -951,6 +978,10 @@ bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const Can
 }
 
 void WorkspaceCanvas::paintEvent(QPaintEvent*) {
+  if (!readingsPrepared_) {
+    QPainter(this).fillRect(rect(), paletteColor(PaletteColor::canvas, appearance_));
+    return;
+  }
   const CanvasViewport camera = viewport();
   if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
   if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
@@ -1230,6 +1261,22 @@ void WorkspaceCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 bool WorkspaceCanvas::event(QEvent* event) {
+  // Nothing to point at or move while the readings are being prepared.
+  if (!readingsPrepared_) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::ToolTip: event->ignore(); return false;
+    default: break;
+    }
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

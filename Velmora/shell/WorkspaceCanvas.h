@@ -82,6 +82,8 @@ public:
   // Read by tests: whether a card's border is fading to its hover state.
   bool hoverFading() const;
   const QString& workspaceID() const { return workspaceID_; }
+  // The cards show: the workspace's readings are prepared.
+  bool readingsPrepared() const { return readingsPrepared_; }
 
   // Read by tests.
   const CanvasScene& scene() const { return scene_; }
@@ -151,6 +153,10 @@ private:
   void refreshControls();
   // Keeps the readings of this workspace's cards coming while it shows.
   void followReadings();
+  // The readings were prepared: the cards, controls and discovery's status
+  // show, and a first visit is fitted.
+  void showPrepared();
+  void followDiscovery();
   void placeControls();
   void firstAppearance();
   void moveCamera(const CanvasViewport& viewport);
@@ -219,6 +225,9 @@ private:
   bool reduceMotion_ = false;
   // Where Tab last put the keyboard; counts only while its card is selected.
   std::optional<CanvasFocusStop> keyboardStop_;
+  // The workspace's readings are prepared (always, without readings): until
+  // then the canvas shows only its colour and takes no input.
+  bool readingsPrepared_ = true;
   bool fitPending_ = false;
   bool appeared_ = false;
   // Cards are drawn from pictures made at this zoom; while the zoom moves
