@@ -3,7 +3,9 @@
 // (unless it repeats the first line, or a focus passage shows), then the
 // focus passage chosen for the workspace, or else the model's overview of a
 // long thought, or else the beginning of the writing, in the editor's
-// typography scaled to 0.8125 and cut at 216 points; the footer row (where
+// typography scaled to 0.8125, without links, ending after its last whole
+// line within 216 points (twelve blocks at most, each cut to 2,400
+// characters, tables to 16 rows of 8 cells); the footer row (where
 // the writing comes from or the overview's state, with "Retry overview"
 // after a failed reading, and "Open thought"), and for a card not kept the
 // action row ("Why suggested" or "Not added", add, dismiss).
@@ -118,6 +120,12 @@ public:
   void prepareMediaAgain();
   // The cells drawing the embedded blocks, once laid out with media.
   WritingMediaCells* mediaCells() const;
+  // The writing shown to assistive technology, one line per block ("Write a
+  // thought…" when there is nothing).
+  const QString& previewLabel() const {
+    layOut();
+    return previewLabel_;
+  }
   // The height of the writing shown, in card points.
   double previewHeight() const {
     layOut();
@@ -188,6 +196,7 @@ private:
   mutable double titleHeight_ = 0;
   mutable std::optional<QString> shownTitle_;
   mutable CanvasPreviewContent shownPreview_;
+  mutable QString previewLabel_;
   mutable QStringList overviewLines_;
   mutable double previewHeight_ = 0;
   mutable std::vector<CanvasPreviewMark> marks_;
