@@ -294,6 +294,31 @@ std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
   return std::nullopt;
 }
 
+std::vector<CanvasCardText> CanvasCardPicture::texts() const {
+  layOut();
+  std::vector<CanvasCardText> shown;
+  const double bodyTop = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0);
+  const QRectF body(kPadding, bodyTop, kContentWidth, previewHeight_);
+  if (!overviewLines_.isEmpty())
+    shown.push_back({CanvasCardText::Kind::overview, QStringLiteral("Generated overview. ") + *face_.overview,
+                     QStringLiteral("Generated from the original writing. Open the thought to read the source."), body});
+  else
+    shown.push_back({CanvasCardText::Kind::preview, previewLabel_,
+                     QStringLiteral("Click to select · Double-click to open thought · Drag to move"), body});
+  const QRectF open = *buttonRect(CardButton::open);
+  if (!face_.status.isEmpty())
+    shown.push_back({CanvasCardText::Kind::status, face_.status, face_.statusHelp,
+                     QRectF(kPadding, open.top(), open.left() - 4 - kPadding, open.height())});
+  if (!face_.kept && !face_.suggested) {
+    const QString notAdded = QStringLiteral("Not added");
+    const double width = std::ceil(QFontMetricsF(footerFont()).horizontalAdvance(notAdded));
+    shown.push_back({CanvasCardText::Kind::notAdded, notAdded,
+                     QStringLiteral("Not yet in this workspace. Your original writing is saved in your library."),
+                     QRectF(17, size_.height() - kActionRowHeight, width, kActionRowHeight)});
+  }
+  return shown;
+}
+
 std::vector<CardButton> CanvasCardPicture::buttons() const {
   std::vector<CardButton> shown;
   for (CardButton button : {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry})

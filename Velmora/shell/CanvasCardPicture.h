@@ -81,6 +81,21 @@ struct CanvasCardFace {
   friend bool operator==(const CanvasCardFace&, const CanvasCardFace&) = default;
 };
 
+// A text of a card that reads on its own to assistive technology and has
+// its own help: the preview of the writing (a group read block by block),
+// the model's overview in its place, the footer's status line and, on a
+// card not kept, "Not added".
+struct CanvasCardText {
+  enum class Kind { preview, overview, status, notAdded };
+  Kind kind = Kind::preview;
+  QString name;
+  QString help;
+  // Relative to the card's top-left corner.
+  QRectF rect;
+
+  friend bool operator==(const CanvasCardText&, const CanvasCardText&) = default;
+};
+
 // How a card is drawn around its face.
 struct CanvasCardLook {
   Appearance appearance = Appearance::light;
@@ -162,6 +177,8 @@ public:
   std::optional<QRectF> buttonRect(CardButton button) const;
   // The buttons the card shows.
   std::vector<CardButton> buttons() const;
+  // The card's texts, in reading order.
+  std::vector<CanvasCardText> texts() const;
   static QString buttonTitle(CardButton button, const CanvasCardFace& face);
   static QString buttonHelp(CardButton button, const CanvasCardFace& face);
   // The list numbers, bullets, check boxes and other marks drawn beside the

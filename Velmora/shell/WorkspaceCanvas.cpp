@@ -12,6 +12,7 @@
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/CanvasAccessibility.h"
 #include "Velmora/shell/CanvasGlyphs.h"
+#include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
 #include "Velmora/shell/SuggestionPopoverHost.h"
@@ -501,6 +502,23 @@ std::optional<QRectF> WorkspaceCanvas::cardButtonViewRect(const ContentRef& ref,
   if (!local) return std::nullopt;
   const QRectF cardRect = scene_.cardRect(*card, drag_.translation(ref));
   return cameraTransform(viewport(), size()).mapRect(local->translated(cardRect.topLeft()));
+}
+
+std::vector<CanvasCardText> WorkspaceCanvas::cardTexts(const ContentRef& ref) const {
+  const Card* card = scene_.displayedCard(ref);
+  const CanvasCardPicture* face = card ? picture(*card) : nullptr;
+  return face ? face->texts() : std::vector<CanvasCardText>();
+}
+
+std::optional<QRectF> WorkspaceCanvas::cardTextViewRect(const ContentRef& ref, CanvasCardText::Kind kind) const {
+  const Card* card = scene_.displayedCard(ref);
+  if (!card) return std::nullopt;
+  for (const CanvasCardText& text : cardTexts(ref))
+    if (text.kind == kind) {
+      const QRectF cardRect = scene_.cardRect(*card, drag_.translation(ref));
+      return cameraTransform(viewport(), size()).mapRect(text.rect.translated(cardRect.topLeft()));
+    }
+  return std::nullopt;
 }
 
 const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
@@ -1157,6 +1175,18 @@ void WorkspaceCanvas::mouseMoveEvent(QMouseEvent* event) {
   updateHover(event->position());
 }
 
+// A button's help, else that of the text under the pointer, else how a card
+// is used.
+QString WorkspaceCanvas::cardHelp(const Card& card, QPointF canvasPoint, std::optional<CardButton> button) const {
+  const CanvasCardPicture* face = picture(card);
+  if (!face) return {};
+  if (button) return CanvasCardPicture::buttonHelp(*button, face->face());
+  const QPointF local = canvasPoint - scene_.cardRect(card, drag_.translation(card.ref)).topLeft();
+  for (const CanvasCardText& text : face->texts())
+    if (text.rect.contains(local) && !text.help.isEmpty()) return text.help;
+  return QStringLiteral("Click to select · Double-click to open thought · Drag to move");
+}
+
 void WorkspaceCanvas::updateHover(QPointF viewPoint) {
   const QPointF point = toCanvas(viewPoint);
   const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_);
@@ -1171,12 +1201,7 @@ void WorkspaceCanvas::updateHover(QPointF viewPoint) {
       connection = hit->id();
   }
   setCursor(connection || button ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  if (card && button)
-    setToolTip(CanvasCardPicture::buttonHelp(*button, picture(*card)->face()));
-  else if (card)
-    setToolTip(QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
-  else
-    setToolTip(QString());
+  setToolTip(card ? cardHelp(*card, point, button) : QString());
   if (hoveredCard == hoveredCard_ && button == hoveredButton_ && connection == hoveredConnection_) return;
   if (hoveredCard != hoveredCard_) {
     unhoveredCard_ = hoveredCard_;
@@ -1432,15 +1457,17 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
   if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
     setFocus(Qt::MouseFocusReason);
     selectConnection(store_, *hit, point);
-    QAction* action = menu.addAction(hit->isManual() ? QStringLiteral("Remove connection…")
-                                                     : QStringLiteral("Show written reference"));
+    QAction* action = menu.addAction(
+        canvasGlyph(hit->isManual() ? CanvasGlyph::scissors : CanvasGlyph::magnifier, canvasInk(appearance_, 0.85)),
+        hit->isManual() ? QStringLiteral("Remove connection…") : QStringLiteral("Show written reference"));
     action->setEnabled(!readOnly);
     connect(action, &QAction::triggered, this, [this, connection = *hit] {
       if (actions_.removeConnection) actions_.removeConnection(connection);
     });
   } else {
     if (readOnly) return;
-    QAction* action = menu.addAction(QStringLiteral("New thought here"));
+    QAction* action =
+        menu.addAction(shellSymbol(ShellSymbol::compose, canvasInk(appearance_, 0.85)), QStringLiteral("New thought here"));
     connect(action, &QAction::triggered, this, [this, point] {
       if (actions_.newThought) actions_.newThought(point);
     });

@@ -103,6 +103,10 @@ public:
   // coordinates (nothing when it has no such button).
   const CanvasCardFace* cardFace(const ContentRef& ref) const;
   std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
+  // A displayed card's texts that read on their own, and where one of them
+  // is in view coordinates.
+  std::vector<CanvasCardText> cardTexts(const ContentRef& ref) const;
+  std::optional<QRectF> cardTextViewRect(const ContentRef& ref, CanvasCardText::Kind kind) const;
   // "Why suggested" on a suggested card, and the popover it shows (if any).
   void showExplanation(const ContentRef& ref);
   SuggestionPopover* explanationPopover() const;
@@ -191,6 +195,7 @@ private:
   void showCardMenu(const Card& card, QPoint globalPos);
   void selectCardFromCanvas(const ContentRef& ref);
   void updateHover(QPointF viewPoint);
+  QString cardHelp(const Card& card, QPointF canvasPoint, std::optional<CardButton> button) const;
   std::optional<CanvasConnectionSelection> selectedConnection() const;
   // Whether the selected card may take the keyboard: this canvas shows,
   // a card is selected and nothing covers the canvas.

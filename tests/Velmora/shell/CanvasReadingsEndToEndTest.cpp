@@ -150,6 +150,15 @@ TEST_F(CanvasReadingsEndToEnd, ALongCardShowsTheModelsOverviewAfterThePause) {
   EXPECT_EQ(face("Alpha").status, QStringLiteral("\u2726 Overview"));
   EXPECT_FALSE(face("Short").overview);
   EXPECT_FALSE(canvas->cardButtonViewRect(ref("Alpha"), CardButton::retry));
+
+  // The overview reads as what it is, with where it comes from as its help.
+  const std::vector<CanvasCardText> texts = canvas->cardTexts(ref("Alpha"));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front().kind, CanvasCardText::Kind::overview);
+  EXPECT_EQ(texts.front().name, QStringLiteral("Generated overview. Overview of Alpha thinks about step 1."));
+  EXPECT_EQ(texts.front().help,
+            QStringLiteral("Generated from the original writing. Open the thought to read the source."));
+  EXPECT_EQ(canvas->cardTexts(ref("Short")).front().kind, CanvasCardText::Kind::preview);
 }
 
 TEST_F(CanvasReadingsEndToEnd, AFailedReadingOffersRetryWhichReadsAgain) {
