@@ -19,12 +19,42 @@ namespace {
 const QString kSelectAction = QStringLiteral("Select");
 const QString kOpenAction = QStringLiteral("Open thought");
 
+// A part of a card with no parts of its own (a painted button, a text):
+// its place on screen is the canvas's view rectangle of it.
+class CanvasCardPartAccessible : public QAccessibleInterface {
+public:
+  CanvasCardPartAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref)
+      : canvas_(canvas), card_(card), ref_(std::move(ref)) {}
+
+  QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return card_; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const std::optional<QRectF> local = canvas_ ? viewRect() : std::nullopt;
+    if (!local) return {};
+    const QRect aligned = local->toAlignedRect();
+    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
+  }
+
+protected:
+  // In the canvas's coordinates; none while the part is not shown.
+  virtual std::optional<QRectF> viewRect() const = 0;
+
+  QPointer<WorkspaceCanvas> canvas_;
+  QAccessibleInterface* card_;
+  ContentRef ref_;
+};
+
 // A button painted on a card: named by its title, described by its help,
 // pressed as a click would.
-class CanvasCardButtonAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class CanvasCardButtonAccessible final : public CanvasCardPartAccessible, public QAccessibleActionInterface {
 public:
   CanvasCardButtonAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref, CardButton button)
-      : canvas_(canvas), card_(card), ref_(std::move(ref)), button_(button) {
+      : CanvasCardPartAccessible(canvas, card, std::move(ref)), button_(button) {
     // The open button is identified as "canvas-open-" and the card's id.
     if (button_ == CardButton::open) {
       element_ = std::make_unique<QObject>();
@@ -38,12 +68,6 @@ public:
     return std::ranges::find(shown, button_) != shown.end();
   }
   QObject* object() const override { return element_.get(); }
-  QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return card_; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text kind) const override {
     const CanvasCardFace* face = canvas_ ? canvas_->cardFace(ref_) : nullptr;
     if (!face) return {};
@@ -51,13 +75,6 @@ public:
     if (kind == QAccessible::Description || kind == QAccessible::Help)
       return CanvasCardPicture::buttonHelp(button_, *face);
     return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    const std::optional<QRectF> local = canvas_ ? canvas_->cardButtonViewRect(ref_, button_) : std::nullopt;
-    if (!local) return {};
-    const QRect aligned = local->toAlignedRect();
-    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
   }
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
@@ -82,46 +99,31 @@ public:
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+  std::optional<QRectF> viewRect() const override { return canvas_->cardButtonViewRect(ref_, button_); }
   bool disabled() const {
     return canvas_ && CanvasCardFocus::reachableButtons({button_}, canvas_->readOnly()).empty();
   }
 
-  QPointer<WorkspaceCanvas> canvas_;
-  QAccessibleInterface* card_;
-  ContentRef ref_;
   CardButton button_;
   std::unique_ptr<QObject> element_;
 };
 
 // A text of a card that reads on its own: the preview (a group read block by
 // block), the overview, the footer's status, "Not added"; each with its help.
-class CanvasCardTextAccessible final : public QAccessibleInterface {
+class CanvasCardTextAccessible final : public CanvasCardPartAccessible {
 public:
   CanvasCardTextAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref,
                            CanvasCardText::Kind kind)
-      : canvas_(canvas), card_(card), ref_(std::move(ref)), kind_(kind) {}
+      : CanvasCardPartAccessible(canvas, card, std::move(ref)), kind_(kind) {}
 
   bool isValid() const override { return shown().has_value(); }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return card_; }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text kind) const override {
     const std::optional<CanvasCardText> text = shown();
     if (!text) return {};
     if (kind == QAccessible::Name) return text->name;
     if (kind == QAccessible::Description || kind == QAccessible::Help) return text->help;
     return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    const std::optional<QRectF> local = canvas_ ? canvas_->cardTextViewRect(ref_, kind_) : std::nullopt;
-    if (!local) return {};
-    const QRect aligned = local->toAlignedRect();
-    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
   }
   QAccessible::Role role() const override {
     return kind_ == CanvasCardText::Kind::preview ? QAccessible::Grouping : QAccessible::StaticText;
@@ -134,6 +136,7 @@ public:
   }
 
 private:
+  std::optional<QRectF> viewRect() const override { return canvas_->cardTextViewRect(ref_, kind_); }
   std::optional<CanvasCardText> shown() const {
     if (!canvas_) return std::nullopt;
     for (const CanvasCardText& text : canvas_->cardTexts(ref_))
@@ -141,9 +144,6 @@ private:
     return std::nullopt;
   }
 
-  QPointer<WorkspaceCanvas> canvas_;
-  QAccessibleInterface* card_;
-  ContentRef ref_;
   CanvasCardText::Kind kind_;
 };
 
