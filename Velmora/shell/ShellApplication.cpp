@@ -88,6 +88,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -209,8 +210,17 @@ public:
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
+  LinkServices& links() override { return links_; }
 
 private:
+  // Links from the writing that leave the application: web addresses open
+  // in the desktop's browser, imported files show in its file manager.
+  class DesktopLinks final : public LinkServices {
+  public:
+    void openExternally(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void reveal(const QString& file) override { revealInFileManager(file); }
+  };
+
   // The store's own workspace rules, and opening writing on the store's
   // behalf (internal links, restores).
   class Content final : public StoreContentOperations {
@@ -275,6 +285,7 @@ private:
   ModelEndpoint endpoint_;
   ModelCredentialStore& credentials_;
   TaskQueue importWork_{1};
+  DesktopLinks links_;
 };
 
 // The editor whose text has the keyboard in the active window.
