@@ -357,6 +357,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
+  endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -836,7 +837,10 @@ void ShellApplication::endProcess() {
   ended_ = true;
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
-  QCoreApplication::exit(0);
+  if (endEventLoop_)
+    endEventLoop_();
+  else
+    QCoreApplication::exit(0);
 }
 
 void ShellApplication::openTaskFromList(const QString& blockID) {

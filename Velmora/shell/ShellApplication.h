@@ -91,6 +91,10 @@ struct ShellEnvironment {
   SyncServiceSetup sync = {};
   // Link chips get page titles and icons fetched from the web.
   bool fetchLinkPreviews = false;
+  // Ends the event loop once the process may end; none: the application's
+  // (tests running several shells in one process keep theirs, so a later
+  // modal dialog still runs its own loop).
+  std::function<void()> endEventLoop = {};
 };
 
 class ShellApplication final : public QObject {
@@ -252,6 +256,7 @@ private:
   bool closing_ = false;
   int closeGeneration_ = 0;
   bool ended_ = false;
+  std::function<void()> endEventLoop_;
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;

@@ -79,20 +79,6 @@ protected:
     return workspace ? std::optional<Workspace>(*workspace) : std::nullopt;
   }
 
-  // Runs `body` inside the application's own event loop. Once an earlier
-  // test ended "the process" (QCoreApplication::exit), every modal dialog's
-  // loop returns at once until the application's loop starts again.
-  static void insideApplicationLoop(const std::function<void()>& body) {
-    QTimer::singleShot(0, [&body] {
-      body();
-      QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
-  }
-
-  void quitAfterCancelling();
-  void closeAfterCancelling();
-
   int questions = 0;
   QObject home_;
 
@@ -205,12 +191,6 @@ namespace {
 // and the workspace as they were; "Don’t save" lets the quit go on without it.
 TEST_F(ShellApplicationTest, QuittingAsksToKeepAGatheredWorkspaceAndCancelStaysUp) {
   writeGatheredWorkspace();
-  insideApplicationLoop([&] { quitAfterCancelling(); });
-  EXPECT_EQ(questions, 2);
-  EXPECT_FALSE(storedWorkspace(QStringLiteral("W")));
-}
-
-void ShellApplicationTest::quitAfterCancelling() {
   std::optional<ShellApplication> running(std::in_place, time.environment(), library());
   ShellApplication& shell = *running;
   shell.start();
@@ -230,22 +210,15 @@ void ShellApplicationTest::quitAfterCancelling() {
   answerKeepQuestion(QStringLiteral("Don\u2019t save"));
   shell.requestQuit();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+  EXPECT_EQ(questions, 2);
   running.reset();
+  EXPECT_FALSE(storedWorkspace(QStringLiteral("W")));
 }
 
 // Closing the window asks too; Cancel leaves it open, and "Save workspace"
 // keeps the workspace under the typed name before the window hides.
 TEST_F(ShellApplicationTest, ClosingAsksToKeepAGatheredWorkspaceAndSavesIt) {
   writeGatheredWorkspace();
-  insideApplicationLoop([&] { closeAfterCancelling(); });
-  EXPECT_EQ(questions, 2);
-  const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
-  ASSERT_TRUE(kept);
-  EXPECT_TRUE(kept->saved);
-  EXPECT_EQ(kept->title, QStringLiteral("Harbour walk"));
-}
-
-void ShellApplicationTest::closeAfterCancelling() {
   std::optional<ShellApplication> running(std::in_place, time.environment(), library());
   ShellApplication& shell = *running;
   shell.start();
@@ -261,22 +234,27 @@ void ShellApplicationTest::closeAfterCancelling() {
   answerKeepQuestion(QStringLiteral("Save workspace"), QStringLiteral("Harbour walk"));
   window->close();
   ASSERT_TRUE(testing::spinUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(questions, 2);
   EXPECT_FALSE(shell.quitting());
   running.reset();
+  const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->saved);
+  EXPECT_EQ(kept->title, QStringLiteral("Harbour walk"));
 }
 
 // A termination signal or logout can't wait for an answer: nothing is
 // asked, and the gathered workspace is kept as it was, to be asked about later.
 TEST_F(ShellApplicationTest, TerminationAsksNothingAndKeepsTheGatheredWorkspace) {
   writeGatheredWorkspace();
-  insideApplicationLoop([&] {
-    answerKeepQuestion(QStringLiteral("Don\u2019t save"));
+  answerKeepQuestion(QStringLiteral("Don\u2019t save"));
+  {
     ShellApplication shell(time.environment(), library());
     shell.start();
     ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
     shell.requestTermination();
     ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
-  });
+  }
   EXPECT_EQ(questions, 0);
   const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
   ASSERT_TRUE(kept);
