@@ -55,6 +55,7 @@
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -111,13 +112,25 @@ public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
 
   bool commitForLeaving() override {
+    // A close or quit asked for while the workspace question is open is refused.
+    if (asking_) return false;
     // The focused view gives up the keyboard first, ending its editing.
     if (QWidget* focus = QApplication::focusWidget()) {
       focused_ = focus;
       focus->clearFocus();
     }
     shell_.store_->commitOpenEditors();
-    return true;
+    // A termination signal or logout can't wait for an answer: a gathered
+    // workspace stays in the library as it is, to be asked about next time.
+    if (shell_.terminating_) return true;
+    asking_ = true;
+    const bool leave = ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_);
+    asking_ = false;
+    // The keyboard went wherever the closed question left it; the view the
+    // user left takes it back.
+    if (!leave)
+      if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
+    return leave;
   }
   QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   QFuture<void> suspendSync() override {
@@ -148,6 +161,7 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
+  bool asking_ = false;
 };
 
 // The store's neighbours in this program: the parts that exist so far replace
@@ -349,6 +363,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
   fetchPrivateLinkPreviews_ = environment.fetchPrivateLinkPreviews;
+  endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -860,7 +875,10 @@ void ShellApplication::endProcess() {
   ended_ = true;
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
-  QCoreApplication::exit(0);
+  if (endEventLoop_)
+    endEventLoop_();
+  else
+    QCoreApplication::exit(0);
 }
 
 void ShellApplication::openTaskFromList(const QString& blockID) {
