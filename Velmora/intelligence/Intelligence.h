@@ -123,8 +123,9 @@ public:
   // ---- search by meaning ----
   // Matches for a query: the query embedded, then ranked on the index
   // thread against the library as it is; when the library changed meanwhile
-  // the ranking runs again with the same vector, at most twice, and the last
-  // result is returned. Success clears `error`; failure leaves it.
+  // the ranking runs again with the same vector until one run starts and
+  // ends at the same revision (or is cancelled). Success clears `error`;
+  // failure leaves it.
   QFuture<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
   // Whole thoughts related to a mention's query, never `excluding`.
   QFuture<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
