@@ -1,6 +1,6 @@
 #include "Velmora/sync/transport/SyncTransportWorker.h"
 
-#include "Velmora/sync/transport/SyncExchangeEnvelope.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 
 #include "core/foundation/Timestamp.h"
