@@ -5,17 +5,18 @@ namespace velmora::service {
 Stored<void> AttemptTable::put(const AttemptRecord& a) {
   auto s = db_.prepare(
       "INSERT OR REPLACE INTO attempts (id, proof, secret, device_name, expected_account, expires, email, code,"
-      " code_expires, code_tries, verified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+      " code_expires, code_tries, verified, code_sent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   if (!s) return std::unexpected(s.error());
   s->bind(1, a.id).bind(2, a.proofDigest).bind(3, a.secretDigest).bind(4, a.deviceName);
   s->bindOptional(5, a.expectedAccountID).bind(6, a.expiresMs).bindOptional(7, a.email).bind(8, a.codeDigest);
   s->bind(9, a.codeExpiresMs).bind(10, std::int64_t(a.codeTries)).bind(11, std::int64_t(a.verified ? 1 : 0));
+  s->bind(12, a.codeSentMs);
   return s->run();
 }
 
 Stored<std::optional<AttemptRecord>> AttemptTable::find(const QString& id) {
   auto s = db_.prepare("SELECT id, proof, secret, device_name, expected_account, expires, email, code, code_expires,"
-                       " code_tries, verified FROM attempts WHERE id = ?1");
+                       " code_tries, verified, code_sent FROM attempts WHERE id = ?1");
   if (!s) return std::unexpected(s.error());
   s->bind(1, id);
   auto found = s->step();
@@ -33,6 +34,7 @@ Stored<std::optional<AttemptRecord>> AttemptTable::find(const QString& id) {
   a.codeExpiresMs = s->integer(8);
   a.codeTries = static_cast<int>(s->integer(9));
   a.verified = s->integer(10) != 0;
+  a.codeSentMs = s->integer(11);
   return std::optional(std::move(a));
 }
 
@@ -49,6 +51,7 @@ Stored<std::int64_t> AttemptTable::purge(std::int64_t nowMs) {
   expired->bind(1, nowMs);
   if (auto ran = expired->run(); !ran) return std::unexpected(ran.error());
   auto old = db_.prepare("DELETE FROM code_sends WHERE at <= ?1");
+  // A day is longer than any window sends are counted in.
   if (!old) return std::unexpected(old.error());
   old->bind(1, nowMs - 24 * 3600 * 1000);
   if (auto ran = old->run(); !ran) return std::unexpected(ran.error());
@@ -58,22 +61,25 @@ Stored<std::int64_t> AttemptTable::purge(std::int64_t nowMs) {
   return count->integer(0);
 }
 
-Stored<std::optional<std::int64_t>> AttemptTable::lastSend(const QString& email) {
-  auto s = db_.prepare("SELECT at FROM code_sends WHERE email = ?1");
+Stored<std::int64_t> AttemptTable::sendsSince(const QString& email, std::int64_t sinceMs) {
+  auto s = db_.prepare("SELECT COUNT(*) FROM code_sends WHERE email = ?1 AND at > ?2");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email);
-  auto found = s->step();
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::optional<std::int64_t>();
-  return std::optional(s->integer(0));
+  s->bind(1, email).bind(2, sinceMs);
+  if (auto row = s->step(); !row) return std::unexpected(row.error());
+  return s->integer(0);
 }
 
-Stored<void> AttemptTable::setLastSend(const QString& email, std::optional<std::int64_t> atMs) {
-  auto s = atMs ? db_.prepare("INSERT OR REPLACE INTO code_sends (email, at) VALUES (?1, ?2)")
-                : db_.prepare("DELETE FROM code_sends WHERE email = ?1");
+Stored<void> AttemptTable::recordSend(const QString& email, std::int64_t atMs) {
+  auto s = db_.prepare("INSERT INTO code_sends (email, at) VALUES (?1, ?2)");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email);
-  if (atMs) s->bind(2, *atMs);
+  s->bind(1, email).bind(2, atMs);
+  return s->run();
+}
+
+Stored<void> AttemptTable::forgetSend(const QString& email, std::int64_t atMs) {
+  auto s = db_.prepare("DELETE FROM code_sends WHERE email = ?1 AND at = ?2");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email).bind(2, atMs);
   return s->run();
 }
 

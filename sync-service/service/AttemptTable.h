@@ -1,6 +1,6 @@
 #pragma once
-// Sign-in attempts in the service's database, and when a code was last
-// sent to each address. An attempt keeps digests only: of the proof that
+// Sign-in attempts in the service's database, and when codes were sent to
+// each address. An attempt keeps digests only: of the proof that
 // authorises its later steps, of the device secret that becomes the
 // device's token, and of the e-mail code it is waiting for.
 
@@ -21,8 +21,9 @@ struct AttemptRecord {
   QString deviceName;
   std::optional<QString> expectedAccountID;
   std::int64_t expiresMs = 0;
-  // The address a code went to, the code's digest and its end.
+  // The address a code went to, when, the code's digest and its end.
   std::optional<QString> email;
+  std::int64_t codeSentMs = 0;
   QByteArray codeDigest;
   std::int64_t codeExpiresMs = 0;
   int codeTries = 0;
@@ -41,8 +42,10 @@ public:
   // a day; returns how many attempts live on.
   Stored<std::int64_t> purge(std::int64_t nowMs);
 
-  Stored<std::optional<std::int64_t>> lastSend(const QString& email);
-  Stored<void> setLastSend(const QString& email, std::optional<std::int64_t> atMs);
+  // How many codes went to the address since `sinceMs`.
+  Stored<std::int64_t> sendsSince(const QString& email, std::int64_t sinceMs);
+  Stored<void> recordSend(const QString& email, std::int64_t atMs);
+  Stored<void> forgetSend(const QString& email, std::int64_t atMs);
 
 private:
   ServiceDatabase& db_;

@@ -140,24 +140,32 @@ void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply
   AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
   const std::optional<QString> email = normalisedEmail(member(*members, "email").value_or(QString()));
   if (!email) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
-  auto last = attempts_.lastSend(*email);
-  if (!last) return answer(failed(last.error()));
-  if (*last && now - **last < policy_.resendMs)
+  if (attempt.email == *email && now - attempt.codeSentMs < policy_.resendMs)
     return answer(ServiceReply::error(429, QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute.")));
+  auto recent = attempts_.sendsSince(*email, now - policy_.codeWindowMs);
+  if (!recent) return answer(failed(recent.error()));
+  if (*recent >= policy_.codesPerWindow)
+    return answer(ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
 
   const QString code = sixDigitCode();
   attempt.email = *email;
+  attempt.codeSentMs = now;
   attempt.codeDigest = codeDigest(attempt.id, code);
   attempt.codeExpiresMs = now + policy_.codeMs;
   attempt.codeTries = 0;
   attempt.verified = false;
   if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
-  if (auto sent = attempts_.setLastSend(*email, now); !sent) return answer(failed(sent.error()));
+  if (auto sent = attempts_.recordSend(*email, now); !sent) return answer(failed(sent.error()));
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
-  mailer_.send(*email, code, minutes, [this, answer, email = *email](std::optional<QString> failure) {
+  mailer_.send(*email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
     if (!failure) return answer(ServiceReply::ok());
     log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(email, *failure));
-    (void)attempts_.setLastSend(email, std::nullopt);
+    // Not sent: asking again at once is allowed.
+    (void)attempts_.forgetSend(email, now);
+    if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
+      (*unsent)->codeSentMs = 0;
+      (void)attempts_.put(**unsent);
+    }
     answer(ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
   });
 }

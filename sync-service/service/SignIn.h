@@ -9,7 +9,9 @@
 //   its later steps, and the device secret (32 to 512 of them) becomes the
 //   device's token when it completes. Only their digests are kept.
 // - email/send {id, proof, email}: a fresh six-digit code for the address,
-//   living `codeMs`; one code per address per `resendMs` (429 sooner).
+//   living `codeMs`; an attempt sends again to the same address only after
+//   `resendMs`, and an address gets at most `codesPerWindow` codes in
+//   `codeWindowMs` whatever the attempt (429 otherwise).
 // - email/verify {id, proof, code}: the code of the attempt's address, at
 //   most `codeTries` wrong tries (then 429 and the code is spent); on
 //   success the preview {email, hasLibrary, linking}.
@@ -45,6 +47,8 @@ struct SignInPolicy {
   std::int64_t codeMs = 5 * 60 * 1000;
   int codeTries = 5;
   std::int64_t resendMs = 50 * 1000;
+  std::int64_t codesPerWindow = 5;
+  std::int64_t codeWindowMs = 15 * 60 * 1000;
   std::int64_t liveAttempts = 10'000;
 };
 

@@ -157,6 +157,20 @@ TEST_F(ServiceSignIn, SigningInAgainWithTheSameSecretKeepsTheDeviceAndRemovingIt
   EXPECT_EQ(request("GET", QStringLiteral("v1/account"), {}, other.token).status, 200);
 }
 
+// A second computer may ask for a code right after the first; an address
+// still gets only five codes in a quarter of an hour.
+TEST_F(ServiceSignIn, CodesToOneAddressAreRationedAcrossAttempts) {
+  const QByteArray email = "writer@example.com";
+  const auto sendFromNewAttempt = [&](char fill) {
+    const QString id = startAttempt(secret(fill));
+    return request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), QString::fromUtf8(email))).status;
+  };
+  for (char fill : {'a', 'b', 'c', 'd', 'e'}) EXPECT_EQ(sendFromNewAttempt(fill), 200) << fill;
+  EXPECT_EQ(sendFromNewAttempt('f'), 429);
+  nowMs += 15 * 60'000;
+  EXPECT_EQ(sendFromNewAttempt('g'), 200);
+}
+
 TEST_F(ServiceSignIn, ACodeThatCouldNotBeSentCanBeAskedForAgainAtOnce) {
   mailer.failing = true;
   const QString id = startAttempt(secret('d'));
