@@ -20,6 +20,7 @@
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/support/SyncTestServer.h"
+#include "tests/Velmora/sync-account-program/SyncAccountScreenReports.h"
 
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
@@ -69,65 +70,10 @@ const QString kReviewedBlock = QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3
 // ---- the child: the program's own entry with the test's service ----
 //
 // Says "opened" once the library shows, "status: <text>" each time the sync
-// status changes, and once each as they appear: "tab-account X Y",
-// "use-email X Y", "email X Y", "code X Y", "connect X Y" (the control's
-// centre on the screen), "signed-in <e-mail>", "devices <count>
-// <this-computer count>", "review X Y", "sheet <versions>" and, once the
-// sheet went, "sheet closed".
-class AccountChildReports {
-public:
-  void say(const QString& line) {
-    if (!said_.insert(line).second) return;
-    if (line.startsWith(QStringLiteral("sheet "))) sheetSaid_ = true;
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-  }
-  // Said once per widget: a control rebuilt with its page is told again.
-  void place(const char* name, QWidget* widget) {
-    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
-    if (!placed_.insert(widget).second) return;
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    say(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(name)).arg(centre.x()).arg(centre.y()));
-  }
-
-  bool saidSheet() const { return sheetSaid_; }
-
-private:
-  bool sheetSaid_ = false;
-  std::set<QString> said_;
-  std::set<QWidget*> placed_;
-};
-
-void reportAccountScreens(ShellApplication& shell, AccountChildReports& reports) {
-  SettingsView* settings = shell.rootView() ? shell.rootView()->settingsView() : nullptr;
-  if (!settings || !settings->isVisible() || !settings->tabs()) return;
-  reports.place("tab-account", settings->tabs()->option(1));
-  auto* page = settings->findChild<SyncSettingsView*>();
-  if (!page || !page->isVisible()) return;
-  if (page->form() == SyncSettingsView::Form::signIn && page->signInPages()) {
-    SyncSignInPages* pages = page->signInPages();
-    reports.place("use-email", pages->useEmailButton());
-    reports.place("email", pages->emailField());
-    reports.place("code", pages->codeField());
-    reports.place("connect", pages->connectButton());
-    return;
-  }
-  if (page->form() != SyncSettingsView::Form::signedIn) return;
-  reports.say(QStringLiteral("signed-in ") + (page->emailLabel() ? page->emailLabel()->text() : QString()));
-  int devices = 0;
-  for (QWidget* entry : page->findChildren<QWidget*>())
-    if (entry->objectName().startsWith(QStringLiteral("account-device-")) &&
-        entry->objectName() != QStringLiteral("account-device-this-computer") && entry->isVisible())
-      ++devices;
-  const auto here = page->findChildren<QLabel*>(QStringLiteral("account-device-this-computer"));
-  if (devices > 0) reports.say(QStringLiteral("devices %1 %2").arg(devices).arg(here.size()));
-  reports.place("review", page->reviewButton());
-  if (SyncReviewSheet* sheet = page->reviewSheet(); sheet && sheet->isVisible()) {
-    reports.say(QStringLiteral("sheet %1").arg(sheet->versionButtons().size()));
-  } else if (page->reviewSheet() == nullptr && reports.saidSheet()) {
-    reports.say(QStringLiteral("sheet closed"));
-  }
-}
+// status changes, and what SyncAccountScreenReports.h says of the Account
+// page.
+using testing::AccountChildReports;
+using testing::reportAccountScreens;
 
 TEST(SyncAccountProgramChild, Runs) {
   const QString address = qEnvironmentVariable(kAccountChildAddress);
