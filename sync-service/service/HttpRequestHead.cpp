@@ -1,5 +1,7 @@
 #include "sync-service/service/HttpRequestHead.h"
 
+#include <QList>
+
 namespace velmora::service {
 
 namespace {

@@ -5,6 +5,8 @@
 // manager, and raw bytes through a socket. restart() ends the service and
 // starts it again on the same folder and port.
 
+#include "tests/Velmora/sync/SyncTestLoop.h"
+
 #include "sync-service/service/SyncServer.h"
 
 #include "Velmora/sync/AccountRecords.h"
@@ -30,24 +32,8 @@
 
 namespace velmora::service::testing {
 
-inline QCoreApplication& serviceTestApplication() {
-  static int argc = 1;
-  static char name[] = "test_sync_service";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app =
-      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-  return *app;
-}
-
-inline bool runUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using velmora::testing::runUntil;
+using velmora::testing::syncTestApplication;
 
 // Keeps the codes instead of mailing them; can be told to fail.
 class KeptCodes final : public CodeMailer {
@@ -204,7 +190,7 @@ protected:
     return out;
   }
 
-  QCoreApplication& app = serviceTestApplication();
+  QCoreApplication& app = syncTestApplication();
   QTemporaryDir folder;
   KeptCodes mailer;
   QStringList log;

@@ -71,7 +71,7 @@ std::optional<std::optional<QString>> mail(TestRelay& relay, int timeoutMs = 10'
 }
 
 TEST(SmtpCodeMailer, TheCodeGoesThroughTheRelayOrTheFailureIsSaid) {
-  serviceTestApplication();
+  syncTestApplication();
   TestRelay relay;
   const auto sent = mail(relay);
   ASSERT_TRUE(sent);

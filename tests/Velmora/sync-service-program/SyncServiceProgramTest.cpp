@@ -138,32 +138,17 @@ TEST(SyncServiceProgramChild, Runs) {
 
 // ---- the parent ----
 
-// Lines a process said, looked at in any order; a wait may start after a
-// given number of lines.
-class SaidLines {
+// Lines a process said; a wait looks at those said after a given number of
+// lines (a mark), in any order.
+class SaidLines : testing::ProgramChildOutput {
 public:
   std::optional<QRegularExpressionMatch> wait(QProcess& process, const QString& pattern, int ms = kPatience,
                                               qsizetype from = 0) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said_ += QString::fromUtf8(process.readAllStandardOutput());
-      const QStringList lines = said_.split(QLatin1Char('\n'));
-      for (qsizetype i = from; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) return match;
-      }
-      if (timer.elapsed() > ms || process.state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      process.waitForReadyRead(20);
-    }
+    checked = from;
+    return nextLine(process, pattern, ms);
   }
-  qsizetype count() const { return said_.count(QLatin1Char('\n')); }
-  const QString& all() const { return said_; }
-
-private:
-  QString said_;
+  qsizetype count() const { return said.count(QLatin1Char('\n')); }
+  const QString& all() const { return said; }
 };
 
 // One computer: a display, a home and the program running there.
