@@ -4,6 +4,9 @@
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/DocumentEditorText.h"
+#include "Velmora/editor/EditorLinks.h"
+#include "Velmora/editor/EditorObjectPainter.h"
+#include "Velmora/editor/LinkChipRefresh.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -144,10 +147,31 @@ void CanvasCardPicture::layOut() const {
     context.width = width;
     context.appearance.dark = appearance_ == Appearance::dark;
     text_->setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
+    // Link chips into the library show their thoughts' titles from the start.
+    LinkChipRefresh chips(
+        document_.get(), nullptr, [width] { return width; },
+        [titles = face_.linkTitles](const QString& url) -> std::optional<QString> {
+          const auto title = titles.constFind(url);
+          if (title == titles.constEnd()) return std::nullopt;
+          return *title;
+        },
+        {});
+    chips.refresh();
     document_->setTextWidth(width);
     measurePreview();
   }
   measureCard();
+}
+
+QStringList CanvasCardPicture::chipLabels() const {
+  layOut();
+  QStringList labels;
+  const EditorObjectPainter* painter = document_ ? EditorObjectPainter::of(document_.get()) : nullptr;
+  if (!painter) return labels;
+  for (qsizetype at = 0; at < text_->length(); ++at)
+    if (const std::optional<LinkMention> chip = EditorLinks::mention(*text_, at))
+      labels.push_back(painter->linkCell(*chip, false).label);
+  return labels;
 }
 
 void CanvasCardPicture::measurePreview() const {

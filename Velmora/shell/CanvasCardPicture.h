@@ -19,6 +19,7 @@
 #include "core/model/Card.h"
 #include "core/storage/WritingAssetStore.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -75,6 +76,9 @@ struct CanvasCardFace {
   std::optional<QString> overview;
   // Why the last reading failed: the footer offers "Retry overview".
   std::optional<QString> failure;
+  // The titles of the preview's link chips that point into the library, by
+  // address: such a chip shows its thought's title, as in the editor.
+  QHash<QString, QString> linkTitles;
 
   friend bool operator==(const CanvasCardFace&, const CanvasCardFace&) = default;
 };
@@ -164,6 +168,8 @@ public:
   }
   // The card's border opacity for its state.
   static double borderOpacity(const CanvasCardLook& look);
+  // What the preview's link chips show, in writing order.
+  QStringList chipLabels() const;
 
 private:
   void layOut() const;

@@ -87,6 +87,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -195,8 +196,17 @@ public:
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
+  LinkServices& links() override { return links_; }
 
 private:
+  // Links from the writing that leave the application: web addresses open
+  // in the desktop's browser, imported files show in its file manager.
+  class DesktopLinks final : public LinkServices {
+  public:
+    void openExternally(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void reveal(const QString& file) override { revealInFileManager(file); }
+  };
+
   // The store's own workspace rules, and opening writing on the store's
   // behalf (internal links, restores).
   class Content final : public StoreContentOperations {
@@ -261,6 +271,7 @@ private:
   ModelEndpoint endpoint_;
   ModelCredentialStore& credentials_;
   TaskQueue importWork_{1};
+  DesktopLinks links_;
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -673,8 +684,7 @@ void ShellApplication::connectRootView() {
   actions.newTask = [this] {
     auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
     if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
-    list->setComposing(true);
-    list->renewCaptureToken();
+    list->startComposing();
   };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());

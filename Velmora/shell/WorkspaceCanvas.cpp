@@ -18,6 +18,7 @@
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
@@ -66,6 +67,23 @@ QString sourceName(const Collection& library, const ContentRef& ref) {
   return QStringLiteral("original thought");
 }
 
+// The titles of the link chips in `blocks` that point into the library.
+void addLinkTitles(QHash<QString, QString>& titles, const std::vector<Block>& blocks, const Collection& library) {
+  const auto add = [&](const std::vector<TextMark>& marks) {
+    for (const TextMark& mark : marks) {
+      if (!mark.linkMention || titles.contains(mark.linkMention->url)) continue;
+      if (std::optional<QString> title = LinkTargets::localWritingLinkTitle(library, mark.linkMention->url))
+        titles.insert(mark.linkMention->url, *title);
+    }
+  };
+  for (const Block& block : blocks) {
+    add(block.marks);
+    if (block.cellMarks)
+      for (const auto& row : *block.cellMarks)
+        for (const std::vector<TextMark>& cell : row) add(cell);
+  }
+}
+
 CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasCardReading& reading) {
   CanvasCardFace face;
   face.ref = card.ref;
@@ -77,6 +95,8 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
     face.passage = reading.focus;
     if (!face.passage) face.overview = reading.overview;
   }
+  addLinkTitles(face.linkTitles, face.preview.blocks, library);
+  if (face.passage) addLinkTitles(face.linkTitles, {*face.passage}, library);
   if (card.ref.isBlock() || face.passage) {
     const QString name = sourceName(library, card.ref);
     face.status = (card.ref.isBlock() ? QStringLiteral("In \u201C") : QStringLiteral("From \u201C")) + name +

@@ -4,6 +4,7 @@
 // 80 at a time, and the popover's heights, messages and Return.
 #include "ShellTestSupport.h"
 
+#include "Velmora/shell/CanvasPopovers.h"
 #include "Velmora/shell/ConnectionsPopover.h"
 #include "Velmora/shell/ContentPicker.h"
 #include "Velmora/shell/ControlButton.h"
@@ -211,6 +212,37 @@ TEST_F(PickerTest, ConnectModeLeavesOutTheSourceAndWhatIsConnected) {
     EXPECT_NE(entry.ref, other);
   }
   EXPECT_EQ(shown.results()->data(shown.results()->index(0), ContentPickerModel::ActionRole), QStringLiteral("Connect"));
+}
+
+// Opened low in the window, the connections stand above their control,
+// inside the window; "+ Connect" turns them into the taller "Connect
+// writing" page, which is measured and placed again and shows whole.
+TEST_F(PickerTest, ConnectingFromLowInTheWindowShowsThePickerWhole) {
+  QWidget window;
+  window.resize(900, 600);
+  auto* anchor = new QWidget(&window);
+  anchor->setGeometry(300, 540, 120, 30);
+  window.show();
+  testing::deliverQueued();
+  CanvasPopovers popovers(*store, opening, std::make_unique<AnsweringRemoval>());
+  popovers.showConnections(anchor, Appearance::light);
+  QWidget* panel = popovers.shown();
+  ASSERT_TRUE(panel);
+  const QRect area = window.rect().adjusted(8, 8, -8, -8);
+  EXPECT_TRUE(area.contains(panel->geometry()));
+  EXPECT_LT(panel->geometry().bottom(), anchor->geometry().top()) << "above its control";
+
+  ControlButton* connecting = nullptr;
+  for (ControlButton* button : panel->findChildren<ControlButton*>())
+    if (button->toolTip() == QStringLiteral("Connect another thought or block")) connecting = button;
+  ASSERT_TRUE(connecting);
+  connecting->click();
+  testing::deliverQueued();
+  auto* connectWriting = panel->findChild<ContentPicker*>();
+  ASSERT_TRUE(connectWriting);
+  ASSERT_TRUE(connectWriting->isVisible());
+  EXPECT_TRUE(area.contains(panel->geometry()));
+  EXPECT_GE(panel->height(), connectWriting->sizeHint().height()) << "the picker is not cut off";
 }
 
 TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {

@@ -156,6 +156,22 @@ protected:
     return said.contains(text);
   }
 
+  // Where the program last said the gutter handle of `block` shows (its
+  // controls' log, "velmora.controls.info=true"), on the screen.
+  std::optional<QPoint> gutterHandleOf(const QString& block, int ms = kPatience) {
+    if (!waitForSaying(QStringLiteral("gutter handle of ") + block, ms)) return std::nullopt;
+    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!last.hasMatch() || !origin) return std::nullopt;
+    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+  }
+
+  bool movePointer(QPoint at) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  }
+
   // Waits until a screenshot shows what `find` looks for.
   std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = kPatience) {
     QElapsedTimer timer;
