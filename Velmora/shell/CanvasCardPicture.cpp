@@ -476,7 +476,7 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
 
 const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly,
                                           CanvasCardBackdrops& backdrops) const {
-  if (!picture_.isNull() && pictureScale_ == scale && pictureReadOnly_ == readOnly) return picture_;
+  if (hasPictureFor(scale, readOnly)) return picture_;
   layOut();
   QPixmap drawn = backdrops.backdrop(size_, scale, appearance_);
   {
@@ -624,11 +624,15 @@ void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& lo
   const QColor ink = primaryLabelColor(look.appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (CardButton button :
-       {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry}) {
-    const std::optional<QRectF> rect = buttonRect(button);
+  // Only a hovered or pressed button shows a surface: the others are not
+  // measured, which most frames would do for every card.
+  const std::optional<CardButton> pressedElsewhere =
+      look.pressedButton != look.hoveredButton ? look.pressedButton : std::nullopt;
+  for (std::optional<CardButton> button : {look.hoveredButton, pressedElsewhere}) {
+    if (!button) continue;
+    const std::optional<QRectF> rect = buttonRect(*button);
     const bool inactive = look.readOnly && (button == CardButton::add || button == CardButton::dismiss);
-    if (rect && !inactive) paintButtonSurface(painter, *rect, look, button);
+    if (rect && !inactive) paintButtonSurface(painter, *rect, look, *button);
   }
   // The selected card's deeper shadow.
   if (look.selected) {

@@ -197,6 +197,10 @@ public:
   // pictures instead of laying out text.
   const QPixmap& picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops) const;
   bool hasPicture() const { return !picture_.isNull(); }
+  // Whether picture() would not draw anew for these.
+  bool hasPictureFor(double scale, bool readOnly) const {
+    return hasPicture() && pictureScale_ == scale && pictureReadOnly_ == readOnly;
+  }
   void dropPicture() const { picture_ = QPixmap(); }
   // The frame the card was last drawn in, for keeping only recent pictures.
   mutable std::uint64_t lastFrame = 0;
