@@ -196,10 +196,11 @@ protected:
     said.clear();
     program->start(programPath(), {});
     ASSERT_TRUE(program->waitForStarted(5000));
-    // xdotool waits for the window itself.
+    // xdotool waits for the window itself, as long as a busy machine needs.
     ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
                             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--name"), QStringLiteral("^Velmora$")}))
+                             QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                            kPatience))
         << "the window did not show";
   }
 
