@@ -10,8 +10,7 @@
 // - the scene derived again after a library change: a connection added,
 //   the store's coalesced signal delivered (budget 8 ms);
 // - the first show: the canvas made, measured, fitted and drawn once, with
-//   nothing kept from an earlier show (budget 300 ms), and a show of the same
-//   workspace again;
+//   nothing kept from an earlier show (budget 300 ms);
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
 #include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
