@@ -1,10 +1,10 @@
 #include "Velmora/task-compose/TaskOverlay.h"
 
+#include "Velmora/control-look/FloatingShadow.h"
 #include "Velmora/control-look/PopupPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -53,12 +53,7 @@ TaskOverlay* TaskOverlay::beside(QWidget* panel, QWidget* anchor, QRect anchorRe
   if (!window || window == anchor) return nullptr;
   auto* overlay = new TaskOverlay(panel, window);
   overlay->anchor_ = QRect(anchor->mapTo(window, anchorRect.topLeft()), anchorRect.size());
-  // Lifted off the page as the editor's pickers are.
-  auto* shadow = new QGraphicsDropShadowEffect(panel);
-  shadow->setBlurRadius(24);
-  shadow->setOffset(0, 6);
-  shadow->setColor(QColor(0, 0, 0, 60));
-  panel->setGraphicsEffect(shadow);
+  liftOffPage(*panel);
   qApp->installEventFilter(overlay);
   panel->adjustSize();
   overlay->place();

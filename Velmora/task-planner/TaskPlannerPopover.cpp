@@ -1,5 +1,6 @@
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 
+#include "Velmora/control-look/FloatingShadow.h"
 #include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/tasks/TaskPlannerPlacement.h"
@@ -40,6 +41,7 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   if (target.isEmpty()) return nullptr;
   auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, 640, anchor->window());
   auto* popover = new TaskPlannerPopover(anchor, rect.value_or(anchor->rect()), form, false);
+  liftOffPage(*form);
   popover->reposition();
   form->show();
   form->raise();
@@ -54,6 +56,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
   if (clippedToAncestors(area, area->rect()).isEmpty()) return nullptr;
   auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kOverTallest, area->window());
   auto* popover = new TaskPlannerPopover(area, area->rect(), form, true);
+  liftOffPage(*form);
   popover->reposition();
   form->show();
   form->raise();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -234,6 +235,11 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   ASSERT_TRUE(below);
   EXPECT_FALSE(below->opensAbove());
   EXPECT_GE(below->form()->geometry().top(), high->geometry().bottom());
+  // A soft shadow under it sets it off the page.
+  const QRect frame = below->form()->geometry();
+  const QImage shown = window.grab().toImage();
+  const int page = shown.pixelColor(frame.right() + 80, frame.bottom() + 4).lightness();
+  EXPECT_LT(shown.pixelColor(frame.center().x(), frame.bottom() + 4).lightness(), page - 4);
   high->move(100, -200);
   EXPECT_FALSE(below->form() && below->form()->isVisible()) << "scrolled out of view";
 
