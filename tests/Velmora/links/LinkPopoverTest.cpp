@@ -153,6 +153,12 @@ TEST(LinkPopover, NoCardComesBackForALinkTheWritingNoLongerHasUnderARestingPoint
   editor.popovers->pointerMoved(editor.documentPointOf(8));
   delays.advance(std::chrono::milliseconds(500));
   ASSERT_NE(editor.popovers->current(), nullptr);
+  // The pointer still rests on the link.
+  const QPointF onLink = editor.documentPointOf(8);
+  QTest::mouseMove(editor.live.view()->viewport(),
+                   (onLink - QPointF(editor.live.view()->horizontalScrollBar()->value(),
+                                     editor.live.view()->verticalScrollBar()->value())).toPoint());
+  drainEvents();
 
   // The editor goes back to another thought under the resting pointer: the
   // card closes and stays closed.
