@@ -678,12 +678,9 @@ void WorkspaceCanvas::placeControls() {
 
   zoomBar_->adjustSize();
   zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
-  zoomBar_->raise();
-
   if (suggestionStatus_->isVisible()) {
     suggestionStatus_->adjustSize();
     suggestionStatus_->move(width() - 12 - suggestionStatus_->width(), 12);
-    suggestionStatus_->raise();
   }
 
   // The selected card's toolbar shows while any of the card is on screen.
@@ -716,6 +713,10 @@ void WorkspaceCanvas::placeControls() {
     connectionBar_->move((*buttonCentre - QPointF(connectionBar_->width(), connectionBar_->height()) / 2).toPoint());
     connectionBar_->raise();
   }
+  // The status and the zoom bar float over the cards and their bars: a
+  // card's toolbar kept inside the canvas may reach under them.
+  if (suggestionStatus_->isVisible()) suggestionStatus_->raise();
+  zoomBar_->raise();
 }
 
 bool WorkspaceCanvas::selectionCanOwnKeyboard() const {
