@@ -145,7 +145,7 @@ void QuickTaskEditor::refresh() {
   const bool available = block && isAvailable(library, ContentRef::block(taskID_));
   const bool writable = !store_.readOnly();
 
-  const QString text = block ? plainText(*block) : QString();
+  const QString text = block ? plainText(library, *block) : QString();
   check_->setTitle(text.isEmpty() ? QStringLiteral("Quick task") : text);
   check_->setTaskChecked(block && block->checked);
   check_->setEnabled(writable && available);

@@ -85,7 +85,7 @@ void TaskTableCell::configure(const TaskRecord& item, const TaskCellLayout& layo
   metrics_ = layout;
   state_ = state;
   const QString id = item.id();
-  const QString plain = plainText(item.block);
+  const QString& plain = item.text;
   const QString prefix = taskContextPrefix(item);
 
   check_->setChecked(item.block.checked);
