@@ -13,6 +13,15 @@
 option(VELMORA_PRECOMPILED_HEADERS "Share one precompiled header per layer" ON)
 option(VELMORA_UNITY_BUILD "Compile each folder's sources in unity batches" ON)
 
+# LLVM's linker, where it is installed, links the program, the test
+# executables and the benchmarks (each tens of megabytes of static libraries)
+# in about a quarter of the CPU time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELMORA_LINKER_LLD)
+if(VELMORA_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Headers that most translation units of a group include anyway. The dates'
 # and the task queue's (QLocale, QTimeZone, QDateTime; deque, future, mutex)
 # reach most sources through the model's records and the storage: parsed in
