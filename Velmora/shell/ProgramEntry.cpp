@@ -7,6 +7,7 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/sync/AccountBrowser.h"
+#include "Velmora/sync/SyncServiceAddress.h"
 
 #include "core/foundation/Timestamp.h"
 
@@ -40,6 +41,13 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   }
   SingleInstance instance(LibraryOpening::defaultFolder());
   if (instance.handOverToRunning(callback)) return 0;
+  // The sync service is chosen once, here: a test's own, else the one the
+  // environment names, else the build's.
+  if (!sync.endpoint)
+    sync.endpoint = startupSyncEndpoint([](const char* name) -> std::optional<QString> {
+      if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+      return qEnvironmentVariable(name);
+    });
 
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
