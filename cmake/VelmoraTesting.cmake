@@ -19,16 +19,13 @@ endif()
 
 # velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
 # One executable per folder keeps links few; tests are discovered when ctest runs.
-# A test batch's time goes mostly to instantiating the templates its files
-# share (GoogleTest's, the records' containers), so batches of sixteen cost
-# a fifth less than two batches of eight.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
   target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIMIZATION})
   if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
-    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 16)
+    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 8)
   else()
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)
 
