@@ -11,9 +11,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +24,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that click the rows from outside the program read where they show.
+Q_LOGGING_CATEGORY(sidebarLog, "velmora.window", QtWarningMsg)
 
 constexpr int kRowHeight = 32;
 constexpr int kContextRowHeight = 44;
@@ -113,6 +120,7 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   sectionsColumn_->setSpacing(14);
   scroll->setWidget(sectionsBox_);
   column->addWidget(scroll, 1);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sayRowPlacesSoon(); });
 
   footer_ = new QVBoxLayout();
   footer_->setContentsMargins(12, 10, 12, 12);
@@ -177,6 +185,27 @@ void LibrarySidebar::placeEdge() {
 void LibrarySidebar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeEdge();
+  sayRowPlacesSoon();
+}
+
+void LibrarySidebar::sayRowPlacesSoon() {
+  if (sidebarLog().isInfoEnabled()) QTimer::singleShot(0, this, [this] { sayRowPlaces(); });
+}
+
+void LibrarySidebar::sayRowPlaces() {
+  std::vector<ControlButton*> rows{newThought_, search_, tasks_, library_, history_, trash_, settings_};
+  for (const auto& [key, row] : rows_) rows.push_back(row);
+  std::map<QString, QPoint> places;
+  for (ControlButton* row : rows) {
+    if (!row->isVisible() || row->visibleRegion().isEmpty()) continue;
+    const QString name = row->objectName().isEmpty() ? row->accessibleName() : row->objectName();
+    const QPoint centre = row->mapTo(window(), row->visibleRegion().boundingRect().center());
+    places[name] = centre;
+    if (const auto said = saidRowPlaces_.find(name); said != saidRowPlaces_.end() && said->second == centre) continue;
+    qCInfo(sidebarLog, "sidebar row %s \"%s\" at %d,%d in the window", qUtf8Printable(name),
+           qUtf8Printable(row->accessibleName()), centre.x(), centre.y());
+  }
+  saidRowPlaces_ = std::move(places);
 }
 
 SidebarFoldMotion* LibrarySidebar::foldMotion() const {
@@ -249,6 +278,7 @@ void LibrarySidebar::follow() {
   if (updateButton_) updateButton_->setPresent(ui.showLibrary);
 
   std::vector<SidebarSectionContent> sections = content_.sections(store_);
+  sayRowPlacesSoon();
   if (sections == shown_) return;
   shown_ = std::move(sections);
   rebuildSections();

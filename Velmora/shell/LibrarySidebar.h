@@ -116,6 +116,10 @@ private:
                          const std::optional<QString>& context, QWidget* parent);
   void rebuildSections();
   void showMenu(const SidebarItem& item, const QPoint& at);
+  // Says in the window's log where each shown row is, once the layout has
+  // placed them (only when that log is on).
+  void sayRowPlacesSoon();
+  void sayRowPlaces();
 
   AppStore& store_;
   Appearance appearance_;
@@ -141,6 +145,7 @@ private:
   bool increasedContrast_ = false;
   bool reduceMotion_ = false;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
+  std::map<QString, QPoint> saidRowPlaces_;
 };
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that walk the menus with the keyboard read which item is active.
+Q_LOGGING_CATEGORY(menuLog, "velmora.window", QtWarningMsg)
 
 using C = MenuCommand;
 
@@ -135,6 +140,8 @@ void MainMenu::rebuild() {
   for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
     QMenu* menu = bar->addMenu(spec.title);
     connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
+    connect(menu, &QMenu::hovered, this,
+            [](QAction* action) { qCInfo(menuLog, "menu item \"%s\" active", qUtf8Printable(action->text())); });
     for (const MenuItemSpec& item : spec.items) {
       if (!item.item) {
         menu->addSeparator();
