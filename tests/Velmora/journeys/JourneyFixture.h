@@ -112,6 +112,16 @@ protected:
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
   }
 
+  // Changes the library on disk before the program opens it.
+  void editLibrary(const std::function<void(Archive&, Timestamp now)>& edit) {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    edit(opening.archive, clock.now());
+    const auto written = disk.write(opening.archive, opening.file);
+    ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+  }
+
   // The saved library as it is now, or none while it can't be read.
   std::optional<Archive> savedLibrary() {
     return readLibraryCopy(libraryFile(), home.filePath(QStringLiteral("read-back.sqlite")));
@@ -165,6 +175,14 @@ protected:
     std::printf("[ journey  ] step %zu: %s\n", steps_.size(), qUtf8Printable(name));
     std::fflush(stdout);
     return fine;
+  }
+
+  // Leaves out the current step's check, saying why: for an outcome that
+  // waits on a fault being mended. The journey goes on another way.
+  void skipStep(const QString& why) {
+    std::printf("[ journey  ] step %zu skipped: %s\n", steps_.size(), qUtf8Printable(why));
+    std::fflush(stdout);
+    RecordProperty(QStringLiteral("skipped_step_%1").arg(steps_.size()).toStdString(), why.toStdString());
   }
 
   // "journey X, step N "..."", for failure messages.
