@@ -215,14 +215,23 @@ protected:
     return true;
   }
 
-  // Everything the sanitizers wrote so far.
-  QString sanitizerReport() const {
+  // Everything the sanitizers wrote so far: their files, and what they said
+  // on the program's error channel (UndefinedBehaviorSanitizer beside
+  // AddressSanitizer writes there whatever its options say).
+  QString sanitizerReport() {
     QString report;
     QDirIterator files(home.filePath(QStringLiteral("sanitizer")), QDir::Files);
     while (files.hasNext()) {
       QFile file(files.next());
       if (file.open(QIODevice::ReadOnly)) report += QString::fromUtf8(file.readAll());
     }
+    if (program) hear();
+    static const QRegularExpression spoke(
+        QStringLiteral("^.*(runtime error: |ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer|"
+                       "ThreadSanitizer: reported)"),
+        QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch first = spoke.match(said); first.hasMatch())
+      report += said.mid(first.capturedStart(), 20000);
     return report;
   }
 
