@@ -185,6 +185,8 @@ protected:
     RecordProperty(QStringLiteral("skipped_step_%1").arg(steps_.size()).toStdString(), why.toStdString());
   }
 
+  std::size_t stepCount() const { return steps_.size(); }
+
   // "journey X, step N "..."", for failure messages.
   std::string where() const {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
