@@ -4,6 +4,7 @@
 
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/AppUpdateControls.h"
+#include "Velmora/shell/MenuTrace.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
@@ -386,6 +387,7 @@ std::vector<std::pair<QString, bool>> LibrarySidebar::menuItems(const SidebarIte
 
 void LibrarySidebar::showMenu(const SidebarItem& item, const QPoint& at) {
   QMenu menu(this);
+  traceActiveMenuItems(menu);
   const std::vector<std::pair<QString, bool>> items = menuItems(item);
   const ContentRef ref = ContentRef::thought(item.id);
   const QString id = item.id;

@@ -2,6 +2,7 @@
 
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/MenuCommands.h"
+#include "Velmora/shell/MenuTrace.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,10 +21,6 @@
 namespace velmora {
 
 namespace {
-
-// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
-// tests that walk the menus with the keyboard read which item is active.
-Q_LOGGING_CATEGORY(menuLog, "velmora.window", QtWarningMsg)
 
 using C = MenuCommand;
 
@@ -140,8 +136,7 @@ void MainMenu::rebuild() {
   for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
     QMenu* menu = bar->addMenu(spec.title);
     connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
-    connect(menu, &QMenu::hovered, this,
-            [](QAction* action) { qCInfo(menuLog, "menu item \"%s\" active", qUtf8Printable(action->text())); });
+    traceActiveMenuItems(*menu);
     for (const MenuItemSpec& item : spec.items) {
       if (!item.item) {
         menu->addSeparator();

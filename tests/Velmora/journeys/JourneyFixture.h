@@ -201,9 +201,13 @@ protected:
   // failure is added otherwise, once.
   bool healthy() {
     if (reported_) return false;
-    const QString report = sanitizerReport();
+    QString report = sanitizerReport();
     if (!report.isEmpty()) {
       reported_ = true;
+      // The rest of the report, its stack, follows; a halting sanitizer ends
+      // the program after it.
+      if (program && program->state() == QProcess::Running) program->waitForFinished(15000);
+      report = sanitizerReport();
       ADD_FAILURE() << "a sanitizer report during " << where() << ":\n" << report.toStdString();
       return false;
     }
@@ -350,7 +354,7 @@ protected:
   bool keys(const QStringList& names) { return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names); }
 
   // Opens a menu of the window's bar with the keyboard (Alt, then Right to
-  // it) and walks down until `item` is active, then chooses it.
+  // it, Down into it) and chooses `item`.
   bool chooseMenuItem(int menuIndex, const QString& item) {
     listenFromNow();
     if (!key(QStringLiteral("alt"))) return false;
@@ -358,14 +362,33 @@ protected:
     QStringList toMenu;
     for (int i = 0; i < menuIndex; ++i) toMenu << QStringLiteral("Right");
     toMenu << QStringLiteral("Down");
-    if (!keys(toMenu)) return false;
-    for (int tries = 0; tries < 16; ++tries) {
-      const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), 20000);
-      if (!active) return false;
-      if (active->captured(1) == item) return key(QStringLiteral("Return"));
+    return keys(toMenu) && chooseInMenu(item, false);
+  }
+
+  // In a menu just opened, walks down with the keys until `item` is active,
+  // then chooses it. `press` presses Down first (a context menu opens with
+  // nothing active; a bar's menu opened by Down has its first item active).
+  // A disabled item is passed over without a word: Down again after a
+  // while; the menu wraps, so an item missed on a busy machine comes round.
+  bool chooseInMenu(const QString& item, bool press = true) {
+    if (press) {
+      listenFromNow();
       if (!key(QStringLiteral("Down"))) return false;
     }
+    for (int tries = 0; tries < 40; ++tries) {
+      const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), 2500);
+      if (active && active->captured(1) == item) return key(QStringLiteral("Return"));
+      if (!running() || !key(QStringLiteral("Down"))) return false;
+    }
     return false;
+  }
+
+  // Brings the keyboard to the program's window titled `title` (a dialog
+  // of its own), once it shows.
+  bool focusWindowNamed(const QString& title) {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(QRegularExpression::escape(title)),
+                    QStringLiteral("windowfocus"), QStringLiteral("--sync")});
   }
 
   // Lets the program take in what the last keys did, serving this test's

@@ -171,10 +171,7 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   settle(300);
   // "Choose file…" comes before the address field that has the keyboard.
   ASSERT_TRUE(keys({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Choose image$"), QStringLiteral("windowfocus"),
-                       QStringLiteral("--sync")}))
-      << where() << describe();
+  ASSERT_TRUE(focusWindowNamed(QStringLiteral("Choose image"))) << where() << describe();
   ASSERT_TRUE(type(picture));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   // The chosen file's name moves Apply down.
