@@ -375,9 +375,13 @@ protected:
       listenFromNow();
       if (!key(QStringLiteral("Down"))) return false;
     }
+    QStringList seen;
     for (int tries = 0; tries < 40; ++tries) {
       const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), 2500);
       if (active && active->captured(1) == item) return key(QStringLiteral("Return"));
+      // Round the whole menu twice without it: it has no such item.
+      if (active && seen.count(active->captured(1)) >= 2) return false;
+      if (active) seen << active->captured(1);
       if (!running() || !key(QStringLiteral("Down"))) return false;
     }
     return false;
