@@ -1,7 +1,7 @@
 // The random walk: the journeys' actions chosen by a seeded generator on a
 // generated library, for a bounded time, each printed with its seed and
 // number. After every action the program still runs and no sanitizer spoke;
-// now and then it must answer the search palette's key; at the end Ctrl+Q
+// now and then it must answer a key; at the end Ctrl+Q
 // ends it with status 0 and the saved library reads back whole.
 //
 // CI walks a fixed set of seeds for about a minute each. Replay or lengthen
@@ -193,14 +193,16 @@ private:
     return QStringLiteral("paste %1 from the clipboard").arg(markdown ? QStringLiteral("Markdown") : QStringLiteral("HTML"));
   }
 
-  // Whether the program still takes keys: with any question closed, Ctrl+K
-  // opens the search palette and Escape closes it.
+  // Whether the program still takes keys: with any question closed,
+  // Ctrl+Shift+L shows the Library page (Ctrl+[ leaves it when it shows
+  // already). Ctrl+K would not do: over selected text it adds a link.
   bool answers() {
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
     settle(300);
-    if (!key(QStringLiteral("ctrl+k"))) return false;
-    if (!waitUntilShows(QStringLiteral(".* under the search palette"))) return false;
-    return key(QStringLiteral("Escape")) && waitUntilShows(QStringLiteral("(?!.* under the search palette$).+"));
+    if (windowShows() == u"Library") {
+      return key(QStringLiteral("ctrl+bracketleft")) && waitUntilShows(QStringLiteral("(?!Library$).+"));
+    }
+    return key(QStringLiteral("ctrl+shift+l")) && waitUntilShows(QStringLiteral("Library"));
   }
 
   std::uint64_t seed_ = 0;
