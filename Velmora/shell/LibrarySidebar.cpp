@@ -190,12 +190,19 @@ void LibrarySidebar::resizeEvent(QResizeEvent* event) {
 }
 
 void LibrarySidebar::sayRowPlacesSoon() {
-  if (sidebarLog().isInfoEnabled()) QTimer::singleShot(0, this, [this] { sayRowPlaces(); });
+  if (sidebarLog().isInfoEnabled()) QTimer::singleShot(0, this, [this] { sayRowPlaces(0); });
 }
 
-void LibrarySidebar::sayRowPlaces() {
+void LibrarySidebar::sayRowPlaces(int tries) {
   std::vector<ControlButton*> rows{newThought_, search_, tasks_, library_, history_, trash_, settings_};
   for (const auto& [key, row] : rows_) rows.push_back(row);
+  // Rows just made show and take their places a few events later.
+  const bool settling =
+      isVisible() && std::ranges::any_of(rows_, [](const auto& entry) { return !entry.second->isVisible(); });
+  if (settling && tries < 20) {
+    QTimer::singleShot(50, this, [this, tries] { sayRowPlaces(tries + 1); });
+    return;
+  }
   std::map<QString, QPoint> places;
   for (ControlButton* row : rows) {
     if (!row->isVisible() || row->visibleRegion().isEmpty()) continue;
@@ -279,10 +286,11 @@ void LibrarySidebar::follow() {
   if (updateButton_) updateButton_->setPresent(ui.showLibrary);
 
   std::vector<SidebarSectionContent> sections = content_.sections(store_);
+  if (sections != shown_) {
+    shown_ = std::move(sections);
+    rebuildSections();
+  }
   sayRowPlacesSoon();
-  if (sections == shown_) return;
-  shown_ = std::move(sections);
-  rebuildSections();
 }
 
 void LibrarySidebar::rebuildSections() {

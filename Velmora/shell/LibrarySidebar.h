@@ -119,7 +119,7 @@ private:
   // Says in the window's log where each shown row is, once the layout has
   // placed them (only when that log is on).
   void sayRowPlacesSoon();
-  void sayRowPlaces();
+  void sayRowPlaces(int tries);
 
   AppStore& store_;
   Appearance appearance_;
