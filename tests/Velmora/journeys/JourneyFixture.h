@@ -43,6 +43,16 @@ namespace velmora::testing {
 inline const QString kJourneyLogging =
     QStringLiteral("velmora.window.info=true;velmora.library.info=true;velmora.history.info=true");
 
+// How long an outcome may take: the end-to-end patience, times
+// VELMORA_JOURNEY_SLOWDOWN for a program slowed down by a sanitizer or
+// valgrind.
+inline int slowed(int ms) {
+  bool ok = false;
+  const int slowdown = qEnvironmentVariableIntValue("VELMORA_JOURNEY_SLOWDOWN", &ok);
+  return ms * (ok && slowdown > 1 ? slowdown : 1);
+}
+inline int journeyPatience() { return slowed(kPatience); }
+
 inline QString libraryGeneratorPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/support/velmora_generate_library"));
 }
@@ -90,6 +100,8 @@ protected:
     qputenv("LSAN_OPTIONS", "suppressions=" + support + "lsan.supp:print_suppressions=0");
     qputenv("TSAN_OPTIONS", "log_path=" + reports + ":suppressions=" + support +
                                 "tsan.supp:second_deadlock_stack=1:print_suppressions=0");
+    // Where a wrapper's own log goes (scripts/journeys-valgrind.sh names it).
+    qputenv("VELMORA_SANITIZER_LOG", QFile::encodeName(home.filePath(QStringLiteral("sanitizer/"))));
   }
 
   void TearDown() override {
@@ -128,7 +140,7 @@ protected:
   }
 
   // Waits until the saved library holds what `holds` looks for.
-  bool waitForSaved(const std::function<bool(const Archive&)>& holds, int ms = kPatience) {
+  bool waitForSaved(const std::function<bool(const Archive&)>& holds, int ms = journeyPatience()) {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -226,10 +238,21 @@ protected:
   // AddressSanitizer writes there whatever its options say).
   QString sanitizerReport() {
     QString report;
+    // Valgrind's log always has its header: only its errors count.
+    static const QRegularExpression memcheck(
+        QStringLiteral("^==\\d+== (Invalid (read|write|free)|Conditional jump|Use of uninitialised|Mismatched free|"
+                       "Source and destination overlap|Syscall param|Jump to the invalid|Process terminating)"),
+        QRegularExpression::MultilineOption);
     QDirIterator files(home.filePath(QStringLiteral("sanitizer")), QDir::Files);
     while (files.hasNext()) {
       QFile file(files.next());
-      if (file.open(QIODevice::ReadOnly)) report += QString::fromUtf8(file.readAll());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QString text = QString::fromUtf8(file.readAll());
+      if (!QFileInfo(file).fileName().startsWith(QStringLiteral("valgrind"))) {
+        report += text;
+      } else if (const QRegularExpressionMatch error = memcheck.match(text); error.hasMatch()) {
+        report += text.mid(error.capturedStart(), 20000);
+      }
     }
     if (program) hear();
     static const QRegularExpression spoke(
@@ -254,7 +277,7 @@ protected:
 
   // Waits until a line said after the mark matches `pattern` (the line's
   // part after the category), and moves the mark past it.
-  std::optional<QRegularExpressionMatch> waitForLog(const QString& pattern, int ms = kPatience) {
+  std::optional<QRegularExpressionMatch> waitForLog(const QString& pattern, int ms = journeyPatience()) {
     const QRegularExpression line(QStringLiteral("^velmora\\.[a-z.]+: ") + pattern + QStringLiteral("$"),
                                   QRegularExpression::MultilineOption);
     QElapsedTimer timer;
@@ -281,7 +304,7 @@ protected:
   }
 
   // Waits until the window shows what `pattern` matches whole.
-  bool waitUntilShows(const QString& pattern, int ms = kPatience) {
+  bool waitUntilShows(const QString& pattern, int ms = journeyPatience()) {
     const QRegularExpression shows(QStringLiteral("^") + pattern + QStringLiteral("$"));
     QElapsedTimer timer;
     timer.start();
@@ -301,7 +324,7 @@ protected:
 
   // Where the program last said a sidebar row named `name` (its object
   // name, such as "thought-<id>", or its title) shows, on the screen.
-  std::optional<QPoint> sidebarRow(const QString& name, int ms = kPatience) {
+  std::optional<QPoint> sidebarRow(const QString& name, int ms = journeyPatience()) {
     const QRegularExpression row(QStringLiteral("sidebar row (?:%1 \"[^\"]*\"|[^ ]+ \"%1\") at (\\d+),(\\d+) in the window")
                                      .arg(QRegularExpression::escape(name)));
     QElapsedTimer timer;
@@ -332,7 +355,7 @@ protected:
 
   // Waits until the program says where a control matching `pattern` shows,
   // after the mark; the last place it said once its layout settled.
-  std::optional<QPoint> waitForPlace(const QString& pattern, int ms = kPatience) {
+  std::optional<QPoint> waitForPlace(const QString& pattern, int ms = journeyPatience()) {
     if (!waitForLog(pattern + QStringLiteral(" in the window"), ms)) return std::nullopt;
     settle(300);
     return lastPlaceSaid(pattern);
@@ -377,7 +400,7 @@ protected:
     }
     QStringList seen;
     for (int tries = 0; tries < 40; ++tries) {
-      const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), 2500);
+      const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), slowed(2500));
       if (active && active->captured(1) == item) return key(QStringLiteral("Return"));
       // Round the whole menu twice without it: it has no such item.
       if (active && seen.count(active->captured(1)) >= 2) return false;
@@ -424,7 +447,7 @@ protected:
 
 private:
   void expectCleanEnd() {
-    const bool ended = program->waitForFinished(kPatience);
+    const bool ended = program->waitForFinished(journeyPatience());
     hear();
     ASSERT_TRUE(ended) << "the program did not end at " << where() << ": " << describe();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << where() << ": " << describe();

@@ -49,7 +49,7 @@ protected:
 
   // Back returns to a place as it was left, the search palette open over
   // it when it was open.
-  bool shows(const QString& thoughtID, bool underThePalette = false, int ms = kPatience) {
+  bool shows(const QString& thoughtID, bool underThePalette = false, int ms = journeyPatience()) {
     return waitUntilShows(QStringLiteral("Thought t:%1 \"[^\"]*\"%2")
                               .arg(QRegularExpression::escape(thoughtID),
                                    underThePalette ? QStringLiteral(" under the search palette") : QString()),
@@ -135,7 +135,7 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(handle) << where() << describe();
   // The line is longer than the page is wide: well right of its handle is link.
   ASSERT_TRUE(click(*handle + QPoint(260, 0)));
-  if (!shows(notes_, false, 20000)) {
+  if (!shows(notes_, false, slowed(20000))) {
     skipStep(QStringLiteral("a click on a link to a thought shows the link's card instead of opening the thought "
                             "(link following is being mended); the notes are opened by Ctrl+K instead"));
     ASSERT_TRUE(key(QStringLiteral("Escape")));

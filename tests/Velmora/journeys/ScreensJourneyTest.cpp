@@ -136,7 +136,7 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
         const Block* block = saved.collection.blocks.find(task);
         return block && block->checked;
       },
-      30000);
+      slowed(30000));
   if (!completed) skipStep(QStringLiteral("Down did not select the new task as today's first row"));
 
   ASSERT_TRUE(step(QStringLiteral("the history screen")));
