@@ -361,6 +361,29 @@ protected:
     return lastPlaceSaid(pattern);
   }
 
+  // Moves the pointer down the page and back up, as a person looks for a
+  // line, until the program says the handle of `block` shows (it says a
+  // place once, and again for a block hovered after another); that place.
+  std::optional<QPoint> hoverUntilHandle(const QString& block) {
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!origin) return std::nullopt;
+    const QString handle = QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block);
+    listenFromNow();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i <= 60; ++i) {
+        const int y = pass == 0 ? 40 + 12 * i : 760 - 12 * i;
+        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(origin->x() + 700),
+                      QString::number(origin->y() + y)}))
+          return std::nullopt;
+        if (waitForLog(handle + QStringLiteral(" in the window"), slowed(150))) {
+          settle(200);
+          return lastPlaceSaid(handle);
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
   // The focused thought's blocks in a saved library.
   static std::vector<Block> focusedBlocks(const Archive& saved) {
     return saved.session.focused ? content(saved.collection, *saved.session.focused) : std::vector<Block>{};

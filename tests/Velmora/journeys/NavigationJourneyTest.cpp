@@ -56,23 +56,6 @@ protected:
                           ms);
   }
 
-  // Moves the pointer down the middle of the window, as a person looks for a
-  // line, until the program has said where the handle of `block` shows (it
-  // says so once for the caret's block, and again for a hovered one).
-  std::optional<QPoint> hoverUntilHandle(const QString& block) {
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!origin) return std::nullopt;
-    const QString handle = QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block);
-    for (int y = 40; y < 500; y += 12) {
-      if (const std::optional<QPoint> place = lastPlaceSaid(handle)) return place;
-      if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(origin->x() + 700),
-                    QString::number(origin->y() + y)}))
-        return std::nullopt;
-      settle(200);
-    }
-    return lastPlaceSaid(handle);
-  }
-
   // After Back: the thought, and the palette closed with Escape when it was
   // open as the thought was left.
   bool backTo(const QString& thoughtID) {
