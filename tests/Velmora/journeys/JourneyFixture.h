@@ -108,6 +108,7 @@ protected:
     if (!IsSkipped()) {
       healthy();
       if (HasFailure()) keepFailureScreenshot();
+      keepReports();
     }
     EndToEnd::TearDown();
   }
@@ -214,6 +215,10 @@ protected:
   bool healthy() {
     if (reported_) return false;
     QString report = sanitizerReport();
+    // VELMORA_JOURNEY_KEEP_REPORTS names a folder: the reports are copied
+    // there at the end, and only the program's end fails the journey (a long
+    // ThreadSanitizer run gathers every report in one go).
+    if (!qEnvironmentVariableIsEmpty("VELMORA_JOURNEY_KEEP_REPORTS")) report.clear();
     if (!report.isEmpty()) {
       reported_ = true;
       // The rest of the report, its stack, follows; a halting sanitizer ends
@@ -476,6 +481,18 @@ private:
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << where() << ": " << describe();
     EXPECT_EQ(program->exitCode(), 0) << where() << ": " << describe();
     healthy();
+  }
+
+  void keepReports() {
+    const QByteArray folder = qgetenv("VELMORA_JOURNEY_KEEP_REPORTS");
+    if (folder.isEmpty()) return;
+    if (program) hear();
+    const QString kept = QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(QCoreApplication::applicationPid()));
+    QDir().mkpath(kept);
+    QDirIterator files(home.filePath(QStringLiteral("sanitizer")), QDir::Files);
+    while (files.hasNext()) QFile::copy(files.next(), QDir(kept).filePath(files.fileInfo().fileName()));
+    QFile spoken(QDir(kept).filePath(QStringLiteral("program-said.txt")));
+    if (spoken.open(QIODevice::WriteOnly)) spoken.write(said.toUtf8());
   }
 
   void keepFailureScreenshot() {
