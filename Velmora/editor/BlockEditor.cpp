@@ -114,6 +114,12 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
       view);
   connect(&store_, &AppStore::libraryChanged, links,
           [links, store = &store_] { links->libraryChanged(store->revisions().collection); });
+  // Whether the page or the text has the keyboard shows in the caret.
+  connect(&store_, &AppStore::editorRequestsChanged, this, [this] {
+    if (!textView_ || detached_) return;
+    textView_->viewport()->update();
+    neighbours_.updateControls();
+  });
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();

@@ -10,6 +10,8 @@
 #include "core/foundation/Timestamp.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QSessionManager>
 
 namespace velmora {
@@ -19,6 +21,11 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
+  // The program's icon, for the window and the About panel; a program made
+  // without the resource (a test's) keeps the default.
+  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
+    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
+  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -52,6 +52,7 @@
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -87,6 +88,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -106,13 +108,25 @@ public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
 
   bool commitForLeaving() override {
+    // A close or quit asked for while the workspace question is open is refused.
+    if (asking_) return false;
     // The focused view gives up the keyboard first, ending its editing.
     if (QWidget* focus = QApplication::focusWidget()) {
       focused_ = focus;
       focus->clearFocus();
     }
     shell_.store_->commitOpenEditors();
-    return true;
+    // A termination signal or logout can't wait for an answer: a gathered
+    // workspace stays in the library as it is, to be asked about next time.
+    if (shell_.terminating_) return true;
+    asking_ = true;
+    const bool leave = ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_);
+    asking_ = false;
+    // The keyboard went wherever the closed question left it; the view the
+    // user left takes it back.
+    if (!leave)
+      if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
+    return leave;
   }
   QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   QFuture<void> suspendSync() override {
@@ -143,6 +157,7 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
+  bool asking_ = false;
 };
 
 // The store's neighbours in this program: the parts that exist so far replace
@@ -195,8 +210,17 @@ public:
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
+  LinkServices& links() override { return links_; }
 
 private:
+  // Links from the writing that leave the application: web addresses open
+  // in the desktop's browser, imported files show in its file manager.
+  class DesktopLinks final : public LinkServices {
+  public:
+    void openExternally(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void reveal(const QString& file) override { revealInFileManager(file); }
+  };
+
   // The store's own workspace rules, and opening writing on the store's
   // behalf (internal links, restores).
   class Content final : public StoreContentOperations {
@@ -261,6 +285,7 @@ private:
   ModelEndpoint endpoint_;
   ModelCredentialStore& credentials_;
   TaskQueue importWork_{1};
+  DesktopLinks links_;
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -332,6 +357,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
+  endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -680,8 +706,7 @@ void ShellApplication::connectRootView() {
   actions.newTask = [this] {
     auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
     if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
-    list->setComposing(true);
-    list->renewCaptureToken();
+    list->startComposing();
   };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
@@ -819,7 +844,10 @@ void ShellApplication::endProcess() {
   ended_ = true;
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
-  QCoreApplication::exit(0);
+  if (endEventLoop_)
+    endEventLoop_();
+  else
+    QCoreApplication::exit(0);
 }
 
 void ShellApplication::openTaskFromList(const QString& blockID) {

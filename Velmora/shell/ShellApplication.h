@@ -14,8 +14,10 @@
 // updater, which it starts last and whose chosen update it installs as the
 // process ends.
 //
-// Closing the window waits for the pending save and then hides it; it never
-// quits. Every quit request goes through one QuitSequence; with no store yet
+// Closing the window and quitting first ask "Keep this workspace?" when a
+// gathered, unsaved workspace is open (Cancel keeps the window and the
+// process). Closing the window waits for the pending save and then hides it;
+// it never quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
 // A failing save cancels a quit the user asked for; a termination signal or
 // the session's logout never waits on one: the library in memory is kept as
@@ -89,6 +91,10 @@ struct ShellEnvironment {
   SyncServiceSetup sync = {};
   // Link chips get page titles and icons fetched from the web.
   bool fetchLinkPreviews = false;
+  // Ends the event loop once the process may end; none: the application's
+  // (tests running several shells in one process keep theirs, so a later
+  // modal dialog still runs its own loop).
+  std::function<void()> endEventLoop = {};
 };
 
 class ShellApplication final : public QObject {
@@ -250,6 +256,7 @@ private:
   bool closing_ = false;
   int closeGeneration_ = 0;
   bool ended_ = false;
+  std::function<void()> endEventLoop_;
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;
