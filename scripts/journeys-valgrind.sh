@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 command -v valgrind >/dev/null || { echo "journeys-valgrind: valgrind is not installed (apt-get install valgrind)" >&2; exit 2; }
 filter="${1:-WritingJourney.*:NavigationJourney.*:CrashReplay.NewThoughtTwoLines*}"
 cmake --build build -j "${JOBS:-3}" --target velmora velmora_generate_library test_Velmora_journeys
-# Each journey names its own log folder in VELMORA_SANITIZER_LOG.
-export VELMORA_E2E_WRAPPER="valgrind --tool=memcheck --leak-check=no --num-callers=40 \
+# Each journey names its own log folder in VELMORA_SANITIZER_LOG. The script
+# engine generates code as it runs: memcheck must look for changed code.
+export VELMORA_E2E_WRAPPER="valgrind --tool=memcheck --leak-check=no --num-callers=40 --smc-check=all-non-file \
 --suppressions=$PWD/tests/support/valgrind.supp --log-file=%q{VELMORA_SANITIZER_LOG}valgrind.%p"
 export VELMORA_JOURNEY_SLOWDOWN="${VELMORA_JOURNEY_SLOWDOWN:-12}"
 cd build

@@ -41,7 +41,8 @@ namespace velmora::testing {
 
 // The log categories the journeys read.
 inline const QString kJourneyLogging =
-    QStringLiteral("velmora.window.info=true;velmora.library.info=true;velmora.history.info=true");
+    QStringLiteral("velmora.window.info=true;velmora.library.info=true;velmora.history.info=true;"
+                   "velmora.dialogs.info=true");
 
 // How long an outcome may take: the end-to-end patience, times
 // VELMORA_JOURNEY_SLOWDOWN for a program slowed down by a sanitizer or
@@ -163,10 +164,17 @@ protected:
   bool running() const { return program && program->state() == QProcess::Running; }
 
   // Ctrl+Q: the program saves and ends with status 0.
+  // A gathered workspace left unsaved asks whether to keep it: Return keeps
+  // it, as its default button says.
   void quitWithKeys() {
     ASSERT_TRUE(step(QStringLiteral("Ctrl+Q")));
+    listenFromNow();
     running_ = false;
     ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
+    if (waitForLog(QStringLiteral("keep-workspace question: .*"), slowed(3000))) {
+      settle(300);
+      ASSERT_TRUE(key(QStringLiteral("Return")));
+    }
     expectCleanEnd();
   }
 
@@ -243,21 +251,12 @@ protected:
   // AddressSanitizer writes there whatever its options say).
   QString sanitizerReport() {
     QString report;
-    // Valgrind's log always has its header: only its errors count.
-    static const QRegularExpression memcheck(
-        QStringLiteral("^==\\d+== (Invalid (read|write|free)|Conditional jump|Use of uninitialised|Mismatched free|"
-                       "Source and destination overlap|Syscall param|Jump to the invalid|Process terminating)"),
-        QRegularExpression::MultilineOption);
     QDirIterator files(home.filePath(QStringLiteral("sanitizer")), QDir::Files);
     while (files.hasNext()) {
       QFile file(files.next());
       if (!file.open(QIODevice::ReadOnly)) continue;
       const QString text = QString::fromUtf8(file.readAll());
-      if (!QFileInfo(file).fileName().startsWith(QStringLiteral("valgrind"))) {
-        report += text;
-      } else if (const QRegularExpressionMatch error = memcheck.match(text); error.hasMatch()) {
-        report += text.mid(error.capturedStart(), 20000);
-      }
+      report += files.fileName().startsWith(QStringLiteral("valgrind")) ? memcheckErrors(text) : text;
     }
     if (program) hear();
     static const QRegularExpression spoke(
@@ -267,6 +266,38 @@ protected:
     if (const QRegularExpressionMatch first = spoke.match(said); first.hasMatch())
       report += said.mid(first.capturedStart(), 20000);
     return report;
+  }
+
+  // The errors of a valgrind log (its header and summary always come). An
+  // error whose every frame is unknown code is the script engine's generated
+  // code, which memcheck cannot follow.
+  static QString memcheckErrors(const QString& log) {
+    static const QRegularExpression error(
+        QStringLiteral("^==\\d+== (Invalid (read|write|free)|Conditional jump|Use of uninitialised|Mismatched free|"
+                       "Source and destination overlap|Syscall param|Jump to the invalid|Process terminating)"));
+    static const QRegularExpression frame(QStringLiteral("^==\\d+==    (at|by) 0x[0-9A-F]+: (.*)$"));
+    static const QRegularExpression blank(QStringLiteral("^==\\d+== $"));
+    QString errors;
+    QStringList block;
+    bool known = false;
+    const auto flush = [&] {
+      if (!block.isEmpty() && known) errors += block.join(u'\n') + u'\n';
+      block.clear();
+      known = false;
+    };
+    for (const QString& line : log.split(u'\n')) {
+      if (error.match(line).hasMatch()) {
+        flush();
+        block << line;
+      } else if (!block.isEmpty()) {
+        block << line;
+        if (const QRegularExpressionMatch found = frame.match(line); found.hasMatch() && found.captured(2) != u"???")
+          known = true;
+        if (blank.match(line).hasMatch()) flush();
+      }
+    }
+    flush();
+    return errors.left(20000);
   }
 
   // ---- what the program says ----
@@ -475,7 +506,7 @@ protected:
 
 private:
   void expectCleanEnd() {
-    const bool ended = program->waitForFinished(journeyPatience());
+    const bool ended = program->state() == QProcess::NotRunning || program->waitForFinished(journeyPatience());
     hear();
     ASSERT_TRUE(ended) << "the program did not end at " << where() << ": " << describe();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << where() << ": " << describe();

@@ -174,8 +174,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(focusWindowNamed(QStringLiteral("Choose image"))) << where() << describe();
   ASSERT_TRUE(type(picture));
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  // The chosen file's name moves Apply down.
-  ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
+  // The chosen file's name moves Apply down, and the editor says so again.
+  settle(slowed(800));
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return std::ranges::any_of(blocks, [](const Block& block) {
