@@ -78,6 +78,7 @@ protected:
       const QString action = act();
       ASSERT_TRUE(step(QStringLiteral("seed %1 action %2: %3").arg(seed).arg(n).arg(action))) << replay();
       settle(pick(60, 400));
+      if (n % 10 == 0 && !keyboardOnTheProgram()) focusProgramWindow();
       if (n % 40 == 0) {
         ASSERT_TRUE(answers()) << "the program stopped answering; " << replay() << describe();
       }
@@ -197,12 +198,23 @@ private:
   // Ctrl+Shift+L shows the Library page (Ctrl+[ leaves it when it shows
   // already). Ctrl+K would not do: over selected text it adds a link.
   bool answers() {
+    // With no window manager a closed dialog leaves the keyboard nowhere; a
+    // person would click the window.
+    if (!focusProgramWindow()) return false;
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
     settle(300);
     if (windowShows() == u"Library") {
       return key(QStringLiteral("ctrl+bracketleft")) && waitUntilShows(QStringLiteral("(?!Library$).+"));
     }
     return key(QStringLiteral("ctrl+shift+l")) && waitUntilShows(QStringLiteral("Library"));
+  }
+
+  // Whether one of the program's windows has the keyboard (a dialog of its
+  // own counts).
+  bool keyboardOnTheProgram() {
+    const std::optional<QByteArray> focused =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    return focused && !focused->trimmed().isEmpty();
   }
 
   std::uint64_t seed_ = 0;
