@@ -8,7 +8,8 @@ velmora_pch_donor(velmora_pch_test_app HEADERS ${VELMORA_PCH_APP_HEADERS} ${VELM
   LINKS Qt6::Widgets Qt6::DBus GTest::gtest)
 
 # velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
-# One executable per folder keeps links few; tests are discovered when ctest runs.
+# One executable per folder keeps links few; tests are discovered when ctest runs,
+# each labelled with its executable's name (`ctest -L test_Velmora_journeys`).
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -21,7 +22,7 @@ function(velmora_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
 endfunction()
 
 # velmora_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
