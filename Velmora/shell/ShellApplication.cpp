@@ -46,8 +46,11 @@
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/ApplicationInfo.h"
+#include "Velmora/import/InterruptedImports.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/LatestLibrary.h"
+#include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -87,6 +90,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDebug>
@@ -346,6 +350,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
           std::make_unique<EquationTypesetter>(*scripts_, EquationTypesetter::ScriptSource::program())),
       equations_(std::make_unique<WritingEquationRenderer>(*equationTypesetter_)),
       disk_(std::make_unique<LibraryDisk>()),
+      latest_(std::make_shared<LatestLibrary>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
@@ -357,6 +362,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
+  fetchPrivateLinkPreviews_ = environment.fetchPrivateLinkPreviews;
   endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
@@ -487,9 +493,9 @@ void ShellApplication::configureReminders() {
 void ShellApplication::finishOpening(LibraryOpening opening) {
   // An opening error gives a read-only store with its storage error; the
   // shell goes on the same way.
-  StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
+  StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_, latest_};
   store_ = AppStore::create(environment, std::move(opening));
-  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_, fetchPrivateLinkPreviews_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =
@@ -511,7 +517,39 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     if (updates_) updates_->start();
   }
   if (window_) qCInfo(startupLog, "root view shown");
+  tellOfRecoveryCopies();
+  tidyInterruptedImports();
   Q_EMIT opened();
+}
+
+TaskQueue& ShellApplication::importWork() const { return static_cast<Neighbours&>(*neighbours_).importWork(); }
+
+void ShellApplication::tidyInterruptedImports() {
+  // Only a library read whole says which imports finished.
+  if (store_->readOnly()) return;
+  // On the imports' own queue: before any commit of this run can note itself.
+  importWork().post([file = store_->file(), library = store_->archive()] {
+    for (const QString& batch : interruptedImports::tidy(file, library))
+      qCInfo(startupLog).noquote() << "removed what an interrupted import left:" << batch;
+  });
+}
+
+void ShellApplication::tellOfRecoveryCopies() {
+  std::optional<Timestamp> told;
+  if (const QVariant stored = preferences_->value(preferenceKeys::recoveryCopiesToldUntil); stored.isValid())
+    told = Timestamp{stored.toDouble()};
+  findRecoveryCopiesInBackground(
+      recoveryCopyFolders(store_->file()), told, this, [this](const std::vector<FoundRecoveryCopy>& found) {
+        if (found.empty() || !store_) return;
+        preferences_->setValue(preferenceKeys::recoveryCopiesToldUntil, found.front().written.seconds);
+        const QString notice = recoveryCopiesNotice(found);
+        const QString folder = QFileInfo(found.front().path).absolutePath();
+        qCInfo(startupLog).noquote() << "recovery copies told:" << found.front().path;
+        store_->updateInterface([&](InterfaceState& ui) {
+          ui.notice = notice;
+          ui.folderOffer = FolderOffer{notice, folder};
+        });
+      });
 }
 
 void ShellApplication::createUpdates() {
@@ -720,7 +758,7 @@ void ShellApplication::connectRootView() {
     services.updates = updates_.get();
     services.registry = &settingsSections_;
     services.notionImport.disk = disk_.get();
-    services.notionImport.work = &static_cast<Neighbours&>(*neighbours_).importWork();
+    services.notionImport.work = &importWork();
     services.notionImport.reveal = revealInFileManager;
     services.notionImport.openWorkspace = [this](const QString& workspaceID) {
       if (std::optional<OpeningContext> context = openingContext()) velmora::openWorkspace(*store_, *context, workspaceID);

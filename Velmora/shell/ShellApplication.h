@@ -62,6 +62,8 @@ class KeepWorkspacePresenter;
 struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
+class LatestLibrary;
+class TaskQueue;
 class LocalSearchIndex;
 class MeaningSearch;
 class NavigationHistory;
@@ -91,6 +93,8 @@ struct ShellEnvironment {
   SyncServiceSetup sync = {};
   // Link chips get page titles and icons fetched from the web.
   bool fetchLinkPreviews = false;
+  // Also from this machine and private networks: tests of pages served here.
+  bool fetchPrivateLinkPreviews = false;
   // Ends the event loop once the process may end; none: the application's
   // (tests running several shells in one process keep theirs, so a later
   // modal dialog still runs its own loop).
@@ -129,6 +133,12 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
+  // The library as last assigned, for a thread that must keep it when this
+  // one can't answer (TerminationSignals.h). Exists from the start.
+  std::shared_ptr<LatestLibrary> latestLibrary() const { return latest_; }
+  // The process's disk, and the queue Notion imports do their file work on.
+  LibraryDisk& disk() const { return *disk_; }
+  TaskQueue& importWork() const;
   SyncController* syncController() const { return sync_.get(); }
   // Sign-in callback addresses handed over by later launches, and the web
   // sign-in that waits for them in the desktop's browser.
@@ -179,6 +189,11 @@ private:
   class Menu;
   // The updater, when the build has a feed; then the menu gains its item.
   void createUpdates();
+  // Copies of unsaved changes kept since the last start are told of, with
+  // their folder to show.
+  void tellOfRecoveryCopies();
+  // Files of Notion imports that never finished go (InterruptedImports.h).
+  void tidyInterruptedImports();
   void finishOpening(LibraryOpening opening);
   // The one sync controller of this library, restoring the saved connection
   // without any prompt.
@@ -214,6 +229,7 @@ private:
   std::unique_ptr<WritingEquationRenderer> equations_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
+  std::shared_ptr<LatestLibrary> latest_;
   std::unique_ptr<StoreNeighbours> neighbours_;
   // The text index the search palette searches on its worker, and search by
   // meaning as the palette asks for it; both outlive every palette.
@@ -232,6 +248,7 @@ private:
   std::unique_ptr<SyncController> sync_;
   SyncServiceSetup syncSetup_;
   bool fetchLinkPreviews_ = false;
+  bool fetchPrivateLinkPreviews_ = false;
   std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;

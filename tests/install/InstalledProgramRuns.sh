@@ -24,7 +24,7 @@ fail() { echo "FAILED: $*"; [ -f "$work/program.log" ] && { echo "the program sa
 
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 prefix=$work/root/usr
-for file in bin/velmora share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
+for file in bin/velmora bin/velmora-sync-service share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
             share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
             share/icons/hicolor/48x48/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png; do
   [ -s "$prefix/$file" ] || fail "$file was not installed"

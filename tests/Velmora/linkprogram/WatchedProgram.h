@@ -2,7 +2,8 @@
 // The child's side of a program test in this folder: the program's own
 // entry in a fresh application object, `watch` run every 50 ms once the
 // library is open, and a line said only when what it reports changed. The
-// process ends with the program's exit code.
+// process ends with the program's exit code. Previews, when fetched, come
+// from the pages the test serves on this machine.
 #include "tests/Velmora/shell/ProgramChild.h"
 
 #include "Velmora/shell/ProgramEntry.h"
@@ -38,7 +39,7 @@ inline void sayChanged(QString& last, const QString& now) {
           ticks.start(50);
         });
       },
-      {}, {}, fetchLinkPreviews);
+      {}, {}, fetchLinkPreviews, fetchLinkPreviews);
   std::fflush(stdout);
   std::_Exit(code);
 }

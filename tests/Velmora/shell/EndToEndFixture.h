@@ -200,7 +200,7 @@ protected:
     command << programPath();
     program->start(command.takeFirst(), command);
     ASSERT_TRUE(program->waitForStarted(5000));
-    // xdotool waits for the window itself.
+    // xdotool waits for the window itself, as long as a busy machine needs.
     ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
                             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                              QStringLiteral("--name"), QStringLiteral("^Velmora$")},

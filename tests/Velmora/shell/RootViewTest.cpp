@@ -192,6 +192,32 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   EXPECT_FALSE(view->noticeBanner()->isVisible());
 }
 
+// A notice that names a folder (where recovery copies were kept) offers to
+// show it while that notice stands.
+TEST_F(RootViewTest, TheNoticeOffersTheFolderItNamesWhileItStands) {
+  AppStore& s = makeStore();
+  view->show();
+  std::vector<QString> shown;
+  view->noticeBanner()->setShowFolder([&](const QString& place) { shown.push_back(place); });
+  const QString told = QStringLiteral("Velmora kept your changes in \u201c/data/Recovery copies/x.json\u201d.");
+  s.updateInterface([&](InterfaceState& ui) {
+    ui.notice = told;
+    ui.folderOffer = FolderOffer{told, QStringLiteral("/data/Recovery copies")};
+  });
+  settle();
+  ControlButton* show = view->noticeBanner()->showFolderButton();
+  ASSERT_TRUE(show->isVisible());
+  EXPECT_EQ(show->text(), QStringLiteral("Show folder"));
+  show->click();
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("/data/Recovery copies")});
+
+  s.updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Changes saved."); });
+  settle();
+  EXPECT_FALSE(show->isVisible());
+  show->click();
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 // The banner's actions come from what the store remembers next to its
 // notice: Undo while the removal is still the newest step of its scope, Open
 // while the restored workspace exists.

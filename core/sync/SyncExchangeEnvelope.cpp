@@ -1,4 +1,4 @@
-#include "Velmora/sync/transport/SyncExchangeEnvelope.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
