@@ -10,6 +10,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -120,6 +121,7 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   sectionsColumn_->setContentsMargins(12, 0, 12, 16);
   sectionsColumn_->setSpacing(14);
   scroll->setWidget(sectionsBox_);
+  watchPlaceOf(*sectionsBox_);
   column->addWidget(scroll, 1);
   connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sayRowPlacesSoon(); });
 
@@ -189,8 +191,22 @@ void LibrarySidebar::resizeEvent(QResizeEvent* event) {
   sayRowPlacesSoon();
 }
 
+bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) sayRowPlacesSoon();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LibrarySidebar::watchPlaceOf(QWidget& widget) {
+  if (sidebarLog().isInfoEnabled()) widget.installEventFilter(this);
+}
+
 void LibrarySidebar::sayRowPlacesSoon() {
-  if (sidebarLog().isInfoEnabled()) QTimer::singleShot(0, this, [this] { sayRowPlaces(0); });
+  if (!sidebarLog().isInfoEnabled() || rowPlacesDue_) return;
+  rowPlacesDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rowPlacesDue_ = false;
+    sayRowPlaces(0);
+  });
 }
 
 void LibrarySidebar::sayRowPlaces(int tries) {
@@ -346,6 +362,7 @@ void LibrarySidebar::rebuildSections() {
       rowsColumn->setSpacing(2);
       stack->addWidget(rowsBox);
       rowBoxes_[section.id] = rowsBox;
+      watchPlaceOf(*rowsBox);
       for (const SidebarItem& item : section.items) {
         ControlButton* row = makeRow(static_cast<int>(item.workspace ? ShellSymbol::workspace : ShellSymbol::textLines),
                                      item.title, std::nullopt, item.context, rowsBox);
@@ -360,11 +377,13 @@ void LibrarySidebar::rebuildSections() {
         });
         rowsColumn->addWidget(row);
         rows_[{section.id, item.id}] = row;
+        watchPlaceOf(*row);
       }
       if (moving) foldMotion_ = SidebarFoldMotion::unfolding(*chevron, *rowsBox);
     }
     if (moving && foldMotion_) foldMotion_->start(QAbstractAnimation::DeleteWhenStopped);
     sectionsColumn_->addWidget(box);
+    watchPlaceOf(*box);
   }
   sectionsColumn_->addStretch(1);
 }

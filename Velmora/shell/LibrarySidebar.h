@@ -102,6 +102,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // What a header's click started: the section and, when it folds, a
@@ -120,6 +121,10 @@ private:
   // placed them (only when that log is on).
   void sayRowPlacesSoon();
   void sayRowPlaces(int tries);
+  // Rows also move without the sidebar resizing or scrolling: a section
+  // growing or folding, the scroll bar coming or going. Watched only while
+  // the log is on.
+  void watchPlaceOf(QWidget& widget);
 
   AppStore& store_;
   Appearance appearance_;
@@ -144,6 +149,7 @@ private:
   QWidget* edge_ = nullptr;
   bool increasedContrast_ = false;
   bool reduceMotion_ = false;
+  bool rowPlacesDue_ = false;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
   std::map<QString, QPoint> saidRowPlaces_;
 };

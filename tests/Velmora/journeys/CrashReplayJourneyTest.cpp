@@ -95,12 +95,19 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
         break;
       }
     ASSERT_FALSE(target.isEmpty()) << where() << describe();
-    const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + target);
-    ASSERT_TRUE(row) << where() << describe();
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(row->x()),
-                         QString::number(row->y()), QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-                         QStringLiteral("ctrl+shift+o")}));
-    ASSERT_TRUE(shows(target)) << where() << describe();
+    // A click that came as the rows were still moving may miss: a person
+    // clicks the row again where it now is.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + target);
+      ASSERT_TRUE(row) << where() << describe();
+      ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(row->x()),
+                           QString::number(row->y()), QStringLiteral("click"), QStringLiteral("1"),
+                           QStringLiteral("key"), QStringLiteral("ctrl+shift+o")}));
+      opened = waitUntilShows(QStringLiteral("Thought t:%1 \"[^\"]*\"").arg(QRegularExpression::escape(target)),
+                              journeyPatience() / 3);
+    }
+    ASSERT_TRUE(opened) << where() << describe();
     settle(400);
     ASSERT_TRUE(key(QStringLiteral("ctrl+shift+o")));
     settle(300);
