@@ -18,6 +18,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/StoredContent.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
 #include "Velmora/store/RemovalRules.h"
 #include "Velmora/store/WritingEdits.h"
@@ -218,6 +219,8 @@ private:
   // Where the selection stood before the change being processed.
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
+  // Whether the list is what the library stores, kept across edits.
+  mutable StoredContentCheck storedCheck_;
   std::vector<QMetaObject::Connection> connections_;
   RemovalAlertPresenter* confirmations_ = nullptr;
   const TypographyNeighbours* typography_ = nullptr;

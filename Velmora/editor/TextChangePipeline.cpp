@@ -96,6 +96,7 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   switch (decoded.kind) {
   case Decoded::Kind::single:
     std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());
+    storedCheck_.noteEdited(lastBlocks_[static_cast<std::size_t>(decoded.first)].id, blocksGeneration_);
     break;
   case Decoded::Kind::splice: {
     std::vector<Block> replaced(std::make_move_iterator(lastBlocks_.begin() + decoded.first),
