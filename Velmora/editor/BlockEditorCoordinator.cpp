@@ -39,7 +39,12 @@ void BlockEditorCoordinator::setTextView(BlockTextView* view) {
   textView_ = view;
   if (!view) return;
   view->setOwner(this);
-  view->recorder().setCharactersChanged([this] { clearGeometryCaches(); });
+  view->recorder().setCharactersChanged([this] {
+    // The ranges before a character change are kept aside: a change inside
+    // one block moves them by its length (see keepRangesAcross).
+    rangesBeforeChange_ = cachedRanges_ && !rangesBeforeChange_ ? std::move(cachedRanges_) : std::nullopt;
+    clearGeometryCaches();
+  });
   connections_.push_back(QObject::connect(view, &QTextEdit::textChanged, view, [this] { textDidChange(); }));
   connections_.push_back(
       QObject::connect(view, &QTextEdit::cursorPositionChanged, view, [this] { selectionDidChange(); }));

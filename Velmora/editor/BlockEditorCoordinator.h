@@ -176,6 +176,8 @@ private:
     qsizetype first = 0;
     qsizetype last = 0;
     std::vector<Block> blocks;
+    // The one character change a single block's decoding took.
+    std::optional<WritingCharacterEdit> edit;
   };
   // Puts a decoded change into the editor's list; what it replaced goes
   // back into `decoded.blocks`. Answers the positions that may have changed.
@@ -196,6 +198,9 @@ private:
   void endRender();
   bool renderCompletion(const std::vector<Block>& blocks);
   std::optional<TextRange> localRange(qsizetype at) const;
+  // After `edit` changed the characters of block `id` only: the ranges from
+  // before it, moved by its length, instead of a new reading of the text.
+  void keepRangesAcross(const WritingCharacterEdit& edit, const QString& id);
 
   AppStore& store_;
   ContentRef ref_;
@@ -219,6 +224,8 @@ private:
   // Where the selection stood before the change being processed.
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
+  // The ranges as they stood before the one character change since, if any.
+  std::optional<QHash<QString, TextRange>> rangesBeforeChange_;
   // Whether the list is what the library stores, kept across edits.
   mutable StoredContentCheck storedCheck_;
   std::vector<QMetaObject::Connection> connections_;

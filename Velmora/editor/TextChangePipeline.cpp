@@ -81,6 +81,7 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
       result.first = applied->index;
       result.last = applied->index + 1;
       result.blocks.push_back(preservingTaskMetadata(std::move(applied->block), stored, store_.clock().now(), true));
+      result.edit = *fast;
       typingHint_ = applied->index;
       return result;
     }
@@ -94,10 +95,15 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
 BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   ++blocksGeneration_;
   switch (decoded.kind) {
-  case Decoded::Kind::single:
+  case Decoded::Kind::single: {
     std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());
-    storedCheck_.noteEdited(lastBlocks_[static_cast<std::size_t>(decoded.first)].id, blocksGeneration_);
-    break;
+    const QString& id = lastBlocks_[static_cast<std::size_t>(decoded.first)].id;
+    storedCheck_.noteEdited(id, blocksGeneration_);
+    if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
+    clearGeometryCaches();
+    if (decoded.edit) keepRangesAcross(*decoded.edit, id);
+    return {decoded.first, decoded.last};
+  }
   case Decoded::Kind::splice: {
     std::vector<Block> replaced(std::make_move_iterator(lastBlocks_.begin() + decoded.first),
                                 std::make_move_iterator(lastBlocks_.begin() + decoded.last));
@@ -120,6 +126,29 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
   clearGeometryCaches();
   return {decoded.first, decoded.last};
+}
+
+void BlockEditorCoordinator::keepRangesAcross(const WritingCharacterEdit& edit, const QString& id) {
+  std::optional<QHash<QString, TextRange>> ranges = std::exchange(rangesBeforeChange_, std::nullopt);
+  if (!ranges) return;
+  const auto found = ranges->find(id);
+  if (found == ranges->end()) return;
+  const TextRange before = *found;
+  // The change must lie inside the block (or at its end, where typing goes
+  // on) and leave it characters.
+  const qsizetype from = edit.range.location;
+  const qsizetype to = edit.range.end() - edit.delta;
+  if (from < before.location || to > before.end() || before.length + edit.delta <= 0) return;
+  const TextRange after{before.location, before.length + edit.delta};
+  // The block's own range, read around it, confirms it.
+  const EditorText& text = textView_->editorText();
+  if (after.location >= text.length() || read::string(text.attributes(after.location), EditorKey::blockID) != id ||
+      localRange(after.location) != after)
+    return;
+  for (TextRange& range : *ranges)
+    if (range.location > before.location) range.location += edit.delta;
+  *found = after;
+  cachedRanges_ = std::move(ranges);
 }
 
 void BlockEditorCoordinator::textDidChange() {
