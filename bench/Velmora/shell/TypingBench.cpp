@@ -75,9 +75,11 @@ double millisecondsBetween(Steady::time_point from, Steady::time_point to) {
 bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
 
 // The generated library with a first thought of `blocks` blocks, written
-// once per process into a folder of its own.
+// into a folder of its own; one at a time (at a million blocks the file
+// takes 600 MB).
 QString libraryFolder(int blocks) {
   static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+  if (!folders.contains(blocks)) folders.clear();
   std::unique_ptr<QTemporaryDir>& folder = folders[blocks];
   if (!folder) {
     folder = std::make_unique<QTemporaryDir>();
@@ -385,8 +387,8 @@ void BM_ReturnToPaintedFrame(benchmark::State& state) {
 }
 
 void BM_FirstUndoAfterStart(benchmark::State& state) {
-  const QString folder = libraryFolder(thoughtBlocks(state));
   releasePrograms();
+  const QString folder = libraryFolder(thoughtBlocks(state));
   Figures figures;
   for (auto _ : state) {
     state.PauseTiming();
