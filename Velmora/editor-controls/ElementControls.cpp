@@ -141,9 +141,8 @@ void hideBeyond(const OverlayRegistry<EditorControlButton>& registry, const QSet
 } // namespace
 
 void ElementControls::updateToggles(const OverlayPass& pass, Band band) {
-  QSet<QString> wanted;
-  for (const Block& block : pass.visibleBlocks)
-    if (block.kind == BlockKind::toggle) wanted.insert(block.id);
+  const QSet<QString>& wanted =
+      shownToggles_.of(pass, [](const Block& block) { return block.kind == BlockKind::toggle; });
   toggles_.retain([&](const QString& id) { return wanted.contains(id); });
   QColor tint = primaryLabelColor(controls_.appearance());
   tint.setAlphaF(0.55f);
@@ -176,9 +175,8 @@ void ElementControls::updateToggles(const OverlayPass& pass, Band band) {
 }
 
 void ElementControls::updateElements(const OverlayPass& pass, Band band) {
-  QSet<QString> wanted;
-  for (const Block& block : pass.visibleBlocks)
-    if (ElementRules::hasElementButton(block.kind)) wanted.insert(block.id);
+  const QSet<QString>& wanted =
+      shownElements_.of(pass, [](const Block& block) { return ElementRules::hasElementButton(block.kind); });
   elements_.retain([&](const QString& id) { return wanted.contains(id); });
   QColor tint = primaryLabelColor(controls_.appearance());
   tint.setAlphaF(0.55f);
@@ -231,9 +229,8 @@ void ElementControls::updateOutlines(const OverlayPass& pass, Band band) {
   const bool more = static_cast<int>(all.size()) > ElementRules::kHeadingTargets;
   // A target stays while its table of contents is shown and its heading is
   // still one it lists; only those near the viewport are placed.
-  QSet<QString> contents;
-  for (const Block& block : pass.visibleBlocks)
-    if (block.kind == BlockKind::contents) contents.insert(block.id);
+  const QSet<QString>& contents =
+      shownContents_.of(pass, [](const Block& block) { return block.kind == BlockKind::contents; });
   QSet<QString> listed;
   for (int i = 0; i < shown; ++i) listed.insert(all[std::size_t(i)]->id);
   outlines_.retain([&](const QString& key) {

@@ -20,6 +20,7 @@
 // it into view and show the passage cue, leaving the selection alone.
 // GUI thread only.
 
+#include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/OverlayRegistry.h"
 
 #include "core/model/Block.h"
@@ -118,6 +119,10 @@ private:
     std::optional<QString> heading;
   };
   QHash<QString, OutlineTarget> outlineTargets_;
+  // The shown toggles, embedded elements and tables of contents.
+  ShownBlockIDs shownToggles_;
+  ShownBlockIDs shownElements_;
+  ShownBlockIDs shownContents_;
   // Where each element button was last said to be (the log asked for).
   QHash<QString, QPoint> said_;
 };

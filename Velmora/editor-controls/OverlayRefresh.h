@@ -20,12 +20,17 @@
 #include "Velmora/editor-controls/ControlGuards.h"
 #include "Velmora/editor-controls/OverlayGeometry.h"
 
+#include "Velmora/editor/BlockEditorCoordinator.h"
+
 #include "core/model/Block.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -55,6 +60,32 @@ struct OverlayPass {
   const OverlayGeometry& geometry;
   std::span<const Block> visibleBlocks;
   bool canEditBlockControls;
+};
+
+// The ids of the shown blocks of a pass that a test picks out (by kind),
+// worked out again only when the editor's list changed shape (its
+// shapeGeneration(): blocks came, went or changed kind, or folds moved), so
+// typing keeps them.
+class ShownBlockIDs {
+public:
+  template <class Picks>
+  const QSet<QString>& of(const OverlayPass& pass, const Picks& picks) {
+    const std::uint64_t generation = pass.editor ? pass.editor->shapeGeneration() : 0;
+    if (known_ && editor_ == pass.editor && generation_ == generation) return ids_;
+    ids_.clear();
+    for (const Block& block : pass.visibleBlocks)
+      if (picks(block)) ids_.insert(block.id);
+    editor_ = pass.editor;
+    generation_ = generation;
+    known_ = true;
+    return ids_;
+  }
+
+private:
+  QSet<QString> ids_;
+  const void* editor_ = nullptr;
+  std::uint64_t generation_ = 0;
+  bool known_ = false;
 };
 
 class OverlayRefresh final : public QObject {

@@ -78,6 +78,7 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
 void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
   lastBlocks_ = std::move(blocks);
   ++blocksGeneration_;
+  ++shapeGeneration_;
   projected_ = !collapsedBlocks_.isEmpty();
   if (projected_)
     projectedStorage_ = WritingStructure::visible(lastBlocks_, collapsedBlocks_);
@@ -94,6 +95,7 @@ void BlockEditorCoordinator::setCollapsedBlocks(QSet<QString> collapsed) {
     projected_ = true;
   }
   collapsedBlocks_ = std::move(collapsed);
+  ++shapeGeneration_;
 }
 
 void BlockEditorCoordinator::openFold(const QString& id) {

@@ -65,6 +65,10 @@ public:
   // Moves whenever the list above changes (a render, a decoded edit), so a
   // result computed from it can be kept until then.
   std::uint64_t blocksGeneration() const { return blocksGeneration_; }
+  // Moves whenever the list changes other than by one block's content
+  // replaced in place under the same kind and depth (typing): which blocks
+  // there are, in which order and of which kinds, and which show.
+  std::uint64_t shapeGeneration() const { return shapeGeneration_; }
   // The folded toggles change; the text follows at the next render (until
   // then the shown list stays what the text shows).
   void setCollapsedBlocks(QSet<QString> collapsed);
@@ -209,6 +213,7 @@ private:
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
   std::uint64_t blocksGeneration_ = 0;
+  std::uint64_t shapeGeneration_ = 0;
   // The shown list while toggles are folded (or while a change of the
   // folds waits for its render).
   std::vector<Block> projectedStorage_;

@@ -97,9 +97,21 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   switch (decoded.kind) {
   case Decoded::Kind::single: {
     std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());
-    const QString& id = lastBlocks_[static_cast<std::size_t>(decoded.first)].id;
+    const Block& now = lastBlocks_[static_cast<std::size_t>(decoded.first)];
+    const Block& was = decoded.blocks.front();
+    const QString& id = now.id;
     storedCheck_.noteEdited(id, blocksGeneration_);
-    if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
+    // Typing keeps a block's kind and depth, and so which blocks show: the
+    // shown list takes the one block instead of being worked out again.
+    const bool sameShape = now.kind == was.kind && now.indent == was.indent;
+    if (!sameShape) ++shapeGeneration_;
+    if (projected_) {
+      const auto shown = std::ranges::find(projectedStorage_, id, &Block::id);
+      if (sameShape && shown != projectedStorage_.end())
+        *shown = now;
+      else
+        projectedStorage_ = visibleBlocks(lastBlocks_);
+    }
     clearGeometryCaches();
     if (decoded.edit) keepRangesAcross(*decoded.edit, id);
     return {decoded.first, decoded.last};
@@ -112,6 +124,7 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
                        std::make_move_iterator(decoded.blocks.end()));
     const auto count = static_cast<qsizetype>(decoded.blocks.size());
     decoded.blocks = std::move(replaced);
+    ++shapeGeneration_;
     if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
     clearGeometryCaches();
     return {decoded.first, decoded.first + count};

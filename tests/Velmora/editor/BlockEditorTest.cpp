@@ -348,5 +348,45 @@ TEST(LiveEditor, KeptBlockRangesAreTheOnesANewReadingGives) {
   }
 }
 
+// Controls keep the ids of shown blocks by kind while the list's shape
+// generation stands: after random keys (typing, Return, Backspace joining
+// blocks, Tab, Markdown shortcuts turning kinds), whenever the generation
+// did not move, the shown blocks are the same ids of the same kinds and
+// depths in the same order.
+TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
+  const auto shapeOf = [](const std::vector<Block>& blocks) {
+    std::vector<std::tuple<QString, BlockKind, int>> shape;
+    for (const Block& block : blocks) shape.emplace_back(block.id, block.kind, block.indent);
+    return shape;
+  };
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    ListMaker maker(seed);
+    LiveEditor live(maker.list());
+    live.open();
+    std::mt19937 random(seed);
+    BlockEditorCoordinator& coordinator = live.coordinator();
+    auto shape = shapeOf(coordinator.projectedBlocks());
+    std::uint64_t generation = coordinator.shapeGeneration();
+    for (int key = 0; key < 30; ++key) {
+      const qsizetype length = live.view()->editorText().length();
+      live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
+      switch (random() % 6) {
+      case 0: keyClick(live.view(), Qt::Key_Backspace); break;
+      case 1: keyClick(live.view(), Qt::Key_Return, QStringLiteral("\r")); break;
+      case 2: keyClick(live.view(), Qt::Key_Tab, QStringLiteral("\t")); break;
+      case 3: keyClicks(live.view(), QStringLiteral("# ")); break;
+      default: keyClicks(live.view(), QStringLiteral("k")); break;
+      }
+      live.settle();
+      const auto now = shapeOf(coordinator.projectedBlocks());
+      if (coordinator.shapeGeneration() == generation) {
+        ASSERT_EQ(now, shape) << "seed " << seed << ", key " << key;
+      }
+      shape = now;
+      generation = coordinator.shapeGeneration();
+    }
+  }
+}
+
 } // namespace
 } // namespace velmora::testing
