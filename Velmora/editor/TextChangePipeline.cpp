@@ -240,7 +240,15 @@ void BlockEditorCoordinator::textDidChange() {
     }
   }
 
-  textView_->viewport()->update();
+  // What is drawn behind the text of one retyped block stands in its frame;
+  // the layout repaints whatever its change moved.
+  const std::optional<QRectF> typedFrame =
+      decoded.kind == Decoded::Kind::single ? textView_->blockFrame(lastBlocks_[static_cast<std::size_t>(first)].id)
+                                            : std::nullopt;
+  if (typedFrame)
+    textView_->viewport()->update(typedFrame->translated(-textView_->scrollOffset()).toAlignedRect());
+  else
+    textView_->viewport()->update();
   neighbours_.synchronizePickers();
   if (DocumentFindController* find = textView_->documentFind()) find->documentDidChange();
   storedLength_ = text.length();
