@@ -2,17 +2,18 @@
 #   make run    set-up if needed, build, start the application
 #   make test   set-up if needed, build, run every test (benchmarks once each)
 #   make bench  build and run the benchmarks with real timings
+#   make package  a Release build and its Debian package (build-release/)
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench asan clean
+.PHONY: setup configure build run test bench asan package clean
 
 setup:
 	@bash scripts/setup.sh
 
 $(BUILD_DIR)/build.ninja: | setup
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_WARNINGS_AS_ERRORS=ON $(CMAKE_ARGS)
 
 configure: setup $(BUILD_DIR)/build.ninja
 
@@ -39,5 +40,11 @@ bench: build
 asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
+# What a packager builds: Release, without tests, and the .deb from it.
+package: setup
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF
+	cmake --build build-release -j $(JOBS)
+	cd build-release && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan
+	rm -rf $(BUILD_DIR) build-asan build-release

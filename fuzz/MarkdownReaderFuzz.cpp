@@ -1,6 +1,8 @@
 // libFuzzer entry point for the Markdown reader: any bytes, read as UTF-8
-// Markdown the way paste and the Notion import read it, must give a
+// Markdown the way paste and the Notion import read it (with its callouts,
+// when a resolver is given as the import gives one), must give a
 // well-formed document without crashing, hanging or exhausting memory.
+#include "core/import/NotionMarkdownAsides.h"
 #include "core/interchange/MarkdownReader.h"
 
 #include "ReaderInvariants.h"
@@ -22,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
   const ClipboardDocument document = readMarkdown(markdown, resolve);
   fuzzing::checkDocument(document);
+  if (resolve) fuzzing::checkDocument(NotionImporter::readNotionMarkdown(markdown, resolve));
   if (markdown.isEmpty()) fuzzing::require(document.blocks.empty() && !document.isStructured);
   return 0;
 }

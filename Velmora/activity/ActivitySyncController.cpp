@@ -3,7 +3,7 @@
 #include "Velmora/activity/ActivityExchangeMerge.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
-#include "Velmora/sync/transport/SyncExchangeEnvelope.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncService.h"
 
 #include "core/sync/SyncUploadBatch.h"

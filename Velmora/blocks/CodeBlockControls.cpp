@@ -1,5 +1,6 @@
 #include "Velmora/blocks/CodeBlockControls.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -185,14 +185,9 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
     closePicker(false);
     if (weakView) weakView->input().setCodeLanguage(languageID, blockID);
   };
-  // Below the anchor, kept on its screen.
-  QPoint at = below.bottomLeft() + QPoint(0, 4);
-  if (const QScreen* screen = view->screen()) {
-    const QRect room = screen->availableGeometry();
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - picker->width())));
-    if (at.y() + picker->height() > room.bottom()) at.setY(std::max(room.top(), below.top() - picker->height() - 4));
-  }
-  picker->move(at);
+  // Below the anchor (above it without room there), inside the window.
+  picker->move(PopupPlacement::beside(below, picker->size(), PopupPlacement::screenBounds(*view), 4, below.left())
+                   .topLeft());
   picker->show();
   picker->search().setFocus(Qt::PopupFocusReason);
   qCInfo(codeControlsLog, "code language picker for %s", qUtf8Printable(blockID));

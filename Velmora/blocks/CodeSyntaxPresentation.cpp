@@ -154,6 +154,9 @@ void CodeSyntaxPresentation::refresh() {
   const std::uint64_t generation = generation_;
   QSet<Range> seen;
   for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+    // Colours go with the code: a paragraph that is code no more (an undo
+    // changed its kind in place) drops what it kept.
+    if (!isCodeParagraph(block) && dynamic_cast<Ink*>(block.userData())) paint(block, {});
     if (!isCodeParagraph(block) || composing(block)) continue;
     const Range range{block.position(), block.length()};
     CodeSyntaxKey key{sourceOf(block), languageOf(block)};
@@ -233,8 +236,9 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
   if (!document_) return paragraphs;
   for (const Ink* ink : inks_->inks) {
     const QTextBlock block = ink->paragraph();
-    // An input method's composition is drawn by the layout, with its text.
-    if (!block.isValid() || composing(block)) continue;
+    // An input method's composition is drawn by the layout, with its text;
+    // a paragraph that is code no more is drawn in its own ink at once.
+    if (!block.isValid() || composing(block) || !isCodeParagraph(block)) continue;
     paragraphs.emplace_back(block.position(), block.length());
   }
   std::ranges::sort(paragraphs);

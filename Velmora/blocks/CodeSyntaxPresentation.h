@@ -21,8 +21,9 @@
 // than the paragraph's place, or when the paragraph's text differs from the
 // key; the newer refresh asks again (mostly answered from the cache). A
 // paragraph whose characters were replaced, even by the same text, is
-// painted again; one that stops being code keeps what it had, except that
-// the first refresh of a presentation clears every paragraph's colours.
+// painted again; one that stops being code is drawn in its own ink at once
+// and loses its colours at the next refresh, and the first refresh of a
+// presentation clears every paragraph's colours.
 // While an input method composes in a paragraph the layout draws it, with
 // the composition, and it is left alone until the composition ends.
 //

@@ -12,8 +12,11 @@ ScriptSource ScriptSource::program() {
 }
 
 std::optional<QString> ScriptSource::locate(const QString& resourceName, const char* pathVariable) const {
-  const QString resource = QDir(programFolder).filePath(resourceName);
-  if (!programFolder.isEmpty() && QFileInfo(resource).isFile()) return resource;
+  if (!programFolder.isEmpty()) {
+    const QDir program(programFolder);
+    for (const QString& resource : {program.filePath(resourceName), program.filePath(kInstalledFolder + resourceName)})
+      if (QFileInfo(resource).isFile()) return QDir::cleanPath(resource);
+  }
   const QString variable = environment ? environment(pathVariable) : QString();
   if (variable.isEmpty()) return std::nullopt;
   return variable;

@@ -1,7 +1,8 @@
 #pragma once
 // Where a script the engine runs comes from: the file beside the program
-// (installed and built there), else the file an environment variable names
-// (tests, and running from a build folder).
+// (a build folder puts it there), else in the program's data folder of an
+// installed copy ("../share/velmora/" from the program's folder), else the
+// file an environment variable names (tests).
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,9 @@
 namespace velmora {
 
 struct ScriptSource {
+  // Where an installed copy keeps its scripts, from the program's folder.
+  static inline const QString kInstalledFolder = QStringLiteral("../share/velmora/");
+
   // The folder holding the program's resources.
   QString programFolder;
   // Reads an environment variable (empty when unset).
@@ -20,8 +24,9 @@ struct ScriptSource {
   // The running program's folder and the process's environment.
   static ScriptSource program();
 
-  // The script's file: `resourceName` beside the program, else what
-  // `pathVariable` names; none when neither is there.
+  // The script's file: `resourceName` beside the program or in the
+  // installed data folder, else what `pathVariable` names; none when
+  // neither is there.
   std::optional<QString> locate(const QString& resourceName, const char* pathVariable) const;
 };
 

@@ -92,11 +92,11 @@ void WritingMediaViewer::buildImage(const QUrl& url) {
 
 void WritingMediaViewer::showImage() {
   if (!imageLabel_ || image_.isNull()) return;
+  // Scaled to fit, keeping its shape: a small picture is enlarged as a
+  // large one is reduced.
   const QSize room = scroll_->viewport()->size();
-  const QImage fitted = image_.width() > room.width() || image_.height() > room.height()
-                            ? image_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                            : image_;
-  imageLabel_->setPixmap(QPixmap::fromImage(fitted));
+  if (room.isEmpty()) return;
+  imageLabel_->setPixmap(QPixmap::fromImage(image_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void WritingMediaViewer::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,7 @@
 // 540 (760 × 150 for audio, which cannot be made smaller than 400 × 150;
 // others 400 × 280), titled with the media's name. An image is decoded on a
 // worker thread, at most 2400 pixels on its longer side, upright, and shown
-// scaled to fit; a PDF in a continuous page view; video and audio in a player
+// scaled up or down to fit, keeping its shape; a PDF in a continuous page view; video and audio in a player
 // with our own play button and position slider that never starts by itself.
 // Closing the window stops playback at once and calls the close callback
 // once. GUI thread only.

@@ -92,7 +92,14 @@ void DateMentionController::show() {
     if (self) self->updateKeyOrder();
   };
   view->removeButton()->setHidden(!original_);
-  if (original_ || initial_) updateQuery();
+  if (original_ || initial_) {
+    updateQuery();
+  } else if (shownText_.size() > 1 && shownText_.startsWith(u'@')) {
+    // Opened from the "@" picker: what was typed after the "@" goes on in
+    // the date field, read as it is typed there.
+    dateField->setText(shownText_.mid(1));
+    dateTextChanged();
+  }
   refresh();
   position();
   if (!view_) return;

@@ -3,7 +3,9 @@
 // beside the "@…" text a new chip will replace) in which the user types a
 // day in words or picks it (Today, Tomorrow, Next week, the month
 // calendar), turns "Remind me" on with a time of day, and writes the chip
-// as one undo step ("Set date"), or removes it ("Remove date").
+// as one undo step ("Set date"), or removes it ("Remove date"). Opened on
+// "@…" text without a suggested chip, the date field starts with what was
+// typed after the "@".
 //
 // The panel is a child of the editor's window, inside its content inset by
 // 10; it takes the keyboard, closes on a click outside it (the click still

@@ -6,6 +6,7 @@
 #include "Velmora/editor-controls/PagePainter.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/PageReading.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -118,7 +119,9 @@ void EditorCaret::update(bool restart) {
     indicator_->setGeometry(QRect(static_cast<int>(std::floor(shown.x() + 0.5)), static_cast<int>(std::round(shown.y())),
                                   1, static_cast<int>(std::round(shown.height()))));
   }
-  const bool eligible = view->hasFocus() && view->window()->isActiveWindow();
+  // The page, not the text, has the keyboard while the thought is read.
+  const bool eligible =
+      view->hasFocus() && view->window()->isActiveWindow() && !PageReading::pageHasKeyboard(*view);
   if (!eligible) {
     hide();
     return;

@@ -5,8 +5,8 @@
 // at the desktop's cursor flash time. Elsewhere the text view's caret is
 // used, except inside embedded blocks (images, files, equations, …), where
 // no caret shows at all. The line hides while blocks are selected as
-// blocks, when the window is not the active one, and when the keyboard is
-// elsewhere; renders never move it while they run, and the update that
+// blocks, when the window is not the active one, when the keyboard is
+// elsewhere, and while the page has it (the thought is read); renders never move it while they run, and the update that
 // ends a render places it again.
 //
 // It never takes a click: pointer events pass through to the text. GUI

@@ -3,6 +3,8 @@
 #include "Velmora/editor/BlockActions.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/EditorInput.h"
 
 #include <QDropEvent>
 #include <QLoggingCategory>
@@ -185,6 +187,10 @@ bool BlockDrops::dropped(QDropEvent& event) {
     }
     return true;
   }
+  if (isOwnTextDrag(event)) {
+    dropOwnText(event);
+    return true;
+  }
   if (!isWritingFileDrag(*data)) return false;
   setTarget(std::nullopt);
   if (!editor || !index || !pasteWritingFiles) {
@@ -206,6 +212,47 @@ bool BlockDrops::dropped(QDropEvent& event) {
     event.ignore();
   }
   return true;
+}
+
+bool BlockDrops::isOwnTextDrag(const QDropEvent& event) const {
+  // Qt's text drags start from the viewport.
+  const QObject* source = event.source();
+  if (source != view_.viewport() && source != &view_) return false;
+  const QMimeData* data = event.mimeData();
+  if (!data || data->hasFormat(kReorderType) || draggedBlockID_) return false;
+  return view_.owner() && view_.editable() && !view_.selectedTextRange().isEmpty();
+}
+
+void BlockDrops::dropOwnText(QDropEvent& event) {
+  BlockEditorCoordinator* editor = view_.owner();
+  const TextRange dragged = view_.selectedTextRange();
+  const DocumentEditorText& text = view_.editorText();
+  const int documentPosition = view_.cursorForPosition(event.position().toPoint()).position();
+  qsizetype at = std::clamp<qsizetype>(text.textPosition(documentPosition), 0, text.length());
+  const bool copying = event.modifiers() & Qt::ControlModifier;
+  // Words dropped onto themselves stay as they are.
+  if (!copying && at >= dragged.location && at <= dragged.end()) {
+    event.ignore();
+    return;
+  }
+  // The drag's own copy is valid only while nothing changed: read it now.
+  const std::unique_ptr<QMimeData> carried = view_.clipboard().copiedData();
+  if (!carried) {
+    event.ignore();
+    return;
+  }
+  EditorInput& input = view_.input();
+  input.labelledBatch(kTextDragLabel, [&] {
+    if (!copying) {
+      input.deleteBackward();
+      if (at >= dragged.end()) at -= dragged.length;
+    }
+    editor->setSelectedRange({std::min(at, view_.editorText().length()), 0});
+    view_.clipboard().paste(*carried);
+  });
+  qCInfo(dropLog, "text %s to %lld", copying ? "copied" : "moved", static_cast<long long>(at));
+  event.setDropAction(copying ? Qt::CopyAction : Qt::MoveAction);
+  event.accept();
 }
 
 } // namespace velmora

@@ -16,8 +16,14 @@
 // Another editor's drag, a drag whose block went meanwhile, or a drag that
 // left the view drops nothing. Dragged files would become media blocks at a
 // boundary through the clipboard's file paste; until that exists
-// (`pasteWritingFiles` unset) a file drag is offered nothing. Every other
-// drag (text) keeps the platform's handling.
+// (`pasteWritingFiles` unset) a file drag is offered nothing.
+//
+// Text selected in this view and dropped back into it keeps the platform's
+// behaviour, made one step ("Drag text"): the words leave their place and
+// arrive where they were dropped, or stay and arrive there too when Ctrl
+// is held. Their copy is taken at the drop, while the selection still
+// stands. Every other drag (text from elsewhere) keeps the platform's
+// handling.
 //
 // Positions are in document coordinates. GUI thread only.
 
@@ -42,6 +48,7 @@ class BlockTextView;
 class BlockDrops {
 public:
   static inline const QString kReorderType = QStringLiteral("com.orvane.block-reorder");
+  static inline const QString kTextDragLabel = QStringLiteral("Drag text");
 
   explicit BlockDrops(BlockTextView& view) : view_(view) {}
 
@@ -89,6 +96,9 @@ public:
   bool dropped(QDropEvent& event);
 
 private:
+  // Text this view's selection started dragging, dropped back on it.
+  bool isOwnTextDrag(const QDropEvent& event) const;
+  void dropOwnText(QDropEvent& event);
   void setTarget(const std::optional<DropTarget>& target);
   void autoscroll(double viewportY);
 

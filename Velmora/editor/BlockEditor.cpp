@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/model/ContentSize.h"
 #include "core/model/Availability.h"
 
 #include <QLoggingCategory>
@@ -82,7 +83,8 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   });
   coordinator_->taskEditing = options_.taskEditing;
   coordinator_->setTextView(view);
-  coordinator_->render(storedBlocks(true), false);
+  coordinator_->render(blocksToShow(true), false);
+  applyReadOnly();
   coordinator_->noteShownRevision(store_.revisions().collection);
   coordinator_->reading().observe(*view);
   // Chips follow the clock: "Tomorrow" becomes "Today" at midnight.
@@ -114,6 +116,12 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
       view);
   connect(&store_, &AppStore::libraryChanged, links,
           [links, store = &store_] { links->libraryChanged(store->revisions().collection); });
+  // Whether the page or the text has the keyboard shows in the caret.
+  connect(&store_, &AppStore::editorRequestsChanged, this, [this] {
+    if (!textView_ || detached_) return;
+    textView_->viewport()->update();
+    neighbours_.updateControls();
+  });
   store_.editors().add(this);
   // The first update carries out the focus request standing now.
   update();
@@ -157,6 +165,32 @@ std::vector<Block> BlockEditor::storedBlocks(bool referenceChanged) const {
   return blocks;
 }
 
+std::vector<Block> BlockEditor::blocksToShow(bool referenceChanged) {
+  std::vector<Block> blocks = storedBlocks(referenceChanged);
+  const std::size_t shown = contentSize::shownCount(blocks);
+  const std::optional<std::size_t> before = partOf_;
+  partOf_.reset();
+  if (shown < blocks.size()) {
+    partOf_ = blocks.size();
+    blocks.resize(shown);
+    if (referenceChanged || !before)
+      store_.updateInterface([&](InterfaceState& ui) { ui.notice = partlyShownNotice(shown, *partOf_); });
+  }
+  coordinator_->setShowsPart(partOf_.has_value());
+  return blocks;
+}
+
+void BlockEditor::applyReadOnly() {
+  if (textView_) textView_->setReadOnly(store_.readOnly() || partOf_.has_value());
+}
+
+QString BlockEditor::partlyShownNotice(std::size_t shown, std::size_t total) {
+  return QStringLiteral("This thought is too long to show whole: its first %L1 of %L2 blocks are shown, and it "
+                        "can\u2019t be changed here.")
+      .arg(shown)
+      .arg(total);
+}
+
 bool BlockEditor::coveredByPages() const {
   const InterfaceState& ui = store_.interface();
   return ui.showSearch || ui.showSettings || ui.showTrash || ui.browserDestination.has_value();
@@ -170,7 +204,7 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
   view.setPageOptions(pageOptionsFor(options_));
   view.setAccessibilityObscured(options_.obscured);
   if (!(before.appearance == options_.appearance)) view.setAppearance(options_.appearance);
-  view.setReadOnly(store_.readOnly());
+  applyReadOnly();
 
   const InterfaceState& ui = store_.interface();
   if (ui.showSearch || ui.showSettings) {
@@ -185,7 +219,8 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
     coordinator_->reading().captureReadingPosition(true);
     coordinator_->reading().showReference();
     coordinator_->showReference(ref);
-    coordinator_->render(storedBlocks(true), false);
+    coordinator_->render(blocksToShow(true), false);
+    applyReadOnly();
     coordinator_->noteShownRevision(store_.revisions().collection);
   } else {
     // Nothing of the library moved since the editor last matched it (its
@@ -195,8 +230,9 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
     // Mid-change (the store announced the editor's own step synchronously)
     // the next publication compares.
     if (!unmoved && !view.hasMarkedText() && !coordinator_->processingChange() && !coordinator_->rendering()) {
-      std::vector<Block> blocks = storedBlocks(false);
+      std::vector<Block> blocks = blocksToShow(false);
       if (blocks != coordinator_->lastBlocks()) coordinator_->render(std::move(blocks), true);
+      applyReadOnly();
       coordinator_->noteShownRevision(store_.revisions().collection);
     }
   }

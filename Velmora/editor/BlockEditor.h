@@ -64,6 +64,8 @@ public:
   Coordinator& coordinator() { return *coordinator_; }
   const ContentRef& ref() const { return coordinator_->ref(); }
   const BlockEditorOptions& options() const { return options_; }
+  // What the notice says when a thought shows only its first `shown` blocks.
+  static QString partlyShownNotice(std::size_t shown, std::size_t total);
 
   // In step with the store (and the page's wishes).
   void update(const ContentRef& ref, const BlockEditorOptions& options);
@@ -97,6 +99,10 @@ private:
   class FocusHandle;
   // The blocks to show for the current reference.
   std::vector<Block> storedBlocks(bool referenceChanged) const;
+  // Those of them the editor lays out: a thought too long to show whole shows
+  // its first part, read-only (ContentSize.h), and says so once.
+  std::vector<Block> blocksToShow(bool referenceChanged);
+  void applyReadOnly();
   bool coveredByPages() const;
   void scheduleFocus(const QString& token);
   // The focus step for a request, when it is still current.
@@ -114,6 +120,8 @@ private:
   std::optional<QString> focusWhenShown_;
   std::optional<QString> revealToken_;
   bool detached_ = false;
+  // How many blocks the shown thought holds while only part of it shows.
+  std::optional<std::size_t> partOf_;
 };
 
 } // namespace velmora

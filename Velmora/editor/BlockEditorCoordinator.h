@@ -73,6 +73,10 @@ public:
   // then the shown list stays what the text shows).
   void setCollapsedBlocks(QSet<QString> collapsed);
   bool rendering() const { return rendering_; }
+  // Only the first part of the writing is shown (a thought too long to show
+  // whole): nothing shown is ever stored, so nothing hidden can be lost.
+  void setShowsPart(bool part) { showsPart_ = part; }
+  bool showsPart() const { return showsPart_; }
   // Set around the editor's own text work that must not count as editing
   // (ending a composition that stood in for selected blocks).
   void setRendering(bool rendering) { rendering_ = rendering; }
@@ -221,6 +225,7 @@ private:
   // Where the last typed block stood: the next keystroke looks there first.
   qsizetype typingHint_ = 0;
   bool rendering_ = false;
+  bool showsPart_ = false;
   bool processingChange_ = false;
   bool synchronizingTyping_ = false;
   qsizetype storedLength_ = 0;

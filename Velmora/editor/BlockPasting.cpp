@@ -46,13 +46,28 @@ AttributedText withLineSeparatorsOnly(const AttributedText& text) {
 
 } // namespace
 
-void EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID) {
-  if (blocks.empty()) return;
+bool EditorClipboard::admits(const contentSize::Weight& adding) {
+  contentSize::Weight after = adding;
+  if (BlockEditorCoordinator* editor = owner()) after += contentSize::weigh(editor->lastBlocks());
+  if (after.within(contentSize::kShownAtOnce)) return true;
+  setNotice(ClipboardNotices::kTooLarge);
+  return false;
+}
+
+bool EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID) {
+  if (blocks.empty()) return true;
+  // Before anything lays them out: long paragraphs split, a paste too large
+  // for the thought refused.
+  const std::size_t given = blocks.size();
+  blocks = contentSize::splittingLongParagraphs(std::move(blocks));
+  lastPasteSplit_ = blocks.size() != given;
+  if (!admits(contentSize::weigh(blocks))) return false;
+  if (lastPasteSplit_) setNotice(ClipboardNotices::kLongParagraphsSplit);
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs() &&
       replacingWritingBlocks(*editor, ClipboardLabels::kPaste, false, false,
                              [&] { pasteBlocks(blocks, preferInline, reuseFirstID); }))
-    return;
+    return true;
 
   // A table selected exactly gives way to the blocks, the first taking its id.
   if (const Block* current = input().currentBlock(); editor && current && current->kind == BlockKind::table) {
@@ -68,17 +83,17 @@ void EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
           list.push_back(block);
       }
       if (list.back().kind == BlockKind::table) list.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
-      if (!input().commitList(std::move(list), ClipboardLabels::kPaste)) return;
+      if (!input().commitList(std::move(list), ClipboardLabels::kPaste)) return true;
       if (blocks.front().kind == BlockKind::table) {
         TableCommands::selectTableCell(*editor, blocks.front().id, 0, 0);
-        return;
+        return true;
       }
       if (const std::optional<TextRange> last = editor->range(blocks.back().id)) {
         qsizetype caret = last->end();
         if (caret > last->location && view_.editorText().text({caret - 1, 1}) == u"\n") --caret;
         input().placeCaret(caret);
       }
-      return;
+      return true;
     }
   }
 
@@ -89,7 +104,7 @@ void EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
   // One table into table cells: the cells from the caret's cell on.
   if (editor && current && blocks.size() == 1 && blocks.front().kind == BlockKind::table) {
     if (const std::optional<TextRange> found = editor->range(current->id); found && found->end() >= selected.end())
-      if (TableCommands::pasteCells(*editor, blocks.front().cells, blocks.front().cellMarks)) return;
+      if (TableCommands::pasteCells(*editor, blocks.front().cells, blocks.front().cellMarks)) return true;
   }
 
   // No place for blocks: their text.
@@ -97,7 +112,7 @@ void EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
     TypographyContext context;
     if (view_.pageGeometry().writingWidth > 0) context.width = view_.pageGeometry().writingWidth;
     insertClipboardText(BlockTypography::render(blocks, context));
-    return;
+    return true;
   }
 
   // In a task's wording or inside a table cell: one line of text.
@@ -120,9 +135,10 @@ void EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
       joined.append(part);
     }
     insertClipboardText(std::move(joined));
-    return;
+    return true;
   }
   pasteBlocksInGeneral(std::move(blocks), preferInline, reuseFirstID);
+  return true;
 }
 
 void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool preferInline, bool reuseFirstID) {

@@ -144,7 +144,7 @@ void BlockTextView::applyGeometry() {
   const double tables = updateTableLayout(velmora::pageGeometry(options_, width).writingWidth);
   const PageGeometry geometry = velmora::pageGeometry(options_, width, tables);
   setHorizontalScrollBarPolicy(geometry.horizontalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  if (geometry == geometry_) return;
+  const bool moved = !(geometry == geometry_);
   geometry_ = geometry;
   QTextFrame* root = document()->rootFrame();
   QTextFrameFormat format = root->frameFormat();
@@ -152,13 +152,17 @@ void BlockTextView::applyGeometry() {
   // overflow it, and the view scrolls as far as the widest reaches.
   const double left = geometry.horizontalInset;
   const double right = std::max(0.0, width - geometry.horizontalInset - geometry.writingWidth);
+  // The document's own frame is compared, not only the geometry last set:
+  // whatever builds the document anew starts it from a frame of its own.
+  const bool framed = format.leftMargin() == left && format.rightMargin() == right &&
+                      format.topMargin() == geometry.verticalInset && format.bottomMargin() == geometry.verticalInset;
+  if (!moved && framed) return;
   // The margins and the media widths change in one edit: a change of the
   // media cells on its own after the margins' would leave Qt's layout, which
   // continues lazily, believing blocks laid out that it had cleared.
   QTextCursor group(document());
   group.beginEditBlock();
-  if (format.leftMargin() != left || format.rightMargin() != right || format.topMargin() != geometry.verticalInset ||
-      format.bottomMargin() != geometry.verticalInset) {
+  if (!framed) {
     format.setLeftMargin(left);
     format.setRightMargin(right);
     format.setTopMargin(geometry.verticalInset);
@@ -354,7 +358,10 @@ void BlockTextView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void BlockTextView::dropEvent(QDropEvent* event) {
-  if (!drops_->dropped(*event)) QTextEdit::dropEvent(event);
+  if (!drops_->dropped(*event)) return QTextEdit::dropEvent(event);
+  // The platform's drop caret, which followed a text drag, goes with it.
+  QDragLeaveEvent gone;
+  QTextEdit::dragLeaveEvent(&gone);
 }
 
 bool BlockTextView::focusNextPrevChild(bool next) {
@@ -456,7 +463,10 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
   const QPointF offset = scrollOffset();
   const QRectF dirty = QRectF(event->rect()).translated(offset);
   blankInkedText();
-  if (textCursor().hasSelection() && !hasMarkedText()) {
+  // While the page has the keyboard the text is read, not typed into: no
+  // caret shows in it.
+  const bool read = PageReading::pageHasKeyboard(*this);
+  if ((textCursor().hasSelection() || read) && !hasMarkedText()) {
     // The selection is painted behind the text already: the layout draws
     // the text alone, without the work of a selection it would not show,
     // and no caret, as a selection shows none.

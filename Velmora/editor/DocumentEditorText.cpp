@@ -519,7 +519,11 @@ void DocumentEditorText::setContent(const AttributedText& content) {
   // layout then proceeds in steps instead of all at once.
   QTextCursor cursor(d_->doc);
   cursor.beginEditBlock();
+  // The root frame is the page (its margins are the view's): clear() makes
+  // a new one with the document's defaults, so the page is carried over.
+  const QTextFrameFormat page = d_->doc->rootFrame()->frameFormat();
   d_->doc->clear();
+  d_->doc->rootFrame()->setFrameFormat(page);
   d_->clearCaches();
   d_->writeSpan(0, 0, safe);
   cursor.endEditBlock();

@@ -49,6 +49,21 @@ std::vector<Paragraph> paragraphsOf(const AttributedText& content) {
   return paragraphs;
 }
 
+// Whether two cell paragraphs belong to one text table: one table object,
+// or equal ones of the same table block. A patch keeps the cells it did not
+// change, whose attributes equal the fresh rendering's but hold the earlier
+// rendering's table object; they stay in the table with the new cells.
+bool sameTable(const Paragraph& a, const Paragraph& b) {
+  if (!a.cell || !b.cell) return false;
+  const auto& one = a.cell->table;
+  const auto& other = b.cell->table;
+  if (one == other) return true;
+  if (!one || !other || !(*one == *other)) return false;
+  const QVariant* first = a.keys.find(EditorKey::blockID);
+  const QVariant* second = b.keys.find(EditorKey::blockID);
+  return first && second && *first == *second;
+}
+
 } // namespace
 
 void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& change) {
@@ -195,9 +210,9 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       continue;
     }
 
-    // Consecutive cells of one table object make one text table.
+    // Consecutive cells of one table make one text table.
     std::size_t j = i;
-    while (j < paragraphs.size() && paragraphs[j].cell && paragraphs[j].cell->table == paragraph.cell->table) ++j;
+    while (j < paragraphs.size() && sameTable(paragraphs[j], paragraph)) ++j;
     const auto& table = paragraph.cell->table;
     const int columns = table ? std::max(table->columns, 1) : 1;
     // Cells in row order, each once (a cell may hold several paragraphs in a

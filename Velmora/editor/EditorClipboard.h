@@ -30,6 +30,7 @@
 
 #include "core/interchange/RichTextDocument.h"
 #include "core/model/Block.h"
+#include "core/model/ContentSize.h"
 
 #include <QString>
 
@@ -62,6 +63,12 @@ inline const QString kFileNotPasted =
     QStringLiteral("This file couldn\u2019t be pasted. Try choosing it from the file picker.");
 inline const QString kAttachmentsAsLabels =
     QStringLiteral("Attachments were pasted as labels. Files and images aren\u2019t supported yet.");
+// Pastes that would take the thought past what shows at once (ContentSize.h).
+inline const QString kTooLarge = QStringLiteral(
+    "This paste is too large: a thought shows at most 2,000,000 characters, 10,000 blocks and 5,000 table cells "
+    "at once. Paste a smaller part, or into another thought.");
+inline const QString kLongParagraphsSplit =
+    QStringLiteral("Paragraphs longer than 10,000 characters were split into shorter ones so they can be shown.");
 } // namespace ClipboardNotices
 
 namespace ClipboardTypes {
@@ -130,10 +137,14 @@ public:
   bool pasteContent(const QMimeData& source);
   // Text typed in as it is (line breaks as lines inside code, a table cell
   // or a task's wording, else as new blocks); no typing rule fires.
-  void insertClipboardLiteral(const QString& text);
+  // False when it was refused for its size (the notice says so).
+  bool insertClipboardLiteral(const QString& text);
 
   // ---- blocks (BlockPasting.cpp) ----
-  void pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+  // False when the paste was refused for its size (the notice says so).
+  // Paragraphs too long to lay out are split first (lastPasteSplit()).
+  bool pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+  bool lastPasteSplit() const { return lastPasteSplit_; }
   // Blocks as text where blocks cannot go (a table cell, a task's wording).
   void insertClipboardText(AttributedText text);
 
@@ -155,6 +166,9 @@ private:
   EditorInput& input() const;
   bool editable() const;
   bool pasteMentionQuery(const QString& text);
+  // Whether writing of this weight may join the shown thought; when it may
+  // not, the notice says why.
+  bool admits(const contentSize::Weight& adding);
   bool isTabSeparated(const QString& text) const;
   // A selection across cells of one table becomes a caret at its start.
   void collapseCrossCellSelection();
@@ -164,6 +178,7 @@ private:
   void pasteBlocksInGeneral(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
 
   BlockTextView& view_;
+  bool lastPasteSplit_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.

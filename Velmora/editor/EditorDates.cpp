@@ -4,6 +4,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorCharacters.h"
 #include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/EditorLinks.h"
 #include "Velmora/editor/EditorNeighbours.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/EditorValues.h"
@@ -44,8 +45,10 @@ bool canShowDatePicker(const BlockTextView& view, TextRange range) {
   return view.editorText().text(range).startsWith(u'@');
 }
 
-std::optional<QRectF> frame(const BlockTextView& view, qsizetype at) {
-  if (!mention(view, at)) return std::nullopt;
+namespace {
+
+// The rectangle of the character at `at`, as the chip drawn there.
+std::optional<QRectF> drawnChipFrame(const BlockTextView& view, qsizetype at) {
   const int position = view.editorText().documentPosition(at);
   QTextCursor cursor(view.document());
   cursor.setPosition(position);
@@ -56,6 +59,13 @@ std::optional<QRectF> frame(const BlockTextView& view, qsizetype at) {
   return QRectF(before.left(), before.top(), after.left() - before.left(), before.height());
 }
 
+} // namespace
+
+std::optional<QRectF> frame(const BlockTextView& view, qsizetype at) {
+  if (!mention(view, at)) return std::nullopt;
+  return drawnChipFrame(view, at);
+}
+
 std::optional<qsizetype> chipAt(const BlockTextView& view, QPointF documentPoint) {
   const int hit = view.document()->documentLayout()->hitTest(documentPoint, Qt::FuzzyHit);
   if (hit < 0) return std::nullopt;
@@ -63,7 +73,8 @@ std::optional<qsizetype> chipAt(const BlockTextView& view, QPointF documentPoint
   for (const int position : {hit, hit - 1}) {
     if (position < 0) continue;
     const qsizetype at = view.editorText().textPosition(position);
-    if (const std::optional<QRectF> rect = frame(view, at); rect && rect->contains(inViewport)) return at;
+    if (!mention(view, at) && !EditorLinks::mention(view.editorText(), at)) continue;
+    if (const std::optional<QRectF> rect = drawnChipFrame(view, at); rect && rect->contains(inViewport)) return at;
   }
   return std::nullopt;
 }

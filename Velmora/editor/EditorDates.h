@@ -36,7 +36,8 @@ bool canShowDatePicker(const BlockTextView& view, TextRange range);
 // The chip's rectangle in the viewport's coordinates.
 std::optional<QRectF> frame(const BlockTextView& view, qsizetype at);
 
-// The chip under a point of the document (document coordinates), if any.
+// The chip, a date's or a link's, under a point of the document (document
+// coordinates), if any: the one drawn hovered.
 std::optional<qsizetype> chipAt(const BlockTextView& view, QPointF documentPoint);
 
 // Replaces `range` by a chip for `mention`, or removes the range's text

@@ -215,9 +215,9 @@ public:
   // press forgets it.
   const std::optional<TextRange>& contextLinkRange() const { return contextLinkRange_; }
   void setContextLinkRange(std::optional<TextRange> range) { contextLinkRange_ = range; }
-  // How a link is followed (the store's link router once the shell sets it;
-  // the desktop's opener for web addresses until then).
-  std::function<void(const QString&)> openLink = &EditorInput::openLinkExternally;
+  // How a link is followed: the store's link router (a thought, an imported
+  // page or file, else the desktop's opener). Tests put their own here.
+  std::function<void(const QString&)> openLink = [this](const QString& address) { followLink(address); };
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -254,7 +254,7 @@ private:
   // The pointer made a selection: the format bar shows over it.
   void pointerSelectionFinished();
   void clickedOnLink(TextRange range);
-  static void openLinkExternally(const QString& address);
+  void followLink(const QString& address);
 
   BlockTextView& view_;
   std::optional<SelectAllExpansion> selectAll_;

@@ -6,7 +6,7 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
-#include "Velmora/store/InternalLinks.h"
+#include "Velmora/links/LinkTargets.h"
 
 #include "core/interchange/ClipboardBlocks.h"
 
@@ -24,13 +24,6 @@ namespace read = EditorValueReading;
 namespace {
 
 using A = EditorMenuAction;
-
-// Thought links, looked up without following them.
-class MenuLinkLookup final : public LinkServices {
-public:
-  void openExternally(const QUrl&) override {}
-  void reveal(const QString&) override {}
-};
 
 const QMimeData* clipboardOffer() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
 
@@ -264,7 +257,7 @@ void EditorMenus::addLinkMenuItems(QMenu& menu, QPoint point) {
       }
     bool inLibrary = false;
     if (const std::optional<QString> address = input.linkURL(*link); address && view_.owner())
-      inLibrary = MenuLinkLookup().importedThought(view_.owner()->store(), *address).has_value();
+      inLibrary = LinkTargets::importedThought(view_.owner()->store().archive().collection, *address).has_value();
     const bool chip = view_.editorText().attributes(link->location).contains(EditorKey::linkMention);
     items = {{inLibrary ? QStringLiteral("Open in Velmora") : QStringLiteral("Open link"), A::openLink},
              {QStringLiteral("Edit link\u2026"), A::editLink},

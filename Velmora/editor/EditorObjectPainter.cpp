@@ -17,6 +17,10 @@ namespace velmora {
 namespace {
 
 constexpr double kEmbeddedHeight = 44;
+// A chip's frame reaches this far below the line's baseline, so its label
+// stands on the line with the words around it. Qt stands an object on the
+// baseline: the chip is laid out that much shorter and drawn down to here.
+constexpr double kChipBelowBaseline = 5;
 constexpr double kChipHeight = 20;
 constexpr double kChipPadding = 8;
 
@@ -93,6 +97,8 @@ void EditorObjectPainter::setLinkCell(const LinkMention& mention, const LinkMent
   linkCells_.insert(linkCellKey(mention), cell);
 }
 
+QRectF EditorObjectPainter::chipFrame(const QRectF& laidOut) { return laidOut.adjusted(0, 0, 0, kChipBelowBaseline); }
+
 bool objectCompleted(const QTextDocument* document, int position) {
   if (!document) return false;
   return document->findBlock(position).blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
@@ -100,12 +106,13 @@ bool objectCompleted(const QTextDocument* document, int position) {
 
 QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) {
   const EditorObject object = objectOf(format);
+  const auto onBaseline = [](QSizeF chip) { return QSizeF(chip.width(), chip.height() - kChipBelowBaseline); };
   if (object.kind == EditorObject::Kind::dateChip && object.date)
-    return dateCell(object, objectCompleted(document, position)).size();
+    return onBaseline(dateCell(object, objectCompleted(document, position)).size());
   if (object.kind == EditorObject::Kind::linkChip && object.link)
-    return linkCell(*object.link, objectCompleted(document, position) || object.completed,
-                    chipRoom(document, position, chipWidth_))
-        .size();
+    return onBaseline(linkCell(*object.link, objectCompleted(document, position) || object.completed,
+                               chipRoom(document, position, chipWidth_))
+                          .size());
   if (object.kind == EditorObject::Kind::embeddedBlock) {
     if (QTextObjectInterface* cells = embeddedCells()) return cells->intrinsicSize(document, position, format);
     return {std::max(object.maxWidth, 100.0), kEmbeddedHeight};
@@ -117,10 +124,11 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
 void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                                      const QTextFormat& format) {
   const EditorObject object = objectOf(format);
+  const QRectF chip = chipFrame(rect);
   if (object.kind == EditorObject::Kind::dateChip && object.date) {
     QColor label = format.toCharFormat().foreground().color();
     if (!format.toCharFormat().foreground().style()) label = painter->pen().color();
-    dateCell(object, objectCompleted(document, position)).draw(*painter, rect, label, hovered_ == position);
+    dateCell(object, objectCompleted(document, position)).draw(*painter, chip, label, hovered_ == position);
     return;
   }
   if (object.kind == EditorObject::Kind::linkChip && object.link) {
@@ -131,7 +139,7 @@ void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTex
     const QWidget* window = QApplication::activeWindow();
     linkCell(*object.link, objectCompleted(document, position) || object.completed,
              chipRoom(document, position, chipWidth_))
-        .draw(*painter, rect, label, secondary, hovered_ == position, window != nullptr);
+        .draw(*painter, chip, label, secondary, hovered_ == position, window != nullptr);
     return;
   }
   if (object.kind == EditorObject::Kind::embeddedBlock)

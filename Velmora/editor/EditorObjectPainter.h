@@ -68,6 +68,10 @@ public:
   void setHoveredPosition(std::optional<int> position) { hovered_ = position; }
   std::optional<int> hoveredPosition() const { return hovered_; }
 
+  // A date or link chip's frame from the box the layout gave it (which
+  // stands on the baseline): it reaches 5 points below the baseline.
+  static QRectF chipFrame(const QRectF& laidOut);
+
   QSizeF intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) override;
   void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                   const QTextFormat& format) override;

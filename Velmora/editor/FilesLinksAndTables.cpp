@@ -168,10 +168,14 @@ bool EditorClipboard::pasteLink(const QMimeData& source) {
 bool EditorClipboard::pasteTabularText(const QString& text) {
   const TableRows rows = SimpleTableText::read(text);
   BlockEditorCoordinator* editor = owner();
+  // Refused whole when too large: nothing of it reaches the layout.
+  Block table = Block::make(newIdentifier(), BlockKind::table, QString(), {}, false, 0, rows);
+  contentSize::Weight weight = contentSize::weigh(table);
+  weight.blocks = 0;
+  if (!admits(weight)) return true;
   if (editor && TableCommands::pasteCells(*editor, rows)) return true;
   const Block* current = input().currentBlock();
   if (!current || !current->text.isEmpty() || current->kind == BlockKind::table) return false;
-  Block table = Block::make(newIdentifier(), BlockKind::table, QString(), {}, false, 0, rows);
   pasteBlocks({std::move(table)}, false, true);
   return true;
 }

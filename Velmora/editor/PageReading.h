@@ -6,6 +6,7 @@
 // the ends); Return or Enter begins editing at the revealed passage; Select
 // All and paste begin editing first; copy, undo, redo and the editor's own
 // shortcuts (find among them) work as ever; every other key is left alone.
+// No caret shows in the text meanwhile: typing would not go there.
 // Modifiers count only as Shift, Ctrl, Alt and Meta.
 
 #include "Velmora/store/EditorCommandTarget.h"

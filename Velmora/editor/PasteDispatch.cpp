@@ -116,8 +116,7 @@ bool EditorClipboard::pasteContent(const QMimeData& source) {
       html && utf8Length(*html) <= ClipboardTypes::kParseLimit) {
     if (std::optional<ClipboardDocument> document = readHTML(*html); document && !document->blocks.empty()) {
       const std::optional<QString> notice = document->notice();
-      pasteBlocks(std::move(document->blocks), false, true);
-      setNotice(notice);
+      if (pasteBlocks(std::move(document->blocks), false, true) && !lastPasteSplit()) setNotice(notice);
       return true;
     }
   }
@@ -131,18 +130,18 @@ bool EditorClipboard::pasteContent(const QMimeData& source) {
   if (!offered) offered = offeredString(source, ClipboardTypes::kPlain);
   if (offered) {
     const QString text = normalizedLineEnds(*offered);
-    // The size first: a huge text is never read, not even as a table.
+    // Tab-separated text first, whatever its size: it is a table (which may
+    // be too large to paste, and is then refused with a notice).
+    if (isTabSeparated(text) && pasteTabularText(text)) return true;
+    // A huge text is never parsed.
     if (utf8Length(text) > ClipboardTypes::kParseLimit) {
-      insertClipboardLiteral(text);
-      setNotice(ClipboardNotices::kLargePaste);
+      if (insertClipboardLiteral(text)) setNotice(ClipboardNotices::kLargePaste);
       return true;
     }
-    if (isTabSeparated(text) && pasteTabularText(text)) return true;
     ClipboardDocument document = readMarkdown(text);
     if ((document.isStructured || source.hasFormat(ClipboardTypes::kMarkdown)) && !document.blocks.empty()) {
       const std::optional<QString> notice = document.notice();
-      pasteBlocks(std::move(document.blocks), false, true);
-      setNotice(notice);
+      if (pasteBlocks(std::move(document.blocks), false, true) && !lastPasteSplit()) setNotice(notice);
       return true;
     }
     insertClipboardLiteral(text);
@@ -201,24 +200,30 @@ bool EditorClipboard::pasteMentionQuery(const QString& text) {
   return true;
 }
 
-void EditorClipboard::insertClipboardLiteral(const QString& text) {
-  if (text.isEmpty()) return;
+bool EditorClipboard::insertClipboardLiteral(const QString& text) {
+  if (text.isEmpty()) return true;
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs() &&
       replacingWritingBlocks(*editor, ClipboardLabels::kPaste, false, false, [&] { insertClipboardLiteral(text); }))
-    return;
+    return true;
   collapseCrossCellSelection();
   const TextRange selected = view_.selectedTextRange();
   const Block* current = input().currentBlock();
   const std::optional<TextRange> cell = input().cellContentRange(selected.location);
   const bool oneLine = (editor && editor->taskEditing) || (current && current->kind == BlockKind::code) ||
                        (cell && cell->end() >= selected.end());
-  QString inserted = text;
+  // Lines too long to lay out become several, before any of it is shown;
+  // a text too large for the thought is refused.
+  QString inserted = oneLine ? text : contentSize::breakingLongLines(text);
+  const std::int64_t breaks = inserted.count(u'\n');
+  if (!admits({inserted.size() - breaks, oneLine ? 0 : breaks, 0})) return false;
+  if (inserted.size() != text.size()) setNotice(ClipboardNotices::kLongParagraphsSplit);
   if (oneLine) inserted.replace(u'\n', QChar(0x2028));
   EditorInput& typing = input();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
   typing.insertText(inserted);
   typing.insertingClipboardContent = before;
+  return true;
 }
 
 } // namespace velmora

@@ -9,13 +9,12 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/InternalLinks.h"
 
 #include "core/interchange/LinkAddress.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include <cmath>
 
@@ -186,11 +185,8 @@ std::optional<QString> EditorInput::linkURL(TextRange range) const {
   return url->absoluteString();
 }
 
-void EditorInput::openLinkExternally(const QString& address) {
-  // Links inside the library need the store's link router, which the shell
-  // provides; the desktop opens the rest.
-  if (address.startsWith(u"velmora:")) return;
-  QDesktopServices::openUrl(QUrl(address));
+void EditorInput::followLink(const QString& address) {
+  if (BlockEditorCoordinator* editor = owner()) followWritingLink(editor->store(), address);
 }
 
 } // namespace velmora

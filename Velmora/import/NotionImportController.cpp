@@ -1,6 +1,7 @@
 #include "Velmora/import/NotionImportController.h"
 
 #include "Velmora/import/ExportPicker.h"
+#include "Velmora/import/InterruptedImports.h"
 #include "Velmora/import/NotionImportStaging.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
@@ -42,11 +43,19 @@ Archive chosenBlocks(const NotionImportPlan& plan, const QSet<QString>& selected
 
 // On the work queue: the attachments the chosen pages use, then the copy of
 // the plan that importNotion consumes (a large copy stays off the GUI thread).
+// The files the copy adds are noted first, so that an import that never
+// finishes leaves none of them behind.
 CopiedPlan copyAttachments(const std::shared_ptr<const NotionImportPlan>& plan, const QSet<QString>& selected,
-                           const QString& attachments) {
-  const WritingAssetStore target(attachments);
+                           const QString& libraryFile) {
+  const WritingAssetStore target(QFileInfo(libraryFile).absoluteDir().filePath(importControllerTexts::attachmentsFolder));
   const WritingAssetStore source(QDir(plan->folder).filePath(importControllerTexts::batchAssets));
-  if (auto copied = target.copyReferenced(chosenBlocks(*plan, selected), source); !copied)
+  const Archive chosen = chosenBlocks(*plan, selected);
+  std::vector<WritingMedia> adding;
+  for (const WritingMedia& media : referencedWritingMedia(chosen))
+    if (media.isValid() && media.assetID && !target.contains(media)) adding.push_back(media);
+  if (auto noted = interruptedImports::note(libraryFile, plan->id, adding); !noted)
+    return std::unexpected(noted.error());
+  if (auto copied = target.copyReferenced(chosen, source); !copied)
     return std::unexpected(NotionSystemError{copied.error().description(), copied.error().code, copied.error().path});
   return NotionImportPlan(*plan);
 }
@@ -183,20 +192,33 @@ void NotionImportController::commit(AppStore& store) {
   QPointer<NotionImportController> self(this);
   QPointer<AppStore> target(&store);
   NotionImportWork work{setup_.disk, setup_.work};
-  const QString attachments =
-      QFileInfo(store.file()).absoluteDir().filePath(importControllerTexts::attachmentsFolder);
-  auto fail = [self](const NotionImportFailure& failure) {
+  const QString libraryFile = store.file();
+  const QString batchID = plan_->id;
+  // A failed commit takes back the files it added; a finished one only its
+  // note (both on the work queue, after the commit's own file work).
+  auto ended = [target, work, libraryFile, batchID](bool installed) {
+    if (!target) return;
+    work.queue.post([libraryFile, batchID, installed, library = target->archive()] {
+      if (installed)
+        interruptedImports::finished(libraryFile, batchID);
+      else
+        interruptedImports::undo(libraryFile, batchID, library);
+    });
+  };
+  auto fail = [self, ended](const NotionImportFailure& failure) {
+    ended(false);
     if (self) self->finishCommit(std::unexpected(failure));
   };
   // One turn of the event loop first, so the sheet shows itself busy.
   // The claim goes with it, so no sweep removes the batch before it moved.
-  QTimer::singleShot(0, &store, [self, target, work, attachments, fail, plan = plan_, selected = selected_,
+  QTimer::singleShot(0, &store, [self, target, work, libraryFile, fail, ended, plan = plan_, selected = selected_,
                                  claim = claim_] {
-    runOnQueue(work.queue, [plan, selected, attachments] { return copyAttachments(plan, selected, attachments); })
-        .then(target.data(), [self, target, work, fail, selected, claim](CopiedPlan copied) {
+    runOnQueue(work.queue, [plan, selected, libraryFile] { return copyAttachments(plan, selected, libraryFile); })
+        .then(target.data(), [self, target, work, fail, ended, selected, claim](CopiedPlan copied) {
           if (!copied) return fail(copied.error());
           importNotion(*target, work, std::move(*copied), selected)
-              .then(target.data(), [self, claim](NotionCommitOutcome outcome) {
+              .then(target.data(), [self, ended, claim](NotionCommitOutcome outcome) {
+                ended(outcome.has_value());
                 if (self) self->finishCommit(std::move(outcome));
               });
         });

@@ -22,6 +22,9 @@ void CanvasReadingTask::follow(const CanvasReadingRequest& request) {
     const auto task = self.lock();
     if (!task || token.isCancelled()) return;
     CanvasReadingTask& owner = **task;
+    if (owner.prepared) owner.prepared();
+    // The owner may have cancelled the work while it was told.
+    if (token.isCancelled()) return;
     owner.pending_ = owner.delays_.after(owner.pause_, [self, token, workspaceID] {
       const auto alive = self.lock();
       if (!alive || token.isCancelled()) return;

@@ -1,14 +1,15 @@
 #pragma once
 // The reading work a shown canvas keeps going: for the canvas's current
 // request (workspace, canvas writing revision, whether a key is in use) it
-// prepares the batch, waits a moment so a burst of edits asks once, then
-// refreshes the readings. A new request cancels the work of the old one and
-// starts again; hiding the canvas cancels it.
+// prepares the batch, says so (`prepared`), waits a moment so a burst of
+// edits asks once, then refreshes the readings. A new request cancels the
+// work of the old one and starts again; hiding the canvas cancels it.
 
 #include "Velmora/intelligence/CancelToken.h"
 #include "Velmora/intelligence/CanvasReadingRecords.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,9 @@ public:
   void follow(const CanvasReadingRequest& request);
   void cancel();
   const std::optional<CanvasReadingRequest>& request() const { return request_; }
+
+  // Called each time a preparation the task still wants has ended.
+  std::function<void()> prepared;
 
 private:
   CanvasReadings& readings_;

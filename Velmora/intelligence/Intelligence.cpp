@@ -112,7 +112,7 @@ void Intelligence::forgetWorkspace(const QString& workspaceID) { canvasReadings_
 std::optional<QString> Intelligence::credentialIssue() const {
   ModelConnectionState state;
   state.credential = credential_.state;
-  state.failureCode = credential_.failure;
+  state.keyringFailure = credential_.failure;
   return velmora::credentialIssue(state);
 }
 
@@ -174,7 +174,7 @@ QFuture<CredentialLoad> Intelligence::loadCredential() {
 
 QFuture<bool> Intelligence::restoreCredential() {
   const std::int64_t revision = ++credentialRevision_;
-  credential_ = {CredentialState::restoring, 0};
+  credential_ = {CredentialState::restoring, {}};
   waitingForKeychain_ = false;
   Q_EMIT changed();
   hintCall_ = delays_.after(timing_.keychainHint, [this, revision] {
@@ -195,22 +195,22 @@ QFuture<bool> Intelligence::restoreCredential() {
     switch (load.kind) {
     case CredentialLoad::Kind::saved:
       key_ = load.key;
-      credential_ = {CredentialState::ready, 0};
+      credential_ = {CredentialState::ready, {}};
       setConfigured(true);
       status_ = QStringLiteral("Ready");
       error_.reset();
       taken = true;
       break;
     case CredentialLoad::Kind::failed:
-      credential_ = {CredentialState::failed, load.status};
-      status_ = QStringLiteral("Keychain unavailable");
+      credential_ = {CredentialState::failed, load.failure};
+      status_ = QStringLiteral("Keyring unavailable");
       break;
     case CredentialLoad::Kind::locked:
-      credential_ = {CredentialState::locked, 0};
-      status_ = QStringLiteral("Keychain access needed");
+      credential_ = {CredentialState::locked, {}};
+      status_ = QStringLiteral("Keyring access needed");
       break;
     case CredentialLoad::Kind::missing:
-      credential_ = {CredentialState::missing, 0};
+      credential_ = {CredentialState::missing, {}};
       status_ = QStringLiteral("Not configured");
       break;
     }
@@ -261,7 +261,7 @@ QFuture<ModelResult<void>> Intelligence::configure(const QString& typed) {
                 if (revision != credentialRevision_) return fail(ModelError::cancelled());
                 if (!saved) return fail(saved.error());
                 key_ = key;
-                credential_ = {CredentialState::ready, 0};
+                credential_ = {CredentialState::ready, {}};
                 setConfigured(true);
                 error_.reset();
                 status_ = QStringLiteral("Connected");
@@ -283,7 +283,7 @@ QFuture<ModelResult<void>> Intelligence::disconnect() {
     if (!removed) return fulfil(*promise, removed);
     cancelPreparation();
     key_.reset();
-    credential_ = {CredentialState::missing, 0};
+    credential_ = {CredentialState::missing, {}};
     setConfigured(false);
     status_ = QStringLiteral("Not configured");
     error_.reset();

@@ -1,5 +1,7 @@
 #include "Velmora/intelligence/KeychainCredentialStore.h"
 
+#include "Velmora/keyring/KeyringProbe.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QPromise>
@@ -10,20 +12,34 @@ namespace velmora {
 
 namespace {
 
-// Starts a job whose answer fulfils the promise; the job deletes itself once
-// it has answered. Jobs have no parent: the keychain service answers later
-// into the job, so a job deleted with its store mid-flight would be written
-// after it was freed. Whoever waits on the future gives its own context.
-template <class Job, class T, class Answer>
-QFuture<T> runJob(Job* job, Answer answer) {
-  auto promise = std::make_shared<QPromise<T>>();
+struct JobAnswer {
+  int error = QKeychain::NoError;
+  QString words;
+  QByteArray data;
+};
+
+// Starts a job and answers with what it said, meant beside what the Secret
+// Service holds under the key when it failed. The job deletes itself once
+// it has answered; it has no parent, since the keychain service answers
+// later into the job, and a job deleted with its store mid-flight would be
+// written after it was freed. Whoever waits on the future gives its own
+// context.
+QFuture<std::pair<KeyringAnswer, QByteArray>> runJob(QKeychain::Job* job, KeyringVerb verb) {
+  auto promise = std::make_shared<QPromise<std::pair<KeyringAnswer, QByteArray>>>();
   promise->start();
-  QFuture<T> future = promise->future();
+  QFuture<std::pair<KeyringAnswer, QByteArray>> future = promise->future();
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
-  QObject::connect(job, &QKeychain::Job::finished, job, [promise, job, answer = std::move(answer)] {
-    promise->addResult(answer(*job));
-    promise->finish();
+  QObject::connect(job, &QKeychain::Job::finished, job, [promise, verb](QKeychain::Job* done) {
+    JobAnswer answer{done->error(), done->errorString(), {}};
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) answer.data = read->binaryData();
+    const auto give = [promise, verb, answer](KeyringItem item) {
+      promise->addResult(std::pair(interpretKeyring(verb, answer.error, answer.words, item), answer.data));
+      promise->finish();
+    };
+    if (answer.error == QKeychain::NoError) return give(KeyringItem::unlocked);
+    probeKeyringItemLater(KeychainCredentialStore::service(), KeychainCredentialStore::account())
+        .then(QtFuture::Launch::Sync, give);
   });
   job->start();
   return future;
@@ -31,26 +47,12 @@ QFuture<T> runJob(Job* job, Answer answer) {
 
 } // namespace
 
-std::int32_t KeychainCredentialStore::statusOf(int keychainError) {
-  switch (static_cast<QKeychain::Error>(keychainError)) {
-  case QKeychain::NoError: return keychainStatus::success;
-  case QKeychain::EntryNotFound: return keychainStatus::itemNotFound;
-  case QKeychain::AccessDeniedByUser: return keychainStatus::userCancelled;
-  case QKeychain::AccessDenied: return keychainStatus::authenticationFailed;
-  case QKeychain::NoBackendAvailable: return keychainStatus::notAvailable;
-  case QKeychain::CouldNotDeleteEntry:
-  case QKeychain::NotImplemented:
-  case QKeychain::OtherError: return keychainStatus::other;
-  }
-  return keychainStatus::other;
-}
-
 QFuture<CredentialLoad> KeychainCredentialStore::load() {
   auto* job = new QKeychain::ReadPasswordJob(service());
   job->setKey(account());
-  return runJob<QKeychain::ReadPasswordJob, CredentialLoad>(job, [](QKeychain::ReadPasswordJob& done) {
-    const std::int32_t status = statusOf(done.error());
-    return CredentialLoad::decode(status, status == keychainStatus::success ? std::optional(done.binaryData()) : std::nullopt);
+  return runJob(job, KeyringVerb::read).then(QtFuture::Launch::Sync, [](const std::pair<KeyringAnswer, QByteArray>& read) {
+    return CredentialLoad::of(read.first,
+                              read.first.kind == KeyringAnswer::Kind::done ? std::optional(read.second) : std::nullopt);
   });
 }
 
@@ -58,15 +60,14 @@ QFuture<ModelResult<void>> KeychainCredentialStore::save(const QString& key) {
   auto* job = new QKeychain::WritePasswordJob(service());
   job->setKey(account());
   job->setBinaryData(key.toUtf8());
-  auto written = runJob<QKeychain::WritePasswordJob, std::int32_t>(
-      job, [](QKeychain::WritePasswordJob& done) { return statusOf(done.error()); });
   // A write counts only once the same key reads back.
   auto promise = std::make_shared<QPromise<ModelResult<void>>>();
   promise->start();
   QFuture<ModelResult<void>> future = promise->future();
-  written.then(this, [this, key, promise](std::int32_t status) {
-    if (status != keychainStatus::success) {
-      promise->addResult(std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("save"), status))));
+  runJob(job, KeyringVerb::write).then(this, [this, key, promise](const std::pair<KeyringAnswer, QByteArray>& written) {
+    if (written.first.kind != KeyringAnswer::Kind::done) {
+      promise->addResult(std::unexpected(
+          ModelError::message(modelTexts::keyringFailure(QStringLiteral("save"), keyringFailureOf(written.first)))));
       promise->finish();
       return;
     }
@@ -82,11 +83,12 @@ QFuture<ModelResult<void>> KeychainCredentialStore::save(const QString& key) {
 QFuture<ModelResult<void>> KeychainCredentialStore::remove() {
   auto* job = new QKeychain::DeletePasswordJob(service());
   job->setKey(account());
-  return runJob<QKeychain::DeletePasswordJob, ModelResult<void>>(job, [](QKeychain::DeletePasswordJob& done) -> ModelResult<void> {
-    const std::int32_t status = statusOf(done.error());
-    if (status == keychainStatus::success || status == keychainStatus::itemNotFound) return {};
-    return std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("remove"), status)));
-  });
+  return runJob(job, KeyringVerb::remove)
+      .then(QtFuture::Launch::Sync, [](const std::pair<KeyringAnswer, QByteArray>& removed) -> ModelResult<void> {
+        if (removed.first.kind == KeyringAnswer::Kind::done) return {};
+        return std::unexpected(
+            ModelError::message(modelTexts::keyringFailure(QStringLiteral("remove"), keyringFailureOf(removed.first))));
+      });
 }
 
 } // namespace velmora

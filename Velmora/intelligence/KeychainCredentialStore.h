@@ -2,7 +2,11 @@
 // The model key in the desktop's secret store (the Secret Service, through
 // qtkeychain's jobs): service "com.orvane.prototype.openai", key "api-key",
 // the value the key's UTF-8 bytes. There is no insecure fallback: when no
-// secret store answers, the key is kept nowhere.
+// secret store answers, the key is kept nowhere, and the page says so.
+//
+// A job that fails is read beside what the Secret Service holds under the
+// key (KeyringProbe.h), asked without a prompt, so that no keyring, a
+// locked key and nothing saved are told apart (KeyringAnswer.h).
 
 #include "Velmora/intelligence/ModelCredentialStore.h"
 
@@ -20,8 +24,6 @@ public:
 
   static QString service() { return QStringLiteral("com.orvane.prototype.openai"); }
   static QString account() { return QStringLiteral("api-key"); }
-  // A qtkeychain error as the status its answer is told in.
-  static std::int32_t statusOf(int keychainError);
 };
 
 } // namespace velmora

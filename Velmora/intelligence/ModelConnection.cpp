@@ -12,7 +12,7 @@ ModelConnectionState ModelConnection::state() const {
   const CredentialStatus credential = intelligence_.credentialStatus();
   ModelConnectionState state;
   state.credential = credential.state;
-  state.failureCode = credential.failure;
+  state.keyringFailure = credential.failure;
   state.waitingForKeychain = intelligence_.waitingForKeychain();
   // While an action runs the page tells which one by `configured`; a connect
   // that has just taken its key must not read as a disconnect meanwhile.

@@ -37,14 +37,24 @@ QString searchUnreadable() { return QStringLiteral("The search model returned an
 QString searchIncomplete() { return QStringLiteral("Search preparation was incomplete. Try again."); }
 QString enterKey() { return QStringLiteral("Enter your OpenAI API key."); }
 QString verifyFailed() {
-  return QStringLiteral("The models connected, but Velmora couldn’t verify the key in Keychain. Please try again.");
+  return QStringLiteral("The models connected, but Velmora couldn’t verify the key in your keyring. Please try again.");
 }
 QString restoring() {
   return QStringLiteral("Velmora is restoring your saved model connection. Your recent work is available while your "
-                        "desktop checks Keychain access.");
+                        "desktop checks keyring access.");
 }
-QString keychainFailure(const QString& action, int status) {
-  return QStringLiteral("Couldn’t %1 the API key in your desktop’s keyring (%2).").arg(action).arg(status);
+QString keyringFailure(const QString& action, const KeyringFailure& failure) {
+  switch (failure.kind) {
+  case KeyringFailure::Kind::unavailable:
+    return QStringLiteral("No keyring is running on this computer, so the API key can’t be kept. Start your "
+                          "desktop’s keyring, such as GNOME Keyring or KWallet, and try again.");
+  case KeyringFailure::Kind::locked:
+    return QStringLiteral("Couldn’t %1 the API key: your keyring is locked. Unlock it and try again.").arg(action);
+  case KeyringFailure::Kind::unreadable:
+  case KeyringFailure::Kind::error: break;
+  }
+  if (failure.detail.isEmpty()) return QStringLiteral("Couldn’t %1 the API key in your keyring.").arg(action);
+  return QStringLiteral("Couldn’t %1 the API key in your keyring (%2).").arg(action, failure.detail);
 }
 QString indexStore(const QString& detail) { return QStringLiteral("The search index could not be updated: ") + detail; }
 QString invalidEmbedding() { return QStringLiteral("The search index received an invalid embedding."); }

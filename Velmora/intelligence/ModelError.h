@@ -4,6 +4,8 @@
 // `cancelled` is a superseded or abandoned call, which callers drop without
 // showing anything.
 
+#include "Velmora/store/KeyringFailure.h"
+
 #include <QString>
 
 #include <expected>
@@ -44,7 +46,8 @@ QString searchIncomplete();
 QString enterKey();
 QString verifyFailed();
 QString restoring();
-QString keychainFailure(const QString& action, int status);
+// A write ("save") or removal ("remove") the keyring refused.
+QString keyringFailure(const QString& action, const KeyringFailure& failure);
 QString indexStore(const QString& detail);
 QString invalidEmbedding();
 QString incompleteEmbeddings();

@@ -260,7 +260,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       std::vector<LocalSearchTask> tasks;
       library.blocks.forEach([&](const QString& id, const Block& block) {
         if (!block.task || !block.task->standalone || !table.isAvailable(ContentRef::block(id))) return;
-        QString text = foldedForMention(plainText(block));
+        QString text = foldedForMention(plainText(library, block));
         if (!text.isEmpty()) tasks.push_back({id, std::move(text)});
       });
       revision.tasks = std::move(tasks);
@@ -271,7 +271,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       if (!block) continue;
       SearchMatch match;
       match.ref = ContentRef::block(task.id);
-      match.title = plainText(*block);
+      match.title = plainText(library, *block);
       match.preview = QStringLiteral("Task");
       match.score = task.folded == folded.text ? 3.0 : 1.5;
       found.push_back(std::move(match));

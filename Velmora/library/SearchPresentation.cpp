@@ -47,8 +47,8 @@ std::optional<SearchMatch> presentWorkspace(SearchMatch match, const Collection&
   return match;
 }
 
-std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block) {
-  match.title = plainText(block);
+std::optional<SearchMatch> presentTask(SearchMatch match, const Block& block, const Collection& library) {
+  match.title = plainText(library, block);
   match.preview = block.checked ? QStringLiteral("Completed task") : QStringLiteral("Task");
   match.isContentPreview = false;
   match.passageID.reset();
@@ -105,7 +105,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
         const QString& id = ref.rawID;
         if (!keptTasks.contains(id)) {
           keptTasks.insert(id);
-          writing.push_back(*presentTask(match, *block));
+          writing.push_back(*presentTask(match, *block, library));
         }
         continue;
       }

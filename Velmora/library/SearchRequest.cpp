@@ -11,7 +11,7 @@ SearchCredential currentSearchCredential(const AppStore& store) {
   IntelligenceSeam* intelligence = store.intelligence();
   if (!intelligence) return {};
   const ModelConnectionState state = intelligence->connection().state();
-  return {state.credential, state.credential == CredentialState::failed ? state.failureCode : 0};
+  return {state.credential, state.credential == CredentialState::failed ? state.keyringFailure : KeyringFailure{}};
 }
 
 SearchRequest currentSearchRequest(const AppStore& store, const SearchSession& session) {

@@ -1,5 +1,6 @@
 #include "Velmora/links/LinkPageFetcher.h"
 
+#include "Velmora/links/LinkFetchRules.h"
 #include "Velmora/links/LinkMetadataEntry.h"
 #include "Velmora/links/PageTitle.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -7,6 +8,7 @@
 #include "core/interchange/LinkAddress.h"
 
 #include <QBuffer>
+#include <QHostInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkReply>
@@ -27,10 +29,10 @@ bool fetchable(const QUrl& url) {
          url.userInfo().isEmpty();
 }
 
-QNetworkRequest requestFor(const QUrl& url, int mostRedirects) {
+QNetworkRequest requestFor(const QUrl& url) {
   QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(mostRedirects);
+  // The fetch follows redirects itself.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -59,6 +61,8 @@ bool isHtml(const QByteArray& contentType) {
 } // namespace page_fetch
 
 // One fetch: the page, then the icon. Lives until it fulfils its promise.
+// Redirects are followed here, one request at a time, so a redirect's own
+// body is never read and each hop is checked before it is asked for.
 class LinkPageFetcher::Fetch final : public QObject {
 public:
   Fetch(LinkPageFetcher& owner, QUrl url) : QObject(&owner), owner_(owner), url_(std::move(url)) {
@@ -69,25 +73,48 @@ public:
 
   void start() {
     if (!page_fetch::fetchable(url_)) return finish();
-    body_.clear();
-    reply_ = send(url_);
+    redirectsLeft_ = owner_.limits_.mostRedirects;
     deadline_ = owner_.delays_.after(owner_.limits_.pageDeadline, [this] {
       pageFailed_ = true;
+      if (lookup_) {
+        QHostInfo::abortHostLookup(*lookup_);
+        lookup_.reset();
+        return finish();
+      }
       abortReply();
     });
+    if (owner_.limits_.privateAddresses) return startPage(url_);
+    lookup_ = QHostInfo::lookupHost(url_.host(), this, [this](const QHostInfo& host) {
+      lookup_.reset();
+      if (host.error() != QHostInfo::NoError || host.addresses().isEmpty()) return finish();
+      for (const QHostAddress& address : host.addresses())
+        if (linkFetchRules::isPrivateAddress(address)) return finish();
+      startPage(url_);
+    });
+  }
+
+private:
+  void startPage(const QUrl& at) {
+    body_.clear();
+    reply_ = send(at, owner_.limits_.mostPageBytes);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-      if (redirecting()) return;
+      if (redirected([this](const QUrl& next) { startPage(next); }, [this] {
+            pageFailed_ = true;
+            pageFinished();
+          }))
+        return;
       const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       const QByteArray type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
       if (status < 200 || status > 299 || !page_fetch::isHtml(type)) {
-        // The network layer ends a failed status itself; what comes is not read.
+        // Nothing of it is wanted.
         pageFailed_ = true;
+        abortReply();
         return;
       }
       charset_ = page_fetch::charsetOf(type);
     });
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
-      if (pageFailed_) return discard();
+      if (pageFailed_) return abortReply();
       body_ += reply_->read(owner_.limits_.mostPageBytes - body_.size());
       const bool headDone = body_.contains("</head") || body_.contains("</HEAD") || body_.contains("</Head");
       if (headDone || body_.size() >= owner_.limits_.mostPageBytes) abortReply();
@@ -95,27 +122,31 @@ public:
     connect(reply_, &QNetworkReply::finished, this, [this] { pageFinished(); });
   }
 
-private:
-  QNetworkReply* send(const QUrl& url) {
-    QNetworkReply* reply = owner_.network_.get(page_fetch::requestFor(url, owner_.limits_.mostRedirects));
+  // `limit`: the most the network layer buffers before it is read.
+  QNetworkReply* send(const QUrl& url, qint64 limit) {
+    QNetworkReply* reply = owner_.network_.get(page_fetch::requestFor(url));
     reply->setParent(this);
-    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& next) {
-      if (page_fetch::fetchable(next)) Q_EMIT reply->redirectAllowed();
-      else reply->abort();
-    });
+    reply->setReadBufferSize(limit);
     return reply;
   }
 
-  bool redirecting() const {
+  // When the answer is a redirect: it is dropped unread, and `follow` asks
+  // for its target when the rules allow one more hop there, else `refuse`
+  // ends the step. False for any other answer.
+  bool redirected(const std::function<void(const QUrl&)>& follow, const std::function<void()>& refuse) {
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 300 && status < 400 && reply_->hasRawHeader("Location");
-  }
-
-  // A response already refused is drained, not kept, and abandoned once it
-  // runs past the page limit.
-  void discard() {
-    discarded_ += reply_->readAll().size();
-    if (discarded_ > owner_.limits_.mostPageBytes) abortReply();
+    const QByteArray location = reply_->rawHeader("Location");
+    if (status < 300 || status > 399 || location.isEmpty()) return false;
+    const QUrl next = reply_->url().resolved(QUrl::fromEncoded(location.trimmed()));
+    QNetworkReply* answered = std::exchange(reply_, nullptr);
+    answered->disconnect(this);
+    answered->abort();
+    answered->deleteLater();
+    const bool allowed = redirectsLeft_-- > 0 && page_fetch::fetchable(next) && linkFetchRules::followsRedirect(url_, next);
+    // Out of this reply's signal first.
+    QMetaObject::invokeMethod(this, [allowed, follow, refuse, next] { allowed ? follow(next) : refuse(); },
+                              Qt::QueuedConnection);
+    return true;
   }
 
   void abortReply() {
@@ -124,9 +155,10 @@ private:
 
   void pageFinished() {
     deadline_.reset();
-    const bool failed = pageFailed_ || (reply_->error() != QNetworkReply::NoError &&
-                                        reply_->error() != QNetworkReply::OperationCanceledError);
-    reply_->deleteLater();
+    const bool failed = pageFailed_ || !reply_ ||
+                        (reply_->error() != QNetworkReply::NoError &&
+                         reply_->error() != QNetworkReply::OperationCanceledError);
+    if (reply_) reply_->deleteLater();
     reply_ = nullptr;
     if (failed || body_.isEmpty()) return startIcon();
     runOnQueue(owner_.parsing_, [head = body_, charset = charset_] { return pageTitle(head, charset); })
@@ -142,27 +174,35 @@ private:
     icon.setQuery(QString());
     icon.setFragment(QString());
     if (!page_fetch::fetchable(icon)) return finish();
-    body_.clear();
+    redirectsLeft_ = owner_.limits_.mostRedirects;
     iconFailed_ = false;
-    reply_ = send(icon);
     deadline_ = owner_.delays_.after(owner_.limits_.iconDeadline, [this] {
       iconFailed_ = true;
       abortReply();
     });
+    askForIcon(icon);
+  }
+
+  void askForIcon(const QUrl& at) {
+    body_.clear();
+    reply_ = send(at, owner_.limits_.mostIconBytes + 1);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-      if (redirecting()) return;
+      if (redirected([this](const QUrl& next) { askForIcon(next); }, [this] {
+            iconFailed_ = true;
+            iconFinished();
+          }))
+        return;
       const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
-      if (declared.isValid() && declared.toLongLong() > owner_.limits_.mostIconBytes) {
+      if (status < 200 || status > 299 ||
+          (declared.isValid() && declared.toLongLong() > owner_.limits_.mostIconBytes)) {
         iconFailed_ = true;
         abortReply();
-      } else if (status < 200 || status > 299) {
-        iconFailed_ = true;
       }
     });
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
-      if (iconFailed_) return discard();
-      body_ += reply_->readAll();
+      if (iconFailed_) return abortReply();
+      body_ += reply_->read(owner_.limits_.mostIconBytes + 1 - body_.size());
       if (body_.size() > owner_.limits_.mostIconBytes) {
         iconFailed_ = true;
         abortReply();
@@ -173,8 +213,8 @@ private:
 
   void iconFinished() {
     deadline_.reset();
-    const bool failed = iconFailed_ || reply_->error() != QNetworkReply::NoError;
-    reply_->deleteLater();
+    const bool failed = iconFailed_ || !reply_ || reply_->error() != QNetworkReply::NoError;
+    if (reply_) reply_->deleteLater();
     reply_ = nullptr;
     if (failed || body_.isEmpty()) return finish();
     runOnQueue(owner_.parsing_, [bytes = body_, side = owner_.limits_.largestIconSide] {
@@ -186,6 +226,7 @@ private:
   }
 
   void finish() {
+    deadline_.reset();
     promise_.addResult(LinkMetadataEntry{title_, icon_, owner_.clock_.now()});
     promise_.finish();
     deleteLater();
@@ -196,9 +237,10 @@ private:
   QPromise<LinkMetadataEntry> promise_;
   QPointer<QNetworkReply> reply_;
   std::unique_ptr<DelayedCall> deadline_;
+  std::optional<int> lookup_;
+  int redirectsLeft_ = 0;
   QByteArray body_;
   std::optional<QByteArray> charset_;
-  qint64 discarded_ = 0;
   bool pageFailed_ = false;
   bool iconFailed_ = false;
   std::optional<QString> title_;
@@ -208,7 +250,7 @@ private:
 LinkPageFetcher::LinkPageFetcher(DelayedCalls& delays, TaskQueue& parsing, const Clock& clock, LinkFetchLimits limits,
                                  QObject* parent)
     : QObject(parent), delays_(delays), parsing_(parsing), clock_(clock), limits_(limits) {
-  network_.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+  network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QFuture<LinkMetadataEntry> LinkPageFetcher::fetch(const QString& url) {

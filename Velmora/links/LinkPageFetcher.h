@@ -5,8 +5,16 @@
 // and decoding the icon run on the given queue.
 //
 // Limits, so a hostile or broken server costs little:
-// - http and https only, no user info, at most 10 redirects (each checked the
-//   same way), no cookies sent or kept, nothing cached;
+// - http and https only, no user info, at most 10 redirects, each only to the
+//   host the link names (LinkFetchRules.h), no cookies sent or kept, nothing
+//   cached;
+// - the host's addresses are looked up first: one of this machine or of a
+//   private network is not fetched from (unless `privateAddresses`, for
+//   tests of pages served here). A name that resolves differently when the
+//   request connects is not caught;
+// - every body is read only up to its limit, whatever its transfer
+//   encoding: the network layer buffers no more than that before it is
+//   read, and the reply is abandoned there;
 // - the page: one 8 s deadline, at most 512 KiB read, reading stops after
 //   "</head>"; a response that is not HTML (by its Content-Type) or not
 //   successful gives no title;
@@ -45,6 +53,7 @@ struct LinkFetchLimits {
   qint64 mostIconBytes = 131072;
   int mostRedirects = 10;
   int largestIconSide = 1024;
+  bool privateAddresses = false;
 };
 
 class LinkPageFetcher final : public QObject {

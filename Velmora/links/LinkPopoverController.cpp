@@ -208,6 +208,9 @@ void LinkPopoverController::fillHover() {
   const PickerLook& look = *look_;
   const auto button = [&](const QString& title, auto action) {
     auto* made = new DatePickerButton(title, DatePickerButton::Symbol::none, DatePickerButton::Style::plain, view_);
+    // The card never takes the keyboard: a press that moved it off the
+    // editor would close the card before its click lands.
+    made->setFocusPolicy(Qt::NoFocus);
     made->setAppearance(look.appearance);
     made->setAccessibleName(title);
     connect(made, &QAbstractButton::clicked, this, action);

@@ -114,7 +114,7 @@ void LinkPopovers::dismissAllCommands() {
 }
 
 void LinkPopovers::closeMentions() {
-  MentionPicker* closing = mentions_;
+  MentionController* closing = mentions_;
   mentions_ = nullptr;
   if (!closing) return;
   closing->close();
@@ -130,15 +130,16 @@ void LinkPopovers::beginMentions(qsizetype location, const QString& blockID) {
   if (!editor) return;
   closeMentions();
   if (!catalog_) catalog_ = std::make_unique<ThoughtMentionCatalog>();
-  MentionPicker::Services services;
+  MentionController::Services services;
   services.store = &store_;
   services.catalog = catalog_.get();
   services.meaning = meaning_;
   services.close = [this] { closeMentions(); };
-  services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range) {
-    if (editor) DatePickerSlot::of(*editor).open(range);
+  services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range,
+                                                                const std::optional<DateMention>& initial) {
+    if (editor) DatePickerSlot::of(*editor).open(range, initial);
   };
-  auto* picker = new MentionPicker(*editor, location, blockID, PickerLook{controls_.appearance(), controls_.increasedContrast()},
+  auto* picker = new MentionController(*editor, location, blockID, PickerLook{controls_.appearance(), controls_.increasedContrast()},
                                    std::move(services));
   picker->setParent(this);
   mentions_ = picker;

@@ -8,7 +8,7 @@
 // before the controller closes (it is deleted later, so it may close itself
 // from its own handlers). Every key reaches the open pop-up first.
 //
-// It also holds the editor's "@" picker (MentionPicker), which closes with
+// It also holds the editor's "@" picker (MentionController), which closes with
 // the other pop-ups and sees the keys after the link pop-up.
 //
 // Made by the editor's page after its controls; it must outlive the editor.
@@ -17,7 +17,7 @@
 #include "Velmora/editor/EditorNeighbours.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPopoverMode.h"
-#include "Velmora/links/MentionPicker.h"
+#include "Velmora/links/MentionController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,7 +53,7 @@ public:
   void scheduleHover(std::chrono::milliseconds delay);
   std::optional<TextRange> hoveredLink() const { return hovered_; }
 
-  MentionPicker* mentions() const { return mentions_; }
+  MentionController* mentions() const { return mentions_; }
   // Where the "@" picker finds thoughts by meaning (none: text only); it
   // must outlive this slot.
   void setMentionMeaning(MentionMeaning* meaning) { meaning_ = meaning; }
@@ -80,7 +80,7 @@ private:
   std::optional<TextRange> hovered_;
   std::optional<qsizetype> hoveredIndex_;
   std::unique_ptr<DelayedCall> hoverTask_;
-  QPointer<MentionPicker> mentions_;
+  QPointer<MentionController> mentions_;
   std::unique_ptr<ThoughtMentionCatalog> catalog_;
   MentionMeaning* meaning_ = nullptr;
 };

@@ -10,9 +10,9 @@
 
 namespace velmora {
 
-LinkPreviews& LinkPreviews::install(AppStore& store) {
+LinkPreviews& LinkPreviews::install(AppStore& store, bool privateAddresses) {
   if (LinkPreviews* existing = find(store)) return *existing;
-  auto* previews = new LinkPreviews(store);
+  auto* previews = new LinkPreviews(store, privateAddresses);
   previews->setParent(&store);
   return *previews;
 }
@@ -21,8 +21,10 @@ LinkPreviews* LinkPreviews::find(const AppStore& store) {
   return store.findChild<LinkPreviews*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-LinkPreviews::LinkPreviews(AppStore& store) : queue_(std::make_unique<TaskQueue>(1)) {
-  fetcher_ = std::make_unique<LinkPageFetcher>(store.delays(), *queue_, store.clock());
+LinkPreviews::LinkPreviews(AppStore& store, bool privateAddresses) : queue_(std::make_unique<TaskQueue>(1)) {
+  LinkFetchLimits limits;
+  limits.privateAddresses = privateAddresses;
+  fetcher_ = std::make_unique<LinkPageFetcher>(store.delays(), *queue_, store.clock(), limits);
   std::unique_ptr<LinkMetadataWriter> writer;
   if (!store.file().isEmpty())
     writer = std::make_unique<LinkMetadataWriter>(

@@ -20,7 +20,9 @@ class TaskQueue;
 class LinkPreviews final : public QObject {
   Q_OBJECT
 public:
-  static LinkPreviews& install(AppStore& store);
+  // `privateAddresses`: pages of this machine and of private networks are
+  // fetched too (tests of pages served here); never for the program itself.
+  static LinkPreviews& install(AppStore& store, bool privateAddresses = false);
   static LinkPreviews* find(const AppStore& store);
 
   LinkMetadataStore& metadata() const { return *metadata_; }
@@ -28,7 +30,7 @@ public:
   ~LinkPreviews() override;
 
 private:
-  explicit LinkPreviews(AppStore& store);
+  LinkPreviews(AppStore& store, bool privateAddresses);
 
   // The cache writer and the page parser share one serial queue; it goes
   // last, after the objects that post to it.

@@ -1,5 +1,6 @@
 #include "Velmora/links/LinkTargets.h"
 
+#include "core/import/NotionImportedPages.h"
 #include "core/interchange/LinkAddress.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -28,21 +29,18 @@ std::optional<QString> internalThoughtID(QStringView link) {
   return id;
 }
 
-std::optional<ContentRef> importedThought(const Collection& library, QStringView link,
-                                          const ImportedPageLookup& importedPage) {
+std::optional<ContentRef> importedThought(const Collection& library, QStringView link) {
   if (const std::optional<QString> id = internalThoughtID(link)) {
     const ContentRef ref = ContentRef::thought(*id);
     if (!isAvailable(library, ref)) return std::nullopt;
     return ref;
   }
-  if (!importedPage) return std::nullopt;
-  const std::optional<Thought> page = importedPage(link.toString());
+  const Thought* page = NotionImportLookup::importedPageOfLink(library, link.toString());
   if (!page || page->trashed) return std::nullopt;
   return ContentRef::thought(page->id);
 }
 
-std::optional<QString> localWritingLinkTitle(const Collection& library, QStringView link,
-                                             const ImportedPageLookup& importedPage) {
+std::optional<QString> localWritingLinkTitle(const Collection& library, QStringView link) {
   if (const std::optional<QString> id = internalThoughtID(link)) {
     const Thought* thought = library.thoughts.find(*id);
     if (!thought) return kUnavailableThought.toString();
@@ -50,7 +48,7 @@ std::optional<QString> localWritingLinkTitle(const Collection& library, QStringV
     if (thought->trashed) title += kTrashSuffix;
     return title;
   }
-  const std::optional<ContentRef> ref = importedThought(library, link, importedPage);
+  const std::optional<ContentRef> ref = importedThought(library, link);
   if (!ref) return std::nullopt;
   return link_targets::titleOf(library, *ref);
 }

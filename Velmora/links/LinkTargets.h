@@ -4,9 +4,9 @@
 // thought such a link opens; localWritingLinkTitle() the title shown for it
 // by chips, the link popover and the chips' accessibility help.
 //
-// Pure functions over the library value. Imported pages are found through a
-// lookup the caller gives (the store's link services), which finds nothing
-// until pages are imported.
+// Pure functions over the library value; an imported page is found by the
+// page id its address carries (NotionImportLookup), so every caller sees
+// imported pages the same way.
 
 #ifndef Q_MOC_RUN
 #include "core/model/Collection.h"
@@ -17,13 +17,9 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <optional>
 
 namespace velmora::LinkTargets {
-
-// The imported thought whose source page the address names, trashed or not.
-using ImportedPageLookup = std::function<std::optional<Thought>(const QString& address)>;
 
 // The thought id of an internal thought link LinkAddress::url accepts (one
 // UUID path component, no user, port, query or fragment); nothing otherwise.
@@ -31,15 +27,13 @@ std::optional<QString> internalThoughtID(QStringView link);
 
 // An available thought for an internal thought link; for any other address
 // the imported page's thought while it is not in the Trash.
-std::optional<ContentRef> importedThought(const Collection& library, QStringView link,
-                                          const ImportedPageLookup& importedPage = {});
+std::optional<ContentRef> importedThought(const Collection& library, QStringView link);
 
 // For an internal thought link: the thought's title (generated title, else a
 // 72-character preview, else "Untitled thought"), with " · in Trash" when it
 // is trashed, or "Unavailable thought" when the library lacks it. For an
 // imported page's address the title of its thought. Nothing otherwise.
-std::optional<QString> localWritingLinkTitle(const Collection& library, QStringView link,
-                                             const ImportedPageLookup& importedPage = {});
+std::optional<QString> localWritingLinkTitle(const Collection& library, QStringView link);
 
 inline constexpr QStringView kTrashSuffix = u" · in Trash";
 inline constexpr QStringView kUnavailableThought = u"Unavailable thought";

@@ -10,6 +10,12 @@ namespace link_title_text {
 // counts nothing else either, so it is the same set.
 bool whiteSpace(QChar c) { return c.isSpace(); }
 
+// The controls that reorder text: marks, embeddings, overrides and isolates.
+bool bidirectionalControl(QChar c) {
+  const char16_t u = c.unicode();
+  return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace link_title_text
 
 std::optional<QString> normalisedLinkTitle(QStringView raw) {
@@ -17,6 +23,7 @@ std::optional<QString> normalisedLinkTitle(QStringView raw) {
   joined.reserve(raw.size());
   bool pendingSpace = false;
   for (const QChar c : raw) {
+    if (link_title_text::bidirectionalControl(c)) continue;
     if (link_title_text::whiteSpace(c)) {
       pendingSpace = !joined.isEmpty();
       continue;

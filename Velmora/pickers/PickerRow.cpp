@@ -92,9 +92,7 @@ QRectF PickerRow::titleRect() const {
   return {kTitleLeft, (height() - h) / 2, std::max(width() - kTitleLeft - accessoryWidth(), 0.0), h};
 }
 
-void PickerRow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+void PickerRow::paintBackground(QPainter& painter) const {
   const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
   const double alpha = visualState().fillOpacity();
   if (alpha > 0) {
@@ -105,9 +103,17 @@ void PickerRow::paintEvent(QPaintEvent*) {
   if (chosen_ && isEnabled() && look_.increasedContrast) {
     QColor stroke = look_.label();
     stroke.setAlphaF(0.38f);
+    painter.save();
     painter.setPen(QPen(stroke, 1));
     painter.drawRoundedRect(shape, 10, 10);
+    painter.restore();
   }
+}
+
+void PickerRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintBackground(painter);
   const QColor symbolInk = isEnabled() ? look_.secondaryLabel() : look_.tertiaryLabel();
   const double middle = height() / 2.0;
   if (!symbol_.isEmpty()) paintPickerSymbol(painter, symbol_, QRectF(22 - 9, middle - 9, 18, 18), symbolInk);

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace velmora {
 
 class PickerRow : public QAbstractButton {
@@ -48,6 +50,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // The rounded fill of the row's state and, with increased contrast, the
+  // chosen row's outline: what every row draws first.
+  void paintBackground(QPainter& painter) const;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;

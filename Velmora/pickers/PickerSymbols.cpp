@@ -166,6 +166,18 @@ const QHash<QString, Drawer>& drawers() {
       p.drawRoundedRect(QRectF(1.5, 2.5, 13, 12), 2, 2);
       lines(p, {{1.5, 6, 14.5, 6}, {5, 1, 5, 3.5}, {11, 1, 11, 3.5}});
     };
+    t["bell"] = [](QPainter& p) {
+      QPainterPath bell;
+      bell.moveTo(3, 12);
+      bell.lineTo(13, 12);
+      bell.cubicTo(11.5, 10.5, 12, 9, 12, 7);
+      bell.cubicTo(12, 4.5, 10.2, 2.5, 8, 2.5);
+      bell.cubicTo(5.8, 2.5, 4, 4.5, 4, 7);
+      bell.cubicTo(4, 9, 4.5, 10.5, 3, 12);
+      bell.closeSubpath();
+      p.drawPath(bell);
+      lines(p, {{6.5, 14, 9.5, 14}});
+    };
     t["checkmark.circle"] = [](QPainter& p) {
       p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
       lines(p, {{5, 8.5, 7, 10.5}, {7, 10.5, 11, 5.5}});

@@ -1,5 +1,7 @@
 #include "Velmora/pickers/PopupHost.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -50,7 +52,7 @@ void PopupHost::close() {
 
 QRectF PopupHost::area() const {
   if (!window_) return {};
-  return QRectF(window_->rect()).adjusted(8, 8, -8, -8);
+  return QRectF(PopupPlacement::bounds(*window_));
 }
 
 QRectF PopupHost::toWindow(const QRectF& viewportRect) const {

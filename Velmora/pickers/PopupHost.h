@@ -38,7 +38,8 @@ public:
   QWidget* panel() const { return panel_; }
   bool shown() const { return panel_ != nullptr; }
 
-  // The window's content inset by 8 on every side, in window coordinates.
+  // Where a pop-up may stand: the window's content area (below a menu
+  // bar) inset by 8 on every side, in window coordinates.
   QRectF area() const;
   // A rectangle of the editor's viewport in window coordinates.
   QRectF toWindow(const QRectF& viewportRect) const;

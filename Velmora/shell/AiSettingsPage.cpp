@@ -35,20 +35,23 @@ bool restoring(const ModelConnectionState& state) { return state.credential == C
 
 QString aiStatusText(const ModelConnectionState& state) {
   if (restoring(state))
-    return state.waitingForKeychain ? QStringLiteral("Waiting for Keychain access")
+    return state.waitingForKeychain ? QStringLiteral("Waiting for keyring access")
                                     : QStringLiteral("Restoring connection…");
   if (state.working) return state.configured ? QStringLiteral("Disconnecting…") : QStringLiteral("Connecting…");
   if (state.connectionError || state.clientError) return QStringLiteral("Needs attention");
-  if (credentialIssue(state)) return QStringLiteral("Saved key needs access");
+  // A locked key needs access; a keyring that isn't there or failed is
+  // said as such, not as a key waiting to be let through.
+  if (state.credential == CredentialState::locked) return QStringLiteral("Saved key needs access");
+  if (state.credential == CredentialState::failed) return QStringLiteral("Keyring unavailable");
   if (state.configured) return state.status;
   return QStringLiteral("Not connected");
 }
 
 bool aiBusy(const ModelConnectionState& state) { return restoring(state) || state.working; }
 
-bool aiNeedsUnlock(const ModelConnectionState& state) {
-  return state.credential == CredentialState::failed || state.credential == CredentialState::locked;
-}
+// Only a key that is saved and locked can be unlocked: with no keyring, or a
+// keyring that failed, there is nothing to unlock.
+bool aiNeedsUnlock(const ModelConnectionState& state) { return state.credential == CredentialState::locked; }
 
 bool askToDisconnect(QWidget* parent) {
   QMessageBox alert(parent);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -18,25 +19,55 @@ namespace {
 const QString kSelectAction = QStringLiteral("Select");
 const QString kOpenAction = QStringLiteral("Open thought");
 
-// A button painted on a card: named by its title, described by its help,
-// pressed as a click would.
-class CanvasCardButtonAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// A part of a card with no parts of its own (a painted button, a text):
+// its place on screen is the canvas's view rectangle of it.
+class CanvasCardPartAccessible : public QAccessibleInterface {
 public:
-  CanvasCardButtonAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref, CardButton button)
-      : canvas_(canvas), card_(card), ref_(std::move(ref)), button_(button) {}
+  CanvasCardPartAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref)
+      : canvas_(canvas), card_(card), ref_(std::move(ref)) {}
 
-  bool isValid() const override {
-    if (!canvas_) return false;
-    const std::vector<CardButton> shown = canvas_->cardButtons(ref_);
-    return std::ranges::find(shown, button_) != shown.end();
-  }
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return card_; }
   QAccessibleInterface* child(int) const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    const std::optional<QRectF> local = canvas_ ? viewRect() : std::nullopt;
+    if (!local) return {};
+    const QRect aligned = local->toAlignedRect();
+    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
+  }
+
+protected:
+  // In the canvas's coordinates; none while the part is not shown.
+  virtual std::optional<QRectF> viewRect() const = 0;
+
+  QPointer<WorkspaceCanvas> canvas_;
+  QAccessibleInterface* card_;
+  ContentRef ref_;
+};
+
+// A button painted on a card: named by its title, described by its help,
+// pressed as a click would.
+class CanvasCardButtonAccessible final : public CanvasCardPartAccessible, public QAccessibleActionInterface {
+public:
+  CanvasCardButtonAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref, CardButton button)
+      : CanvasCardPartAccessible(canvas, card, std::move(ref)), button_(button) {
+    // The open button is identified as "canvas-open-" and the card's id.
+    if (button_ == CardButton::open) {
+      element_ = std::make_unique<QObject>();
+      element_->setObjectName(QStringLiteral("canvas-open-") + ref_.id());
+    }
+  }
+
+  bool isValid() const override {
+    if (!canvas_) return false;
+    const std::vector<CardButton> shown = canvas_->cardButtons(ref_);
+    return std::ranges::find(shown, button_) != shown.end();
+  }
+  QObject* object() const override { return element_.get(); }
   QString text(QAccessible::Text kind) const override {
     const CanvasCardFace* face = canvas_ ? canvas_->cardFace(ref_) : nullptr;
     if (!face) return {};
@@ -44,13 +75,6 @@ public:
     if (kind == QAccessible::Description || kind == QAccessible::Help)
       return CanvasCardPicture::buttonHelp(button_, *face);
     return {};
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    const std::optional<QRectF> local = canvas_ ? canvas_->cardButtonViewRect(ref_, button_) : std::nullopt;
-    if (!local) return {};
-    const QRect aligned = local->toAlignedRect();
-    return QRect(canvas_->mapToGlobal(aligned.topLeft()), aligned.size());
   }
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
@@ -75,14 +99,52 @@ public:
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+  std::optional<QRectF> viewRect() const override { return canvas_->cardButtonViewRect(ref_, button_); }
   bool disabled() const {
     return canvas_ && CanvasCardFocus::reachableButtons({button_}, canvas_->readOnly()).empty();
   }
 
-  QPointer<WorkspaceCanvas> canvas_;
-  QAccessibleInterface* card_;
-  ContentRef ref_;
   CardButton button_;
+  std::unique_ptr<QObject> element_;
+};
+
+// A text of a card that reads on its own: the preview (a group read block by
+// block), the overview, the footer's status, "Not added"; each with its help.
+class CanvasCardTextAccessible final : public CanvasCardPartAccessible {
+public:
+  CanvasCardTextAccessible(WorkspaceCanvas* canvas, QAccessibleInterface* card, ContentRef ref,
+                           CanvasCardText::Kind kind)
+      : CanvasCardPartAccessible(canvas, card, std::move(ref)), kind_(kind) {}
+
+  bool isValid() const override { return shown().has_value(); }
+  QObject* object() const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    const std::optional<CanvasCardText> text = shown();
+    if (!text) return {};
+    if (kind == QAccessible::Name) return text->name;
+    if (kind == QAccessible::Description || kind == QAccessible::Help) return text->help;
+    return {};
+  }
+  QAccessible::Role role() const override {
+    return kind_ == CanvasCardText::Kind::preview ? QAccessible::Grouping : QAccessible::StaticText;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.readOnly = true;
+    state.invisible = !isValid();
+    return state;
+  }
+
+private:
+  std::optional<QRectF> viewRect() const override { return canvas_->cardTextViewRect(ref_, kind_); }
+  std::optional<CanvasCardText> shown() const {
+    if (!canvas_) return std::nullopt;
+    for (const CanvasCardText& text : canvas_->cardTexts(ref_))
+      if (text.kind == kind_) return text;
+    return std::nullopt;
+  }
+
+  CanvasCardText::Kind kind_;
 };
 
 class CanvasCardAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -90,31 +152,50 @@ public:
   CanvasCardAccessible(WorkspaceCanvas* canvas, ContentRef ref) : canvas_(canvas), ref_(std::move(ref)) {}
   ~CanvasCardAccessible() override {
     for (const auto& [button, id] : buttons_) QAccessible::deleteAccessibleInterface(id);
+    for (const auto& [kind, id] : texts_) QAccessible::deleteAccessibleInterface(id);
   }
 
   bool isValid() const override { return canvas_ && canvas_->scene().displayedCard(ref_); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return canvas_ ? canvas_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(canvas_.data()); }
-  // The card's painted buttons, in the order the keyboard reaches them.
+  // The card's painted buttons, in the order the keyboard reaches them,
+  // then its texts in reading order.
   QAccessibleInterface* child(int index) const override {
     const std::vector<CardButton> shown = buttons();
-    if (index < 0 || index >= static_cast<int>(shown.size())) return nullptr;
-    return buttonInterface(shown[static_cast<std::size_t>(index)]);
+    const std::vector<CanvasCardText> read = texts();
+    if (index < 0) return nullptr;
+    if (index < static_cast<int>(shown.size())) return buttonInterface(shown[static_cast<std::size_t>(index)]);
+    index -= static_cast<int>(shown.size());
+    if (index >= static_cast<int>(read.size())) return nullptr;
+    return textInterface(read[static_cast<std::size_t>(index)].kind);
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     for (int i = 0; i < childCount(); ++i)
-      if (QAccessibleInterface* button = child(i); button->rect().contains(x, y)) return button;
+      if (QAccessibleInterface* part = child(i); part->rect().contains(x, y)) return part;
     return nullptr;
   }
-  int childCount() const override { return static_cast<int>(buttons().size()); }
+  int childCount() const override { return static_cast<int>(buttons().size() + texts().size()); }
   int indexOfChild(const QAccessibleInterface* child) const override {
     const std::vector<CardButton> shown = buttons();
     for (std::size_t i = 0; i < shown.size(); ++i)
       if (const auto found = buttons_.find(shown[i]);
           found != buttons_.end() && QAccessible::accessibleInterface(found->second) == child)
         return static_cast<int>(i);
+    const std::vector<CanvasCardText> read = texts();
+    for (std::size_t i = 0; i < read.size(); ++i)
+      if (const auto found = texts_.find(read[i].kind);
+          found != texts_.end() && QAccessible::accessibleInterface(found->second) == child)
+        return static_cast<int>(shown.size() + i);
     return -1;
+  }
+  QAccessibleInterface* textInterface(CanvasCardText::Kind kind) const {
+    auto found = texts_.find(kind);
+    if (found == texts_.end()) {
+      auto* made = new CanvasCardTextAccessible(canvas_.data(), const_cast<CanvasCardAccessible*>(this), ref_, kind);
+      found = texts_.emplace(kind, QAccessible::registerAccessibleInterface(made)).first;
+    }
+    return QAccessible::accessibleInterface(found->second);
   }
   QAccessibleInterface* buttonInterface(CardButton button) const {
     auto found = buttons_.find(button);
@@ -162,10 +243,14 @@ private:
   std::vector<CardButton> buttons() const {
     return canvas_ ? CanvasCardFocus::reachableButtons(canvas_->cardButtons(ref_), false) : std::vector<CardButton>();
   }
+  std::vector<CanvasCardText> texts() const {
+    return canvas_ ? canvas_->cardTexts(ref_) : std::vector<CanvasCardText>();
+  }
 
   QPointer<WorkspaceCanvas> canvas_;
   ContentRef ref_;
   mutable std::map<CardButton, QAccessible::Id> buttons_;
+  mutable std::map<CanvasCardText::Kind, QAccessible::Id> texts_;
 };
 
 // Cards come first, then the canvas's child widgets (its bars and buttons).

@@ -1,7 +1,10 @@
 #pragma once
 // The canvas to assistive technology: one element per displayed card, in
 // drawing order, named after its writing, with "Select" and "Open thought",
-// followed by the canvas's own controls.
+// holding its painted buttons (the open button identified as "canvas-open-"
+// and the card's id) and its texts (the preview read block by block, or the
+// generated overview, the footer's status, "Not added"), followed by the
+// canvas's own controls.
 
 #include "Velmora/canvas/CanvasCardFocus.h"
 #include "core/model/ContentRef.h"

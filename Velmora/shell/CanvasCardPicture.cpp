@@ -1,15 +1,21 @@
 #include "Velmora/shell/CanvasCardPicture.h"
 
 #include "Velmora/blocks/WritingMediaCells.h"
+#include "Velmora/canvas/CanvasPreviewBlocks.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/DocumentEditorText.h"
+#include "Velmora/editor/EditorLinks.h"
+#include "Velmora/editor/EditorObjectPainter.h"
+#include "Velmora/editor/LinkChipRefresh.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,6 +102,46 @@ std::vector<Block> measurableBlocks(const std::vector<Block>& blocks) {
   return copy;
 }
 
+// Nothing in a preview is a link: an address reads as plain text, keeping
+// only an underline the writer gave it.
+void stripLinks(AttributedText& text) {
+  std::vector<TextRange> links;
+  text.forEachRun({0, text.length()}, [&](const EditorAttributes& attributes, TextRange run) {
+    if (attributes.contains(EditorKey::link)) links.push_back(run);
+    return true;
+  });
+  for (const TextRange& link : links) {
+    for (EditorKey key : {EditorKey::link, EditorKey::automaticLink, EditorKey::toolTip, EditorKey::underlineStyle,
+                          EditorKey::underlineColor})
+      text.removeAttribute(link, key);
+    std::vector<TextRange> underlined;
+    text.forEachRun(link, [&](const EditorAttributes& attributes, TextRange run) {
+      if (const QVariant* own = attributes.find(EditorKey::inlineUnderline); own && own->toBool())
+        underlined.push_back(run);
+      return true;
+    });
+    for (const TextRange& run : underlined) text.addAttribute(run, EditorKey::underlineStyle, 1);
+  }
+}
+
+// The bottom of the last line that ends within `limit` (card points), in
+// the document's order of lines; 0 when the first one does not fit.
+double lastWholeLineBottom(const QTextDocument& document, double scale, double limit) {
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  double bottom = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* lines = block.layout();
+    if (!lines) continue;
+    const double top = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+      const double end = (top + lines->lineAt(i).rect().bottom()) * scale;
+      if (end > limit) return bottom;
+      bottom = std::max(bottom, end);
+    }
+  }
+  return bottom;
+}
+
 void paintButtonSurface(QPainter& painter, const QRectF& rect, const CanvasCardLook& look, CardButton button) {
   const bool pressed = look.pressedButton == button;
   const bool hovered = look.hoveredButton == button;
@@ -120,6 +166,10 @@ void CanvasCardPicture::layOut() const {
   // whole writing.
   shownTitle_ = face_.passage ? std::nullopt : face_.title;
   shownPreview_ = face_.passage ? CanvasPreviewContent{{*face_.passage}, false} : face_.preview;
+  // What the preview draws, capped, and how it reads.
+  CanvasPreviewBlocks drawn = CanvasPreviewBlocks::of(std::move(shownPreview_.blocks), shownPreview_.hasMore);
+  shownPreview_ = {std::move(drawn.blocks), drawn.omitted};
+  previewLabel_ = canvasPreviewLabel(shownPreview_.blocks);
   if (face_.overview && !face_.passage) overviewLines_ = overviewLines(*face_.overview);
   if (shownTitle_) {
     const QFontMetricsF metrics(titleFont());
@@ -143,15 +193,43 @@ void CanvasCardPicture::layOut() const {
     TypographyContext context;
     context.width = width;
     context.appearance.dark = appearance_ == Appearance::dark;
-    text_->setContent(BlockTypography::render(measurableBlocks(shownPreview_.blocks), context));
+    AttributedText rendered = BlockTypography::render(measurableBlocks(shownPreview_.blocks), context);
+    stripLinks(rendered);
+    text_->setContent(rendered);
+    // Link chips into the library show their thoughts' titles from the start.
+    LinkChipRefresh chips(
+        document_.get(), nullptr, [width] { return width; },
+        [titles = face_.linkTitles](const QString& url) -> std::optional<QString> {
+          const auto title = titles.constFind(url);
+          if (title == titles.constEnd()) return std::nullopt;
+          return *title;
+        },
+        {});
+    chips.refresh();
     document_->setTextWidth(width);
     measurePreview();
   }
   measureCard();
 }
 
+QStringList CanvasCardPicture::chipLabels() const {
+  layOut();
+  QStringList labels;
+  const EditorObjectPainter* painter = document_ ? EditorObjectPainter::of(document_.get()) : nullptr;
+  if (!painter) return labels;
+  for (qsizetype at = 0; at < text_->length(); ++at)
+    if (const std::optional<LinkMention> chip = EditorLinks::mention(*text_, at))
+      labels.push_back(painter->linkCell(*chip, false).label);
+  return labels;
+}
+
 void CanvasCardPicture::measurePreview() const {
-  previewHeight_ = std::clamp(document_->size().height() * kPreviewScale, 20.0, kPreviewLimit);
+  const double full = std::ceil(document_->size().height() * kPreviewScale);
+  previewHeight_ = std::clamp(full, 20.0, kPreviewLimit);
+  // Taller than the card allows: the preview ends after its last whole line.
+  if (full > kPreviewLimit)
+    if (const double bottom = lastWholeLineBottom(*document_, kPreviewScale, kPreviewLimit); bottom > 0)
+      previewHeight_ = std::ceil(bottom);
   marks_ = canvasPreviewMarks(*text_, shownPreview_.blocks, kPreviewScale, kContentWidth, previewHeight_);
 }
 
@@ -238,6 +316,31 @@ std::optional<QRectF> CanvasCardPicture::buttonRect(CardButton button) const {
   }
   }
   return std::nullopt;
+}
+
+std::vector<CanvasCardText> CanvasCardPicture::texts() const {
+  layOut();
+  std::vector<CanvasCardText> shown;
+  const double bodyTop = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0);
+  const QRectF body(kPadding, bodyTop, kContentWidth, previewHeight_);
+  if (!overviewLines_.isEmpty())
+    shown.push_back({CanvasCardText::Kind::overview, QStringLiteral("Generated overview. ") + *face_.overview,
+                     QStringLiteral("Generated from the original writing. Open the thought to read the source."), body});
+  else
+    shown.push_back({CanvasCardText::Kind::preview, previewLabel_,
+                     QStringLiteral("Click to select · Double-click to open thought · Drag to move"), body});
+  const QRectF open = *buttonRect(CardButton::open);
+  if (!face_.status.isEmpty())
+    shown.push_back({CanvasCardText::Kind::status, face_.status, face_.statusHelp,
+                     QRectF(kPadding, open.top(), open.left() - 4 - kPadding, open.height())});
+  if (!face_.kept && !face_.suggested) {
+    const QString notAdded = QStringLiteral("Not added");
+    const double width = std::ceil(QFontMetricsF(footerFont()).horizontalAdvance(notAdded));
+    shown.push_back({CanvasCardText::Kind::notAdded, notAdded,
+                     QStringLiteral("Not yet in this workspace. Your original writing is saved in your library."),
+                     QRectF(17, size_.height() - kActionRowHeight, width, kActionRowHeight)});
+  }
+  return shown;
 }
 
 std::vector<CardButton> CanvasCardPicture::buttons() const {

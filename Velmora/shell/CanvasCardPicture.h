@@ -3,7 +3,9 @@
 // (unless it repeats the first line, or a focus passage shows), then the
 // focus passage chosen for the workspace, or else the model's overview of a
 // long thought, or else the beginning of the writing, in the editor's
-// typography scaled to 0.8125 and cut at 216 points; the footer row (where
+// typography scaled to 0.8125, without links, ending after its last whole
+// line within 216 points (twelve blocks at most, each cut to 2,400
+// characters, tables to 16 rows of 8 cells); the footer row (where
 // the writing comes from or the overview's state, with "Retry overview"
 // after a failed reading, and "Open thought"), and for a card not kept the
 // action row ("Why suggested" or "Not added", add, dismiss).
@@ -19,6 +21,7 @@
 #include "core/model/Card.h"
 #include "core/storage/WritingAssetStore.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -75,8 +78,26 @@ struct CanvasCardFace {
   std::optional<QString> overview;
   // Why the last reading failed: the footer offers "Retry overview".
   std::optional<QString> failure;
+  // The titles of the preview's link chips that point into the library, by
+  // address: such a chip shows its thought's title, as in the editor.
+  QHash<QString, QString> linkTitles;
 
   friend bool operator==(const CanvasCardFace&, const CanvasCardFace&) = default;
+};
+
+// A text of a card that reads on its own to assistive technology and has
+// its own help: the preview of the writing (a group read block by block),
+// the model's overview in its place, the footer's status line and, on a
+// card not kept, "Not added".
+struct CanvasCardText {
+  enum class Kind { preview, overview, status, notAdded };
+  Kind kind = Kind::preview;
+  QString name;
+  QString help;
+  // Relative to the card's top-left corner.
+  QRectF rect;
+
+  friend bool operator==(const CanvasCardText&, const CanvasCardText&) = default;
 };
 
 // How a card is drawn around its face.
@@ -118,6 +139,12 @@ public:
   void prepareMediaAgain();
   // The cells drawing the embedded blocks, once laid out with media.
   WritingMediaCells* mediaCells() const;
+  // The writing shown to assistive technology, one line per block ("Write a
+  // thought…" when there is nothing).
+  const QString& previewLabel() const {
+    layOut();
+    return previewLabel_;
+  }
   // The height of the writing shown, in card points.
   double previewHeight() const {
     layOut();
@@ -154,6 +181,8 @@ public:
   std::optional<QRectF> buttonRect(CardButton button) const;
   // The buttons the card shows.
   std::vector<CardButton> buttons() const;
+  // The card's texts, in reading order.
+  std::vector<CanvasCardText> texts() const;
   static QString buttonTitle(CardButton button, const CanvasCardFace& face);
   static QString buttonHelp(CardButton button, const CanvasCardFace& face);
   // The list numbers, bullets, check boxes and other marks drawn beside the
@@ -164,6 +193,8 @@ public:
   }
   // The card's border opacity for its state.
   static double borderOpacity(const CanvasCardLook& look);
+  // What the preview's link chips show, in writing order.
+  QStringList chipLabels() const;
 
 private:
   void layOut() const;
@@ -188,6 +219,7 @@ private:
   mutable double titleHeight_ = 0;
   mutable std::optional<QString> shownTitle_;
   mutable CanvasPreviewContent shownPreview_;
+  mutable QString previewLabel_;
   mutable QStringList overviewLines_;
   mutable double previewHeight_ = 0;
   mutable std::vector<CanvasPreviewMark> marks_;

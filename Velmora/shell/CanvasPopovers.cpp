@@ -1,11 +1,14 @@
 #include "Velmora/shell/CanvasPopovers.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
+
 #include "Velmora/shell/ConnectionsPopover.h"
 #include "Velmora/shell/ContentPicker.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace velmora {
@@ -62,14 +65,30 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   dismiss();
   shown_ = panel;
   anchor_ = anchor;
-  panel->adjustSize();
-  QWidget* window = anchor->window();
-  QPoint at = anchor->mapTo(window, QPoint(anchor->width() / 2 - panel->width() / 2, anchor->height() + 6));
-  at.setX(std::clamp(at.x(), 8, std::max(8, window->width() - panel->width() - 8)));
-  panel->move(at);
+  place();
+  // A panel whose content grows (the connections' "Connect writing" page)
+  // is measured and placed again.
+  panel->installEventFilter(this);
   panel->show();
   panel->raise();
   Q_EMIT shownChanged();
+}
+
+void CanvasPopovers::place() {
+  QWidget* panel = shown_;
+  QWidget* anchor = anchor_;
+  if (!panel || !anchor) return;
+  panel->adjustSize();
+  // Centred under the control that opened it, inside the window.
+  const QRect below(anchor->mapTo(anchor->window(), QPoint(0, 0)), anchor->size());
+  panel->setGeometry(PopupPlacement::beside(below, panel->size(), PopupPlacement::bounds(*anchor), 6,
+                                            below.center().x() - panel->width() / 2));
+}
+
+bool CanvasPopovers::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == shown_ && event->type() == QEvent::LayoutRequest)
+    QMetaObject::invokeMethod(this, &CanvasPopovers::place, Qt::QueuedConnection);
+  return QObject::eventFilter(watched, event);
 }
 
 void CanvasPopovers::dismiss() {

@@ -1,6 +1,7 @@
 #pragma once
 // Where the content picker and the connections popover appear: floating
-// over the window, under the control that opened them, one at a time. It
+// over the window, under the control that opened them (above it without
+// room there), inside the window's content area, one at a time. It
 // owns the catalogue actor they share (kept for its life, so typing filters
 // a catalogue already built for the library's revision) and what asking
 // about a connection needs. The connections are those of the selected card,
@@ -48,8 +49,13 @@ Q_SIGNALS:
   // A popover appeared or went away.
   void shownChanged();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void present(QWidget* panel, QWidget* anchor);
+  // The shown panel at its size, beside its anchor (PopupPlacement).
+  void place();
 
   AppStore& store_;
   OpeningContext opening_;

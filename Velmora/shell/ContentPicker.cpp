@@ -1,5 +1,6 @@
 #include "Velmora/shell/ContentPicker.h"
 
+#include "Velmora/shell/ContentPickerRow.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/shell/PaletteInput.h"
@@ -10,67 +11,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
-
-// ---- the rows ----
-
-int ContentPickerModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return int(std::min<std::int64_t>(limit_, std::int64_t(results_.size())));
-}
-
-QVariant ContentPickerModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const ContentCandidate& entry = results_[size_t(index.row())];
-  switch (role) {
-  case Qt::DisplayRole: {
-    QString text = entry.title;
-    if (entry.source) text += QStringLiteral("\nIn ") + *entry.source;
-    if (actionLabel) text += QStringLiteral("  —  ") + actionLabel(entry.ref);
-    return text;
-  }
-  case Qt::AccessibleTextRole: return entry.title;
-  case RefRole: return entry.id();
-  case SourceRole: return entry.source.value_or(QString());
-  case ActionRole: return actionLabel ? actionLabel(entry.ref) : QString();
-  case SelectedRole: return selected_ == entry.id();
-  default: return {};
-  }
-}
-
-void ContentPickerModel::setResults(std::vector<ContentCandidate> results, std::int64_t limit) {
-  beginResetModel();
-  results_ = std::move(results);
-  limit_ = limit;
-  endResetModel();
-}
-
-void ContentPickerModel::setLimit(std::int64_t limit) {
-  const int before = rowCount();
-  limit_ = limit;
-  const int after = rowCount();
-  if (after > before) {
-    beginInsertRows({}, before, after - 1);
-    endInsertRows();
-  }
-}
-
-void ContentPickerModel::setSelected(const std::optional<QString>& id) {
-  selected_ = id;
-  if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
-}
-
-std::vector<QString> ContentPickerModel::shownIDs() const {
-  std::vector<QString> ids;
-  for (int row = 0; row < rowCount(); ++row) ids.push_back(results_[size_t(row)].id());
-  return ids;
-}
-
-// ---- the panel ----
 
 ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, ConnectionPrompts prompts,
                              std::optional<ContentRef> connecting, std::function<void()> dismiss,
@@ -116,7 +61,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   search_->up = [this] { moveSelection(-1); };
   search_->down = [this] { moveSelection(+1); };
   search_->submit = [this] {
-    for (const ContentCandidate& entry : model_->results())
+    for (const ContentCandidate& entry : results_)
       if (selection_.id == entry.id()) {
         actions_->choose(entry.ref);
         refreshState();
@@ -138,39 +83,49 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   });
   column->addWidget(kinds_);
 
-  model_ = new ContentPickerModel(this);
-  model_->actionLabel = [this](const ContentRef& ref) -> QString {
-    if (actions_->connecting()) return QStringLiteral("Connect");
-    const std::optional<Workspace> workspace = store_.workspace();
-    if (workspace)
-      for (const Card& card : workspace->cards)
-        if (card.ref == ref && card.kept) return QStringLiteral("In workspace");
-    return QStringLiteral("Add");
-  };
-  list_ = new QListView(this);
+  // The results: rows 3 apart in a 280-point scroll view, the list's
+  // message in their place while there are none.
+  list_ = new QScrollArea(this);
   list_->setObjectName(QStringLiteral("content-picker-results"));
-  list_->setModel(model_);
+  list_->setWidgetResizable(true);
+  list_->setFrameShape(QFrame::NoFrame);
   list_->setFixedHeight(280);
-  list_->setUniformItemSizes(true);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFocusPolicy(Qt::NoFocus);
-  connect(list_, &QListView::clicked, this, &ContentPicker::chooseRow);
+  auto* rows = new QWidget(list_);
+  rows->setAutoFillBackground(false);
+  list_->viewport()->setAutoFillBackground(false);
+  rowsLayout_ = new QVBoxLayout(rows);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(3);
+  empty_ = new QLabel(rows);
+  empty_->setObjectName(QStringLiteral("content-picker-empty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setContentsMargins(0, 25, 0, 25);
+  QFont emptyFont = empty_->font();
+  emptyFont.setPixelSize(12);
+  empty_->setFont(emptyFont);
+  QPalette emptyPalette = empty_->palette();
+  emptyPalette.setColor(QPalette::WindowText, secondaryLabelColor(appearance));
+  empty_->setPalette(emptyPalette);
+  rowsLayout_->addWidget(empty_);
+  rowsLayout_->addStretch(1);
+  list_->setWidget(rows);
   // The end of the list coming into view shows the next 80 rows.
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (value < list_->verticalScrollBar()->maximum()) return;
-    if (model_->limit() >= std::int64_t(model_->results().size())) return;
-    model_->setLimit(model_->limit() + kPage);
+    if (limit_ >= std::int64_t(results_.size())) return;
+    limit_ += kPage;
+    fillRows();
   });
   column->addWidget(list_);
-
-  empty_ = new QLabel(this);
-  empty_->setObjectName(QStringLiteral("content-picker-empty"));
-  empty_->setAlignment(Qt::AlignCenter);
-  column->addWidget(empty_);
 
   issue_ = new QLabel(this);
   issue_->setObjectName(QStringLiteral("content-picker-issue"));
   issue_->setWordWrap(true);
+  issue_->setFont(emptyFont);
+  issue_->setPalette(emptyPalette);
   column->addWidget(issue_);
 
   connect(&store_, &AppStore::libraryChanged, this, [this] { reload(); });
@@ -198,7 +153,9 @@ void ContentPicker::reload() {
   loadingRequest_ = request;
   loading_ = true;
   selection_ = {};
-  model_->setResults({}, kPage);
+  results_.clear();
+  limit_ = kPage;
+  clearRows();
   loadedRequest_.reset();
   refreshState();
 
@@ -222,46 +179,78 @@ void ContentPicker::reload() {
 }
 
 void ContentPicker::showResults(const Request& request, std::vector<ContentCandidate> results, bool finished) {
-  model_->setResults(std::move(results), kPage);
+  results_ = std::move(results);
+  limit_ = kPage;
+  clearRows();
+  fillRows();
   loadedRequest_ = request;
   if (finished) {
     loading_ = false;
     loadingRequest_.reset();
   }
-  selection_.reconcile(model_->shownIDs());
+  selection_.reconcile(shownIDs());
   refreshState();
+}
+
+QString ContentPicker::actionLabel(const ContentRef& ref) const {
+  if (actions_->connecting()) return QStringLiteral("Connect");
+  if (const std::optional<Workspace> workspace = store_.workspace())
+    for (const Card& card : workspace->cards)
+      if (card.ref == ref && card.kept) return QStringLiteral("In workspace");
+  return QStringLiteral("Add");
+}
+
+void ContentPicker::clearRows() {
+  for (ContentPickerRow* row : rows_) {
+    row->hide();
+    row->deleteLater();
+  }
+  rows_.clear();
+}
+
+void ContentPicker::fillRows() {
+  const std::size_t shown = std::min<std::size_t>(results_.size(), static_cast<std::size_t>(limit_));
+  for (std::size_t i = rows_.size(); i < shown; ++i) {
+    const ContentCandidate& entry = results_[i];
+    auto* row = new ContentPickerRow(entry, actionLabel(entry.ref), appearance(), list_->widget());
+    // A row drawn for an older request does nothing.
+    connect(row, &ContentPickerRow::clicked, this, [this, ref = entry.ref, drawnFor = currentRequest()] {
+      if (currentRequest() != drawnFor || loadedRequest_ != drawnFor) return;
+      actions_->choose(ref);
+      refreshState();
+    });
+    // Before the stretch at the end.
+    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
+    rows_.push_back(row);
+  }
+  refreshState();
+}
+
+std::vector<QString> ContentPicker::shownIDs() const {
+  std::vector<QString> ids;
+  ids.reserve(rows_.size());
+  for (const ContentPickerRow* row : rows_) ids.push_back(row->candidate().id());
+  return ids;
 }
 
 void ContentPicker::moveSelection(int step) {
-  selection_.move(step, model_->shownIDs());
-  refreshState();
-}
-
-void ContentPicker::chooseRow(const QModelIndex& index) {
-  // A row drawn for an older request does nothing.
-  if (!index.isValid() || loadedRequest_ != currentRequest()) return;
-  const ContentCandidate& entry = model_->results()[size_t(index.row())];
-  actions_->choose(entry.ref);
+  selection_.move(step, shownIDs());
   refreshState();
 }
 
 void ContentPicker::refreshState() {
-  model_->setSelected(selection_.id);
-  const std::vector<QString> ids = model_->shownIDs();
-  for (size_t row = 0; row < ids.size(); ++row)
-    if (selection_.id == ids[row]) {
-      list_->scrollTo(model_->index(int(row)));
-      list_->setCurrentIndex(model_->index(int(row)));
-      break;
-    }
   const bool choosable = actions_->active() && !actions_->unavailable();
-  list_->setEnabled(choosable);
+  for (ContentPickerRow* row : rows_) {
+    const bool selected = selection_.id == row->candidate().id();
+    row->setSelected(selected);
+    row->setAction(actionLabel(row->candidate().ref));
+    row->setEnabled(choosable);
+    if (selected) list_->ensureWidgetVisible(row, 0, 0);
+  }
 
   const bool settled = !loading_ && loadedRequest_ == currentRequest();
-  if (model_->rowCount() > 0) {
-    empty_->hide();
-  } else {
-    empty_->show();
+  empty_->setVisible(rows_.empty());
+  if (rows_.empty()) {
     if (settled)
       empty_->setText(search_->text().isEmpty() ? QStringLiteral("Your writing will appear here.")
                                                 : QStringLiteral("No matches. Try another word."));

@@ -6,8 +6,9 @@
 // list; a change of the query, the kind or the library cancels the load
 // under way, and results of an older request never show. At most
 // `visibleLimit` rows exist (80, growing by 80 as the end scrolls into
-// view); Up, Down and Return drive the highlight (PaletteSelection). The
-// choice itself and the refusals are ContentPickerAction's.
+// view), each a ContentPickerRow as high as what it shows; Up, Down and
+// Return drive the highlight (PaletteSelection). The choice itself and the
+// refusals are ContentPickerAction's.
 
 #include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/control-look/FloatingContentView.h"
@@ -15,45 +16,23 @@
 #include "Velmora/store/ContentPickerAction.h"
 #include "Velmora/store/PaletteSelection.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
-class QListView;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace velmora {
 
 class AppStore;
 class ControlButton;
+class ContentPickerRow;
 class PageSegments;
 class PaletteInput;
-
-// The rows on screen: the first `limit` results, each with its action label.
-class ContentPickerModel final : public QAbstractListModel {
-  Q_OBJECT
-public:
-  enum Role { RefRole = Qt::UserRole + 1, SourceRole, ActionRole, SelectedRole };
-  explicit ContentPickerModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-
-  void setResults(std::vector<ContentCandidate> results, std::int64_t limit);
-  void setLimit(std::int64_t limit);
-  void setSelected(const std::optional<QString>& id);
-  std::function<QString(const ContentRef&)> actionLabel;
-
-  const std::vector<ContentCandidate>& results() const { return results_; }
-  std::int64_t limit() const { return limit_; }
-  std::vector<QString> shownIDs() const;
-
-private:
-  std::vector<ContentCandidate> results_;
-  std::int64_t limit_ = 80;
-  std::optional<QString> selected_;
-};
 
 class ContentPicker final : public FloatingContentView {
   Q_OBJECT
@@ -67,8 +46,12 @@ public:
 
   // Read by tests.
   PaletteInput* searchField() const { return search_; }
-  QListView* resultsView() const { return list_; }
-  ContentPickerModel* results() const { return model_; }
+  QScrollArea* resultsView() const { return list_; }
+  // The results of the request shown, and the rows on screen (the first
+  // `visibleLimit` of them).
+  const std::vector<ContentCandidate>& results() const { return results_; }
+  const std::vector<ContentPickerRow*>& rows() const { return rows_; }
+  std::int64_t visibleLimit() const { return limit_; }
   QLabel* emptyLabel() const { return empty_; }
   QLabel* issueLabel() const { return issue_; }
   PageSegments* kindSegments() const { return kinds_; }
@@ -91,7 +74,11 @@ private:
   Request currentRequest() const;
   void reload();
   void showResults(const Request& request, std::vector<ContentCandidate> results, bool finished);
-  void chooseRow(const QModelIndex& index);
+  // Makes the rows of the first `limit_` results (the rows already made stay).
+  void fillRows();
+  void clearRows();
+  QString actionLabel(const ContentRef& ref) const;
+  std::vector<QString> shownIDs() const;
   void refreshState();
   void moveSelection(int step);
 
@@ -103,11 +90,14 @@ private:
   CatalogCancellation cancel_;
   PaletteSelection selection_;
   bool loading_ = true;
+  std::vector<ContentCandidate> results_;
+  std::int64_t limit_ = kPage;
 
   PaletteInput* search_ = nullptr;
   PageSegments* kinds_ = nullptr;
-  QListView* list_ = nullptr;
-  ContentPickerModel* model_ = nullptr;
+  QScrollArea* list_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  std::vector<ContentPickerRow*> rows_;
   QLabel* empty_ = nullptr;
   QLabel* issue_ = nullptr;
 };

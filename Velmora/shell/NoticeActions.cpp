@@ -23,6 +23,7 @@ NoticeState noticeStateOf(const AppStore& store) {
   state.connectionRemovalUndo = ui.connectionRemovalUndo;
   state.workspaceRemovalUndo = ui.workspaceRemovalUndo;
   state.restoredWorkspaceID = ui.restoredWorkspaceID;
+  state.folderOffer = ui.folderOffer;
   return state;
 }
 
@@ -52,6 +53,11 @@ bool canOpenRestoredWorkspace(const NoticeState& state, const Archive& archive) 
   if (state.notice != kWorkspaceRestoredNotice || !state.restoredWorkspaceID) return false;
   const Workspace* workspace = archive.collection.workspaces.find(*state.restoredWorkspaceID);
   return workspace && !workspace->trashed;
+}
+
+std::optional<QString> offeredFolder(const NoticeState& state) {
+  if (!state.folderOffer || state.notice != state.folderOffer->notice) return std::nullopt;
+  return state.folderOffer->folder;
 }
 
 void openRestoredWorkspace(AppStore& store, const std::function<void(const QString&)>& openWorkspace) {

@@ -39,6 +39,7 @@ struct NoticeState {
   std::optional<ConnectionRemovalUndo> connectionRemovalUndo;
   std::optional<Timestamp> workspaceRemovalUndo;
   std::optional<QString> restoredWorkspaceID;
+  std::optional<FolderOffer> folderOffer;
 };
 
 class AppStore;
@@ -54,6 +55,8 @@ bool canUndoWorkspaceRemoval(const NoticeState& state, const Archive& archive);
 bool canUndoConnectionRemoval(const NoticeState& state, const Archive& archive);
 // Not limited by read-only: opening changes nothing in the library.
 bool canOpenRestoredWorkspace(const NoticeState& state, const Archive& archive);
+// The folder the standing notice offers to show, if it offers one.
+std::optional<QString> offeredFolder(const NoticeState& state);
 
 // Opens the workspace the notice names through `openWorkspace` (which may
 // decline), and clears the notice and the offer once the session shows it.

@@ -5,10 +5,12 @@
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -44,12 +46,15 @@ NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* pare
   undoWorkspace_ = textButton(QStringLiteral("Undo"), QStringLiteral("Restore this workspace · Ctrl+Z"), appearance,
                               this);
   open_ = textButton(QStringLiteral("Open"), QStringLiteral("Open the restored workspace"), appearance, this);
+  showFolderButton_ = textButton(QStringLiteral("Show folder"), QStringLiteral("Show the folder in the file manager"),
+                                 appearance, this);
+  showFolder_ = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   dismiss_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
                                   QStringLiteral("Dismiss message"), this);
   dismiss_->setAppearance(appearance);
   for (QWidget* button : {static_cast<QWidget*>(undoTaskMove_), static_cast<QWidget*>(undoConnection_),
                           static_cast<QWidget*>(undoWorkspace_), static_cast<QWidget*>(open_),
-                          static_cast<QWidget*>(dismiss_)})
+                          static_cast<QWidget*>(showFolderButton_), static_cast<QWidget*>(dismiss_)})
     row->addWidget(button);
 
   // Each action checks its condition again at the moment of the click.
@@ -65,6 +70,10 @@ NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* pare
     if (canUndoWorkspaceRemoval(noticeStateOf(store_), store_.archive())) store_.transactions().undo();
   });
   connect(open_, &ControlButton::clicked, this, [this] { openRestoredWorkspace(store_, openWorkspace_); });
+  connect(showFolderButton_, &ControlButton::clicked, this, [this] {
+    if (const std::optional<QString> folder = offeredFolder(noticeStateOf(store_)); folder && showFolder_)
+      showFolder_(*folder);
+  });
   connect(dismiss_, &ControlButton::clicked, this,
           [this] { store_.updateInterface([](InterfaceState& ui) { ui.notice.reset(); }); });
   refresh();
@@ -78,6 +87,7 @@ void NoticeBanner::refresh() {
   undoConnection_->setVisible(canUndoConnectionRemoval(now, archive));
   undoWorkspace_->setVisible(canUndoWorkspaceRemoval(now, archive));
   open_->setVisible(canOpenRestoredWorkspace(now, archive));
+  showFolderButton_->setVisible(offeredFolder(now).has_value());
   adjustSize();
 }
 
@@ -86,7 +96,7 @@ int NoticeBanner::preferredWidth() const {
   int width = margins.left() + margins.right() + text_->fontMetrics().horizontalAdvance(text_->text()) + 4;
   for (QWidget* button : {static_cast<QWidget*>(undoTaskMove_), static_cast<QWidget*>(undoConnection_),
                           static_cast<QWidget*>(undoWorkspace_), static_cast<QWidget*>(open_),
-                          static_cast<QWidget*>(dismiss_)})
+                          static_cast<QWidget*>(showFolderButton_), static_cast<QWidget*>(dismiss_)})
     if (!button->isHidden()) width += button->width() + layout()->spacing();
   return std::min(maximumWidth(), width);
 }

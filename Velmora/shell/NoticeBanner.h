@@ -1,6 +1,6 @@
 #pragma once
 // The floating banner at the bottom centre of the window that shows the
-// store's notice, with its Undo / Open actions while they still do what the
+// store's notice, with its Undo / Open / Show folder actions while they still do what the
 // notice says, and a dismiss button. Every action re-checks its condition at
 // the moment of the click.
 
@@ -24,6 +24,9 @@ public:
 
   // What "Open" does with the restored workspace's id (the shell's opening).
   void setOpenWorkspace(std::function<void(const QString&)> open) { openWorkspace_ = std::move(open); }
+  // What "Show folder" does with the offered folder; the desktop's file
+  // manager unless a test says otherwise.
+  void setShowFolder(std::function<void(const QString&)> show) { showFolder_ = std::move(show); }
   // Re-reads the store: text and which buttons are offered.
   void refresh();
   // The width the sentence and buttons take on one line, at most 560 px.
@@ -31,6 +34,7 @@ public:
 
   // Read by tests.
   ControlButton* dismissButton() const { return dismiss_; }
+  ControlButton* showFolderButton() const { return showFolderButton_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -38,12 +42,14 @@ protected:
 private:
   AppStore& store_;
   std::function<void(const QString&)> openWorkspace_;
+  std::function<void(const QString&)> showFolder_;
   Appearance appearance_;
   QLabel* text_ = nullptr;
   ControlButton* undoConnection_ = nullptr;
   ControlButton* undoWorkspace_ = nullptr;
   ControlButton* undoTaskMove_ = nullptr;
   ControlButton* open_ = nullptr;
+  ControlButton* showFolderButton_ = nullptr;
   ControlButton* dismiss_ = nullptr;
 };
 

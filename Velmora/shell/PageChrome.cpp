@@ -50,7 +50,7 @@ void PageHeader::addFullWidthItem(QWidget* item) { static_cast<QVBoxLayout*>(con
 // ---- tabs and segments ----
 
 void PageChoiceRow::setSelection(int index) {
-  if (index < 0 || index >= count()) return;
+  if (index < -1 || index >= count()) return;
   const bool changed = index != selection_;
   selection_ = index;
   restyle();

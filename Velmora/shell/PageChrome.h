@@ -37,7 +37,7 @@ private:
 };
 
 // One choice among labelled options; choosing writes the selection and
-// emits selectionChanged, nothing else.
+// emits selectionChanged, nothing else. A selection of -1 chooses none.
 class PageChoiceRow : public QWidget {
   Q_OBJECT
 public:

@@ -1,24 +1,33 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
 #include "Velmora/shell/TerminationSignals.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/sync/AccountBrowser.h"
+#include "Velmora/sync/SyncServiceAddress.h"
 
 #include "core/foundation/Timestamp.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QSessionManager>
 
 namespace velmora {
 
 int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
-               bool fetchLinkPreviews) {
+               bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
+  // The program's icon, for the window and the About panel; a program made
+  // without the resource (a test's) keeps the default.
+  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
+    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
+  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -32,15 +41,28 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   }
   SingleInstance instance(LibraryOpening::defaultFolder());
   if (instance.handOverToRunning(callback)) return 0;
+  // The sync service is chosen once, here: a test's own, else the one the
+  // environment names, else the build's.
+  if (!sync.endpoint)
+    sync.endpoint = startupSyncEndpoint([](const char* name) -> std::optional<QString> {
+      if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+      return qEnvironmentVariable(name);
+    });
 
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews});
+  ShellApplication shell(
+      ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews, fetchPrivateLinkPreviews});
   TerminationSignals termination;
   // A signal or the session ending is not a question the user can answer:
-  // it never waits on a save that keeps failing.
-  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, &ShellApplication::requestTermination);
+  // it never waits on a save that keeps failing, nor on a window busy with
+  // long work (the watching thread then keeps the changes and ends).
+  termination.setUnanswered([latest = shell.latestLibrary(), &clock] { keepLatestAndExit(*latest, clock.now()); });
+  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, [&shell, &termination] {
+    termination.answered();
+    shell.requestTermination();
+  });
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
   QObject::connect(&instance, &SingleInstance::callbackReceived, &shell, &ShellApplication::deliverSignInCallback);
   auto* app = qApp;

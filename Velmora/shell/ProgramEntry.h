@@ -16,8 +16,9 @@ class ShellApplication;
 // the shell has started (its window shows and the library is being read).
 // `model` and `sync` are left at their defaults by main(); tests of the whole
 // program set them. Link previews are fetched from the web only when main()
-// asks: a test's program never reaches outside the machine.
+// asks: a test's program never reaches outside the machine, and fetches from
+// this machine only when it says so (`fetchPrivateLinkPreviews`).
 int runProgram(const std::function<void(ShellApplication&)>& started = {}, ModelServiceSetup model = {},
-               SyncServiceSetup sync = {}, bool fetchLinkPreviews = false);
+               SyncServiceSetup sync = {}, bool fetchLinkPreviews = false, bool fetchPrivateLinkPreviews = false);
 
 } // namespace velmora

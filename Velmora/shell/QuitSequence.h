@@ -29,7 +29,8 @@ namespace velmora {
 class QuitSteps {
 public:
   virtual ~QuitSteps() = default;
-  // Ends input-method composition and editing; false refuses the leaving.
+  // Ends input-method composition and editing and asks to keep a gathered,
+  // unsaved workspace; false (Cancel) refuses the leaving.
   virtual bool commitForLeaving() = 0;
   virtual QFuture<void> suspendSync();
   virtual QFuture<void> sendBeforeTermination(std::chrono::milliseconds budget);

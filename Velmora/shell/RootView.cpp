@@ -2,6 +2,7 @@
 
 #include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/HistoryBrowser.h"
+#include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -69,14 +69,6 @@ private:
   QWidget* content_ = nullptr;
 };
 
-// A read-only store without any writing is one whose library couldn't be
-// read (a library opened read-only because it can't be saved keeps its
-// writing). Nothing may then suggest an empty library.
-bool libraryUnavailable(const AppStore& store) {
-  const Collection& collection = store.archive().collection;
-  return store.readOnly() && collection.thoughts.empty() && collection.workspaces.empty();
-}
-
 } // namespace
 
 RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
@@ -122,7 +114,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   column->addWidget(toolbar_);
   // The sidebar button stays at the start of the toolbar row whether the
   // sidebar shows or not, vertically centred on the 52 px row.
-  QToolButton* sidebarButton = toolbar_->sidebarButton();
+  QWidget* sidebarButton = toolbar_->sidebarButton();
   sidebarButton->setParent(mainRow_);
   sidebarButton->move(12, (WindowToolbar::kHeight - sidebarButton->height()) / 2);
 
@@ -247,13 +239,9 @@ void RootView::setExplore(std::function<void(const ContentRef&)> explore) {
 }
 
 QWidget* RootView::makeEmptyState() {
-  // The page stays (it keeps the window's colour); only what it says can hide.
-  auto* empty = new QWidget(this);
-  auto* whole = new QVBoxLayout(empty);
-  whole->setContentsMargins(0, 0, 0, 0);
-  auto* page = new QWidget(empty);
-  emptyInvitation_ = page;
-  whole->addWidget(page);
+  // In a read-only library (one that couldn't be read, too) it still
+  // invites, with "Start writing" disabled; the storage banner above says why.
+  auto* page = new QWidget(this);
   auto* stack = new QVBoxLayout(page);
   stack->setSpacing(18);
   stack->addStretch(1);
@@ -280,7 +268,7 @@ QWidget* RootView::makeEmptyState() {
                         static_cast<QWidget*>(startButton_)})
     stack->addWidget(item, 0, Qt::AlignHCenter);
   stack->addStretch(1);
-  return empty;
+  return page;
 }
 
 QWidget* RootView::makePlaceholderPage(RootPage page) {
@@ -368,7 +356,6 @@ void RootView::refresh() {
   toolbar_->refresh();
   refreshStorageBanner();
   startButton_->setEnabled(!store_.readOnly());
-  emptyInvitation_->setVisible(!libraryUnavailable(store_));
 
   search_->setGeometry(rect());
   search_->present(store_.interface().showSearch);

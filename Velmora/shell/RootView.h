@@ -105,10 +105,6 @@ public:
   // The settings screen while it shows, else null.
   SettingsView* settingsView() const;
   ControlButton* startWritingButton() const { return startButton_; }
-  // The empty state's invitation ("Room for a thought." and "Start
-  // writing"); hidden while the library couldn't be read, where it would
-  // read as a library that lost everything.
-  QWidget* emptyInvitation() const { return emptyInvitation_; }
   QWidget* sidebarSlot() const { return sidebar_; }
   QWidget* mainRow() const { return mainRow_; }
   // Made the first time the Trash is shown (it gathers every trashed item).
@@ -171,7 +167,6 @@ private:
   QStackedWidget* pages_ = nullptr;
   std::map<RootPage, QWidget*> pageWidgets_;
   ControlButton* startButton_ = nullptr;
-  QWidget* emptyInvitation_ = nullptr;
   SearchLayer* search_ = nullptr;
   NoticeBanner* notice_ = nullptr;
   LibrarySidebar* librarySidebar_ = nullptr;

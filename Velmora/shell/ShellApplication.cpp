@@ -46,12 +46,16 @@
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/ApplicationInfo.h"
+#include "Velmora/import/InterruptedImports.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/LatestLibrary.h"
+#include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorFocus.h"
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -86,7 +90,9 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QSettings>
@@ -106,13 +112,25 @@ public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
 
   bool commitForLeaving() override {
+    // A close or quit asked for while the workspace question is open is refused.
+    if (asking_) return false;
     // The focused view gives up the keyboard first, ending its editing.
     if (QWidget* focus = QApplication::focusWidget()) {
       focused_ = focus;
       focus->clearFocus();
     }
     shell_.store_->commitOpenEditors();
-    return true;
+    // A termination signal or logout can't wait for an answer: a gathered
+    // workspace stays in the library as it is, to be asked about next time.
+    if (shell_.terminating_) return true;
+    asking_ = true;
+    const bool leave = ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_);
+    asking_ = false;
+    // The keyboard went wherever the closed question left it; the view the
+    // user left takes it back.
+    if (!leave)
+      if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
+    return leave;
   }
   QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   QFuture<void> suspendSync() override {
@@ -143,6 +161,7 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
+  bool asking_ = false;
 };
 
 // The store's neighbours in this program: the parts that exist so far replace
@@ -195,8 +214,17 @@ public:
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
+  LinkServices& links() override { return links_; }
 
 private:
+  // Links from the writing that leave the application: web addresses open
+  // in the desktop's browser, imported files show in its file manager.
+  class DesktopLinks final : public LinkServices {
+  public:
+    void openExternally(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void reveal(const QString& file) override { revealInFileManager(file); }
+  };
+
   // The store's own workspace rules, and opening writing on the store's
   // behalf (internal links, restores).
   class Content final : public StoreContentOperations {
@@ -261,6 +289,7 @@ private:
   ModelEndpoint endpoint_;
   ModelCredentialStore& credentials_;
   TaskQueue importWork_{1};
+  DesktopLinks links_;
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -321,6 +350,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
           std::make_unique<EquationTypesetter>(*scripts_, EquationTypesetter::ScriptSource::program())),
       equations_(std::make_unique<WritingEquationRenderer>(*equationTypesetter_)),
       disk_(std::make_unique<LibraryDisk>()),
+      latest_(std::make_shared<LatestLibrary>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
@@ -332,6 +362,8 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       steps_(std::make_unique<Steps>(*this)) {
   syncSetup_ = std::move(environment.sync);
   fetchLinkPreviews_ = environment.fetchLinkPreviews;
+  fetchPrivateLinkPreviews_ = environment.fetchPrivateLinkPreviews;
+  endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
   settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
@@ -461,9 +493,9 @@ void ShellApplication::configureReminders() {
 void ShellApplication::finishOpening(LibraryOpening opening) {
   // An opening error gives a read-only store with its storage error; the
   // shell goes on the same way.
-  StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_};
+  StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_, latest_};
   store_ = AppStore::create(environment, std::move(opening));
-  if (fetchLinkPreviews_) LinkPreviews::install(*store_);
+  if (fetchLinkPreviews_) LinkPreviews::install(*store_, fetchPrivateLinkPreviews_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
   backupRestore_ =
@@ -485,7 +517,39 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     if (updates_) updates_->start();
   }
   if (window_) qCInfo(startupLog, "root view shown");
+  tellOfRecoveryCopies();
+  tidyInterruptedImports();
   Q_EMIT opened();
+}
+
+TaskQueue& ShellApplication::importWork() const { return static_cast<Neighbours&>(*neighbours_).importWork(); }
+
+void ShellApplication::tidyInterruptedImports() {
+  // Only a library read whole says which imports finished.
+  if (store_->readOnly()) return;
+  // On the imports' own queue: before any commit of this run can note itself.
+  importWork().post([file = store_->file(), library = store_->archive()] {
+    for (const QString& batch : interruptedImports::tidy(file, library))
+      qCInfo(startupLog).noquote() << "removed what an interrupted import left:" << batch;
+  });
+}
+
+void ShellApplication::tellOfRecoveryCopies() {
+  std::optional<Timestamp> told;
+  if (const QVariant stored = preferences_->value(preferenceKeys::recoveryCopiesToldUntil); stored.isValid())
+    told = Timestamp{stored.toDouble()};
+  findRecoveryCopiesInBackground(
+      recoveryCopyFolders(store_->file()), told, this, [this](const std::vector<FoundRecoveryCopy>& found) {
+        if (found.empty() || !store_) return;
+        preferences_->setValue(preferenceKeys::recoveryCopiesToldUntil, found.front().written.seconds);
+        const QString notice = recoveryCopiesNotice(found);
+        const QString folder = QFileInfo(found.front().path).absolutePath();
+        qCInfo(startupLog).noquote() << "recovery copies told:" << found.front().path;
+        store_->updateInterface([&](InterfaceState& ui) {
+          ui.notice = notice;
+          ui.folderOffer = FolderOffer{notice, folder};
+        });
+      });
 }
 
 void ShellApplication::createUpdates() {
@@ -673,8 +737,7 @@ void ShellApplication::connectRootView() {
   actions.newTask = [this] {
     auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
     if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
-    list->setComposing(true);
-    list->renewCaptureToken();
+    list->startComposing();
   };
   toolbar->setActions(std::move(actions));
   rootView_->setCanvasActions(canvasActions());
@@ -688,7 +751,7 @@ void ShellApplication::connectRootView() {
     services.updates = updates_.get();
     services.registry = &settingsSections_;
     services.notionImport.disk = disk_.get();
-    services.notionImport.work = &static_cast<Neighbours&>(*neighbours_).importWork();
+    services.notionImport.work = &importWork();
     services.notionImport.reveal = revealInFileManager;
     services.notionImport.openWorkspace = [this](const QString& workspaceID) {
       if (std::optional<OpeningContext> context = openingContext()) velmora::openWorkspace(*store_, *context, workspaceID);
@@ -812,7 +875,10 @@ void ShellApplication::endProcess() {
   ended_ = true;
   if (window_) window_->saveGeometryNow();
   preferences_->sync();
-  QCoreApplication::exit(0);
+  if (endEventLoop_)
+    endEventLoop_();
+  else
+    QCoreApplication::exit(0);
 }
 
 void ShellApplication::openTaskFromList(const QString& blockID) {

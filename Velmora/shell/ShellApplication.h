@@ -14,8 +14,10 @@
 // updater, which it starts last and whose chosen update it installs as the
 // process ends.
 //
-// Closing the window waits for the pending save and then hides it; it never
-// quits. Every quit request goes through one QuitSequence; with no store yet
+// Closing the window and quitting first ask "Keep this workspace?" when a
+// gathered, unsaved workspace is open (Cancel keeps the window and the
+// process). Closing the window waits for the pending save and then hides it;
+// it never quits. Every quit request goes through one QuitSequence; with no store yet
 // (the opening is then abandoned) or a read-only library it ends at once.
 // A failing save cancels a quit the user asked for; a termination signal or
 // the session's logout never waits on one: the library in memory is kept as
@@ -60,6 +62,8 @@ class KeepWorkspacePresenter;
 struct OpeningContext;
 class EditorFocusMemory;
 class LibraryDisk;
+class LatestLibrary;
+class TaskQueue;
 class LocalSearchIndex;
 class MeaningSearch;
 class NavigationHistory;
@@ -89,6 +93,12 @@ struct ShellEnvironment {
   SyncServiceSetup sync = {};
   // Link chips get page titles and icons fetched from the web.
   bool fetchLinkPreviews = false;
+  // Also from this machine and private networks: tests of pages served here.
+  bool fetchPrivateLinkPreviews = false;
+  // Ends the event loop once the process may end; none: the application's
+  // (tests running several shells in one process keep theirs, so a later
+  // modal dialog still runs its own loop).
+  std::function<void()> endEventLoop = {};
 };
 
 class ShellApplication final : public QObject {
@@ -123,6 +133,12 @@ public:
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
   BackupRestoreController* backupRestore() const { return backupRestore_.get(); }
   StorageRecoveryController* storageRecovery() const { return storageRecovery_.get(); }
+  // The library as last assigned, for a thread that must keep it when this
+  // one can't answer (TerminationSignals.h). Exists from the start.
+  std::shared_ptr<LatestLibrary> latestLibrary() const { return latest_; }
+  // The process's disk, and the queue Notion imports do their file work on.
+  LibraryDisk& disk() const { return *disk_; }
+  TaskQueue& importWork() const;
   SyncController* syncController() const { return sync_.get(); }
   // Sign-in callback addresses handed over by later launches, and the web
   // sign-in that waits for them in the desktop's browser.
@@ -173,6 +189,11 @@ private:
   class Menu;
   // The updater, when the build has a feed; then the menu gains its item.
   void createUpdates();
+  // Copies of unsaved changes kept since the last start are told of, with
+  // their folder to show.
+  void tellOfRecoveryCopies();
+  // Files of Notion imports that never finished go (InterruptedImports.h).
+  void tidyInterruptedImports();
   void finishOpening(LibraryOpening opening);
   // The one sync controller of this library, restoring the saved connection
   // without any prompt.
@@ -208,6 +229,7 @@ private:
   std::unique_ptr<WritingEquationRenderer> equations_;
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
+  std::shared_ptr<LatestLibrary> latest_;
   std::unique_ptr<StoreNeighbours> neighbours_;
   // The text index the search palette searches on its worker, and search by
   // meaning as the palette asks for it; both outlive every palette.
@@ -226,6 +248,7 @@ private:
   std::unique_ptr<SyncController> sync_;
   SyncServiceSetup syncSetup_;
   bool fetchLinkPreviews_ = false;
+  bool fetchPrivateLinkPreviews_ = false;
   std::unique_ptr<AccountCallbacks> accountCallbacks_;
   std::unique_ptr<DesktopNotifications> notifications_;
   std::unique_ptr<StoreReminderHost> reminderHost_;
@@ -250,6 +273,7 @@ private:
   bool closing_ = false;
   int closeGeneration_ = 0;
   bool ended_ = false;
+  std::function<void()> endEventLoop_;
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;

@@ -32,9 +32,21 @@ QColor mixed(const QColor& base, const QColor& over, double amount) {
                           static_cast<float>(base.blueF() * (1 - amount) + over.blueF() * amount));
 }
 
+// The opening's headline and sentence, while the library is read-only for
+// that reason.
+std::optional<OpeningProblem> openingProblem(const AppStore& store) {
+  const std::optional<QString>& headline = store.openingHeadline();
+  const std::optional<QString>& sentence = store.saving().error();
+  if (!store.readOnly() || !headline || !sentence) return std::nullopt;
+  return OpeningProblem{*headline, *sentence};
+}
+
 } // namespace
 
-StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying) {
+StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying, const std::optional<OpeningProblem>& opening) {
+  if (readOnly && opening)
+    return {opening->headline, opening->sentence, QStringLiteral("Library settings"),
+            QStringLiteral("Open library recovery settings")};
   if (readOnly)
     return {QStringLiteral("Library couldn’t open"),
             QStringLiteral("Your saved files are unchanged. Open Library settings to restore a backup."),
@@ -47,9 +59,10 @@ StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying) {
 int storageDetailsHeight(int textHeight) { return std::min(std::max(textHeight, 16), 100); }
 
 QString storageErrorText(const AppStore& store) {
+  const std::optional<QString>& detail = store.saving().errorDetail();
+  if (openingProblem(store)) return detail.value_or(QString());
   QString text = store.saving().error().value_or(QString());
-  if (const std::optional<QString>& detail = store.saving().errorDetail(); detail && !detail->isEmpty())
-    text += QStringLiteral("\n\n") + *detail;
+  if (detail && !detail->isEmpty()) text += QStringLiteral("\n\n") + *detail;
   return text;
 }
 
@@ -145,7 +158,7 @@ void StorageRecoveryBanner::refresh() {
     showsDetails_ = false;
   }
   const bool retrying = recovery_ && recovery_->retrying();
-  const StorageBannerTexts texts = storageBannerTexts(readOnly, retrying);
+  const StorageBannerTexts texts = storageBannerTexts(readOnly, retrying, openingProblem(store_));
   title_->setText(texts.title);
   explanation_->setText(texts.explanation);
   setSettingsButtonTitle(recover_, texts.button);

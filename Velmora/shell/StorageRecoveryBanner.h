@@ -1,7 +1,9 @@
 #pragma once
 // The strip across the top of the page column while the store holds a
-// storage error: the library couldn't open (read-only; the button leads to
-// the Library settings, where a backup can be restored), or a save failed
+// storage error: the library opened read-only (its headline says why: damaged,
+// read-only, a full disk, in use elsewhere; the sentence under it says what
+// it means; the button leads to the Library settings, where a backup can be
+// restored), or a save failed
 // (the button retries the save at once, and the text asks to keep the
 // program open). The error's own words unfold below, in a box that grows
 // with the text from 16 to 100 px and scrolls beyond.
@@ -21,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -40,10 +43,17 @@ struct StorageBannerTexts {
   friend bool operator==(const StorageBannerTexts&, const StorageBannerTexts&) = default;
 };
 
-StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying);
+// `opening`: the headline and sentence of a library that opened read-only,
+// when the store has them.
+struct OpeningProblem {
+  QString headline;
+  QString sentence;
+};
+StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying, const std::optional<OpeningProblem>& opening = {});
 // The details box's height for a text this tall: at least 16, at most 100.
 int storageDetailsHeight(int textHeight);
-// What the details box shows: the sentence, then the storage layer's words.
+// What the details box shows: the storage layer's words, after the sentence
+// unless the banner shows that already.
 QString storageErrorText(const AppStore& store);
 
 class StorageRecoveryBanner final : public QWidget {

@@ -1,17 +1,22 @@
 #include "Velmora/shell/StoreDialogs.h"
 
 #include <QDialogButtonBox>
+#include <QLoggingCategory>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.dialogs.info=true" in QT_LOGGING_RULES).
+Q_LOGGING_CATEGORY(dialogLog, "velmora.dialogs", QtWarningMsg)
 
 // QMessageBox has no accessory view: the field goes into its grid just above
 // the buttons.
@@ -63,6 +68,14 @@ KeepWorkspaceAnswer DialogKeepWorkspacePresenter::ask(const QString& title) {
   field->setFixedSize(330, 26);
   addAccessory(box, field);
   field->setFocus();
+  // Once shown, where its buttons are (tests of the real program click them).
+  QTimer::singleShot(0, &box, [field, save, discard, cancel] {
+    const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
+    const QPoint at[] = {centre(field), centre(save), centre(discard), centre(cancel)};
+    qCInfo(dialogLog,
+           "keep-workspace question: name at %d,%d, save at %d,%d, don't save at %d,%d, cancel at %d,%d",
+           at[0].x(), at[0].y(), at[1].x(), at[1].y(), at[2].x(), at[2].y(), at[3].x(), at[3].y());
+  });
   box.exec();
 
   KeepWorkspaceAnswer answer;

@@ -1,9 +1,9 @@
 #pragma once
 // Where the running program's sync service is and where its saved
-// connection is kept. The program entry leaves both unset: the service the
-// build names and the desktop's keyring. Only a test of the whole program,
-// through an entry of its own, points them at its server and store; the
-// shipped program reads no setting that could.
+// connection is kept. The program entry leaves both unset: the service that
+// "VELMORA_SYNC_SERVICE_URL" names, else the build's (SyncServiceAddress.h),
+// and the desktop's keyring. A test of the whole program, through an entry
+// of its own, may point them at its server and store.
 
 #include "Velmora/sync/SyncCredentialStore.h"
 

@@ -1,6 +1,7 @@
 #include "Velmora/shell/ThoughtNavigationControls.h"
 
 #include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/Popover.h"
 #include "Velmora/shell/ShellSymbols.h"
@@ -264,9 +265,10 @@ void ThoughtNavigationControls::showPopover() {
   fillPopover();
   popover->installEventFilter(this);
   popover->adjustSize();
-  const QPoint below = references_->mapToGlobal(QPoint(references_->width() / 2 - kPopoverWidth / 2,
-                                                       references_->height() + 6));
-  popover->move(below);
+  // Centred under the button, inside the window.
+  const QRect anchor(references_->mapToGlobal(QPoint(0, 0)), references_->size());
+  popover->setGeometry(PopupPlacement::beside(anchor, popover->size(), PopupPlacement::screenBounds(*this), 6,
+                                              anchor.center().x() - kPopoverWidth / 2));
   popover->show();
   keys_->setFocus(Qt::PopupFocusReason);
 }

@@ -1,6 +1,7 @@
 #include "Velmora/shell/TrashRowDelegate.h"
 
 #include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/WrappedLines.h"
 #include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/trash/TrashListModel.h"
 
@@ -8,7 +9,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -30,27 +30,6 @@ QString flattened(QString text) {
   for (QChar& c : text)
     if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
   return text;
-}
-
-// The text's first line as wrapping would break it, and the rest elided
-// onto a second line.
-std::pair<QString, QString> twoLines(const QString& text, const QFont& font, int width) {
-  const QFontMetrics metrics(font);
-  if (metrics.horizontalAdvance(text) <= width) return {text, {}};
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine first = layout.createLine();
-  qsizetype length = text.size();
-  if (first.isValid()) {
-    first.setLineWidth(width);
-    length = std::max<qsizetype>(1, first.textLength());
-  }
-  layout.endLayout();
-  const QString rest = text.mid(length).trimmed();
-  return {text.left(length).trimmed(), metrics.elidedText(rest, Qt::ElideRight, width)};
 }
 
 ShellSymbol symbolNamed(const QString& name) {
@@ -163,14 +142,11 @@ void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   painter->setPen(primaryLabelColor(appearance_));
   painter->setFont(titleFont_);
-  const auto [first, second] =
-      twoLines(flattened(index.data(Qt::DisplayRole).toString()), titleFont_, row.title.width());
+  const QStringList lines = wrappedLines(index.data(Qt::DisplayRole).toString(), titleFont_, row.title.width(), 2);
   const int lineHeight = QFontMetrics(titleFont_).lineSpacing();
-  painter->drawText(QRect(row.title.left(), row.title.top(), row.title.width(), lineHeight),
-                    Qt::AlignLeft | Qt::AlignVCenter, first);
-  if (!second.isEmpty())
-    painter->drawText(QRect(row.title.left(), row.title.top() + lineHeight, row.title.width(), lineHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter, second);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    painter->drawText(QRect(row.title.left(), row.title.top() + int(i) * lineHeight, row.title.width(), lineHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 
   painter->setPen(secondaryLabel(appearance_));
   painter->setFont(detailFont_);

@@ -1,6 +1,8 @@
 #include "Velmora/shell/WindowToolbar.h"
 
 #include "Velmora/canvas/CanvasCardPresentation.h"
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/shell/WorkspaceSuggestionControls.h"
 #include "Velmora/shell/WorkspaceTitle.h"
@@ -24,7 +26,6 @@
 
 #include <algorithm>
 #include <QLabel>
-#include <QToolButton>
 
 namespace velmora {
 
@@ -66,11 +67,14 @@ WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent)
   row_ = new QHBoxLayout(this);
   row_->setSpacing(8);
 
-  sidebarButton_ = new QToolButton(this);
-  sidebarButton_->setAutoRaise(true);
+  // The title-bar row's small control: no border, the symbol alone in the
+  // secondary label colour, a quiet highlight under the pointer.
+  sidebarButton_ = new EditorControlButton(this);
+  sidebarButton_->setObjectName(QStringLiteral("sidebar-toggle"));
   sidebarButton_->setFixedSize(32, 26);
   sidebarButton_->setIconSize(QSize(15, 15));
-  connect(sidebarButton_, &QToolButton::clicked, this, [this] { store_.updateInterface([](InterfaceState& ui) { ui.showLibrary = !ui.showLibrary; }); });
+  connect(sidebarButton_, &EditorControlButton::clicked, this,
+          [this] { store_.updateInterface([](InterfaceState& ui) { ui.showLibrary = !ui.showLibrary; }); });
 
   navigationGroup_ = new QWidget(this);
   auto* group = new QHBoxLayout(navigationGroup_);
@@ -221,7 +225,8 @@ void WindowToolbar::setUpdates(AppUpdates* updates) {
 void WindowToolbar::setAppearance(Appearance appearance) {
   appearance_ = appearance;
   const QColor symbols = symbolColor(appearance);
-  sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, QColor(0x6e, 0x6e, 0x73)));
+  sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, secondaryLabelColor(appearance)));
+  sidebarButton_->setAppearance(appearance);
   back_->setIcon(shellSymbol(ShellSymbol::back, symbols));
   forward_->setIcon(shellSymbol(ShellSymbol::forward, symbols));
   newTask_->setIcon(shellSymbol(ShellSymbol::compose, symbols));

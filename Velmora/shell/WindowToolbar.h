@@ -18,7 +18,6 @@
 #include <functional>
 
 class QLabel;
-class QToolButton;
 class QHBoxLayout;
 
 namespace velmora {
@@ -27,6 +26,7 @@ class AppStore;
 class AppUpdateButton;
 class AppUpdates;
 class ControlButton;
+class EditorControlButton;
 class NavigationHistory;
 class ThoughtNavigationControls;
 class WorkspaceSuggestionsControl;
@@ -73,7 +73,7 @@ public:
   void refresh();
 
   // Read by tests.
-  QToolButton* sidebarButton() const { return sidebarButton_; }
+  EditorControlButton* sidebarButton() const { return sidebarButton_; }
   QLabel* pageTitle() const { return title_; }
   ControlButton* newTaskButton() const { return newTask_; }
   QWidget* navigationGroup() const { return navigationGroup_; }
@@ -104,7 +104,7 @@ private:
   const NavigationHistory* navigation_ = nullptr;
   ToolbarActions actions_;
   QHBoxLayout* row_ = nullptr;
-  QToolButton* sidebarButton_ = nullptr;
+  EditorControlButton* sidebarButton_ = nullptr;
   QWidget* navigationGroup_ = nullptr;
   ControlButton* back_ = nullptr;
   ControlButton* forward_ = nullptr;

@@ -12,12 +12,14 @@
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/CanvasAccessibility.h"
 #include "Velmora/shell/CanvasGlyphs.h"
+#include "Velmora/shell/ShellSymbols.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/FloatingControlBar.h"
 #include "Velmora/shell/SuggestionPopoverHost.h"
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
@@ -66,6 +68,23 @@ QString sourceName(const Collection& library, const ContentRef& ref) {
   return QStringLiteral("original thought");
 }
 
+// The titles of the link chips in `blocks` that point into the library.
+void addLinkTitles(QHash<QString, QString>& titles, const std::vector<Block>& blocks, const Collection& library) {
+  const auto add = [&](const std::vector<TextMark>& marks) {
+    for (const TextMark& mark : marks) {
+      if (!mark.linkMention || titles.contains(mark.linkMention->url)) continue;
+      if (std::optional<QString> title = LinkTargets::localWritingLinkTitle(library, mark.linkMention->url))
+        titles.insert(mark.linkMention->url, *title);
+    }
+  };
+  for (const Block& block : blocks) {
+    add(block.marks);
+    if (block.cellMarks)
+      for (const auto& row : *block.cellMarks)
+        for (const std::vector<TextMark>& cell : row) add(cell);
+  }
+}
+
 CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasCardReading& reading) {
   CanvasCardFace face;
   face.ref = card.ref;
@@ -77,6 +96,8 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
     face.passage = reading.focus;
     if (!face.passage) face.overview = reading.overview;
   }
+  addLinkTitles(face.linkTitles, face.preview.blocks, library);
+  if (face.passage) addLinkTitles(face.linkTitles, {*face.passage}, library);
   if (card.ref.isBlock() || face.passage) {
     const QString name = sourceName(library, card.ref);
     face.status = (card.ref.isBlock() ? QStringLiteral("In \u201C") : QStringLiteral("From \u201C")) + name +
@@ -230,12 +251,10 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeConnection(selection->connection);
   });
 
-  // Discovery's failure, in the top trailing corner above the cards.
+  // Discovery's failure, in the top trailing corner above the cards (it
+  // follows discovery once the readings are prepared).
   suggestionStatus_ = new WorkspaceSuggestionStatus(appearance_, this);
-  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
-    suggestionStatus_->setDiscovery(discovery);
-    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
-  }
+  suggestionStatus_->hide();
 
   // A card's border eases out to its hover state in 0.12 s.
   hoverFade_ = new QVariantAnimation(this);
@@ -269,6 +288,11 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     intelligence_ = intelligence;
     readings_ = &intelligence->canvasReadings();
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
+    // The cards show once the workspace's readings are prepared, so they
+    // don't change under the reader as titles, passages and overviews come.
+    if (const std::optional<Workspace> workspace = storedWorkspace())
+      readingsPrepared_ = readings_->isPrepared(*workspace);
+    readingTask_->prepared = [this] { showPrepared(); };
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
     explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
@@ -309,7 +333,23 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   });
   // The request current when the canvas is made is the one that showed it.
   appliedFocusToken_ = store_.interface().editorFocusToken;
+  if (readingsPrepared_) followDiscovery();
   refreshScene();
+}
+
+void WorkspaceCanvas::followDiscovery() {
+  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+    suggestionStatus_->setDiscovery(discovery);
+    connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
+  }
+}
+
+void WorkspaceCanvas::showPrepared() {
+  if (readingsPrepared_) return;
+  readingsPrepared_ = true;
+  followDiscovery();
+  refreshScene();
+  firstAppearance();
 }
 
 WorkspaceCanvas::~WorkspaceCanvas() {
@@ -484,6 +524,23 @@ std::optional<QRectF> WorkspaceCanvas::cardButtonViewRect(const ContentRef& ref,
   return cameraTransform(viewport(), size()).mapRect(local->translated(cardRect.topLeft()));
 }
 
+std::vector<CanvasCardText> WorkspaceCanvas::cardTexts(const ContentRef& ref) const {
+  const Card* card = scene_.displayedCard(ref);
+  const CanvasCardPicture* face = card ? picture(*card) : nullptr;
+  return face ? face->texts() : std::vector<CanvasCardText>();
+}
+
+std::optional<QRectF> WorkspaceCanvas::cardTextViewRect(const ContentRef& ref, CanvasCardText::Kind kind) const {
+  const Card* card = scene_.displayedCard(ref);
+  if (!card) return std::nullopt;
+  for (const CanvasCardText& text : cardTexts(ref))
+    if (text.kind == kind) {
+      const QRectF cardRect = scene_.cardRect(*card, drag_.translation(ref));
+      return cameraTransform(viewport(), size()).mapRect(text.rect.translated(cardRect.topLeft()));
+    }
+  return std::nullopt;
+}
+
 const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
   const auto found = pictures_.find(card.id());
   return found == pictures_.end() ? nullptr : found->second.get();
@@ -492,6 +549,13 @@ const CanvasCardPicture* WorkspaceCanvas::picture(const Card& card) const {
 void WorkspaceCanvas::refreshScene() {
   const std::optional<Workspace> workspace = storedWorkspace();
   if (!workspace) return;
+  // Until the readings are prepared only the canvas colour shows.
+  if (!readingsPrepared_) {
+    refreshControls();
+    followReadings();
+    update();
+    return;
+  }
   const Collection& library = store_.archive().collection;
   // Faces change only with their content; a card is measured again only then.
   // Compared by their shared trees, the same writing costs nothing to tell.
@@ -565,7 +629,8 @@ void WorkspaceCanvas::followReadings() {
 
 void WorkspaceCanvas::refreshControls() {
   const bool readOnly = store_.readOnly();
-  emptyState_->setVisible(scene_.displayed().empty());
+  emptyState_->setVisible(readingsPrepared_ && scene_.displayed().empty());
+  zoomBar_->setVisible(readingsPrepared_);
   emptyNewThought_->setEnabled(!readOnly);
   emptyAdd_->setEnabled(!readOnly);
   const double zoom = viewport().zoom;
@@ -676,7 +741,7 @@ void WorkspaceCanvas::markVisited() {
 }
 
 void WorkspaceCanvas::firstAppearance() {
-  if (appeared_ || width() <= 0 || height() <= 0) return;
+  if (appeared_ || !readingsPrepared_ || width() <= 0 || height() <= 0) return;
   appeared_ = true;
   if (fitPending_) {
     fitPending_ = false;
@@ -951,6 +1016,10 @@ bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const Can
 }
 
 void WorkspaceCanvas::paintEvent(QPaintEvent*) {
+  if (!readingsPrepared_) {
+    QPainter(this).fillRect(rect(), paletteColor(PaletteColor::canvas, appearance_));
+    return;
+  }
   const CanvasViewport camera = viewport();
   if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
   if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
@@ -1126,6 +1195,18 @@ void WorkspaceCanvas::mouseMoveEvent(QMouseEvent* event) {
   updateHover(event->position());
 }
 
+// A button's help, else that of the text under the pointer, else how a card
+// is used.
+QString WorkspaceCanvas::cardHelp(const Card& card, QPointF canvasPoint, std::optional<CardButton> button) const {
+  const CanvasCardPicture* face = picture(card);
+  if (!face) return {};
+  if (button) return CanvasCardPicture::buttonHelp(*button, face->face());
+  const QPointF local = canvasPoint - scene_.cardRect(card, drag_.translation(card.ref)).topLeft();
+  for (const CanvasCardText& text : face->texts())
+    if (text.rect.contains(local) && !text.help.isEmpty()) return text.help;
+  return QStringLiteral("Click to select · Double-click to open thought · Drag to move");
+}
+
 void WorkspaceCanvas::updateHover(QPointF viewPoint) {
   const QPointF point = toCanvas(viewPoint);
   const Card* card = scene_.cardAt(point, store_.interface().selectedCard, drag_);
@@ -1140,12 +1221,7 @@ void WorkspaceCanvas::updateHover(QPointF viewPoint) {
       connection = hit->id();
   }
   setCursor(connection || button ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  if (card && button)
-    setToolTip(CanvasCardPicture::buttonHelp(*button, picture(*card)->face()));
-  else if (card)
-    setToolTip(QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
-  else
-    setToolTip(QString());
+  setToolTip(card ? cardHelp(*card, point, button) : QString());
   if (hoveredCard == hoveredCard_ && button == hoveredButton_ && connection == hoveredConnection_) return;
   if (hoveredCard != hoveredCard_) {
     unhoveredCard_ = hoveredCard_;
@@ -1230,6 +1306,22 @@ void WorkspaceCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 bool WorkspaceCanvas::event(QEvent* event) {
+  // Nothing to point at or move while the readings are being prepared.
+  if (!readingsPrepared_) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::ToolTip: event->ignore(); return false;
+    default: break;
+    }
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -1385,15 +1477,17 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
   if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
     setFocus(Qt::MouseFocusReason);
     selectConnection(store_, *hit, point);
-    QAction* action = menu.addAction(hit->isManual() ? QStringLiteral("Remove connection…")
-                                                     : QStringLiteral("Show written reference"));
+    QAction* action = menu.addAction(
+        canvasGlyph(hit->isManual() ? CanvasGlyph::scissors : CanvasGlyph::magnifier, canvasInk(appearance_, 0.85)),
+        hit->isManual() ? QStringLiteral("Remove connection…") : QStringLiteral("Show written reference"));
     action->setEnabled(!readOnly);
     connect(action, &QAction::triggered, this, [this, connection = *hit] {
       if (actions_.removeConnection) actions_.removeConnection(connection);
     });
   } else {
     if (readOnly) return;
-    QAction* action = menu.addAction(QStringLiteral("New thought here"));
+    QAction* action =
+        menu.addAction(shellSymbol(ShellSymbol::compose, canvasInk(appearance_, 0.85)), QStringLiteral("New thought here"));
     connect(action, &QAction::triggered, this, [this, point] {
       if (actions_.newThought) actions_.newThought(point);
     });

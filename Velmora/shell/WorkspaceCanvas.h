@@ -82,6 +82,8 @@ public:
   // Read by tests: whether a card's border is fading to its hover state.
   bool hoverFading() const;
   const QString& workspaceID() const { return workspaceID_; }
+  // The cards show: the workspace's readings are prepared.
+  bool readingsPrepared() const { return readingsPrepared_; }
 
   // Read by tests.
   const CanvasScene& scene() const { return scene_; }
@@ -101,6 +103,10 @@ public:
   // coordinates (nothing when it has no such button).
   const CanvasCardFace* cardFace(const ContentRef& ref) const;
   std::optional<QRectF> cardButtonViewRect(const ContentRef& ref, CardButton button) const;
+  // A displayed card's texts that read on their own, and where one of them
+  // is in view coordinates.
+  std::vector<CanvasCardText> cardTexts(const ContentRef& ref) const;
+  std::optional<QRectF> cardTextViewRect(const ContentRef& ref, CanvasCardText::Kind kind) const;
   // "Why suggested" on a suggested card, and the popover it shows (if any).
   void showExplanation(const ContentRef& ref);
   SuggestionPopover* explanationPopover() const;
@@ -151,6 +157,10 @@ private:
   void refreshControls();
   // Keeps the readings of this workspace's cards coming while it shows.
   void followReadings();
+  // The readings were prepared: the cards, controls and discovery's status
+  // show, and a first visit is fitted.
+  void showPrepared();
+  void followDiscovery();
   void placeControls();
   void firstAppearance();
   void moveCamera(const CanvasViewport& viewport);
@@ -185,6 +195,7 @@ private:
   void showCardMenu(const Card& card, QPoint globalPos);
   void selectCardFromCanvas(const ContentRef& ref);
   void updateHover(QPointF viewPoint);
+  QString cardHelp(const Card& card, QPointF canvasPoint, std::optional<CardButton> button) const;
   std::optional<CanvasConnectionSelection> selectedConnection() const;
   // Whether the selected card may take the keyboard: this canvas shows,
   // a card is selected and nothing covers the canvas.
@@ -219,6 +230,9 @@ private:
   bool reduceMotion_ = false;
   // Where Tab last put the keyboard; counts only while its card is selected.
   std::optional<CanvasFocusStop> keyboardStop_;
+  // The workspace's readings are prepared (always, without readings): until
+  // then the canvas shows only its colour and takes no input.
+  bool readingsPrepared_ = true;
   bool fitPending_ = false;
   bool appeared_ = false;
   // Cards are drawn from pictures made at this zoom; while the zoom moves

@@ -1,5 +1,7 @@
 #include "Velmora/store/AppStore.h"
 
+#include "Velmora/store/LatestLibrary.h"
+
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
 #include "Velmora/store/StoreQueries.h"
@@ -104,6 +106,7 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
   archive_ = std::move(opening.archive);
   if (opening.error) {
     readOnly_ = true;
+    openingHeadline_ = opening.errorHeadline;
     saving_->setError(*opening.error, false, opening.errorDetail);
   }
   // What the opening repaired or set aside is told once, as a notice.
@@ -111,6 +114,10 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
   repaired_ = opening.repaired;
   openedArchive_ = archive_;
   viewports_ = StoreViewports::from(archive_);
+  latest_ = std::move(environment.latest);
+  saving_->setLatestLibrary(latest_);
+  // What was read is what the file holds.
+  if (latest_) latest_->publish(archive_, opening.file, saving_->revision());
 }
 
 void AppStore::begin(CredentialLoader credentialLoader) {
@@ -201,6 +208,7 @@ void AppStore::setArchive(Archive archive) {
 void AppStore::afterArchiveAssignment(const Archive& old) {
   ++revisions_.archive;
   saving_->noteChange();
+  if (latest_) latest_->publish(archive_, saving_->file(), saving_->revision());
   const bool known = std::exchange(knownWritingChange_, false);
 
   const Collection& now = archive_.collection;
@@ -378,6 +386,7 @@ void AppStore::commitOpenEditors() {
 }
 
 void AppStore::leaveReadOnly() {
+  openingHeadline_.reset();
   saving_->setError(std::nullopt);
   saving_->setReplacingDamagedFile(false);
   if (!readOnly_) return;

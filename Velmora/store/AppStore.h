@@ -77,6 +77,7 @@ class QSettings;
 namespace velmora {
 
 class DelayedCalls;
+class LatestLibrary;
 class LibraryDisk;
 
 // What the store is made with; every reference must outlive the store.
@@ -86,6 +87,10 @@ struct StoreEnvironment {
   const Clock& clock;
   DelayedCalls& delays;
   StoreNeighbours& neighbours;
+  // Where every assignment is published for a thread that may have to keep
+  // the library when the GUI thread can't (LatestLibrary.h); none in tests
+  // that don't need it.
+  std::shared_ptr<LatestLibrary> latest = nullptr;
 };
 
 // The store's revision counters (see setArchive()). `archive` counts every
@@ -115,6 +120,8 @@ public:
   SearchContentRevision searchContentRevision(SearchScope scope) const;
   // Opening the library failed, or a restore is writing: every change is refused.
   bool readOnly() const { return readOnly_ || saving_->held(); }
+  // Why the library opened read-only, in a few words; none once it isn't.
+  const std::optional<QString>& openingHeadline() const { return openingHeadline_; }
   const QString& file() const { return saving_->file(); }
   QSettings& preferences() const { return preferences_; }
   const Clock& clock() const { return clock_; }
@@ -233,6 +240,8 @@ private:
   LibraryChanges pendingChanges_;
   bool publicationPosted_ = false;
   bool readOnly_ = false;
+  std::optional<QString> openingHeadline_;
+  std::shared_ptr<LatestLibrary> latest_;
   bool existed_ = true;
   bool repaired_ = false;
   // The archive as opened, until creation has decided whether to save.

@@ -43,6 +43,13 @@ QString restoreFailureMessage(const QString& description) {
   return QStringLiteral("Couldn’t restore that backup: ") + description + QStringLiteral(" Your current library was kept.");
 }
 
+QString restoredWithoutAttachmentsNotice(int missing) {
+  if (missing == 1)
+    return QStringLiteral("Backup restored. 1 attachment wasn’t in it, so its block is shown without its file.");
+  return QStringLiteral("Backup restored. %1 attachments weren’t in it, so their blocks are shown without their files.")
+      .arg(missing);
+}
+
 // ---- the in-memory swap ----
 
 void restoreArchive(AppStore& store, Archive archive, bool preservingSync, NavigationHistory* navigation) {
@@ -135,17 +142,17 @@ void BackupRestoreController::confirmAndRestore(const QString& id, const QString
   const WritingAssetStore destination = attachmentsBeside(store_->file());
   const WritingAssetStore source = attachmentsBeside(file);
   runOnQueue(work_, [archive, destination, source]() -> RestoreResult {
-    auto copied = destination.copyReferenced(archive, source);
+    auto copied = destination.copyAvailable(archive, source);
     if (!copied) return std::unexpected(copied.error().description());
-    return {};
+    return int(copied->size());
   }).then(this, [this, id, archive](RestoreResult prepared) {
     if (!prepared) return fail(id, prepared.error());
     if (!store_) return close(id);
-    commit(id, archive);
+    commit(id, archive, *prepared);
   });
 }
 
-void BackupRestoreController::commit(const QString& id, Archive archive) {
+void BackupRestoreController::commit(const QString& id, Archive archive, int missingAttachments) {
   AppStore& store = *store_;
   // The library keeps its identity towards the sync service; the activity
   // replica belongs to that identity, so it comes along with it.
@@ -167,7 +174,8 @@ void BackupRestoreController::commit(const QString& id, Archive archive) {
   std::shared_ptr<SyncCaptureSeam> capture = saving.captureCache()->clone();
   using Captured = std::expected<Archive, SyncCaptureError>;
   runOnQueue(work_, [capture, archive]() -> Captured { return capture->prepare(archive); })
-      .then(this, [this, id, capture, replacing, safetyCopy = std::move(safetyCopy)](Captured captured) mutable {
+      .then(this, [this, id, capture, replacing, missingAttachments,
+                   safetyCopy = std::move(safetyCopy)](Captured captured) mutable {
         if (!captured) {
           if (store_) store_->saving().release();
           return fail(id, captured.error().message);
@@ -178,18 +186,19 @@ void BackupRestoreController::commit(const QString& id, Archive archive) {
                                written->addResult(std::move(result));
                                written->finish();
                              });
-        written->future().then(this, [this, id, capture, prepared = std::move(*captured)](StorageResult<void> result) {
+        written->future().then(this, [this, id, capture, missingAttachments,
+                                      prepared = std::move(*captured)](StorageResult<void> result) {
           if (!result) {
             if (store_) store_->saving().release();
             return fail(id, result.error().description());
           }
-          install(id, prepared, capture);
+          install(id, prepared, capture, missingAttachments);
         });
       });
 }
 
 void BackupRestoreController::install(const QString& id, const Archive& prepared,
-                                      std::shared_ptr<SyncCaptureSeam> capture) {
+                                      std::shared_ptr<SyncCaptureSeam> capture, int missingAttachments) {
   if (!store_) return close(id);
   AppStore& store = *store_;
   store.leaveReadOnly();
@@ -203,6 +212,8 @@ void BackupRestoreController::install(const QString& id, const Archive& prepared
   store.neighbours().backups().backupInBackground(store, store.archive(), false);
   if (ReminderSeam* reminders = store.reminders()) reminders->synchronize(false);
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->resetIndex();
+  if (missingAttachments > 0)
+    store.updateInterface([&](InterfaceState& ui) { ui.notice = restoredWithoutAttachmentsNotice(missingAttachments); });
   close(id);
 }
 

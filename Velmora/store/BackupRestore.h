@@ -9,6 +9,10 @@
 // superseded restore are dropped. Cancelling is honoured only while the file
 // is read.
 //
+// A backup written while attachments were missing (the backup counts them in
+// its notice) still restores: those blocks come back as media blocks waiting
+// for their files, and a notice says how many there are.
+//
 // The commit holds the store's saving (the store is read-only meanwhile, and
 // a quit waits for it as for any pending save), prepares the sync capture off
 // the GUI thread, then has LibraryDisk's writer queue write a safety copy
@@ -59,8 +63,12 @@ public:
 
 QString restoreConfirmationDetail(const QString& filename, bool synced, bool recovery);
 QString restoreFailureMessage(const QString& description);
+// The notice after a restore whose backup lacked `missing` attachments (at
+// least one): their blocks came back without their files.
+QString restoredWithoutAttachmentsNotice(int missing);
 
-using RestoreResult = std::expected<void, QString>;
+// How many referenced attachments the backup lacked, or the failure.
+using RestoreResult = std::expected<int, QString>;
 
 void restoreArchive(AppStore& store, Archive archive, bool preservingSync, NavigationHistory* navigation = nullptr);
 
@@ -92,8 +100,9 @@ private:
   void fail(const QString& id, const QString& description);
   void close(const QString& id);
   void confirmAndRestore(const QString& id, const QString& file, Archive archive);
-  void commit(const QString& id, Archive archive);
-  void install(const QString& id, const Archive& prepared, std::shared_ptr<SyncCaptureSeam> capture);
+  void commit(const QString& id, Archive archive, int missingAttachments);
+  void install(const QString& id, const Archive& prepared, std::shared_ptr<SyncCaptureSeam> capture,
+               int missingAttachments);
 
   QPointer<AppStore> store_;
   LibraryDisk& disk_;

@@ -17,7 +17,8 @@ InterfaceChanges interfaceChanges(const InterfaceState& a, const InterfaceState&
   changes.sidebar = a.pinnedWorkspaceIDs != b.pinnedWorkspaceIDs || !(a.sidebarHistory == b.sidebarHistory);
   changes.selection = a.selectedCard != b.selectedCard || a.selectedConnection != b.selectedConnection;
   changes.notice = a.notice != b.notice || a.connectionRemovalUndo != b.connectionRemovalUndo ||
-                   a.workspaceRemovalUndo != b.workspaceRemovalUndo || a.restoredWorkspaceID != b.restoredWorkspaceID;
+                   a.workspaceRemovalUndo != b.workspaceRemovalUndo || a.restoredWorkspaceID != b.restoredWorkspaceID ||
+                   a.folderOffer != b.folderOffer;
   changes.editorRequests = a.editorFocusIntent != b.editorFocusIntent ||
                            a.editorReadingTarget != b.editorReadingTarget ||
                            a.editorFocusToken != b.editorFocusToken || a.editorReveal != b.editorReveal;

@@ -30,6 +30,14 @@ class QSettings;
 
 namespace velmora {
 
+// A folder offered beside the notice `notice`.
+struct FolderOffer {
+  QString notice;
+  QString folder;
+
+  friend bool operator==(const FolderOffer&, const FolderOffer&) = default;
+};
+
 // The connection removal a notice may still undo: the undo scope and the
 // time of the entry that recorded it.
 struct ConnectionRemovalUndo {
@@ -64,6 +72,9 @@ struct InterfaceState {
   std::optional<ConnectionRemovalUndo> connectionRemovalUndo;
   std::optional<Timestamp> workspaceRemovalUndo;
   std::optional<QString> restoredWorkspaceID;
+  // A folder the banner offers to show while the notice that names it stands
+  // (where recovery copies were kept).
+  std::optional<FolderOffer> folderOffer;
 
   // Requests to editors: a fresh focus token asks the editor showing the
   // session's focused content to take focus as `editorFocusIntent` says.

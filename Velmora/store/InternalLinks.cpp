@@ -4,6 +4,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/import/NotionImportedPages.h"
 #include "core/interchange/LinkAddress.h"
 #include "core/interchange/LinkURL.h"
 #include "core/model/Availability.h"
@@ -123,6 +124,20 @@ QString importCopyName(const QString& exportPath) {
   return copy.isEmpty() ? QStringLiteral("Attachment") : copy;
 }
 
+LinkServices::LinkServices() = default;
+LinkServices::~LinkServices() = default;
+
+TaskQueue& LinkServices::files() {
+  if (!files_) files_ = std::make_unique<TaskQueue>(1);
+  return *files_;
+}
+
+std::optional<Thought> LinkServices::importedPage(const AppStore& store, const QString& link) const {
+  const Thought* thought = NotionImportLookup::importedPageOfLink(store.archive().collection, link);
+  if (!thought) return std::nullopt;
+  return *thought;
+}
+
 std::optional<ContentRef> LinkServices::importedThought(const AppStore& store, const QString& link) const {
   const std::optional<QString> id = thoughtLinkID(link);
   if (!id) {
@@ -176,6 +191,11 @@ void openWritingLink(AppStore& store, const QString& link, LinkServices& service
         }
         services.reveal(*copied);
       });
+}
+
+void followWritingLink(AppStore& store, const QString& link) {
+  LinkServices& services = store.neighbours().links();
+  openWritingLink(store, link, services, services.files());
 }
 
 } // namespace velmora

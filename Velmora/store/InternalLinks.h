@@ -22,6 +22,7 @@
 #include "core/model/Thought.h"
 #endif
 
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -29,19 +30,29 @@ namespace velmora {
 class AppStore;
 class TaskQueue;
 
-// What following a link needs from the rest of the application.
+// What following a link needs from the rest of the application. The store's
+// neighbours hold one (StoreNeighbours::links()); by default nothing leaves
+// the application: the shell's opens addresses and reveals files on the
+// desktop.
 class LinkServices {
 public:
-  virtual ~LinkServices() = default;
+  LinkServices();
+  virtual ~LinkServices();
   // The available thought a link names: a thought link or the address of an
   // imported page whose thought is not in the Trash.
   virtual std::optional<ContentRef> importedThought(const AppStore& store, const QString& link) const;
   // The thought imported from the page at this address, in the Trash or not.
-  virtual std::optional<Thought> importedPage(const AppStore&, const QString&) const { return std::nullopt; }
+  virtual std::optional<Thought> importedPage(const AppStore& store, const QString& link) const;
   // The system's default opener.
-  virtual void openExternally(const QUrl& url) = 0;
+  virtual void openExternally(const QUrl& /*url*/) {}
   // Shows the file in the file manager.
-  virtual void reveal(const QString& file) = 0;
+  virtual void reveal(const QString& /*file*/) {}
+  // Where imported files are copied out: a queue of its own, started when
+  // the first copy is asked for.
+  TaskQueue& files();
+
+private:
+  std::unique_ptr<TaskQueue> files_;
 };
 
 namespace linkNotices {
@@ -57,6 +68,9 @@ inline const QString originalFileUnavailable =
 
 // `services` must outlive the copy; `files` runs it.
 void openWritingLink(AppStore& store, const QString& link, LinkServices& services, TaskQueue& files);
+// The same through the store's own link services: what following a link in
+// the writing does.
+void followWritingLink(AppStore& store, const QString& link);
 
 // A batch folder or stored file name taken from a link: non-empty, not "."
 // or "..", without "/", "\" or NUL.

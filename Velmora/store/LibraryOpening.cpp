@@ -1,6 +1,7 @@
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/ContentReplacement.h"
+#include "core/model/ContentSize.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
 
@@ -34,10 +35,35 @@ void fail(LibraryOpening& opening, const StorageError& error, StorageActivity ac
   opening.existed = true;
   opening.archive = Archive{};
   opening.error = problem.sentence;
+  opening.errorHeadline = openingHeadline(classify(error), activity);
   opening.errorDetail = problem.detail;
 }
 
+// Paragraphs too long to lay out are split before anything shows them; the
+// split is saved when the library can be written.
+void splitLongParagraphs(LibraryOpening& opening, const Clock& clock) {
+  const int split = contentSize::splitLongParagraphs(opening.archive.collection, clock.now());
+  if (split == 0) return;
+  const QString told = longParagraphsSplitNotice(split);
+  opening.notice = opening.notice ? *opening.notice + u' ' + told : told;
+  opening.repaired = true;
+}
+
+LibraryOpening opened(LibraryOpening opening, const Clock& clock) {
+  splitLongParagraphs(opening, clock);
+  return opening;
+}
+
 } // namespace
+
+QString longParagraphsSplitNotice(int split) {
+  if (split == 1)
+    return QStringLiteral("A paragraph longer than %L1 characters was split into shorter ones so it can be shown.")
+        .arg(contentSize::kLongestParagraph);
+  return QStringLiteral("%L1 paragraphs longer than %L2 characters were split into shorter ones so they can be shown.")
+      .arg(split)
+      .arg(contentSize::kLongestParagraph);
+}
 
 LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock) {
   const QDir folder(directory.value_or(defaultFolder()));
@@ -60,17 +86,24 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
     }
     opening.existed = true;
     opening.archive = std::move(*read->archive);
-    if (read->readOnlyBecause) {
+    if (!read->damagedRecords.empty()) {
+      opening.error = damagedRecordsSentence(QDir::toNativeSeparators(opening.file), read->damagedRecords);
+      opening.errorHeadline = openingHeadline(StorageFailure::damaged, StorageActivity::opening, true);
+      QStringList named;
+      for (const QString& record : read->damagedRecords) named << record;
+      opening.errorDetail = named.join(u'\n');
+    } else if (read->readOnlyBecause) {
       const StorageProblem problem =
           describe(*read->readOnlyBecause, StorageActivity::opening, QDir::toNativeSeparators(opening.file));
       opening.error = problem.sentence;
+      opening.errorHeadline = openingHeadline(classify(*read->readOnlyBecause), StorageActivity::opening);
       opening.errorDetail = problem.detail;
     }
     if (!read->defaultedRecords.empty()) {
       opening.notice = viewStateResetNotice(QStringList(read->defaultedRecords.begin(), read->defaultedRecords.end()));
       opening.repaired = true;
     }
-    return opening;
+    return opened(std::move(opening), clock);
   }
 
   if (QFileInfo::exists(legacy)) {
@@ -81,7 +114,7 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
     }
     opening.existed = true;
     opening.archive = std::move(*migrated);
-    return opening;
+    return opened(std::move(opening), clock);
   }
 
   // Another running copy owns this folder: making a second library in it

@@ -18,12 +18,15 @@
 // it failed), with the storage layer's own words in `errorDetail`. Usually
 // the archive is then empty, but a library that can be read and not saved
 // (a write-protected file or folder, a disk too full for the lock file)
-// comes with everything it holds. A file that held no library at all is set
+// comes with everything it holds, and so does a damaged library, with what
+// can be read of it and the records that couldn't be named in `error`. A
+// file that held no library at all is set
 // aside and a new library made, with a `notice` that says where the file
 // went; the folder is claimed (locked, leftovers removed) before a new
 // library is made. View-state records that couldn't be read fall back to
 // their defaults with a `notice`, and `repaired` asks for a save that writes
-// them again.
+// them again. So are paragraphs too long to lay out (ContentSize.h): split,
+// told in the notice, and saved.
 //
 // readInBackground(): the same on a thread of its own; the future finishes
 // on that thread (attach continuations with a context object).
@@ -40,11 +43,16 @@ namespace velmora {
 
 class LibraryDisk;
 
+// The notice after `split` long paragraphs were split at opening.
+QString longParagraphsSplitNotice(int split);
+
 struct LibraryOpening {
   QString file;
   bool existed = false;
   Archive archive;
   std::optional<QString> error;
+  // What happened, in a few words ("The disk is full"), above the sentence.
+  std::optional<QString> errorHeadline;
   std::optional<QString> errorDetail;
   std::optional<QString> notice;
   bool repaired = false;

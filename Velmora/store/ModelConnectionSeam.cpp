@@ -5,10 +5,25 @@ namespace velmora {
 std::optional<QString> credentialIssue(const ModelConnectionState& state) {
   switch (state.credential) {
   case CredentialState::locked:
-    return QStringLiteral("Your API key is saved in Keychain. Allow Velmora to access it to reconnect.");
+    return QStringLiteral("Your API key is saved in your keyring. Allow Velmora to access it to reconnect.");
   case CredentialState::failed:
-    return QStringLiteral("Velmora couldn’t read Keychain (%1). Retry access; your key hasn’t been removed.")
-        .arg(state.failureCode);
+    switch (state.keyringFailure.kind) {
+    case KeyringFailure::Kind::unavailable:
+      return QStringLiteral("No keyring is running on this computer, so Velmora can’t read or keep your API key. "
+                            "Start your desktop’s keyring, such as GNOME Keyring or KWallet, then open Velmora "
+                            "again.");
+    case KeyringFailure::Kind::unreadable:
+      return QStringLiteral("Your saved API key couldn’t be read from your keyring. Connect your key again to "
+                            "replace it.");
+    case KeyringFailure::Kind::locked:
+    case KeyringFailure::Kind::error: break;
+    }
+    if (state.keyringFailure.detail.isEmpty())
+      return QStringLiteral("Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to "
+                            "retry.");
+    return QStringLiteral("Velmora couldn’t read your keyring (%1). Your key hasn’t been removed; open Velmora again "
+                          "to retry.")
+        .arg(state.keyringFailure.detail);
   case CredentialState::restoring:
   case CredentialState::ready:
   case CredentialState::missing: return std::nullopt;

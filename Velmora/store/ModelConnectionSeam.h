@@ -8,23 +8,24 @@
 // client to hand it to, so the page reads "Not connected". The model client
 // supplies the real object through IntelligenceSeam::connection().
 
+#include "Velmora/store/KeyringFailure.h"
+
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 
 namespace velmora {
 
-// Where the saved key stands: it could not be read (with the system's status
-// code), it is being read, it is in use, there is none, or the keyring holds
-// it back.
+// Where the saved key stands: it could not be read (with why), it is being
+// read, it is in use, there is none, or the keyring holds it back (a key is
+// saved there, locked).
 enum class CredentialState { failed, restoring, ready, missing, locked };
 
 struct ModelConnectionState {
   CredentialState credential = CredentialState::missing;
-  // The keyring's status code while `credential` is failed.
-  std::int32_t failureCode = 0;
+  // Why, while `credential` is failed.
+  KeyringFailure keyringFailure;
   // The desktop is showing its prompt for the keyring.
   bool waitingForKeychain = false;
   // A key is in use.

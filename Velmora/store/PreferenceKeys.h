@@ -23,6 +23,9 @@ inline constexpr QLatin1String backupFolder{"backupFolder"};
 inline constexpr QLatin1String activityDeviceID{"activityDeviceID"};
 // The code language chosen last: blocks turned into code take it.
 inline constexpr QLatin1String codeLanguage{"codeLanguage"};
+// When the newest recovery copy told about at a start was written: the next
+// start tells only of later ones.
+inline constexpr QLatin1String recoveryCopiesToldUntil{"recoveryCopiesToldUntil"};
 
 } // namespace velmora::preferenceKeys
 

@@ -1,6 +1,7 @@
 #include "Velmora/store/SavePipeline.h"
 
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/LatestLibrary.h"
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/storage/LibraryDisk.h"
@@ -37,7 +38,15 @@ void SavePipeline::schedule() {
   // A hold's release asks again.
   if (held_) return;
   QPointer<SavePipeline> self(this);
-  saveTask_ = delays_.after(kSaveDelay, [self] {
+  if (!longestWait_ && !overdue_)
+    longestWait_ = delays_.after(kLongestWait, [self] {
+      if (!self) return;
+      std::unique_ptr<DelayedCall> task = std::move(self->longestWait_);
+      self->startOverdueSave();
+    });
+  // Once the longest wait is over, every change asks for a save at once:
+  // one that found the library moving under its capture tries again.
+  saveTask_ = delays_.after(overdue_ ? std::chrono::milliseconds{0} : kSaveDelay, [self] {
     if (!self) return;
     // The handle is ours until this call returns.
     std::unique_ptr<DelayedCall> task = std::move(self->saveTask_);
@@ -46,7 +55,23 @@ void SavePipeline::schedule() {
   });
 }
 
-void SavePipeline::cancelScheduled() { saveTask_.reset(); }
+void SavePipeline::startOverdueSave() {
+  if (held_ || !needsSave_) return;
+  overdue_ = true;
+  saveTask_.reset();
+  // A save in flight finishes first; it schedules the next one itself.
+  if (!saving_) flushAsync();
+}
+
+void SavePipeline::resetLongestWait() {
+  longestWait_.reset();
+  overdue_ = false;
+}
+
+void SavePipeline::cancelScheduled() {
+  saveTask_.reset();
+  resetLongestWait();
+}
 
 void SavePipeline::setError(std::optional<QString> message, bool captureOnly, std::optional<QString> detail) {
   if (!message) detail.reset();
@@ -130,9 +155,14 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
   });
   written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
     if (!result) {
+      // Failed saves are retried on a timer of their own (StorageRecovery.h),
+      // not at once for every change.
+      resetLongestWait();
       reportWriteFailure(result.error());
       return endSave(false);
     }
+    resetLongestWait();
+    if (latest_) latest_->noteWritten(start);
     replacingDamagedFile_ = false;
     if (!captureFailure) capture_ = cache;
     const std::int64_t end = revision_;
@@ -154,6 +184,7 @@ bool SavePipeline::flush() {
   ++revision_;
   saveTask_.reset();
   const Archive snapshot = host_.snapshotForSave();
+  const std::int64_t start = revision_;
   std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
   Capture captured = cache->prepare(snapshot);
   std::optional<QString> captureFailure;
@@ -162,10 +193,12 @@ bool SavePipeline::flush() {
 
   const StorageResult<void> written =
       replacingDamagedFile_ ? disk_.replaceDamaged(prepared, file_) : disk_.write(prepared, file_);
+  resetLongestWait();
   if (!written) {
     reportWriteFailure(written.error());
     return false;
   }
+  if (latest_) latest_->noteWritten(start);
   // The cache moves on only with a write that holds what it captured.
   if (!captureFailure) capture_ = cache;
   replacingDamagedFile_ = false;
@@ -222,6 +255,7 @@ void SavePipeline::hold() {
   if (held_) return;
   held_ = true;
   saveTask_.reset();
+  resetLongestWait();
   Q_EMIT heldChanged();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Saving the library: a 250 ms debounce restarted by every change, at most
-// one asynchronous save in flight, a synchronous save for callers that must
+// Saving the library: a 250 ms debounce restarted by every change but never
+// past kLongestWait after the first change not yet saved (steady typing is
+// saved while it goes on, not only once it stops), at most one asynchronous
+// save in flight, a synchronous save for callers that must
 // have the library on disk, and saving until nothing is left before quitting.
 //
 // A save asks its host for a snapshot (the library with the live view state),
@@ -47,6 +49,7 @@ namespace velmora {
 
 class DelayedCall;
 class DelayedCalls;
+class LatestLibrary;
 class LibraryDisk;
 
 // What the pipeline needs from the store it saves.
@@ -71,6 +74,9 @@ class SavePipeline final : public QObject {
 
 public:
   static constexpr std::chrono::milliseconds kSaveDelay{250};
+  // The longest a change waits for its save to start, however fast the
+  // changes after it come.
+  static constexpr std::chrono::milliseconds kLongestWait{1000};
   enum class Phase { idle, capturing, writing };
 
   SavePipeline(SaveHost& host, LibraryDisk& disk, DelayedCalls& delays, QString file,
@@ -117,6 +123,9 @@ public:
   void release();
   bool held() const { return held_; }
 
+  // Told the revision of every successful write.
+  void setLatestLibrary(std::shared_ptr<LatestLibrary> latest) { latest_ = std::move(latest); }
+
 Q_SIGNALS:
   void errorChanged();
   void heldChanged();
@@ -125,6 +134,10 @@ private:
   using Waiter = std::function<void(bool)>;
   void startSave();
   void endSave(bool result);
+  // The first unsaved change's wait is over: a save starts now.
+  void startOverdueSave();
+  // Saved, or nothing to save any more: the next change starts a new wait.
+  void resetLongestWait();
   void write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
              std::shared_ptr<SyncCaptureSeam> cache, std::optional<QString> captureFailure);
   void continueFinishing(const std::shared_ptr<Waiter>& done);
@@ -146,12 +159,16 @@ private:
   Phase phase_ = Phase::idle;
   std::vector<Waiter> waiters_;
   std::unique_ptr<DelayedCall> saveTask_;
+  // Runs out kLongestWait after the first change since the last write.
+  std::unique_ptr<DelayedCall> longestWait_;
+  bool overdue_ = false;
   std::optional<QString> error_;
   std::optional<QString> errorDetail_;
   bool captureOnly_ = false;
   bool replacingDamagedFile_ = false;
   bool held_ = false;
   std::vector<std::function<void()>> afterRelease_;
+  std::shared_ptr<LatestLibrary> latest_;
 
   // Captures run here, on copies; declared last so it stops first, while the
   // state above still exists.

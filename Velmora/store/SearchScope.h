@@ -35,11 +35,11 @@ struct SearchContentRevision {
 
 struct SearchCredential {
   CredentialState state = CredentialState::missing;
-  // The keyring's status code; counts only while the state is failed.
-  std::int32_t failureCode = 0;
+  // Why the key couldn't be read; counts only while the state is failed.
+  KeyringFailure failure;
 
   friend bool operator==(const SearchCredential& a, const SearchCredential& b) {
-    return a.state == b.state && (a.state != CredentialState::failed || a.failureCode == b.failureCode);
+    return a.state == b.state && (a.state != CredentialState::failed || a.failure == b.failure);
   }
 };
 

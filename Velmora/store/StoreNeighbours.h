@@ -8,6 +8,7 @@
 //
 // The object must outlive every store made with it.
 
+#include "Velmora/store/InternalLinks.h"
 #include "Velmora/store/StoreSeams.h"
 
 #include <chrono>
@@ -48,6 +49,9 @@ public:
   virtual NotionImportSeam& notionImport() { return notion_; }
   virtual CanvasSeam& canvas() { return canvas_; }
   virtual BrowsingSeam& browsing() { return browsing_; }
+  // Following links from the writing: the thoughts they name, the desktop's
+  // opener and file manager for the rest.
+  virtual LinkServices& links() { return links_; }
 
 private:
   ActivitySeam activity_;
@@ -56,6 +60,7 @@ private:
   BackupSeam backups_;
   NotionImportSeam notion_;
   BrowsingSeam browsing_;
+  LinkServices links_;
 };
 
 } // namespace velmora

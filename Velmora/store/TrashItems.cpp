@@ -41,7 +41,7 @@ TrashItem blockItem(const Collection& library, const DestinationContexts& contex
   TrashItem item;
   item.id = QStringLiteral("block:") + block.id;
   item.ref = ContentRef::block(block.id);
-  item.title = plainText(block);
+  item.title = plainText(library, block);
   item.category = task ? TrashCategory::tasks : TrashCategory::writing;
   item.symbol = task ? QStringLiteral("checklist") : QStringLiteral("text.quote");
   if (holder)

@@ -1,11 +1,10 @@
 #include "Velmora/sync/KeychainSyncCredentialStore.h"
 
+#include "Velmora/keyring/KeyringAnswer.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
@@ -21,6 +20,7 @@ namespace {
 
 struct KeychainAnswer {
   QKeychain::Error error = QKeychain::OtherError;
+  QString words;
   QByteArray data;
 };
 
@@ -44,19 +44,19 @@ void startKeychainJob(const std::function<QKeychain::Job*()>& make, const std::s
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   QObject::connect(job, &QKeychain::Job::finished, job, [wait](QKeychain::Job* finished) {
-    KeychainAnswer answer{finished->error(), {}};
+    KeychainAnswer answer{finished->error(), finished->errorString(), {}};
     if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) answer.data = read->binaryData();
     wait->give(std::move(answer));
   });
   // Deleted unanswered (the application ending): the waiter is released.
-  QObject::connect(job, &QObject::destroyed, [wait] { wait->give({QKeychain::OtherError, {}}); });
+  QObject::connect(job, &QObject::destroyed, [wait] { wait->give({QKeychain::OtherError, {}, {}}); });
   job->start();
 }
 
 KeychainAnswer runKeychainJob(std::function<QKeychain::Job*()> make) {
   auto wait = std::make_shared<KeychainWait>();
   QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return {QKeychain::NoBackendAvailable, {}};
+  if (!application) return {QKeychain::NoBackendAvailable, {}, {}};
   if (QThread::currentThread() == application->thread()) {
     QEventLoop loop;
     startKeychainJob(make, wait);
@@ -73,7 +73,7 @@ KeychainAnswer runKeychainJob(std::function<QKeychain::Job*()> make) {
     std::shared_ptr<KeychainWait> wait;
     bool started = false;
     ~Unstarted() {
-      if (!started) wait->give({QKeychain::OtherError, {}});
+      if (!started) wait->give({QKeychain::OtherError, {}, {}});
     }
   };
   auto unstarted = std::make_shared<Unstarted>();
@@ -91,33 +91,40 @@ KeychainAnswer runKeychainJob(std::function<QKeychain::Job*()> make) {
   return *wait->answer;
 }
 
-SyncFailure keychainRefused() { return SyncFailure::of(SyncUIError::keychain); }
+// A failed answer as the controller records it.
+SyncFailure failureOf(const KeyringAnswer& answer) {
+  switch (answer.kind) {
+  case KeyringAnswer::Kind::noKeyring: return SyncFailure::of(SyncUIError::keyringUnavailable);
+  case KeyringAnswer::Kind::locked: return SyncFailure::of(SyncUIError::keychain);
+  case KeyringAnswer::Kind::done:
+  case KeyringAnswer::Kind::missing:
+  case KeyringAnswer::Kind::failed: break;
+  }
+  return SyncFailure::saying(QStringLiteral("Velmora couldn’t use your keyring (%1). Your saved writing is safe.")
+                                 .arg(answer.words));
+}
+
+KeyringAnswer answered(KeyringVerb verb, const KeychainAnswer& answer, KeyringItem item) {
+  return interpretKeyring(verb, answer.error, answer.words, item);
+}
 
 } // namespace
 
-std::optional<bool> KeychainSyncCredentialStore::defaultCollectionLocked() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return std::nullopt;
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-  const QDBusMessage reply = bus.call(call, QDBus::Block, 10'000);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-  const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
-  if (value.typeId() != QMetaType::Bool) return std::nullopt;
-  return value.toBool();
-}
-
 std::expected<std::optional<SyncCredential>, SyncFailure> KeychainSyncCredentialStore::load(bool allowInteraction) {
-  if (!allowInteraction && defaultCollectionLocked() != false) return std::unexpected(keychainRefused());
+  const KeyringItem item = probeKeyringItem(service(), account());
+  // Without a prompt only an unlocked item is read.
+  if (!allowInteraction && item != KeyringItem::unlocked) {
+    if (item == KeyringItem::absent) return std::optional<SyncCredential>();
+    return std::unexpected(failureOf(answered(KeyringVerb::read, {QKeychain::OtherError, {}, {}}, item)));
+  }
   const KeychainAnswer answer = runKeychainJob([] {
     auto* job = new QKeychain::ReadPasswordJob(service());
     job->setKey(account());
     return job;
   });
-  if (answer.error == QKeychain::EntryNotFound) return std::optional<SyncCredential>();
-  if (answer.error != QKeychain::NoError) return std::unexpected(keychainRefused());
+  const KeyringAnswer read = answered(KeyringVerb::read, answer, item);
+  if (read.kind == KeyringAnswer::Kind::missing) return std::optional<SyncCredential>();
+  if (read.kind != KeyringAnswer::Kind::done) return std::unexpected(failureOf(read));
   auto credential = SyncCredential::decoded(answer.data);
   // A damaged item is reported in the decoder's words and kept.
   if (!credential) return std::unexpected(SyncFailure::saying(credential.error().description()));
@@ -132,10 +139,11 @@ std::expected<void, SyncFailure> KeychainSyncCredentialStore::save(const SyncCre
     job->setBinaryData(data);
     return job;
   });
-  if (written.error != QKeychain::NoError) return std::unexpected(keychainRefused());
+  if (written.error != QKeychain::NoError)
+    return std::unexpected(failureOf(answered(KeyringVerb::write, written, probeKeyringItem(service(), account()))));
   auto back = load(true);
   if (!back) return std::unexpected(back.error());
-  if (!*back || (*back)->token != credential.token) return std::unexpected(keychainRefused());
+  if (!*back || (*back)->token != credential.token) return std::unexpected(SyncFailure::of(SyncUIError::keychain));
   return {};
 }
 
@@ -146,7 +154,7 @@ std::expected<void, SyncFailure> KeychainSyncCredentialStore::remove() {
     return job;
   });
   if (removed.error == QKeychain::NoError || removed.error == QKeychain::EntryNotFound) return {};
-  return std::unexpected(keychainRefused());
+  return std::unexpected(failureOf(answered(KeyringVerb::remove, removed, probeKeyringItem(service(), account()))));
 }
 
 } // namespace velmora

@@ -12,12 +12,13 @@
 // Called on the GUI thread itself, an operation runs the job in a local
 // event loop instead.
 //
-// load(allowInteraction false) never prompts: it first asks the Secret
-// Service over the session bus whether its default collection is locked,
-// and fails with the keychain sentence when it is, or when the service
-// can't tell (no bus, no service, no default collection); only an unlocked
-// collection is read. Entry not found is none; any other keychain answer is
-// the keychain sentence; data that is not a credential is the decoder's
+// Every operation first asks the Secret Service over the session bus what
+// it holds under the item (KeyringProbe.h), which never prompts, and reads
+// qtkeychain's answer beside it (KeyringAnswer.h): no keyring running fails
+// with keyringUnavailable, a locked item with the keychain sentence (access
+// is needed), nothing saved is none, and any other failure says the
+// keyring's own words. load(allowInteraction false) reads only an unlocked
+// item, so it never prompts. Data that is not a credential is the decoder's
 // error, and the item is kept. save() writes, then reads back with prompts
 // allowed and succeeds only on the same token; remove() succeeds when there
 // was nothing.
@@ -38,10 +39,6 @@ public:
 
   static QString service() { return QStringLiteral("com.velmora.sync"); }
   static QString account() { return QStringLiteral("device"); }
-
-  // Whether the Secret Service's default collection is locked; none when the
-  // session bus, the service or the collection doesn't answer.
-  static std::optional<bool> defaultCollectionLocked();
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "Velmora/sync/SyncController.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/SyncAsync.h"
@@ -81,7 +82,11 @@ SyncController::SyncController(Environment environment, QObject* parent)
     };
   }
   assets_ = std::make_unique<WritingAssetSync>(monotonic_);
-  connect(assets_.get(), &WritingAssetSync::writingAssetAvailable, this, &SyncController::writingAssetAvailable);
+  connect(assets_.get(), &WritingAssetSync::writingAssetAvailable, this, [this](const QString& assetID) {
+    // Views of the library waiting for the file ask for it again.
+    if (store_) WritingAssetNotifier::of(*store_).announceAvailable();
+    Q_EMIT writingAssetAvailable(assetID);
+  });
   canUnlockSavedConnection_ = store.archive().sync.has_value();
   store.preferences().remove(QStringLiteral("syncPaused"));
   if (!store.readOnly() && store.archive().sync) {

@@ -68,7 +68,12 @@ QFuture<void> SyncController::restore(bool allowInteraction) {
       runOnQueue(credentialWork_, [credentials, allowInteraction] { return credentials->load(allowInteraction); }),
       this,
       [this, finish, fail, connect, credentials](Loaded loaded) {
-        if (!loaded) return fail(loaded.error());
+        if (!loaded) {
+          // Only a saved connection the keyring holds locked can be unlocked:
+          // with no keyring, or an item it can't give, there is nothing to unlock.
+          if (loaded.error().engine != SyncUIError::keychain) setCanUnlockSavedConnection(false);
+          return fail(loaded.error());
+        }
         if (!*loaded) {
           setCanUnlockSavedConnection(false);
           setStatus(QStringLiteral("Sign in to reconnect"));

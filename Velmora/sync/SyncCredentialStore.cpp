@@ -4,6 +4,7 @@ namespace velmora {
 
 std::expected<std::optional<SyncCredential>, SyncFailure> MemorySyncCredentialStore::load(bool allowInteraction) {
   std::lock_guard lock(mutex_);
+  if (unavailable_) return std::unexpected(SyncFailure::of(SyncUIError::keyringUnavailable));
   if (locked_) {
     if (!allowInteraction) return std::unexpected(SyncFailure::of(SyncUIError::keychain));
     locked_ = false;
@@ -18,6 +19,7 @@ std::expected<std::optional<SyncCredential>, SyncFailure> MemorySyncCredentialSt
 std::expected<void, SyncFailure> MemorySyncCredentialStore::save(const SyncCredential& credential) {
   {
     std::lock_guard lock(mutex_);
+    if (unavailable_) return std::unexpected(SyncFailure::of(SyncUIError::keyringUnavailable));
     if (locked_) return std::unexpected(SyncFailure::of(SyncUIError::keychain));
     item_ = credential.encoded();
   }
@@ -29,6 +31,7 @@ std::expected<void, SyncFailure> MemorySyncCredentialStore::save(const SyncCrede
 
 std::expected<void, SyncFailure> MemorySyncCredentialStore::remove() {
   std::lock_guard lock(mutex_);
+  if (unavailable_) return std::unexpected(SyncFailure::of(SyncUIError::keyringUnavailable));
   if (locked_) return std::unexpected(SyncFailure::of(SyncUIError::keychain));
   item_.reset();
   return {};
@@ -37,6 +40,11 @@ std::expected<void, SyncFailure> MemorySyncCredentialStore::remove() {
 void MemorySyncCredentialStore::setLocked(bool locked) {
   std::lock_guard lock(mutex_);
   locked_ = locked;
+}
+
+void MemorySyncCredentialStore::setUnavailable(bool unavailable) {
+  std::lock_guard lock(mutex_);
+  unavailable_ = unavailable;
 }
 
 void MemorySyncCredentialStore::setItem(std::optional<QByteArray> data) {

@@ -12,8 +12,8 @@
 // - remove: succeeds also when nothing was saved.
 //
 // MemorySyncCredentialStore keeps the item in memory, for tests and for a
-// desktop without a secret store; it can be told to act locked or to hold
-// damaged data.
+// desktop without a secret store; it can be told to act locked, to act as a
+// desktop where no keyring runs, or to hold damaged data.
 
 #include "Velmora/sync/SyncCredential.h"
 #include "Velmora/sync/SyncFailure.h"
@@ -42,6 +42,7 @@ public:
 
   // Locked: loading without interaction fails; with interaction it unlocks.
   void setLocked(bool locked);
+  void setUnavailable(bool unavailable);
   void setItem(std::optional<QByteArray> data);
   std::optional<QByteArray> item() const;
 
@@ -49,6 +50,7 @@ private:
   mutable std::mutex mutex_;
   std::optional<QByteArray> item_;
   bool locked_ = false;
+  bool unavailable_ = false;
 };
 
 } // namespace velmora

@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-enum class SyncUIError { keychain, differentLibrary, save, invalidData, reviewChanged, unreadableReview };
+// `keychain` is the keyring refusing (locked, or access denied);
+// `keyringUnavailable` is no keyring running on this computer at all.
+enum class SyncUIError { keychain, differentLibrary, save, invalidData, reviewChanged, unreadableReview, keyringUnavailable };
 
 QString describe(SyncUIError error);
 

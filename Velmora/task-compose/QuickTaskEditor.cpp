@@ -7,7 +7,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskComposerRules.h"
 #include "Velmora/store/TaskOperations.h"
-#include "Velmora/task-compose/TaskCheckBox.h"
+#include "Velmora/task-compose/TaskCheckControl.h"
+#include "Velmora/task-compose/TaskOverlay.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 #include "Velmora/tasks/TaskListSession.h"
@@ -18,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,24 +31,17 @@ namespace velmora {
 namespace {
 
 constexpr int kSheetWidth = 480;
-constexpr int kPlannerGap = 12;
-constexpr int kPlannerRoom = 480;
 
 } // namespace
 
 QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QString taskID, Appearance appearance,
                                  QWidget* parent)
-    : QDialog(parent), store_(store), session_(session), taskID_(std::move(taskID)), appearance_(appearance) {
+    : FloatingContentView(appearance, parent), store_(store), session_(session), taskID_(std::move(taskID)),
+      appearance_(appearance) {
   setObjectName(QStringLiteral("quick-task"));
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setWindowModality(Qt::WindowModal);
-  setWindowTitle(QStringLiteral("Quick task"));
   setAccessibleName(QStringLiteral("Quick task"));
+  setFocusPolicy(Qt::ClickFocus);
   setFixedWidth(kSheetWidth);
-  QPalette look = palette();
-  look.setColor(QPalette::Window, paletteColor(PaletteColor::floating, appearance_));
-  setPalette(look);
-  setAutoFillBackground(true);
 
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(20, 20, 20, 20);
@@ -56,9 +51,9 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   auto* first = new QHBoxLayout;
   first->setSpacing(8);
   first->setAlignment(Qt::AlignTop);
-  check_ = new TaskCheckBox(appearance_, this);
+  check_ = new TaskCheckControl(appearance_, this);
   check_->setObjectName(QStringLiteral("quick-task-complete"));
-  connect(check_, &QAbstractButton::clicked, this, [this] { toggle(); });
+  check_->setAction([this] { toggle(); });
   first->addWidget(check_, 0, Qt::AlignTop);
 
   BlockEditorOptions options;
@@ -130,15 +125,13 @@ QuickTaskEditor::~QuickTaskEditor() {
 
 QuickTaskEditor* QuickTaskEditor::present(AppStore& store, TaskListSession* session, const QString& taskID,
                                           QWidget* screen, Appearance appearance) {
-  auto* sheet = new QuickTaskEditor(store, session, taskID, appearance, screen ? screen->window() : nullptr);
-  sheet->adjustSize();
-  if (screen) {
-    const QPoint top = screen->mapToGlobal(QPoint(screen->width() / 2, 0));
-    sheet->move(top.x() - sheet->width() / 2, top.y() + 56);
+  auto* sheet = new QuickTaskEditor(store, session, taskID, appearance);
+  if (!TaskOverlay::sheet(sheet, screen)) {
+    if (session) session->endEditing();
+    delete sheet;
+    return nullptr;
   }
-  sheet->show();
-  sheet->raise();
-  sheet->activateWindow();
+  if (sheet->editor_) sheet->editor_->textView()->setFocus(Qt::PopupFocusReason);
   return sheet;
 }
 
@@ -152,7 +145,7 @@ void QuickTaskEditor::refresh() {
   const bool available = block && isAvailable(library, ContentRef::block(taskID_));
   const bool writable = !store_.readOnly();
 
-  const QString text = block ? plainText(*block) : QString();
+  const QString text = block ? plainText(library, *block) : QString();
   check_->setTitle(text.isEmpty() ? QStringLiteral("Quick task") : text);
   check_->setTaskChecked(block && block->checked);
   check_->setEnabled(writable && available);
@@ -198,25 +191,15 @@ void QuickTaskEditor::presentPlanner(bool presented) {
     if (planner_) planner_->close();
     planner_ = nullptr;
     plan_->setSelected(false);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
     return;
   }
-  // The pop-up lives inside the sheet's window: the sheet grows first so
-  // it opens below the rows, then fits the form.
-  const int rows = height();
-  layout()->setSizeConstraint(QLayout::SetNoConstraint);
-  setMinimumHeight(0);
-  setMaximumHeight(QWIDGETSIZE_MAX);
-  resize(width(), rows + kPlannerRoom);
+  // Beside the button, in the window the sheet is in.
   planner_ = TaskPlannerPopover::show(store_, {taskID_}, plan_, std::nullopt, storeDates(store_), appearance_);
   if (!planner_) {
     QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     return;
   }
   plan_->setSelected(true);
-  if (planner_->form() && !planner_->opensAbove())
-    resize(width(), rows + std::min(planner_->form()->sizeHint().height() + kPlannerGap, kPlannerRoom));
   connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // After the press that closed it has been seen, so that press does not
     // reopen it through the button.
@@ -232,7 +215,7 @@ void QuickTaskEditor::takeReportedHeight(double height) {
   editor_->textView()->setFixedHeight(int(std::lround(next)));
 }
 
-void QuickTaskEditor::reject() {
+void QuickTaskEditor::escape() {
   if (plannerShown()) {
     presentation_->setPresented(false);
     return;
@@ -240,8 +223,16 @@ void QuickTaskEditor::reject() {
   if (dismiss) dismiss();
 }
 
+void QuickTaskEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    escape();
+    return;
+  }
+  FloatingContentView::keyPressEvent(event);
+}
+
 void QuickTaskEditor::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
+  FloatingContentView::paintEvent(event);
   // A hairline keeps the sheet apart from the page under it.
   QPainter painter(this);
   painter.setPen(appearance_ == Appearance::dark ? QColor(255, 255, 255, 46) : QColor(0, 0, 0, 38));
@@ -251,7 +242,7 @@ void QuickTaskEditor::paintEvent(QPaintEvent* event) {
 bool QuickTaskEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == plan_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
     planPress_.reset(event->clone());
-  return QDialog::eventFilter(watched, event);
+  return FloatingContentView::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
-// One task edited outside its thought: a frameless window-modal sheet over
-// the tasks screen with the completion box beside a compact editor of the
+// One task edited outside its thought: a sheet inside the main window, over
+// the tasks screen, with the completion box beside a compact editor of the
 // task's own text (task editing: Return ends the edit), then "Plan task"
 // (the planner pop-up for this one task, showing its date summary) and
 // "Done". Every row is read from the library as it is now, so edits made
@@ -8,12 +8,11 @@
 // being available (deleted, trashed, its thought trashed, undone).
 //
 // Escape closes the planner when it shows, else the sheet. `dismiss` closes
-// the sheet; the tasks screen gives it (by default it ends the session's
-// editing and closes the window).
+// the sheet; by default it ends the session's editing and deletes the
+// sheet.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/control-look/FloatingContentView.h"
 
-#include <QDialog>
 #include <QInputEvent>
 #include <QPointer>
 
@@ -27,11 +26,11 @@ class BlockEditor;
 class ControlButton;
 class EditorControls;
 class PopoverPresentation;
-class TaskCheckBox;
+class TaskCheckControl;
 class TaskListSession;
 class TaskPlannerPopover;
 
-class QuickTaskEditor final : public QDialog {
+class QuickTaskEditor final : public FloatingContentView {
   Q_OBJECT
 public:
   static constexpr double kMinimumEditorHeight = 44;
@@ -41,15 +40,15 @@ public:
                   QWidget* parent = nullptr);
   ~QuickTaskEditor() override;
 
-  // Shows the sheet over `screen`'s window, near its top and centred on
-  // `screen`; it deletes itself once dismissed.
+  // Shows the sheet inside `screen`'s window, near the top of `screen` and
+  // centred on it; it deletes itself once dismissed.
   static QuickTaskEditor* present(AppStore& store, TaskListSession* session, const QString& taskID, QWidget* screen,
                                   Appearance appearance);
 
   std::function<void()> dismiss;
 
   const QString& taskID() const { return taskID_; }
-  TaskCheckBox* check() const { return check_; }
+  TaskCheckControl* check() const { return check_; }
   ControlButton* planButton() const { return plan_; }
   ControlButton* doneButton() const { return done_; }
   BlockEditor* editor() const { return editor_; }
@@ -65,10 +64,12 @@ public:
   // The text's height report: at least 44, applied past half a pixel.
   void takeReportedHeight(double height);
 
-  void reject() override;
+  // Escape: the planner when it shows, else the sheet.
+  void escape();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -82,7 +83,7 @@ private:
   Appearance appearance_;
   std::unique_ptr<EditorControls> controls_;
   BlockEditor* editor_ = nullptr;
-  TaskCheckBox* check_ = nullptr;
+  TaskCheckControl* check_ = nullptr;
   ControlButton* plan_ = nullptr;
   ControlButton* done_ = nullptr;
   PopoverPresentation* presentation_ = nullptr;

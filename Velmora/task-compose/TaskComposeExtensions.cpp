@@ -16,8 +16,12 @@ TaskScreenExtensions taskComposeExtensions() {
     context.list.beginEditing(taskID);
     QuickTaskEditor::present(context.store, &context.list, taskID, context.screen, context.appearance);
   };
-  extensions.moveTask = [](const TaskScreenContext& context, const QString& taskID) {
-    TaskMovePicker::present(context.store, taskID, context.screen, context.appearance);
+  extensions.moveTask = [](const TaskScreenContext& context, const QString& taskID, QWidget* row) {
+    TaskMovePicker* picker =
+        TaskMovePicker::present(context.store, taskID, row ? row : context.screen, context.appearance);
+    if (!picker) return;
+    // Closed: the list takes the keyboard back.
+    QObject::connect(picker, &QObject::destroyed, &context.list, [list = &context.list] { list->renewFocusToken(); });
   };
   return extensions;
 }

@@ -58,15 +58,13 @@ void installTaskCompose(ShellApplication& shell) {
       AppStore* store = shell.store();
       auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
       if (!list || !store->interface().browsingTasks) return;
-      list->setComposing(true);
-      list->renewCaptureToken();
+      list->startComposing();
     });
     window->addAction(compose);
   }
   addTaskKey(shell, QStringLiteral("task-move-to-thought"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
              [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {
-               const QPoint caret = view.viewport()->mapToGlobal(view.cursorRect().bottomLeft() + QPoint(0, 6));
-               TaskMovePicker::present(store, taskID, &view, shell.appearance(), caret);
+               TaskMovePicker::present(store, taskID, view.viewport(), shell.appearance(), view.cursorRect());
              });
   addTaskKey(shell, QStringLiteral("quick-task-sheet"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
              [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {

@@ -1,6 +1,7 @@
 #include "Velmora/task-compose/TaskMovePicker.h"
 
 #include "Velmora/task-compose/TaskMoveRows.h"
+#include "Velmora/task-compose/TaskOverlay.h"
 
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/shell/PaletteInput.h"
@@ -131,16 +132,17 @@ TaskMovePicker::~TaskMovePicker() {
 }
 
 TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor,
-                                        Appearance appearance, std::optional<QPoint> at) {
-  auto* picker = new TaskMovePicker(store, taskID, appearance, anchor ? anchor->window() : nullptr);
-  picker->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-  picker->setAttribute(Qt::WA_DeleteOnClose);
-  picker->adjustSize();
-  if (at)
-    picker->move(*at);
-  else if (anchor)
-    picker->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
-  picker->show();
+                                        Appearance appearance, std::optional<QRect> anchorRect) {
+  if (!anchor) return nullptr;
+  auto* picker = new TaskMovePicker(store, taskID, appearance);
+  TaskOverlay* overlay = TaskOverlay::beside(picker, anchor, anchorRect.value_or(anchor->rect()));
+  if (!overlay) {
+    delete picker;
+    return nullptr;
+  }
+  overlay->outsidePress = [picker] {
+    if (picker->dismiss) picker->dismiss();
+  };
   picker->input()->setFocus(Qt::PopupFocusReason);
   return picker;
 }
@@ -290,15 +292,6 @@ void TaskMovePicker::keyPressEvent(QKeyEvent* event) {
     return;
   }
   FloatingContentView::keyPressEvent(event);
-}
-
-void TaskMovePicker::hideEvent(QHideEvent* event) {
-  FloatingContentView::hideEvent(event);
-  // A pop-up closed by a press elsewhere ends like a dismissal.
-  if (isWindow() && !dismissed_) {
-    dismissed_ = true;
-    deleteLater();
-  }
 }
 
 } // namespace velmora

@@ -13,7 +13,7 @@
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/TaskMove.h"
 
-#include <QPoint>
+#include <QRect>
 #include <QPointer>
 
 #include <functional>
@@ -39,10 +39,12 @@ public:
   TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent = nullptr);
   ~TaskMovePicker() override;
 
-  // Shows the picker as a pop-up at `at` (global), else under `anchor`
-  // (closing on a press elsewhere); it deletes itself once closed.
+  // Shows the picker inside `anchor`'s window, beside `anchorRect` (in the
+  // anchor's coordinates; its bounds when none), with the keyboard in its
+  // field; a press elsewhere closes it, and it deletes itself once closed.
+  // None when the anchor is in no window.
   static TaskMovePicker* present(AppStore& store, const QString& taskID, QWidget* anchor, Appearance appearance,
-                                 std::optional<QPoint> at = std::nullopt);
+                                 std::optional<QRect> anchorRect = std::nullopt);
 
   // Closes the picker; by default hides and deletes it.
   std::function<void()> dismiss;
@@ -65,7 +67,6 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
 private:
   std::optional<TaskMoveFailure> unavailable() const;

@@ -1,19 +1,22 @@
 #include "Velmora/task-planner/TaskPlannerForm.h"
 
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/dates/DateCalendarView.h"
+#include "Velmora/dates/DatePickerField.h"
+#include "Velmora/dates/DatePickerInput.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/PageChrome.h"
+
 #include "core/tasks/TaskCalendar.h"
 
-#include <QKeyEvent>
-#include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -30,23 +33,24 @@ QFont sized(const QWidget* widget, int pixels, QFont::Weight weight = QFont::Nor
   return font;
 }
 
-QLabel* secondaryLabel(const QString& text, int pixels, QWidget* parent) {
+QLabel* formLabel(const QString& text, int pixels, QFont::Weight weight, QColor ink, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFont(sized(label, pixels));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(sized(label, pixels, weight));
   label->setWordWrap(true);
-  label->setForegroundRole(QPalette::PlaceholderText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
   return label;
 }
 
-QPushButton* chipButton(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setCheckable(true);
-  button->setFont(sized(button, 12));
+// The chip look: quiet, compact, selected as the state says.
+ControlButton* chip(const QString& text, Appearance appearance, QWidget* parent) {
+  ControlButton* button = ControlButton::toolbarAction(text, ControlEmphasis::quiet, true, parent);
+  button->setAppearance(appearance);
   button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
-
-QDate qdate(const TaskDay& day) { return QDate(day.year, day.month, day.day); }
 
 void setShown(QWidget* widget, bool shown) {
   if (widget->isHidden() == shown) widget->setVisible(shown);
@@ -58,6 +62,7 @@ TaskPlannerForm::TaskPlannerForm(AppStore& store, std::vector<QString> ids, Date
                                  Appearance appearance, double maximumHeight, QWidget* parent)
     : FloatingContentView(appearance, parent),
       state_(std::make_unique<TaskPlannerState>(store, std::move(ids), std::move(dates))),
+      appearance_(appearance),
       maximumHeight_(maximumHeight) {
   setObjectName(QStringLiteral("task-planner"));
   setFixedWidth(kWidth);
@@ -68,14 +73,21 @@ TaskPlannerForm::TaskPlannerForm(AppStore& store, std::vector<QString> ids, Date
 
 TaskPlannerForm::~TaskPlannerForm() = default;
 
+QLineEdit* TaskPlannerForm::dateField() const { return date_->field(); }
+QLineEdit* TaskPlannerForm::timeField() const { return time_->field(); }
+QCheckBox* TaskPlannerForm::remindMe() const { return remind_; }
+QAbstractButton* TaskPlannerForm::applyButton() const { return apply_; }
+QAbstractButton* TaskPlannerForm::cancelButton() const { return cancel_; }
+
 void TaskPlannerForm::build() {
+  const QColor secondary = secondaryLabelColor(appearance_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   column->setSpacing(kGap);
   column->setSizeConstraint(QLayout::SetNoConstraint);
 
-  title_ = new QLabel(this);
-  title_->setFont(sized(title_, 16, QFont::Medium));
+  title_ = formLabel(QString(), 16, QFont::Medium, primaryLabelColor(appearance_), this);
+  title_->setWordWrap(false);
   column->addWidget(title_);
 
   scroll_ = new QScrollArea(this);
@@ -85,91 +97,79 @@ void TaskPlannerForm::build() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->viewport()->installEventFilter(this);
   fieldsContent_ = new QWidget(scroll_);
-  fieldsContent_->setAutoFillBackground(false);
   auto* fields = new QVBoxLayout(fieldsContent_);
   fields->setContentsMargins(0, 0, 4, 0);
   fields->setSpacing(kGap);
   scroll_->setWidget(fieldsContent_);
+  // The fields lie on the form's own colour (taking a widget, the scroll
+  // area makes it fill its background).
+  fieldsContent_->setAutoFillBackground(false);
   column->addWidget(scroll_);
 
   // The date's purpose, for one task.
-  purpose_ = new QWidget(fieldsContent_);
+  purpose_ = new PageSegments({QStringLiteral("Planned day"), QStringLiteral("Due date")}, 0, appearance_,
+                              fieldsContent_);
   purpose_->setAccessibleName(QStringLiteral("Date purpose"));
-  auto* segments = new QHBoxLayout(purpose_);
-  segments->setContentsMargins(0, 0, 0, 0);
-  segments->setSpacing(0);
-  plannedSegment_ = chipButton(QStringLiteral("Planned day"), purpose_);
-  dueSegment_ = chipButton(QStringLiteral("Due date"), purpose_);
-  segments->addWidget(plannedSegment_);
-  segments->addWidget(dueSegment_);
-  fields->addWidget(purpose_);
-  connect(plannedSegment_, &QPushButton::clicked, this, [this] {
-    if (!applying_) state_->setField(TaskPlannerState::Field::planned);
-  });
-  connect(dueSegment_, &QPushButton::clicked, this, [this] {
-    if (!applying_) state_->setField(TaskPlannerState::Field::due);
+  fields->addWidget(purpose_, 0, Qt::AlignLeft);
+  connect(purpose_, &PageChoiceRow::selectionChanged, this, [this](int index) {
+    if (applying_ || index < 0) return;
+    state_->setField(index == 0 ? TaskPlannerState::Field::planned : TaskPlannerState::Field::due);
   });
 
   reminderHeader_ = new QWidget(fieldsContent_);
   auto* header = new QHBoxLayout(reminderHeader_);
   header->setContentsMargins(0, 0, 0, 0);
-  auto* headerTitle = new QLabel(QStringLiteral("Reminder day"), reminderHeader_);
-  headerTitle->setFont(sized(headerTitle, 13, QFont::Medium));
-  auto* back = chipButton(QStringLiteral("Back to plan"), reminderHeader_);
-  back->setCheckable(false);
-  header->addWidget(headerTitle);
+  header->addWidget(formLabel(QStringLiteral("Reminder day"), 13, QFont::Medium, primaryLabelColor(appearance_),
+                              reminderHeader_));
   header->addStretch();
+  ControlButton* back = chip(QStringLiteral("Back to plan"), appearance_, reminderHeader_);
   header->addWidget(back);
   fields->addWidget(reminderHeader_);
-  connect(back, &QPushButton::clicked, this, [this] { state_->backToPlan(); });
+  connect(back, &QAbstractButton::clicked, this, [this] { state_->backToPlan(); });
 
-  chosen_ = secondaryLabel(QString(), 13, fieldsContent_);
+  chosen_ = formLabel(QString(), 13, QFont::Normal, secondary, fieldsContent_);
   fields->addWidget(chosen_);
 
-  // The typed date. A plain field until the shared date field exists.
-  auto* dateRow = new QWidget(fieldsContent_);
-  auto* dateLayout = new QHBoxLayout(dateRow);
-  dateLayout->setContentsMargins(0, 0, 0, 0);
-  date_ = new QLineEdit(dateRow);
+  DatePickerField::Description date;
+  date.placeholder = QStringLiteral("Type a date…");
+  date.label = QStringLiteral("Task date");
+  date.symbol = DatePickerInput::Symbol::calendar;
+  date_ = new DatePickerField(date, fieldsContent_);
   date_->setObjectName(QStringLiteral("task-planner-date"));
-  date_->setPlaceholderText(QStringLiteral("Type a date…"));
-  date_->setAccessibleName(QStringLiteral("Task date"));
   date_->setFixedHeight(32);
-  clear_ = new QToolButton(dateRow);
-  clear_->setText(QStringLiteral("×"));
-  clear_->setAccessibleName(QStringLiteral("Clear date"));
-  dateLayout->addWidget(date_);
-  dateLayout->addWidget(clear_);
-  fields->addWidget(dateRow);
-  connect(date_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->typeDate(text); });
-  connect(date_, &QLineEdit::returnPressed, this, &TaskPlannerForm::applyNow);
-  connect(clear_, &QToolButton::clicked, this, [this] { state_->select(std::nullopt); });
+  date_->input()->setAppearance(appearance_);
+  date_->edited = [this](const QString& text) { state_->typeDate(text); };
+  fields->addWidget(date_);
 
   auto* quick = new QWidget(fieldsContent_);
   auto* quickLayout = new QHBoxLayout(quick);
   quickLayout->setContentsMargins(0, 0, 0, 0);
   quickLayout->setSpacing(6);
-  today_ = chipButton(QStringLiteral("Today"), quick);
-  tomorrow_ = chipButton(QStringLiteral("Tomorrow"), quick);
-  nextWeek_ = chipButton(QStringLiteral("Next week"), quick);
-  for (auto [button, days] : {std::pair{today_, 0}, std::pair{tomorrow_, 1}, std::pair{nextWeek_, 7}}) {
-    quickLayout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, days] {
-      state_->select(addingDays(today(state_->dates()), days));
-    });
+  const std::array<std::pair<QString, int>, 3> choices{
+      {{QStringLiteral("Today"), 0}, {QStringLiteral("Tomorrow"), 1}, {QStringLiteral("Next week"), 7}}};
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const auto& [text, days] = choices[i];
+    quick_[i] = chip(text, appearance_, quick);
+    quickLayout->addWidget(quick_[i]);
+    connect(quick_[i], &QAbstractButton::clicked, this,
+            [this, days] { state_->select(addingDays(today(state_->dates()), days)); });
   }
   quickLayout->addStretch();
   fields->addWidget(quick);
 
-  calendar_ = new QCalendarWidget(fieldsContent_);
+  const DateEnvironment& environment = state_->dates();
+  calendar_ = new DateCalendarView([environment] { return environment.now(); }, fieldsContent_);
   calendar_->setObjectName(QStringLiteral("task-planner-calendar"));
-  calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  calendar_->setGridVisible(false);
-  fields->addWidget(calendar_);
-  connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate day) {
-    if (!applying_) state_->select(TaskDay{day.year(), day.month(), day.day()});
-  });
+  calendar_->setAppearance(appearance_);
+  calendar_->onSelect = [this](Timestamp day) {
+    if (!applying_) state_->select(taskDay(day, state_->dates().currentCalendar()));
+  };
+  calendar_->onBrowse = [this](Timestamp month) {
+    if (!applying_) state_->browseMonth(month);
+  };
+  fields->addWidget(calendar_, 0, Qt::AlignLeft);
 
   // The reminder, for one task.
   reminder_ = new QWidget(fieldsContent_);
@@ -179,11 +179,14 @@ void TaskPlannerForm::build() {
   auto* divider = new QFrame(reminder_);
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
-  divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 0.5);"));
+  QColor rule = secondary;
+  rule.setAlphaF(rule.alphaF() * 0.5f);
+  QPalette rulePalette = divider->palette();
+  rulePalette.setColor(QPalette::WindowText, rule);
+  divider->setPalette(rulePalette);
   reminder->addWidget(divider);
-  remind_ = new QCheckBox(QStringLiteral("Remind me"), reminder_);
+  remind_ = new DatePickerCheckbox(QStringLiteral("Remind me"), reminder_);
   remind_->setObjectName(QStringLiteral("task-planner-reminder"));
-  remind_->setFont(sized(remind_, 13));
   remind_->setMinimumHeight(28);
   reminder->addWidget(remind_);
   connect(remind_, &QCheckBox::toggled, this, [this](bool on) {
@@ -195,31 +198,33 @@ void TaskPlannerForm::build() {
   details->setContentsMargins(0, 0, 0, 0);
   details->setSpacing(kGap);
   auto* timeRow = new QHBoxLayout();
-  reminderDay_ = chipButton(QString(), reminderDetails_);
+  reminderDay_ = chip(QString(), appearance_, reminderDetails_);
   reminderDay_->setToolTip(QStringLiteral("Choose reminder day"));
-  time_ = new QLineEdit(reminderDetails_);
+  DatePickerField::Description time;
+  time.placeholder = QStringLiteral("9:00");
+  time.label = QStringLiteral("Task reminder time");
+  time_ = new DatePickerField(time, reminderDetails_);
   time_->setObjectName(QStringLiteral("task-planner-time"));
-  time_->setPlaceholderText(QStringLiteral("9:00"));
-  time_->setAccessibleName(QStringLiteral("Task reminder time"));
   time_->setFixedSize(86, 32);
-  zone_ = secondaryLabel(QString(), 12, reminderDetails_);
+  time_->input()->setAppearance(appearance_);
+  time_->edited = [this](const QString& text) { state_->typeTime(text); };
+  zone_ = formLabel(QString(), 12, QFont::Normal, secondary, reminderDetails_);
   zone_->setWordWrap(false);
   timeRow->addWidget(reminderDay_);
   timeRow->addWidget(time_);
   timeRow->addWidget(zone_);
   timeRow->addStretch();
   details->addLayout(timeRow);
-  connect(reminderDay_, &QPushButton::clicked, this, [this] { state_->chooseReminderDay(); });
-  connect(time_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->typeTime(text); });
-  connect(time_, &QLineEdit::returnPressed, this, &TaskPlannerForm::applyNow);
+  connect(reminderDay_, &QAbstractButton::clicked, this, [this] { state_->chooseReminderDay(); });
 
-  follow_ = new QCheckBox(QStringLiteral("Follow the planned day"), reminderDetails_);
+  follow_ = new DatePickerCheckbox(QStringLiteral("Follow the planned day"), reminderDetails_);
   follow_->setFont(sized(follow_, 12));
   details->addWidget(follow_);
   connect(follow_, &QCheckBox::toggled, this, [this](bool on) {
     if (!applying_) state_->setFollowsPlan(on);
   });
-  chipLine_ = secondaryLabel(QStringLiteral("Updates the existing reminder in this task."), 12, reminderDetails_);
+  chipLine_ = formLabel(QStringLiteral("Updates the existing reminder in this task."), 12, QFont::Normal, secondary,
+                        reminderDetails_);
   details->addWidget(chipLine_);
   chipPicker_ = new QComboBox(reminderDetails_);
   chipPicker_->setAccessibleName(QStringLiteral("Reminder"));
@@ -231,34 +236,31 @@ void TaskPlannerForm::build() {
   reminder->addWidget(reminderDetails_);
   fields->addWidget(reminder_);
 
-  removedNotice_ = secondaryLabel(kPlannerClearedReminderNotice, 12, fieldsContent_);
-  orderNotice_ = secondaryLabel(kPlannerOrderNotice, 12, fieldsContent_);
+  removedNotice_ = formLabel(kPlannerClearedReminderNotice, 12, QFont::Normal, secondary, fieldsContent_);
+  orderNotice_ = formLabel(kPlannerOrderNotice, 12, QFont::Normal, secondary, fieldsContent_);
   fields->addWidget(removedNotice_);
   fields->addWidget(orderNotice_);
   fields->addStretch();
 
-  error_ = new QLabel(this);
+  error_ = formLabel(QString(), 12, QFont::Normal, QColor(0xE0, 0x7B, 0x00), this);
   error_->setObjectName(QStringLiteral("task-planner-error"));
-  error_->setFont(sized(error_, 12));
-  error_->setWordWrap(true);
-  QPalette orange = error_->palette();
-  orange.setColor(QPalette::WindowText, QColor(0xE0, 0x7B, 0x00));
-  error_->setPalette(orange);
   column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout();
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_ = ControlButton::toolbarAction(QStringLiteral("Cancel"), ControlEmphasis::quiet, false, this);
   cancel_->setObjectName(QStringLiteral("task-planner-cancel"));
-  apply_ = new QPushButton(QStringLiteral("Apply"), this);
+  apply_ = ControlButton::toolbarAction(QStringLiteral("Apply"), ControlEmphasis::primary, false, this);
   apply_->setObjectName(QStringLiteral("task-planner-apply"));
-  apply_->setDefault(true);
+  for (ControlButton* button : {cancel_, apply_}) {
+    button->setAppearance(appearance_);
+    button->setFocusPolicy(Qt::TabFocus);
+  }
   buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(apply_);
   column->addLayout(buttons);
-  connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(); });
-  connect(apply_, &QPushButton::clicked, this, &TaskPlannerForm::applyNow);
-
+  connect(cancel_, &QAbstractButton::clicked, this, [this] { dismiss(); });
+  connect(apply_, &QAbstractButton::clicked, this, &TaskPlannerForm::applyNow);
 }
 
 void TaskPlannerForm::keyPressEvent(QKeyEvent* event) {
@@ -270,8 +272,34 @@ void TaskPlannerForm::keyPressEvent(QKeyEvent* event) {
   FloatingContentView::keyPressEvent(event);
 }
 
+bool TaskPlannerForm::eventFilter(QObject* watched, QEvent* event) {
+  // The visible fields changed height: the focused field stays in sight,
+  // once the scroll range has followed.
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && focusedInput_)
+    QMetaObject::invokeMethod(this, &TaskPlannerForm::revealFocused, Qt::QueuedConnection);
+  return FloatingContentView::eventFilter(watched, event);
+}
+
 void TaskPlannerForm::applyNow() {
   if (state_->apply()) dismiss();
+}
+
+void TaskPlannerForm::focusChanged(Input input, bool focused) {
+  if (focused) {
+    focusedInput_ = input;
+    revealFocused();
+  } else if (focusedInput_ == input) {
+    focusedInput_.reset();
+  }
+}
+
+void TaskPlannerForm::revealFocused() {
+  if (!focusedInput_) return;
+  const QWidget* field = *focusedInput_ == Input::date ? static_cast<QWidget*>(date_) : time_;
+  if (!field->isVisible()) return;
+  const int bottom = field->mapTo(fieldsContent_, QPoint(0, field->height())).y();
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setValue(std::clamp(bottom - scroll_->viewport()->height(), bar->minimum(), bar->maximum()));
 }
 
 void TaskPlannerForm::sync() {
@@ -280,11 +308,13 @@ void TaskPlannerForm::sync() {
   const bool one = !state.severalTasks();
   const auto field = state.field();
   const std::optional<TaskDay> chosen = state.chosen();
+  const DateCalendar calendar = state.dates().currentCalendar();
 
   title_->setText(state.title());
   setShown(purpose_, one);
-  plannedSegment_->setChecked(field == TaskPlannerState::Field::planned);
-  dueSegment_->setChecked(field == TaskPlannerState::Field::due);
+  purpose_->setSelection(field == TaskPlannerState::Field::planned ? 0
+                         : field == TaskPlannerState::Field::due   ? 1
+                                                                   : -1);
   setShown(reminderHeader_, one && field == TaskPlannerState::Field::reminder);
   setShown(chosen_, one && field != TaskPlannerState::Field::reminder);
   if (chosen)
@@ -292,27 +322,41 @@ void TaskPlannerForm::sync() {
   else
     chosen_->setText(field == TaskPlannerState::Field::due ? QStringLiteral("No deadline") : QStringLiteral("Not planned"));
 
-  if (date_->text() != state.query()) date_->setText(state.query());
-  date_->setProperty("invalid", state.invalidDate());
-  setShown(clear_, chosen.has_value() && field != TaskPlannerState::Field::reminder);
+  DatePickerField::Description date;
+  date.text = state.query();
+  date.placeholder = QStringLiteral("Type a date…");
+  date.label = QStringLiteral("Task date");
+  date.symbol = DatePickerInput::Symbol::calendar;
+  date.invalid = state.invalidDate();
+  date.clear = [this] { state_->select(std::nullopt); };
+  date.showsClear = chosen.has_value() && field != TaskPlannerState::Field::reminder;
+  date.submit = [this] { applyNow(); };
+  date.focusChanged = [this](bool focused) { focusChanged(Input::date, focused); };
+  date_->configure(date);
 
   const TaskDay current = today(state.dates());
-  today_->setChecked(chosen == current);
-  tomorrow_->setChecked(chosen == addingDays(current, 1));
-  nextWeek_->setChecked(chosen == addingDays(current, 7));
+  const std::array<TaskDay, 3> days{current, addingDays(current, 1), addingDays(current, 7)};
+  for (std::size_t i = 0; i < days.size(); ++i) quick_[i]->setSelected(chosen == days[i]);
 
-  const QDate month = state.month().toDateTime().toTimeZone(timeZone(state.dates().currentCalendar())).date();
-  if (calendar_->yearShown() != month.year() || calendar_->monthShown() != month.month())
-    calendar_->setCurrentPage(month.year(), month.month());
-  if (chosen) calendar_->setSelectedDate(qdate(*chosen));
+  calendar_->configure(calendar, state.month(), chosen ? noon(*chosen, calendar) : std::nullopt, true);
 
   setShown(reminder_, one);
   remind_->setChecked(state.reminderEnabled());
   setShown(reminderDetails_, one && state.reminderEnabled());
   reminderDay_->setText(state.dayLabel(state.reminderDay()));
-  reminderDay_->setChecked(field == TaskPlannerState::Field::reminder);
-  if (time_->text() != state.time()) time_->setText(state.time());
-  time_->setProperty("invalid", state.invalidTime());
+  reminderDay_->setAccessibleName(reminderDay_->text());
+  reminderDay_->setFixedSize(reminderDay_->sizeHint());
+  reminderDay_->setSelected(field == TaskPlannerState::Field::reminder);
+
+  DatePickerField::Description time;
+  time.text = state.time();
+  time.placeholder = QStringLiteral("9:00");
+  time.label = QStringLiteral("Task reminder time");
+  time.invalid = state.invalidTime();
+  time.submit = [this] { applyNow(); };
+  time.focusChanged = [this](bool focused) { focusChanged(Input::time, focused); };
+  time_->configure(time);
+
   zone_->setText(state.zoneLabel());
   setShown(follow_, state.planning().planned.has_value());
   follow_->setChecked(state.planning().reminderFollowsPlan);

@@ -1,6 +1,5 @@
 #include "Velmora/task-screen/TaskCellLayout.h"
 
-#include "core/model/ReadableText.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -78,8 +77,7 @@ TaskCellLayout TaskCellLayout::make(const TaskRecord& item, const std::optional<
   layout.textWidth = std::max(w - 20 - 24 - 28 - layout.planWidth - 24 - layout.indentation, 40);
   layout.secondary = item.block.checked || item.isContext;
   layout.struck = item.block.checked;
-  const QString plain = plainText(item.block);
-  layout.text = plain.isEmpty() ? QStringLiteral("Empty task") : plain;
+  layout.text = item.text.isEmpty() ? QStringLiteral("Empty task") : item.text;
   layout.textHeight = measuredTitleHeight(layout.text, layout.textWidth);
   layout.heading = heading;
   layout.date = date;

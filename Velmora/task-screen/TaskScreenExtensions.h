@@ -30,8 +30,8 @@ struct TaskScreenExtensions {
   std::function<QWidget*(const TaskScreenContext&, QWidget* parent)> makeComposer;
   // A standalone task's row opened (its pencil button, its menu, Return).
   std::function<void(const TaskScreenContext&, const QString& taskID)> editQuickTask;
-  // "Move to thought…" on a row.
-  std::function<void(const TaskScreenContext&, const QString& taskID)> moveTask;
+  // "Move to thought…" on a row, beside which it opens.
+  std::function<void(const TaskScreenContext&, const QString& taskID, QWidget* row)> moveTask;
 };
 
 } // namespace velmora

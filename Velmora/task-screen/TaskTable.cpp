@@ -402,9 +402,9 @@ void TaskTable::closePlanner() {
   plannerID_.reset();
 }
 
-void TaskTable::moveTask(const QString& id) {
+void TaskTable::moveTask(const QString& id, QWidget* row) {
   if (!input_ || input_->readOnly || !hooks_.move) return;
-  hooks_.move(id);
+  hooks_.move(id, row);
 }
 
 void TaskTable::trashTask(const QString& id) {

@@ -58,8 +58,8 @@ struct TaskRowHooks {
   std::function<void(const QString&)> open;
   // Standalone tasks can be opened (their button and menu item show).
   bool editsQuickTasks = false;
-  // Empty: no "Move to thought…".
-  std::function<void(const QString&)> move;
+  // Empty: no "Move to thought…". Given the row it was chosen on.
+  std::function<void(const QString&, QWidget* row)> move;
 };
 
 class TaskTable final : public QAbstractScrollArea {
@@ -109,7 +109,7 @@ public:
   void toggleTask(const QString& id);
   void openTask(const QString& id);
   void planTask(const QString& id, QWidget* anchor);
-  void moveTask(const QString& id);
+  void moveTask(const QString& id, QWidget* row);
   void trashTask(const QString& id);
   bool movesTasks() const { return static_cast<bool>(hooks_.move); }
 

@@ -85,7 +85,7 @@ void TaskTableCell::configure(const TaskRecord& item, const TaskCellLayout& layo
   metrics_ = layout;
   state_ = state;
   const QString id = item.id();
-  const QString plain = plainText(item.block);
+  const QString& plain = item.text;
   const QString prefix = taskContextPrefix(item);
 
   check_->setChecked(item.block.checked);
@@ -269,7 +269,7 @@ void TaskTableCell::plan() {
 
 void TaskTableCell::moveTask() {
   if (!item_ || !owner_ || state_.readOnly) return;
-  owner_->moveTask(item_->id());
+  owner_->moveTask(item_->id(), this);
 }
 
 void TaskTableCell::trashTask() {

@@ -8,19 +8,18 @@
 
 namespace velmora {
 
-std::vector<TaskWorkspaceChoice> taskWorkspaceChoices(const std::vector<Workspace>& saved, const Collection& library,
-                                                      const QLocale& locale) {
+std::vector<TaskWorkspaceChoice> taskWorkspaceChoices(const std::vector<Workspace>& saved, const Collection& library) {
   const DestinationContexts contexts = DestinationContexts::build(library, false);
   std::vector<TaskWorkspaceChoice> choices;
   for (const Workspace& workspace : saved)
     if (workspace.saved && !workspace.trashed)
       choices.push_back({workspace.id, contexts.workspaceTitle(workspace.id, library)});
-  sortTaskWorkspaceChoices(choices, locale);
+  sortTaskWorkspaceChoices(choices);
   return choices;
 }
 
-void sortTaskWorkspaceChoices(std::vector<TaskWorkspaceChoice>& choices, const QLocale& locale) {
-  QCollator collator(locale);
+void sortTaskWorkspaceChoices(std::vector<TaskWorkspaceChoice>& choices) {
+  QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
   collator.setNumericMode(true);
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::ranges::stable_sort(choices, [&](const TaskWorkspaceChoice& a, const TaskWorkspaceChoice& b) {

@@ -79,7 +79,8 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
       open_(std::move(open)),
       extensions_(std::move(extensions)),
       preparation_(std::make_unique<TaskRowPreparation>(store, list)),
-      day_(today(list.dates())) {
+      day_(today(list.dates())),
+      editingID_(list.editingID()) {
   setObjectName(QStringLiteral("tasks-screen"));
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -148,8 +149,12 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
 
   composerSlot_ = new QWidget(this);
   composerSlot_->setObjectName(QStringLiteral("task-composer-slot"));
-  auto* composerLayout = new QVBoxLayout(composerSlot_);
+  // The composer keeps to the header's column: as wide as it may be, what
+  // is left on both sides alike.
+  auto* composerLayout = new QHBoxLayout(composerSlot_);
   composerLayout->setContentsMargins(0, 0, 0, 0);
+  composerLayout->addStretch(0);
+  composerLayout->addStretch(0);
   composerSlot_->hide();
   stack->addWidget(composerSlot_);
 
@@ -245,7 +250,10 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
       rowsArrived();
     });
   });
-  connect(&list, &TaskListSession::requestsChanged, this, &TasksScreen::refresh);
+  connect(&list, &TaskListSession::requestsChanged, this, [this] {
+    editingChanged();
+    refresh();
+  });
   connect(&store_, &AppStore::libraryChanged, this, [this] {
     rowsDirty_ = true;
     prepare();
@@ -300,6 +308,19 @@ void TasksScreen::rowsArrived() {
   refresh();
 }
 
+void TasksScreen::editingChanged() {
+  if (!list_) return;
+  const std::optional<QString> editing = list_->editingID();
+  const bool closed = editingID_ && !editing;
+  editingID_ = editing;
+  if (!closed) return;
+  // The quick editor closed: the list takes the keyboard back, and rows are
+  // prepared for the library as it is now (none when they already are).
+  list_->renewFocusToken();
+  rowsDirty_ = true;
+  prepare();
+}
+
 void TasksScreen::openTask(const QString& id) {
   if (!list_) return;
   const auto rows = list_->visible();
@@ -346,7 +367,10 @@ void TasksScreen::refreshComposer() {
   const bool composing = list_->composing() && extensions_.makeComposer;
   if (composing && !composer_) {
     composer_ = extensions_.makeComposer(context(), composerSlot_);
-    if (composer_) composerSlot_->layout()->addWidget(composer_);
+    if (composer_) {
+      composer_->setSizePolicy(QSizePolicy::Expanding, composer_->sizePolicy().verticalPolicy());
+      static_cast<QHBoxLayout*>(composerSlot_->layout())->insertWidget(1, composer_, 1);
+    }
   } else if (!composing && composer_) {
     composer_->hide();
     composer_->deleteLater();
@@ -366,7 +390,7 @@ void TasksScreen::refreshContent() {
       hooks.open = [this](const QString& id) { openTask(id); };
       hooks.editsQuickTasks = static_cast<bool>(extensions_.editQuickTask);
       if (extensions_.moveTask)
-        hooks.move = [this](const QString& id) { extensions_.moveTask(context(), id); };
+        hooks.move = [this](const QString& id, QWidget* row) { extensions_.moveTask(context(), id, row); };
       table_->setHooks(std::move(hooks));
       contentLayout_->addWidget(table_);
     }
@@ -477,7 +501,7 @@ QMenu* TasksScreen::makeWorkspaceMenu(QWidget* parent) {
   });
   menu->addSeparator();
   for (const TaskWorkspaceChoice& choice :
-       taskWorkspaceChoices(store_.savedWorkspaces(), store_.archive().collection, list_->dates().locale)) {
+       taskWorkspaceChoices(store_.savedWorkspaces(), store_.archive().collection)) {
     QAction* item = menu->addAction(choice.title);
     item->setCheckable(true);
     item->setChecked(current == choice.id);

@@ -92,6 +92,7 @@ private:
   void refreshComposer();
   void toggleBulkPlanner();
   void openTask(const QString& id);
+  void editingChanged();
 
   AppStore& store_;
   QPointer<TaskListSession> list_;
@@ -120,6 +121,8 @@ private:
   ControlButton* bulkComplete_ = nullptr;
   ControlButton* bulkDeselect_ = nullptr;
   QPointer<TaskPlannerPopover> bulkPlanner_;
+  // The task the quick editor was open for, as last seen.
+  std::optional<QString> editingID_;
   // The press that closed the planner on "Plan…" does not reopen it.
   bool plannerClosedByPress_ = false;
   QTimer* minute_ = nullptr;

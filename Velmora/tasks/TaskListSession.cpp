@@ -6,7 +6,6 @@
 
 #include "core/foundation/TextFolding.h"
 #include "core/foundation/TextTrim.h"
-#include "core/model/ReadableText.h"
 #include "core/tasks/TaskCalendar.h"
 
 #include <algorithm>
@@ -72,6 +71,12 @@ void TaskListSession::setComposing(bool composing) {
   Q_EMIT requestsChanged();
 }
 
+void TaskListSession::startComposing() {
+  if (state_.page == TaskListPage::completed) setPage(TaskListPage::all);
+  setComposing(true);
+  renewCaptureToken();
+}
+
 void TaskListSession::setDraft(const QString& draft) {
   if (draft_ == draft) return;
   draft_ = draft;
@@ -98,7 +103,7 @@ void TaskListSession::setRecords(std::vector<TaskRecord> rows) {
   rowIndex_.reserve(static_cast<qsizetype>(records_.size()));
   for (std::size_t i = 0; i < records_.size(); ++i) {
     const TaskRecord& row = records_[i];
-    folded_.push_back({foldedForSearch(plainText(row.block)), foldedForSearch(row.sourceName.value_or(QString())),
+    folded_.push_back({foldedForSearch(row.text), foldedForSearch(row.sourceName.value_or(QString())),
                        foldedForSearch(row.parent.value_or(QString()))});
     rowIndex_.insert(row.id(), i);
   }

@@ -61,6 +61,9 @@ public:
   std::uint64_t captureToken() const { return captureToken_; }
   bool composing() const { return composing_; }
   void setComposing(bool composing);
+  // "New task": the composer opens and asks for the keyboard; on Completed
+  // the list first switches to All, where the new task will show.
+  void startComposing();
   QString draft() const override { return draft_; }
   void setDraft(const QString& draft);
   std::optional<QString> destination() const override { return destination_; }

@@ -158,6 +158,12 @@ void TaskPlannerState::setField(Field field) {
   changed();
 }
 
+void TaskPlannerState::browseMonth(Timestamp month) {
+  if (month == month_) return;
+  month_ = month;
+  changed();
+}
+
 void TaskPlannerState::backToPlan() {
   field_ = Field::planned;
   month_ = planning_.planned ? noonIn(*planning_.planned, current()) : dates_.now();

@@ -87,6 +87,8 @@ public:
   void setReminderEnabled(bool enabled);
   void setFollowsPlan(bool follows);
   void pickReminder(const QString& chipID);
+  // The calendar shows another month.
+  void browseMonth(Timestamp month);
   // Reads a typed date into the current field; false (with its message)
   // when it names none.
   bool parse();

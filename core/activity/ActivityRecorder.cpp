@@ -146,7 +146,7 @@ private:
     event.title = titleOf(target);
     if (task && target.kind != ActivityTarget::Kind::task) {
       event.taskID = task->id;
-      event.taskTitle = cutActivityTitle(plainText(*task));
+      event.taskTitle = cutActivityTitle(plainText(library_, *task));
     }
     if (task && (kind == ActivityKind::planned || kind == ActivityKind::rescheduled) && task->task)
       event.scheduledDay = task->task->planned ? task->task->planned : task->task->due;

@@ -51,7 +51,7 @@ QString ActivityTarget::title(const Collection& library) const {
   case Kind::thought: return displayName(library, ContentRef::thought(rawID));
   case Kind::task:
     if (const Block* block = library.blocks.find(rawID)) {
-      QString text = trimmedWhitespace(plainText(*block));
+      QString text = trimmedWhitespace(plainText(library, *block));
       if (!text.isEmpty()) return text;
     }
     return QStringLiteral("Untitled task");

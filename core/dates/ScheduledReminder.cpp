@@ -115,7 +115,7 @@ private:
     if (seen_.contains(chip.id)) return;
     seen_.insert(chip.id);
     reminders_.push_back({chip, blockID, thoughtID, title(),
-                          firstGraphemes(plainText(block), ScheduledReminder::kBodyLimit)});
+                          firstGraphemes(plainText(library_, block), ScheduledReminder::kBodyLimit)});
   }
 
   QString thoughtTitle(const Thought& thought) const {

@@ -442,6 +442,20 @@ QString HtmlEditTree::text(const HtmlEditNode* root) {
   return decode(collected).simplified();
 }
 
+QString HtmlEditTree::rawText(const HtmlEditNode* root) {
+  std::string collected;
+  for (const HtmlEditNode* node = root->firstChild; node != nullptr; node = following(node, root))
+    if (node->type == HtmlEditNode::Type::text) collected += node->data;
+  return decode(collected);
+}
+
+HtmlEditNode* HtmlEditTree::firstElement(const HtmlEditNode* root,
+                                         const std::function<bool(const HtmlEditNode&)>& wanted) {
+  for (const HtmlEditNode* node = root->firstChild; node != nullptr; node = following(node, root))
+    if (node->isElement() && wanted(*node)) return const_cast<HtmlEditNode*>(node);
+  return nullptr;
+}
+
 QByteArray HtmlEditTree::innerHTML(const HtmlEditNode* root) {
   QByteArray out;
   const HtmlEditNode* node = root->firstChild;

@@ -30,6 +30,7 @@
 
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,11 @@ public:
   // The text of the node and everything inside, white space runs collapsed
   // to one space and trimmed at both ends.
   static QString text(const HtmlEditNode* node);
+  // The same text as written: every text node's data, nothing collapsed.
+  static QString rawText(const HtmlEditNode* node);
+  // The first element below `root` (in document order) that `wanted` takes,
+  // or null.
+  static HtmlEditNode* firstElement(const HtmlEditNode* root, const std::function<bool(const HtmlEditNode&)>& wanted);
   // UTF-8 as a QString, a leading U+FEFF kept (QString::fromUtf8 drops it,
   // but here it is content).
   static QString decode(QByteArrayView utf8);

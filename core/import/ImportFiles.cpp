@@ -1,6 +1,7 @@
 #include "core/import/ImportFiles.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/PrivateFiles.h"
 
 #include <QFile>
 
@@ -27,22 +28,8 @@ NotionImportFailure failure(const std::error_code& error, const QString& path) {
 } // namespace
 
 NotionOutcome<void> makeFolders(const QString& path, mode_t mode) {
-  const QByteArray full = native(path);
-  if (full.isEmpty()) return std::unexpected(failure(ENOENT, path));
-  // Create from the top down: each missing component gets the permissions.
-  for (qsizetype at = 1; at <= full.size(); ++at) {
-    if (at < full.size() && full[at] != '/') continue;
-    const QByteArray prefix = full.first(at);
-    struct stat info {};
-    if (::stat(prefix.constData(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) return std::unexpected(failure(ENOTDIR, QFile::decodeName(prefix)));
-      continue;
-    }
-    if (errno != ENOENT) return std::unexpected(failure(errno, QFile::decodeName(prefix)));
-    if (::mkdir(prefix.constData(), mode) != 0 && errno != EEXIST)
-      return std::unexpected(failure(errno, QFile::decodeName(prefix)));
-    if (::chmod(prefix.constData(), mode) != 0) return std::unexpected(failure(errno, QFile::decodeName(prefix)));
-  }
+  if (auto made = PrivateFiles::makeFolders(path, mode); !made)
+    return std::unexpected(failure(made.error().code, made.error().path));
   return {};
 }
 

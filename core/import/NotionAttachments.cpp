@@ -42,6 +42,14 @@ QMimeType typeOf(const QString& name) {
   return database.mimeTypeForFile(QStringLiteral("file.") + name.sliced(dot + 1), QMimeDatabase::MatchExtension);
 }
 
+// A caption that only says where the file is: its name, or its export path
+// or the end of it (as Notion writes an image's alt text), encoded or not.
+bool namesTheFile(const QString& caption, const QString& path, const QString& name) {
+  if (caption == name) return true;
+  const QString decoded = removingPercentEncoding(caption).value_or(caption);
+  return decoded == name || decoded == path || path.endsWith(QLatin1Char('/') + decoded);
+}
+
 } // namespace
 
 QString mimeTypeOf(const QString& name) {
@@ -62,7 +70,7 @@ std::expected<void, WritingAssetError> attachMedia(std::vector<Block>& blocks, c
     if (!media) return std::unexpected(media.error());
     block.kind = type.isValid() ? kindOf(type) : BlockKind::file;
     block.media = std::move(*media);
-    if (block.text == name) block.text.clear();
+    if (namesTheFile(block.text, path, name)) block.text.clear();
     block.marks.clear();
   }
   return {};

@@ -5,7 +5,9 @@
 // attachment store and the block becomes an image, video, audio, PDF or file
 // block by the type its name's extension gives (QMimeDatabase, by extension
 // only; "application/octet-stream" when it names none). Its text stays as a
-// caption unless it is the file's name; its marks go. A link whose stored
+// caption unless it only says where the file is (the file's name, or its
+// export path or a trailing part of it, percent-encoded or not); its marks
+// go. A link whose stored
 // name matches no file stays a link; a failure of the copy fails the page.
 
 #include "core/import/NotionImportRecords.h"

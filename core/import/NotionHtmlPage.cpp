@@ -1,6 +1,7 @@
 #include "core/import/HtmlEditTree.h"
 #include "core/import/NotionDates.h"
 #include "core/import/NotionDescriptions.h"
+#include "core/import/NotionHtmlConstructs.h"
 #include "core/import/NotionIdentity.h"
 #include "core/import/NotionLinks.h"
 #include "core/import/NotionNotes.h"
@@ -156,6 +157,10 @@ std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(c
     return std::optional<NotionPageContent>();
 
   if (titleElement) HtmlEditTree::remove(titleElement);
+  // Before the decorations go: a callout's icon is one.
+  const NotionCalloutIcons calloutIcons = rewriteCallouts(tree);
+  rewriteEquations(tree);
+  rewriteTablesOfContents(tree);
   for (HtmlEditNode* decoration : tree.select(selectors().decorations))
     HtmlEditTree::remove(decoration);
   NotionImportRepair::removeEmptyDescriptions(tree);
@@ -165,6 +170,8 @@ std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(c
   conversion.checkBoxes();
   conversion.dates();
   conversion.links();
+  // With their addresses resolved, before their pictures count as media.
+  rewriteBookmarks(tree);
   conversion.media();
 
   NotionPageContent content{title, {}, std::move(conversion.adaptations)};
@@ -175,6 +182,7 @@ std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(c
     content.adaptations.insert(document->adaptations.begin(), document->adaptations.end());
   }
   restoreDates(conversion.dateTable, content.blocks);
+  restoreCalloutIcons(calloutIcons, content.blocks);
 
   if (tree.matches(selectors().comments)) content.adaptations.insert(NotionNotes::comments);
   if (tree.matches(selectors().structure)) content.adaptations.insert(NotionNotes::structure);

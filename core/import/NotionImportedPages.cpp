@@ -2,6 +2,8 @@
 
 #include "core/import/NotionIdentity.h"
 
+#include <QUrl>
+
 namespace velmora::NotionImportLookup {
 
 namespace {
@@ -43,6 +45,11 @@ const Thought* importedPage(const Collection& library, const QString& pageID) {
     if (!best || preferred(thought, *best)) best = &thought;
   });
   return best;
+}
+
+const Thought* importedPageOfLink(const Collection& library, const QString& link) {
+  const std::optional<QString> pageID = NotionIdentity::pageID(QUrl(link));
+  return pageID ? importedPage(library, *pageID) : nullptr;
 }
 
 } // namespace velmora::NotionImportLookup

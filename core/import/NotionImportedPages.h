@@ -20,6 +20,10 @@ namespace velmora::NotionImportLookup {
 
 const Thought* importedPage(const Collection& library, const QString& pageID);
 
+// The same for a link: the page id any of the import source's page
+// addresses carries; none for every other link.
+const Thought* importedPageOfLink(const Collection& library, const QString& link);
+
 // Whether a recorded page id (hyphens and upper case allowed) names `pageID`.
 bool samePage(QStringView recorded, QStringView pageID);
 

@@ -1,7 +1,7 @@
 #include "core/foundation/TextTrim.h"
 #include "core/import/NotionLinks.h"
+#include "core/import/NotionMarkdownAsides.h"
 #include "core/import/NotionPages.h"
-#include "core/interchange/MarkdownReader.h"
 
 namespace velmora::NotionImporter {
 
@@ -9,7 +9,7 @@ NotionPageContent convertMarkdown(const QString& text, const NotionPageContext& 
   const LinkResolver resolve = [&](const QString& address) {
     return resolveLink(address, context.path, *context.files, *context.pages, context.batchID);
   };
-  ClipboardDocument document = readMarkdown(text, resolve);
+  ClipboardDocument document = readNotionMarkdown(text, resolve);
   NotionPageContent content{context.fileTitle, std::move(document.blocks), std::move(document.adaptations)};
   // The export repeats the page's title as its first heading.
   if (!content.blocks.empty() && content.blocks.front().kind == BlockKind::heading1 &&

@@ -4,7 +4,8 @@
 // - indent is clamped to 0...WritingStructure::maximumIndent (32);
 // - a line feed or carriage return left in a text or cell becomes the line
 //   separator U+2028, the model's one line break inside a block (same length,
-//   so marks stay in place);
+//   so marks stay in place); in a code block, whose lines are kept apart by
+//   line feeds, a carriage return or line separator becomes a line feed;
 // - marks (and cell marks) that do not lie inside their text, or are shorter
 //   than one unit, are dropped.
 

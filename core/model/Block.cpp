@@ -4,6 +4,10 @@
 
 namespace velmora {
 
+void useLineFeedsInCode(Block& block) {
+  if (block.kind == BlockKind::code && block.text.contains(kLineSeparator)) block.text.replace(kLineSeparator, u'\n');
+}
+
 Block JsonCoding<Block>::read(const JsonValue& v) {
   const JsonRecord r(v);
   // Read in the record's own order, so the first missing field is the one
@@ -15,19 +19,23 @@ Block JsonCoding<Block>::read(const JsonValue& v) {
   const bool checked = r.required<bool>("checked");
   auto task = r.optional<TaskPlanning>("task");
   const std::int64_t indent = r.required<std::int64_t>("indent");
-  return {std::move(id),
-          kind,
-          checked,
-          std::move(text),
-          std::move(marks),
-          std::move(task),
-          indent,
-          r.required<std::vector<std::vector<QString>>>("cells"),
-          r.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
-          r.optional<SimpleTableStyle>("tablePresentation"),
-          r.optional<WritingMedia>("media"),
-          r.optional<QString>("codeLanguage"),
-          r.optional<QString>("calloutIcon")};
+  Block block{std::move(id),
+              kind,
+              checked,
+              std::move(text),
+              std::move(marks),
+              std::move(task),
+              indent,
+              r.required<std::vector<std::vector<QString>>>("cells"),
+              r.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
+              r.optional<SimpleTableStyle>("tablePresentation"),
+              r.optional<WritingMedia>("media"),
+              r.optional<QString>("codeLanguage"),
+              r.optional<QString>("calloutIcon")};
+  // Files, sync records and pasted blocks written before code kept line
+  // feeds may still hold line separators.
+  useLineFeedsInCode(block);
+  return block;
 }
 
 void JsonCoding<Block>::write(JsonWriter& w, const Block& b) {

@@ -24,6 +24,7 @@
 namespace velmora {
 
 // A line break inside one block's text (U+2028); a new paragraph is a new block.
+// A code block is the exception: its lines are kept apart by line feeds.
 inline constexpr QChar kLineSeparator{0x2028};
 
 struct Block {
@@ -67,6 +68,11 @@ struct Block {
 
   friend bool operator==(const Block&, const Block&) = default;
 };
+
+// A code block's line separators become line feeds, one for one (marks stay
+// where they are); other kinds are left alone. Blocks that arrive from
+// elsewhere (a reader, an older file, another device) pass through it.
+void useLineFeedsInCode(Block& block);
 
 static_assert(sizeof(Block) <= 160, "a library holds one per block: keep it small");
 

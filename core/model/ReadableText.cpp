@@ -23,6 +23,34 @@ using MentionWords = std::function<QString(const LinkMention&)>;
 
 bool hasStoredTitle(const LinkMention& mention) { return mention.title && !mention.title->isEmpty(); }
 
+// Whether the character that ends (or starts) at `at` belongs to a word.
+bool wordCharacterBefore(const QString& text, qsizetype at) {
+  if (at <= 0) return false;
+  char32_t c = text[at - 1].unicode();
+  if (QChar::isLowSurrogate(c) && at >= 2 && text[at - 2].isHighSurrogate())
+    c = QChar::surrogateToUcs4(text[at - 2], text[at - 1]);
+  return QChar::isLetterOrNumber(c);
+}
+
+bool wordCharacterAt(const QString& text, qsizetype at) {
+  if (at >= text.size()) return false;
+  char32_t c = text[at].unicode();
+  if (QChar::isHighSurrogate(c) && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+    c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+  return QChar::isLetterOrNumber(c);
+}
+
+// Puts the chip at `at` as `label`, a space apart from a letter or digit on
+// either side: the editor draws a chip apart from its neighbours, so "quiet"
+// before a date chip reads "quiet May 12, 2023", never "quietMay 12, 2023".
+void placeLabel(QString& text, qsizetype at, QString label) {
+  if (!label.isEmpty()) {
+    if (wordCharacterAt(text, at + 1)) label += u' ';
+    if (wordCharacterBefore(text, at)) label.prepend(u' ');
+  }
+  text.replace(at, 1, label);
+}
+
 // Replaces chips from the last position to the first, so every chip still to
 // be handled keeps its position.
 QString replacingChips(const QString& text, const std::vector<TextMark>& marks, const MentionWords& linkWords) {
@@ -39,10 +67,10 @@ QString replacingChips(const QString& text, const std::vector<TextMark>& marks, 
     if (mark->length != 1 || mark->start < 0 || mark->start >= readable.size() || readable[mark->start] != kChip)
       continue;
     if (mark->linkMention) {
-      readable.replace(mark->start, 1, linkWords(*mark->linkMention));
+      placeLabel(readable, mark->start, linkWords(*mark->linkMention));
     } else if (mark->dateMention) {
       if (!locale) locale.emplace();
-      readable.replace(mark->start, 1, mark->dateMention->label(*locale));
+      placeLabel(readable, mark->start, mark->dateMention->label(*locale));
     }
   }
   return readable;
@@ -234,14 +262,26 @@ std::vector<std::vector<QString>> readableCells(const Block& block) {
   return cellsReadAs(block, plainMentionWords);
 }
 
-QString plainText(const Block& block) {
-  if (block.kind == BlockKind::table) return joinedRows(readableCells(block));
-  QString readable = replacingChips(block.text, block.marks, plainMentionWords);
+namespace {
+
+// A media block's words and its file name, either left out when empty.
+QString withMediaName(const Block& block, QString readable) {
   if (!isMedia(block.kind)) return readable;
   const QString name = block.media ? block.media->name : QString();
   if (readable.isEmpty()) return name;
   if (name.isEmpty()) return readable;
   return readable % ReadableTexts::cellSeparator % name;
+}
+
+} // namespace
+
+QString plainText(const Block& block) {
+  if (block.kind == BlockKind::table) return joinedRows(readableCells(block));
+  return withMediaName(block, replacingChips(block.text, block.marks, plainMentionWords));
+}
+
+QString plainText(const Collection& library, const Block& block) {
+  return withMediaName(block, readableIn(library, block, visitedFromOwner(library, ContentRef::block(block.id))));
 }
 
 QString readableBlock(const Collection& library, const Block& block, const QSet<QString>& visited) {

@@ -2,8 +2,10 @@
 // Writing as plain text, for everything outside the editor's own text: rows,
 // titles, search indexes, cards, notifications. Chips become words (a date
 // chip its label in the current locale, a link chip its title and address),
-// table cells are joined with " · " and rows with line breaks, previews tidy
-// white space into single spaces, and a thought always has a name to show.
+// set a space apart from a letter or digit beside them as the editor draws
+// them apart; table cells are joined with " · " and rows with line breaks,
+// previews tidy white space into single spaces, and a thought always has a
+// name to show.
 //
 // Pure functions of a library value and its records; they never change it.
 // Links to other thoughts read as those thoughts' titles, or, for an untitled
@@ -43,8 +45,10 @@ using LinkLabel = std::function<std::optional<QString>(const QString& url)>;
 // link or date mention) replaced by words. A link chip reads as its stored
 // title when linkLabel names it (as the label when the title is empty), and
 // otherwise as "title (url)", or the url alone when the title is absent,
-// empty or the url itself. Marks that cover no chip change nothing; of two
-// chip marks at one position the first given wins.
+// empty or the url itself. A label gets a space before it when a letter or
+// digit precedes the chip, and after it when one follows. Marks that cover no
+// chip change nothing; of two chip marks at one position the first given
+// wins.
 QString readable(const QString& text, const std::vector<TextMark>& marks, const LinkLabel& linkLabel = {});
 
 } // namespace InlineText
@@ -60,6 +64,11 @@ QString plainText(const Block& block);
 // A block's text in the context of the library: thought links name their
 // thoughts ("Unavailable thought" when the thought is gone). No media name.
 QString readableBlock(const Collection& library, const Block& block, const QSet<QString>& visited);
+
+// A block's text as a row or a title outside the editor shows it: plainText()
+// with thought links naming their thoughts, read from the thought that holds
+// the block (so a link back to it reads "Linked thought" when untitled).
+QString plainText(const Collection& library, const Block& block);
 
 // The readable text of a thought's untrashed blocks (or of one block), one
 // line per block.

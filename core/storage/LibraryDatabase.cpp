@@ -1,11 +1,13 @@
 #include "core/storage/LibraryDatabase.h"
 
+#include "core/foundation/PrivateFiles.h"
 #include "core/storage/LibraryDatabaseSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <cerrno>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -43,8 +45,12 @@ StorageError LibraryDatabase::error(sqlite3* handle) {
 StorageResult<std::unique_ptr<LibraryDatabase>> LibraryDatabase::open(const QString& path, bool create) {
   if (create) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!PrivateFiles::makeFolders(folder))
       return std::unexpected(StorageError::fileSystem(QStringLiteral("The folder \u201c%1\u201d couldn\u2019t be created.").arg(folder)));
+    // Made here, not by SQLite, so it is the user's alone from the start; its
+    // journals take the same mode.
+    if (auto made = PrivateFiles::createEmpty(path); !made && made.error().code != EEXIST)
+      return std::unexpected(StorageError::posix(made.error().code));
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* handle = nullptr;

@@ -72,6 +72,16 @@ public:
   // kept, so the next write stores every row again.
   StorageResult<Archive> read(TaskQueue& decoders);
   const std::vector<QString>& defaultedRecords() const { return defaultedRecords_; }
+  // read() of a damaged file: every record that can be read. A row that
+  // doesn't decode is left out; a stretch of unreadable pages is passed over.
+  // Missing records the library needs (its header, the session) take their
+  // defaults.
+  // damagedRecords() names what was left out, "section/id" for a row and
+  // "section/id …" for the stretch after that row ("/ …" at the start). Fails
+  // as read() does otherwise, and with the corrupt-file error when nothing
+  // could be read. Never keeps a snapshot.
+  StorageResult<Archive> readWhatCanBeRead(TaskQueue& decoders);
+  const std::vector<QString>& damagedRecords() const { return damagedRecords_; }
 
   // Whether the connection can only read (a write-protected file).
   bool isReadOnly() const;
@@ -110,6 +120,7 @@ public:
 
 private:
   LibraryDatabase(QString path, sqlite3* database, std::optional<std::uint64_t> inode);
+  StorageResult<Archive> readRows(TaskQueue& decoders, bool salvaging);
 
   QString path_;
   sqlite3* database_ = nullptr;
@@ -117,6 +128,7 @@ private:
   std::optional<Archive> previous_;
   std::optional<std::int64_t> dataVersion_;
   std::vector<QString> defaultedRecords_;
+  std::vector<QString> damagedRecords_;
   HistoryRowCache historyRows_;
   std::int64_t lastWriteBytes_ = 0;
   std::size_t lastWriteEncodedEntries_ = 0;

@@ -227,19 +227,27 @@ RawRecord RowBatch::operator[](std::size_t i) const {
           all.substr(span.offset + span.section + span.id, span.value)};
 }
 
-StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool) {
+StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool,
+                                                        std::vector<QString>* damaged) {
   std::vector<DecodedRecord> records;
   // Reserved, so the gathered ids' addresses hold while rows are added.
   records.reserve(rows.size());
   SharedIDs shared;
   SharedIDs* sharing = pool ? &shared : nullptr;
-  try {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      DecodedRecord& record = records.emplace_back(DecodedRecord{RecordKind::header, QString(), std::monostate{}});
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t ids = shared.ids.size();
+    const std::size_t keyed = shared.keyedByOwnID.size();
+    DecodedRecord& record = records.emplace_back(DecodedRecord{RecordKind::header, QString(), std::monostate{}});
+    try {
       decodeRow(rows[i], record, sharing);
+    } catch (DecodeStop& stop) {
+      if (!damaged) return std::unexpected(std::move(stop.error));
+      // Passed over, with whatever of it was gathered for sharing.
+      shared.ids.resize(ids);
+      shared.keyedByOwnID.resize(keyed);
+      records.pop_back();
+      damaged->push_back(sectionOf(rows[i]) + u'/' + idOf(rows[i]));
     }
-  } catch (DecodeStop& stop) {
-    return std::unexpected(std::move(stop.error));
   }
   if (pool) {
     pool->shareAll(shared.ids);

@@ -117,6 +117,9 @@ struct DecodedRecord {
 };
 
 // The records of the rows, in row order, or the first failing row's error.
-StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool = nullptr);
+// With `damaged`, a row that can't be read is left out instead and named
+// there ("section/id"), so the rest of a damaged library can still be shown.
+StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, IdentifierPool* pool = nullptr,
+                                                        std::vector<QString>* damaged = nullptr);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
 #include "core/storage/JsonDeviceSink.h"
@@ -15,6 +16,7 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -29,6 +31,13 @@ QString normalized(const QString& file) { return QDir::cleanPath(QFileInfo(file)
 
 StorageError fileError(const QString& what, const QString& path) {
   return StorageError::fileSystem(QStringLiteral("%1 \u201c%2\u201d.").arg(what, path));
+}
+
+void closeToOthers(const QString& folder) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  if (info.st_uid != ::getuid() || (info.st_mode & 077) == 0) return;
+  [[maybe_unused]] const auto closed = PrivateFiles::restrict(folder, info.st_mode & ~mode_t(077));
 }
 
 StorageError assetError(const WritingAssetError& error) {
@@ -65,10 +74,16 @@ StorageResult<Archive> LibraryDisk::readJSON(const QString& file) {
 
 StorageResult<void> LibraryDisk::writeJSON(const Archive& archive, const QString& file) {
   const QString folder = QFileInfo(file).absolutePath();
-  if (!QDir().mkpath(folder)) return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
+  if (!PrivateFiles::makeFolders(folder))
+    return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
   // A temporary file that replaces the target only once complete and flushed.
   QSaveFile output(file);
   if (!output.open(QIODevice::WriteOnly)) return std::unexpected(StorageError::fileSystem(output.errorString(), errno));
+  // A library, a backup or a recovery copy: for the user's eyes only.
+  if (auto restricted = PrivateFiles::restrict(output.handle(), file); !restricted) {
+    output.cancelWriting();
+    return std::unexpected(StorageError::posix(restricted.error().code));
+  }
   // Written as it is encoded: a large library (or its daily backup) never
   // exists as one document in memory.
   JsonDeviceSink sink(output);
@@ -112,7 +127,8 @@ bool LibraryDisk::isUnreadable(const QString& file) const {
 StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
   const QString folder = QFileInfo(normalized(file)).absolutePath();
   if (locks_.contains(folder)) return {};
-  if (!QDir().mkpath(folder)) return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
+  if (!PrivateFiles::makeFolders(folder))
+    return std::unexpected(fileError(QStringLiteral("Couldn\u2019t create the folder"), folder));
   auto lock = std::make_unique<QLockFile>(folder + u'/' + lockFileName());
   // Held for the life of the process: never stale while its owner runs.
   lock->setStaleLockTime(0);
@@ -131,6 +147,9 @@ StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
   // The lock is ours: temporary databases in the folder are an interrupted
   // run's, never another instance's.
   removeLeftoverTemporaryFiles(folder);
+  // A folder an older version made open to everyone is closed now; a folder
+  // that can't be changed is still used.
+  closeToOthers(folder);
   return {};
 }
 
@@ -251,7 +270,8 @@ StorageResult<void> LibraryDisk::replaceDamagedNow(const Archive& archive, const
   // The replaced file is kept aside, with the side files of its journal.
   const QString keptAside = QFileInfo(path).absolutePath() + QStringLiteral("/unreadable-before-restore-") +
                             newIdentifier() + QStringLiteral(".sqlite");
-  if (QFileInfo::exists(path) && !QFile::copy(path, keptAside))
+  if (QFileInfo::exists(path) &&
+      (!QFile::copy(path, keptAside) || !PrivateFiles::restrict(keptAside, PrivateFiles::kFileMode)))
     return std::unexpected(fileError(QStringLiteral("Couldn\u2019t keep a copy of"), path));
   for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
     if (!QFileInfo::exists(path + suffix)) continue;

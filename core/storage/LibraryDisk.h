@@ -34,7 +34,8 @@
 //   file that holds no library at all (an interrupted first save of an
 //   older version) is set aside as "unreadable-before-restore-<UUID>.sqlite"
 //   with its side files, never deleted; a library that can be read but not
-//   written (file, folder or lock) is read and reported as read-only.
+//   written (file, folder or lock) is read and reported as read-only; a
+//   damaged one comes with what can be read of it and the damage named.
 // - replaceDamaged(): builds ".library-restore-<UUID>.sqlite" beside the
 //   library, verifies it by reading it back, keeps the old file as
 //   "unreadable-before-restore-<UUID>.sqlite" (side files moved with it) and
@@ -118,6 +119,10 @@ public:
     std::optional<StorageError> readOnlyBecause;
     // View-state records that fell back to their defaults ("meta/session").
     std::vector<QString> defaultedRecords;
+    // The file is damaged: the archive is what could be read of it, and
+    // these records couldn't be (LibraryDatabase::damagedRecords()). It must
+    // open read-only; nothing writes over it but a restore.
+    std::vector<QString> damagedRecords;
   };
   // Defined in LibraryOpeningRead.cpp. Fails like read() otherwise.
   StorageResult<OpeningRead> readForOpening(const QString& file);

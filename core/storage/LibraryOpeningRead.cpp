@@ -9,12 +9,14 @@
 // folder when the lock couldn't be taken. A file that holds no library at
 // all, as an interrupted first save of an older version could leave, is set
 // aside with its side files rather than keeping every later start
-// read-only.
+// read-only. A library with damaged records or pages opens with what can be
+// read; the damage is named and the file is never written over.
 #include "core/storage/LibraryDisk.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/storage/HeapWarmup.h"
 #include "core/storage/LibraryMigration.h"
+#include "core/storage/StorageSentences.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,16 @@ std::optional<StorageError> writeProtection(const LibraryDatabase& database, con
   const QString folder = QFileInfo(path).absolutePath();
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return StorageError::posix(errno);
   return std::nullopt;
+}
+
+// The archive of a file whose read failed, from what can be read of it, when
+// the failure was damage. Fails with the first read's error otherwise.
+StorageResult<Archive> readDamaged(LibraryDatabase& database, TaskQueue& decoders, const StorageError& failure) {
+  const StorageFailure kind = classify(failure);
+  if (kind != StorageFailure::damaged && kind != StorageFailure::unsavableRecord) return std::unexpected(failure);
+  auto salvaged = database.readWhatCanBeRead(decoders);
+  if (!salvaged) return std::unexpected(failure);
+  return salvaged;
 }
 
 } // namespace
@@ -65,9 +77,11 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       auto database = LibraryDatabase::open(path, false);
       if (!database) return std::unexpected(database.error());
       auto archive = (*database)->read(decoders_);
+      if (!archive) archive = readDamaged(**database, decoders_, archive.error());
       if (!archive) return std::unexpected(archive.error());
       result.archive = std::move(*archive);
       result.defaultedRecords = (*database)->defaultedRecords();
+      result.damagedRecords = (*database)->damagedRecords();
       result.readOnlyBecause = locked.error();
       return result;
     }
@@ -82,7 +96,13 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       auto empty = (*database)->holdsNoLibrary();
       if (!empty || !*empty) {
         noteRead(path, false);
-        return std::unexpected(archive.error());
+        auto salvaged = readDamaged(**database, decoders_, archive.error());
+        if (!salvaged) return std::unexpected(salvaged.error());
+        // Shown, never written over: the store opens it read-only.
+        result.archive = std::move(*salvaged);
+        result.defaultedRecords = (*database)->defaultedRecords();
+        result.damagedRecords = (*database)->damagedRecords();
+        return result;
       }
       auto keptAside = setAsideNow(path);
       if (!keptAside) {

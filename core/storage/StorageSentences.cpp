@@ -197,6 +197,56 @@ StorageProblem describe(const StorageError& error, StorageActivity activity, con
   return {storageSentence(classify(error), activity, file, record), error.description()};
 }
 
+QString openingHeadline(StorageFailure failure, StorageActivity activity, bool partly) {
+  const bool older = activity == StorageActivity::migrating;
+  switch (failure) {
+  case StorageFailure::damaged:
+  case StorageFailure::unsavableRecord:
+    if (partly) return QStringLiteral("Part of the library is damaged");
+    return older ? QStringLiteral("The older library is damaged") : QStringLiteral("The library is damaged");
+  case StorageFailure::notALibrary: return QStringLiteral("This isn\u2019t a Velmora library");
+  case StorageFailure::diskFull: return QStringLiteral("The disk is full");
+  case StorageFailure::notWritable: return QStringLiteral("The library is read-only");
+  case StorageFailure::inUse: return QStringLiteral("The library is in use elsewhere");
+  case StorageFailure::diskError: return QStringLiteral("A disk error stopped the library");
+  case StorageFailure::cantOpen:
+  case StorageFailure::other: break;
+  }
+  return QStringLiteral("Library couldn\u2019t open");
+}
+
+QString damagedRecordsSentence(const QString& file, const std::vector<QString>& damaged) {
+  constexpr std::size_t kNamed = 3;
+  const QString ellipsis = QStringLiteral(" \u2026");
+  QStringList records;
+  QStringList stretches;
+  for (const QString& name : damaged) {
+    if (!name.endsWith(ellipsis)) {
+      records << name;
+      continue;
+    }
+    const QString before = name.chopped(ellipsis.size());
+    stretches << (before == u"/" ? QStringLiteral("part of the file at its start")
+                                 : QStringLiteral("part of the file after %1").arg(quoted(before)));
+  }
+  QStringList parts;
+  if (!records.isEmpty()) {
+    QStringList names;
+    for (qsizetype i = 0; i < records.size() && std::size_t(i) < kNamed; ++i) names << quoted(records[i]);
+    const qsizetype rest = records.size() - names.size();
+    QString list = names.join(QStringLiteral(", "));
+    if (rest > 0)
+      list += QStringLiteral(" and %1 more").arg(rest);
+    else if (names.size() > 1)
+      list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    parts << (records.size() == 1 ? QStringLiteral("the record ") : QStringLiteral("the records ")) + list;
+  }
+  parts << stretches;
+  return QStringLiteral("Velmora couldn\u2019t read %1 in the library file %2, so it opened the rest read-only and "
+                        "left the file as it is. You can restore a backup from Library settings.")
+      .arg(parts.join(QStringLiteral(" and ")), quoted(file));
+}
+
 QString setAsideNotice(const QString& file, const QString& keptAs) {
   return QStringLiteral("%1 held no library, most likely because an earlier start was interrupted. It was kept as %2, "
                         "and a new library was started.")

@@ -18,6 +18,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -61,6 +62,16 @@ struct StorageProblem {
 };
 
 StorageProblem describe(const StorageError& error, StorageActivity activity, const QString& file);
+
+// The few words above the sentence when the library opened read-only: what
+// happened ("The disk is full"). `partly`: a damaged library was opened with
+// what could be read of it.
+QString openingHeadline(StorageFailure failure, StorageActivity activity, bool partly = false);
+
+// A damaged library opened with what could be read: names what couldn't be
+// (LibraryDatabase::damagedRecords(): "section/id" rows, "section/id …"
+// stretches after a row), at most three of them, and the count of the rest.
+QString damagedRecordsSentence(const QString& file, const std::vector<QString>& damaged);
 
 // A leftover of an interrupted first start, holding no library, was kept
 // under another name and a new library started.

@@ -2,6 +2,7 @@
 
 #include "core/foundation/Graphemes.h"
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/storage/Archive.h"
 
 #include <QCryptographicHash>
@@ -40,6 +41,25 @@ std::error_code errnoCode(int number) {
 
 WritingAssetError systemError(std::error_code error, const fs::path& path) {
   return WritingAssetError::system(error, fromPath(path));
+}
+
+WritingAssetError systemError(const PrivateFiles::Failure& failure) {
+  return WritingAssetError::system(errnoCode(failure.code), failure.path);
+}
+
+// Attachments are the user's own: folders and files no one else can read.
+std::expected<void, WritingAssetError> makePrivateFolders(const fs::path& folder) {
+  if (auto made = PrivateFiles::makeFolders(fromPath(folder)); !made) return std::unexpected(systemError(made.error()));
+  return {};
+}
+
+std::expected<void, WritingAssetError> copyPrivately(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::copy_file(from, to, error);
+  if (error) return std::unexpected(systemError(error, to));
+  if (auto restricted = PrivateFiles::restrict(fromPath(to), PrivateFiles::kFileMode); !restricted)
+    return std::unexpected(systemError(restricted.error()));
+  return {};
 }
 
 // Removes a temporary file when the operation ends, however it ends; a
@@ -210,11 +230,9 @@ std::expected<WritingMedia, WritingAssetError> WritingAssetStore::importFile(con
     return std::unexpected(WritingAssetError::of(WritingAssetFailure::tooLarge));
 
   const fs::path directory = toPath(directory_);
-  fs::create_directories(directory, error);
-  if (error) return std::unexpected(systemError(error, directory));
+  if (auto made = makePrivateFolders(directory); !made) return std::unexpected(made.error());
   const TemporaryFile copy(directory / (".import-" + newIdentifier().toStdString()));
-  fs::copy_file(sourcePath, copy.path(), error);
-  if (error) return std::unexpected(systemError(error, copy.path()));
+  if (auto copied = copyPrivately(sourcePath, copy.path()); !copied) return std::unexpected(copied.error());
 
   auto assetID = digest(fromPath(copy.path()));
   if (!assetID) return std::unexpected(assetID.error());
@@ -230,8 +248,7 @@ std::expected<WritingMedia, WritingAssetError> WritingAssetStore::importFile(con
   if (!media.isValid()) return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
 
   const fs::path assetFolder = directory / assetID->toStdString();
-  fs::create_directories(assetFolder, error);
-  if (error) return std::unexpected(systemError(error, assetFolder));
+  if (auto made = makePrivateFolders(assetFolder); !made) return std::unexpected(made.error());
   const fs::path destination = assetFolder / toPath(safeName(media.name));
   // Whatever is already there is the same asset under the same name.
   if (fs::exists(fs::symlink_status(destination, error))) return media;
@@ -261,11 +278,9 @@ std::expected<void, WritingAssetError> WritingAssetStore::installDownloadedFile(
   if (*fileDigest != *media.assetID) return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidDigest));
 
   const fs::path assetFolder = destination.parent_path();
-  fs::create_directories(assetFolder, error);
-  if (error) return std::unexpected(systemError(error, assetFolder));
+  if (auto made = makePrivateFolders(assetFolder); !made) return std::unexpected(made.error());
   const TemporaryFile copy(assetFolder / (".download-" + newIdentifier().toStdString()));
-  fs::copy_file(filePath, copy.path(), error);
-  if (error) return std::unexpected(systemError(error, copy.path()));
+  if (auto copied = copyPrivately(filePath, copy.path()); !copied) return std::unexpected(copied.error());
   if (::rename(copy.path().c_str(), destination.c_str()) != 0)
     return std::unexpected(systemError(errnoCode(errno), destination));
   return {};
@@ -280,6 +295,23 @@ std::expected<void, WritingAssetError> WritingAssetStore::copyReferenced(const A
     if (auto installed = installDownloadedFile(*source.path(media), media); !installed) return installed;
   }
   return {};
+}
+
+std::expected<std::vector<WritingMedia>, WritingAssetError>
+WritingAssetStore::copyAvailable(const Archive& archive, const WritingAssetStore& source) const {
+  std::vector<WritingMedia> missing;
+  for (const WritingMedia& media : referencedWritingMedia(archive)) {
+    if (media.isValid() && media.assetID && contains(media)) continue;
+    if (!media.isValid() || !media.assetID || !source.contains(media)) {
+      missing.push_back(media);
+      continue;
+    }
+    auto installed = installDownloadedFile(*source.path(media), media);
+    if (installed) continue;
+    if (installed.error().failure != WritingAssetFailure::invalidDigest) return std::unexpected(installed.error());
+    missing.push_back(media);
+  }
+  return missing;
 }
 
 } // namespace velmora

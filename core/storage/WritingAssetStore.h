@@ -26,6 +26,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -85,6 +86,13 @@ public:
   // failure (unavailable when neither store has a file); files copied before
   // it stay.
   std::expected<void, WritingAssetError> copyReferenced(const Archive& archive, const WritingAssetStore& source) const;
+  // The same for a backup being restored: an attachment that neither store
+  // holds, or whose copy in `source` doesn't match its id, is passed over and
+  // returned (in the order referencedWritingMedia lists them); its block then
+  // waits for the file as for one that hasn't arrived yet. Only a failure of
+  // the file system stops the copy.
+  std::expected<std::vector<WritingMedia>, WritingAssetError> copyAvailable(const Archive& archive,
+                                                                            const WritingAssetStore& source) const;
 
   // The lower-case hexadecimal SHA-256 of a file, read in 1 MiB chunks;
   // tooLarge as soon as more than `limit` bytes were read.

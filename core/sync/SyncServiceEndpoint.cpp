@@ -32,6 +32,34 @@ const SyncServiceEndpoint& SyncServiceEndpoint::velmora() {
   return endpoint;
 }
 
+std::expected<SyncServiceEndpoint, QString> SyncServiceEndpoint::overriding(QStringView address) {
+  const QString text = address.trimmed().toString();
+  if (!origin(text))
+    return std::unexpected(QStringLiteral("“%1” isn’t a sync service address: it needs http or https, a host, and "
+                                          "no path, query or user.")
+                               .arg(text));
+  const QUrl url(text, QUrl::StrictMode);
+  if (url.scheme().compare(u"https", Qt::CaseInsensitive) != 0 && !isLoopbackHost(url.host().toLower()))
+    return std::unexpected(
+        QStringLiteral("“%1” would send this computer’s sync access unencrypted: use https, or http only on "
+                       "this computer (localhost or 127.0.0.1).")
+            .arg(text));
+  return SyncServiceEndpoint(url, {});
+}
+
+bool SyncServiceEndpoint::isLoopbackHost(QStringView host) {
+  if (host == u"localhost" || host == u"::1") return true;
+  const QList<QStringView> parts = host.split(u'.');
+  if (parts.size() != 4) return false;
+  for (QStringView part : parts) {
+    if (part.isEmpty() || part.size() > 3) return false;
+    for (QChar c : part)
+      if (c < u'0' || c > u'9') return false;
+    if (part.toInt() > 255) return false;
+  }
+  return parts.front() == u"127";
+}
+
 std::optional<QString> SyncServiceEndpoint::origin(QStringView address) {
   const QUrl url(address.trimmed().toString(), QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;

@@ -13,8 +13,9 @@
 // velmora() is the application's endpoint. Its addresses come from the
 // build (VELMORA_SYNC_SERVICE_URL, VELMORA_SYNC_SERVICE_PREVIOUS_URL); the
 // defaults never resolve (a reserved name and a documentation address), so
-// no build reaches a real host by accident. Tests make endpoints of their
-// own on loopback addresses.
+// no build reaches a real host by accident. A person running a service of
+// their own names it at start instead (overriding(), with no earlier
+// addresses); tests make endpoints of their own on loopback addresses.
 
 #include "core/sync/SyncReplica.h"
 
@@ -38,6 +39,10 @@ public:
   SyncServiceEndpoint(QUrl url, const std::vector<QUrl>& previous);
 
   static const SyncServiceEndpoint& velmora();
+  // The endpoint at `address` alone, when it has an origin and is https or
+  // http on this computer's loopback (a token never crosses a network in
+  // the clear); otherwise the sentence saying why it was refused.
+  static std::expected<SyncServiceEndpoint, QString> overriding(QStringView address);
 
   const QUrl& url() const { return url_; }
   // The exact text a current binding holds.
@@ -51,6 +56,8 @@ public:
   std::expected<bool, SyncServiceEndpointError> migrate(SyncReplica& replica) const;
 
   static std::optional<QString> origin(QStringView address);
+  // "localhost", 127.0.0.0/8 or ::1 (the host as a URL gives it, lower case).
+  static bool isLoopbackHost(QStringView host);
 
 private:
   QUrl url_;

@@ -44,7 +44,7 @@ std::vector<TaskRecord> records(const Collection& library, const std::optional<Q
       while (!stack.empty() && stack.back()->indent >= block->indent) stack.pop_back();
       if (!isTodo(library, *block)) continue;
       Note note{&thought, index, std::nullopt, {}};
-      if (!stack.empty()) note.parent = plainText(*stack.back());
+      if (!stack.empty()) note.parent = plainText(library, *stack.back());
       note.ancestors.reserve(stack.size());
       for (const Block* open : stack) note.ancestors.push_back(open->id);
       notes.insert(id, std::move(note));
@@ -88,6 +88,7 @@ std::vector<TaskRecord> records(const Collection& library, const std::optional<Q
 
     TaskRecord row;
     row.block = block;
+    row.text = plainText(library, block);
     if (noted) {
       const Thought& thought = *note->thought;
       auto name = names.constFind(thought.id);

@@ -24,6 +24,9 @@ namespace velmora {
 
 struct TaskRecord {
   Block block;
+  // The task's words as its row shows them: chips read as their titles and
+  // dates (plainText in the library).
+  QString text;
   // The thought whose list holds the block; none for a standalone task.
   std::optional<QString> sourceID;
   std::optional<QString> sourceName;
@@ -31,7 +34,7 @@ struct TaskRecord {
   Timestamp sourceCreated;
   // Index in the thought's list, dangling ids counted; 0 without a thought.
   std::int64_t position = 0;
-  // The plain text of the nearest enclosing to-do.
+  // The words of the nearest enclosing to-do, read as `text` is.
   std::optional<QString> parent;
   QSet<QString> workspaces;
   // Enclosing to-dos, outermost first.

@@ -21,7 +21,7 @@
 // answers the keys changed after the cursor (at most `pageRows`, "more"
 // when others wait), with the last number answered as the new cursor.
 
-#include "Velmora/sync/transport/SyncExchangeEnvelope.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 
 #include "core/foundation/JsonReader.h"
 #include "core/sync/SyncRegisterJoin.h"

@@ -143,7 +143,7 @@ std::expected<void, SyncServiceError> SyncRowStore::write(const std::vector<Sync
   return {};
 }
 
-std::expected<std::vector<SyncRowStore::Outgoing>, SyncServiceError> SyncRowStore::dirty(int limit) {
+std::expected<std::vector<SyncRowStore::Outgoing>, SyncServiceError> SyncRowStore::dirty(int limit, qsizetype byteLimit) {
   if (!db_) return std::unexpected(failure());
   RowStoreStatement s;
   if (sqlite3_prepare_v2(db_, "SELECT key, state, sequence FROM rows WHERE dirty = 1 ORDER BY key LIMIT ?1", -1,
@@ -151,9 +151,14 @@ std::expected<std::vector<SyncRowStore::Outgoing>, SyncServiceError> SyncRowStor
     return std::unexpected(failure());
   sqlite3_bind_int(s.stmt, 1, limit);
   std::vector<Outgoing> result;
+  qsizetype bytes = 0;
   int step;
-  while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW)
+  while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    const qsizetype cost = sqlite3_column_bytes(s.stmt, 0) + sqlite3_column_bytes(s.stmt, 1);
+    if (!result.empty() && cost > byteLimit - bytes) return result;
+    bytes += cost;
     result.push_back({{columnText(s.stmt, 0), columnText(s.stmt, 1)}, sqlite3_column_int64(s.stmt, 2)});
+  }
   if (step != SQLITE_DONE) return std::unexpected(failure());
   return result;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -47,7 +48,11 @@ public:
   // One transaction: committed when this returns success.
   std::expected<void, SyncServiceError> write(const std::vector<SyncRow>& rows);
 
-  std::expected<std::vector<Outgoing>, SyncServiceError> dirty(int limit);
+  // At most `limit` dirty rows in key order, stopping before the row that
+  // would take their keys and states past `byteLimit` UTF-8 bytes (the
+  // first row always goes).
+  std::expected<std::vector<Outgoing>, SyncServiceError> dirty(int limit, qsizetype byteLimit = kUnboundedBytes);
+  static constexpr qsizetype kUnboundedBytes = std::numeric_limits<qsizetype>::max();
   // Clears the rows still at the sequence that was sent.
   std::expected<void, SyncServiceError> delivered(const std::vector<Outgoing>& sent);
   // Joins received rows in, and stores the cursor, in one transaction; true

@@ -9,12 +9,13 @@
 // held for a copy, an atomic) and never wait on the worker.
 //
 // Polling: every `pollInterval` the worker sends the dirty rows (at most
-// `batchRows`, in key order) with the cursor to "v1/rows/exchange"; the
-// reply's rows are joined into the store, the cursor kept, the rows that
-// were sent and not written again meanwhile become clean, and the data
-// revision moves when a stored state changed (each changed row keeps the
-// revision it changed at, so a reader can ask for what changed since). A reply saying there is more
-// asks again at once. A failure backs off 1, 2, 4 … 30 backoff units; 401
+// `batchRows` and `batchBytes`, in key order) with the cursor to
+// "v1/rows/exchange"; the reply's rows are joined into the store, the
+// cursor kept, the rows that were sent and not written again meanwhile
+// become clean, and the data revision moves when a stored state changed
+// (each changed row keeps the revision it changed at, so a reader can ask
+// for what changed since). A reply saying there is more, or rows still
+// dirty after a batch went, asks again at once. A failure backs off 1, 2, 4 … 30 backoff units; 401
 // or 403 stops every request until disconnect(). disconnect() aborts the
 // request in flight; connect() never fails because the service is down.
 
@@ -37,6 +38,9 @@ struct SyncTransportOptions {
   int backoffCapMs = 30'000;
   int timeoutMs = 30'000;
   int batchRows = 500;
+  // What one exchange carries at most (the first row always goes), under
+  // what the service takes in one body.
+  qsizetype batchBytes = 6'000'000;
 };
 
 class SyncTransportWorker;

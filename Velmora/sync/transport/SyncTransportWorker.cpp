@@ -1,6 +1,6 @@
 #include "Velmora/sync/transport/SyncTransportWorker.h"
 
-#include "Velmora/sync/transport/SyncExchangeEnvelope.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 
 #include "core/foundation/Timestamp.h"
@@ -110,7 +110,7 @@ void SyncTransportWorker::pollSoon(int delayMs) {
 
 void SyncTransportWorker::poll() {
   if (!running_ || shared_->stopped || refused_ || inFlight_) return;
-  auto dirty = store_.dirty(options_.batchRows);
+  auto dirty = store_.dirty(options_.batchRows, options_.batchBytes);
   if (!dirty) return failed(dirty.error());
 
   SyncExchangeEnvelope body;
@@ -147,7 +147,8 @@ void SyncTransportWorker::finished(QNetworkReply* reply, std::vector<SyncRowStor
   if (auto cleared = store_.delivered(sent); !cleared) return failed(cleared.error());
   if (*received) shared_->revision.store(stamp);
   failures_ = 0;
-  refreshPending();
+  const std::int64_t pending = store_.pendingCount();
+  publish([pending](SyncTransportStatus& status) { status.pending = pending; });
   const Timestamp now = Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
   publish([now](SyncTransportStatus& status) {
     status.busy = false;
@@ -156,7 +157,8 @@ void SyncTransportWorker::finished(QNetworkReply* reply, std::vector<SyncRowStor
     status.issue.reset();
     status.lastSyncedAt = now;
   });
-  const bool again = envelope->more.value_or(false) || static_cast<int>(sent.size()) >= options_.batchRows;
+  // Rows still waiting (a batch cut short, or written meanwhile) go at once.
+  const bool again = envelope->more.value_or(false) || (!sent.empty() && pending > 0);
   pollSoon(again ? 0 : options_.pollIntervalMs);
 }
 

@@ -216,7 +216,7 @@ void SyncSettingsView::refresh() {
   switch (form_) {
   case Form::restoring:
     restoringRow_->setDetail(sync_.waitingForKeychain()
-                                 ? QStringLiteral("Check for a Velmora Keychain prompt from your desktop. Your writing "
+                                 ? QStringLiteral("Check for a Velmora keyring prompt from your desktop. Your writing "
                                                   "stays available while access is pending.")
                                  : QStringLiteral("Checking this computer’s saved connection. Your writing stays "
                                                   "available."));

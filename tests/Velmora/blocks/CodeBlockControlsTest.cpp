@@ -187,6 +187,34 @@ TEST(CodeLanguagePicker, OpensOnTheBlocksLanguageAndFilters) {
   EXPECT_EQ(page.blocks->codeControls()->picker(), picker);
 }
 
+// The list stays inside the window whatever room the screen has: below
+// its code block, above it, or over it when neither side holds it.
+TEST(CodeLanguagePicker, TheListStaysInsideTheWindow) {
+  for (const int before : {0, 5, 12}) {
+    std::vector<Block> blocks;
+    for (int i = 0; i < before; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line")));
+    blocks.push_back(codeOf("C", "x = 1", "py"));
+    BlockControlsPage page(blocks);
+    page.live().window->setGeometry(0, 0, 900, 480);
+    page.view().setGeometry(0, 0, 900, 480);
+    page.refresh();
+    headerOf(page, "C")->languageButton().click();
+    CodeLanguagePicker* picker = page.blocks->codeControls()->picker();
+    ASSERT_TRUE(picker) << before;
+    const QRect window(page.live().window->mapToGlobal(QPoint(0, 0)), page.live().window->size());
+    EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(picker->geometry())) << before << " paragraphs before";
+    const QRect button(headerOf(page, "C")->languageButton().mapToGlobal(QPoint(0, 0)),
+                       headerOf(page, "C")->languageButton().size());
+    if (before == 0) {
+      EXPECT_GT(picker->geometry().top(), button.bottom()) << "room below";
+    }
+    if (before == 12) {
+      EXPECT_LT(picker->geometry().bottom(), button.top()) << "room above only";
+    }
+    page.blocks->codeControls()->closePicker(false);
+  }
+}
+
 TEST(CodeLanguagePicker, ArrowsStayWithinTheList) {
   BlockControlsPage page({codeOf("C", "x")});
   page.blocks->codeControls()->showLanguagePicker("C");

@@ -8,6 +8,7 @@
 #include "Velmora/blocks/CodeSyntaxPresentation.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/DocumentEditorText.h"
+#include "Velmora/editor/EditorProjection.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -321,6 +322,38 @@ TEST(CodeSyntaxPresentation, AFullRenderTakesTheColoursWithItAndLeavesNothingBeh
     shown.delays.advance(CodeSyntaxPresentation::kDelay);
     shown.highlighter.answer(shown.highlighter.asked.size() - 1, kKeyword);
     EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+  }
+}
+
+// Colours belong to code: a paragraph that stops being code, however the
+// text gets there (an undo of "turn into code", a code block taken out
+// before prose), is drawn in its own ink at once and keeps no colours.
+TEST(CodeSyntaxPresentation, ColoursNeverOutliveTheirCodeBlock) {
+  struct Case {
+    const char* name;
+    std::vector<Block> before;
+    std::vector<Block> after;
+  };
+  const std::vector<Case> cases = {
+      {"made ordinary again", {paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)},
+       {paragraph(u"P"_qs, u"prose"_qs), paragraph(u"C"_qs, u"int a;"_qs)}},
+      {"taken out before prose", {codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"intro"_qs)},
+       {paragraph(u"P"_qs, u"intro"_qs)}},
+      {"its text moved into prose", {codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"intro"_qs)},
+       {paragraph(u"P"_qs, u"int a;intro"_qs)}},
+  };
+  for (const Case& c : cases) {
+    PresentedDocument shown(c.before);
+    shown.present();
+    shown.delays.advance(CodeSyntaxPresentation::kDelay);
+    shown.highlighter.answer(0, kKeyword);
+    ASSERT_EQ(shown.presentation->inkedParagraphs().size(), 1u) << c.name;
+    ASSERT_TRUE(EditorProjection::update(*shown.text, c.before, c.after, {})) << c.name;
+    EXPECT_TRUE(shown.presentation->inkedParagraphs().empty()) << c.name << ", at once";
+    shown.delays.advance(CodeSyntaxPresentation::kDelay);
+    for (QTextBlock block = shown.document.begin(); block.isValid(); block = block.next())
+      EXPECT_TRUE(CodeSyntaxPresentation::colours(block).isEmpty()) << c.name << ": " << block.text().toStdString();
+    EXPECT_TRUE(shown.presentation->inkedParagraphs().empty()) << c.name << ", after the pause";
   }
 }
 

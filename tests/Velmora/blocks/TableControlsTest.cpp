@@ -11,7 +11,9 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/TableCommands.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMenu>
+#include <QTextBlock>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -247,6 +249,57 @@ TEST(TableControls, MenusEnableWhatTheCellAllowsAndRunTheirChoiceAfterClosing) {
       EXPECT_TRUE(seen.titles.contains("Continue below table"));
     }
   }
+}
+
+// Where the table's cells stand: the document's paragraphs and the
+// controls' cells, top to bottom.
+struct TablePlaces {
+  std::vector<QRectF> paragraphs;
+  std::vector<QRectF> cells;
+  friend bool operator==(const TablePlaces&, const TablePlaces&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TablePlaces& places) {
+  for (const QRectF& rect : places.paragraphs) out << "p " << rect.y() << "+" << rect.height() << "; ";
+  for (const QRectF& rect : places.cells) out << "c " << rect.y() << "+" << rect.height() << "; ";
+  return out;
+}
+
+TablePlaces tablePlaces(BlockControlsPage& page) {
+  page.refresh();
+  TablePlaces places;
+  QTextDocument& document = *page.view().document();
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    places.paragraphs.push_back(document.documentLayout()->blockBoundingRect(block));
+  for (const TableCellGeometry::Cell& cell : controlsOf(page).geometry().cells(page.view(), "T"))
+    places.cells.push_back(cell.rect);
+  return places;
+}
+
+TEST(TableControls, AnInsertedRowStandsWhereAFreshPageWouldPutIt) {
+  SimpleTableStyle headed;
+  headed.headerRow = true;
+  for (int row = 0; row < 3; ++row)
+    for (const QString& choice : {QString("Insert row below"), QString("Insert row above")}) {
+      const std::string name = choice.toStdString() + " row " + std::to_string(row);
+      BlockControlsPage page({paragraph("P", "Intro"),
+                              tableOfCells("T", {{"Planet", "Distance", "Moons"}, {"Mercury", "58 million km", "0"},
+                                                 {"Neptune", "4.5 billion km", "16"}},
+                                           headed),
+                              paragraph("Z", "after")});
+      // Shown anew (as after opening it again): the cells' table is the
+      // same as the next rendering's, only another copy of it.
+      page.coordinator().render(page.coordinator().lastBlocks(), false);
+      caretInCell(page, row, 1);
+      controlsOf(page).setMenuRunner(answering(choice));
+      controlsOf(page).button("row")->click();
+      page.live().settle();
+      ASSERT_EQ(page.live().stored()[1].cells.size(), 4u) << name;
+      const TablePlaces inserted = tablePlaces(page);
+      // A full render lays the page out from nothing.
+      page.coordinator().render(page.coordinator().lastBlocks(), false);
+      EXPECT_EQ(inserted, tablePlaces(page)) << name;
+    }
 }
 
 TEST(TableControls, AMenuChoiceOvertakenByAnEditAppliesNothing) {

@@ -14,9 +14,12 @@
 
 #include "BlockControlsFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -335,6 +338,40 @@ TEST(WritingMediaViewer, ImagesAreDecodedAwayFromTheWindow) {
   EXPECT_EQ(viewer->image().size(), QSize(2400, 800));
   viewer->close();
   testing::drainEvents();
+}
+
+// A small picture is enlarged and a large one reduced, each keeping its
+// shape, until it fills the window's room on one side.
+TEST(WritingMediaViewer, AnImageIsScaledToFitTheWindowUpOrDown) {
+  testing::guiApplication();
+  QTemporaryDir folder;
+  for (const QSize size : {QSize(320, 200), QSize(3000, 1000), QSize(200, 320)}) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    const QString path = folder.filePath(u"Picture-%1.png"_qs.arg(size.width()));
+    picture.save(path);
+    auto* viewer = new WritingMediaViewer(QUrl::fromLocalFile(path),
+                                          embedded(u"I"_qs, BlockKind::image, fileMedia(u"Picture.png"_qs)), {});
+    viewer->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (viewer->image().isNull() && waited.elapsed() < 30000) {
+      QThread::msleep(2);
+      testing::drainEvents();
+    }
+    ASSERT_FALSE(viewer->image().isNull()) << size.width();
+    testing::drainEvents();
+    const QSize room = viewer->findChild<QScrollArea*>()->viewport()->size();
+    const QSize shown = viewer->findChild<QLabel*>()->pixmap().size();
+    EXPECT_TRUE((shown.width() == room.width() && shown.height() <= room.height()) ||
+                (shown.height() == room.height() && shown.width() <= room.width()))
+        << size.width() << "x" << size.height() << " shown " << shown.width() << "x" << shown.height() << " in "
+        << room.width() << "x" << room.height();
+    EXPECT_NEAR(static_cast<double>(shown.width()) / shown.height(), static_cast<double>(size.width()) / size.height(),
+                0.02);
+    viewer->close();
+    testing::drainEvents();
+  }
 }
 
 } // namespace

@@ -4,14 +4,17 @@
 // button drawn without its fill.
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DatePickerButton.h"
+#include "Velmora/dates/DatePickerField.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "core/dates/WallTime.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,65 @@ TEST(DatePickerInputTest, AutofocusHappensOnce) {
   input->show();
   QApplication::processEvents();
   EXPECT_TRUE(other->hasFocus()) << "a second appearance does not take the keyboard";
+}
+
+TEST(DatePickerFieldTest, ItFollowsItsDescriptionButNeverOverTextBeingComposed) {
+  QWidget window;
+  window.resize(300, 100);
+  int cleared = 0;
+  int submitted = 0;
+  std::vector<bool> focus;
+  QString written;
+  DatePickerField::Description description;
+  description.text = QStringLiteral("tomorrow");
+  description.placeholder = QStringLiteral("Type a date\u2026");
+  description.label = QStringLiteral("Task date");
+  description.symbol = DatePickerInput::Symbol::calendar;
+  description.clear = [&] { ++cleared; };
+  description.submit = [&] { ++submitted; };
+  description.focusChanged = [&](bool on) { focus.push_back(on); };
+  auto* field = new DatePickerField(description, &window);
+  field->setGeometry(0, 0, 200, 32);
+  field->edited = [&](const QString& text) { written = text; };
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+
+  EXPECT_EQ(field->field()->text(), QStringLiteral("tomorrow"));
+  EXPECT_EQ(field->field()->accessibleName(), QStringLiteral("Task date"));
+  // A clear action without showsClear: hidden, yet its room is kept.
+  EXPECT_FALSE(field->input()->clearButton()->isVisibleTo(field));
+  EXPECT_EQ(field->field()->geometry().right() + 1, 200 - 32);
+  description.showsClear = true;
+  field->configure(description);
+  EXPECT_TRUE(field->input()->clearButton()->isVisibleTo(field));
+  field->input()->clearButton()->click();
+  EXPECT_EQ(cleared, 1);
+
+  field->field()->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(focus, std::vector<bool>{true});
+  // While an input method composes, a new description leaves the text and
+  // Return submits nothing.
+  QInputMethodEvent composing(QStringLiteral("\u3042"), {});
+  QApplication::sendEvent(field->field(), &composing);
+  description.text = QStringLiteral("next week");
+  field->configure(description);
+  EXPECT_NE(field->field()->text(), QStringLiteral("next week"));
+  sendKey(field->field(), Qt::Key_Return);
+  EXPECT_EQ(submitted, 0);
+  QInputMethodEvent committed(QString(), {});
+  committed.setCommitString(QStringLiteral("\u3042"));
+  QApplication::sendEvent(field->field(), &committed);
+  sendKey(field->field(), Qt::Key_Return);
+  EXPECT_EQ(submitted, 1);
+  EXPECT_TRUE(written.endsWith(QStringLiteral("\u3042")));
+
+  // Disabled: the clear button does nothing.
+  description.enabled = false;
+  field->configure(description);
+  field->input()->clearDate();
+  EXPECT_EQ(cleared, 1);
 }
 
 } // namespace

@@ -84,9 +84,15 @@ TEST(DatePickerTest, TypingRemindTurnsTheReminderOnAndABadDateWaitsForTabToSayWh
   QLineEdit* field = view->dateInput()->field();
   EXPECT_FALSE(view->removeButton()->isVisibleTo(view));
   EXPECT_EQ(view->submitButton()->text(), texts::kInsertDate);
-  EXPECT_TRUE(field->text().isEmpty()) << "a new chip without a suggestion starts empty";
+  // A new chip without a suggestion starts from what was typed after the
+  // "@", read as a date.
+  EXPECT_EQ(field->text(), QStringLiteral("tom"));
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_FALSE(view->submitButton()->isEnabled()) << "\"tom\" is no date yet";
+  EXPECT_TRUE(view->infoLabel()->text().isEmpty()) << "nor said to be one while typing";
   const int closed = view->idealHeight();
 
+  field->selectAll();
   typeInto(field, QStringLiteral("remind tomorrow"));
   EXPECT_TRUE(view->reminderBox()->isChecked());
   EXPECT_TRUE(view->timeInput()->isVisibleTo(view));

@@ -55,6 +55,22 @@ TEST(EditorCaret, AnEmptyCodeBlockPutsItAtTheLineStart) {
   EXPECT_EQ(page.caret().frame()->left(), line.left() - 0.5);
 }
 
+TEST(EditorCaret, NoneShowsWhileThePageHasTheKeyboard) {
+  CaretPage page({paragraph("A", "Words"), paragraph("E", {})});
+  page.live.caretAt(6);
+  ASSERT_TRUE(page.caret().shown());
+  // Reading: the keys scroll the page, so no caret promises typing.
+  page.live.store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::reading; });
+  EXPECT_FALSE(page.caret().shown());
+  page.live.caretAt(0);
+  page.live.caretAt(6);
+  EXPECT_FALSE(page.caret().shown());
+  // Return begins editing where the caret stands.
+  keyClick(&page.view(), Qt::Key_Return, "\r");
+  EXPECT_EQ(page.live.store->interface().editorFocusIntent, EditorFocusIntent::editing);
+  EXPECT_TRUE(page.caret().shown());
+}
+
 TEST(EditorCaret, ItHidesWithASelectionBlocksOrTheKeyboardElsewhere) {
   CaretPage page({paragraph("A", "Words"), paragraph("E", {})});
   page.live.caretAt(6);

@@ -7,6 +7,7 @@
 
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/WritingEdits.h"
+#include "core/model/ContentSize.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,27 @@ TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
       generation = coordinator.shapeGeneration();
     }
   }
+}
+
+// A thought longer than the editor lays out at once (more than two million
+// characters here) shows its first part, read-only, and says so; nothing the
+// editor does with it is stored, so the part not shown can never be lost.
+TEST(BlockEditorTest, AThoughtTooLongToShowWholeShowsItsFirstPartReadOnly) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 250; ++i)
+    blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(contentSize::kLongestParagraph, u'w')));
+  LiveEditor live(blocks);
+  BlockEditor& editor = live.open();
+  live.settle();
+  EXPECT_EQ(editor.coordinator().lastBlocks().size(), 200u);
+  EXPECT_TRUE(editor.textView()->isReadOnly());
+  EXPECT_EQ(live.store->interface().notice, BlockEditor::partlyShownNotice(200, 250));
+  keyClicks(editor.textView(), QStringLiteral("typed"));
+  editor.coordinator().persist(editor.coordinator().lastBlocks(), editor.coordinator().lastBlocks(),
+                               QStringLiteral("Edit text"), false);
+  live.settle();
+  EXPECT_EQ(live.stored().size(), 250u);
+  EXPECT_EQ(live.steps(), 0u);
 }
 
 } // namespace

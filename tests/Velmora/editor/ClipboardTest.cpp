@@ -199,7 +199,10 @@ QString sizedText(const QString& head, const QString& tail, qsizetype bytes) {
   return text + tail;
 }
 
-TEST(ClipboardPaste, TheParseLimitIsTwoMillionBytesAndComesBeforeTheTableCheck) {
+// Tab-separated text is a table whatever its size; other text is parsed up to
+// two million UTF-8 bytes and beyond that kept as it was written, in
+// paragraphs no longer than the editor lays out.
+TEST(ClipboardPaste, TabSeparatedTextIsATableWhateverItsSizeAndTheParseLimitIsTwoMillionBytes) {
   struct Case {
     const char* name;
     QString text;
@@ -216,7 +219,7 @@ TEST(ClipboardPaste, TheParseLimitIsTwoMillionBytesAndComesBeforeTheTableCheck) 
       {"a heading of exactly the limit", heading, BlockKind::heading1, true},
       {"one byte more", heading + u'x', BlockKind::heading1, false},
       {"a table of exactly the limit", table, BlockKind::table, true},
-      {"a table one byte over", table + u'c', BlockKind::table, false},
+      {"a table one byte over", table + u'c', BlockKind::table, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,8 +236,59 @@ TEST(ClipboardPaste, TheParseLimitIsTwoMillionBytesAndComesBeforeTheTableCheck) 
     } else {
       EXPECT_EQ(stored.front().kind, BlockKind::paragraph);
       EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kLargePaste);
-      EXPECT_EQ(stored.front().text, c.text.section(u'\n', 0, 0)) << "kept as it was written";
+      QString kept;
+      for (const Block& block : stored) kept += block.text;
+      EXPECT_TRUE(kept == c.text) << "kept as it was written";
     }
+    for (const Block& block : stored) EXPECT_LE(block.text.size(), contentSize::kLongestParagraph);
+  }
+}
+
+// Nothing pasted reaches the layout as a paragraph longer than it lays out,
+// nor takes the thought past what it shows at once: a single enormous line
+// arrives as paragraphs, and a paste too large (a 40,000-row table, a
+// 1,000 by 50 table of the program's own blocks, 20,000 lines) is refused
+// whole with a notice, leaving the thought as it was.
+TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
+  LiveEditor live({paragraph("A", "")});
+  live.open();
+  QString line;
+  for (int i = 0; i < 60000; ++i) line += i % 9 == 8 ? u' ' : u'n';
+  offer({{"text/plain", line.toUtf8()}});
+  live.view()->perform(EditorCommand::paste);
+  live.settle();
+  std::vector<Block> stored = live.stored();
+  ASSERT_GE(stored.size(), 6u);
+  QString kept;
+  for (const Block& block : stored) {
+    EXPECT_LE(block.text.size(), contentSize::kLongestParagraph);
+    kept += block.text;
+  }
+  EXPECT_TRUE(kept == line);
+  EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kLongParagraphsSplit);
+
+  QString rows;
+  for (int i = 0; i < 40000; ++i) rows += QStringLiteral("row %1\tsecond\tthird\n").arg(i);
+  QString lines;
+  for (int i = 0; i < 20000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+  Block big = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
+                          std::vector<std::vector<QString>>(1000, std::vector<QString>(50, QStringLiteral("c"))));
+  const std::vector<std::pair<const char*, std::vector<std::pair<QString, QByteArray>>>> tooLarge = {
+      {"a 40,000-row table", {{"text/plain", rows.toUtf8()}}},
+      {"20,000 lines", {{"text/plain", lines.toUtf8()}}},
+      {"own blocks of a 1,000 by 50 table", {{ClipboardBlocks::kMimeType, *ClipboardBlocks::encode(std::vector<Block>{big})}}},
+  };
+  for (const auto& [name, flavours] : tooLarge) {
+    SCOPED_TRACE(name);
+    LiveEditor empty({paragraph("A", "")});
+    empty.open();
+    offer(flavours);
+    empty.view()->perform(EditorCommand::paste);
+    empty.settle();
+    EXPECT_EQ(empty.store->interface().notice, ClipboardNotices::kTooLarge);
+    ASSERT_EQ(empty.stored().size(), 1u);
+    EXPECT_EQ(empty.stored().front().text, QString());
+    EXPECT_EQ(empty.stored().front().kind, BlockKind::paragraph);
   }
 }
 

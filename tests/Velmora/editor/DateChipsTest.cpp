@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -73,6 +74,39 @@ TEST_F(DateChipsTest, AChipOverTypedMentionTextIsOneSetDateStepThatUndoRestores)
   keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
   live.settle();
   EXPECT_EQ(live.stored().front().text, QStringLiteral("Meet @tomorrow soon"));
+}
+
+TEST_F(DateChipsTest, ThePointerFindsDateAndLinkChipsToDrawHovered) {
+  TextMark link;
+  link.start = 2;
+  link.length = 1;
+  link.linkMention = LinkMention{QStringLiteral("https://example.com/page"), QStringLiteral("Page")};
+  TextMark date;
+  date.start = 6;
+  date.length = 1;
+  date.dateMention = chipOn(Timestamp{800000000});
+  LiveEditor live({Block::make(QStringLiteral("A"), BlockKind::paragraph,
+                               QStringLiteral("a ") + LinkMention::character() + QStringLiteral(" b ") +
+                                   DateMention::character() + QStringLiteral(" c"),
+                               {link, date})});
+  live.open();
+  BlockTextView& view = *live.view();
+  const QPointF scroll(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+  // The middle of the character at `at`, in the document.
+  const auto middleOf = [&](qsizetype at) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.editorText().documentPosition(at));
+    const QRect before = view.cursorRect(cursor);
+    cursor.setPosition(cursor.position() + 1);
+    const QRect after = view.cursorRect(cursor);
+    return QPointF((before.left() + after.left()) / 2.0, before.center().y()) + scroll;
+  };
+  EXPECT_EQ(EditorDates::chipAt(view, middleOf(2)), 2);
+  EXPECT_EQ(EditorDates::chipAt(view, middleOf(6)), 6);
+  EXPECT_EQ(EditorDates::chipAt(view, middleOf(4)), std::nullopt);
+  // The date picker still knows only date chips.
+  EXPECT_FALSE(EditorDates::frame(view, 2).has_value());
+  EXPECT_TRUE(EditorDates::frame(view, 6).has_value());
 }
 
 TEST_F(DateChipsTest, RemovingAChipLeavesTheTextAroundItAsOneRemoveDateStep) {

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/EditorProjection.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/WritingPalette.h"
 
@@ -93,6 +94,41 @@ TEST(DocumentEditorText, EditsAgreeWithTheTextInMemory) {
   // Cells of another table object: the table is laid out again, whole.
   const AttributedText other = BlockTypography::render(std::vector<Block>{table("T", {{"x", "y"}, {"z", "w"}})}, testContext());
   expectSame([&](EditorText& text) { text.replace({11, 4}, other); }, start);
+}
+
+// A row added or taken away by a patch that keeps the table's unchanged
+// cells (their old attributes equal the new ones): still one table, its
+// rows in order, as a fresh rendering lays it out.
+TEST(DocumentEditorText, PatchedRowsKeepTheTableWhole) {
+  const std::vector<std::vector<QString>> cells = {{"h1", "h2"}, {"a", "b"}, {"c", "d"}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<QString>> after;
+  };
+  const std::vector<Case> cases = {
+      {"inserted below the first", {{"h1", "h2"}, {"", ""}, {"a", "b"}, {"c", "d"}}},
+      {"inserted above the first", {{"", ""}, {"h1", "h2"}, {"a", "b"}, {"c", "d"}}},
+      {"added at the end", {{"h1", "h2"}, {"a", "b"}, {"c", "d"}, {"", ""}}},
+      {"the middle taken away", {{"h1", "h2"}, {"c", "d"}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
+                                       block("Q", BlockKind::paragraph, "q")};
+    std::vector<Block> after = before;
+    after[1].cells = c.after;
+    TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
+    ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
+    const std::vector<QTextTable*> tables = tablesOf(document.document());
+    ASSERT_EQ(tables.size(), 1u) << c.name;
+    ASSERT_EQ(tables.front()->rows(), static_cast<int>(c.after.size())) << c.name;
+    ASSERT_EQ(tables.front()->columns(), 2) << c.name;
+    for (int row = 0; row < tables.front()->rows(); ++row)
+      for (int column = 0; column < 2; ++column)
+        EXPECT_EQ(tables.front()->cellAt(row, column).firstCursorPosition().block().text(),
+                  c.after[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+            << c.name << " " << row << "," << column;
+    EXPECT_EQ(snapshot(*document), snapshot(BlockTypography::render(after, testContext()))) << c.name;
+  }
 }
 
 TEST(DocumentEditorText, TypingIsTheLastLineWithTheCaretsFormat) {

@@ -92,6 +92,30 @@ TEST(EditorMenus, OnALinkItsItemsLeadTheMenu) {
   EXPECT_EQ(clipboardData()->text(), "https://example.com/docs");
 }
 
+TEST(EditorMenus, OpenInVelmoraOpensTheThoughtThroughTheStoresLinks) {
+  LiveEditor live({paragraph("A", "see this and that")});
+  live.open();
+  // One link back to this thought, one to a thought the library lacks.
+  const QString here = QStringLiteral("velmora://thought/") + live.thought.rawID;
+  const QString missing = QStringLiteral("velmora://thought/6F9619FF-8B86-4011-B42D-00C04FC964FE");
+  Archive linked = live.store->archive();
+  linked.collection.blocks.set("A", Block::make("A", BlockKind::paragraph, "see this and that",
+                                                {linkMark(4, 4, here), linkMark(13, 4, missing)}));
+  live.store->setArchive(linked);
+  live.settle();
+  live.library.neighbours.clear();
+
+  std::unique_ptr<QMenu> menu = live.view()->menus().contextMenu(pointOver(live, 5));
+  ASSERT_NE(menuItem(*menu, "Open in Velmora"), nullptr);
+  menuItem(*menu, "Open in Velmora")->trigger();
+  EXPECT_TRUE(live.library.neighbours.logged("content.open " + live.thought.id().toStdString() + " reading"));
+
+  menu = live.view()->menus().contextMenu(pointOver(live, 14));
+  ASSERT_NE(menuItem(*menu, "Open link"), nullptr);
+  menuItem(*menu, "Open link")->trigger();
+  EXPECT_EQ(live.store->interface().notice, QStringLiteral("That thought isn’t available in this library."));
+}
+
 TEST(EditorMenus, OnALinkChipTheAddressCanBeShown) {
   TextMark chip;
   chip.start = 4;

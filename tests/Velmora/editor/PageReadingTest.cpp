@@ -5,7 +5,10 @@
 
 #include "Velmora/editor/PageReading.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,42 @@ TEST(PageReading, ThePageScrollsAndTypesNothing) {
   keyClicks(live.view(), "x");
   live.settle();
   EXPECT_EQ(live.steps(), 1u);
+}
+
+// Dark pixels where the caret stands, in the view as drawn.
+int caretInk(BlockTextView& view) {
+  const QImage image = view.viewport()->grab().toImage();
+  const QRect caret = view.cursorRect();
+  int dark = 0;
+  for (int y = caret.top(); y <= caret.bottom(); ++y)
+    for (int x = caret.left() - 1; x <= caret.left() + 1; ++x)
+      if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+
+TEST(PageReading, NoCaretShowsInTheTextWhileThePageHasTheKeyboard) {
+  // A steady caret: drawn whenever it is to be drawn.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  const auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+  // The caret alone on the empty paragraph's line.
+  LiveEditor live({paragraph("A", "alpha"), paragraph("B", {})}, false);
+  openForReading(live);
+  live.caretAt(6);
+  drainEvents();
+  EXPECT_EQ(caretInk(*live.view()), 0);
+
+  // Return begins editing: the caret shows where typing goes.
+  keyClick(live.view(), Qt::Key_Return, "\r");
+  ASSERT_FALSE(PageReading::pageHasKeyboard(*live.view()));
+  drainEvents();
+  EXPECT_GT(caretInk(*live.view()), 0);
+
+  // Back to reading (another thought opened for reading would do the same).
+  live.store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::reading; });
+  ASSERT_TRUE(PageReading::pageHasKeyboard(*live.view()));
+  drainEvents();
+  EXPECT_EQ(caretInk(*live.view()), 0);
 }
 
 TEST(PageReading, SelectAllAndPasteBeginEditing) {

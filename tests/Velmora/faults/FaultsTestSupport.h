@@ -118,6 +118,8 @@ public:
   QString libraryFolder() const { return data_ + QStringLiteral("/Orvane"); }
   QString database() const { return libraryFolder() + QStringLiteral("/collection.sqlite"); }
   QString cacheFolder() const { return home_.filePath(QStringLiteral("cache")); }
+  // Where recovery copies go when the library's folder takes none.
+  QString recoveryFolder() const { return data_ + QStringLiteral("/Velmora/Velmora/Recovery copies"); }
 
   // The program, or this binary as a child running `childTest` in `mode`.
   std::unique_ptr<Run> launch(const QString& program = programPath(), const QStringList& arguments = {},

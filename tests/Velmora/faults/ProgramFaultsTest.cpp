@@ -7,21 +7,27 @@
 // integrity check passes, and a SIGTERM ended the process.
 #include "FaultsTestSupport.h"
 
+#include "Velmora/import/ExportPicker.h"
+#include "Velmora/import/NotionImportController.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
+#include "bench/support/NotionExportGenerator.h"
 #include "tests/core/storage/StorageFixtures.h"
 #include "tests/support/WriteProtection.h"
 
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
@@ -41,10 +47,85 @@ namespace {
 //   "saved=<0|1>" (and "save error: " with the store's sentence).
 // "write": the same as "report", then waits for a line on its input,
 //   starts a new thought and reports the save like "save".
+// "freeze": the same as "report", then starts a new thought and, before
+//   anything can save it, keeps the GUI thread busy for two minutes, saying
+//   "frozen" first.
+// "import": the same as "report", then prepares the Notion export named by
+//   VELMORA_FAULT_ARG, says "committing" and commits every page of it, then
+//   "imported=<pages>" or "import error: ".
+// "restore": the same as "report", then restores the backup named by
+//   VELMORA_FAULT_ARG (confirming), saying "restoring" when its writing
+//   starts and "restored" (or "restore error: ") when it ends.
+// "backup": the same as "report", then chooses the folder VELMORA_FAULT_ARG
+//   for backups, says "backing up", writes one and says "backed up".
+// The fault script (scripts/fault_rounds.py) kills these at random moments.
+// Every later notice is printed as it comes ("notice: ").
 
 void say(const QString& line) {
   std::printf("%s\n", line.toUtf8().constData());
   std::fflush(stdout);
+}
+
+class ChosenExport final : public ExportPicker {
+public:
+  std::optional<QString> pickExport() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
+};
+
+class ConfirmingRestore final : public RestorePresenter {
+public:
+  std::optional<QString> chooseFile() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
+  bool confirm(const QString&, bool, bool) override { return true; }
+};
+
+// The long-running actions the fault script interrupts; each object lives
+// until the process ends.
+void startAction(ShellApplication& shell, const QString& mode) {
+  AppStore& store = *shell.store();
+  if (mode == QStringLiteral("import")) {
+    // An export of 600 pages, 150 of them with a picture, made once.
+    if (const QString path = qEnvironmentVariable("VELMORA_FAULT_ARG"); !QFileInfo::exists(path)) {
+      testexport::NotionExportShape shape;
+      shape.pages = 600;
+      testexport::writeZip(path, testexport::generateExport(shape));
+    }
+    auto* picker = new ChosenExport;
+    auto* controller = new NotionImportController(
+        NotionImportControllerSetup{*picker, shell.disk(), shell.importWork(), {}, {}, {}}, &store);
+    // Every page is chosen once the review is ready.
+    QObject::connect(controller, &NotionImportController::changed, controller, [controller, &store] {
+      if (controller->plan() && !controller->selected().isEmpty() && !controller->committing() &&
+          !controller->result() && !controller->error()) {
+        say(QStringLiteral("committing"));
+        controller->commit(store);
+      }
+      if (controller->result()) say(QStringLiteral("imported=%1").arg(controller->result()->imported));
+      if (controller->error()) say(QStringLiteral("import error: ") + *controller->error());
+    });
+    controller->choose();
+  }
+  if (mode == QStringLiteral("restore")) {
+    auto* presenter = new ConfirmingRestore;
+    auto* restore = new BackupRestoreController(store, shell.disk(), *presenter, nullptr, &store);
+    QObject::connect(restore, &BackupRestoreController::changed, restore, [restore] {
+      if (restore->phase() == BackupRestoreController::Phase::restoring) say(QStringLiteral("restoring"));
+      if (restore->phase() != BackupRestoreController::Phase::idle) return;
+      say(restore->error() ? QStringLiteral("restore error: ") + *restore->error() : QStringLiteral("restored"));
+    });
+    restore->choose();
+  }
+  if (mode == QStringLiteral("backup")) {
+    store.preferences().setValue(QStringLiteral("backupFolder"), qEnvironmentVariable("VELMORA_FAULT_ARG"));
+    say(QStringLiteral("backing up"));
+    store.neighbours().backups().backupInBackground(store, store.archive(), false);
+    auto* poll = new QTimer(&store);
+    QObject::connect(poll, &QTimer::timeout, poll, [&store, poll] {
+      const auto* backups = dynamic_cast<const DailyBackups*>(&store.neighbours().backups());
+      if (backups && backups->writing()) return;
+      poll->stop();
+      say(QStringLiteral("backed up"));
+    });
+    poll->start(20);
+  }
 }
 
 TEST(FaultChild, Runs) {
@@ -59,12 +140,21 @@ TEST(FaultChild, Runs) {
               .arg(int(store.archive().collection.thoughts.size())));
       if (store.saving().error()) say(QStringLiteral("error: ") + *store.saving().error());
       if (store.interface().notice) say(QStringLiteral("notice: ") + *store.interface().notice);
+      QObject::connect(&store, &AppStore::noticeChanged, &store, [&store] {
+        if (store.interface().notice) say(QStringLiteral("notice: ") + *store.interface().notice);
+      });
       say(QStringLiteral("ready"));
       auto report = [&store](bool saved) {
         say(QStringLiteral("saved=%1").arg(int(saved)));
         if (store.saving().error()) say(QStringLiteral("save error: ") + *store.saving().error());
       };
       if (mode == QStringLiteral("save")) store.saving().finishPendingSave().then(&store, report);
+      startAction(shell, mode);
+      if (mode == QStringLiteral("freeze")) {
+        shell.rootView()->startWritingButton()->click();
+        say(QStringLiteral("frozen"));
+        QThread::sleep(120);
+      }
       if (mode == QStringLiteral("write")) {
         char line[64];
         // The test says when: it changes the disk under the program first.
@@ -80,13 +170,24 @@ TEST(FaultChild, Runs) {
 
 // ---- checks after a run ----
 
-// A library written as an earlier run would have left it: `titles` thoughts.
+// A library written as an earlier run would have left it: `titles` thoughts
+// (its folder made when missing).
 void writeLibrary(const QString& folder, const QStringList& titles) {
+  QDir().mkpath(folder);
   Archive archive;
   for (const QString& title : titles) addThought(archive.collection, title, Timestamp{1000});
   LibraryDisk disk;
   auto written = disk.write(archive, QDir(folder).filePath(QStringLiteral("collection.sqlite")));
   ASSERT_TRUE(written.has_value()) << written.error().message.toStdString();
+}
+
+// The error a child says after opening the library read-only with
+// `thoughts` thoughts (empty when it said none).
+QString readOnlyOpeningError(Run& run, int thoughts) {
+  const std::optional<QString> opened = run.waitForLine(QStringLiteral("opened"));
+  EXPECT_TRUE(opened) << run.output().toStdString();
+  EXPECT_EQ(opened.value_or(QString()), QStringLiteral("opened readOnly=1 thoughts=%1").arg(thoughts));
+  return run.waitForLine(QStringLiteral("error: ")).value_or(QString());
 }
 
 // The library in `folder` opens without error and can be written; it holds
@@ -160,6 +261,14 @@ TEST_P(KillsDuringFirstStart, NeverLeaveALibraryThatWontOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KillsDuringFirstStart, ::testing::Range(0, 4));
 
+// The path of the recovery copy a log line names, or empty.
+QString recoveryCopyLogged(const QString& errors) {
+  const QString marker = QStringLiteral("the unsaved changes were written to ");
+  const qsizetype at = errors.indexOf(marker);
+  if (at < 0) return {};
+  return errors.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
+}
+
 // ---- SIGTERM while every save fails ----
 
 TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
@@ -189,13 +298,13 @@ TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
   ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
   EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(run->process().exitCode(), 0);
-  // The log line says where the changes went: the cache, since the
-  // library's folder takes nothing.
+  // The log line says where the changes went: the program's data folder,
+  // since the library's folder takes nothing; never the cache.
   const QString errors = run->errors();
   const qsizetype at = errors.indexOf(QStringLiteral("the unsaved changes were written to "));
   ASSERT_GE(at, 0) << errors.toStdString();
   const QString copy = errors.mid(at).section(QStringLiteral("written to "), 1).section(u'\n', 0, 0).trimmed();
-  EXPECT_TRUE(copy.startsWith(home.cacheFolder())) << copy.toStdString();
+  EXPECT_EQ(QFileInfo(copy).absolutePath(), home.recoveryFolder()) << copy.toStdString();
   EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("Unsaved changes ")));
   auto kept = LibraryDisk::readJSON(copy);
   ASSERT_TRUE(kept.has_value()) << kept.error().message.toStdString();
@@ -203,6 +312,34 @@ TEST(ProgramFaults, SigtermWhileSavesFailKeepsARecoveryCopyAndEnds) {
 
   protection.lift();
   expectSoundLibrary(folder, 1);
+
+  // The next start says where the changes were kept, once.
+  auto next = home.launchChild("report");
+  const std::optional<QString> told = next->waitForLine(QStringLiteral("notice: Velmora couldn\u2019t save"));
+  ASSERT_TRUE(told) << next->output().toStdString();
+  EXPECT_TRUE(told->contains(QDir::toNativeSeparators(copy))) << told->toStdString();
+  ASSERT_TRUE(next->terminateAndWait());
+}
+
+// A window busy with long work doesn't hold up SIGTERM: the change it hasn't
+// saved is kept in a recovery copy and the program ends.
+TEST(ProgramFaults, SigtermWhileTheWindowIsBusyKeepsTheUnsavedChangeAndEnds) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  writeLibrary(folder, {QStringLiteral("Committed")});
+  auto run = home.launchChild("freeze");
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("frozen"))) << run->output().toStdString();
+
+  ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM waited for the busy window";
+  EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run->process().exitCode(), 0);
+  const QString copy = recoveryCopyLogged(run->errors());
+  ASSERT_FALSE(copy.isEmpty()) << run->errors().toStdString();
+  EXPECT_EQ(QFileInfo(copy).absolutePath(), folder);
+  auto kept = LibraryDisk::readJSON(copy);
+  ASSERT_TRUE(kept.has_value()) << kept.error().message.toStdString();
+  EXPECT_EQ(kept->collection.thoughts.size(), 2) << "the new thought is in the copy";
+  expectSoundLibrary(folder, 1, {QStringLiteral("Unsaved changes ")});
 }
 
 // ---- a write-protected library file ----
@@ -216,20 +353,46 @@ TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
   if (!protection.effective()) GTEST_SKIP() << "this process writes through any protection";
 
   auto run = home.launchChild("report");
-  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
-  ASSERT_TRUE(opened) << run->output().toStdString();
-  EXPECT_EQ(*opened, QStringLiteral("opened readOnly=1 thoughts=2"));
-  const std::optional<QString> error = run->waitForLine(QStringLiteral("error: "));
-  ASSERT_TRUE(error);
-  EXPECT_TRUE(error->contains(u'\u201c' + home.database() + u'\u201d')) << error->toStdString();
-  EXPECT_TRUE(error->contains(u"read-only"));
-  EXPECT_FALSE(error->contains(u"readonly database")) << "the engine's words are the detail";
+  const QString error = readOnlyOpeningError(*run, 2);
+  EXPECT_TRUE(error.contains(u'\u201c' + home.database() + u'\u201d')) << error.toStdString();
+  EXPECT_TRUE(error.contains(u"read-only"));
+  EXPECT_FALSE(error.contains(u"readonly database")) << "the engine's words are the detail";
   ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
   ASSERT_TRUE(run->terminateAndWait());
   EXPECT_EQ(run->process().exitCode(), 0);
 
   protection.lift();
   expectSoundLibrary(folder, 2);
+}
+
+// ---- a damaged content row ----
+
+// One mistyped thought row: the program shows the other two, read-only, names
+// the row, and the file is left exactly as it was.
+TEST(ProgramFaults, ADamagedThoughtRowOpensTheRestReadOnlyAndNamesIt) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  QString damaged;
+  {
+    RawTable table(home.database());
+    for (const auto& [section, id] : table.keys())
+      if (section == QStringLiteral("thoughts")) damaged = id;
+    table.put("thoughts", damaged.toUtf8().constData(), "{\"title\": [1]}");
+  }
+  QFile original(home.database());
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray before = original.readAll();
+  original.close();
+
+  auto run = home.launchChild("report");
+  const QString error = readOnlyOpeningError(*run, 2);
+  EXPECT_TRUE(error.contains(QStringLiteral("\u201cthoughts/") + damaged + QChar(0x201d))) << error.toStdString();
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("ready")));
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(original.readAll(), before);
 }
 
 // ---- a damaged session row ----
@@ -286,13 +449,6 @@ TEST(ProgramFaults, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
 
 // ---- a nearly full disk ----
 
-// The path of the recovery copy a log line names, or empty.
-QString recoveryCopyLogged(const QString& errors) {
-  const QString marker = QStringLiteral("the unsaved changes were written to ");
-  const qsizetype at = errors.indexOf(marker);
-  if (at < 0) return {};
-  return errors.mid(at + marker.size()).section(u'\n', 0, 0).trimmed();
-}
 
 TEST(ProgramFaults, ANearlyFullDiskNeverLeavesAHalfMadeLibrary) {
   if (!SmallDisk::inside()) return SmallDisk::runInside();

@@ -2,7 +2,7 @@
 // opens; one only in the Trash says so; any other page opens outside.
 #include "../store/StoreTestSupport.h"
 
-#include "Velmora/import/ImportedPages.h"
+#include "Velmora/store/InternalLinks.h"
 
 #include "core/import/NotionIdentity.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 const QString kLinkedPage = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-class Links final : public NotionLinkServices {
+class Links final : public LinkServices {
 public:
   std::vector<QUrl> opened;
   void openExternally(const QUrl& url) override { opened.push_back(url); }
@@ -50,8 +50,8 @@ TEST_F(ImportedPages, ALinkToAnImportedPageOpensItsThought) {
                               QStringLiteral("https://www.notion.so/x?p=0123456789abcdef0123456789abcdef")}) {
     SCOPED_TRACE(link.toStdString());
     library.neighbours.clear();
-    ASSERT_TRUE(importedPage(store, link).has_value());
-    EXPECT_EQ(importedPage(store, link)->id, stable);
+    ASSERT_TRUE(links.importedPage(store, link).has_value());
+    EXPECT_EQ(links.importedPage(store, link)->id, stable);
     openWritingLink(store, link, links, files);
     EXPECT_TRUE(library.neighbours.logged("content.open t:" + stable.toStdString() + " reading"));
   }
@@ -59,14 +59,14 @@ TEST_F(ImportedPages, ALinkToAnImportedPageOpensItsThought) {
 
   // A page never imported opens outside; an address of another site too.
   openWritingLink(store, QStringLiteral("https://www.notion.so/ffffffffffffffffffffffffffffffff"), links, files);
-  EXPECT_FALSE(importedPage(store, QStringLiteral("https://example.com/0123456789abcdef0123456789abcdef")));
+  EXPECT_FALSE(links.importedPage(store, QStringLiteral("https://example.com/0123456789abcdef0123456789abcdef")));
   EXPECT_EQ(links.opened.size(), 1u);
 }
 
 TEST_F(ImportedPages, APageOnlyInTheTrashSaysSo) {
   AppStore& store = openWith(QStringLiteral("ELSEWHERE"), true);
   const QString link = QStringLiteral("https://www.notion.so/0123456789abcdef0123456789abcdef");
-  ASSERT_TRUE(importedPage(store, link).has_value());
+  ASSERT_TRUE(links.importedPage(store, link).has_value());
   EXPECT_EQ(links.importedThought(store, link), std::nullopt);
   openWritingLink(store, link, links, files);
   EXPECT_EQ(store.interface().notice, QStringLiteral("This page is in Trash. Restore it to open it in Velmora."));

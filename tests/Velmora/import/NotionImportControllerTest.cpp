@@ -4,6 +4,7 @@
 #include "../store/StoreTestSupport.h"
 
 #include "Velmora/import/ExportPicker.h"
+#include "Velmora/import/InterruptedImports.h"
 #include "Velmora/import/KeptBatches.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/import/NotionImportStaging.h"
@@ -11,6 +12,7 @@
 #include "bench/support/NotionExportGenerator.h"
 #include "core/import/NotionImportBatch.h"
 #include "core/import/NotionImportReport.h"
+#include "core/storage/WritingAssetStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,6 +319,61 @@ TEST_F(NotionImportSheetController, CommitsThatMayNotStartAndCommitFailures) {
   EXPECT_TRUE(c.plan());
   EXPECT_TRUE(QFileInfo::exists(c.plan()->folder)) << "the batch stays in staging for another try";
   EXPECT_EQ(store->archive().collection.thoughts.size(), 1);
+}
+
+// What a commit copies into the library's attachments goes again when the
+// commit fails, and a commit that never ended (a kill) is tidied at the next
+// start: files nothing refers to and the batch it kept go, while a batch the
+// library holds keeps everything.
+TEST_F(NotionImportSheetController, AnImportThatNeverFinishedLeavesNoFilesBehind) {
+  NotionImportController& c = make();
+  c.prepare(exportZip(9));
+  ASSERT_TRUE(awaitPlan());
+  const QString kept = keptBatches::folderBeside(store->file());
+  const QString attachments = QFileInfo(store->file()).absoluteDir().filePath(QStringLiteral("Attachments"));
+  auto assetFolders = [&] { return QDir(attachments).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+  ASSERT_TRUE(QDir().mkpath(QDir(kept).filePath(c.plan()->id)));
+  c.commit(*store);
+  ASSERT_TRUE(waitUntil([&] { return !c.committing(); }));
+  ASSERT_EQ(c.error(), QStringLiteral("Nothing was added. ") + importSentences::alreadySaved);
+  work.run([] {});
+  EXPECT_EQ(assetFolders(), QStringList()) << "the failed commit's pictures went";
+  EXPECT_FALSE(QFileInfo::exists(interruptedImports::notePath(store->file(), c.plan()->id)));
+
+  // The same import, finished.
+  ASSERT_TRUE(QDir(QDir(kept).filePath(c.plan()->id)).removeRecursively());
+  const QString batch = c.plan()->id;
+  c.commit(*store);
+  ASSERT_TRUE(waitUntil([&] { return !c.committing(); }));
+  ASSERT_TRUE(c.result()) << c.error().value_or(QString()).toStdString();
+  work.run([] {});
+  const QStringList imported = assetFolders();
+  ASSERT_EQ(imported.size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(interruptedImports::notePath(store->file(), batch)));
+
+  // Killed after the library was written but before the note went: the
+  // import finished, so only the note goes.
+  const std::vector<WritingMedia> used = referencedWritingMedia(store->archive());
+  ASSERT_TRUE(interruptedImports::note(store->file(), batch, used).has_value());
+  // Killed in the middle of another import: two new files, one of which the
+  // library uses too, and the batch already moved in.
+  const QString other = QStringLiteral("E0B6E9C0-1111-4222-8333-944445555666");
+  WritingMedia stray;
+  stray.assetID = QString(64, QLatin1Char('c'));
+  stray.name = QStringLiteral("stray.png");
+  stray.mimeType = QStringLiteral("image/png");
+  const QString strayFile = *WritingAssetStore(attachments).path(stray);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(strayFile).absolutePath()));
+  QFile(strayFile).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(interruptedImports::note(store->file(), other, {stray, used.front()}).has_value());
+  ASSERT_TRUE(QDir().mkpath(QDir(kept).filePath(other)));
+
+  EXPECT_EQ(interruptedImports::tidy(store->file(), store->archive()), QStringList{other});
+  EXPECT_EQ(assetFolders(), imported);
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(strayFile).absolutePath()));
+  EXPECT_TRUE(QFileInfo::exists(QDir(kept).filePath(batch)));
+  EXPECT_FALSE(QFileInfo::exists(QDir(kept).filePath(other)));
+  EXPECT_EQ(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(NotionImportSheetController, AVanishedExportAndAnUnsafeStagingRootAreTold) {

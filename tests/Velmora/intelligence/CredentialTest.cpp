@@ -6,6 +6,8 @@
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
 
+#include <qt6keychain/keychain.h>
+
 #include "tests/Velmora/intelligence/IntelligenceFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +23,51 @@ namespace {
 using testing::IntelligenceFixture;
 using Reply = testing::ModelTestServer::Reply;
 
-TEST(CredentialLoad, TheSecretStoresAnswersDecodeByOneTable) {
-  struct DecodeCase {
-    std::int32_t status;
+// What qtkeychain answers, read beside what the Secret Service holds, and
+// the bytes a read gave: one table each.
+TEST(CredentialLoad, TheKeyringsAnswersReadByOneTable) {
+  using Kind = KeyringAnswer::Kind;
+  struct AnswerCase {
+    KeyringVerb verb;
+    QKeychain::Error error;
+    KeyringItem item;
+    KeyringAnswer expected;
+  };
+  const QString words = QStringLiteral("Object does not exist");
+  const std::vector<AnswerCase> answers = {
+      {KeyringVerb::read, QKeychain::NoError, KeyringItem::unlocked, {Kind::done, {}}},
+      {KeyringVerb::read, QKeychain::EntryNotFound, KeyringItem::absent, {Kind::missing, {}}},
+      {KeyringVerb::read, QKeychain::EntryNotFound, KeyringItem::locked, {Kind::locked, {}}},
+      {KeyringVerb::remove, QKeychain::EntryNotFound, KeyringItem::absent, {Kind::done, {}}},
+      {KeyringVerb::read, QKeychain::AccessDenied, KeyringItem::locked, {Kind::locked, {}}},
+      {KeyringVerb::read, QKeychain::AccessDeniedByUser, KeyringItem::absent, {Kind::missing, {}}},
+      {KeyringVerb::write, QKeychain::AccessDenied, KeyringItem::absent, {Kind::locked, {}}},
+      {KeyringVerb::read, QKeychain::NoBackendAvailable, KeyringItem::unlocked, {Kind::noKeyring, {}}},
+      {KeyringVerb::read, QKeychain::OtherError, KeyringItem::noKeyring, {Kind::noKeyring, {}}},
+      {KeyringVerb::write, QKeychain::OtherError, KeyringItem::locked, {Kind::locked, {}}},
+      {KeyringVerb::write, QKeychain::OtherError, KeyringItem::absent, {Kind::failed, words}},
+      {KeyringVerb::remove, QKeychain::CouldNotDeleteEntry, KeyringItem::unlocked, {Kind::failed, words}},
+  };
+  for (const AnswerCase& c : answers)
+    EXPECT_EQ(interpretKeyring(c.verb, c.error, words, c.item), c.expected) << int(c.verb) << " " << int(c.error);
+
+  struct LoadCase {
+    KeyringAnswer answer;
     std::optional<QByteArray> data;
     CredentialLoad expected;
   };
-  const std::vector<DecodeCase> cases = {
-      {0, QByteArray("sk-a "), CredentialLoad::saved(QStringLiteral("sk-a "))},
-      {0, QByteArray(), CredentialLoad::failed(-26275)},
-      {0, std::nullopt, CredentialLoad::failed(-26275)},
-      {0, QByteArray("\xff\xfe"), CredentialLoad::failed(-26275)},
-      {-25300, std::nullopt, CredentialLoad::missing()},
-      {-25308, std::nullopt, CredentialLoad::locked()},
-      {-25293, std::nullopt, CredentialLoad::locked()},
-      {-128, std::nullopt, CredentialLoad::locked()},
-      {-25291, std::nullopt, CredentialLoad::failed(-25291)},
-      {-25299, std::nullopt, CredentialLoad::failed(-25299)},
+  const KeyringFailure unreadable{KeyringFailure::Kind::unreadable, {}};
+  const std::vector<LoadCase> loads = {
+      {{Kind::done, {}}, QByteArray("sk-a "), CredentialLoad::saved(QStringLiteral("sk-a "))},
+      {{Kind::done, {}}, QByteArray(), CredentialLoad::failed(unreadable)},
+      {{Kind::done, {}}, std::nullopt, CredentialLoad::failed(unreadable)},
+      {{Kind::done, {}}, QByteArray("\xff\xfe"), CredentialLoad::failed(unreadable)},
+      {{Kind::missing, {}}, std::nullopt, CredentialLoad::missing()},
+      {{Kind::locked, {}}, std::nullopt, CredentialLoad::locked()},
+      {{Kind::noKeyring, {}}, std::nullopt, CredentialLoad::failed({KeyringFailure::Kind::unavailable, {}})},
+      {{Kind::failed, words}, std::nullopt, CredentialLoad::failed({KeyringFailure::Kind::error, words})},
   };
-  for (const DecodeCase& c : cases) EXPECT_EQ(CredentialLoad::decode(c.status, c.data), c.expected) << c.status;
+  for (const LoadCase& c : loads) EXPECT_EQ(CredentialLoad::of(c.answer, c.data), c.expected) << int(c.answer.kind);
 }
 
 TEST(Credentials, StartUpReadsTheSavedKeyAndTellsEachOutcome) {
@@ -52,10 +80,12 @@ TEST(Credentials, StartUpReadsTheSavedKeyAndTellsEachOutcome) {
   const std::vector<StartCase> cases = {
       {CredentialLoad::saved(QStringLiteral("sk-a")), CredentialState::ready, QStringLiteral("Ready"), std::nullopt},
       {CredentialLoad::missing(), CredentialState::missing, QStringLiteral("Not configured"), std::nullopt},
-      {CredentialLoad::locked(), CredentialState::locked, QStringLiteral("Keychain access needed"),
-       QStringLiteral("Your API key is saved in Keychain. Allow Velmora to access it to reconnect.")},
-      {CredentialLoad::failed(-26275), CredentialState::failed, QStringLiteral("Keychain unavailable"),
-       QStringLiteral("Velmora couldn’t read Keychain (-26275). Retry access; your key hasn’t been removed.")},
+      {CredentialLoad::locked(), CredentialState::locked, QStringLiteral("Keyring access needed"),
+       QStringLiteral("Your API key is saved in your keyring. Allow Velmora to access it to reconnect.")},
+      {CredentialLoad::failed({KeyringFailure::Kind::unavailable, {}}), CredentialState::failed,
+       QStringLiteral("Keyring unavailable"),
+       QStringLiteral("No keyring is running on this computer, so Velmora can’t read or keep your API key. Start "
+                      "your desktop’s keyring, such as GNOME Keyring or KWallet, then open Velmora again.")},
   };
   for (const StartCase& c : cases) {
     IntelligenceFixture f;
@@ -137,8 +167,17 @@ TEST(Credentials, AFailedTestOrSaveKeepsTheKeyInUse) {
          f.server.queue(Reply::raw(429, "{}"));
        },
        modelTexts::usageLimit()},
-      {"save fails", [](IntelligenceFixture& f) { f.credentials.saveFailure = -25299; },
-       QStringLiteral("Couldn’t save the API key in your desktop’s keyring (-25299).")},
+      {"no keyring to save in",
+       [](IntelligenceFixture& f) { f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::unavailable, {}}; },
+       QStringLiteral("No keyring is running on this computer, so the API key can’t be kept. Start your desktop’s "
+                      "keyring, such as GNOME Keyring or KWallet, and try again.")},
+      {"a locked keyring", [](IntelligenceFixture& f) { f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::locked, {}}; },
+       QStringLiteral("Couldn’t save the API key: your keyring is locked. Unlock it and try again.")},
+      {"the keyring fails",
+       [](IntelligenceFixture& f) {
+         f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::error, QStringLiteral("No such collection")};
+       },
+       QStringLiteral("Couldn’t save the API key in your keyring (No such collection).")},
       {"read-back differs", [](IntelligenceFixture& f) { f.credentials.readBackDiffers = true; },
        modelTexts::verifyFailed()},
   };
@@ -184,10 +223,9 @@ TEST(Credentials, DisconnectRemovesTheKeyAndDropsARestoreStillWaiting) {
   IntelligenceFixture kept;
   kept.credentials.stored = CredentialLoad::saved(QStringLiteral("sk-a"));
   kept.start();
-  kept.credentials.removeFailure = -25299;
+  kept.credentials.removeFailure = KeyringFailure{KeyringFailure::Kind::error, {}};
   auto failed = testing::awaitFuture(kept.intelligence().disconnect());
-  EXPECT_EQ(testing::errorOf(failed),
-            ModelError::message(QStringLiteral("Couldn’t remove the API key in your desktop’s keyring (-25299).")));
+  EXPECT_EQ(testing::errorOf(failed), ModelError::message(QStringLiteral("Couldn’t remove the API key in your keyring.")));
   EXPECT_EQ(kept.intelligence().requireKey(), QStringLiteral("sk-a"));
 }
 

@@ -18,8 +18,8 @@ public:
   CredentialLoad stored = CredentialLoad::missing();
   // Reads wait until releaseLoads() while set.
   bool holdLoads = false;
-  std::optional<std::int32_t> saveFailure;
-  std::optional<std::int32_t> removeFailure;
+  std::optional<KeyringFailure> saveFailure;
+  std::optional<KeyringFailure> removeFailure;
   // A write that reads back other bytes than it wrote.
   bool readBackDiffers = false;
   std::vector<QString> saved;
@@ -43,7 +43,7 @@ public:
 
   QFuture<ModelResult<void>> save(const QString& key) override {
     if (saveFailure)
-      return done(std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("save"), *saveFailure))));
+      return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("save"), *saveFailure))));
     saved.push_back(key);
     stored = CredentialLoad::saved(readBackDiffers ? key + QStringLiteral("?") : key);
     if (readBackDiffers) return done(std::unexpected(ModelError::message(modelTexts::verifyFailed())));
@@ -52,7 +52,7 @@ public:
 
   QFuture<ModelResult<void>> remove() override {
     if (removeFailure)
-      return done(std::unexpected(ModelError::message(modelTexts::keychainFailure(QStringLiteral("remove"), *removeFailure))));
+      return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("remove"), *removeFailure))));
     ++removals;
     stored = CredentialLoad::missing();
     return done({});

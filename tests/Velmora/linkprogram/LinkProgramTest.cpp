@@ -19,6 +19,7 @@
 // screens while the paste choice is open, once the pasted links are chips and
 // while the "@" picker is open go beside it with "-paste", "-chips" and
 // "-mentions" added.
+#include "tests/Velmora/linkprogram/WatchedProgram.h"
 #include "tests/Velmora/links/PageTestServer.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
@@ -87,63 +88,47 @@ QPoint linkChildScreenPoint(BlockTextView& view, qsizetype at, bool centre) {
 // when no link pop-up shows).
 TEST(LinkProgramChild, Runs) {
   if (qEnvironmentVariable(kLinkChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  static int argc = 1;
-  static char name[] = "velmora";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QTimer watch;
   QString lastChips, lastChip, lastEnd, lastPopover, lastPicker;
-  const auto sayChanged = [](QString& last, const QString& now) {
-    if (now == last) return;
-    last = now;
-    testing::childSay(now);
-  };
-  const int code = runProgram(
+  using testing::sayChanged;
+  testing::runWatchedProgram(
       [&](ShellApplication& shell) {
-        QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
-          QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
-            BlockTextView* view = linkChildEditor(shell);
-            if (!view) return;
-            const EditorObjectPainter* painter = EditorObjectPainter::of(view->document());
-            const EditorText& text = view->editorText();
-            QStringList labels;
-            std::optional<qsizetype> first;
-            for (qsizetype at = 0; at < text.length(); ++at) {
-              const std::optional<LinkMention> chip = EditorLinks::mention(text, at);
-              if (!chip) continue;
-              if (!first) first = at;
-              labels.push_back(painter ? painter->linkCell(*chip, false).label : QString());
-            }
-            sayChanged(lastChips, QStringLiteral("chips: ") + labels.join(u'|'));
-            if (first) {
-              const QPoint at = linkChildScreenPoint(*view, *first, true);
-              sayChanged(lastChip, QStringLiteral("chip %1 %2").arg(at.x()).arg(at.y()));
-            }
-            const QPoint end = linkChildScreenPoint(*view, text.length(), false);
-            sayChanged(lastEnd, QStringLiteral("end %1 %2").arg(end.x()).arg(end.y()));
-            QString popover = QStringLiteral("none");
-            for (LinkPopoverView* shown : shell.window()->findChildren<LinkPopoverView*>())
-              if (shown->isVisible()) popover = shown->heading()->text();
-            sayChanged(lastPopover, QStringLiteral("popover: ") + popover);
-            // The "@" picker: its rows, then the texts under them.
-            QString picker = QStringLiteral("none");
-            for (PickerSurface* surface : shell.window()->findChildren<PickerSurface*>()) {
-              if (!surface->isVisible()) continue;
-              QStringList rows, lines;
-              for (PickerRow* row : surface->findChildren<PickerRow*>())
-                if (row->isVisible()) rows.push_back(row->text());
-              for (QLabel* label : surface->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty()) lines.push_back(label->text());
-              picker = rows.join(u'|') + QStringLiteral(" / ") + lines.join(u'|');
-            }
-            sayChanged(lastPicker, QStringLiteral("picker: ") + picker);
-          });
-          watch.start(50);
-        });
+        BlockTextView* view = linkChildEditor(shell);
+        if (!view) return;
+        const EditorObjectPainter* painter = EditorObjectPainter::of(view->document());
+        const EditorText& text = view->editorText();
+        QStringList labels;
+        std::optional<qsizetype> first;
+        for (qsizetype at = 0; at < text.length(); ++at) {
+          const std::optional<LinkMention> chip = EditorLinks::mention(text, at);
+          if (!chip) continue;
+          if (!first) first = at;
+          labels.push_back(painter ? painter->linkCell(*chip, false).label : QString());
+        }
+        sayChanged(lastChips, QStringLiteral("chips: ") + labels.join(u'|'));
+        if (first) {
+          const QPoint at = linkChildScreenPoint(*view, *first, true);
+          sayChanged(lastChip, QStringLiteral("chip %1 %2").arg(at.x()).arg(at.y()));
+        }
+        const QPoint end = linkChildScreenPoint(*view, text.length(), false);
+        sayChanged(lastEnd, QStringLiteral("end %1 %2").arg(end.x()).arg(end.y()));
+        QString popover = QStringLiteral("none");
+        for (LinkPopoverView* shown : shell.window()->findChildren<LinkPopoverView*>())
+          if (shown->isVisible()) popover = shown->heading()->text();
+        sayChanged(lastPopover, QStringLiteral("popover: ") + popover);
+        // The "@" picker: its rows, then the texts under them.
+        QString picker = QStringLiteral("none");
+        for (PickerSurface* surface : shell.window()->findChildren<PickerSurface*>()) {
+          if (!surface->isVisible()) continue;
+          QStringList rows, lines;
+          for (PickerRow* row : surface->findChildren<PickerRow*>())
+            if (row->isVisible()) rows.push_back(row->text());
+          for (QLabel* label : surface->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) lines.push_back(label->text());
+          picker = rows.join(u'|') + QStringLiteral(" / ") + lines.join(u'|');
+        }
+        sayChanged(lastPicker, QStringLiteral("picker: ") + picker);
       },
-      {}, {}, true);
-  std::fflush(stdout);
-  std::_Exit(code);
+      true);
 }
 
 // ---- the parent ----

@@ -1,5 +1,6 @@
 #include "Velmora/links/LinkPageFetcher.h"
 
+#include "Velmora/links/LinkFetchRules.h"
 #include "Velmora/links/LinkMetadataEntry.h"
 #include "Velmora/links/PageTitle.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -49,7 +50,12 @@ protected:
   ManualClock clock{Timestamp{777}};
   ManualDelayedCalls delays{&clock};
   TaskQueue parsing;
-  LinkPageFetcher fetcher{delays, parsing, clock};
+  // The pages are this machine's: fetched only because the test says so.
+  LinkPageFetcher fetcher{delays, parsing, clock, [] {
+                            LinkFetchLimits limits;
+                            limits.privateAddresses = true;
+                            return limits;
+                          }()};
 };
 
 TEST_F(LinkPageFetching, TakesTheSocialTitleFirstThenTheTitleElement) {
@@ -92,6 +98,90 @@ TEST_F(LinkPageFetching, FollowsRedirectsButNotInLoopsOrToOtherSchemes) {
   // than once; an unbounded loop would run to the deadline, hundreds deep.
   EXPECT_LE(server.requests("/loop"), 4 * 11);
   EXPECT_EQ(fetched(server.url("/file")).title, std::nullopt);
+}
+
+// A redirect leads only to the same host; another name of this machine is
+// another host, and is never asked.
+TEST_F(LinkPageFetching, RedirectsStayOnTheHostTheLinkNames) {
+  const QByteArray elsewhere = "http://localhost:" + server.base().split(':').last();
+  server.route("/away", {302, {{"Location", elsewhere + "/internal-admin?action=delete-everything"}}, ""});
+  server.route("/same", {302, {{"Location", server.base() + "/internal?page=2"}}, ""});
+  server.route("/internal?page=2", PageTestServer::html("<head><title>Same host</title></head>"));
+  EXPECT_EQ(fetched(server.url("/away")).title, std::nullopt);
+  EXPECT_EQ(server.requests("/internal-admin?action=delete-everything"), 0);
+  EXPECT_EQ(fetched(server.url("/same")).title, QStringLiteral("Same host"));
+}
+
+// Whatever the response (a page, a redirect, a failure, an icon), an endless
+// body in chunks stops being read near its limit: the server never gets to
+// send more than a few times the limit.
+TEST_F(LinkPageFetching, EndlessChunkedBodiesAreCutAtTheirLimit) {
+  const qint64 pageLimit = LinkFetchLimits{}.mostPageBytes;
+  auto endless = [](int status, QList<QPair<QByteArray, QByteArray>> headers) {
+    PageTestServer::Reply reply{status, std::move(headers), "<html><head>", PageTestServer::Reply::Behaviour::stream};
+    reply.chunked = true;
+    return reply;
+  };
+  server.route("/page", endless(200, {{"Content-Type", "text/html"}}));
+  server.route("/json", endless(200, {{"Content-Type", "application/json"}}));
+  server.route("/missing", endless(404, {{"Content-Type", "text/html"}}));
+  server.route("/plain", PageTestServer::html("<head><title>Arrived</title></head>"));
+  server.route("/redirect", endless(302, {{"Location", server.base() + "/plain"}}));
+  for (const char* path : {"/page", "/json", "/missing", "/redirect"}) {
+    SCOPED_TRACE(path);
+    fetched(server.url(path));
+    EXPECT_LT(server.sent(path), 8 * pageLimit) << path;
+  }
+  server.route("/titled", PageTestServer::html("<head><title>Titled</title></head>"));
+  server.route("/favicon.ico", endless(200, {{"Content-Type", "image/png"}}));
+  SCOPED_TRACE("icon");
+  EXPECT_EQ(fetched(server.url("/titled")).icon, std::nullopt);
+  EXPECT_LT(server.sent("/favicon.ico"), 8 * LinkFetchLimits{}.mostIconBytes);
+}
+
+// Unless a program says otherwise (the tests here), addresses of this
+// machine and of private networks are not fetched, by name or by number.
+TEST_F(LinkPageFetching, PrivateAndLoopbackAddressesAreNotFetched) {
+  LinkPageFetcher guarded{delays, parsing, clock};
+  server.route("/plain", PageTestServer::html("<head><title>Inside</title></head>"));
+  const QByteArray port = server.base().split(':').last();
+  for (const QByteArray& base : {server.base(), QByteArray("http://localhost:") + port,
+                                 QByteArray("http://2130706433:") + port, QByteArray("http://[::1]:") + port}) {
+    QFuture<LinkMetadataEntry> future = guarded.fetch(QString::fromLatin1(base + "/plain"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) << base.constData();
+    EXPECT_EQ(future.result().title, std::nullopt) << base.constData();
+  }
+  EXPECT_EQ(server.requests("/plain"), 0);
+  EXPECT_EQ(server.requests("/favicon.ico"), 0);
+}
+
+TEST(LinkFetchRules, RedirectsAndAddresses) {
+  const struct {
+    const char* from;
+    const char* to;
+    bool followed;
+  } redirects[] = {
+      {"http://example.org/a", "http://example.org/b?x=1", true},
+      {"http://example.org/a", "https://example.org/b", true},
+      {"http://Example.ORG/a", "https://example.org:443/b", true},
+      {"https://example.org/a", "http://example.org/b", false},
+      {"http://example.org/a", "http://www.example.org/b", false},
+      {"http://example.org/a", "http://example.org:8080/b", false},
+      {"http://example.org:8080/a", "http://example.org:8080/b", true},
+      {"http://example.org/a", "http://10.0.0.1/b", false},
+      {"http://example.org/a", "ftp://example.org/b", false},
+  };
+  for (const auto& r : redirects)
+    EXPECT_EQ(linkFetchRules::followsRedirect(QUrl(QString::fromLatin1(r.from)), QUrl(QString::fromLatin1(r.to))),
+              r.followed)
+        << r.from << " -> " << r.to;
+
+  for (const char* inside : {"127.0.0.1", "127.8.9.10", "10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.1.1",
+                             "169.254.169.254", "100.64.0.1", "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1", "::",
+                             "fe80::1", "fc00::1", "fd12:3456::1", "::ffff:192.168.0.1", "::ffff:127.0.0.1", "ff02::1"})
+    EXPECT_TRUE(linkFetchRules::isPrivateAddress(QHostAddress(QString::fromLatin1(inside)))) << inside;
+  for (const char* outside : {"93.184.216.34", "172.32.0.1", "8.8.8.8", "2606:2800:220:1::1", "::ffff:8.8.8.8"})
+    EXPECT_FALSE(linkFetchRules::isPrivateAddress(QHostAddress(QString::fromLatin1(outside)))) << outside;
 }
 
 TEST_F(LinkPageFetching, AHangingPageEndsAtItsDeadlineAndAnEndlessOneAfterItsLimit) {
@@ -150,6 +240,12 @@ TEST(PageTitle, ReadsOnlyWhatItCanTrust) {
   QByteArray deep = "<head><title>Deep</title></head><body>";
   for (int i = 0; i < 2000; ++i) deep += "<div>";
   EXPECT_EQ(pageTitle(deep, std::nullopt), std::nullopt);
+  // Controls that turn text around are never kept: a title can't pretend to
+  // be another by reading backwards.
+  EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE" "fdp.exe\xE2\x80\xAC invoice \xE2\x81\xA6" "x\xE2\x81\xA9\xE2\x80\x8F</title>",
+                      std::nullopt),
+            QStringLiteral("fdp.exe invoice x"));
+  EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE\xE2\x80\x8E</title>", std::nullopt), std::nullopt);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,31 @@ TEST(LinkPopover, PastedLinksBecomeChipsInOneStepAfterDownAndReturn) {
   EXPECT_EQ(editor.chips(), 3);
   EXPECT_EQ(editor.live.steps(), before + 1);
   EXPECT_EQ(editor.live.newestStep().label, QStringLiteral("Show link titles"));
+}
+
+TEST(LinkPopover, TheHoverCardsOpenTakesEffectWhileTheEditorHasTheKeyboard) {
+  LinkEditor editor(QStringLiteral("Read www.example.com today"));
+  std::vector<QString> opened;
+  editor.live.view()->input().openLink = [&](const QString& address) { opened.push_back(address); };
+  editor.live.view()->setFocus();
+  drainEvents();
+  ASSERT_TRUE(editor.live.view()->hasFocus());
+  editor.popovers->pointerMoved(editor.documentPointOf(8));
+  editor.live.library.delays.advance(std::chrono::milliseconds(500));
+  LinkPopoverController* popover = editor.popovers->current();
+  ASSERT_NE(popover, nullptr);
+  QAbstractButton* open = popover->view()->buttons.at(0);
+  ASSERT_EQ(open->text(), QStringLiteral("Open"));
+  // Through the window, as the pointer's press arrives (it moves the keyboard
+  // by the pressed widget's focus policy), with the events between press and
+  // release served.
+  const QPoint at = open->mapTo(editor.live.window.get(), open->rect().center());
+  QTest::mousePress(editor.live.window->windowHandle(), Qt::LeftButton, {}, at);
+  drainEvents();
+  QTest::mouseRelease(editor.live.window->windowHandle(), Qt::LeftButton, {}, at);
+  drainEvents();
+  EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("http://www.example.com")}));
+  EXPECT_TRUE(editor.live.view()->hasFocus());
 }
 
 TEST(LinkPopover, HoverOpensAfterARestAndClosesAfterThePointerLeaves) {

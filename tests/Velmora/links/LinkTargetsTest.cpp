@@ -13,6 +13,8 @@ const QString kBlank = QStringLiteral("33333333-3333-4333-8333-333333333333");
 const QString kTextOnly = QStringLiteral("44444444-4444-4444-8444-444444444444");
 const QString kImported = QStringLiteral("55555555-5555-4555-8555-555555555555");
 const QString kMissing = QStringLiteral("66666666-6666-4666-8666-666666666666");
+const QString kImportedPage = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kImportedAddress = QStringLiteral("https://www.notion.so/Imported-page-0123456789abcdef0123456789abcdef");
 
 Collection targetsLibrary() {
   Collection library;
@@ -33,20 +35,16 @@ Collection targetsLibrary() {
   add(kBlank, QString(), QString(), false);
   add(kTextOnly, QString(), QStringLiteral("Only some words here"), false);
   add(kImported, QStringLiteral("Imported page"), QStringLiteral("from elsewhere"), false);
+  Thought imported = *library.thoughts.find(kImported);
+  imported.importedSource = ImportedSource::notion(kImportedPage, std::nullopt, "Imported page.html", "f", "B");
+  library.thoughts.set(kImported, imported);
   return library;
 }
 
 QString thoughtLink(const QString& id) { return QStringLiteral("velmora://thought/") + id; }
 
 TEST(LinkTargets, TitlesOfLinksIntoTheLibrary) {
-  const Collection library = targetsLibrary();
-  bool importedTrashed = false;
-  const LinkTargets::ImportedPageLookup pages = [&](const QString& address) -> std::optional<Thought> {
-    if (address != u"https://www.notion.so/Imported-page-abc") return std::nullopt;
-    Thought page = *library.thoughts.find(kImported);
-    if (importedTrashed) page.trashed = Timestamp{9};
-    return page;
-  };
+  Collection library = targetsLibrary();
   struct Case {
     QString link;
     std::optional<QString> title;
@@ -60,18 +58,24 @@ TEST(LinkTargets, TitlesOfLinksIntoTheLibrary) {
       {thoughtLink(kMissing), QStringLiteral("Unavailable thought"), std::nullopt},
       {QStringLiteral("velmora://thought/not-a-uuid"), std::nullopt, std::nullopt},
       {thoughtLink(kTitled) + QStringLiteral("?x=1"), std::nullopt, std::nullopt},
-      {QStringLiteral("https://www.notion.so/Imported-page-abc"), QStringLiteral("Imported page"), kImported},
+      {kImportedAddress, QStringLiteral("Imported page"), kImported},
+      // Another of the page's addresses.
+      {QStringLiteral("https://team.notion.site/01234567-89ab-cdef-0123-456789abcdef"), QStringLiteral("Imported page"),
+       kImported},
+      {QStringLiteral("https://www.notion.so/Never-imported-ffffffffffffffffffffffffffffffff"), std::nullopt, std::nullopt},
       {QStringLiteral("https://example.com/"), std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LinkTargets::localWritingLinkTitle(library, c.link, pages), c.title) << c.link.toStdString();
-    const std::optional<ContentRef> opened = LinkTargets::importedThought(library, c.link, pages);
+    EXPECT_EQ(LinkTargets::localWritingLinkTitle(library, c.link), c.title) << c.link.toStdString();
+    const std::optional<ContentRef> opened = LinkTargets::importedThought(library, c.link);
     EXPECT_EQ(opened ? std::optional(opened->rawID) : std::nullopt, c.opens) << c.link.toStdString();
   }
-  importedTrashed = true;
-  EXPECT_EQ(LinkTargets::importedThought(library, u"https://www.notion.so/Imported-page-abc", pages), std::nullopt);
-  EXPECT_EQ(LinkTargets::localWritingLinkTitle(library, u"https://www.notion.so/Imported-page-abc", pages),
-            std::nullopt);
+  // A trashed imported page resolves to nothing.
+  Thought imported = *library.thoughts.find(kImported);
+  imported.trashed = Timestamp{9};
+  library.thoughts.set(kImported, imported);
+  EXPECT_EQ(LinkTargets::importedThought(library, kImportedAddress), std::nullopt);
+  EXPECT_EQ(LinkTargets::localWritingLinkTitle(library, kImportedAddress), std::nullopt);
 }
 
 } // namespace

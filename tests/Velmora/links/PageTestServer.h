@@ -2,7 +2,8 @@
 // Web pages served by the test itself on 127.0.0.1 (an ephemeral port), one
 // request per connection. Each path answers as scripted: a status, headers and
 // a body; or never (hang); or an endless body without a declared length
-// (stream). Unknown paths answer 404. Requests are counted by path.
+// (stream), sent in chunks of the chunked transfer encoding when asked.
+// Unknown paths answer 404. Requests and the bytes sent are counted by path.
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,7 @@ public:
     QByteArray body;
     Behaviour behaviour = Behaviour::respond;
     bool declareLength = true;
+    bool chunked = false;
   };
 
   PageTestServer() {
@@ -39,6 +41,7 @@ public:
   QString url(const char* path) const { return QString::fromLatin1(base() + path); }
   void route(const QByteArray& path, Reply reply) { routes_.insert(path, std::move(reply)); }
   int requests(const QByteArray& path) const { return counts_.value(path); }
+  qint64 sent(const QByteArray& path) const { return sent_.value(path); }
 
   static Reply html(QByteArray body, QByteArray contentType = "text/html; charset=utf-8") {
     return {200, {{"Content-Type", std::move(contentType)}}, std::move(body)};
@@ -58,11 +61,16 @@ private:
     for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
     if (reply.behaviour == Reply::Behaviour::respond && reply.declareLength)
       head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    socket->write(head + "\r\n" + reply.body);
+    if (reply.chunked) head += "Transfer-Encoding: chunked\r\n";
+    const auto framed = [chunked = reply.chunked](const QByteArray& bytes) {
+      return chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
+    };
+    socket->write(head + "\r\n" + (reply.body.isEmpty() ? QByteArray() : framed(reply.body)));
     if (reply.behaviour == Reply::Behaviour::stream) {
       // Keep the body coming for as long as the client reads it.
-      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-        if (socket->bytesToWrite() < 65536) socket->write(QByteArray(16384, 'x'));
+      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, path, framed](qint64 written) {
+        sent_[path] += written;
+        if (socket->bytesToWrite() < 65536) socket->write(framed(QByteArray(16384, 'x')));
       });
       return;
     }
@@ -72,6 +80,7 @@ private:
   QTcpServer server_;
   QHash<QByteArray, Reply> routes_;
   QHash<QByteArray, int> counts_;
+  QHash<QByteArray, qint64> sent_;
   QHash<QTcpSocket*, QByteArray> pendingRequests_;
 };
 

@@ -6,6 +6,8 @@
 
 #include "core/model/Block.h"
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,37 @@ TEST(SlashCommandPicker, NearTheWindowsBottomItOpensAboveAndClosesWhenItsLineScr
   page.view().verticalScrollBar()->setValue(0);
   drainEvents();
   EXPECT_EQ(page.pickers.slashCommands(), nullptr);
+}
+
+TEST(SlashCommandPicker, OpenedLowOnThePageItLeavesTheMenuBarUncovered) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < 60; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  blocks.push_back(paragraph("last", ""));
+  // The page in a main window, under its menu bar.
+  QMainWindow window;
+  window.menuBar()->addMenu(QStringLiteral("File"));
+  auto* content = new QWidget;
+  window.setCentralWidget(content);
+  window.resize(900, 600);
+  EditorControls controls;
+  EditorPickers pickers{controls};
+  LiveEditor live(blocks);
+  live.editor = std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, content, controls);
+  controls.attach(live.view());
+  window.show();
+  drainEvents();
+  live.view()->setGeometry(content->rect());
+  live.caretAt(live.shownText().size());
+  live.view()->ensureCursorVisible();
+  drainEvents();
+  keyClicks(live.view(), QStringLiteral("/"));
+  drainEvents();
+  SlashCommandController* picker = pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->above(), true);
+  EXPECT_GE(picker->view()->geometry().top(), content->geometry().top() + 8);
+  EXPECT_GT(picker->view()->height(), 100);
+  live.editor.reset();
 }
 
 TEST(SlashCommandPicker, OpensOnlyInAnEmptyTextBlockWithACollapsedCaret) {

@@ -30,7 +30,7 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
          s.waitingForKeychain = true;
          s.working = true;
          s.connectionError = QStringLiteral("x");
-       }, "Waiting for Keychain access"},
+       }, "Waiting for keyring access"},
       {"2 restoring", [](ModelConnectionState& s) {
          s.credential = CredentialState::restoring;
          s.configured = true;
@@ -52,10 +52,10 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
        }, "Needs attention"},
       {"7 a locked saved key", [](ModelConnectionState& s) { s.credential = CredentialState::locked; },
        "Saved key needs access"},
-      {"7 an unreadable saved key", [](ModelConnectionState& s) {
+      {"7 no keyring to read the saved key from", [](ModelConnectionState& s) {
          s.credential = CredentialState::failed;
-         s.failureCode = -25293;
-       }, "Saved key needs access"},
+         s.keyringFailure = {KeyringFailure::Kind::unavailable, {}};
+       }, "Keyring unavailable"},
       {"8 connected", [](ModelConnectionState& s) {
          s.configured = true;
          s.credential = CredentialState::ready;
@@ -70,13 +70,43 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
     c.change(state);
     EXPECT_EQ(aiStatusText(state), QString::fromUtf8(c.text));
   }
-  ModelConnectionState failed;
-  failed.credential = CredentialState::failed;
-  failed.failureCode = -25293;
-  EXPECT_EQ(credentialIssue(failed),
-            QStringLiteral("Velmora couldn’t read Keychain (-25293). Retry access; your key hasn’t been removed."));
-  EXPECT_TRUE(aiNeedsUnlock(failed));
-  EXPECT_FALSE(aiBusy(failed));
+}
+
+// Each reason the saved key can't be read, in this desktop's words: never a
+// status number, never "Keychain"; only a saved, locked key offers unlocking.
+TEST(AiPageTexts, EachKeyringStateSaysWhatHappenedInThisDesktopsWords) {
+  struct Case {
+    const char* name;
+    CredentialState state;
+    KeyringFailure failure;
+    const char* issue;
+    bool unlock;
+  };
+  const Case cases[] = {
+      {"locked", CredentialState::locked, {},
+       "Your API key is saved in your keyring. Allow Velmora to access it to reconnect.", true},
+      {"no keyring", CredentialState::failed, {KeyringFailure::Kind::unavailable, {}},
+       "No keyring is running on this computer, so Velmora can’t read or keep your API key. Start your desktop’s "
+       "keyring, such as GNOME Keyring or KWallet, then open Velmora again.",
+       false},
+      {"not a key", CredentialState::failed, {KeyringFailure::Kind::unreadable, {}},
+       "Your saved API key couldn’t be read from your keyring. Connect your key again to replace it.", false},
+      {"an error in the keyring's words", CredentialState::failed,
+       {KeyringFailure::Kind::error, QStringLiteral("The collection is gone")},
+       "Velmora couldn’t read your keyring (The collection is gone). Your key hasn’t been removed; open Velmora "
+       "again to retry.",
+       false},
+      {"an error without words", CredentialState::failed, {KeyringFailure::Kind::error, {}},
+       "Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to retry.", false},
+  };
+  for (const Case& c : cases) {
+    ModelConnectionState state;
+    state.credential = c.state;
+    state.keyringFailure = c.failure;
+    EXPECT_EQ(credentialIssue(state), QString::fromUtf8(c.issue)) << c.name;
+    EXPECT_EQ(aiNeedsUnlock(state), c.unlock) << c.name;
+    EXPECT_FALSE(aiBusy(state));
+  }
 }
 
 // A connection whose state the test sets; it counts what the page asks.
@@ -173,7 +203,7 @@ TEST_F(AiPage, WhileTheSavedKeyIsReadThereIsNoKeyField) {
   EXPECT_TRUE(shown(p.busyIndicator()));
   EXPECT_EQ(p.restoringText()->text(), QStringLiteral("Restoring your saved connection…"));
   connection.set([](ModelConnectionState& s) { s.waitingForKeychain = true; });
-  EXPECT_EQ(p.statusRow()->detailLabel()->text(), QStringLiteral("Waiting for Keychain access"));
+  EXPECT_EQ(p.statusRow()->detailLabel()->text(), QStringLiteral("Waiting for keyring access"));
   EXPECT_EQ(p.restoringText()->text(),
             QStringLiteral("Allow Velmora to use your saved API key in your desktop’s prompt."));
 
@@ -186,10 +216,19 @@ TEST_F(AiPage, WhileTheSavedKeyIsReadThereIsNoKeyField) {
   EXPECT_FALSE(shown(p.restoringText()));
   ASSERT_TRUE(shown(p.credentialIssueText()));
   EXPECT_EQ(p.credentialIssueText()->messageLabel()->text(),
-            QStringLiteral("Your API key is saved in Keychain. Allow Velmora to access it to reconnect."));
+            QStringLiteral("Your API key is saved in your keyring. Allow Velmora to access it to reconnect."));
   ASSERT_TRUE(shown(p.unlockButton()));
   p.unlockButton()->click();
   EXPECT_EQ(connection.unlocks, 1);
+
+  // No keyring runs: the page says so, and offers nothing to unlock.
+  connection.set([](ModelConnectionState& s) {
+    s.credential = CredentialState::failed;
+    s.keyringFailure = {KeyringFailure::Kind::unavailable, {}};
+  });
+  EXPECT_TRUE(p.credentialIssueText()->messageLabel()->text().startsWith(QStringLiteral("No keyring is running")));
+  EXPECT_FALSE(shown(p.unlockButton()));
+  EXPECT_TRUE(shown(p.keyField()));
 }
 
 TEST_F(AiPage, DisconnectingAsksFirstAndAClientErrorShows) {

@@ -6,7 +6,6 @@
 
 #include "core/model/ContentReplacement.h"
 
-#include <QRegularExpression>
 #include <QThread>
 
 namespace velmora {
@@ -23,37 +22,22 @@ protected:
                          Block::make("C", BlockKind::paragraph, "Charlie third")});
   }
 
-  // Where the program said the handle of `block` shows, in screen pixels.
-  std::optional<QPoint> handleOf(const QString& block) {
-    if (!waitForSaying(QStringLiteral("gutter handle of ") + block)) return std::nullopt;
-    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
-    QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
-  }
-
-  bool move(QPoint at) {
-    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-  }
-
   // Presses the handle of A and drags it down until a drop would land
   // after the last block; then releases, with Ctrl held when `copying`.
   void dragFirstBlockToTheEnd(bool copying) {
     launch(QStringLiteral("velmora.controls.info=true;velmora.editor.drops.info=true"));
     ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
     // The pointer away from the window: the gutter serves the caret's block.
-    ASSERT_TRUE(move({1395, 995}));
+    ASSERT_TRUE(movePointer({1395, 995}));
     QThread::msleep(300);
-    const std::optional<QPoint> handle = handleOf(QStringLiteral("A"));
+    const std::optional<QPoint> handle = gutterHandleOf(QStringLiteral("A"));
     ASSERT_TRUE(handle) << describe();
-    ASSERT_TRUE(move(*handle));
+    ASSERT_TRUE(movePointer(*handle));
     QThread::msleep(100);
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     bool atTheEnd = false;
     for (int step = 1; step <= 60 && !atTheEnd; ++step) {
-      ASSERT_TRUE(move(*handle + QPoint(step * 3, step * 6)));
+      ASSERT_TRUE(movePointer(*handle + QPoint(step * 3, step * 6)));
       atTheEnd = waitForSaying(QStringLiteral("drop target 3"), 150);
     }
     // A starved program may still be catching up with the moves.
@@ -63,7 +47,7 @@ protected:
       ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
     }
     // One more move lets the drag hear of the modifier.
-    ASSERT_TRUE(move(*handle + QPoint(200, 400)));
+    ASSERT_TRUE(movePointer(*handle + QPoint(200, 400)));
     QThread::msleep(150);
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     if (copying) {

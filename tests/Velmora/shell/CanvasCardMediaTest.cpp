@@ -90,13 +90,14 @@ protected:
 };
 
 TEST_F(CanvasCardMediaTest, EmbeddedBlocksTakeTheirCompactHeights) {
-  // Differences in preview height, scaled like the rest of the writing: an
-  // image with its file is 140 high against 76 without one (the editor's
-  // width would make it 168), and a caption adds 30.
+  // Differences in preview height, scaled like the rest of the writing (and
+  // each height rounded up to a whole point): an image with its file is 140
+  // high against 76 without one (the editor's width would make it 168), and
+  // a caption adds 30.
   const double bare = card({image(std::nullopt)})->previewHeight();
   const WritingMedia stored = storedImage();
-  EXPECT_DOUBLE_EQ(card({image(stored)})->previewHeight() - bare, (140 - 76) * 0.8125);
-  EXPECT_DOUBLE_EQ(card({image(stored, u"Harbour"_qs)})->previewHeight() - bare, (140 + 30 - 76) * 0.8125);
+  EXPECT_NEAR(card({image(stored)})->previewHeight() - bare, (140 - 76) * 0.8125, 1);
+  EXPECT_NEAR(card({image(stored, u"Harbour"_qs)})->previewHeight() - bare, (140 + 30 - 76) * 0.8125, 1);
 
   // Without media the cells stay out: the plain box, the same for every image.
   EXPECT_EQ(card({image(stored)}, false)->previewHeight(), card({image(std::nullopt)}, false)->previewHeight());
@@ -146,7 +147,7 @@ TEST_F(CanvasCardMediaTest, AnEquationShowsItsTypesetImageOnceTheRendererAnswers
   for (auto& completion : typesetter.requests) completion(EquationOutcome{formula(QSize(120, 80), Qt::red), {}});
   drainEvents();
   EXPECT_EQ(changes, std::vector<bool>{true}) << "one redraw, with a new size";
-  EXPECT_DOUBLE_EQ(shown->previewHeight() - waiting, 40 * 0.8125);
+  EXPECT_NEAR(shown->previewHeight() - waiting, 40 * 0.8125, 1);
   EXPECT_GT(shown->size().height(), size.height());
   EXPECT_FALSE(shown->hasPicture());
   EXPECT_TRUE(shows(shown->picture(1, 1, false), Qt::red));

@@ -8,6 +8,7 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
+#include "Velmora/shell/FloatingControlBar.h"
 #include "Velmora/shell/WorkspaceCanvas.h"
 
 #include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
@@ -49,6 +50,17 @@ protected:
 
   // Two long thoughts and a short one on workspace "W", shown.
   void open() {
+    openStore();
+    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    canvas->resize(1200, 700);
+    canvas->show();
+    // The cards show once the workspace's readings are prepared.
+    ASSERT_TRUE(spinUntil([&] { return canvas->readingsPrepared(); }));
+    settle();
+  }
+
+  // The library and its store, with the model's key in use.
+  void openStore() {
     LibraryOpening opening = libraryOf({"Short"});
     Collection& library = opening.archive.collection;
     std::vector<Card> cards;
@@ -71,10 +83,6 @@ protected:
     intelligence = dynamic_cast<Intelligence*>(store->intelligence());
     ASSERT_NE(intelligence, nullptr);
     ASSERT_TRUE(spinUntil([&] { return intelligence->configured(); }));
-    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
-    canvas->resize(1200, 700);
-    canvas->show();
-    settle();
   }
 
   static QString thoughtIn(const Collection& library, const QString& title) {
@@ -97,6 +105,37 @@ protected:
   std::unique_ptr<WorkspaceCanvas> canvas;
 };
 
+// The canvas shows only its colour until the workspace's readings are
+// prepared, so no card changes under the reader as its title, passage or
+// overview arrive; a canvas made again for a prepared workspace shows at once.
+TEST_F(CanvasReadingsEndToEnd, CardsShowOnceTheReadingsArePrepared) {
+  openStore();
+  ASSERT_FALSE(readings().isPrepared(*store->archive().collection.workspaces.find("W")));
+  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+  canvas->resize(1200, 700);
+  canvas->show();
+  EXPECT_FALSE(canvas->readingsPrepared());
+  EXPECT_TRUE(canvas->scene().displayed().empty());
+  EXPECT_EQ(canvas->cardFace(ref("Alpha")), nullptr);
+  EXPECT_FALSE(canvas->emptyState()->isVisible()) << "an unprepared canvas is not an empty one";
+  EXPECT_FALSE(canvas->zoomBar()->isVisible());
+  const QImage waiting = canvas->grab().toImage();
+  EXPECT_EQ(waiting.pixelColor(600, 350), paletteColor(PaletteColor::canvas, Appearance::light));
+  // A click meanwhile selects nothing and moves nothing.
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 350));
+  EXPECT_FALSE(store->interface().selectedCard);
+
+  ASSERT_TRUE(spinUntil([&] { return canvas->readingsPrepared(); }));
+  EXPECT_EQ(canvas->scene().displayed().size(), 3u);
+  ASSERT_NE(canvas->cardFace(ref("Alpha")), nullptr);
+  EXPECT_TRUE(canvas->zoomBar()->isVisible());
+  EXPECT_EQ(readingRequests(), 0) << "the overviews are read after the pause";
+
+  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+  EXPECT_TRUE(canvas->readingsPrepared());
+  EXPECT_EQ(canvas->scene().displayed().size(), 3u);
+}
+
 TEST_F(CanvasReadingsEndToEnd, ALongCardShowsTheModelsOverviewAfterThePause) {
   open();
   awaitPrepared();
@@ -111,6 +150,15 @@ TEST_F(CanvasReadingsEndToEnd, ALongCardShowsTheModelsOverviewAfterThePause) {
   EXPECT_EQ(face("Alpha").status, QStringLiteral("\u2726 Overview"));
   EXPECT_FALSE(face("Short").overview);
   EXPECT_FALSE(canvas->cardButtonViewRect(ref("Alpha"), CardButton::retry));
+
+  // The overview reads as what it is, with where it comes from as its help.
+  const std::vector<CanvasCardText> texts = canvas->cardTexts(ref("Alpha"));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front().kind, CanvasCardText::Kind::overview);
+  EXPECT_EQ(texts.front().name, QStringLiteral("Generated overview. Overview of Alpha thinks about step 1."));
+  EXPECT_EQ(texts.front().help,
+            QStringLiteral("Generated from the original writing. Open the thought to read the source."));
+  EXPECT_EQ(canvas->cardTexts(ref("Short")).front().kind, CanvasCardText::Kind::preview);
 }
 
 TEST_F(CanvasReadingsEndToEnd, AFailedReadingOffersRetryWhichReadsAgain) {

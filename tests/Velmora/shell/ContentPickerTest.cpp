@@ -4,8 +4,10 @@
 // 80 at a time, and the popover's heights, messages and Return.
 #include "ShellTestSupport.h"
 
+#include "Velmora/shell/CanvasPopovers.h"
 #include "Velmora/shell/ConnectionsPopover.h"
 #include "Velmora/shell/ContentPicker.h"
+#include "Velmora/shell/ContentPickerRow.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/shell/PaletteInput.h"
@@ -20,7 +22,6 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -134,13 +135,13 @@ TEST_F(PickerTest, TypingDownAndReturnAddsTheCardAndClosesOnce) {
   typeText(shown.searchField(), QStringLiteral("oth"));
   // The rows of the empty query never show for the new one: until its own
   // results arrive the list is empty and says it is finding.
-  if (shown.results()->rowCount() == 0) {
+  if (shown.rows().empty()) {
     EXPECT_EQ(shown.emptyLabel()->text(), QStringLiteral("Finding your writing…"));
   }
-  for (const ContentCandidate& entry : shown.results()->results()) EXPECT_EQ(entry.ref, other);
+  for (const ContentCandidate& entry : shown.results()) EXPECT_EQ(entry.ref, other);
   ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
-  ASSERT_EQ(shown.results()->rowCount(), 1);
-  EXPECT_EQ(shown.results()->data(shown.results()->index(0), ContentPickerModel::ActionRole), QStringLiteral("Add"));
+  ASSERT_EQ(shown.rows().size(), 1u);
+  EXPECT_EQ(shown.rows()[0]->action(), QStringLiteral("Add"));
 
   pressKey(shown.searchField(), Qt::Key_Down);
   EXPECT_EQ(shown.selection().id, other.id());
@@ -151,6 +152,68 @@ TEST_F(PickerTest, TypingDownAndReturnAddsTheCardAndClosesOnce) {
   EXPECT_EQ(dismissed, 1);
   pressKey(shown.searchField(), Qt::Key_Escape);
   pressKey(shown.searchField(), Qt::Key_Return);
+  EXPECT_EQ(dismissed, 1);
+}
+
+// Each row shows its symbol, its title on up to two lines, "In " and the
+// source for a passage, and its action; it is as high as that, is named
+// after its result, and a click chooses it.
+TEST_F(PickerTest, RowsShowWhatTheyChooseAndAreAsHighAsTheirText) {
+  Archive next = store->archive();
+  const ContentRef wordy = thought(next.collection,
+                                   QStringLiteral("A title long enough to need a second line in the picker, and then "
+                                                  "so many more words that even two lines cannot hold all of them"),
+                                   5000);
+  store->setArchive(next);
+  ContentPicker& shown = makePicker();
+  // The row of `ref` once `query` has been looked for.
+  const auto rowOf = [&](const QString& query, const ContentRef& ref) -> ContentPickerRow* {
+    shown.searchField()->setText(query);
+    if (!testing::spinUntil([&] { return loaded(); })) return nullptr;
+    testing::deliverQueued();
+    for (ContentPickerRow* row : shown.rows())
+      if (row->candidate().ref == ref) return row;
+    return nullptr;
+  };
+  ContentPickerRow* planRow = rowOf(QStringLiteral("plan"), plan);
+  ASSERT_TRUE(planRow);
+  EXPECT_EQ(planRow->action(), QStringLiteral("In workspace"));
+  ContentPickerRow* longRow = rowOf(QStringLiteral("title long"), wordy);
+  ASSERT_TRUE(longRow);
+  const int longHeight = longRow->height();
+  ASSERT_EQ(longRow->titleLines().size(), 2);
+  EXPECT_TRUE(longRow->titleLines().back().endsWith(QChar(0x2026)));
+  ContentPickerRow* otherRow = rowOf(QStringLiteral("other"), other);
+  ASSERT_TRUE(otherRow);
+  EXPECT_EQ(otherRow->objectName(), QStringLiteral("content-picker-result-t:") + other.rawID);
+  EXPECT_EQ(otherRow->action(), QStringLiteral("Add"));
+  EXPECT_EQ(otherRow->titleLines(), QStringList{QStringLiteral("Other")});
+  EXPECT_TRUE(otherRow->sourceLine().isEmpty());
+  EXPECT_GT(longHeight, otherRow->height());
+  EXPECT_EQ(otherRow->height(), otherRow->heightForWidth(otherRow->width()));
+  EXPECT_EQ(otherRow->accessibleName(), QStringLiteral("Other, Add"));
+
+  const int otherHeight = otherRow->height();
+
+  // Passages name the thought they are in.
+  shown.kindSegments()->setSelection(1);
+  ASSERT_TRUE(testing::spinUntil([&] { return loaded() && !shown.rows().empty(); }));
+  testing::deliverQueued();
+  ContentPickerRow* passage = shown.rows().front();
+  EXPECT_TRUE(passage->candidate().ref.isBlock());
+  EXPECT_TRUE(passage->objectName().startsWith(QStringLiteral("content-picker-result-b:")));
+  EXPECT_TRUE(passage->sourceLine().startsWith(QStringLiteral("In ")));
+  if (passage->titleLines().size() == 1) {
+    EXPECT_GT(passage->height(), otherHeight);
+  }
+  EXPECT_TRUE(passage->accessibleName().contains(QStringLiteral(", In ")));
+
+  // Back to thoughts: a click on a row adds its card and closes.
+  shown.kindSegments()->setSelection(0);
+  ContentPickerRow* again = rowOf(QStringLiteral("other"), other);
+  ASSERT_TRUE(again);
+  again->click();
+  ASSERT_TRUE(cardOf(other));
   EXPECT_EQ(dismissed, 1);
 }
 
@@ -167,7 +230,7 @@ TEST_F(PickerTest, LeavingTheWorkspaceShowsWhyAndDisablesTheRows) {
   EXPECT_FALSE(shown.issueLabel()->isHidden());
   EXPECT_EQ(shown.issueLabel()->text(),
             QStringLiteral("You’ve left this workspace. Close this picker and open it where you want to work."));
-  EXPECT_FALSE(shown.resultsView()->isEnabled());
+  for (ContentPickerRow* row : shown.rows()) EXPECT_FALSE(row->isEnabled());
   pressKey(shown.searchField(), Qt::Key_Return);
   EXPECT_EQ(dismissed, 0);
 
@@ -177,26 +240,27 @@ TEST_F(PickerTest, LeavingTheWorkspaceShowsWhyAndDisablesTheRows) {
   testing::deliverQueued();
   ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
   EXPECT_TRUE(shown.issueLabel()->isHidden());
-  EXPECT_TRUE(shown.resultsView()->isEnabled());
+  ASSERT_FALSE(shown.rows().empty());
+  for (ContentPickerRow* row : shown.rows()) EXPECT_TRUE(row->isEnabled());
 }
 
 TEST_F(PickerTest, TwoHundredResultsShowEightyThenOneSixtyThenAll) {
   ContentPicker& shown = makePicker();
   typeText(shown.searchField(), QStringLiteral("note"));
   ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
-  ASSERT_EQ(shown.results()->results().size(), 200u);
-  EXPECT_EQ(shown.results()->rowCount(), 80);
+  ASSERT_EQ(shown.results().size(), 200u);
+  EXPECT_EQ(shown.rows().size(), 80u);
   QScrollBar* bar = shown.resultsView()->verticalScrollBar();
   const auto scrollToEnd = [&] {
     testing::deliverQueued();
     bar->setValue(bar->maximum());
   };
   scrollToEnd();
-  EXPECT_EQ(shown.results()->rowCount(), 160);
+  EXPECT_EQ(shown.rows().size(), 160u);
   scrollToEnd();
-  EXPECT_EQ(shown.results()->rowCount(), 200);
+  EXPECT_EQ(shown.rows().size(), 200u);
   // Newest first: "Note 199" heads the list.
-  EXPECT_EQ(shown.results()->data(shown.results()->index(0), Qt::AccessibleTextRole), QStringLiteral("Note 199"));
+  EXPECT_EQ(shown.rows()[0]->candidate().title, QStringLiteral("Note 199"));
 }
 
 TEST_F(PickerTest, ConnectModeLeavesOutTheSourceAndWhatIsConnected) {
@@ -206,11 +270,42 @@ TEST_F(PickerTest, ConnectModeLeavesOutTheSourceAndWhatIsConnected) {
   ContentPicker& shown = makePicker(plan);
   typeText(shown.searchField(), QStringLiteral("o"));
   ASSERT_TRUE(testing::spinUntil([&] { return loaded(); }));
-  for (const ContentCandidate& entry : shown.results()->results()) {
+  for (const ContentCandidate& entry : shown.results()) {
     EXPECT_NE(entry.ref, plan);
     EXPECT_NE(entry.ref, other);
   }
-  EXPECT_EQ(shown.results()->data(shown.results()->index(0), ContentPickerModel::ActionRole), QStringLiteral("Connect"));
+  EXPECT_EQ(shown.rows()[0]->action(), QStringLiteral("Connect"));
+}
+
+// Opened low in the window, the connections stand above their control,
+// inside the window; "+ Connect" turns them into the taller "Connect
+// writing" page, which is measured and placed again and shows whole.
+TEST_F(PickerTest, ConnectingFromLowInTheWindowShowsThePickerWhole) {
+  QWidget window;
+  window.resize(900, 600);
+  auto* anchor = new QWidget(&window);
+  anchor->setGeometry(300, 540, 120, 30);
+  window.show();
+  testing::deliverQueued();
+  CanvasPopovers popovers(*store, opening, std::make_unique<AnsweringRemoval>());
+  popovers.showConnections(anchor, Appearance::light);
+  QWidget* panel = popovers.shown();
+  ASSERT_TRUE(panel);
+  const QRect area = window.rect().adjusted(8, 8, -8, -8);
+  EXPECT_TRUE(area.contains(panel->geometry()));
+  EXPECT_LT(panel->geometry().bottom(), anchor->geometry().top()) << "above its control";
+
+  ControlButton* connecting = nullptr;
+  for (ControlButton* button : panel->findChildren<ControlButton*>())
+    if (button->toolTip() == QStringLiteral("Connect another thought or block")) connecting = button;
+  ASSERT_TRUE(connecting);
+  connecting->click();
+  testing::deliverQueued();
+  auto* connectWriting = panel->findChild<ContentPicker*>();
+  ASSERT_TRUE(connectWriting);
+  ASSERT_TRUE(connectWriting->isVisible());
+  EXPECT_TRUE(area.contains(panel->geometry()));
+  EXPECT_GE(panel->height(), connectWriting->sizeHint().height()) << "the picker is not cut off";
 }
 
 TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {

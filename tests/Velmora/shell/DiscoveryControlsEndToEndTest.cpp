@@ -127,6 +127,8 @@ protected:
     canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
     canvas->resize(1200, 700);
     canvas->show();
+    // The cards show once the workspace's readings are prepared.
+    ASSERT_TRUE(spinUntil([&] { return canvas->readingsPrepared(); }));
     settle();
   }
 

@@ -9,6 +9,7 @@
 #include "ShellTestSupport.h"
 #include "XDisplay.h"
 
+#include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/Availability.h"
@@ -72,6 +73,26 @@ inline std::optional<QPoint> primaryButton(const QImage& screen) {
   return std::nullopt;
 }
 
+// The middle of the widest run of the card colour on the screen: a card.
+inline std::optional<QPoint> widestCard(const QImage& screen) {
+  const QRgb paper = paletteColor(PaletteColor::paper, Appearance::light).rgb();
+  QPoint best;
+  int bestRun = 0;
+  for (int y = 0; y < screen.height(); y += 4) {
+    const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+    int run = 0;
+    for (int x = 0; x < screen.width(); ++x) {
+      run = (line[x] & 0xFFFFFF) == (paper & 0xFFFFFF) ? run + 1 : 0;
+      if (run > bestRun) {
+        bestRun = run;
+        best = QPoint(x - run / 2, y);
+      }
+    }
+  }
+  if (bestRun < 120) return std::nullopt;
+  return best;
+}
+
 // The real program, started from its own file (not this test executable).
 class EndToEnd : public ProgramChildTest {
 protected:
@@ -107,6 +128,45 @@ protected:
     ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
   }
 
+  // Three thoughts ("Harbour notes", "Tide tables", "Lighthouse") on the
+  // workspace `id`, the first two connected, added to the library there is;
+  // the workspace saved or still exploring (unsaved, not yet gathered), and
+  // the window left on its canvas.
+  void writeCanvasLibrary(const QString& id = QStringLiteral("W"), bool saved = true) {
+    LibraryDisk disk;
+    SystemClock clock;
+    LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
+    Collection& library = opening.archive.collection;
+    std::vector<Card> cards;
+    const char* titles[] = {"Harbour notes", "Tide tables", "Lighthouse"};
+    for (int i = 0; i < 3; ++i) {
+      Block line = newEmptyParagraph();
+      line.text = QStringLiteral("Words about ") + QString::fromLatin1(titles[i]);
+      Card card;
+      card.ref = addThought(library, QString::fromLatin1(titles[i]), {line}, clock.now());
+      card.x = -400 + 400 * i;
+      card.y = i == 1 ? 260 : 0;
+      card.kept = true;
+      card.manuallyPlaced = true;
+      cards.push_back(card);
+    }
+    connect(library, cards[0].ref, cards[1].ref);
+    Workspace workspace = Workspace::make(id, QStringLiteral("Coast"), std::nullopt, cards, clock);
+    workspace.saved = saved;
+    library.workspaces.set(workspace.id, workspace);
+    opening.archive.session = AppSession{std::nullopt, id, true};
+    ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
+  }
+
+  // The workspace `id` as the library file holds it.
+  std::optional<Workspace> storedWorkspace(const QString& id) {
+    LibraryDisk reader;
+    const auto stored = reader.read(libraryFolder() + QStringLiteral("/collection.sqlite"));
+    if (!stored.has_value()) return std::nullopt;
+    const Workspace* workspace = stored->collection.workspaces.find(id);
+    return workspace ? std::optional<Workspace>(*workspace) : std::nullopt;
+  }
+
   // The window's top-left corner on the screen.
   std::optional<QPoint> windowOrigin() {
     const std::optional<QByteArray> geometry = display.run(
@@ -136,24 +196,42 @@ protected:
     said.clear();
     program->start(programPath(), {});
     ASSERT_TRUE(program->waitForStarted(5000));
-    // xdotool waits for the window itself.
+    // xdotool waits for the window itself, as long as a busy machine needs.
     ASSERT_TRUE(display.run(QStringLiteral("xdotool"),
                             {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--name"), QStringLiteral("^Velmora$")}))
+                             QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                            kPatience))
         << "the window did not show";
   }
 
-  // Waits until the program said a line holding `text` on its error channel.
-  bool waitForSaying(const QString& text, int ms = kPatience) {
+  // Waits until the program said a line holding `text` on its error channel
+  // (`times` times since it started).
+  bool waitForSaying(const QString& text, int ms = kPatience, qsizetype times = 1) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms && program->state() == QProcess::Running) {
       said += QString::fromUtf8(program->readAllStandardError());
-      if (said.contains(text)) return true;
+      if (said.count(text) >= times) return true;
       program->waitForReadyRead(100);
     }
     said += QString::fromUtf8(program->readAllStandardError());
-    return said.contains(text);
+    return said.count(text) >= times;
+  }
+
+  // Where the program last said the gutter handle of `block` shows (its
+  // controls' log, "velmora.controls.info=true"), on the screen.
+  std::optional<QPoint> gutterHandleOf(const QString& block, int ms = kPatience) {
+    if (!waitForSaying(QStringLiteral("gutter handle of ") + block, ms)) return std::nullopt;
+    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!last.hasMatch() || !origin) return std::nullopt;
+    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+  }
+
+  bool movePointer(QPoint at) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
   }
 
   // Waits until a screenshot shows what `find` looks for.

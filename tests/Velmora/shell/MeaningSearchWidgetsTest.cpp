@@ -74,6 +74,15 @@ private:
   NetworkModelTransport transport_;
 };
 
+// The thoughts the "@" picker lists, in order.
+std::vector<QString> mentionedThoughts(const MentionController& picker) {
+  std::vector<QString> ids;
+  for (const MentionChoice& row : picker.rows())
+    if (const auto* thought = std::get_if<MentionThoughtAction>(&row.action))
+      if (thought->match.ref) ids.push_back(thought->match.ref->rawID);
+  return ids;
+}
+
 class MeaningWidgets : public ShellStoreFixture {
 protected:
   void SetUp() override {
@@ -207,14 +216,12 @@ TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWr
   // library prepare the edited thought again, and the picker rightly say so.
   delays.advance(std::chrono::milliseconds(400));
   ASSERT_TRUE(testing::spinUntil([&] {
-    MentionPicker* picker = links->mentions();
-    return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
+    MentionController* picker = links->mentions();
+    return picker && !mentionedThoughts(*picker).empty();
   }));
-  std::vector<QString> listed;
-  for (const MentionRow& row : links->mentions()->rows())
-    if (row.thoughtID) listed.push_back(*row.thoughtID);
+  const std::vector<QString> listed = mentionedThoughts(*links->mentions());
   EXPECT_EQ(listed, std::vector<QString>{pruning});
-  EXPECT_EQ(links->mentions()->status(), std::nullopt);
+  EXPECT_EQ(links->mentions()->status(), QString());
 }
 
 TEST_F(MeaningWidgets, ThePaletteSearchesAgainByMeaningOnceTheSavedKeyIsRead) {
@@ -264,12 +271,10 @@ TEST_F(MeaningWidgets, TheMentionPickerSaysMeaningSearchIsRestoringThenSearchesA
   ASSERT_NE(links->mentions(), nullptr);
   EXPECT_EQ(links->mentions()->status(), QStringLiteral("Searching by meaning\u2026"));
   ASSERT_TRUE(passTimeUntil([&] {
-    MentionPicker* picker = links->mentions();
-    return picker && std::ranges::any_of(picker->rows(), [](const MentionRow& row) { return row.thoughtID.has_value(); });
+    MentionController* picker = links->mentions();
+    return picker && !mentionedThoughts(*picker).empty();
   }));
-  std::vector<QString> listed;
-  for (const MentionRow& row : links->mentions()->rows())
-    if (row.thoughtID) listed.push_back(*row.thoughtID);
+  const std::vector<QString> listed = mentionedThoughts(*links->mentions());
   EXPECT_EQ(listed, std::vector<QString>{pruning});
 }
 

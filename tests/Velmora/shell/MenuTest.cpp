@@ -697,7 +697,8 @@ TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
   EXPECT_TRUE(shell.menu()->action(C::bold)->isEnabled());
 }
 
-// The tasks screen's "New task" in the toolbar opens its composer.
+// The tasks screen's "New task" in the toolbar opens its composer; on
+// Completed it first shows All, where the new task will be listed.
 TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
   testing::widgetApplication();
   QTemporaryDir home;
@@ -715,8 +716,12 @@ TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
   auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->composing());
+  list->setPage(TaskListPage::completed);
+  const std::uint64_t token = list->captureToken();
   newTask->click();
   EXPECT_TRUE(list->composing());
+  EXPECT_EQ(list->state().page, TaskListPage::all);
+  EXPECT_NE(list->captureToken(), token);
 }
 
 } // namespace

@@ -419,9 +419,12 @@ TEST(NotionExportFileDialog, TakesAZipOrAFolderAndNothingWhenCancelled) {
     SCOPED_TRACE(answer.select.toStdString());
     bool answered = false;
     QString title, acceptLabel;
+    // The retries end with this round: a dialog that never showed must not
+    // leave a timer that reaches into a round gone (and a later test).
+    QObject round;
     std::function<void()> respond = [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return QTimer::singleShot(10, respond);
+      if (!dialog) return QTimer::singleShot(10, &round, respond);
       answered = true;
       title = dialog->windowTitle();
       dialog->setDirectory(exports.path());
@@ -435,7 +438,7 @@ TEST(NotionExportFileDialog, TakesAZipOrAFolderAndNothingWhenCancelled) {
       else
         dialog->reject();
     };
-    QTimer::singleShot(0, respond);
+    QTimer::singleShot(0, &round, respond);
     const std::optional<QString> picked = fileDialogExportPicker(nullptr)->pickExport();
     EXPECT_TRUE(answered);
     EXPECT_EQ(title, QStringLiteral("Choose a Notion export"));

@@ -25,7 +25,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QToolButton>
+#include "Velmora/control-look/EditorControlButton.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,12 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
 TEST_F(RootViewTest, SidebarButtonTogglesTheSidebarAndSaysSo) {
   AppStore& s = makeStore();
   ASSERT_TRUE(s.interface().showLibrary);
-  QToolButton* button = view->toolbar()->sidebarButton();
+  EditorControlButton* button = view->toolbar()->sidebarButton();
+  // The title-bar row's small control, at the row's start whatever the
+  // sidebar does, its symbol 15 points.
+  EXPECT_EQ(button->size(), QSize(32, 26));
+  EXPECT_EQ(button->iconSize(), QSize(15, 15));
+  EXPECT_EQ(button->parentWidget(), view->mainRow());
   EXPECT_EQ(button->toolTip(), QStringLiteral("Hide sidebar · Ctrl+Alt+B"));
   EXPECT_EQ(view->sidebarSlot()->width(), RootView::kSidebarWidth);
   button->click();
@@ -132,7 +137,10 @@ TEST_F(RootViewTest, EmptyStateInvitesWritingUnlessReadOnly) {
   EXPECT_FALSE(view->startWritingButton()->isEnabled());
 }
 
-TEST_F(RootViewTest, ALibraryThatCouldNotBeReadLooksNothingLikeAnEmptyOne) {
+// A read-only library with no thoughts (one that couldn't be read among
+// them) still shows the invitation, with "Start writing" disabled; the
+// recovery banner above it says what happened.
+TEST_F(RootViewTest, AReadOnlyLibraryWithoutThoughtsInvitesButCannotStart) {
   const auto visibleTexts = [&] {
     QStringList texts;
     for (QLabel* label : view->findChildren<QLabel*>())
@@ -141,23 +149,20 @@ TEST_F(RootViewTest, ALibraryThatCouldNotBeReadLooksNothingLikeAnEmptyOne) {
   };
   makeStore(emptyLibrary(QStringLiteral("The library file couldn\u2019t be read.")));
   EXPECT_EQ(view->currentPage(), RootPage::empty);
-  EXPECT_FALSE(view->emptyInvitation()->isVisibleTo(view.get()));
-  EXPECT_FALSE(view->startWritingButton()->isVisibleTo(view.get()));
-  EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+  EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Write now. Find the connections later.")));
+  EXPECT_TRUE(view->startWritingButton()->isVisibleTo(view.get()));
+  EXPECT_FALSE(view->startWritingButton()->isEnabled());
   // The recovery banner tells it; the sentence itself waits in its details.
   EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Library couldn\u2019t open")));
-
-  // Opened read-only with its writing (it can't be saved): the page is the
-  // usual one, with nothing to start.
-  LibraryOpening readable = emptyLibrary(QStringLiteral("The library can\u2019t be saved."));
-  addThought(readable.archive.collection, QStringLiteral("Kept"), Timestamp{1});
-  makeStore(std::move(readable));
-  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
-  EXPECT_FALSE(view->startWritingButton()->isEnabled());
+  int started = 0;
+  view->setStartWriting([&] { ++started; });
+  view->startWritingButton()->click();
+  EXPECT_EQ(started, 0);
 
   makeStore(emptyLibrary());
-  EXPECT_TRUE(view->emptyInvitation()->isVisibleTo(view.get()));
   EXPECT_TRUE(visibleTexts().contains(QStringLiteral("Room for a thought.")));
+  EXPECT_TRUE(view->startWritingButton()->isEnabled());
 }
 
 TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
@@ -185,6 +190,32 @@ TEST_F(RootViewTest, NoticeShowsUntilDismissedAndWaitsBehindSearch) {
   settle();
   EXPECT_FALSE(s.interface().notice.has_value());
   EXPECT_FALSE(view->noticeBanner()->isVisible());
+}
+
+// A notice that names a folder (where recovery copies were kept) offers to
+// show it while that notice stands.
+TEST_F(RootViewTest, TheNoticeOffersTheFolderItNamesWhileItStands) {
+  AppStore& s = makeStore();
+  view->show();
+  std::vector<QString> shown;
+  view->noticeBanner()->setShowFolder([&](const QString& place) { shown.push_back(place); });
+  const QString told = QStringLiteral("Velmora kept your changes in \u201c/data/Recovery copies/x.json\u201d.");
+  s.updateInterface([&](InterfaceState& ui) {
+    ui.notice = told;
+    ui.folderOffer = FolderOffer{told, QStringLiteral("/data/Recovery copies")};
+  });
+  settle();
+  ControlButton* show = view->noticeBanner()->showFolderButton();
+  ASSERT_TRUE(show->isVisible());
+  EXPECT_EQ(show->text(), QStringLiteral("Show folder"));
+  show->click();
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("/data/Recovery copies")});
+
+  s.updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Changes saved."); });
+  settle();
+  EXPECT_FALSE(show->isVisible());
+  show->click();
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 // The banner's actions come from what the store remembers next to its

@@ -8,12 +8,16 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 #include "tests/support/FullDiskVfs.h"
 
 #include <QDir>
-
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -34,6 +38,49 @@ protected:
 
   QString library() const { return home.filePath(QStringLiteral("library")); }
   QString databaseFile() const { return library() + QStringLiteral("/collection.sqlite"); }
+
+  // A library left on the canvas of "W", an exploring workspace the user
+  // gathered (unsaved, curated) around one thought.
+  void writeGatheredWorkspace() {
+    Archive stored;
+    Card card{addThought(stored.collection, QStringLiteral("Harbour notes"), Timestamp{1}), 0, 0, true};
+    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Harbour notes"), card.ref, {card}, time.clock);
+    workspace.curated = true;
+    stored.collection.workspaces.set(workspace.id, workspace);
+    stored.session = AppSession{std::nullopt, QStringLiteral("W"), true};
+    ASSERT_TRUE(QDir().mkpath(library()));
+    LibraryDisk writer;
+    ASSERT_TRUE(writer.write(stored, databaseFile()).has_value());
+  }
+
+  // Answers the next "Keep this workspace?" with `button`, after typing
+  // `name` into its field when given; counts the questions asked.
+  void answerKeepQuestion(const QString& button, const QString& name = {}) {
+    auto* poll = new QTimer(&home_);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, button, name] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->text() != QStringLiteral("Keep this workspace?")) return;
+      poll->deleteLater();
+      ++questions;
+      if (!name.isEmpty())
+        if (auto* field = box->findChild<QLineEdit*>()) field->setText(name);
+      for (QAbstractButton* choice : box->buttons())
+        if (choice->text() == button) choice->click();
+    });
+    poll->start();
+  }
+
+  std::optional<Workspace> storedWorkspace(const QString& id) {
+    LibraryDisk reader;
+    auto stored = reader.read(databaseFile());
+    if (!stored) return std::nullopt;
+    const Workspace* workspace = stored->collection.workspaces.find(id);
+    return workspace ? std::optional<Workspace>(*workspace) : std::nullopt;
+  }
+
+  int questions = 0;
+  QObject home_;
 
   QTemporaryDir home;
   testing::ManualTime time;
@@ -139,6 +186,81 @@ TEST_F(ShellApplicationTest, BringingTheWindowForwardAbandonsAPendingClose) {
 
 namespace velmora {
 namespace {
+
+// Quitting with a gathered workspace asks first: Cancel keeps the program
+// and the workspace as they were; "Don’t save" lets the quit go on without it.
+TEST_F(ShellApplicationTest, QuittingAsksToKeepAGatheredWorkspaceAndCancelStaysUp) {
+  writeGatheredWorkspace();
+  std::optional<ShellApplication> running(std::in_place, time.environment(), library());
+  ShellApplication& shell = *running;
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  ASSERT_EQ(shell.store()->archive().session.workspaceID, QStringLiteral("W"));
+
+  answerKeepQuestion(QStringLiteral("Cancel"));
+  shell.requestQuit();
+  ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(shell.ended());
+  EXPECT_TRUE(shell.window()->isVisible());
+  ASSERT_TRUE(shell.store()->workspace());
+  EXPECT_FALSE(shell.store()->workspace()->saved);
+  EXPECT_EQ(shell.store()->archive().session.workspaceID, QStringLiteral("W"));
+
+  answerKeepQuestion(QStringLiteral("Don\u2019t save"));
+  shell.requestQuit();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+  EXPECT_EQ(questions, 2);
+  running.reset();
+  EXPECT_FALSE(storedWorkspace(QStringLiteral("W")));
+}
+
+// Closing the window asks too; Cancel leaves it open, and "Save workspace"
+// keeps the workspace under the typed name before the window hides.
+TEST_F(ShellApplicationTest, ClosingAsksToKeepAGatheredWorkspaceAndSavesIt) {
+  writeGatheredWorkspace();
+  std::optional<ShellApplication> running(std::in_place, time.environment(), library());
+  ShellApplication& shell = *running;
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  MainWindow* window = shell.window();
+
+  answerKeepQuestion(QStringLiteral("Cancel"));
+  window->close();
+  EXPECT_EQ(questions, 1);
+  testing::deliverQueued();
+  EXPECT_TRUE(window->isVisible());
+
+  answerKeepQuestion(QStringLiteral("Save workspace"), QStringLiteral("Harbour walk"));
+  window->close();
+  ASSERT_TRUE(testing::spinUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(questions, 2);
+  EXPECT_FALSE(shell.quitting());
+  running.reset();
+  const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->saved);
+  EXPECT_EQ(kept->title, QStringLiteral("Harbour walk"));
+}
+
+// A termination signal or logout can't wait for an answer: nothing is
+// asked, and the gathered workspace is kept as it was, to be asked about later.
+TEST_F(ShellApplicationTest, TerminationAsksNothingAndKeepsTheGatheredWorkspace) {
+  writeGatheredWorkspace();
+  answerKeepQuestion(QStringLiteral("Don\u2019t save"));
+  {
+    ShellApplication shell(time.environment(), library());
+    shell.start();
+    ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+    shell.requestTermination();
+    ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+  }
+  EXPECT_EQ(questions, 0);
+  const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->saved);
+  EXPECT_TRUE(kept->curated);
+}
 
 TEST_F(ShellApplicationTest, QuittingWhileTheLibraryIsReadCreatesNoStore) {
   ShellApplication shell(time.environment(), library());

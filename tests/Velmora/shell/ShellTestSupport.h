@@ -33,7 +33,13 @@ inline QApplication& widgetApplication() {
 struct ManualTime {
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  ShellEnvironment environment() { return ShellEnvironment{clock, delays}; }
+  // A shell that ends leaves the test's event loop alone: later tests in
+  // the same process still run modal loops.
+  ShellEnvironment environment() {
+    ShellEnvironment environment{clock, delays};
+    environment.endEventLoop = [] {};
+    return environment;
+  }
 };
 
 // Runs the event loop until `done` holds or `ms` pass; returns `done()`.

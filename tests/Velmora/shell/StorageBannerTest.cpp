@@ -30,6 +30,14 @@ TEST(StorageBannerTexts, PerState) {
   EXPECT_EQ(failed.button, QStringLiteral("Retry saving"));
   EXPECT_EQ(storageBannerTexts(false, true).button, QStringLiteral("Saving…"));
 
+  // A library that opened read-only for a known reason says it above its
+  // sentence.
+  const StorageBannerTexts full = storageBannerTexts(
+      true, false, OpeningProblem{QStringLiteral("The disk is full"), QStringLiteral("The disk holding it is full.")});
+  EXPECT_EQ(full.title, QStringLiteral("The disk is full"));
+  EXPECT_EQ(full.explanation, QStringLiteral("The disk holding it is full."));
+  EXPECT_EQ(full.button, QStringLiteral("Library settings"));
+
   EXPECT_EQ(storageDetailsHeight(0), 16);
   EXPECT_EQ(storageDetailsHeight(15), 16);
   EXPECT_EQ(storageDetailsHeight(60), 60);
@@ -84,6 +92,20 @@ TEST_F(StorageBanner, ALibraryThatCouldNotOpenLeadsToTheLibrarySettings) {
   EXPECT_EQ(b.detailsBox()->accessibleName(), QStringLiteral("Storage error details"));
   EXPECT_EQ(b.detailsText()->text(), QStringLiteral("The library file is damaged.\n\nfile is not a database"));
   EXPECT_TRUE(b.detailsText()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// The opening's headline and sentence lead; the details keep the storage
+// layer's own words.
+TEST_F(StorageBanner, AReadOnlyOpeningShowsWhatHappenedAboveItsSentence) {
+  LibraryOpening opening = failedOpening(QStringLiteral("The library file is damaged."), QStringLiteral("file is not a database"));
+  opening.errorHeadline = QStringLiteral("The library is damaged");
+  makeStore(std::move(opening));
+  StorageRecoveryBanner& b = make();
+  EXPECT_EQ(b.titleLabel()->text(), QStringLiteral("The library is damaged"));
+  EXPECT_EQ(b.explanationLabel()->text(), QStringLiteral("The library file is damaged."));
+  EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Library settings"));
+  b.detailsButton()->click();
+  EXPECT_EQ(b.detailsText()->text(), QStringLiteral("file is not a database"));
 }
 
 TEST_F(StorageBanner, AFailedSaveOffersARetryAndTheDetailsFoldWhenReadOnlyChanges) {

@@ -81,6 +81,8 @@ protected:
     canvas->resize(1200, 700);
     canvas->show();
     canvas->activateWindow();
+    // The cards show once the workspace's readings are prepared.
+    ASSERT_TRUE(spinUntil([&] { return canvas->readingsPrepared(); }));
     settle();
   }
 

@@ -130,6 +130,25 @@ TEST_F(ThoughtNavigationTest, ThePopoverOpensTheHighlightedPlaceNotAlignedToTopA
   EXPECT_FALSE(controls.presentation().isPresented());
 }
 
+TEST_F(ThoughtNavigationTest, ThePopoverStaysInsideTheWindowBesideItsEdge) {
+  const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
+  referTo(target, 3);
+  makeStore();
+  ThoughtNavigationControls& controls = controlsFor(target);
+  // The controls at the window's right edge, as in the toolbar.
+  host->resize(600, 500);
+  controls.adjustSize();
+  controls.move(host->width() - controls.width(), 0);
+  drainEvents();
+  QTest::mouseClick(controls.referencesButton(), Qt::LeftButton);
+  drainEvents();
+  ASSERT_TRUE(controls.popover());
+  const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+  EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(controls.popover()->geometry()));
+  const QRect button(controls.referencesButton()->mapToGlobal(QPoint(0, 0)), controls.referencesButton()->size());
+  EXPECT_GT(controls.popover()->geometry().top(), button.bottom()) << "below the button";
+}
+
 TEST_F(ThoughtNavigationTest, FocusingOtherWritingForgetsThePopover) {
   const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
   const ContentRef other = thoughtOf(QStringLiteral("Other"), {paragraphOf(QStringLiteral("body"))});

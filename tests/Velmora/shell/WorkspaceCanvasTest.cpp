@@ -15,6 +15,7 @@
 #include "Velmora/store/WritingTrash.h"
 
 #include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
 
 #include <QAccessible>
 #include <QNativeGestureEvent>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -356,9 +358,11 @@ TEST_F(WorkspaceCanvasTest, EachPaintedButtonIsAnAccessibleElementThatPresses) {
   };
   QAccessibleInterface* kept = surface->child(0);
   QAccessibleInterface* preview = surface->child(1);
-  EXPECT_EQ(names(kept), QStringList{QStringLiteral("Open thought")});
+  // The buttons, in the order the keyboard reaches them, then the texts.
+  EXPECT_EQ(names(kept), (QStringList{QStringLiteral("Open thought"), QStringLiteral("A")}));
   EXPECT_EQ(names(preview), (QStringList{QStringLiteral("Open thought"), QStringLiteral("Add to workspace"),
-                                         QStringLiteral("Dismiss preview")}));
+                                         QStringLiteral("Dismiss preview"), QStringLiteral("B"),
+                                         QStringLiteral("Not added")}));
   QAccessibleInterface* open = kept->child(0);
   EXPECT_EQ(open->role(), QAccessible::Button);
   EXPECT_EQ(open->parent(), kept);
@@ -373,6 +377,72 @@ TEST_F(WorkspaceCanvasTest, EachPaintedButtonIsAnAccessibleElementThatPresses) {
   dismiss->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   settle();
   EXPECT_EQ(canvas->scene().displayedCard(ref("B")), nullptr);
+}
+
+// A card's preview reads as a group, block by block, "Not added" with its
+// help; the pointer over either shows that help; the open button is
+// identified by the card's id.
+TEST_F(WorkspaceCanvasTest, CardTextsReadWithTheirHelpAndTheOpenButtonIsIdentified) {
+  open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}});
+  makePreview(1);
+  Archive tasks = store->archive();
+  Block done = newEmptyParagraph();
+  done.kind = BlockKind::todo;
+  done.text = QStringLiteral("Pack books");
+  done.checked = true;
+  ASSERT_TRUE(replaceContent(tasks.collection, ref("A"), {done}, clock.now()));
+  store->setArchive(tasks);
+  settle();
+
+  QAccessibleInterface* surface = QAccessible::queryAccessibleInterface(canvas.get());
+  QAccessibleInterface* kept = surface->child(0);
+  QAccessibleInterface* open = kept->child(0);
+  ASSERT_NE(open->object(), nullptr);
+  EXPECT_EQ(open->object()->objectName(), QStringLiteral("canvas-open-t:") + ref("A").rawID);
+  EXPECT_EQ(surface->child(1)->child(0)->object()->objectName(), QStringLiteral("canvas-open-t:") + ref("B").rawID);
+
+  QAccessibleInterface* preview = kept->child(1);
+  EXPECT_EQ(preview->role(), QAccessible::Grouping);
+  EXPECT_EQ(preview->text(QAccessible::Name), QStringLiteral("Completed task: Pack books"));
+  EXPECT_EQ(preview->text(QAccessible::Help), QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
+  EXPECT_EQ(kept->indexOfChild(preview), 1);
+
+  QAccessibleInterface* notAdded = surface->child(1)->child(4);
+  EXPECT_EQ(notAdded->role(), QAccessible::StaticText);
+  EXPECT_EQ(notAdded->text(QAccessible::Name), QStringLiteral("Not added"));
+  const QString notAddedHelp =
+      QStringLiteral("Not yet in this workspace. Your original writing is saved in your library.");
+  EXPECT_EQ(notAdded->text(QAccessible::Help), notAddedHelp);
+
+  const std::optional<QRectF> label = canvas->cardTextViewRect(ref("B"), CanvasCardText::Kind::notAdded);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(notAdded->rect().topLeft(), canvas->mapToGlobal(label->toAlignedRect().topLeft()));
+  QApplication::setActiveWindow(canvas.get());
+  QTest::mouseMove(canvas.get(), label->center().toPoint());
+  EXPECT_EQ(canvas->toolTip(), notAddedHelp);
+  QTest::mouseMove(canvas.get(), canvas->cardTextViewRect(ref("A"), CanvasCardText::Kind::preview)->center().toPoint());
+  EXPECT_EQ(canvas->toolTip(), QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
+}
+
+// The canvas's own menus show each item's symbol: a new thought on empty
+// canvas, removing a line made by hand.
+TEST_F(WorkspaceCanvasTest, TheCanvasMenusShowTheirSymbols) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}}, true);
+  const auto menuAt = [&](QPoint at) {
+    std::vector<std::pair<QString, bool>> items;
+    QTimer::singleShot(0, [&] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions()) items.emplace_back(action->text(), !action->icon().isNull());
+        menu->close();
+      }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas.get(), &event);
+    return items;
+  };
+  using Items = std::vector<std::pair<QString, bool>>;
+  EXPECT_EQ(menuAt(QPoint(400, 550)), (Items{{QStringLiteral("New thought here"), true}}));
+  EXPECT_EQ(menuAt(QPoint(400, 302)), (Items{{QStringLiteral("Remove connection…"), true}}));
 }
 
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {

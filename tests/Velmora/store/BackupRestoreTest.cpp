@@ -156,23 +156,68 @@ TEST_F(BackupRestore, FailuresAreReportedInOneSentenceAndKeepTheLibrary) {
   EXPECT_TRUE(controller->error()->endsWith(QStringLiteral(" Your current library was kept.")));
   EXPECT_EQ(presenter.confirmations, 0);
 
-  Archive withMedia = archiveWithThought(QStringLiteral("Restored"), library.clock.now());
-  Block image = Block::make(QStringLiteral("image-block"), BlockKind::image, QString());
-  WritingMedia gone;
-  gone.assetID = QString(64, QLatin1Char('b'));
-  gone.name = QStringLiteral("gone.png");
-  gone.mimeType = QStringLiteral("image/png");
-  gone.byteCount = 3;
-  image.media = gone;
-  withMedia.collection.blocks.set(image.id, image);
-  writeBackup(withMedia);
-  controller->choose();
-  finish();
-  EXPECT_EQ(controller->error(),
-            restoreFailureMessage(QStringLiteral("This file isn’t available on this computer yet.")));
   EXPECT_TRUE(hasThought(store->archive(), "Current"));
   EXPECT_TRUE(hasThought(library.readBack(), "Current"));
   EXPECT_TRUE(safetyCopies(library.folder()).isEmpty());
+}
+
+// What the daily backup writes when attachments are gone restores: their
+// blocks come back holding their media, waiting for the files, and the
+// notice counts them; the attachment that was there is copied in.
+TEST_F(BackupRestore, ABackupWrittenWithoutSomeAttachmentsRestoresTheirBlocksWithoutTheFiles) {
+  openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
+  QTemporaryDir sources;
+  auto fileWith = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(QDir(sources.path()).filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  const WritingAssetStore attachments(QDir(library.folder()).filePath(QStringLiteral("Attachments")));
+  Archive withMedia = archiveWithThought(QStringLiteral("Restored"), library.clock.now());
+  std::vector<WritingMedia> stored;
+  for (const QString& name : {QStringLiteral("kept.png"), QStringLiteral("gone.png"), QStringLiteral("lost.pdf")}) {
+    auto media = attachments.importFile(fileWith(name, name.toUtf8()), QStringLiteral("image/png"));
+    ASSERT_TRUE(media.has_value());
+    Block block = Block::make(QStringLiteral("block-") + name, BlockKind::image, QString());
+    block.media = *media;
+    withMedia.collection.blocks.set(block.id, block);
+    stored.push_back(*media);
+  }
+  // Two of the library's files disappear before the backup is written.
+  ASSERT_TRUE(QDir(QFileInfo(*attachments.path(stored[1])).absolutePath()).removeRecursively());
+  ASSERT_TRUE(QDir(QFileInfo(*attachments.path(stored[2])).absolutePath()).removeRecursively());
+  QPromise<StorageResult<BackupReport>> written;
+  QFuture<StorageResult<BackupReport>> report = written.future();
+  written.start();
+  library.disk().enqueueBackup(withMedia, backupFile, attachments, [&written](StorageResult<BackupReport> result) {
+    written.addResult(std::move(result));
+    written.finish();
+  });
+  report.waitForFinished();
+  ASSERT_TRUE(report.result().has_value());
+  ASSERT_EQ(report.result()->missingAttachments.size(), 2u);
+  // The restore starts from an attachment folder without the kept file too.
+  ASSERT_TRUE(QDir(attachments.directory()).removeRecursively());
+
+  presenter.file = backupFile;
+  controller->choose();
+  finish();
+
+  EXPECT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
+  EXPECT_TRUE(hasThought(store->archive(), "Restored"));
+  EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
+  for (const WritingMedia& media : stored) {
+    const Block* block = store->archive().collection.blocks.find(QStringLiteral("block-") + media.name);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->kind, BlockKind::image);
+    EXPECT_EQ(block->media, media);
+  }
+  EXPECT_TRUE(attachments.contains(stored[0]));
+  EXPECT_FALSE(attachments.contains(stored[1]) || attachments.contains(stored[2]));
+  EXPECT_EQ(store->interface().notice, restoredWithoutAttachmentsNotice(2));
+  EXPECT_EQ(restoredWithoutAttachmentsNotice(1),
+            QStringLiteral("Backup restored. 1 attachment wasn’t in it, so its block is shown without its file."));
 }
 
 TEST_F(BackupRestore, TheLibraryKeepsItsSyncIdentityAndTheActivityReplicaThatBelongsToIt) {

@@ -5,6 +5,8 @@
 
 #include "Velmora/store/LibraryOpening.h"
 
+#include "core/model/Availability.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +90,33 @@ TEST(LibraryOpening, AnUnreadableDatabaseGivesAnEmptyLibraryAndTheError) {
   EXPECT_FALSE(opening.error->isEmpty());
   EXPECT_EQ(opening.archive, Archive{});
   EXPECT_EQ(opening.file, database);
+}
+
+// A paragraph too long to lay out (what an older version or an import could
+// store) is split before anything shows it, said in the notice and saved by
+// the store as a repair; the store opened over it saves the split.
+TEST(LibraryOpening, ParagraphsTooLongToShowAreSplitWhenTheLibraryOpens) {
+  TemporaryLibrary library;
+  Archive stored;
+  const ContentRef thought = addThought(
+      stored.collection, QStringLiteral("Log"),
+      {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x')),
+       Block::make(QStringLiteral("S"), BlockKind::paragraph, QStringLiteral("short"))},
+      library.clock.now());
+  library.writeLibrary(stored);
+  const LibraryOpening opening = LibraryOpening::read(library.folder(), library.disk(), library.clock);
+  ASSERT_FALSE(opening.error.has_value());
+  EXPECT_TRUE(opening.repaired);
+  EXPECT_EQ(opening.notice, longParagraphsSplitNotice(1));
+  const std::vector<Block> shown = content(opening.archive.collection, thought);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown.front().id, QStringLiteral("L"));
+  EXPECT_EQ(shown.back().text, QStringLiteral("short"));
+
+  AppStore& store = library.open();
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
+  ASSERT_TRUE(await(store.saving().finishPendingSave()));
+  EXPECT_EQ(content(library.readBack().collection, thought).size(), 6u);
 }
 
 TEST(LibraryOpening, TheDefaultFolderIsOrvaneInTheDataFolder) {

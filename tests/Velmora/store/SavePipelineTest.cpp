@@ -55,6 +55,30 @@ TEST_F(SavePipeline, ABurstOfChangesIsOneSaveStartedTheSaveDelayAfterTheLastOne)
   EXPECT_EQ(library.neighbours.backupsOffered(false), 1);
 }
 
+// Steady typing, a change every 150 ms for ten seconds: the debounce alone
+// would not start a save before the typing stops, so a crash would lose all
+// of it. Each save starts at most the longest wait after the first change it
+// holds, and a change made while a save runs is saved by the next one.
+TEST_F(SavePipeline, SteadyChangesAreSavedWithinTheLongestWaitOfTheFirstUnsavedOne) {
+  constexpr auto kEvery = 150ms;
+  // "A second or two" after the first unsaved change at the latest.
+  const int behind = int(2000ms / kEvery) + 1;
+  int saved = -1;
+  for (int i = 0; i < 66; ++i) {
+    commitBlockText(*store, block, QStringLiteral("typed %1").arg(i));
+    library.delays.advance(kEvery);
+    ASSERT_TRUE(waitUntil([&] { return !store->saving().isSaving(); }));
+    const QString text = storedText();
+    if (text.startsWith(QStringLiteral("typed "))) saved = text.sliced(6).toInt();
+    EXPECT_LE(i - saved, behind) << "after change " << i;
+  }
+  EXPECT_GE(library.neighbours.capture->prepared, 66 / (behind + 1));
+  // When the typing stops the debounce saves the rest.
+  library.delays.advance(velmora::SavePipeline::kSaveDelay);
+  ASSERT_TRUE(waitUntil([&] { return !store->saving().isSaving() && !store->saving().needsSave(); }));
+  EXPECT_EQ(storedText(), QStringLiteral("typed 65"));
+}
+
 TEST_F(SavePipeline, ASecondCallerJoinsTheSaveInFlight) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;

@@ -67,6 +67,7 @@ TEST(StorageFaults, AWriteProtectedLibraryOpensReadOnlyWithEverythingInIt) {
   EXPECT_EQ(*store.saving().error(),
             storageSentence(StorageFailure::notWritable, StorageActivity::opening, library.databasePath()));
   EXPECT_TRUE(store.saving().error()->contains(library.databasePath()));
+  EXPECT_EQ(store.openingHeadline(), QStringLiteral("The library is read-only"));
   ASSERT_TRUE(store.saving().errorDetail().has_value());
   EXPECT_FALSE(store.saving().errorDetail()->isEmpty());
   // No edit is accepted that could never be saved.
@@ -96,7 +97,9 @@ TEST(StorageFaults, ADamagedSessionRecordFallsBackWithANoticeAndIsWrittenAgain) 
   EXPECT_FALSE(again.saving().needsSave());
 }
 
-TEST(StorageFaults, ADamagedContentRecordKeepsTheLibraryReadOnlyAndNamesIt) {
+// A mistyped record opens the rest of the library, read-only, with the
+// record named and a headline that says part of it is damaged.
+TEST(StorageFaults, ADamagedContentRecordOpensTheRestReadOnlyAndNamesIt) {
   TemporaryLibrary library;
   const Archive stored = sampleLibrary(library.clock.now());
   library.writeLibrary(stored);
@@ -105,8 +108,12 @@ TEST(StorageFaults, ADamagedContentRecordKeepsTheLibraryReadOnlyAndNamesIt) {
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
   ASSERT_TRUE(store.saving().error().has_value());
-  EXPECT_TRUE(store.saving().error()->contains(QStringLiteral("thoughts/") + thought)) << store.saving().error()->toStdString();
-  EXPECT_TRUE(store.archive().collection.thoughts.empty());
+  EXPECT_EQ(*store.saving().error(),
+            damagedRecordsSentence(QDir::toNativeSeparators(library.databasePath()), {QStringLiteral("thoughts/") + thought}));
+  EXPECT_EQ(store.openingHeadline(), QStringLiteral("Part of the library is damaged"));
+  EXPECT_EQ(store.archive().collection.thoughts.size(), stored.collection.thoughts.size() - 1);
+  EXPECT_EQ(store.archive().collection.thoughts.find(thought), nullptr);
+  EXPECT_EQ(store.archive().collection.blocks.size(), stored.collection.blocks.size());
 }
 
 TEST(StorageFaults, EveryMigrationErrorNamesTheOlderLibrary) {
@@ -138,6 +145,7 @@ TEST(StorageFaults, AFolderHeldByAnotherCopyGetsNoSecondLibrary) {
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
   EXPECT_EQ(*store.saving().error(), storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
+  EXPECT_EQ(store.openingHeadline(), QStringLiteral("The library is in use elsewhere"));
   EXPECT_FALSE(QFileInfo::exists(library.databasePath()));
 }
 

@@ -92,6 +92,43 @@ TEST_F(StorageRecovery, ASavedRetryWithAnotherErrorLeftSaysNothing) {
   EXPECT_EQ(store.interface().notice, std::nullopt);
 }
 
+// Nobody presses the button: a failed save is tried again on a timer whose
+// wait doubles after each failure, and once room is freed the next attempt
+// saves and says so without any edit.
+TEST_F(StorageRecovery, AFailedSaveIsRetriedOnATimerThatBacksOffUntilItSaves) {
+  using namespace std::chrono_literals;
+  AppStore& store = failedSave();
+  StorageRecoveryController recovery(store);
+  ASSERT_TRUE(recovery.retryDue());
+  EXPECT_EQ(recovery.nextRetryWait(), StorageRecoveryController::kFirstRetry);
+  library.neighbours.clear();
+  auto attempts = [&] { return int(library.neighbours.capture->prepared); };
+
+  std::chrono::milliseconds wait = StorageRecoveryController::kFirstRetry;
+  for (int round = 0; round < 7; ++round) {
+    const int before = attempts();
+    library.delays.advance(wait - 1ms);
+    EXPECT_EQ(attempts(), before) << "round " << round;
+    library.delays.advance(1ms);
+    waitForRetry(recovery);
+    EXPECT_GT(attempts(), before) << "round " << round;
+    EXPECT_TRUE(store.saving().error().has_value());
+    ASSERT_TRUE(recovery.retryDue());
+    wait = std::min(wait * 2, StorageRecoveryController::kLongestRetryWait);
+    EXPECT_EQ(recovery.nextRetryWait(), wait);
+  }
+  EXPECT_EQ(wait, StorageRecoveryController::kLongestRetryWait);
+
+  disk.setRoom(FullDiskVfs::kUnlimited);
+  library.delays.advance(wait);
+  waitForRetry(recovery);
+  EXPECT_FALSE(store.saving().error().has_value());
+  EXPECT_FALSE(store.saving().needsSave());
+  EXPECT_EQ(store.interface().notice, QStringLiteral("Changes saved"));
+  EXPECT_FALSE(recovery.retryDue());
+  EXPECT_EQ(recovery.nextRetryWait(), StorageRecoveryController::kFirstRetry);
+}
+
 TEST_F(StorageRecovery, NothingToRetryOnAReadOnlyLibraryOrWithoutAnError) {
   library.writeDamagedLibrary();
   AppStore& readOnly = library.open();
@@ -100,6 +137,7 @@ TEST_F(StorageRecovery, NothingToRetryOnAReadOnlyLibraryOrWithoutAnError) {
   StorageRecoveryController recovery(readOnly);
   recovery.retry();
   EXPECT_FALSE(recovery.retrying());
+  EXPECT_FALSE(recovery.retryDue());
 
   TemporaryLibrary other;
   other.writeLibrary(Archive{});

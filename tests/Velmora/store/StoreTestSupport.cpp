@@ -131,7 +131,10 @@ public:
                               const QString& title, const std::vector<QString>& members, const QString& operation,
                               const QString&, Timestamp) override {
     std::string joined;
-    for (const QString& member : members) joined += (joined.empty() ? "" : ",") + member.toStdString();
+    for (const QString& member : members) {
+      if (!joined.empty()) joined += ',';
+      joined += member.toStdString();
+    }
     log_("activity.event " + std::string(rawString(kind)) + " " + target.id().toStdString() + " " +
          title.toStdString() + " [" + joined + "] " + operation.toStdString());
     ledger.sequence = ledger.sequence.value_or(0) + 1;

@@ -20,11 +20,14 @@
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/support/SyncTestServer.h"
+#include "tests/Velmora/sync-account-program/SyncAccountScreenReports.h"
 
+#include "Velmora/shell/AiSettingsPage.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/shell/PageChrome.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/SettingsRows.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/sync/SyncController.h"
@@ -62,6 +65,9 @@ namespace velmora {
 namespace {
 
 constexpr auto kAccountChildAddress = "VELMORA_SYNC_ACCOUNT_CHILD";
+// Set: the child keeps its connection and its model key in the desktop's
+// keyring, as the shipped program does (with no session bus: none runs).
+constexpr auto kAccountChildKeyring = "VELMORA_SYNC_ACCOUNT_CHILD_KEYRING";
 const QString kSignInAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
 const QString kSignInDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
 const QString kReviewedBlock = QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3D4E");
@@ -69,63 +75,29 @@ const QString kReviewedBlock = QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3
 // ---- the child: the program's own entry with the test's service ----
 //
 // Says "opened" once the library shows, "status: <text>" each time the sync
-// status changes, and once each as they appear: "tab-account X Y",
-// "use-email X Y", "email X Y", "code X Y", "connect X Y" (the control's
-// centre on the screen), "signed-in <e-mail>", "devices <count>
-// <this-computer count>", "review X Y", "sheet <versions>" and, once the
-// sheet went, "sheet closed".
-class AccountChildReports {
-public:
-  void say(const QString& line) {
-    if (!said_.insert(line).second) return;
-    if (line.startsWith(QStringLiteral("sheet "))) sheetSaid_ = true;
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-  }
-  // Said once per widget: a control rebuilt with its page is told again.
-  void place(const char* name, QWidget* widget) {
-    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
-    if (!placed_.insert(widget).second) return;
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    say(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(name)).arg(centre.x()).arg(centre.y()));
-  }
+// status changes, what SyncAccountScreenReports.h says of the Account page,
+// and for the keyring: "account-issue <text>" and "unlock-connection
+// shown|hidden" on the Account page, "tab-ai X Y", then "ai-issue <text>"
+// and "unlock-key shown|hidden" on the AI page.
+using testing::AccountChildReports;
+using testing::reportAccountScreens;
 
-  bool saidSheet() const { return sheetSaid_; }
-
-private:
-  bool sheetSaid_ = false;
-  std::set<QString> said_;
-  std::set<QWidget*> placed_;
-};
-
-void reportAccountScreens(ShellApplication& shell, AccountChildReports& reports) {
+void reportKeyringTexts(ShellApplication& shell, AccountChildReports& reports) {
   SettingsView* settings = shell.rootView() ? shell.rootView()->settingsView() : nullptr;
   if (!settings || !settings->isVisible() || !settings->tabs()) return;
-  reports.place("tab-account", settings->tabs()->option(1));
-  auto* page = settings->findChild<SyncSettingsView*>();
-  if (!page || !page->isVisible()) return;
-  if (page->form() == SyncSettingsView::Form::signIn && page->signInPages()) {
-    SyncSignInPages* pages = page->signInPages();
-    reports.place("use-email", pages->useEmailButton());
-    reports.place("email", pages->emailField());
-    reports.place("code", pages->codeField());
-    reports.place("connect", pages->connectButton());
-    return;
+  reports.place(QStringLiteral("tab-ai"), settings->tabs()->option(2));
+  const auto shown = [](QWidget* widget) { return widget && widget->isVisible() ? "shown" : "hidden"; };
+  if (auto* page = settings->findChild<SyncSettingsView*>(); page && page->isVisible()) {
+    if (auto* issue = page->syncProblem() ? page->syncProblem()->findChild<SettingsIssueText*>() : nullptr;
+        issue && page->syncProblem()->isVisible())
+      reports.say(QStringLiteral("account-issue ") + issue->messageLabel()->text());
+    if (page->signInPages())
+      reports.say(QStringLiteral("unlock-connection ") + shown(page->signInPages()->unlockButton()));
   }
-  if (page->form() != SyncSettingsView::Form::signedIn) return;
-  reports.say(QStringLiteral("signed-in ") + (page->emailLabel() ? page->emailLabel()->text() : QString()));
-  int devices = 0;
-  for (QWidget* entry : page->findChildren<QWidget*>())
-    if (entry->objectName().startsWith(QStringLiteral("account-device-")) &&
-        entry->objectName() != QStringLiteral("account-device-this-computer") && entry->isVisible())
-      ++devices;
-  const auto here = page->findChildren<QLabel*>(QStringLiteral("account-device-this-computer"));
-  if (devices > 0) reports.say(QStringLiteral("devices %1 %2").arg(devices).arg(here.size()));
-  reports.place("review", page->reviewButton());
-  if (SyncReviewSheet* sheet = page->reviewSheet(); sheet && sheet->isVisible()) {
-    reports.say(QStringLiteral("sheet %1").arg(sheet->versionButtons().size()));
-  } else if (page->reviewSheet() == nullptr && reports.saidSheet()) {
-    reports.say(QStringLiteral("sheet closed"));
+  if (auto* page = settings->findChild<AiSettingsPage*>(); page && page->isVisible()) {
+    if (page->credentialIssueText()->isVisible())
+      reports.say(QStringLiteral("ai-issue ") + page->credentialIssueText()->messageLabel()->text());
+    reports.say(QStringLiteral("unlock-key ") + shown(page->unlockButton()));
   }
 }
 
@@ -136,8 +108,9 @@ TEST(SyncAccountProgramChild, Runs) {
   static char name[] = "velmora";
   static char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
-  // Nothing saved: this computer has to sign in.
-  auto credentials = std::make_shared<MemorySyncCredentialStore>();
+  // Nothing saved: this computer has to sign in. Or the desktop's keyring.
+  std::shared_ptr<SyncCredentialStore> credentials;
+  if (qEnvironmentVariable(kAccountChildKeyring).isEmpty()) credentials = std::make_shared<MemorySyncCredentialStore>();
   AccountChildReports reports;
   QTimer watch;
   QString lastStatus;
@@ -154,7 +127,10 @@ TEST(SyncAccountProgramChild, Runs) {
           QObject::connect(sync, &SyncController::changed, &shell, report);
           report();
           reports.say(QStringLiteral("opened"));
-          QObject::connect(&watch, &QTimer::timeout, &shell, [&] { reportAccountScreens(shell, reports); });
+          QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
+            reportAccountScreens(shell, reports);
+            reportKeyringTexts(shell, reports);
+          });
           watch.start(100);
         });
       },
@@ -215,8 +191,11 @@ protected:
     writeProgramLibrary(archive);
   }
 
-  void launch() {
-    launchChild(kAccountChildAddress, server->url().toString(), QStringLiteral("SyncAccountProgramChild.Runs"));
+  void launch(bool keyring = false) {
+    launchChild(kAccountChildAddress, server->url().toString(), QStringLiteral("SyncAccountProgramChild.Runs"),
+                [keyring](QProcessEnvironment& environment) {
+                  if (keyring) environment.insert(QString::fromLatin1(kAccountChildKeyring), QStringLiteral("1"));
+                });
   }
 
   // Waits, letting the service answer meanwhile, until the child said a line
@@ -354,6 +333,42 @@ TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAC
   while (!server->rows().contains(SyncProjection::blockKey(kReviewedBlock)) && uploading.elapsed() < 30000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_TRUE(server->rows().contains(SyncProjection::blockKey(kReviewedBlock)));
+
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+// A desktop where no keyring runs (no session bus, so no Secret Service):
+// the library was connected, and the saved connection and the model key
+// can't be read. Both pages say so in this desktop's words, with no status
+// number and no "Keychain", and offer nothing to unlock.
+TEST_F(SyncAccountProgram, WithNoKeyringRunningTheAccountAndAiPagesSaySoAndOfferNoUnlock) {
+  launch(true);
+  ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("tab-account"))) << describe();
+  const QString noConnection = velmora::describe(SyncUIError::keyringUnavailable);
+  ASSERT_TRUE(waitForLine(QStringLiteral("account-issue ") + QRegularExpression::escape(noConnection))) << describe();
+  ASSERT_TRUE(waitForLine(QStringLiteral("status: Reconnect this computer"))) << describe();
+  EXPECT_TRUE(waitForLine(QStringLiteral("unlock-connection hidden"))) << describe();
+  EXPECT_FALSE(said.contains(QStringLiteral("unlock-connection shown")));
+  keepScreenshot(QStringLiteral("no-keyring-account.png"));
+
+  ASSERT_TRUE(clickOn(QStringLiteral("tab-ai"))) << describe();
+  const QString noKey = QStringLiteral(
+      "No keyring is running on this computer, so Velmora can’t read or keep your API key. Start your desktop’s "
+      "keyring, such as GNOME Keyring or KWallet, then open Velmora again.");
+  ASSERT_TRUE(waitForLine(QStringLiteral("ai-issue ") + QRegularExpression::escape(noKey))) << describe();
+  EXPECT_TRUE(waitForLine(QStringLiteral("unlock-key hidden"))) << describe();
+  EXPECT_FALSE(said.contains(QStringLiteral("unlock-key shown")));
+  keepScreenshot(QStringLiteral("no-keyring-ai.png"));
+  for (const QString& line : said.split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("ai-issue")) || line.startsWith(QStringLiteral("account-issue"))) {
+      EXPECT_FALSE(line.contains(QStringLiteral("Keychain"))) << line.toStdString();
+      EXPECT_FALSE(QRegularExpression(QStringLiteral("\\(-?\\d+\\)")).match(line).hasMatch()) << line.toStdString();
+    }
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
   ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";

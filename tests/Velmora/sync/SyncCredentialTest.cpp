@@ -49,7 +49,11 @@ TEST(SyncEngineSentences, EachCaseIsItsSentence) {
   EXPECT_EQ(describe(SyncUIError::invalidData),
             QStringLiteral("A sync update could not be read. Your local writing was kept."));
   EXPECT_EQ(describe(SyncUIError::keychain),
-            QStringLiteral("Allow Keychain access to reconnect this computer. Your saved writing is safe."));
+            QStringLiteral("Allow keyring access to reconnect this computer. Your saved writing is safe."));
+  EXPECT_EQ(describe(SyncUIError::keyringUnavailable),
+            QStringLiteral("No keyring is running on this computer, so its sync connection can’t be kept. Start your "
+                           "desktop’s keyring, such as GNOME Keyring or KWallet, and sign in again. Your writing is "
+                           "saved on this computer."));
 }
 
 struct RestoreCase {
@@ -75,6 +79,10 @@ TEST(SyncRestoring, WhatEachSavedItemLeadsTo) {
       {"nothing saved", [](auto&, auto&) {}, "Sign in to reconnect", std::nullopt, false, false, false},
       {"keychain refused", [&](auto& s, auto&) { (void)s.save(good); s.setLocked(true); }, "Reconnect this computer",
        describe(SyncUIError::keychain), false, false, true},
+      {"no keyring running", [&](auto& s, auto&) { (void)s.save(good); s.setUnavailable(true); },
+       "Reconnect this computer", describe(SyncUIError::keyringUnavailable), false, false, false},
+      {"damaged item", [&](auto& s, auto&) { s.setItem(QByteArray("{}")); }, "Reconnect this computer",
+       SyncCredential::decoded("{}").error().description(), false, false, false},
       {"other account", [&](auto& s, auto&) { (void)s.save(otherAccount); }, "Reconnect this computer",
        describe(SyncUIError::differentLibrary), false, false, true},
       {"other service", [&](auto& s, auto&) { (void)s.save(otherService); }, "Reconnect this computer",

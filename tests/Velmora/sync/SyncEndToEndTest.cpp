@@ -1,11 +1,15 @@
 // Two headless stores bound to one account, syncing through the real
-// transport and the test service: edits travel, concurrent edits end as
-// one review key on both, every fault of the service ends with nothing
-// lost and "Up to date", and a row written just before the service died is
-// delivered after a restart.
+// transport: with the project's own service, edits travel, concurrent edits
+// end as one review key on both, and an attached file reaches the other
+// store and tells its views; with the test service misbehaving, every fault
+// ends with nothing lost and "Up to date", and a row written just before
+// the service died is delivered after a restart.
 #include "SyncEngineFixture.h"
 
+#include "tests/support/SyncServiceInProcess.h"
 #include "tests/support/SyncTestServer.h"
+
+#include "Velmora/store/WritingAssetNotifier.h"
 
 #include "Velmora/sync/transport/SyncTransport.h"
 
@@ -27,13 +31,14 @@ class SyncEndToEnd : public ::testing::Test {
 protected:
   QCoreApplication& app = syncTestApplication();
   SyncTestServer server;
+  SyncServiceInProcess service{testBinding().accountID, QStringLiteral("device"), QStringLiteral("token")};
   SyncDevice a{syncedArchive(smallLibrary()), QStringLiteral("peerA")};
   SyncDevice b{syncedArchive(smallLibrary()), QStringLiteral("peerB")};
 
-  bool connect(SyncDevice& device, SyncTestServer& to) {
-    SyncController& controller = device.makeController(quickTransports(), to.url());
+  bool connect(SyncDevice& device, const QUrl& to) {
+    SyncController& controller = device.makeController(quickTransports(), to);
     // Passes run when the test asks.
-    const bool started = awaitResult(controller.start(syncEngineCredential(to.url()))).has_value();
+    const bool started = awaitResult(controller.start(syncEngineCredential(to))).has_value();
     controller.suspendForTermination();
     return started;
   }
@@ -51,8 +56,8 @@ protected:
 };
 
 TEST_F(SyncEndToEnd, AnEditOnOneDeviceAppearsOnTheOther) {
-  ASSERT_TRUE(connect(a, server));
-  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(connect(a, service.url()));
+  ASSERT_TRUE(connect(b, service.url()));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
 
   a.edit(QStringLiteral("B1"), QStringLiteral("Written on A"));
@@ -65,8 +70,8 @@ TEST_F(SyncEndToEnd, AnEditOnOneDeviceAppearsOnTheOther) {
 }
 
 TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
-  ASSERT_TRUE(connect(a, server));
-  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(connect(a, service.url()));
+  ASSERT_TRUE(connect(b, service.url()));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
 
   b.controller->stop();
@@ -76,7 +81,7 @@ TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
   ASSERT_TRUE(b.save());
   ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
 
-  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(connect(b, service.url()));
   const std::vector<QString> review{QStringLiteral("block:B1")};
   ASSERT_TRUE(syncUntil({&a, &b}, [&] {
     return a.controller->reviewKeys() == review && b.controller->reviewKeys() == review;
@@ -86,10 +91,43 @@ TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
   EXPECT_EQ(b.store->archive().sync->records.find(review[0])->versions.size(), 2u);
 }
 
+// A file attached on one device: uploaded, fetched by the other, and the
+// other's views are told it arrived (a cell waiting for it asks again).
+TEST_F(SyncEndToEnd, AnAttachedFileReachesTheOtherDeviceAndItsViewsAreTold) {
+  const QByteArray bytes = QByteArray("picture bytes ").repeated(200);
+  const QString source = a.dir.filePath(QStringLiteral("photo.png"));
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  file.close();
+  auto media = WritingAssetStore(a.dir.filePath(QStringLiteral("Attachments"))).importFile(source, QStringLiteral("image/png"), QStringLiteral("photo.png"));
+  ASSERT_TRUE(media.has_value());
+  Archive next = a.store->archive();
+  Block image = Block::make(QStringLiteral("IMG1"), BlockKind::image, QString());
+  image.media = *media;
+  next.collection.blocks.set(QStringLiteral("IMG1"), image);
+  Thought notes = *next.collection.thoughts.find(QStringLiteral("T1"));
+  notes.blocks.push_back(QStringLiteral("IMG1"));
+  next.collection.thoughts.set(notes.id, notes);
+  next.collection.blockLocations->set(QStringLiteral("IMG1"), BlockLocation{QStringLiteral("T1"), 2});
+  a.store->setArchive(std::move(next));
+  ASSERT_TRUE(a.save());
+
+  ASSERT_TRUE(connect(a, service.url()));
+  ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a) && service.holdsFile(*media->assetID); }));
+
+  int announced = 0;
+  QObject::connect(&WritingAssetNotifier::of(*b.store), &WritingAssetNotifier::assetAvailable, [&] { ++announced; });
+  ASSERT_TRUE(connect(b, service.url()));
+  const WritingAssetStore there(b.dir.filePath(QStringLiteral("Attachments")));
+  ASSERT_TRUE(syncUntil({&a, &b}, [&] { return there.contains(*media) && announced > 0; }));
+  EXPECT_EQ(announced, 1);
+}
+
 TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {
   using Fault = SyncTestServer::Fault;
-  ASSERT_TRUE(connect(a, server));
-  ASSERT_TRUE(connect(b, server));
+  ASSERT_TRUE(connect(a, server.url()));
+  ASSERT_TRUE(connect(b, server.url()));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
 
   const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
@@ -128,7 +166,7 @@ TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {
 
 TEST_F(SyncEndToEnd, ARowWrittenJustBeforeTheServiceDiedIsDeliveredAfterARestart) {
   auto dying = std::make_unique<SyncTestServer>();
-  ASSERT_TRUE(connect(a, *dying));
+  ASSERT_TRUE(connect(a, dying->url()));
   ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
   dying->inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 1000);
 
@@ -139,7 +177,7 @@ TEST_F(SyncEndToEnd, ARowWrittenJustBeforeTheServiceDiedIsDeliveredAfterARestart
   dying.reset();
   a.controller.reset();
 
-  ASSERT_TRUE(connect(a, server));
+  ASSERT_TRUE(connect(a, server.url()));
   ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a); }));
   const auto held = server.rows();
   const auto found = held.find(QStringLiteral("block:B2"));

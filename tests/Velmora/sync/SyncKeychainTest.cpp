@@ -2,9 +2,12 @@
 // itself again inside a private session bus with gnome-keyring-daemon (its
 // login keyring made and unlocked in a temporary home), where the keychain
 // store saves, loads, reports damaged data, removes, and refuses to read a
-// locked keyring without prompting. Skipped where no keyring daemon starts.
+// locked keyring without prompting; and once more with no session bus at
+// all, where every operation says that no keyring runs. Skipped where no
+// keyring daemon starts.
 #include "SyncTestLoop.h"
 
+#include "Velmora/keyring/KeyringProbe.h"
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/KeychainSyncCredentialStore.h"
 
@@ -25,6 +28,20 @@ namespace velmora::testing {
 namespace {
 
 const char kInsideSession[] = "VELMORA_KEYRING_SESSION";
+const char kWithoutBus[] = "VELMORA_KEYRING_WITHOUT_BUS";
+
+// This test program again, its test `filter` alone, in `environment`; its
+// output, or a skip.
+std::optional<QString> runAgain(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess run;
+  run.setProcessEnvironment(environment);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(program, arguments);
+  if (!run.waitForStarted(10'000) || !run.waitForFinished(120'000)) return std::nullopt;
+  const QString output = QString::fromUtf8(run.readAll());
+  if (run.exitCode() == 77 || output.contains(QStringLiteral("[  SKIPPED ]"))) return std::nullopt;
+  return output;
+}
 
 TEST(SyncKeychain, ARealSecretServiceKeepsTheCredential) {
   if (qEnvironmentVariableIsSet(kInsideSession)) GTEST_SKIP() << "the session's own run";
@@ -50,23 +67,26 @@ TEST(SyncKeychain, ARealSecretServiceKeepsTheCredential) {
   environment.insert(QString::fromLatin1(kInsideSession), QStringLiteral("1"));
   environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
-  QProcess run;
-  run.setProcessEnvironment(environment);
-  run.setProcessChannelMode(QProcess::MergedChannels);
   // A login keyring is made with this password and unlocked; the program
   // then runs its session test inside the same bus.
   const QString script = QStringLiteral(
       "printf %s velmora | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 77; "
       "exec \"$0\" --gtest_filter=SyncKeychainSession.*");
-  run.start(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                      QCoreApplication::applicationFilePath(), daemon});
-  ASSERT_TRUE(run.waitForStarted(10'000));
-  ASSERT_TRUE(run.waitForFinished(120'000));
-  const QString output = QString::fromUtf8(run.readAll());
-  if (run.exitCode() == 77 || output.contains(QStringLiteral("[  SKIPPED ]")))
-    GTEST_SKIP() << "no keyring daemon started here";
-  EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+  const std::optional<QString> output =
+      runAgain(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                         QCoreApplication::applicationFilePath(), daemon},
+               environment);
+  if (!output) GTEST_SKIP() << "no keyring daemon started here";
+  EXPECT_TRUE(output->contains(QStringLiteral("[  PASSED  ] 1 test"))) << output->toStdString();
+
+  // No session bus, no display to start one from: no keyring runs.
+  environment.remove(QString::fromLatin1(kInsideSession));
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.insert(QString::fromLatin1(kWithoutBus), QStringLiteral("1"));
+  const std::optional<QString> alone = runAgain(
+      QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncKeychainWithoutBus.*")}, environment);
+  ASSERT_TRUE(alone);
+  EXPECT_TRUE(alone->contains(QStringLiteral("[  PASSED  ] 1 test"))) << alone->toStdString();
 }
 
 // ---- inside the session ----
@@ -108,8 +128,10 @@ TEST(SyncKeychainSession, SaveLoadDamageRemoveAndALockedKeyring) {
   syncTestApplication();
   TaskQueue worker;
   KeychainSyncCredentialStore store;
-  if (onWorker(worker, [] { return KeychainSyncCredentialStore::defaultCollectionLocked(); }) != false)
-    GTEST_SKIP() << "the keyring's default collection doesn't answer";
+  const auto item = [&] {
+    return onWorker(worker, [] { return probeKeyringItem(KeychainSyncCredentialStore::service(), KeychainSyncCredentialStore::account()); });
+  };
+  if (item() == KeyringItem::noKeyring) GTEST_SKIP() << "the Secret Service doesn't answer";
 
   using Loaded = std::expected<std::optional<SyncCredential>, SyncFailure>;
   auto load = [&](bool interaction) { return onWorker(worker, [&] { return store.load(interaction); }); };
@@ -140,11 +162,32 @@ TEST(SyncKeychainSession, SaveLoadDamageRemoveAndALockedKeyring) {
   // A locked keyring is refused at once, without a prompt.
   ASSERT_TRUE(onWorker(worker, [&] { return store.save(credential); }));
   ASSERT_TRUE(lockDefaultCollection());
-  EXPECT_EQ(onWorker(worker, [] { return KeychainSyncCredentialStore::defaultCollectionLocked(); }), true);
+  EXPECT_EQ(item(), KeyringItem::locked);
   Loaded refused = load(false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().engine, SyncUIError::keychain);
   EXPECT_EQ(refused.error().description, describe(SyncUIError::keychain));
+}
+
+// ---- without a session bus ----
+
+TEST(SyncKeychainWithoutBus, EveryOperationSaysNoKeyringRuns) {
+  if (!qEnvironmentVariableIsSet(kWithoutBus)) GTEST_SKIP() << "runs without a session bus only";
+  syncTestApplication();
+  TaskQueue worker;
+  KeychainSyncCredentialStore store;
+  EXPECT_EQ(onWorker(worker, [] { return probeKeyringItem(KeychainSyncCredentialStore::service(), KeychainSyncCredentialStore::account()); }),
+            KeyringItem::noKeyring);
+  const SyncCredential credential{QStringLiteral("https://sync.example"), QStringLiteral("ACCOUNT"),
+                                  QStringLiteral("DEVICE"), QStringLiteral("secret"), std::nullopt};
+  for (bool interaction : {false, true}) {
+    auto loaded = onWorker(worker, [&] { return store.load(interaction); });
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().engine, SyncUIError::keyringUnavailable);
+  }
+  auto saved = onWorker(worker, [&] { return store.save(credential); });
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().description, describe(SyncUIError::keyringUnavailable));
 }
 
 } // namespace

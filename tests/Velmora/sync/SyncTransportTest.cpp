@@ -230,6 +230,34 @@ TEST_F(SyncTransportFixture, DisconnectReturnsAtOnceWithAHungServer) {
   transport.reset();
 }
 
+// A write larger than one exchange may carry goes in batches, one right
+// after another, not one per polling interval.
+TEST_F(SyncTransportFixture, AWriteLargerThanAnExchangeGoesInBoundedBatchesOneAfterAnother) {
+  SyncTransportOptions options = quickOptions();
+  options.pollIntervalMs = 60'000;
+  options.batchBytes = 300;
+  SyncTransport transport(dir.filePath(QStringLiteral("a.sqlite")), server.url(), QStringLiteral("token-a"),
+                          QStringLiteral("account"), options);
+  ASSERT_TRUE(awaitResult(transport.connect()));
+  ASSERT_TRUE(runUntil([&] { return delivered(transport); }));
+  std::vector<SyncRow> rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back(transportRow(QStringLiteral("block:B%1").arg(i), transportRegister(QStringLiteral("A"), 1, QString(40, u'x'))));
+  const int before = server.count("v1/rows/exchange");
+  ASSERT_TRUE(awaitResult(transport.write(rows)));
+  ASSERT_TRUE(runUntil([&] { return server.rows().size() == 5 && delivered(transport); }, 10'000))
+      << "every batch went without waiting a minute";
+  EXPECT_GE(server.count("v1/rows/exchange") - before, 3);
+  for (const auto& request : server.requests()) {
+    const auto envelope = SyncExchangeEnvelope::decoded(request.body);
+    ASSERT_TRUE(envelope);
+    qsizetype bytes = 0;
+    for (const SyncRow& row : envelope->records) bytes += row.key.toUtf8().size() + row.state.toUtf8().size();
+    EXPECT_LE(bytes, 300);
+  }
+  transport.close();
+}
+
 TEST(SyncRowStoreRules, ADirtyRowKeepsItsVersionsAndDeliveryClearsOnlyWhatWasSent) {
   QTemporaryDir dir;
   SyncRowStore store;
@@ -240,6 +268,8 @@ TEST(SyncRowStoreRules, ADirtyRowKeepsItsVersionsAndDeliveryClearsOnlyWhatWasSen
   ASSERT_TRUE(store.write({transportRow(key, local)}));
   auto sent = store.dirty(10);
   ASSERT_TRUE(sent && sent->size() == 1);
+  auto tight = store.dirty(10, 1);
+  ASSERT_TRUE(tight && tight->size() == 1) << "the first row goes whatever its size";
 
   // An older server state changes nothing; the row stays dirty.
   EXPECT_EQ(store.receive({transportRow(key, older)}, QStringLiteral("5")), false);

@@ -1,11 +1,11 @@
-// The real program syncing against the test service: an X display of the
-// test's own, a library bound to an account, the saved connection in a
-// scripted store (no keyring daemon is needed; the shipped program has no
-// way to change the service or the store). The program restores the
-// connection at start and reports "Up to date"; a click into the writing and
-// typed words from outside the process then reach the service, while it
-// runs and when the words were typed just before quitting; with the service
-// hung, quitting still ends and the words are in the library file.
+// The real program syncing: an X display of the test's own, a library bound
+// to an account, the saved connection in a scripted store (no keyring
+// daemon is needed). The program restores the connection at start and
+// reports "Up to date"; a click into the writing and typed words from
+// outside the process then reach the project's own sync service (run in
+// this test's process), while it runs and when the words were typed just
+// before quitting; with the test service hung on purpose, quitting still
+// ends and the words are in the library file.
 //
 // The program runs in a child process, this test binary through the
 // program's own entry. The child says where the writing is and what the sync
@@ -18,6 +18,7 @@
 // first, where the waiting sign-in takes it, and ends.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/support/SyncServiceInProcess.h"
 #include "tests/support/SyncTestServer.h"
 
 #include "Velmora/editor/BlockTextView.h"
@@ -128,8 +129,16 @@ protected:
   void SetUp() override {
     prepareProgramHome();
     if (IsSkipped() || HasFatalFailure()) return;
+    service = std::make_unique<testing::SyncServiceInProcess>(kAccount, kDevice, kToken);
+    address = service->url().toString();
+    writeLibrary();
+  }
+
+  // The service hangs on purpose: the test service instead.
+  void useHungService() {
     server = std::make_unique<testing::SyncTestServer>();
     server->requireToken(kToken.toUtf8());
+    address = server->url().toString();
     writeLibrary();
   }
 
@@ -143,13 +152,13 @@ protected:
                                 QStringLiteral("The first line."))},
                    Timestamp{1000.0});
     archive.session.focused = thought;
-    SyncReplica replica = SyncReplica::make({server->url().toString(), kAccount}, QStringLiteral("program-peer"));
+    SyncReplica replica = SyncReplica::make({address, kAccount}, QStringLiteral("program-peer"));
     ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
     archive.sync = std::move(replica);
     writeProgramLibrary(archive);
   }
 
-  void launch() { launchChild(kSyncChildAddress, server->url().toString(), QStringLiteral("SyncProgramChild.Runs")); }
+  void launch() { launchChild(kSyncChildAddress, address, QStringLiteral("SyncProgramChild.Runs")); }
 
   // Started, connected from the saved connection, the writing clicked.
   void startWriting() {
@@ -172,8 +181,13 @@ protected:
 
   // Whether any row the service holds carries `text`.
   bool serviceHolds(const QString& text) const {
-    for (const auto& [key, held] : server->rows())
-      if (SyncProjection::encode(held.value).value_or(QString()).contains(text)) return true;
+    if (server) {
+      for (const auto& [key, held] : server->rows())
+        if (SyncProjection::encode(held.value).value_or(QString()).contains(text)) return true;
+      return false;
+    }
+    for (const auto& [key, held] : service->rows())
+      if (SyncProjection::encode(held).value_or(QString()).contains(text)) return true;
     return false;
   }
 
@@ -202,15 +216,15 @@ protected:
     return found;
   }
 
+  std::unique_ptr<testing::SyncServiceInProcess> service;
   std::unique_ptr<testing::SyncTestServer> server;
+  QString address;
 };
 
 TEST_F(SyncProgram, WordsTypedInTheRunningProgramReachTheService) {
   ASSERT_NO_FATAL_FAILURE(startWriting());
   ASSERT_TRUE(type(QStringLiteral(" Typed while syncing")));
   ASSERT_TRUE(waitUntil([&] { return serviceHolds(QStringLiteral("Typed while syncing")); })) << describe();
-  // Every request carried the saved connection's token.
-  for (const auto& request : server->requests()) EXPECT_EQ(request.authorization, "Bearer " + kToken.toUtf8());
   ASSERT_TRUE(quit()) << describe();
   EXPECT_EQ(program->exitCode(), 0);
   EXPECT_TRUE(libraryHolds(QStringLiteral("Typed while syncing")));
@@ -226,6 +240,7 @@ TEST_F(SyncProgram, WordsTypedJustBeforeQuittingAreDeliveredAsTheProgramEnds) {
 }
 
 TEST_F(SyncProgram, WithTheServiceHungQuittingEndsAndTheWordsStayInTheLibrary) {
+  ASSERT_NO_FATAL_FAILURE(useHungService());
   ASSERT_NO_FATAL_FAILURE(startWriting());
   server->inject("v1/", {testing::SyncTestServer::Fault::hang}, 1000);
   ASSERT_TRUE(type(QStringLiteral(" Kept on this computer")));

@@ -1,14 +1,16 @@
-// The quick task sheet driven like a user: its title for an empty task, the
-// completion box completing and giving the keyboard back to the text,
-// Escape closing the planner before the sheet, the sheet closing itself
-// when its task goes, and the text's height rule.
+// The quick task sheet driven like a user: a sheet inside the main window,
+// its title for an empty task, the completion box (its tool tip, its latest
+// action) completing and giving the keyboard back to the text, Escape
+// closing the planner before the sheet, the sheet closing itself when its
+// task goes, and the text's height rule.
 #include "TaskComposeFixture.h"
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/ControlButton.h"
 #include "Velmora/store/ContentTransaction.h"
 #include "Velmora/task-compose/QuickTaskEditor.h"
-#include "Velmora/task-compose/TaskCheckBox.h"
+#include "Velmora/task-compose/TaskCheckControl.h"
+#include "Velmora/task-compose/TaskOverlay.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 
@@ -32,6 +34,72 @@ protected:
   }
   QPointer<QuickTaskEditor> sheet;
 };
+
+TEST_F(QuickTaskEditorTest, ItOpensAsASheetInsideTheWindowAndItsPlannerToo) {
+  window->resize(900, 700);
+  auto* screen = new QWidget(window.get());
+  screen->setGeometry(200, 0, 700, 700);
+  screen->show();
+  settle();
+  const qsizetype windows = QApplication::topLevelWidgets().size();
+  session().beginEditing(composeText("A"));
+  sheet = QuickTaskEditor::present(store(), &session(), composeText("A"), screen, Appearance::light);
+  ASSERT_FALSE(sheet.isNull());
+  settle();
+  EXPECT_FALSE(sheet->isWindow());
+  EXPECT_EQ(sheet->window(), window.get());
+  EXPECT_TRUE(window->rect().contains(sheet->geometry()));
+  EXPECT_EQ(sheet->geometry().top(), TaskOverlay::kSheetTop);
+  EXPECT_NEAR(sheet->geometry().center().x(), screen->geometry().center().x(), 1);
+  EXPECT_TRUE(sheet->editor()->textView()->hasFocus());
+  auto* layer = window->findChild<QWidget*>(composeText("task-sheet-layer"));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->geometry(), window->rect());
+
+  QTest::mouseClick(sheet->planButton(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(sheet->plannerShown());
+  QWidget* form = sheet->planner()->form();
+  EXPECT_EQ(form->window(), window.get());
+  EXPECT_TRUE(window->rect().contains(form->geometry()));
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no window of its own";
+
+  // The window shrinks: the sheet stays inside it.
+  window->resize(700, 500);
+  settle();
+  EXPECT_TRUE(window->rect().contains(sheet->geometry()));
+  EXPECT_EQ(layer->geometry(), window->rect());
+
+  sheet->escape();
+  settle();
+  sheet->escape();
+  settle();
+  EXPECT_TRUE(sheet.isNull());
+  EXPECT_EQ(session().editingID(), std::nullopt);
+  settle();
+  EXPECT_EQ(window->findChild<QWidget*>(composeText("task-sheet-layer")), nullptr) << "the layer goes with it";
+}
+
+TEST_F(QuickTaskEditorTest, TheCheckSaysWhatAClickDoesAndRunsTheLatestAction) {
+  TaskCheckControl check(Appearance::light, window.get());
+  check.show();
+  check.setTitle(composeText("buy milk"));
+  EXPECT_EQ(check.accessibleName(), composeText("buy milk"));
+  EXPECT_EQ(check.toolTip(), composeText("Mark complete · Ctrl+Return"));
+  int first = 0;
+  int second = 0;
+  check.setAction([&] { ++first; });
+  check.setAction([&] { ++second; });
+  QTest::mouseClick(&check, Qt::LeftButton);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_FALSE(check.taskChecked()) << "the task, not the click, checks the box";
+  check.setTaskChecked(true);
+  EXPECT_EQ(check.toolTip(), composeText("Mark incomplete · Ctrl+Return"));
+  check.setEnabled(false);
+  QTest::mouseClick(&check, Qt::LeftButton);
+  EXPECT_EQ(second, 1);
+}
 
 TEST_F(QuickTaskEditorTest, AnEmptyTaskIsTitledQuickTaskAndThePlanButtonSaysSo) {
   open("E");
@@ -72,7 +140,7 @@ TEST_F(QuickTaskEditorTest, EscapeClosesThePlannerFirstThenTheSheet) {
   sheet->setFocus();
   QTest::keyClick(sheet.data(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(sheet.isNull()) << "the sheet stays";
+  ASSERT_FALSE(sheet.isNull()) << "the sheet stays";
   EXPECT_FALSE(sheet->plannerShown());
   EXPECT_TRUE(planner.isNull() || !planner->form() || !planner->form()->isVisible());
 

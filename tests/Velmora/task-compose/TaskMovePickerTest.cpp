@@ -1,6 +1,7 @@
-// The move picker driven like a user: recent thoughts for an empty query
-// (never the task's own), typing filters, Return on a thought moves the task
-// and closes, a refusal stays open until the user types, and a read-only
+// The move picker driven like a user: opened inside the window beside the
+// row it was chosen on, recent thoughts for an empty query (never the
+// task's own), typing filters, Return on a thought moves the task and
+// closes, a refusal stays open until the user types, and a read-only
 // library disables every row.
 #include "TaskComposeFixture.h"
 
@@ -40,6 +41,40 @@ protected:
   }
   QPointer<TaskMovePicker> picker;
 };
+
+TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressElsewhere) {
+  window->resize(900, 1000);
+  const qsizetype windows = QApplication::topLevelWidgets().size();
+  struct Case {
+    int rowTop;
+    bool above;
+  };
+  // A row near the top opens it below; one near the bottom of the window
+  // (where "below" was off the screen) above.
+  for (const Case c : {Case{120, false}, Case{940, true}}) {
+    auto* row = new QWidget(window.get());
+    row->setGeometry(0, c.rowTop, 900, 40);
+    row->show();
+    picker = TaskMovePicker::present(store(), composeText("A"), row, Appearance::light);
+    ASSERT_FALSE(picker.isNull());
+    ASSERT_TRUE(waitFor([&] { return !picker->matches().empty(); }));
+    settle();
+    const QRect frame = picker->geometry();
+    EXPECT_FALSE(picker->isWindow());
+    EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(frame)) << c.rowTop;
+    if (c.above)
+      EXPECT_LE(frame.bottom(), row->geometry().top()) << c.rowTop;
+    else
+      EXPECT_GE(frame.top(), row->geometry().bottom()) << c.rowTop;
+    EXPECT_TRUE(picker->input()->hasFocus());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(picker.isNull()) << "a press elsewhere closes it";
+    delete row;
+  }
+}
 
 TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
   open("A");

@@ -1,3 +1,8 @@
+#include "Velmora/dates/DateCalendarView.h"
+#include "Velmora/dates/DatePickerButton.h"
+#include "Velmora/dates/DatePickerField.h"
+#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/PageChrome.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
@@ -6,12 +11,16 @@
 #include "tests/core/dates/DateTestSupport.h"
 #include "tests/support/TestApplication.h"
 
+#include "core/tasks/TaskCalendar.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +116,95 @@ TEST_F(PlannerFormTest, ReturnAppliesAndAnImpossibleTimeSaysSo) {
   const Block& planned = *store().archive().collection.blocks.find(q("A"));
   EXPECT_EQ(planned.task->planned, (TaskDay{2025, 10, 16}));
   ASSERT_TRUE(planned.task->reminder);
+}
+
+TEST_F(PlannerFormTest, NothingPlannedMarksNoDayAndAPickedDayIsMarkedEverywhere) {
+  auto planner = form({q("A")});
+  planner->show();
+  EXPECT_EQ(planner->calendar()->selected(), std::nullopt) << "no day reads as planned for today";
+  EXPECT_EQ(planner->purpose()->selection(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(planner->quickChoice(i)->style().selected);
+  for (const DatePickerButton* day : planner->calendar()->dayButtons()) EXPECT_FALSE(day->chosen());
+
+  planner->quickChoice(1)->click();
+  const DateCalendar calendar = planner->state().dates().currentCalendar();
+  const TaskDay tomorrow = addingDays(today(planner->state().dates()), 1);
+  EXPECT_EQ(planner->calendar()->selected(), noon(tomorrow, calendar));
+  EXPECT_TRUE(planner->quickChoice(1)->style().selected);
+  EXPECT_FALSE(planner->quickChoice(0)->style().selected);
+
+  // The due date has none yet: no day marked, and its own words.
+  planner->purpose()->option(1)->click();
+  EXPECT_EQ(planner->state().field(), TaskPlannerState::Field::due);
+  EXPECT_EQ(planner->calendar()->selected(), std::nullopt);
+  EXPECT_FALSE(planner->quickChoice(1)->style().selected);
+
+  // Browsing the calendar shows the next month and keeps it shown.
+  const Timestamp shown = planner->calendar()->displayedMonth();
+  planner->calendar()->nextButton()->click();
+  EXPECT_NE(planner->calendar()->displayedMonth(), shown);
+  EXPECT_EQ(planner->state().month(), planner->calendar()->displayedMonth());
+}
+
+TEST_F(PlannerFormTest, ADateThatDoesNotReadMarksTheFieldInvalid) {
+  auto planner = form({q("A")});
+  planner->show();
+  planner->dateField()->setFocus();
+  QTest::keyClicks(planner->dateField(), q("qwerty"));
+  EXPECT_FALSE(planner->dateInput()->input()->invalid()) << "not while typing";
+  QTest::keyClick(planner->dateField(), Qt::Key_Return);
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_TRUE(planner->dateInput()->input()->invalid());
+  EXPECT_EQ(planner->errorLine()->text(), kPlannerDateMessage);
+  QTest::keyClick(planner->dateField(), Qt::Key_Backspace);
+  EXPECT_FALSE(planner->dateInput()->input()->invalid()) << "typing clears the mark";
+  EXPECT_EQ(planner->dateField()->text(), q("qwert"));
+}
+
+TEST_F(PlannerFormTest, TheReminderDayButtonTakesTheSegmentsSelectionAway) {
+  auto planner = form({q("A")});
+  planner->show();
+  planner->remindMe()->click();
+  ControlButton* reminderDay = nullptr;
+  for (ControlButton* button : planner->findChildren<ControlButton*>())
+    if (button->toolTip() == q("Choose reminder day")) reminderDay = button;
+  ASSERT_NE(reminderDay, nullptr);
+  reminderDay->click();
+  EXPECT_EQ(planner->state().field(), TaskPlannerState::Field::reminder);
+  EXPECT_EQ(planner->purpose()->selection(), -1);
+  EXPECT_TRUE(reminderDay->style().selected);
+  EXPECT_FALSE(planner->dateInput()->input()->clearButton()->isVisibleTo(planner.get()));
+}
+
+TEST_F(PlannerFormTest, TheFocusedFieldStaysInSightWhenTheFieldsScroll) {
+  QWidget window;
+  window.resize(500, 700);
+  auto* planner = new TaskPlannerForm(store(), {q("A")}, berlinDates(library.clock), Appearance::light, 640, &window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  planner->remindMe()->click();
+  planner->setMaximumPlannerHeight(320);
+  QApplication::processEvents();
+  QScrollArea* fields = planner->fields();
+  ASSERT_GT(fields->verticalScrollBar()->maximum(), 0) << "the fields scroll";
+  fields->verticalScrollBar()->setValue(0);
+  planner->timeField()->setFocus();
+  QApplication::processEvents();
+  const QWidget* time = planner->timeInput();
+  const int bottom = time->mapTo(fields->viewport(), QPoint(0, time->height())).y();
+  EXPECT_EQ(bottom, fields->viewport()->height()) << "its bottom at the bottom of the visible fields";
+  // A shorter planner keeps it there.
+  planner->setMaximumPlannerHeight(280);
+  QApplication::processEvents();
+  EXPECT_EQ(time->mapTo(fields->viewport(), QPoint(0, time->height())).y(), fields->viewport()->height());
+
+  const QByteArray folder = qgetenv("VELMORA_KEEP_PLANNER_SCREENSHOT");
+  if (!folder.isEmpty()) {
+    planner->setMaximumPlannerHeight(640);
+    planner->quickChoice(1)->click();
+    QApplication::processEvents();
+    planner->grab().save(QString::fromLocal8Bit(folder) + q("/planner.png"));
+  }
 }
 
 TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes) {

@@ -21,6 +21,7 @@ QString q(const char* text) { return QString::fromUtf8(text); }
 TaskRecord task(const char* id, const char* text = "task") {
   TaskRecord record;
   record.block = Block::make(q(id), BlockKind::todo, q(text));
+  record.text = record.block.text;
   record.block.task = TaskPlanning::make(false, Timestamp{1});
   record.sourceID = q("T");
   record.sourceName = q("Errands");

@@ -217,13 +217,50 @@ TEST_F(TaskScreenTest, RowMenusFollowTheRowAndWhatTheProgramOffers) {
   closeScreen();
 
   std::vector<QString> moved;
-  extensions.moveTask = [&](const TaskScreenContext&, const QString& id) { moved.push_back(id); };
+  QWidget* beside = nullptr;
+  extensions.moveTask = [&](const TaskScreenContext&, const QString& id, QWidget* row) {
+    moved.push_back(id);
+    beside = row;
+  };
   showScreen();
   cell = screen->table()->viewForRow(0);
   menu.reset(cell->makeMenu(nullptr));
   EXPECT_TRUE(menuTitles(menu.get()).contains(text("Move to thought…")));
   cell->moveTask();
   EXPECT_EQ(moved, std::vector<QString>{text("T0")});
+  EXPECT_EQ(beside, cell) << "the picker is told the row it was chosen on";
+}
+
+TEST_F(TaskScreenTest, ClosingTheQuickEditorGivesTheListTheKeyboardBack) {
+  openLibrary(errands(2, kToday));
+  showScreen();
+  session().beginEditing(text("T0"));
+  drain();
+  const std::uint64_t token = session().focusToken();
+  session().endEditing();
+  drain();
+  EXPECT_NE(session().focusToken(), token);
+  // Nothing else changed: the rows prepared are still those of the library.
+  EXPECT_EQ(session().preparedRevision(), store().revisions().collection);
+}
+
+TEST_F(TaskScreenTest, TheComposerKeepsToTheHeadersColumn) {
+  openLibrary(errands(1, kToday));
+  extensions.makeComposer = [](const TaskScreenContext&, QWidget* parent) -> QWidget* {
+    auto* composer = new QWidget(parent);
+    composer->setMaximumWidth(880 + 2 * 24);
+    composer->setFixedHeight(60);
+    return composer;
+  };
+  showScreen();
+  window->resize(1400, 800);
+  session().setComposing(true);
+  drain();
+  QWidget* composer = screen->composerSlot()->findChild<QWidget*>();
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->width(), 880 + 2 * 24);
+  EXPECT_NEAR(composer->mapTo(screen, composer->rect().center()).x(), screen->width() / 2, 1)
+      << "centred, as the header is";
 }
 
 TEST_F(TaskScreenTest, ContextRowsShowTheirParentButCannotBeChecked) {
@@ -468,14 +505,21 @@ TEST_F(TaskScreenTest, TheWorkspaceMenuListsSavedWorkspacesInNaturalOrder) {
   EXPECT_TRUE(screen->workspaceButton()->style().selected);
 }
 
-TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrder) {
-  std::vector<TaskWorkspaceChoice> choices = {
-      {text("1"), text("Item 10")}, {text("2"), text("same")},   {text("3"), text("Item 2")},
-      {text("4"), text("Same")},    {text("5"), text("item 9")}, {text("6"), text("same")}};
-  sortTaskWorkspaceChoices(choices, QLocale(QStringLiteral("en_GB")));
-  std::vector<QString> ids;
-  for (const TaskWorkspaceChoice& choice : choices) ids.push_back(choice.id);
-  EXPECT_EQ(ids, (std::vector<QString>{text("3"), text("5"), text("1"), text("2"), text("4"), text("6")}));
+TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrderWhateverTheLocale) {
+  // The C locale compares digits as text; the menu's order does not follow it.
+  const QLocale before;
+  for (const QLocale& locale : {QLocale(QStringLiteral("en_GB")), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    std::vector<TaskWorkspaceChoice> choices = {
+        {text("1"), text("Item 10")}, {text("2"), text("same")},   {text("3"), text("Item 2")},
+        {text("4"), text("Same")},    {text("5"), text("item 9")}, {text("6"), text("same")}};
+    sortTaskWorkspaceChoices(choices);
+    std::vector<QString> ids;
+    for (const TaskWorkspaceChoice& choice : choices) ids.push_back(choice.id);
+    EXPECT_EQ(ids, (std::vector<QString>{text("3"), text("5"), text("1"), text("2"), text("4"), text("6")}))
+        << locale.name().toStdString();
+  }
+  QLocale::setDefault(before);
 }
 
 TEST_F(TaskScreenTest, TheSortMenuNamesItsScopeAndIsAbsentOnCompleted) {

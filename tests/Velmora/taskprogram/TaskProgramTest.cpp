@@ -10,6 +10,7 @@
 // Skipped where Xvfb or the X tools are not installed.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/Velmora/taskprogram/ReportingChild.h"
 
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/shell/MainWindow.h"
@@ -31,12 +32,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace velmora {
 namespace {
@@ -54,55 +52,39 @@ QString centreOf(const QWidget* widget) {
 // changes: "tab NAME X Y" for the screen's tabs, "page NAME ROWS" with the
 // ids of the rows shown (a checked one marked "+"), then "check ID X Y" for
 // the first open task's box.
+QStringList describeTasks(ShellApplication& shell) {
+  QStringList lines;
+  if (!shell.window()) return lines;
+  if (auto* row = shell.window()->findChild<QAbstractButton*>(QStringLiteral("sidebar-tasks")); row && row->isVisible())
+    lines << QStringLiteral("sidebar ") + centreOf(row);
+  auto* screen = shell.window()->findChild<TasksScreen*>();
+  if (!screen || !screen->isVisible()) return lines;
+  for (const char* tab : {"All", "Completed"})
+    if (auto* button = screen->findChild<QWidget*>(QStringLiteral("page-tab-") + QLatin1String(tab)))
+      lines << QStringLiteral("tab %1 %2").arg(QLatin1String(tab), centreOf(button));
+  auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
+  const QString page = screen->tabs() ? QStringList{QStringLiteral("Today"), QStringLiteral("All"), QStringLiteral("Completed")}[screen->tabs()->selection()]
+                                      : QString();
+  QStringList ids;
+  TaskTable* table = screen->table();
+  if (table)
+    for (const TaskRecord& item : table->items())
+      ids << item.id() + (item.block.checked ? QStringLiteral("+") : QString());
+  if (list) lines << QStringLiteral("page %1 %2").arg(page, ids.join(QLatin1Char(',')));
+  if (table) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      TaskTableCell* cell = table->viewForRow(row);
+      if (!cell || !cell->item() || cell->item()->block.checked || cell->item()->isContext) continue;
+      lines << QStringLiteral("check %1 %2").arg(cell->item()->id(), centreOf(cell->check()));
+      break;
+    }
+  }
+  return lines;
+}
+
 TEST(TaskProgramChild, Runs) {
   if (qEnvironmentVariable(kTaskChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  static int argc = 1;
-  static char name[] = "velmora";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QTimer watch;
-  QString lastSaid;
-  const int code = runProgram([&](ShellApplication& shell) {
-    installTaskScreen(shell);
-    QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
-      QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
-        if (!shell.window()) return;
-        QStringList lines;
-        if (auto* row = shell.window()->findChild<QAbstractButton*>(QStringLiteral("sidebar-tasks"));
-            row && row->isVisible())
-          lines << QStringLiteral("sidebar ") + centreOf(row);
-        if (auto* screen = shell.window()->findChild<TasksScreen*>(); screen && screen->isVisible()) {
-          for (const char* tab : {"All", "Completed"})
-            if (auto* button = screen->findChild<QWidget*>(QStringLiteral("page-tab-") + QLatin1String(tab)))
-              lines << QStringLiteral("tab %1 %2").arg(QLatin1String(tab), centreOf(button));
-          auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
-          const QString page = screen->tabs() ? QStringList{QStringLiteral("Today"), QStringLiteral("All"), QStringLiteral("Completed")}[screen->tabs()->selection()]
-                                              : QString();
-          QStringList ids;
-          TaskTable* table = screen->table();
-          if (table)
-            for (const TaskRecord& item : table->items())
-              ids << item.id() + (item.block.checked ? QStringLiteral("+") : QString());
-          if (list) lines << QStringLiteral("page %1 %2").arg(page, ids.join(QLatin1Char(',')));
-          if (table) {
-            for (int row = 0; row < table->rowCount(); ++row) {
-              TaskTableCell* cell = table->viewForRow(row);
-              if (!cell || !cell->item() || cell->item()->block.checked || cell->item()->isContext) continue;
-              lines << QStringLiteral("check %1 %2").arg(cell->item()->id(), centreOf(cell->check()));
-              break;
-            }
-          }
-        }
-        const QString said = lines.join(QLatin1Char('\n'));
-        if (said == lastSaid) return;
-        lastSaid = said;
-        for (const QString& line : lines) testing::childSay(line);
-      });
-      watch.start(150);
-    });
-  });
-  std::fflush(stdout);
-  std::_Exit(code);
+  testing::runReportingChild([](ShellApplication& shell) { installTaskScreen(shell); }, describeTasks, 150);
 }
 
 // ---- the parent ----

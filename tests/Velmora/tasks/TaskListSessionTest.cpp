@@ -18,6 +18,7 @@ QString q(const char* text) { return QString::fromUtf8(text); }
 TaskRecord row(const char* id, const char* text = nullptr, bool checked = false) {
   TaskRecord record;
   record.block = Block::make(q(id), BlockKind::todo, q(text ? text : id), {}, checked);
+  record.text = record.block.text;
   record.block.task = TaskPlanning::make(false, Timestamp{1});
   record.sourceID = q("T");
   record.sourceName = q("Errands");

@@ -223,6 +223,25 @@ TEST_F(NotionPageConversion, LinksToExportedFilesBecomeMediaBlocks) {
   EXPECT_TRUE(QFileInfo::exists(batch() + QStringLiteral("/WritingAssets/") + storedPng + QStringLiteral("/Photo.png")));
 }
 
+TEST_F(NotionPageConversion, ACaptionThatOnlySaysWhereTheFileIsIsNone) {
+  // The Markdown export writes an image's own path as its alt text.
+  const QByteArray page = "![Trip/Photo%201.png](Trip/Photo%201.png)\n\n"
+                          "![Trip/Photo 1.png](Trip/Photo%201.png)\n\n"
+                          "![Photo%201.png](Trip/Photo%201.png)\n\n"
+                          "![Other/Photo 1.png](Trip/Photo%201.png)\n\n"
+                          "![A view](Trip/Photo%201.png)\n";
+  const NotionImportPlan plan =
+      planOf({{QStringLiteral("Trip.md"), page}, {QStringLiteral("Trip/Photo 1.png"), QByteArray("\x89PNG\r\n\x1a\n", 8)}});
+  ASSERT_EQ(plan.pages.size(), 1u);
+  std::vector<QString> captions;
+  for (const Block& block : plan.pages[0].blocks) {
+    EXPECT_EQ(block.kind, BlockKind::image);
+    captions.push_back(block.text);
+  }
+  EXPECT_EQ(captions, (std::vector<QString>{QString(), QString(), QString(), QStringLiteral("Other/Photo 1.png"),
+                                            QStringLiteral("A view")}));
+}
+
 TEST_F(NotionPageConversion, ABlockTooLargeDropsItsPageOnly) {
   const NotionImportPlan plan = planOf({{QStringLiteral("Big.md"), QByteArray(1'900'000, 'x')}, {QStringLiteral("Small.md"), "ok"}});
   ASSERT_EQ(plan.pages.size(), 1u);

@@ -94,7 +94,7 @@ TEST(HtmlReader, CodeLanguageFromTheFirstLanguageClass) {
       {"<pre><code class=language-sql>select 1\n</code></pre>", "select 1", QStringLiteral("sql")},
       {"<pre><code class=\"hljs\">x</code></pre>", "x", std::nullopt},
       {"<pre><code class=\"language-\">x</code></pre>", "x", QString()},
-      {"<pre><code class=\"hljs language-js extra\">a\nb</code></pre>", QStringLiteral("a\u2028b"),
+      {"<pre><code class=\"hljs language-js extra\">a\nb<br>c</code></pre>", QStringLiteral("a\nb\nc"),
        QStringLiteral("js")},
   };
   for (const Case& c : cases) {

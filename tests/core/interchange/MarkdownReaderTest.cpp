@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkdownBlockCase{"Equation", "$$\nx^2\n$$", "equation 0 'x^2'"},
         MarkdownBlockCase{"EquationIsEscapedOnTheWay", "text\n\n$$\na<b & \"c\"\n$$\n\nafter",
                   "paragraph 0 'text'\nequation 0 'a<b & \"c\"'\nparagraph 0 'after'"},
-        MarkdownBlockCase{"DollarLinesInsideFencedCodeStayCode", "```\n$$\nx\n$$\n```", "code 0 '$$<LS>x<LS>$$'"},
+        MarkdownBlockCase{"DollarLinesInsideFencedCodeStayCode", "```\n$$\nx\n$$\n```", "code 0 '$$\nx\n$$'"},
         MarkdownBlockCase{"DollarLinesInsideAListItemsFenceStayCode", "- a\n\n  ```\n$$\nx\n$$\n  ```",
                   "bullet 0 'a'\ncode 1 ''\nequation 0 'x'\ncode 0 ''"},
         MarkdownBlockCase{"EquationAfterAFence", "```\ncode\n```\n$$\ny\n$$", "code 0 'code'\nequation 0 'y'"},

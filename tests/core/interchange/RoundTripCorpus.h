@@ -210,7 +210,7 @@ private:
     case BlockKind::code: {
       const int lines = 1 + below(3);
       for (int i = 0; i < lines; ++i) {
-        if (i > 0) block.text += QChar(0x2028);
+        if (i > 0) block.text += u'\n';
         block.text += chance(20) ? QStringLiteral("  indented <x> & ``` $$") : word() + u' ' + word();
       }
       if (chance(70)) block.codeLanguage = chance(50) ? QStringLiteral("swift") : QStringLiteral("c++");

@@ -68,6 +68,26 @@ TEST(BlockJson, OptionalNullsReadAsAbsentAndAreNotWrittenBack) {
   EXPECT_FALSE(encodedKeys(*block).contains(QStringLiteral("codeLanguage")));
 }
 
+TEST(BlockJson, ACodeBlockWrittenWithLineSeparatorsReadsWithLineFeeds) {
+  // Older files and other devices may still hold code lines apart with U+2028;
+  // every other kind keeps it as its own line break.
+  auto read = [](BlockKind kind) {
+    const Block written = Block::make(QStringLiteral("B"), kind, QStringLiteral("a\u2028b\nc"), {TextMark{2, 1, true}});
+    return decodeJson<Block>(*encodeJson(written));
+  };
+  const auto code = read(BlockKind::code);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->text, QStringLiteral("a\nb\nc"));
+  ASSERT_EQ(code->marks.size(), 1u);
+  EXPECT_EQ(code->marks[0].start, 2) << "one for one: marks stay where they were";
+  EXPECT_EQ(roundTrip(*code), *code);
+  for (BlockKind kind : {BlockKind::paragraph, BlockKind::quote, BlockKind::callout}) {
+    const auto other = read(kind);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->text, QStringLiteral("a\u2028b\nc"));
+  }
+}
+
 TEST(Block, AbsentCellMarksDifferFromAnEmptyList) {
   Block a = Block::make(QStringLiteral("B"), BlockKind::table, QString());
   Block b = a;

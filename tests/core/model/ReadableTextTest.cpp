@@ -53,6 +53,9 @@ struct Library {
 };
 
 TEST(ReadableText, ChipsReadAsWords) {
+  const QString day = someDate().label(QLocale());
+  const QString bold = QStringLiteral("\U0001D400");   // a letter outside the basic plane
+  const QString smile = QStringLiteral("\U0001F642");  // a symbol
   const QString url = QStringLiteral("https://example.com/a");
   TextMark wide = chipLinkingTo(1, url);
   wide.length = 2;
@@ -66,7 +69,7 @@ TEST(ReadableText, ChipsReadAsWords) {
     QString expected;
   };
   const Case cases[] = {
-      {"no title", "a" + kObjectChip, {chipLinkingTo(1, url)}, "a" + url},
+      {"no title", "a " + kObjectChip, {chipLinkingTo(2, url)}, "a " + url},
       {"title is the url", kObjectChip, {chipLinkingTo(0, url, url)}, url},
       {"other title", kObjectChip, {chipLinkingTo(0, url, QStringLiteral("Page"))}, "Page (" + url + ")"},
       {"date", "on " + kObjectChip, {dateChip(3)}, "on " + someDate().label(QLocale())},
@@ -79,8 +82,35 @@ TEST(ReadableText, ChipsReadAsWords) {
       {"mark without a mention", "a" + kObjectChip, {plainMark}, "a" + kObjectChip},
       {"mark off a chip", QStringLiteral("ab"), {chipLinkingTo(1, url)}, QStringLiteral("ab")},
       {"mark beyond the text", kObjectChip, {chipLinkingTo(5, url), chipLinkingTo(-1, url)}, kObjectChip},
+      // A space apart from a letter or digit beside the chip, as the editor draws it.
+      {"word before", "quiet" + kObjectChip, {dateChip(5)}, "quiet " + day},
+      {"word after", kObjectChip + "ly", {dateChip(0)}, day + " ly"},
+      {"digits on both sides", "7" + kObjectChip + "8", {chipLinkingTo(1, QStringLiteral("x"))}, QStringLiteral("7 x 8")},
+      {"spaces already there", "on " + kObjectChip + " now", {dateChip(3)}, "on " + day + " now"},
+      {"brackets and punctuation", "(" + kObjectChip + "), " + kObjectChip + ".",
+       {chipLinkingTo(1, QStringLiteral("x")), chipLinkingTo(5, QStringLiteral("y"))}, QStringLiteral("(x), y.")},
+      {"two chips side by side", kObjectChip + kObjectChip,
+       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(1, QStringLiteral("y"))}, QStringLiteral("x y")},
+      {"a letter of two code units", bold + kObjectChip + bold, {chipLinkingTo(2, QStringLiteral("x"))},
+       bold + " x " + bold},
+      {"a symbol", smile + kObjectChip, {chipLinkingTo(2, QStringLiteral("x"))}, smile + "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(InlineText::readable(c.text, c.marks), c.expected) << c.name;
+}
+
+// Every reading of writing, in the library or not, keeps chips apart from
+// the words beside them.
+TEST(ReadableText, ChipsStandApartFromTheWordsBesideThemInEveryReading) {
+  const QString day = someDate().label(QLocale());
+  Library lib;
+  lib.add(uuidNumber(1), QStringLiteral("Garden"), {textParagraph(QStringLiteral("g"), QStringLiteral("roses"))});
+  const Block linking = textParagraph(QStringLiteral("p"), "see" + kObjectChip + "now" + kObjectChip,
+                                      {chipLinkingTo(3, numberedThoughtLink(1)), dateChip(7)});
+  lib.add(QStringLiteral("T"), QString(), {linking});
+  EXPECT_EQ(readableBlock(lib.value, linking, {}), "see Garden now " + day);
+  EXPECT_EQ(text(lib.value, ContentRef::block(QStringLiteral("p"))), "see Garden now " + day);
+  EXPECT_EQ(preview(lib.value, ContentRef::thought(QStringLiteral("T")), 14), QStringLiteral("see Garden now"));
+  EXPECT_EQ(plainText(linking), "see " + numberedThoughtLink(1) + " now " + day);
 }
 
 TEST(ReadableText, LinkLabelNamesChipsWithoutOverridingAStoredTitle) {
@@ -151,6 +181,33 @@ TEST(ReadableText, ThoughtLinksReadAsTheirThoughts) {
   EXPECT_EQ(readableBlock(lib.value, table, {}), "Renamed" + kDot + "z");
 }
 
+TEST(ReadableText, RowsReadBlocksInTheirLibrary) {
+  Library lib;
+  lib.add(uuidNumber(1), QStringLiteral("Garden"), {textParagraph(QStringLiteral("g"), QStringLiteral("roses"))});
+  Block image = Block::make(QStringLiteral("i"), BlockKind::image, "Cover of " + kObjectChip,
+                            {chipLinkingTo(9, numberedThoughtLink(1))});
+  image.media = WritingMedia{std::nullopt, std::nullopt, QStringLiteral("cover.png"), QStringLiteral("image/png")};
+  Block table = Block::make(QStringLiteral("t"), BlockKind::table, QString(), {}, false, 0, {{kObjectChip, "z"}});
+  table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{chipLinkingTo(0, numberedThoughtLink(1))}}};
+  // An untitled thought whose to-do links back to it.
+  const Block selfLink = Block::make(QStringLiteral("s"), BlockKind::todo, "Call " + kObjectChip,
+                                     {chipLinkingTo(5, numberedThoughtLink(2))});
+  lib.add(uuidNumber(2), QString(), {selfLink});
+  struct Case {
+    const char* name;
+    Block block;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"media keeps its file name", image, "Cover of Garden" + kDot + "cover.png"},
+      {"table cells", table, "Garden" + kDot + "z"},
+      {"a link back to its own untitled thought", selfLink, QStringLiteral("Call Linked thought")},
+      {"a block of no thought", textParagraph(QStringLiteral("x"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(9))}),
+       QStringLiteral("Unavailable thought")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plainText(lib.value, c.block), c.expected) << c.name;
+}
+
 TEST(ReadableText, LinksBetweenUntitledThoughtsStopAtTheVisitedBound) {
   Library lib;
   // A thought whose only writing links to itself.
@@ -179,9 +236,10 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
           {textParagraph(QStringLiteral("g1"), "\n\t " + cluster + family + "x \u00A0"),
            textParagraph(QStringLiteral("g2"), QStringLiteral("\u2028")), textParagraph(QStringLiteral("g3"), "y")});
   // A label that starts with a combining accent joins the character before
-  // the chip, so that character is only complete once the label is read.
+  // the chip (no letter, so no space between), so that character is only
+  // complete once the label is read.
   lib.add(QStringLiteral("C"), QString(),
-          {textParagraph(QStringLiteral("c1"), "ab" + kObjectChip, {chipLinkingTo(2, "u", QStringLiteral("\u0301x"))})});
+          {textParagraph(QStringLiteral("c1"), "a-" + kObjectChip, {chipLinkingTo(2, "u", QStringLiteral("\u0301x"))})});
   struct Case {
     QString thought;
     int limit;
@@ -189,8 +247,8 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
   };
   const Case cases[] = {
       {"C", 1, "a"},
-      {"C", 2, QStringLiteral("ab\u0301")},
-      {"C", 4, QStringLiteral("ab\u0301x ")},
+      {"C", 2, QStringLiteral("a-\u0301")},
+      {"C", 4, QStringLiteral("a-\u0301x ")},
       {"T", 100, "Hello world next"},
       {"T", 11, "Hello world"},
       {"T", 6, "Hello "}, // the separating space reaches the limit

@@ -39,7 +39,7 @@ TaskPlanning fresh(std::optional<Timestamp> created, std::optional<Timestamp> co
   return task;
 }
 
-struct Case {
+struct TaskMetadataCase {
   const char* name;
   std::optional<Block> stored;
   Block incoming;
@@ -50,7 +50,7 @@ struct Case {
 TEST(TaskMetadata, EachStepOfTheRule) {
   const TaskPlanning stored = planning();
   TaskPlanning foreign = TaskPlanning::make(true, Timestamp{77});
-  const Case cases[] = {
+  const TaskMetadataCase cases[] = {
       {"stored planning replaces the incoming one", todo(false, stored), todo(false, foreign), false, stored},
       {"stored planning also when recording", todo(false, stored), todo(false, foreign), true, stored},
       {"a block that is no to-do loses its planning", todo(false, stored), ofKind(BlockKind::heading1, stored), true,
@@ -72,7 +72,7 @@ TEST(TaskMetadata, EachStepOfTheRule) {
       {"a paragraph turned to-do without recording only follows the flag", ofKind(BlockKind::paragraph), todo(true),
        false, fresh(std::nullopt, kTaskTime)},
   };
-  for (const Case& c : cases) {
+  for (const TaskMetadataCase& c : cases) {
     const Block result = preservingTaskMetadata(c.incoming, c.stored ? &*c.stored : nullptr, kTaskTime, c.recording);
     EXPECT_EQ(result.task, c.expected) << c.name;
     Block rest = result;

@@ -305,30 +305,97 @@ TEST_F(LibraryFaultsTest, ADamagedViewStateRecordFallsBackAndIsWrittenAgain) {
   EXPECT_EQ(again->archive, read->archive);
 }
 
-TEST_F(LibraryFaultsTest, ADamagedContentRecordNamesItself) {
+// One record that doesn't read (bad JSON, or a value of the wrong type)
+// hides nothing else: the rest opens, the record is named, and the file is
+// never written over until something replaces it whole.
+TEST_F(LibraryFaultsTest, ADamagedContentRecordIsLeftOutAndNamedAndTheRestIsRead) {
+  const Archive archive = fullArchive();
   {
     LibraryDisk writer;
-    ASSERT_TRUE(writer.write(fullArchive(), library()).has_value());
+    ASSERT_TRUE(writer.write(archive, library()).has_value());
   }
   const struct {
     const char* section;
     const char* id;
-  } cases[] = {{"thoughts", "T1"}, {"blocks", "B2"}, {"workspaces", "W1"}, {"history", "t:T1"}, {"meta", "header"}};
+    const char* value;
+  } cases[] = {{"thoughts", "T1", "{\"broken"},   {"blocks", "B2", "{\"id\": 12}"}, {"workspaces", "W1", "[]"},
+               {"history", "t:T1", "{\"broken"}, {"meta", "header", "{\"format\": \"1\"}"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
     RawTable table(library());
     const QByteArray good = table.value(c.section, c.id);
-    table.put(c.section, c.id, "{\"broken");
+    table.put(c.section, c.id, c.value);
+    const QByteArray before = contents(library());
     LibraryDisk disk;
+    ASSERT_FALSE(disk.read(library()).has_value());
     auto read = disk.readForOpening(library());
-    ASSERT_FALSE(read.has_value()) << c.section;
-    EXPECT_EQ(read.error().section, QString::fromUtf8(c.section));
-    EXPECT_EQ(read.error().recordID, QString::fromUtf8(c.id));
-    const QString sentence = describe(read.error(), StorageActivity::opening, library()).sentence;
-    EXPECT_TRUE(sentence.contains(QStringLiteral("%1/%2").arg(QString::fromUtf8(c.section), QString::fromUtf8(c.id))))
-        << sentence.toStdString();
-    EXPECT_TRUE(sentence.contains(u"damaged")) << sentence.toStdString();
+    ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+    ASSERT_TRUE(read->archive.has_value());
+    EXPECT_EQ(read->damagedRecords, std::vector<QString>{QStringLiteral("%1/%2").arg(c.section, c.id)});
+    const Collection& opened = read->archive->collection;
+    const QString id = QString::fromUtf8(c.id);
+    const std::string_view section(c.section);
+    EXPECT_EQ(opened.thoughts.find(QStringLiteral("T1")) == nullptr, section == "thoughts");
+    EXPECT_EQ(opened.blocks.find(QStringLiteral("B2")) == nullptr, section == "blocks");
+    EXPECT_EQ(opened.workspaces.find(QStringLiteral("W1")) == nullptr, section == "workspaces");
+    EXPECT_EQ(read->archive->history.find(QStringLiteral("t:T1")) == nullptr, section == "history");
+    EXPECT_NE(opened.blocks.find(QStringLiteral("B1")), nullptr);
+    EXPECT_EQ(read->archive->session, archive.session);
+    EXPECT_EQ(opened.version, archive.collection.version);  // a lost header is told by the replica
+    // Nothing but a replacement writes over it.
+    auto written = disk.write(*read->archive, library());
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().kind, StorageErrorKind::unreadableFile);
+    EXPECT_EQ(contents(library()), before);
     table.put(c.section, c.id, good);
   }
+}
+
+// Bytes damaged in the middle of the file: the pages SQLite can't read are
+// passed over, what lies before and after them is read, and the stretch is
+// named by the last record before it.
+TEST_F(LibraryFaultsTest, DamagedPagesArePassedOverAndTheRecordsAroundThemRead) {
+  Archive archive = fullArchive();
+  constexpr int kBlocks = 4000;
+  Thought& thought = const_cast<Thought&>(*archive.collection.thoughts.find(QStringLiteral("T1")));
+  for (int i = 0; i < kBlocks; ++i) {
+    const QString id = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+    archive.collection.blocks.set(id, paragraph(id, QString(120, QLatin1Char('a' + i % 26))));
+    thought.blocks.push_back(id);
+  }
+  {
+    LibraryDisk writer;
+    ASSERT_TRUE(writer.write(archive, library()).has_value());
+  }
+  // A leaf page of the blocks in the middle of the file loses its header.
+  QFile file(library());
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  const qint64 pageSize = 4096;
+  const qint64 pages = file.size() / pageSize;
+  bool damaged = false;
+  for (qint64 page = pages / 2; page < pages && !damaged; ++page) {
+    file.seek(page * pageSize);
+    const QByteArray head = file.read(16);
+    if (head.at(0) != char(0x0a) && head.at(0) != char(0x0d)) continue;  // a leaf of an index-keyed table
+    file.seek(page * pageSize);
+    file.write(QByteArray(64, char(0x5a)));
+    damaged = true;
+  }
+  file.close();
+  ASSERT_TRUE(damaged);
+
+  LibraryDisk disk;
+  ASSERT_FALSE(disk.read(library()).has_value());
+  auto read = disk.readForOpening(library());
+  ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
+  ASSERT_TRUE(read->archive.has_value());
+  const std::size_t blocks = read->archive->collection.blocks.size();
+  EXPECT_GT(blocks, std::size_t(kBlocks / 2));
+  EXPECT_LT(blocks, std::size_t(kBlocks + 3));
+  ASSERT_FALSE(read->damagedRecords.empty());
+  EXPECT_TRUE(read->damagedRecords.back().endsWith(QStringLiteral(" \u2026")));
+  EXPECT_NE(read->archive->collection.thoughts.find(QStringLiteral("T1")), nullptr);
+  EXPECT_NE(integrity(library()), QStringLiteral("ok"));
 }
 
 // ---- readable but not writable ----

@@ -115,6 +115,50 @@ TEST(StorageSentences, TheEngineTextIsTheDetailAndARecordIsNamed) {
   EXPECT_EQ(table.detail, QStringLiteral("no such table: archive_records"));
 }
 
+// Above the sentence, a few words say what happened; the kinds a person acts
+// on differently never share one, and none is the catch-all "couldn't open".
+TEST(StorageSentences, TheHeadlineOfAReadOnlyOpeningSaysWhatHappened) {
+  const struct {
+    StorageFailure failure;
+    const char16_t* headline;
+  } cases[] = {{StorageFailure::damaged, u"The library is damaged"},
+               {StorageFailure::notWritable, u"The library is read-only"},
+               {StorageFailure::diskFull, u"The disk is full"},
+               {StorageFailure::inUse, u"The library is in use elsewhere"},
+               {StorageFailure::notALibrary, u"This isn\u2019t a Velmora library"},
+               {StorageFailure::diskError, u"A disk error stopped the library"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(openingHeadline(c.failure, StorageActivity::opening), QString::fromUtf16(c.headline))
+        << rawString(c.failure);
+  EXPECT_EQ(openingHeadline(StorageFailure::damaged, StorageActivity::opening, true),
+            QStringLiteral("Part of the library is damaged"));
+  EXPECT_EQ(openingHeadline(StorageFailure::damaged, StorageActivity::migrating),
+            QStringLiteral("The older library is damaged"));
+  EXPECT_EQ(openingHeadline(StorageFailure::other, StorageActivity::opening), QStringLiteral("Library couldn\u2019t open"));
+}
+
+TEST(StorageSentences, DamagedRecordsAreNamedAFewAtATime) {
+  const QString file = QStringLiteral("/lib/collection.sqlite");
+  const QString tail = QStringLiteral(" in the library file \u201c/lib/collection.sqlite\u201d, so it opened the rest "
+                                      "read-only and left the file as it is. You can restore a backup from Library "
+                                      "settings.");
+  const struct {
+    std::vector<QString> damaged;
+    QString named;
+  } cases[] = {
+      {{QStringLiteral("thoughts/T1")}, QStringLiteral("the record \u201cthoughts/T1\u201d")},
+      {{QStringLiteral("blocks/B1"), QStringLiteral("thoughts/T1")},
+       QStringLiteral("the records \u201cblocks/B1\u201d and \u201cthoughts/T1\u201d")},
+      {{QStringLiteral("a/1"), QStringLiteral("a/2"), QStringLiteral("a/3"), QStringLiteral("a/4"), QStringLiteral("a/5")},
+       QStringLiteral("the records \u201ca/1\u201d, \u201ca/2\u201d, \u201ca/3\u201d and 2 more")},
+      {{QStringLiteral("blocks/B1"), QStringLiteral("blocks/B9 \u2026")},
+       QStringLiteral("the record \u201cblocks/B1\u201d and part of the file after \u201cblocks/B9\u201d")},
+      {{QStringLiteral("/ \u2026")}, QStringLiteral("part of the file at its start")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(damagedRecordsSentence(file, c.damaged), QStringLiteral("Velmora couldn\u2019t read ") + c.named + tail);
+}
+
 TEST(StorageSentences, NoticesNameWhatWasKeptAndWhatWasReset) {
   EXPECT_EQ(setAsideNotice(QStringLiteral("/lib/collection.sqlite"), QStringLiteral("unreadable-before-restore-X.sqlite")),
             QStringLiteral("\u201c/lib/collection.sqlite\u201d held no library, most likely because an earlier start "

@@ -236,6 +236,21 @@ TEST_F(WritingAssetStoreTest, CopyReferencedCopiesWhatIsMissingAndStopsWhenUnava
   ASSERT_FALSE(copied);
   EXPECT_EQ(copied.error().message, QStringLiteral("This file isn\u2019t available on this computer yet."));
   EXPECT_TRUE(fresh.contains(*one) || fresh.contains(*two));
+
+  // Copying what is there instead: the unavailable one and one whose source
+  // copy no longer matches its id are listed, the rest copied.
+  const WritingAssetStore partial(dir.filePath("Partial"));
+  QFile changed(*store.path(*two));
+  ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+  changed.write("owt");
+  changed.close();
+  const auto available = partial.copyAvailable(archive, store);
+  ASSERT_TRUE(available.has_value());
+  ASSERT_EQ(available->size(), 2u);
+  EXPECT_EQ(std::ranges::count(*available, *two), 1);
+  EXPECT_EQ(std::ranges::count(*available, *one), 0);
+  EXPECT_TRUE(partial.contains(*one));
+  EXPECT_FALSE(partial.contains(*two));
 }
 
 } // namespace

@@ -81,6 +81,43 @@ TEST(SyncServiceEndpoint, MigratesOnlyItsOwnReplicas) {
             QStringLiteral("This saved connection belongs to a different sync service. Your writing remains on this computer."));
 }
 
+// A service named at start: https anywhere, plain http only on loopback, and
+// only an address with an origin; it brings no earlier addresses along.
+TEST(SyncServiceEndpoint, AnAddressNamedAtStartIsTakenOnlyWhenSafe) {
+  struct Case {
+    const char* address;
+    std::optional<const char*> server;
+  };
+  const Case cases[] = {
+      {"https://sync.example.org", "https://sync.example.org"},
+      {" http://127.0.0.1:8787/ ", "http://127.0.0.1:8787/"},
+      {"http://LOCALHOST:8787", "http://localhost:8787"},
+      {"http://127.200.0.9:80", "http://127.200.0.9:80"},
+      {"http://[::1]:8787", "http://[::1]:8787"},
+      {"http://sync.example.org", std::nullopt},
+      {"http://192.168.1.20:8787", std::nullopt},
+      {"http://127.0.0.1.example.org", std::nullopt},
+      {"http://1127.0.0.1", std::nullopt},
+      {"https://sync.example.org/v1", std::nullopt},
+      {"https://me@sync.example.org", std::nullopt},
+      {"ftp://127.0.0.1", std::nullopt},
+      {"127.0.0.1:8787", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto endpoint = SyncServiceEndpoint::overriding(QString::fromUtf8(c.address));
+    if (!c.server) {
+      ASSERT_FALSE(endpoint) << c.address;
+      EXPECT_TRUE(endpoint.error().contains(QString::fromUtf8(c.address).trimmed())) << endpoint.error().toStdString();
+      continue;
+    }
+    ASSERT_TRUE(endpoint) << c.address << ": " << endpoint.error().toStdString();
+    EXPECT_EQ(endpoint->server(), QString::fromUtf8(*c.server));
+    EXPECT_EQ(endpoint->acceptedOrigins().size(), 1u) << c.address;
+    EXPECT_FALSE(endpoint->recognizes(SyncServiceEndpoint::velmora().server()));
+  }
+}
+
 TEST(SyncServiceEndpoint, TheApplicationsEndpointReachesNoRealHostByDefault) {
   const SyncServiceEndpoint& endpoint = SyncServiceEndpoint::velmora();
   EXPECT_EQ(endpoint.url().scheme(), QStringLiteral("https"));

@@ -1,0 +1,35 @@
+#include "Velmora/control-look/PopupPlacement.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace velmora::PopupPlacement {
+
+QRect bounds(const QWidget& widget) {
+  const QWidget* window = widget.window();
+  QRect content = window->rect();
+  if (const auto* main = qobject_cast<const QMainWindow*>(window); main && main->centralWidget())
+    content = main->centralWidget()->geometry();
+  return content.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+QRect screenBounds(const QWidget& widget) {
+  const QRect inWindow = bounds(widget);
+  return inWindow.translated(widget.window()->mapToGlobal(QPoint(0, 0)));
+}
+
+QRect beside(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x) {
+  const int width = std::max(0, std::min(size.width(), bounds.width()));
+  const int height = std::max(0, std::min(size.height(), bounds.height()));
+  const int areaBottom = bounds.y() + bounds.height();
+  const int below = areaBottom - (anchor.y() + anchor.height() + gap);
+  const int above = anchor.y() - gap - bounds.y();
+  const bool flips = below < height && above > below;
+  const int y = flips ? anchor.y() - gap - height : anchor.y() + anchor.height() + gap;
+  return {std::clamp(x, bounds.x(), bounds.x() + bounds.width() - width),
+          std::clamp(y, bounds.y(), areaBottom - height), width, height};
+}
+
+} // namespace velmora::PopupPlacement

@@ -1,0 +1,31 @@
+#pragma once
+// Where a pop-up stands in its window, one rule for all of them.
+//
+// A pop-up stays inside the window's content area: a main window's central
+// widget (the menu bar above it is never covered), a plain window's whole
+// inside, kept 8 points clear of its edges. It hangs below its anchor by a
+// gap; when the room below is too small and the room above is larger, it
+// stands above instead. It then moves sideways, and up or down over its
+// anchor when neither side holds it, to stay inside, never larger than the
+// area. Rectangles are in one coordinate system: the window's for overlays,
+// the screen's for pop-ups that are windows of their own.
+
+#include <QRect>
+
+class QWidget;
+
+namespace velmora::PopupPlacement {
+
+inline constexpr int kMargin = 8;
+
+// The content area of `widget`'s window, inset by the margin, in that
+// window's coordinates.
+QRect bounds(const QWidget& widget);
+// The same on the screen.
+QRect screenBounds(const QWidget& widget);
+
+// The pop-up's frame beside `anchor`, `size` wanted, its left edge wanted at
+// `x`.
+QRect beside(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x);
+
+} // namespace velmora::PopupPlacement

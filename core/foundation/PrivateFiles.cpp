@@ -1,0 +1,61 @@
+#include "core/foundation/PrivateFiles.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::PrivateFiles {
+
+namespace {
+
+std::unexpected<Failure> failed(int code, const QString& path) { return std::unexpected(Failure{code, path}); }
+
+} // namespace
+
+std::expected<void, Failure> makeFolders(const QString& path, mode_t mode) {
+  const QByteArray full = QFile::encodeName(path);
+  if (full.isEmpty()) return failed(ENOENT, path);
+  // From the top down: each missing component gets the mode.
+  for (qsizetype at = 1; at <= full.size(); ++at) {
+    if (at < full.size() && full[at] != '/') continue;
+    const QByteArray prefix = full.first(at);
+    struct stat info {};
+    if (::stat(prefix.constData(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return failed(ENOTDIR, QFile::decodeName(prefix));
+      continue;
+    }
+    if (errno != ENOENT) return failed(errno, QFile::decodeName(prefix));
+    if (::mkdir(prefix.constData(), mode) != 0 && errno != EEXIST) return failed(errno, QFile::decodeName(prefix));
+    if (::chmod(prefix.constData(), mode) != 0) return failed(errno, QFile::decodeName(prefix));
+  }
+  return {};
+}
+
+std::expected<void, Failure> restrict(int fd, const QString& path, mode_t mode) {
+  if (::fchmod(fd, mode) != 0) return failed(errno, path);
+  return {};
+}
+
+std::expected<void, Failure> restrict(const QString& path, mode_t mode) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) != 0) return failed(errno, path);
+  if (S_ISLNK(info.st_mode)) return failed(ELOOP, path);
+  if (::chmod(native.constData(), mode) != 0) return failed(errno, path);
+  return {};
+}
+
+std::expected<void, Failure> createEmpty(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) return failed(errno, path);
+  auto restricted = restrict(fd, path);
+  ::close(fd);
+  return restricted;
+}
+
+} // namespace velmora::PrivateFiles

@@ -1,0 +1,90 @@
+#include "sync-service/service/AccountTable.h"
+
+#include <QUuid>
+
+namespace velmora::service {
+
+namespace {
+
+DeviceRecord deviceAt(const Statement& s) { return {s.text(0), s.text(1), s.text(2), s.integer(3)}; }
+
+} // namespace
+
+Stored<std::optional<DeviceRecord>> AccountTable::deviceWithToken(const QByteArray& tokenDigest) {
+  auto s = db_.prepare("SELECT id, account, name, created FROM devices WHERE token = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, tokenDigest);
+  auto found = s->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<DeviceRecord>();
+  return std::optional(deviceAt(*s));
+}
+
+Stored<std::optional<AccountRecord>> AccountTable::withEmail(const QString& email) {
+  auto s = db_.prepare("SELECT id, email FROM accounts WHERE email = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email);
+  auto found = s->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<AccountRecord>();
+  return std::optional(AccountRecord{s->text(0), s->text(1)});
+}
+
+Stored<std::optional<AccountRecord>> AccountTable::withID(const QString& id) {
+  auto s = db_.prepare("SELECT id, email FROM accounts WHERE id = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, id);
+  auto found = s->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<AccountRecord>();
+  return std::optional(AccountRecord{s->text(0), s->text(1)});
+}
+
+Stored<AccountRecord> AccountTable::add(const QString& email, std::int64_t nowMs) {
+  const AccountRecord account{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), email};
+  auto s = db_.prepare("INSERT INTO accounts (id, email, created) VALUES (?1, ?2, ?3)");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, account.id).bind(2, account.email).bind(3, nowMs);
+  if (auto ran = s->run(); !ran) return std::unexpected(ran.error());
+  return account;
+}
+
+Stored<std::vector<DeviceRecord>> AccountTable::devices(const QString& accountID) {
+  auto s = db_.prepare("SELECT id, account, name, created FROM devices WHERE account = ?1 ORDER BY created, id");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, accountID);
+  std::vector<DeviceRecord> devices;
+  for (;;) {
+    auto row = s->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return devices;
+    devices.push_back(deviceAt(*s));
+  }
+}
+
+Stored<void> AccountTable::addDevice(const DeviceRecord& device, const QByteArray& tokenDigest) {
+  auto s = db_.prepare("INSERT INTO devices (id, account, name, token, created) VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, device.id).bind(2, device.accountID).bind(3, device.name).bind(4, tokenDigest).bind(5, device.createdMs);
+  return s->run();
+}
+
+Stored<void> AccountTable::renameDevice(const QString& deviceID, const QString& name) {
+  auto s = db_.prepare("UPDATE devices SET name = ?2 WHERE id = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, deviceID).bind(2, name);
+  return s->run();
+}
+
+Stored<bool> AccountTable::removeDevice(const QString& accountID, const QString& deviceID) {
+  auto s = db_.prepare("DELETE FROM devices WHERE account = ?1 AND id = ?2 RETURNING id");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, accountID).bind(2, deviceID);
+  auto removed = s->step();
+  if (!removed) return std::unexpected(removed.error());
+  const bool any = *removed;
+  if (auto rest = s->run(); !rest) return std::unexpected(rest.error());
+  return any;
+}
+
+} // namespace velmora::service

@@ -1,0 +1,86 @@
+#include "sync-service/service/AttemptTable.h"
+
+namespace velmora::service {
+
+Stored<void> AttemptTable::put(const AttemptRecord& a) {
+  auto s = db_.prepare(
+      "INSERT OR REPLACE INTO attempts (id, proof, secret, device_name, expected_account, expires, email, code,"
+      " code_expires, code_tries, verified, code_sent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, a.id).bind(2, a.proofDigest).bind(3, a.secretDigest).bind(4, a.deviceName);
+  s->bindOptional(5, a.expectedAccountID).bind(6, a.expiresMs).bindOptional(7, a.email).bind(8, a.codeDigest);
+  s->bind(9, a.codeExpiresMs).bind(10, std::int64_t(a.codeTries)).bind(11, std::int64_t(a.verified ? 1 : 0));
+  s->bind(12, a.codeSentMs);
+  return s->run();
+}
+
+Stored<std::optional<AttemptRecord>> AttemptTable::find(const QString& id) {
+  auto s = db_.prepare("SELECT id, proof, secret, device_name, expected_account, expires, email, code, code_expires,"
+                       " code_tries, verified, code_sent FROM attempts WHERE id = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, id);
+  auto found = s->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::optional<AttemptRecord>();
+  AttemptRecord a;
+  a.id = s->text(0);
+  a.proofDigest = s->blob(1);
+  a.secretDigest = s->blob(2);
+  a.deviceName = s->text(3);
+  a.expectedAccountID = s->optionalText(4);
+  a.expiresMs = s->integer(5);
+  a.email = s->optionalText(6);
+  a.codeDigest = s->blob(7);
+  a.codeExpiresMs = s->integer(8);
+  a.codeTries = static_cast<int>(s->integer(9));
+  a.verified = s->integer(10) != 0;
+  a.codeSentMs = s->integer(11);
+  return std::optional(std::move(a));
+}
+
+Stored<void> AttemptTable::remove(const QString& id) {
+  auto s = db_.prepare("DELETE FROM attempts WHERE id = ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, id);
+  return s->run();
+}
+
+Stored<std::int64_t> AttemptTable::purge(std::int64_t nowMs) {
+  auto expired = db_.prepare("DELETE FROM attempts WHERE expires <= ?1");
+  if (!expired) return std::unexpected(expired.error());
+  expired->bind(1, nowMs);
+  if (auto ran = expired->run(); !ran) return std::unexpected(ran.error());
+  auto old = db_.prepare("DELETE FROM code_sends WHERE at <= ?1");
+  // A day is longer than any window sends are counted in.
+  if (!old) return std::unexpected(old.error());
+  old->bind(1, nowMs - 24 * 3600 * 1000);
+  if (auto ran = old->run(); !ran) return std::unexpected(ran.error());
+  auto count = db_.prepare("SELECT COUNT(*) FROM attempts");
+  if (!count) return std::unexpected(count.error());
+  if (auto row = count->step(); !row) return std::unexpected(row.error());
+  return count->integer(0);
+}
+
+Stored<std::int64_t> AttemptTable::sendsSince(const QString& email, std::int64_t sinceMs) {
+  auto s = db_.prepare("SELECT COUNT(*) FROM code_sends WHERE email = ?1 AND at > ?2");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email).bind(2, sinceMs);
+  if (auto row = s->step(); !row) return std::unexpected(row.error());
+  return s->integer(0);
+}
+
+Stored<void> AttemptTable::recordSend(const QString& email, std::int64_t atMs) {
+  auto s = db_.prepare("INSERT INTO code_sends (email, at) VALUES (?1, ?2)");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email).bind(2, atMs);
+  return s->run();
+}
+
+Stored<void> AttemptTable::forgetSend(const QString& email, std::int64_t atMs) {
+  auto s = db_.prepare("DELETE FROM code_sends WHERE email = ?1 AND at = ?2");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email).bind(2, atMs);
+  return s->run();
+}
+
+} // namespace velmora::service

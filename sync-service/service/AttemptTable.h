@@ -1,0 +1,54 @@
+#pragma once
+// Sign-in attempts in the service's database, and when codes were sent to
+// each address. An attempt keeps digests only: of the proof that
+// authorises its later steps, of the device secret that becomes the
+// device's token, and of the e-mail code it is waiting for.
+
+#include "sync-service/service/ServiceDatabase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace velmora::service {
+
+struct AttemptRecord {
+  QString id;
+  QByteArray proofDigest;
+  QByteArray secretDigest;
+  QString deviceName;
+  std::optional<QString> expectedAccountID;
+  std::int64_t expiresMs = 0;
+  // The address a code went to, when, the code's digest and its end.
+  std::optional<QString> email;
+  std::int64_t codeSentMs = 0;
+  QByteArray codeDigest;
+  std::int64_t codeExpiresMs = 0;
+  int codeTries = 0;
+  // A code was checked for `email`: the attempt may complete.
+  bool verified = false;
+};
+
+class AttemptTable {
+public:
+  explicit AttemptTable(ServiceDatabase& db) : db_(db) {}
+
+  Stored<void> put(const AttemptRecord& attempt);
+  Stored<std::optional<AttemptRecord>> find(const QString& id);
+  Stored<void> remove(const QString& id);
+  // Drops the attempts that expired by `nowMs` and the send times older than
+  // a day; returns how many attempts live on.
+  Stored<std::int64_t> purge(std::int64_t nowMs);
+
+  // How many codes went to the address since `sinceMs`.
+  Stored<std::int64_t> sendsSince(const QString& email, std::int64_t sinceMs);
+  Stored<void> recordSend(const QString& email, std::int64_t atMs);
+  Stored<void> forgetSend(const QString& email, std::int64_t atMs);
+
+private:
+  ServiceDatabase& db_;
+};
+
+} // namespace velmora::service

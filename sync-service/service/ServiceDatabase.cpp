@@ -1,0 +1,125 @@
+#include "sync-service/service/ServiceDatabase.h"
+
+#include <sqlite3.h>
+
+namespace velmora::service {
+
+namespace {
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    "  id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, created INTEGER NOT NULL,"
+    "  counter INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS devices ("
+    "  id TEXT PRIMARY KEY, account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    "  name TEXT NOT NULL, token BLOB NOT NULL UNIQUE, created INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS devices_of_account ON devices(account);"
+    "CREATE TABLE IF NOT EXISTS attempts ("
+    "  id TEXT PRIMARY KEY, proof BLOB NOT NULL, secret BLOB NOT NULL, device_name TEXT NOT NULL,"
+    "  expected_account TEXT, expires INTEGER NOT NULL, email TEXT, code BLOB, code_expires INTEGER,"
+    "  code_tries INTEGER NOT NULL DEFAULT 0, verified INTEGER NOT NULL DEFAULT 0, code_sent INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS code_sends (email TEXT NOT NULL, at INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS code_sends_to ON code_sends(email, at);"
+    "CREATE TABLE IF NOT EXISTS rows ("
+    "  account TEXT NOT NULL, space INTEGER NOT NULL, key TEXT NOT NULL, state TEXT NOT NULL,"
+    "  number INTEGER NOT NULL, PRIMARY KEY (account, space, key)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS rows_by_number ON rows(account, space, number);";
+
+} // namespace
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, const Value& value) {
+  if (std::holds_alternative<std::monostate>(value)) {
+    sqlite3_bind_null(stmt_, index);
+  } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+    sqlite3_bind_int64(stmt_, index, *number);
+  } else if (const auto* text = std::get_if<QString>(&value)) {
+    const QByteArray utf8 = text->toUtf8();
+    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  } else {
+    const QByteArray& bytes = std::get<QByteArray>(value);
+    sqlite3_bind_blob(stmt_, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
+  return *this;
+}
+
+Statement& Statement::bindOptional(int index, const std::optional<QString>& text) {
+  return text ? bind(index, Value(*text)) : bind(index, Value());
+}
+
+Stored<bool> Statement::step() {
+  const int result = sqlite3_step(stmt_);
+  if (result == SQLITE_ROW) return true;
+  if (result == SQLITE_DONE) return false;
+  return std::unexpected(db_->failure());
+}
+
+Stored<void> Statement::run() {
+  for (;;) {
+    auto more = step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+  }
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+QString Statement::text(int column) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt_, column));
+}
+
+std::optional<QString> Statement::optionalText(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return text(column);
+}
+
+QByteArray Statement::blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+  return QByteArray(bytes, sqlite3_column_bytes(stmt_, column));
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Stored<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& file) {
+  std::unique_ptr<ServiceDatabase> db(new ServiceDatabase);
+  const QByteArray path = file.toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    return std::unexpected(db->failure());
+  sqlite3_busy_timeout(db->db_, 5000);
+  for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+    if (auto set = db->exec(setting); !set) return std::unexpected(set.error());
+  if (auto made = db->exec(kSchema); !made) return std::unexpected(made.error());
+  return db;
+}
+
+ServiceDatabase::~ServiceDatabase() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Stored<Statement> ServiceDatabase::prepare(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(failure());
+  }
+  return Statement(*this, stmt);
+}
+
+Stored<void> ServiceDatabase::exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    DatabaseFailure failed{QString::fromUtf8(message ? message : sqlite3_errmsg(db_))};
+    sqlite3_free(message);
+    return std::unexpected(failed);
+  }
+  return {};
+}
+
+DatabaseFailure ServiceDatabase::failure() const {
+  return {db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("the database could not be opened")};
+}
+
+} // namespace velmora::service

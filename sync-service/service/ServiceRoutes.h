@@ -1,0 +1,75 @@
+#pragma once
+// What the service does with each request, decided from its head: answer
+// at once, read a JSON body (up to a limit) and hand it to a handler, stream
+// the body into an attachment file, or send a file.
+//
+//   GET  v1/auth/options                 POST v1/auth/start, email/send,
+//   GET  v1/account                           email/verify, preview, complete
+//   DELETE v1/devices/<id>               POST v1/rows/exchange
+//   HEAD, GET, PUT v1/assets/<sha256>    POST v1/activity/exchange
+//
+// Everything but sign-in needs "Authorization: Bearer <token>" of a device
+// (401 otherwise). An unknown path is 404, a known path with another method
+// 405 (with Allow), a body over the route's limit 413, an upload without a
+// length 411; every refusal is a JSON error.
+
+#include "sync-service/service/AccountTable.h"
+#include "sync-service/service/AssetStore.h"
+#include "sync-service/service/HttpRequestHead.h"
+#include "sync-service/service/RowExchange.h"
+#include "sync-service/service/ServiceReply.h"
+#include "sync-service/service/SignIn.h"
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+namespace velmora::service {
+
+using Answer = std::function<void(ServiceReply)>;
+
+struct ReadJsonBody {
+  qsizetype limit = 0;
+  std::function<void(QByteArray body, const Answer& answer)> handle;
+};
+
+struct StreamUpload {
+  std::unique_ptr<AssetUpload> upload;
+};
+
+struct SendFile {
+  ServiceReply head; // status, type and the file's length
+  QString path;
+};
+
+using RoutePlan = std::variant<ServiceReply, ReadJsonBody, StreamUpload, SendFile>;
+
+struct RouteLimits {
+  qsizetype signInBody = 64 * 1024;
+  qsizetype exchangeBody = 32 * 1024 * 1024;
+  std::int64_t assetBytes = AssetStore::kMaxBytes;
+  ExchangeLimits exchange;
+};
+
+class ServiceRoutes {
+public:
+  ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, ServiceLog log, RouteLimits limits = {});
+
+  RoutePlan plan(const HttpRequestHead& head);
+
+private:
+  std::variant<DeviceRecord, ServiceReply> device(const HttpRequestHead& head);
+  RoutePlan account(const DeviceRecord& device);
+  RoutePlan removeDevice(const DeviceRecord& device, const QByteArray& id);
+  RoutePlan asset(const HttpRequestHead& head, const DeviceRecord& device, const QByteArray& id);
+  ServiceReply failed(const DatabaseFailure& failure) const;
+
+  ServiceDatabase& db_;
+  AccountTable accounts_;
+  SignIn& signIn_;
+  AssetStore& assets_;
+  ServiceLog log_;
+  RouteLimits limits_;
+};
+
+} // namespace velmora::service

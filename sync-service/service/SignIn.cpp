@@ -1,0 +1,282 @@
+#include "sync-service/service/SignIn.h"
+
+#include "sync-service/service/ServiceSecrets.h"
+
+#include "core/foundation/JsonCoding.h"
+#include "core/foundation/JsonReader.h"
+#include "core/foundation/JsonWriter.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <map>
+#include <variant>
+
+namespace velmora::service {
+
+namespace {
+
+// The string members of a JSON object; none when the body is no object.
+std::optional<std::map<std::string, QString>> stringMembers(QByteArrayView body) {
+  auto document = JsonDocument::parse(body);
+  if (!document || !document->root().isObject()) return std::nullopt;
+  std::map<std::string, QString> members;
+  document->root().forEachMember([&](std::string_view key, const JsonValue& value) {
+    if (value.type() == JsonType::String) members[std::string(key)] = value.toString();
+  });
+  return members;
+}
+
+std::optional<QString> member(const std::map<std::string, QString>& members, const char* key) {
+  auto found = members.find(key);
+  if (found == members.end()) return std::nullopt;
+  return found->second;
+}
+
+// What the person called this computer, without control characters, at
+// most 100 characters.
+QString deviceName(const std::optional<QString>& given) {
+  QString name;
+  for (QChar c : given.value_or(QString()))
+    if (c.category() != QChar::Other_Control) name += c;
+  name = name.trimmed().left(100);
+  return name.isEmpty() ? QStringLiteral("Computer") : name;
+}
+
+QByteArray codeDigest(const QString& attemptID, const QString& code) { return secretDigest(attemptID + u':' + code); }
+
+ServiceReply badBody() { return ServiceReply::error(400, QStringLiteral("The request body must be a JSON object.")); }
+
+} // namespace
+
+SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, SignInPolicy policy)
+    : db_(db), accounts_(db), attempts_(db), rows_(db), mailer_(mailer), clock_(std::move(clock)), log_(std::move(log)),
+      policy_(policy) {}
+
+QString SignIn::googleSetupSentence() {
+  return QStringLiteral("Google sign-in isn’t set up on this sync service: it would need a Google OAuth client (its "
+                        "id and secret) whose redirect address is this service’s public https address. Sign in "
+                        "with an e-mail code instead.");
+}
+
+std::optional<QString> SignIn::normalisedEmail(const QString& typed) {
+  static const QRegularExpression shape(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+  const QString email = typed.trimmed().toLower();
+  if (email.size() > 254 || !shape.match(email).hasMatch()) return std::nullopt;
+  // Nothing that could end a line or an address in a mail's envelope.
+  for (QChar c : email)
+    if (c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c == u',' || c == u'"') return std::nullopt;
+  return email;
+}
+
+ServiceReply SignIn::failed(const DatabaseFailure& failure) const {
+  log_(QStringLiteral("The database failed: ") + failure.detail);
+  return ServiceReply::error(500, QStringLiteral("The service’s database failed. Try again."));
+}
+
+ServiceReply SignIn::options() const { return ServiceReply::json("{\"email\":true,\"google\":false}"); }
+
+ServiceReply SignIn::start(QByteArrayView body) {
+  const auto members = stringMembers(body);
+  if (!members) return badBody();
+  const QString proof = member(*members, "proof").value_or(QString());
+  const QString secret = member(*members, "deviceSecret").value_or(QString());
+  if (!isUrlSafeText(proof, 43, 43)) return ServiceReply::error(400, QStringLiteral("A sign-in needs a proof of 43 characters."));
+  if (!isUrlSafeText(secret, 32, 512))
+    return ServiceReply::error(400, QStringLiteral("A sign-in needs a device secret of 32 to 512 characters."));
+  std::optional<QString> expected = member(*members, "expectedAccountID");
+  if (expected && expected->size() > 100) return ServiceReply::error(400, QStringLiteral("The expected account isn’t an account id."));
+
+  const std::int64_t now = clock_();
+  auto live = attempts_.purge(now);
+  if (!live) return failed(live.error());
+  if (*live >= policy_.liveAttempts)
+    return ServiceReply::error(429, QStringLiteral("Too many sign-ins are waiting here. Try again in a few minutes."));
+  AttemptRecord attempt;
+  attempt.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  attempt.proofDigest = secretDigest(proof);
+  attempt.secretDigest = secretDigest(secret);
+  attempt.deviceName = deviceName(member(*members, "deviceName"));
+  attempt.expectedAccountID = std::move(expected);
+  attempt.expiresMs = now + policy_.attemptMs;
+  if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+
+  JsonWriter writer;
+  writer.beginObject();
+  writer.field("id", attempt.id);
+  writer.field("expiresAt", isoDate(attempt.expiresMs));
+  writer.endObject();
+  return ServiceReply::json(writer.take());
+}
+
+namespace {
+
+// The attempt a step names with its id and proof, or the refusal.
+std::variant<AttemptRecord, ServiceReply> liveAttempt(AttemptTable& attempts, const std::map<std::string, QString>& members,
+                                                      std::int64_t now, const std::function<ServiceReply(DatabaseFailure)>& failed) {
+  const std::optional<QString> id = member(members, "id");
+  const std::optional<QString> proof = member(members, "proof");
+  const ServiceReply unknown =
+      ServiceReply::error(403, QStringLiteral("This sign-in isn’t one this service started. Start again."));
+  if (!id || !proof) return unknown;
+  auto found = attempts.find(*id);
+  if (!found) return failed(found.error());
+  if (!*found || !sameDigest((*found)->proofDigest, secretDigest(*proof))) return unknown;
+  if ((*found)->expiresMs <= now) {
+    if (auto removed = attempts.remove(*id); !removed) return failed(removed.error());
+    return ServiceReply::error(401, QStringLiteral("This sign-in expired. Start again."));
+  }
+  return std::move(**found);
+}
+
+} // namespace
+
+void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply)>& answer) {
+  const auto members = stringMembers(body);
+  if (!members) return answer(badBody());
+  const std::int64_t now = clock_();
+  auto found = liveAttempt(attempts_, *members, now, [this](DatabaseFailure f) { return failed(f); });
+  if (auto* refusal = std::get_if<ServiceReply>(&found)) return answer(*refusal);
+  AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
+  const std::optional<QString> email = normalisedEmail(member(*members, "email").value_or(QString()));
+  if (!email) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
+  if (attempt.email == *email && now - attempt.codeSentMs < policy_.resendMs)
+    return answer(ServiceReply::error(429, QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute.")));
+  auto recent = attempts_.sendsSince(*email, now - policy_.codeWindowMs);
+  if (!recent) return answer(failed(recent.error()));
+  if (*recent >= policy_.codesPerWindow)
+    return answer(ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
+
+  const QString code = sixDigitCode();
+  attempt.email = *email;
+  attempt.codeSentMs = now;
+  attempt.codeDigest = codeDigest(attempt.id, code);
+  attempt.codeExpiresMs = now + policy_.codeMs;
+  attempt.codeTries = 0;
+  attempt.verified = false;
+  if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
+  if (auto sent = attempts_.recordSend(*email, now); !sent) return answer(failed(sent.error()));
+  const int minutes = static_cast<int>(policy_.codeMs / 60'000);
+  mailer_.send(*email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
+    if (!failure) return answer(ServiceReply::ok());
+    log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(email, *failure));
+    // Not sent: asking again at once is allowed.
+    (void)attempts_.forgetSend(email, now);
+    if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
+      (*unsent)->codeSentMs = 0;
+      (void)attempts_.put(**unsent);
+    }
+    answer(ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
+  });
+}
+
+ServiceReply SignIn::verifyCode(QByteArrayView body) {
+  const auto members = stringMembers(body);
+  if (!members) return badBody();
+  const std::int64_t now = clock_();
+  auto found = liveAttempt(attempts_, *members, now, [this](DatabaseFailure f) { return failed(f); });
+  if (auto* refusal = std::get_if<ServiceReply>(&found)) return *refusal;
+  AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
+  if (!attempt.email || attempt.codeDigest.isEmpty())
+    return ServiceReply::error(400, QStringLiteral("No code is waiting for this sign-in. Request one."));
+  if (attempt.codeExpiresMs <= now) return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
+  if (attempt.codeTries >= policy_.codeTries)
+    return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
+  const QString typed = member(*members, "code").value_or(QString());
+  if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
+    ++attempt.codeTries;
+    if (attempt.codeTries >= policy_.codeTries) attempt.codeDigest.clear();
+    if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+    if (attempt.codeTries >= policy_.codeTries)
+      return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
+    return ServiceReply::error(400, QStringLiteral("That code isn’t the one sent."));
+  }
+
+  auto account = accounts_.withEmail(*attempt.email);
+  if (!account) return failed(account.error());
+  if (attempt.expectedAccountID && (!*account || (*account)->id != *attempt.expectedAccountID))
+    return ServiceReply::error(409, QStringLiteral("This address’s account isn’t the one this library syncs with."));
+  bool hasLibrary = false;
+  bool linking = false;
+  if (*account) {
+    auto any = rows_.any((*account)->id, RowSpace::library);
+    if (!any) return failed(any.error());
+    hasLibrary = *any;
+    auto device = accounts_.deviceWithToken(attempt.secretDigest);
+    if (!device) return failed(device.error());
+    linking = *device && (*device)->accountID == (*account)->id;
+  }
+  // Spent: a code signs in once.
+  attempt.codeDigest.clear();
+  attempt.verified = true;
+  if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+
+  JsonWriter writer;
+  writer.beginObject();
+  writer.field("email", *attempt.email);
+  writer.field("hasLibrary", hasLibrary);
+  writer.field("linking", linking);
+  writer.endObject();
+  return ServiceReply::json(writer.take());
+}
+
+ServiceReply SignIn::previewGrant(QByteArrayView) { return ServiceReply::error(503, googleSetupSentence()); }
+
+ServiceReply SignIn::complete(QByteArrayView body) {
+  const auto members = stringMembers(body);
+  if (!members) return badBody();
+  const std::int64_t now = clock_();
+  auto found = liveAttempt(attempts_, *members, now, [this](DatabaseFailure f) { return failed(f); });
+  if (auto* refusal = std::get_if<ServiceReply>(&found)) return *refusal;
+  const AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
+  if (members->contains("grant") && !attempt.verified) return ServiceReply::error(503, googleSetupSentence());
+  if (!attempt.verified || !attempt.email)
+    return ServiceReply::error(403, QStringLiteral("This sign-in hasn’t been confirmed with a code."));
+
+  std::optional<ServiceReply> refused;
+  auto completed = db_.transaction<ServiceReply>([&]() -> Stored<ServiceReply> {
+    auto existing = accounts_.withEmail(*attempt.email);
+    if (!existing) return std::unexpected(existing.error());
+    if (attempt.expectedAccountID && (!*existing || (*existing)->id != *attempt.expectedAccountID)) {
+      refused = ServiceReply::error(409, QStringLiteral("This address’s account isn’t the one this library syncs with."));
+      return std::unexpected(DatabaseFailure{});
+    }
+    AccountRecord account;
+    if (*existing) {
+      account = **existing;
+    } else {
+      auto added = accounts_.add(*attempt.email, now);
+      if (!added) return std::unexpected(added.error());
+      account = *added;
+    }
+    auto device = accounts_.deviceWithToken(attempt.secretDigest);
+    if (!device) return std::unexpected(device.error());
+    QString deviceID;
+    if (*device && (*device)->accountID != account.id) {
+      refused = ServiceReply::error(409, QStringLiteral("This computer’s access belongs to another account."));
+      return std::unexpected(DatabaseFailure{});
+    }
+    if (*device) {
+      deviceID = (*device)->id;
+      if (auto renamed = accounts_.renameDevice(deviceID, attempt.deviceName); !renamed) return std::unexpected(renamed.error());
+    } else {
+      deviceID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+      if (auto added = accounts_.addDevice({deviceID, account.id, attempt.deviceName, now}, attempt.secretDigest); !added)
+        return std::unexpected(added.error());
+    }
+    if (auto removed = attempts_.remove(attempt.id); !removed) return std::unexpected(removed.error());
+    JsonWriter writer;
+    writer.beginObject();
+    writer.field("accountID", account.id);
+    writer.field("deviceID", deviceID);
+    writer.field("email", account.email);
+    writer.endObject();
+    return ServiceReply::json(writer.take());
+  });
+  if (refused) return *refused;
+  if (!completed) return failed(completed.error());
+  log_(QStringLiteral("%1 signed in on “%2”.").arg(*attempt.email, attempt.deviceName));
+  return *completed;
+}
+
+} // namespace velmora::service

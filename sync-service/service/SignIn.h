@@ -1,0 +1,83 @@
+#pragma once
+// Sign-in: the methods offered, attempts, e-mail codes, and the completion
+// that registers a device.
+//
+// - options: e-mail codes always; Google never (the service holds no Google
+//   credentials: see googleSetupSentence()).
+// - start {proof, deviceSecret, deviceName, expectedAccountID?}: an attempt
+//   that lives `attemptMs`; the proof (43 URL-safe characters) authorises
+//   its later steps, and the device secret (32 to 512 of them) becomes the
+//   device's token when it completes. Only their digests are kept.
+// - email/send {id, proof, email}: a fresh six-digit code for the address,
+//   living `codeMs`; an attempt sends again to the same address only after
+//   `resendMs`, and an address gets at most `codesPerWindow` codes in
+//   `codeWindowMs` whatever the attempt (429 otherwise).
+// - email/verify {id, proof, code}: the code of the attempt's address, at
+//   most `codeTries` wrong tries (then 429 and the code is spent); on
+//   success the preview {email, hasLibrary, linking}.
+// - preview (a Google grant): 503, Google sign-in isn't set up.
+// - complete {id, proof}: a verified attempt makes (or finds) the account
+//   of its address and registers the device under the secret; a secret
+//   already registered in the same account keeps that device.
+//
+// Refusals: an unknown attempt or a wrong proof 403, an expired attempt
+// 401, a malformed body or a wrong or expired code 400, an account other
+// than the library's expected one 409 (as is a secret registered in
+// another account), too many waiting attempts 429, a code that couldn't be
+// sent 503.
+
+#include "sync-service/service/AccountTable.h"
+#include "sync-service/service/AttemptTable.h"
+#include "sync-service/service/CodeMailer.h"
+#include "sync-service/service/RowTable.h"
+#include "sync-service/service/ServiceReply.h"
+
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <functional>
+
+namespace velmora::service {
+
+// Milliseconds since the Unix epoch.
+using ServiceClock = std::function<std::int64_t()>;
+
+struct SignInPolicy {
+  std::int64_t attemptMs = 15 * 60 * 1000;
+  std::int64_t codeMs = 5 * 60 * 1000;
+  int codeTries = 5;
+  std::int64_t resendMs = 50 * 1000;
+  std::int64_t codesPerWindow = 5;
+  std::int64_t codeWindowMs = 15 * 60 * 1000;
+  std::int64_t liveAttempts = 10'000;
+};
+
+class SignIn {
+public:
+  SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, SignInPolicy policy = {});
+
+  ServiceReply options() const;
+  ServiceReply start(QByteArrayView body);
+  void sendCode(QByteArrayView body, const std::function<void(ServiceReply)>& answer);
+  ServiceReply verifyCode(QByteArrayView body);
+  ServiceReply previewGrant(QByteArrayView body);
+  ServiceReply complete(QByteArrayView body);
+
+  static QString googleSetupSentence();
+  // The address as accounts know it (trimmed, lower case), when it is one.
+  static std::optional<QString> normalisedEmail(const QString& typed);
+
+private:
+  ServiceReply failed(const DatabaseFailure& failure) const;
+
+  ServiceDatabase& db_;
+  AccountTable accounts_;
+  AttemptTable attempts_;
+  RowTable rows_;
+  CodeMailer& mailer_;
+  ServiceClock clock_;
+  ServiceLog log_;
+  SignInPolicy policy_;
+};
+
+} // namespace velmora::service

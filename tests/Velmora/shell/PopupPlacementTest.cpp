@@ -1,0 +1,59 @@
+// The one rule every pop-up is placed by: inside the window's content area
+// (never over a main window's menu bar), below its anchor, above it when
+// there is no room below.
+#include "ShellTestSupport.h"
+
+#include "Velmora/control-look/PopupPlacement.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(PopupPlacement, BelowAboveOrInsideTheArea) {
+  const QRect area(8, 40, 800, 500); // y 40 … 540
+  struct Case {
+    const char* name;
+    QRect anchor;
+    QSize size;
+    int x;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"room below", QRect(100, 100, 50, 20), QSize(200, 300), 100, QRect(100, 126, 200, 300)},
+      {"no room below, more above", QRect(100, 450, 50, 20), QSize(200, 300), 100, QRect(100, 144, 200, 300)},
+      {"exactly fits below", QRect(100, 200, 50, 20), QSize(200, 314), 100, QRect(100, 226, 200, 314)},
+      {"neither side: inside, over the anchor", QRect(100, 250, 50, 20), QSize(200, 400), 100,
+       QRect(100, 140, 200, 400)},
+      {"past the right edge", QRect(700, 100, 50, 20), QSize(200, 100), 700, QRect(608, 126, 200, 100)},
+      {"past the left edge", QRect(10, 100, 50, 20), QSize(200, 100), -60, QRect(8, 126, 200, 100)},
+      {"larger than the area", QRect(100, 100, 50, 20), QSize(900, 600), 0, QRect(8, 40, 800, 500)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PopupPlacement::beside(c.anchor, c.size, area, 6, c.x), c.expected) << c.name;
+}
+
+TEST(PopupPlacement, TheAreaIsTheContentBelowTheMenuBar) {
+  testing::widgetApplication();
+  QMainWindow main;
+  main.menuBar()->addMenu(QStringLiteral("File"));
+  auto* content = new QWidget;
+  main.setCentralWidget(content);
+  main.resize(900, 600);
+  main.show();
+  testing::deliverQueued();
+  ASSERT_GT(content->geometry().top(), 0);
+  auto* inner = new QWidget(content);
+  EXPECT_EQ(PopupPlacement::bounds(*inner), content->geometry().adjusted(8, 8, -8, -8));
+  EXPECT_EQ(PopupPlacement::screenBounds(*inner),
+            content->geometry().adjusted(8, 8, -8, -8).translated(main.mapToGlobal(QPoint(0, 0))));
+  QWidget plain;
+  plain.resize(400, 300);
+  EXPECT_EQ(PopupPlacement::bounds(plain), QRect(8, 8, 384, 284));
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,61 @@
+// The service's command line: where it listens (loopback unless a TLS proxy
+// fronts it), where codes go, and what it refuses to start with.
+#include "sync-service/service/ServiceOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::service {
+namespace {
+
+TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
+  const auto none = [](const char*) { return QString(); };
+  auto plain = parseServiceOptions({QStringLiteral("/srv/velmora")}, none);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->dataFolder, QStringLiteral("/srv/velmora"));
+  EXPECT_EQ(plain->serviceUrl(), QStringLiteral("http://127.0.0.1:8787"));
+  EXPECT_FALSE(plain->smtp);
+
+  auto proxied = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
+                                      QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org")},
+                                     none);
+  ASSERT_TRUE(proxied);
+  EXPECT_EQ(proxied->port, 9000);
+  EXPECT_EQ(proxied->serviceUrl(), QStringLiteral("https://sync.example.org"));
+
+  auto mailed = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://codes@mail.example.org"),
+                                     QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
+                                    [](const char* name) { return QString::fromLatin1(name) == u"VELMORA_SYNC_SMTP_PASSWORD" ? QStringLiteral("pw") : QString(); });
+  ASSERT_TRUE(mailed);
+  ASSERT_TRUE(mailed->smtp);
+  EXPECT_EQ(mailed->smtp->host, QStringLiteral("mail.example.org"));
+  EXPECT_EQ(mailed->smtp->port, 587);
+  EXPECT_EQ(mailed->smtp->user, QStringLiteral("codes"));
+  EXPECT_EQ(mailed->smtp->password, QStringLiteral("pw"));
+  EXPECT_FALSE(mailed->smtp->implicitTls);
+
+  const QStringList refused[] = {
+      {},
+      {QStringLiteral("a"), QStringLiteral("b")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("192.168.1.2:9000"), QStringLiteral("--public-url"),
+       QStringLiteral("http://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:70000")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("nowhere:1")},
+      {QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://mail.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://me:secret@mail.example.org"),
+       QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
+      {QStringLiteral("data"), QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
+      {QStringLiteral("data"), QStringLiteral("--colour")},
+      {QStringLiteral("data"), QStringLiteral("--listen")},
+  };
+  for (const QStringList& arguments : refused) {
+    auto options = parseServiceOptions(arguments, none);
+    EXPECT_FALSE(options) << arguments.join(u' ').toStdString();
+    if (!options) {
+      EXPECT_FALSE(options.error().isEmpty());
+    }
+  }
+}
+
+} // namespace
+} // namespace velmora::service
