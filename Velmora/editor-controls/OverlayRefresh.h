@@ -9,8 +9,10 @@
 // A pass runs when the editor updates (at once: the controls follow every
 // render) and after whatever moves the text under them: a change of the
 // layout, scrolling, a resize (coalesced: one pass on the next event-loop
-// turn, however often asked). A pass asked for while one runs comes on the
-// next turn.
+// turn, however often asked; behind the store's publication when one is
+// queued, and dropped when a pass starts before it, as the editor's update
+// after a keystroke does). A pass asked for while one
+// runs comes on the next turn.
 //
 // Every hook is handed the same pass: the view, the geometry helper, the
 // visible blocks (the coordinator's list without what folded toggles hide;
@@ -101,17 +103,21 @@ public:
   void run();
   // One pass on the next event-loop turn.
   void schedule();
-  bool scheduled() const { return scheduled_; }
+  bool scheduled() const { return wanted_; }
 
   // The guards the passes ask, for other callers between passes.
   ControlGuards& guards() { return guards_; }
 
 private:
+  void post(bool mayWait);
+
   QPointer<BlockTextView> view_;
   ControlGuards guards_;
   std::array<std::vector<Hook>, kOverlayStageCount> hooks_;
   bool running_ = false;
-  bool scheduled_ = false;
+  // A pass is wanted on the next turn / a call is posted for it.
+  bool wanted_ = false;
+  bool posted_ = false;
 };
 
 } // namespace velmora
