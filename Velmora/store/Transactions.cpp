@@ -173,7 +173,9 @@ void Transactions::settleReferences() {
   if (!settlingQueue_) settlingQueue_ = std::make_unique<TaskQueue>(1);
   runOnQueue(*settlingQueue_, [opened = *settling_] {
     Collection rebuilt = opened;
-    rebuildNativeReferences(rebuilt);
+    // In parts side by side, so a large library is settled before its
+    // first undo is likely to come.
+    rebuildNativeReferences(rebuilt, ThreadedParts());
     // A rebuild that changes nothing leaves the map shared: cheap to compare.
     return rebuilt.connections == opened.connections;
   }).then(&store_, [this, run](bool alreadyWhole) {
