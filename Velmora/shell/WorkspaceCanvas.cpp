@@ -940,7 +940,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
-    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly);
+    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly, backdrops_);
     const QRectF placed = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
     painter.resetTransform();
     if (exact) {
