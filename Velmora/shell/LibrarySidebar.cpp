@@ -47,13 +47,18 @@ QString rowHelp(const QString& title, const std::optional<QString>& context) {
 
 
 void setRowSelected(ControlButton* row, bool selected) {
+  // Asked after every publication: what stands is left alone.
   row->setSelected(selected);
   if (auto* title = row->findChild<QLabel*>(QStringLiteral("sidebar-row-title"))) {
     QFont font = title->font();
-    font.setWeight(selected ? QFont::Medium : QFont::Normal);
-    title->setFont(font);
+    const QFont::Weight weight = selected ? QFont::Medium : QFont::Normal;
+    if (font.weight() != weight) {
+      font.setWeight(weight);
+      title->setFont(font);
+    }
   }
-  row->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  const QString description = selected ? QStringLiteral("selected") : QString();
+  if (row->accessibleDescription() != description) row->setAccessibleDescription(description);
 }
 
 // The increased-contrast hairline along the trailing edge, over the column.
