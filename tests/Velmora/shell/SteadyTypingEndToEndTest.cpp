@@ -68,10 +68,12 @@ TEST_F(SteadyTyping, WhatWasTypedBeforeAKillIsOnDiskAfterTheRestart) {
       ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
       ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard for editing"))) << describe();
     }
-    // Sixty keys: nine seconds of typing that never pauses long enough for
-    // the save's own pause.
+    // A hundred and fifty keys: over twenty seconds of typing that never
+    // pauses long enough for the save's own pause, and that a slow machine's
+    // first save still lands inside of.
     const QString start = QStringLiteral("round%1 ").arg(round);
-    auto typing = typeSteadily(start + QStringLiteral("steady words keep coming without a pause at all"));
+    auto typing = typeSteadily(start + QStringLiteral("steady words keep coming without a pause at all, line after line, "
+                                                         "as a person writes when the thought is clear and the hands keep up"));
     ASSERT_TRUE(typing->waitForStarted(5000));
     QElapsedTimer patience;
     patience.start();
