@@ -1,6 +1,6 @@
-#include "Velmora/library-page/LibraryPage.h"
-#include "Velmora/library-page/LibraryRowAccessibility.h"
-#include "Velmora/library-page/LibraryRows.h"
+#include "Velmora/library/page/LibraryPage.h"
+#include "Velmora/library/page/LibraryRowAccessibility.h"
+#include "Velmora/library/page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 

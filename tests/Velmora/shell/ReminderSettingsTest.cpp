@@ -5,9 +5,9 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/dates/ReminderScheduler.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/ReminderSettingsSection.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/dates/ReminderSettingsSection.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "tests/Velmora/dates/FakeReminderClient.h"
 #include "tests/core/model/ContentLibraryFixture.h"
 

@@ -5,7 +5,7 @@
 // library disables every row.
 #include "TaskComposeFixture.h"
 
-#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/controls/PaletteInput.h"
 #include "Velmora/task-compose/TaskMovePicker.h"
 #include "Velmora/task-compose/TaskMoveRows.h"
 
