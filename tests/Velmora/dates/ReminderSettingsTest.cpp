@@ -2,14 +2,13 @@
 // notification service the test answers: the status and button texts as the
 // permission state goes, the issue line with and without its retry, and the
 // scheduler's own notice taken away when the section shows.
-#include "ShellTestSupport.h"
-
 #include "Velmora/dates/ReminderScheduler.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/dates/ReminderSettingsSection.h"
 #include "Velmora/shell/controls/SettingsRows.h"
 #include "tests/Velmora/dates/FakeReminderClient.h"
 #include "tests/core/model/ContentLibraryFixture.h"
+#include "tests/support/EventLoop.h"
 
 #include <QLabel>
 
@@ -18,7 +17,7 @@
 namespace velmora::testing {
 namespace {
 
-namespace texts = ReminderSettingsTexts;
+namespace settingsTexts = ReminderSettingsTexts;
 
 void settleReminders(const ReminderScheduler& scheduler) {
   spinUntil([&] { return !scheduler.running(); });
@@ -27,7 +26,6 @@ void settleReminders(const ReminderScheduler& scheduler) {
 
 class ReminderSettingsTest : public ::testing::Test {
 protected:
-  void SetUp() override { widgetApplication(); }
   FakeReminderHost host;
   FakeReminderClient client;
   ReminderScheduler scheduler{host, client, [] { return Timestamp{1000}; }};
@@ -35,8 +33,8 @@ protected:
 
 TEST_F(ReminderSettingsTest, StatusAndButtonFollowThePermission) {
   ReminderSettingsSection section(scheduler, Appearance::light);
-  EXPECT_EQ(section.row()->detailLabel()->text(), texts::kChecking);
-  EXPECT_EQ(section.permissionButton()->text(), texts::kCheckingButton);
+  EXPECT_EQ(section.row()->detailLabel()->text(), settingsTexts::kChecking);
+  EXPECT_EQ(section.permissionButton()->text(), settingsTexts::kCheckingButton);
   EXPECT_FALSE(section.permissionButton()->isEnabled());
 
   struct Case {
@@ -45,9 +43,9 @@ TEST_F(ReminderSettingsTest, StatusAndButtonFollowThePermission) {
     QString button;
   };
   const Case cases[] = {
-      {NotificationAuthorization::authorized, texts::kEnabled, texts::kOpenSettings},
-      {NotificationAuthorization::denied, texts::kDenied, texts::kOpenSettings},
-      {NotificationAuthorization::notDetermined, texts::kNotYet, texts::kEnable},
+      {NotificationAuthorization::authorized, settingsTexts::kEnabled, settingsTexts::kOpenSettings},
+      {NotificationAuthorization::denied, settingsTexts::kDenied, settingsTexts::kOpenSettings},
+      {NotificationAuthorization::notDetermined, settingsTexts::kNotYet, settingsTexts::kEnable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail.toStdString());
@@ -70,7 +68,7 @@ TEST_F(ReminderSettingsTest, StatusAndButtonFollowThePermission) {
   settleReminders(scheduler);
   spinUntil([&] { return !scheduler.requestingAuthorization(); });
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(section.row()->detailLabel()->text(), texts::kEnabled);
+  EXPECT_EQ(section.row()->detailLabel()->text(), settingsTexts::kEnabled);
 }
 
 TEST_F(ReminderSettingsTest, ASchedulingFailureShowsItsIssueWithRetry) {
@@ -89,7 +87,7 @@ TEST_F(ReminderSettingsTest, ASchedulingFailureShowsItsIssueWithRetry) {
   EXPECT_EQ(section.issueText()->messageLabel()->text(), *scheduler.schedulingIssue());
   EXPECT_TRUE(section.issueText()->messageLabel()->text().startsWith(ReminderTexts::schedulingFailure));
   EXPECT_TRUE(section.retryButton()->isVisibleTo(&section));
-  EXPECT_EQ(section.retryButton()->text(), texts::kRetry);
+  EXPECT_EQ(section.retryButton()->text(), settingsTexts::kRetry);
   EXPECT_TRUE(section.retryButton()->isEnabled());
   EXPECT_EQ(section.retryButton()->toolTip(), ReminderTexts::retrySaving);
 
