@@ -7,14 +7,12 @@
 
 namespace velmora {
 
-ActivitySession::ActivitySession(const Clock& clock, const ZoneSource& zone, QObject* parent)
-    : QObject(parent), clock_(clock), zone_(zone), loader_(std::make_unique<HistoryLoader>()) {
+ActivitySession::ActivitySession(const Clock& clock, const ZoneSource& zone, LocalSearch& search, QObject* parent)
+    : QObject(parent), clock_(clock), zone_(zone), loader_(std::make_unique<HistoryLoader>(search)) {
   state_.anchor = today();
 }
 
-void ActivitySession::setWritingSearch(HistoryWritingSearch search) {
-  loader_ = std::make_unique<HistoryLoader>(std::move(search));
-}
+void ActivitySession::setWritingSearch(LocalSearch& search) { loader_ = std::make_unique<HistoryLoader>(search); }
 
 ActivitySession::~ActivitySession() = default;
 

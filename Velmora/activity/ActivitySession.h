@@ -42,8 +42,9 @@ namespace velmora {
 class ActivitySession final : public QObject, public HistoryBrowserSeam {
   Q_OBJECT
 public:
-  // `clock` and `zone` must outlive the session.
-  ActivitySession(const Clock& clock, const ZoneSource& zone, QObject* parent = nullptr);
+  // `clock`, `zone` and `search` (the local search index the writing that
+  // matches now is found with) must outlive the session.
+  ActivitySession(const Clock& clock, const ZoneSource& zone, LocalSearch& search, QObject* parent = nullptr);
   ~ActivitySession() override;
 
   const ActivitySnapshot& state() const { return state_; }
@@ -107,8 +108,9 @@ public:
 
   // Loads this session's groups on its own worker.
   HistoryLoader& loader() { return *loader_; }
-  // Replaces the search for writing that matches now (tests).
-  void setWritingSearch(HistoryWritingSearch search);
+  // Replaces the search for writing that matches now (tests); before the
+  // screen is made, which follows the loader.
+  void setWritingSearch(LocalSearch& search);
 
   // How the store operations reach the back and forward history; installed
   // by the application.

@@ -19,16 +19,17 @@ ActivitySettingsState activitySettingsState(const Archive& archive, bool readOnl
 }
 
 ActivitySettingsController::ActivitySettingsController(AppStore& store, ClearHistoryPresenter& presenter,
-                                                       QObject* parent)
-    : QObject(parent), store_(store), presenter_(presenter) {
+                                                       bool hasSyncController, QObject* parent)
+    : QObject(parent), store_(store), presenter_(presenter), hasSyncController_(hasSyncController) {
   connect(&store_, &AppStore::libraryChanged, this, [this](const LibraryChanges& changes) {
-    if (changes.activity) Q_EMIT changed();
+    // Signing in or out gives or takes the library's sync replica.
+    if (changes.activity || changes.syncRecords) Q_EMIT changed();
   });
   connect(&store_, &AppStore::readOnlyChanged, this, &ActivitySettingsController::changed);
 }
 
 ActivitySettingsState ActivitySettingsController::state() const {
-  return activitySettingsState(store_.archive(), store_.readOnly(), false);
+  return activitySettingsState(store_.archive(), store_.readOnly(), hasSyncController_);
 }
 
 void ActivitySettingsController::setRecording(bool on) {

@@ -5,9 +5,11 @@
 // the library is read-only; "Include opened items" also while there is no
 // ledger or recording is off (it keeps its stored value meanwhile). The
 // history-sync notice shows only for a library connected to a sync account
-// when the application has a sync controller (none exists yet).
+// (the archive holds its sync replica) when the application has a sync
+// controller.
 //
-// GUI thread only. changed() follows the store's ledger and read-only state.
+// GUI thread only. changed() follows the store's ledger, its sync replica
+// coming or going, and its read-only state.
 
 #include "Velmora/activity/ClearHistoryAlert.h"
 
@@ -33,8 +35,10 @@ ActivitySettingsState activitySettingsState(const Archive& archive, bool readOnl
 class ActivitySettingsController final : public QObject {
   Q_OBJECT
 public:
-  // Both must outlive the controller.
-  ActivitySettingsController(AppStore& store, ClearHistoryPresenter& presenter, QObject* parent = nullptr);
+  // Both must outlive the controller. `hasSyncController`: the application
+  // syncs (its history exchange is then the notice's).
+  ActivitySettingsController(AppStore& store, ClearHistoryPresenter& presenter, bool hasSyncController,
+                             QObject* parent = nullptr);
 
   ActivitySettingsState state() const;
   void setRecording(bool on);
@@ -50,6 +54,7 @@ Q_SIGNALS:
 private:
   AppStore& store_;
   ClearHistoryPresenter& presenter_;
+  bool hasSyncController_;
   bool confirmingClear_ = false;
 };
 

@@ -1,38 +1,58 @@
 #pragma once
-// The "History" section of the Library settings page: recording on or off,
-// whether opened items are recorded, and clearing the history after a
-// confirmation. It draws what its controller says and hands every change to
-// it; nothing is kept here. Placed on the settings page by that page.
+// The "History" section of the Library settings page, built like its
+// neighbours (a settings section of rows, each a title, its detail and a
+// control): at its top the history-sync notice when the library is
+// connected to a sync account and the application syncs; then "Record
+// history" and "Include opened items" with their switches, and "Clear
+// history" with its "Clear history…" button, which asks first. It draws
+// what its controller says and hands every change to it; nothing is kept
+// here. Placed on the settings page by that page.
 
 #include "Velmora/activity/ActivitySettingsController.h"
+#include "Velmora/control-look/ControlPalette.h"
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-
 namespace velmora {
 
+class ActivitySyncController;
+class ActivitySyncNotice;
+class ControlButton;
+class SettingsRow;
+class SettingsSection;
 class SettingsSwitch;
 
 class ActivitySettingsSection final : public QWidget {
   Q_OBJECT
 public:
-  // Both must outlive the section.
-  ActivitySettingsSection(AppStore& store, ClearHistoryPresenter& presenter, QWidget* parent = nullptr);
+  // All must outlive the section. `sync`: the application's history
+  // exchange; null when it has no sync controller.
+  ActivitySettingsSection(AppStore& store, ClearHistoryPresenter& presenter, Appearance appearance,
+                          ActivitySyncController* sync, QWidget* parent = nullptr);
 
   ActivitySettingsController& controller() { return *controller_; }
+  SettingsSection* section() const { return section_; }
+  // The notice; null without a sync controller.
+  ActivitySyncNotice* syncNotice() const { return notice_; }
+  SettingsRow* recordRow() const { return recordRow_; }
+  SettingsRow* openedRow() const { return openedRow_; }
+  SettingsRow* clearRow() const { return clearRow_; }
   SettingsSwitch* recordSwitch() const { return record_; }
   SettingsSwitch* openedSwitch() const { return opened_; }
-  QPushButton* clearButton() const { return clear_; }
+  ControlButton* clearButton() const { return clear_; }
 
 private:
   void refresh();
 
   ActivitySettingsController* controller_;
-  SettingsSwitch* record_;
-  SettingsSwitch* opened_;
-  QPushButton* clear_;
+  SettingsSection* section_ = nullptr;
+  ActivitySyncNotice* notice_ = nullptr;
+  SettingsRow* recordRow_ = nullptr;
+  SettingsRow* openedRow_ = nullptr;
+  SettingsRow* clearRow_ = nullptr;
+  SettingsSwitch* record_ = nullptr;
+  SettingsSwitch* opened_ = nullptr;
+  ControlButton* clear_ = nullptr;
 };
 
 } // namespace velmora

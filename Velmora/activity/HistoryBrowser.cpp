@@ -5,6 +5,7 @@
 #include "Velmora/activity/HistoryDatePicker.h"
 #include "Velmora/activity/HistoryDayColumn.h"
 #include "Velmora/activity/HistoryFullDay.h"
+#include "Velmora/activity/HistoryOverviewHeader.h"
 #include "Velmora/activity/HistoryRail.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/dates/DatePickerInput.h"
@@ -163,21 +164,16 @@ HistoryBrowser::~HistoryBrowser() { delete picker_.data(); }
 HistoryDatePicker* HistoryBrowser::datePicker() const { return picker_.data(); }
 
 QWidget* HistoryBrowser::makeOverviewHeader() {
-  auto* header = new QWidget(this);
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(24, 12, 24, 12);
-  row->setSpacing(12);
+  // Made here, then handed to the header that arranges them.
+  QWidget* header = this;
   search_ = new QLineEdit(header);
   search_->setObjectName(QStringLiteral("history-search"));
   search_->setPlaceholderText(QStringLiteral("Search history…"));
   search_->setAccessibleName(QStringLiteral("Search history"));
   search_->setClearButtonEnabled(true);
-  search_->setMinimumWidth(180);
-  search_->setMaximumWidth(360);
   search_->setFixedHeight(32);
   search_->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
-  row->addWidget(search_, 1);
 
   scope_ = new QToolButton(header);
   scope_->setObjectName(QStringLiteral("history-scope"));
@@ -195,9 +191,12 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
     connect(action, &QAction::triggered, this, [this, scope] { session_.setScope(scope); });
   }
   scope_->setMenu(menu);
-  row->addWidget(scope_);
-  row->addSpacing(8);
-  row->addStretch(1);
+
+  auto* dates = new QWidget(header);
+  dates->setObjectName(QStringLiteral("history-date-controls"));
+  auto* row = new QHBoxLayout(dates);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
 
   refresh_ = new HistoryButton(QStringLiteral("Show new activity"), QStringLiteral("history-refresh"), appearance_,
                                header);
@@ -225,7 +224,11 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
                            static_cast<QWidget*>(jump_), static_cast<QWidget*>(earlier_),
                            static_cast<QWidget*>(later_)})
     row->addWidget(control);
-  return header;
+  overview_ = new HistoryOverviewHeader(search_, scope_, dates, this);
+  connect(overview_, &HistoryOverviewHeader::arranged, this, [this] {
+    if (header_ && header_->currentWidget() == overview_) fitHeader();
+  });
+  return overview_;
 }
 
 QWidget* HistoryBrowser::makeDayHeader() {
@@ -319,17 +322,23 @@ void HistoryBrowser::refresh() {
   maybeLoad();
 }
 
+void HistoryBrowser::fitHeader() {
+  // As tall as the controls it shows, not the taller of both.
+  header_->setFixedHeight(header_->currentWidget()->sizeHint().height());
+}
+
 void HistoryBrowser::refreshHeader() {
   const ActivitySnapshot& state = session_.state();
   header_->setCurrentIndex(state.day ? 1 : 0);
-  // The header is as tall as the controls it shows, not the taller of both.
-  header_->setFixedHeight(header_->currentWidget()->sizeHint().height());
+  fitHeader();
   if (!state.day) {
     if (search_->text() != state.query) search_->setText(state.query);
     scope_->setText(displayTitle(state.scope));
     scope_->setAccessibleDescription(displayTitle(state.scope));
     for (QAction* action : scope_->menu()->actions()) action->setChecked(action->data().toInt() == int(state.scope));
     refresh_->setVisible(historyPending(store_, session_));
+    // "Show new activity" widens the date controls: the arrangement may change.
+    overview_->arrange();
     refreshDateControls();
     return;
   }

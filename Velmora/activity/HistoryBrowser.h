@@ -38,6 +38,7 @@ class ClockWatcher;
 class HistoryButton;
 class HistoryDatePicker;
 class HistoryFullDay;
+class HistoryOverviewHeader;
 class HistoryRail;
 
 class HistoryBrowser final : public QWidget {
@@ -52,6 +53,7 @@ public:
   std::vector<HistoryRailSlot> slots();
 
   QLineEdit* searchField() const { return search_; }
+  HistoryOverviewHeader* overviewHeader() const { return overview_; }
   QToolButton* scopeButton() const { return scope_; }
   HistoryButton* refreshButton() const { return refresh_; }
   HistoryButton* todayButton() const { return today_; }
@@ -86,6 +88,7 @@ private:
   QWidget* makeOverviewHeader();
   QWidget* makeDayHeader();
   void refreshHeader();
+  void fitHeader();
   void refreshDateControls();
   void refreshRail();
   void refreshFullDay();
@@ -101,6 +104,7 @@ private:
   std::optional<QString> startedKey_;
 
   QStackedWidget* header_ = nullptr;
+  HistoryOverviewHeader* overview_ = nullptr;
   QLineEdit* search_ = nullptr;
   QToolButton* scope_ = nullptr;
   HistoryButton* refresh_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Velmora/activity/HistoryEntryRow.h"
 
 #include "Velmora/activity/HistoryEntryText.h"
+#include "Velmora/control-look/PlainLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,18 +30,20 @@ HistoryEntryRow::HistoryEntryRow(const ActivityGroup& group, const Collection& l
   auto* lines = new QVBoxLayout(this);
   lines->setContentsMargins(12, 10, 12, 10);
   lines->setSpacing(5);
-  QLabel* title = entryLine(text.title, compact ? 13 : 15, QFont::Medium, historyPrimaryText(appearance), this);
+  // In a column the title has two lines at most, and fewer when the row is
+  // crowded; the lines it shows are whole, the last one ending in "…".
+  QLabel* title = compact ? elidedLinesLabel(text.title, 2, 13, QFont::Medium, historyPrimaryText(appearance), this)
+                          : entryLine(text.title, 15, QFont::Medium, historyPrimaryText(appearance), this);
   title->setObjectName(QStringLiteral("entry-title"));
-  title->setWordWrap(true);
-  if (compact) title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+  if (!compact) title->setWordWrap(true);
   lines->addWidget(title);
   if (text.status) {
-    QLabel* status = entryLine(*text.status, 12, QFont::Normal, historySecondaryText(appearance), this);
+    QLabel* status = elidedTextLabel(*text.status, 12, QFont::Normal, historySecondaryText(appearance), this);
     status->setObjectName(QStringLiteral("entry-status"));
     lines->addWidget(status);
   }
   if (text.context) {
-    QLabel* context = entryLine(*text.context, 11, QFont::Normal, historySecondaryText(appearance), this);
+    QLabel* context = elidedTextLabel(*text.context, 11, QFont::Normal, historySecondaryText(appearance), this);
     context->setObjectName(QStringLiteral("entry-context"));
     lines->addWidget(context);
   }

@@ -1,8 +1,10 @@
 #pragma once
 // One entry of the history: its title, a status line and the context line,
-// as a button that opens what it names. Compact in a day column (13 px title,
-// two lines at most), full size in the full-day view. Disabled while the
-// groups are reloading and for writing deleted for good.
+// as a button that opens what it names. Compact in a day column (13 px title
+// on two whole lines at most, the last ending in "…" when cut), full size in
+// the full-day view. The status and context lines take one line each, ending
+// in "…" when longer. Disabled while the groups are reloading and for writing
+// deleted for good.
 
 #include "Velmora/activity/HistoryButton.h"
 

@@ -1,6 +1,7 @@
 #include "Velmora/activity/HistoryLoading.h"
 
 #include "Velmora/activity/ActivitySession.h"
+#include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/activity/ActivityLedgerUpkeep.h"
@@ -13,23 +14,12 @@
 
 namespace velmora {
 
-std::expected<std::vector<WritingMatch>, QString> searchBlockTexts(const QString& query, const Collection& library) {
-  std::vector<WritingMatch> found;
-  const QString needle = query.trimmed();
-  if (needle.isEmpty()) return found;
-  const LocalizedSearch search(needle);
-  library.blocks.forEach([&](const QString& id, const Block& block) {
-    if (library.trashBlocks.contains(id) || !search.foundIn(block.text)) return;
-    found.push_back({ContentRef::block(id), id});
-  });
-  return found;
-}
-
-CurrentWritingMatches currentWritingMatches(const std::vector<WritingMatch>& found, const Collection& library) {
+CurrentWritingMatches currentWritingMatches(const std::vector<SearchMatch>& found, const Collection& library) {
   CurrentWritingMatches matches;
-  for (const WritingMatch& match : found) {
-    const Thought* owner = source(library, match.ref);
-    const ContentRef target = owner ? ContentRef::thought(owner->id) : match.ref;
+  for (const SearchMatch& match : found) {
+    if (!match.ref) continue;
+    const Thought* owner = source(library, *match.ref);
+    const ContentRef target = owner ? ContentRef::thought(owner->id) : *match.ref;
     matches.matched.insert(target);
     if (match.passageID)
       matches.passages.insert(target, *match.passageID);
@@ -69,6 +59,8 @@ struct HistoryLoader::Work {
   std::optional<ActivityLedger> stored;
   ActivityLedger ledger;
   Collection library;
+  std::int64_t writingRevision = 0;
+  std::int64_t workspaceRevision = 0;
   QString query;
   ActivityScope scope = ActivityScope::all;
   Timestamp now;
@@ -81,9 +73,8 @@ struct HistoryLoader::Work {
   }
 };
 
-HistoryLoader::HistoryLoader(HistoryWritingSearch search, QObject* parent)
-    : QObject(parent), search_(search ? std::move(search) : HistoryWritingSearch(searchBlockTexts)),
-      worker_(std::make_unique<TaskQueue>(1)) {}
+HistoryLoader::HistoryLoader(LocalSearch& search, QObject* parent)
+    : QObject(parent), search_(search), worker_(std::make_unique<TaskQueue>(1)) {}
 
 HistoryLoader::~HistoryLoader() {
   // The worker finishes what it was given before this object's members go.
@@ -92,6 +83,9 @@ HistoryLoader::~HistoryLoader() {
 
 void HistoryLoader::load(AppStore& store, ActivitySession& session) {
   if (session.state().loaded) return;
+  // A writing search of an earlier load is no longer wanted.
+  if (searchCancel_) searchCancel_->store(true);
+  searchCancel_.reset();
   auto work = std::make_shared<Work>();
   work->store = &store;
   work->session = &session;
@@ -101,6 +95,10 @@ void HistoryLoader::load(AppStore& store, ActivitySession& session) {
   work->now = store.clock().now();
   work->ledger = work->stored ? *work->stored : store.neighbours().activity().newLedger(work->now, true);
   work->library = store.archive().collection;
+  // The revision of the very value searched: the index keeps what it builds
+  // for a revision, so the two must not come from different moments.
+  work->writingRevision = store.revisions().canvasWriting;
+  work->workspaceRevision = store.revisions().workspaceSearch;
   work->query = session.query();
   work->scope = session.scope();
   work->calendar = session.calendar();
@@ -127,48 +125,56 @@ void HistoryLoader::expiredLedger(const std::shared_ptr<Work>& work, ActivityLed
     library.setArchive(std::move(next));
   }
   work->ledger = std::move(expired);
-  searchAndGroup(work);
+  searchWriting(work);
 }
 
-struct HistoryLoader::GroupingResult {
-  std::expected<QList<ActivityGroup>, QString> groups;
-};
-
-HistoryLoader::GroupingResult HistoryLoader::groupOnWorker(const Work& work, const HistoryWritingSearch& search) {
-  CurrentWritingMatches matches;
-  if (!work.query.trimmed().isEmpty()) {
-    std::expected<std::vector<WritingMatch>, QString> found = search(work.query, work.library);
-    if (!found) return GroupingResult{std::unexpected(found.error())};
-    matches = currentWritingMatches(*found, work.library);
-  }
-  std::vector<ActivityGroup> made =
-      activityGroups(work.ledger, work.library, work.calendar, work.query, work.scope, matches.matched);
-  QList<ActivityGroup> groups;
-  groups.reserve(qsizetype(made.size()));
-  for (ActivityGroup& group : made) groups.push_back(std::move(group));
-  fillMatchedBlocks(groups, matches, work.query);
-  return GroupingResult{std::move(groups)};
+void HistoryLoader::searchWriting(const std::shared_ptr<Work>& work) {
+  // Spaces alone look for nothing; the grouping still gets them as typed.
+  if (work->query.trimmed().isEmpty()) return group(work, {});
+  LocalSearchRequest request;
+  request.query = work->query;
+  request.scope = SearchScope::all;
+  request.library = work->library;
+  request.writingRevision = work->writingRevision;
+  request.workspaceRevision = work->workspaceRevision;
+  searchCancel_ = request.cancel;
+  search_.search(std::move(request))
+      .then(this,
+            [this, work](const LocalSearchResult& result) {
+              // An answer without matches was given up: by a newer load
+              // (then no longer current) or by the index itself.
+              if (!result || !result->matches) return searchFailed(work);
+              group(work, currentWritingMatches(*result->matches, work->library));
+            })
+      .onFailed(this, [this, work] { searchFailed(work); })
+      .onCanceled(this, [this, work] { searchFailed(work); });
 }
 
-void HistoryLoader::searchAndGroup(std::shared_ptr<Work> work) {
-  worker_->post([this, work, search = search_] {
-    GroupingResult result = groupOnWorker(*work, search);
-    QMetaObject::invokeMethod(this, [this, work, result = std::move(result)]() mutable {
-      grouped(work, std::move(result));
+void HistoryLoader::searchFailed(const std::shared_ptr<Work>& work) {
+  if (work->current(false))
+    work->session->setError(QStringLiteral("Couldn’t load history. Your writing is unchanged."));
+  done();
+}
+
+void HistoryLoader::group(std::shared_ptr<Work> work, CurrentWritingMatches matches) {
+  worker_->post([this, work, matches = std::move(matches)] {
+    std::vector<ActivityGroup> made =
+        activityGroups(work->ledger, work->library, work->calendar, work->query, work->scope, matches.matched);
+    QList<ActivityGroup> groups;
+    groups.reserve(qsizetype(made.size()));
+    for (ActivityGroup& each : made) groups.push_back(std::move(each));
+    fillMatchedBlocks(groups, matches, work->query);
+    QMetaObject::invokeMethod(this, [this, work, groups = std::move(groups)]() mutable {
+      grouped(work, std::move(groups));
     }, Qt::QueuedConnection);
   });
 }
 
-void HistoryLoader::grouped(const std::shared_ptr<Work>& work, GroupingResult result) {
-  if (!result.groups) {
-    if (work->current(false))
-      work->session->setError(QStringLiteral("Couldn’t load history. Your writing is unchanged."));
-    return done();
-  }
+void HistoryLoader::grouped(const std::shared_ptr<Work>& work, QList<ActivityGroup> groups) {
   if (!work->current(true)) return done();
   ActivitySession& session = *work->session;
   session.write([&](ActivitySnapshot& s) {
-    s.groups = std::move(*result.groups);
+    s.groups = std::move(groups);
     s.groupsVersion = QUuid::createUuid();
     s.loaded = true;
   });

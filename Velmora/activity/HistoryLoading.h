@@ -2,14 +2,17 @@
 // Loading the history: the open library's ledger becomes the timeline groups
 // the screen shows. The GUI thread only captures values (the ledger and the
 // library are persistent values, so copies cost nothing) and applies the
-// result; the expiry, the search for writing that matches now and the
-// grouping run on the loader's own worker queue. Results come back as queued
-// calls and are dropped when the session's request id moved or the history
-// is no longer on screen.
+// result; the expiry and the grouping run on the loader's own worker queue,
+// the search for writing that matches now on the local search index (the
+// one the palette and the Library page use), over the library and writing
+// revision captured when the load began. Results come back as queued calls
+// and are dropped when the session's request id moved or the history is no
+// longer on screen.
 //
 // The expired ledger is stored back only when the library's ledger is still
-// the one captured (a library without one never gains one here). A failing
-// writing search shows "Couldn’t load history. Your writing is unchanged."
+// the one captured (a library without one never gains one here). A writing
+// search that fails or that the index gives up shows "Couldn’t load history.
+// Your writing is unchanged."
 //
 // The pure steps are exposed for tests: the passage and task-title matching
 // of finished groups.
@@ -18,6 +21,7 @@
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/NavigationSnapshots.h"
+#include "Velmora/store/SearchMatch.h"
 
 #include "core/activity/DayCalendar.h"
 #include "core/model/Collection.h"
@@ -28,8 +32,7 @@
 #include <QSet>
 #include <QString>
 
-#include <expected>
-#include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,30 +41,17 @@ namespace velmora {
 
 class ActivitySession;
 class AppStore;
+class LocalSearch;
 class TaskQueue;
-
-// One place the writing search found: the matched content and the block to
-// open at, if any.
-struct WritingMatch {
-  ContentRef ref;
-  std::optional<QString> passageID;
-};
-
-// Searches the library's writing for the text; runs on the worker.
-using HistoryWritingSearch =
-    std::function<std::expected<std::vector<WritingMatch>, QString>(const QString& query, const Collection& library)>;
-
-// The default search: every block not in the Trash whose text contains the
-// trimmed query, insensitive to case and accents.
-std::expected<std::vector<WritingMatch>, QString> searchBlockTexts(const QString& query, const Collection& library);
 
 // What the current-writing matches say: the matched set (a thought, or the
 // standalone block) and, per target, the block the last match named.
+// Matches without a content reference (workspaces) are passed over.
 struct CurrentWritingMatches {
   QSet<ContentRef> matched;
   QHash<ContentRef, QString> passages;
 };
-CurrentWritingMatches currentWritingMatches(const std::vector<WritingMatch>& found, const Collection& library);
+CurrentWritingMatches currentWritingMatches(const std::vector<SearchMatch>& found, const Collection& library);
 
 // Fills each group's matchedBlockID: the passage of a group found by the
 // writing search, else the task of the first event whose task title contains
@@ -71,8 +61,8 @@ void fillMatchedBlocks(QList<ActivityGroup>& groups, const CurrentWritingMatches
 class HistoryLoader final : public QObject {
   Q_OBJECT
 public:
-  // `search` defaults to searchBlockTexts.
-  explicit HistoryLoader(HistoryWritingSearch search = {}, QObject* parent = nullptr);
+  // `search` must outlive the loader.
+  explicit HistoryLoader(LocalSearch& search, QObject* parent = nullptr);
   ~HistoryLoader() override;
 
   // Starts a load of `session` from `store` unless its groups are current.
@@ -86,14 +76,16 @@ Q_SIGNALS:
 
 private:
   struct Work;
-  struct GroupingResult;
   void expiredLedger(const std::shared_ptr<Work>& work, ActivityLedger expired);
-  void searchAndGroup(std::shared_ptr<Work> work);
-  static GroupingResult groupOnWorker(const Work& work, const HistoryWritingSearch& search);
-  void grouped(const std::shared_ptr<Work>& work, GroupingResult result);
+  void searchWriting(const std::shared_ptr<Work>& work);
+  void searchFailed(const std::shared_ptr<Work>& work);
+  void group(std::shared_ptr<Work> work, CurrentWritingMatches matches);
+  void grouped(const std::shared_ptr<Work>& work, QList<ActivityGroup> groups);
   void done();
 
-  HistoryWritingSearch search_;
+  LocalSearch& search_;
+  // The writing search of the load under way, given up when another starts.
+  std::shared_ptr<std::atomic<bool>> searchCancel_;
   std::unique_ptr<TaskQueue> worker_;
   int running_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "Velmora/control-look/PlainLabel.h"
 
 #include "Velmora/control-look/ElidedLabel.h"
+#include "Velmora/control-look/ElidedLinesLabel.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -30,6 +31,15 @@ QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, co
 
 QLabel* elidedTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
   return styled(new ElidedLabel(text, parent), pixels, weight, colour);
+}
+
+QLabel* elidedLinesLabel(const QString& text, int maxLines, int pixels, QFont::Weight weight, const QColor& colour,
+                         QWidget* parent) {
+  auto* label = new ElidedLinesLabel(text, maxLines, parent);
+  styled(label, pixels, weight, colour);
+  // The font decides the line height the label asks for.
+  label->updateGeometry();
+  return label;
 }
 
 QString plainToolTip(const QString& text) {

@@ -15,6 +15,10 @@ namespace velmora {
 QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent);
 // The same on one line, ending in "…" when narrower than its text.
 QLabel* elidedTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent);
+// The same on up to `maxLines` whole lines, the last ending in "…" when the
+// text needs more than fit (ElidedLinesLabel).
+QLabel* elidedLinesLabel(const QString& text, int maxLines, int pixels, QFont::Weight weight, const QColor& colour,
+                         QWidget* parent);
 
 // A tool tip holding the user's words: as they are, or, when they could read
 // as markup, as rich text with them escaped, so they read exactly as typed.

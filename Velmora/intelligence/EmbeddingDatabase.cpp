@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonArray>
-#include <QUuid>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -54,11 +53,6 @@ bool isUsable(const EmbeddingVector& vector) {
   for (double value : vector)
     if (!std::isfinite(value)) return false;
   return true;
-}
-
-bool isDamage(int code) {
-  const int primary = code & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 constexpr const char* schema =
@@ -110,23 +104,6 @@ EmbeddingVector EmbeddingDatabase::decode(const QByteArray& blob) {
 
 ModelResult<void> EmbeddingDatabase::open() {
   if (database_) return {};
-  bool damaged = false;
-  auto opened = openOnce(damaged);
-  if (opened || !damaged) return opened;
-  // A cache that SQLite cannot read is rebuilt, never left to fail forever.
-  const QFileInfo info(file_);
-  const QString aside = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                            QStringLiteral(".sqlite"));
-  if (!QFile::rename(file_, aside)) return opened;
-  QFile::rename(file_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
-  QFile::rename(file_ + QStringLiteral("-shm"), aside + QStringLiteral("-shm"));
-  setAside_ = aside;
-  return openOnce(damaged);
-}
-
-ModelResult<void> EmbeddingDatabase::openOnce(bool& damaged) {
-  damaged = false;
   if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
     return std::unexpected(ModelError::message(modelTexts::indexStore(QStringLiteral("Storage unavailable"))));
   if (sqlite3_open(QFile::encodeName(file_).constData(), &database_) != SQLITE_OK) {
@@ -134,19 +111,18 @@ ModelResult<void> EmbeddingDatabase::openOnce(bool& damaged) {
     close();
     return std::unexpected(error);
   }
-  auto fail = [&](int code) -> ModelResult<void> {
-    damaged = isDamage(code);
+  auto fail = [&]() -> ModelResult<void> {
     const ModelError error = storeError();
     close();
     return std::unexpected(error);
   };
-  if (int code = sqlite3_exec(database_, schema, nullptr, nullptr, nullptr); code != SQLITE_OK) return fail(code);
+  if (sqlite3_exec(database_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
   {
     Statement marker(database_, "SELECT 1 FROM metadata WHERE key = 'legacy-migrated'");
-    if (!marker) return fail(sqlite3_errcode(database_));
+    if (!marker) return fail();
     const int step = sqlite3_step(marker.get());
     if (step == SQLITE_ROW) return {};
-    if (step != SQLITE_DONE) return fail(step);
+    if (step != SQLITE_DONE) return fail();
   }
   std::vector<std::pair<QString, EmbeddingRecord>> rows;
   importLegacy(rows);
@@ -156,10 +132,9 @@ ModelResult<void> EmbeddingDatabase::openOnce(bool& damaged) {
       return written;
     }
   }
-  if (int code = sqlite3_exec(database_, "INSERT OR IGNORE INTO metadata VALUES ('legacy-migrated')", nullptr, nullptr,
-                              nullptr);
-      code != SQLITE_OK)
-    return fail(code);
+  if (sqlite3_exec(database_, "INSERT OR IGNORE INTO metadata VALUES ('legacy-migrated')", nullptr, nullptr, nullptr) !=
+      SQLITE_OK)
+    return fail();
   return {};
 }
 
@@ -182,8 +157,6 @@ void EmbeddingDatabase::importLegacy(std::vector<std::pair<QString, EmbeddingRec
       if (!value.isDouble()) return;
       row.vector.push_back(value.toDouble());
     }
-    // One bad vector must not keep the rest out, nor fail every open.
-    if (!isUsable(row.vector)) continue;
     decoded.emplace_back(entry.key(), std::move(row));
   }
   rows = std::move(decoded);

@@ -3,12 +3,12 @@
 // "semantic-index.sqlite" beside the library (WAL, synchronous NORMAL, two
 // tables: `embeddings` and `metadata`). Vectors are little-endian float64
 // blobs of 8 × n bytes; a stored vector is never empty and only finite.
-// An older "semantic-index.json" is imported once, then marked done.
+// An older "semantic-index.json" is imported once, then marked done; an
+// entry in it with an empty or non-finite vector fails the open (nothing
+// imported, no mark), so every open tries it again.
 //
-// It is a rebuildable cache, so the store mends what would otherwise stop it
-// for good: legacy entries with an empty or non-finite vector are skipped
-// (the rest imported), and a file SQLite reports as damaged or not a database
-// is moved aside, with its -wal and -shm, and started afresh.
+// A file SQLite cannot read is left as it is: every operation reports the
+// store message until the file is replaced.
 //
 // Used by one thread only (the index's); each write is one transaction.
 
@@ -84,14 +84,10 @@ public:
   };
   std::unique_ptr<Lookup> lookup();
 
-  // Where a damaged file was moved, when one was (for tests and the log).
-  const QString& setAside() const { return setAside_; }
-
   static QByteArray encode(const EmbeddingVector& vector);
   static EmbeddingVector decode(const QByteArray& blob);
 
 private:
-  ModelResult<void> openOnce(bool& damaged);
   ModelResult<void> write(const std::vector<std::pair<QString, EmbeddingRecord>>& rows);
   ModelResult<void> execute(const char* sql);
   ModelError storeError() const;
@@ -101,7 +97,6 @@ private:
   QString file_;
   QString legacyFile_;
   sqlite3* database_ = nullptr;
-  QString setAside_;
 };
 
 } // namespace velmora

@@ -87,6 +87,7 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
       *host_, [this](const SuggestionExplanationInput& input, const CancelToken& token) {
         return SuggestionExplanationCall::explain(*this, input, token);
       });
+  loadNamingRecords();
   // Construction touches neither the secret store nor the network.
   QMetaObject::invokeMethod(
       this,
@@ -281,7 +282,10 @@ QFuture<ModelResult<void>> Intelligence::disconnect() {
   QFuture<ModelResult<void>> future = promise->future();
   credentials_.remove().then(this, [this, promise](const ModelResult<void>& removed) {
     if (!removed) return fulfil(*promise, removed);
+    // Nothing more of the user's writing leaves with the removed key: the
+    // naming pass holds its own copy of it, so it stops here as well.
     cancelPreparation();
+    cancelNaming();
     key_.reset();
     credential_ = {CredentialState::missing, {}};
     setConfigured(false);
@@ -303,20 +307,11 @@ ModelResult<QString> Intelligence::requireKey() const {
 
 // ---- search by meaning ----
 
-namespace {
-
-// The ranking runs again at most this often while the library keeps moving,
-// so steady changes cannot hold the index thread for good.
-constexpr int mostSearchRepeats = 2;
-
-} // namespace
-
 struct Intelligence::SearchRun {
   QString query;
   EmbeddingVector vector;
   CancelToken token;
   std::int64_t revision = 0;
-  int repeats = 0;
   QPromise<ModelResult<std::vector<SearchMatch>>> promise;
 };
 
@@ -346,12 +341,13 @@ void Intelligence::rankAgain(std::shared_ptr<SearchRun> run) {
         using Result = ModelResult<std::vector<SearchMatch>>;
         if (run->token.isCancelled()) return fulfil<Result>(run->promise, std::unexpected(ModelError::cancelled()));
         if (!matches) return fulfil<Result>(run->promise, std::unexpected(matches.error()));
-        if (indexRevision_ != run->revision && run->repeats < mostSearchRepeats) {
-          ++run->repeats;
+        // Matches of a library that moved meanwhile describe no library the
+        // user has: ranked again, as often as it takes, with the same vector.
+        if (indexRevision_ != run->revision) {
           ++searchRepeats_;
           return rankAgain(run);
         }
-        if (indexRevision_ == run->revision) setError(std::nullopt);
+        setError(std::nullopt);
         fulfil<Result>(run->promise, *matches);
       });
 }

@@ -123,8 +123,9 @@ public:
   // ---- search by meaning ----
   // Matches for a query: the query embedded, then ranked on the index
   // thread against the library as it is; when the library changed meanwhile
-  // the ranking runs again with the same vector, at most twice, and the last
-  // result is returned. Success clears `error`; failure leaves it.
+  // the ranking runs again with the same vector until one run starts and
+  // ends at the same revision (or is cancelled). Success clears `error`;
+  // failure leaves it.
   QFuture<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
   // Whole thoughts related to a mention's query, never `excluding`.
   QFuture<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
@@ -134,8 +135,8 @@ public:
   int searchRepeats() const { return searchRepeats_; }
 
   // ---- suggested titles ----
-  // The records of what naming last judged (empty until the first pass has
-  // read them).
+  // The records of what naming last judged (empty until the file, read when
+  // this object is made, is in).
   const NamingRecords& namingRecords() const { return naming_ ? *naming_ : emptyRecords_; }
   // Passes that ran to their end, or stopped (tests).
   int namingPasses() const { return namingPasses_; }
@@ -173,6 +174,8 @@ private:
   void setPreparing(bool preparing);
   void applyTestFailure(std::int64_t revision);
   void cancelPreparation();
+  // Stops the waiting or running naming pass; a reply still out is dropped.
+  void cancelNaming();
   void nextBatch(std::shared_ptr<PreparationRun> run);
   void endRun(const std::shared_ptr<PreparationRun>& run, ModelResult<void> result);
   struct SearchRun;
@@ -187,6 +190,8 @@ private:
                           const ModelResult<QJsonObject>& reply);
   void endNaming(const std::shared_ptr<NamingRun>& run);
   void saveNamingContext();
+  // Reads "naming-context.json" when this object is made, off this thread.
+  void loadNamingRecords();
   NamingContextFile& namingFile();
 
   std::unique_ptr<IntelligenceHost> host_;

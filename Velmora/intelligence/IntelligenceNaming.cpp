@@ -17,19 +17,6 @@
 
 namespace velmora {
 
-namespace {
-
-// A failure that belongs to the thought or workspace asked about (the
-// answer could not be read or used), as against one that stops the pass
-// (the service, the key, the network, a cancellation).
-bool isAnswerFailure(const ModelError& error) {
-  return !error.isCancellation() && error.kind == ModelError::Kind::message &&
-         (error.text == modelTexts::unreadable() || error.text == naming::unreadableNamingReply() ||
-          error.text == naming::invalidName() || error.text == naming::unassessableWriting());
-}
-
-} // namespace
-
 struct Intelligence::NamingRun {
   CancelToken token;
   QString key;
@@ -49,15 +36,27 @@ void Intelligence::saveNamingContext() {
   if (naming_) namingFile().save(*naming_);
 }
 
-void Intelligence::scheduleNaming(std::chrono::nanoseconds delay) {
+void Intelligence::cancelNaming() {
   namingCall_.reset();
   namingToken_.cancel();
   if (namingRun_) endNaming(namingRun_);
+}
+
+void Intelligence::scheduleNaming(std::chrono::nanoseconds delay) {
+  cancelNaming();
   if (!configured_ || host_->readOnly()) return;
   const CancelToken token;
   namingToken_ = token;
   namingCall_ = delays_.after(std::chrono::ceil<std::chrono::milliseconds>(delay), [this, token] {
     if (!token.isCancelled()) startNaming(token);
+  });
+}
+
+void Intelligence::loadNamingRecords() {
+  namingFile().load().then(this, [this](const NamingRecords& records) {
+    naming_ = records;
+    // A pass that came before the records waited for them.
+    if (namingRun_) nextThoughtName(namingRun_);
   });
 }
 
@@ -67,13 +66,7 @@ void Intelligence::startNaming(CancelToken token) {
   run->token = std::move(token);
   run->key = *key_;
   namingRun_ = run;
-  if (naming_) return nextThoughtName(run);
-  // The records are read once, before the first pass asks anything.
-  namingFile().load().then(this, [this, run](const NamingRecords& records) {
-    if (!naming_) naming_ = records;
-    if (run->token.isCancelled()) return endNaming(run);
-    nextThoughtName(run);
-  });
+  if (naming_) nextThoughtName(run);
 }
 
 void Intelligence::endNaming(const std::shared_ptr<NamingRun>& run) {
@@ -125,15 +118,11 @@ void Intelligence::nextThoughtName(std::shared_ptr<NamingRun> run) {
 void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run,
                                        const naming::ThoughtCandidate& candidate,
                                        const ModelResult<QJsonObject>& reply) {
-  if (run->token.isCancelled()) return endNaming(run);
-  if (!reply) {
-    // A thought whose answer could not be used is asked again next time; the
-    // others still get their turn.
-    if (isAnswerFailure(reply.error())) return nextThoughtName(run);
-    return endNaming(run);
-  }
+  // A failed request or an answer that cannot be used ends the pass; the
+  // thought has no new record, so the next pass asks about it first.
+  if (run->token.isCancelled() || !reply) return endNaming(run);
   const ModelResult<naming::ThoughtNamingDecision> decision = naming::thoughtNamingDecision(*reply);
-  if (!decision) return nextThoughtName(run);
+  if (!decision) return endNaming(run);
 
   // The answer counts only for the thought exactly as it was sent.
   Collection library = host_->library();
@@ -147,8 +136,8 @@ void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run,
   switch (decision->kind) {
   case naming::ThoughtNamingDecision::Kind::wait: break;
   case naming::ThoughtNamingDecision::Kind::keep:
-    // Nothing to keep: the answer does not fit this thought.
-    if (candidate.title.isEmpty()) return nextThoughtName(run);
+    // Nothing to keep: the model could not assess this writing.
+    if (candidate.title.isEmpty()) return endNaming(run);
     title = candidate.title;
     break;
   case naming::ThoughtNamingDecision::Kind::name: title = decision->title; break;
@@ -198,17 +187,14 @@ void Intelligence::nextWorkspaceTitle(std::shared_ptr<NamingRun> run) {
 void Intelligence::takeWorkspaceTitle(const std::shared_ptr<NamingRun>& run,
                                       const naming::WorkspaceCandidate& candidate,
                                       const ModelResult<QJsonObject>& reply) {
-  if (run->token.isCancelled()) return endNaming(run);
-  if (!reply) {
-    if (isAnswerFailure(reply.error())) return nextWorkspaceTitle(run);
-    return endNaming(run);
-  }
+  // A failed request ends the pass before the records are saved.
+  if (run->token.isCancelled() || !reply) return endNaming(run);
   Collection library = host_->library();
   const Workspace* workspace = library.workspaces.find(candidate.workspaceID);
   if (host_->readOnly() || !workspace || workspace->trashed || workspace->manualTitle ||
       naming::workspaceNamingText(library, *workspace) != candidate.namingText)
     return nextWorkspaceTitle(run);
-  // Blank, multi-line or wordless titles never become a workspace's name.
+  // A reply without a title is asked again on the next pass.
   const std::optional<QString> title = naming::workspaceReplyTitle(*reply);
   if (!title) return nextWorkspaceTitle(run);
   Workspace titled = *workspace;

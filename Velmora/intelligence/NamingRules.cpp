@@ -168,15 +168,8 @@ QString workspaceTitleInput(const QString& existingTitle, const QString& namingT
 
 std::optional<QString> workspaceReplyTitle(const QJsonObject& reply) {
   const QJsonValue title = reply.value(QStringLiteral("title"));
-  if (!title.isString()) return std::nullopt;
-  const QString trimmed = title.toString().trimmed();
-  // Longer titles are cut for the library, so only the lower limit and the
-  // characters decide here.
-  if (!isAcceptableTitle(trimmed.left(graphemePrefixLength(trimmed, longestWorkspaceTitle)), longestWorkspaceTitle))
-    return std::nullopt;
-  const QList<uint> scalars = trimmed.toUcs4();
-  if (std::any_of(scalars.begin(), scalars.end(), [](uint c) { return breaksLine(c); })) return std::nullopt;
-  return trimmed;
+  if (!title.isString() || title.toString().isEmpty()) return std::nullopt;
+  return title.toString();
 }
 
 } // namespace velmora::naming

@@ -64,8 +64,9 @@ bool meaningfullyChanged(const QString& before, const QString& after);
 QString workspaceTitleInstructions();
 QJsonObject workspaceTitleSchema();
 QString workspaceTitleInput(const QString& existingTitle, const QString& namingText);
-// The reply's title, trimmed, when it is one a workspace can carry: nothing
-// for a missing, blank or multi-line title or one without a letter or number.
+// The reply's title as the model returned it, when it is a string of at
+// least one character; nothing otherwise. It is not trimmed or judged: the
+// workspace takes it cut to its first 90 characters.
 std::optional<QString> workspaceReplyTitle(const QJsonObject& reply);
 
 } // namespace velmora::naming

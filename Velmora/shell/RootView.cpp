@@ -346,7 +346,12 @@ void RootView::ensureTrashPage() {
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   if (page_ == RootPage::trash) ensureTrashPage();
-  pages_->setCurrentWidget(pageWidgets_.at(page_));
+  // The settings screen, once made, is a page of its own: showing its
+  // placeholder first would hide and show it again at every refresh, and
+  // hiding a widget makes Qt forget the pending repaints of everything
+  // beneath it, the import sheet's window included.
+  QWidget* shown = page_ == RootPage::settings && settingsView_ ? settingsView_.data() : pageWidgets_.at(page_);
+  pages_->setCurrentWidget(shown);
   refreshSettingsView();
   refreshTasksView();
   showFocusedThought();

@@ -188,7 +188,7 @@ public:
   // The history screen's session, reaching Back and Forward through the
   // shell once the store exists.
   std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
-    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_);
+    auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_, *shell_.localSearch_);
     session->setOpening([&shell = shell_] { return shell.openingContext(); });
     return session;
   }
@@ -370,9 +370,11 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
     if (!reminders_) return nullptr;
     return new ReminderSettingsSection(*reminders_, context.appearance, host);
   });
-  // The activity history leads the Library settings page.
+  // The activity history leads the Library settings page; its notice is
+  // the history exchange's, while the application syncs.
   settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* host) {
-    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, host);
+    return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, context.appearance,
+                                       sync_ ? activitySync_.get() : nullptr, host);
   });
   quit_ = new QuitSequence(*steps_, [this](bool terminate) {
     if (terminate)

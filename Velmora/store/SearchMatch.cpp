@@ -10,10 +10,11 @@ QString SearchMatch::id() const {
 }
 
 QString SearchMatch::detail() const {
-  if (workspaceID && !ref) return context ? *context : preview;
+  // A workspace match names one or the other: its label says where it is.
+  if (workspaceID) return context ? *context : preview;
   QStringList parts;
-  if (!isContentPreview && !preview.isEmpty()) parts.append(preview);
   if (context && !context->isEmpty()) parts.append(*context);
+  if (!isContentPreview && !preview.isEmpty()) parts.append(preview);
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 

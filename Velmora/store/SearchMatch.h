@@ -24,9 +24,9 @@ struct SearchMatch {
 
   // "t:<id>" or "b:<id>", else "w:" and the workspace id.
   QString id() const;
-  // The second line: a workspace hit's context, else its preview; else the
-  // preview (left out for a content preview) and the context joined by
-  // " · ", empty parts left out.
+  // The second line: for a match with a workspace id, its context, else its
+  // preview; for any other, the context and then the preview (left out for
+  // a content preview) joined by " · ", empty parts left out.
   QString detail() const;
 
   friend bool operator==(const SearchMatch&, const SearchMatch&) = default;

@@ -19,21 +19,25 @@ bool fitsTitle(const QString& title) {
 
 bool fitsTitle(const std::optional<QString>& title) { return !title || fitsTitle(*title); }
 
-bool acceptable(QStringView key, const QByteArray& utf8) {
-  if (key == resetKey) return decodeJson<Reset>(utf8).has_value();
-  const auto event = decodeJson<ActivityEvent>(utf8);
-  if (!event) return false;
-  return key.size() == eventKeyPrefix.size() + event->id.size() && key.startsWith(eventKeyPrefix) &&
-         key.endsWith(event->id) && fitsTitle(event->title) && fitsTitle(event->taskTitle) &&
-         fitsTitle(event->workspaceTitle) && std::isfinite(event->time.seconds) &&
-         (!event->members || event->members->size() <= kMaxMembers);
+bool keepsTheRules(QStringView key, const ActivityEvent& event) {
+  return key.size() == eventKeyPrefix.size() + event.id.size() && key.startsWith(eventKeyPrefix) &&
+         key.endsWith(event.id) && fitsTitle(event.title) && fitsTitle(event.taskTitle) &&
+         fitsTitle(event.workspaceTitle) && std::isfinite(event.time.seconds) &&
+         (!event.members || event.members->size() <= kMaxMembers);
 }
 
 } // namespace
 
-std::expected<void, SyncDataError> validate(QStringView key, QStringView value) {
-  if (!SyncProjection::fitsSyncValueSize(value) || !acceptable(key, value.toUtf8()))
-    return std::unexpected(SyncDataError::invalidRecord(key.toString()));
+std::expected<void, SyncError> validate(QStringView key, QStringView value) {
+  if (!SyncProjection::fitsSyncValueSize(value)) return std::unexpected(SyncDataError::invalidRecord(key.toString()));
+  const QByteArray utf8 = value.toUtf8();
+  if (key == resetKey) {
+    if (auto reset = decodeJson<Reset>(utf8); !reset) return std::unexpected(reset.error());
+    return {};
+  }
+  const auto event = decodeJson<ActivityEvent>(utf8);
+  if (!event) return std::unexpected(event.error());
+  if (!keepsTheRules(key, *event)) return std::unexpected(SyncDataError::invalidRecord(key.toString()));
   return {};
 }
 

@@ -7,11 +7,12 @@
 // list has at most 10,000 entries. So a key of the library's kinds is
 // refused too: no event id makes it.
 //
-// Values over 2,000,000 UTF-8 bytes are refused before they are read. Every
-// refusal, an unreadable value included, is invalidRecord with the key: a
-// received batch is refused as a whole with the key to name.
+// Values over 2,000,000 UTF-8 bytes are refused before they are read. A
+// value that does not read as its record fails with the reader's own error;
+// a readable one that breaks a rule, and an oversized one, is invalidRecord
+// with the key. Either way the received batch is refused as a whole.
 
-#include "core/sync/SyncDataError.h"
+#include "core/sync/SyncError.h"
 
 #include <QStringView>
 
@@ -22,6 +23,6 @@ namespace velmora::ActivitySync {
 
 inline constexpr std::size_t kMaxMembers = 10'000;
 
-std::expected<void, SyncDataError> validate(QStringView key, QStringView value);
+std::expected<void, SyncError> validate(QStringView key, QStringView value);
 
 } // namespace velmora::ActivitySync

@@ -93,8 +93,8 @@ struct SyncReplica {
     return replica;
   }
 
-  std::expected<void, SyncDataError> receive(const SyncRegisterBatch& registers,
-                                             SyncValueCheck check = &SyncProjection::validate);
+  // `check`: none for the library's own values (SyncProjection::validate).
+  std::expected<void, SyncError> receive(const SyncRegisterBatch& registers, SyncValueCheck check = nullptr);
   std::expected<void, SyncDataError> write(const QString& key, std::optional<QString> value, bool resolving);
   // `since`: the library the baseline was projected from, when known.
   std::expected<void, SyncError> capture(const Collection& library, const Collection* since);

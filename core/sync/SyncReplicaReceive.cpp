@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-std::expected<void, SyncDataError> SyncReplica::receive(const SyncRegisterBatch& registers, SyncValueCheck check) {
+std::expected<void, SyncError> SyncReplica::receive(const SyncRegisterBatch& registers, SyncValueCheck check) {
   // Joined into copies (O(1) each), kept only when every key succeeded.
   Registers joinedRecords = records;
   std::int64_t raisedCounter = counter;
@@ -18,7 +18,10 @@ std::expected<void, SyncDataError> SyncReplica::receive(const SyncRegisterBatch&
     if (!joinedRegister) return std::unexpected(joinedRegister.error());
     for (const SyncVersion& version : joinedRegister->versions) {
       if (!version.value) continue;
-      if (auto accepted = check(key, *version.value); !accepted) return std::unexpected(accepted.error());
+      const std::expected<void, SyncError> accepted =
+          check ? check(key, *version.value)
+                : std::expected<void, SyncError>(SyncProjection::validate(key, *version.value));
+      if (!accepted) return std::unexpected(accepted.error());
     }
     raisedCounter = std::max(raisedCounter, combinedCounter(*joinedRegister, peerID));
     joinedRecords.set(key, std::move(*joinedRegister));

@@ -24,6 +24,7 @@
 // length already rules it out is not even converted.
 
 #include "core/sync/SyncDataError.h"
+#include "core/sync/SyncError.h"
 
 #include <QStringView>
 
@@ -44,8 +45,9 @@ bool fitsSyncValueSize(QStringView value);
 
 namespace velmora {
 
-// A check a received value passes before a replica takes it in: the
-// library's (SyncProjection::validate) or the activity ledger's.
-using SyncValueCheck = std::expected<void, SyncDataError> (*)(QStringView key, QStringView value);
+// A check a received value passes before a replica takes it in, other than
+// the library's own (SyncProjection::validate): the activity ledger's, which
+// passes on the reader's error for a value that does not read.
+using SyncValueCheck = std::expected<void, SyncError> (*)(QStringView key, QStringView value);
 
 } // namespace velmora

@@ -54,7 +54,11 @@ ServiceReply exchangeRows(ServiceDatabase& db, const QString& accountID, RowSpac
   if (static_cast<qsizetype>(envelope->records.size()) > limits.requestRows)
     return ServiceReply::error(413, QStringLiteral("An exchange takes at most %1 rows.").arg(limits.requestRows));
 
-  const auto check = space == RowSpace::activity ? &ActivitySync::validate : &SyncProjection::validate;
+  // The two checks fail with errors of their own kinds; only whether a value passes counts here.
+  const auto check = [space](QStringView key, QStringView value) {
+    return space == RowSpace::activity ? ActivitySync::validate(key, value).has_value()
+                                       : SyncProjection::validate(key, value).has_value();
+  };
   std::vector<Pushed> pushed;
   pushed.reserve(envelope->records.size());
   for (const SyncRow& row : envelope->records) {

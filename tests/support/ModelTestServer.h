@@ -2,7 +2,7 @@
 // A model service of the tests' own: a real HTTP/1.1 server on 127.0.0.1
 // (an ephemeral port, keep-alive) that answers in the service's format and
 // misbehaves on request. Each test starts its own. It records every request
-// (method, path, headers, body) and counts connections.
+// (method, path, headers, body) and counts connections, opened and closed.
 //
 // Answers come from a queue of scripted replies, then from the handler
 // (by default: embeddings of the right shape for "embeddings", a small
@@ -92,6 +92,8 @@ public:
     return n;
   }
   int connections() const { return connections_; }
+  // Connections the client closed (or that closed after a failed write).
+  int closedConnections() const { return closed_; }
   int heldCount() const { return static_cast<int>(held_.size()); }
 
   // Answers every held request with its reply.
@@ -151,7 +153,10 @@ private:
         connection->buffer += socket->readAll();
         while (auto request = take(connection->buffer)) answer(*socket, *request);
       });
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+        ++closed_;
+        socket->deleteLater();
+      });
     }
   }
 
@@ -210,6 +215,7 @@ private:
   std::vector<Request> requests_;
   std::vector<std::pair<QPointer<QTcpSocket>, Reply>> held_;
   int connections_ = 0;
+  int closed_ = 0;
 };
 
 } // namespace velmora::testing

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -30,6 +31,8 @@
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(importSheetLog, "velmora.import", QtWarningMsg)
 
 QLabel* sheetText(const QString& text, int size, QColor color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -303,6 +306,12 @@ void NotionImportSheet::follow() {
     subtitle_->setText(QStringLiteral("Bring your pages, writing and connections into Velmora."));
   else
     subtitle_->setText(QStringLiteral("Review what will be added. Your existing writing stays as it is."));
+  // What the heading says, once per change (for the end-to-end tests).
+  const QString heading = title_->text() + QStringLiteral(" · ") + subtitle_->text();
+  if (heading != shownHeading_) {
+    shownHeading_ = heading;
+    qCInfo(importSheetLog).noquote() << QStringLiteral("import sheet: ") + heading;
+  }
   closeButton_->setToolTip(c.progress() ? QStringLiteral("Cancel import") : QStringLiteral("Close import"));
   closeButton_->setAccessibleName(closeButton_->toolTip());
 

@@ -84,6 +84,7 @@ private:
   std::unique_ptr<ExportPicker> picker_;
   std::unique_ptr<NotionImportController> controller_;
   QString shownPlan_;
+  QString shownHeading_;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
   ControlButton* closeButton_ = nullptr;

@@ -4,6 +4,8 @@
 #include "Velmora/library/page/LibraryListView.h"
 #include "Velmora/library/page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QAbstractButton>
@@ -34,17 +36,6 @@ QColor pageSecondaryText(Appearance appearance) {
 }
 QColor pagePrimaryText(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
-}
-
-QString tabStyle(Appearance appearance) {
-  const QString text = appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.85)")
-                                                      : QStringLiteral("rgba(0,0,0,0.85)");
-  const QString fill = appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)")
-                                                      : QStringLiteral("rgba(0,0,0,0.07)");
-  return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 5px 12px; font-size: 13px;"
-                        " color: %1; background: transparent; }"
-                        " QPushButton:checked { background: %2; }")
-      .arg(text, fill);
 }
 
 QString actionStyle(Appearance appearance, bool primary) {
@@ -88,32 +79,16 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   auto* headerColumn = new QVBoxLayout(header);
   headerColumn->setContentsMargins(0, 16, 0, 12);
   headerColumn->setSpacing(10);
-  auto* tabs = new QWidget(header);
-  tabs->setAccessibleName(QStringLiteral("Library category"));
-  auto* tabRow = new QHBoxLayout(tabs);
-  tabRow->setContentsMargins(0, 0, 0, 0);
-  tabRow->setSpacing(4);
-  thoughtsTab_ = new QPushButton(QStringLiteral("Thoughts"), tabs);
-  workspacesTab_ = new QPushButton(QStringLiteral("Workspaces"), tabs);
-  for (QPushButton* tab : {thoughtsTab_, workspacesTab_}) {
-    tab->setCheckable(true);
-    tab->setAutoExclusive(false);
-    tab->setFocusPolicy(Qt::NoFocus);
-    tab->setStyleSheet(tabStyle(appearance_));
-    tabRow->addWidget(tab);
-  }
-  tabRow->addStretch(1);
-  thoughtsTab_->setObjectName(QStringLiteral("library-tab-thoughts"));
-  workspacesTab_->setObjectName(QStringLiteral("library-tab-workspaces"));
-  connect(thoughtsTab_, &QPushButton::clicked, this, [this] {
-    session_.setScope(SearchScope::thoughts);
-    refresh();
-  });
-  connect(workspacesTab_, &QPushButton::clicked, this, [this] {
-    session_.setScope(SearchScope::workspaces);
-    refresh();
-  });
-  headerColumn->addWidget(tabs);
+  tabs_ = new PageTabs({QStringLiteral("Thoughts"), QStringLiteral("Workspaces")}, 0, appearance_, header);
+  tabs_->setAccessibleName(QStringLiteral("Library category"));
+  // Every click sets the scope, the selected tab's too: the scope "all"
+  // shows Thoughts selected, and choosing it narrows the list to thoughts.
+  for (int tab = 0; tab < tabs_->count(); ++tab)
+    connect(tabs_->option(tab), &ControlButton::clicked, this, [this, tab] {
+      session_.setScope(tab == 1 ? SearchScope::workspaces : SearchScope::thoughts);
+      refresh();
+    });
+  headerColumn->addWidget(tabs_, 0, Qt::AlignLeft);
   filter_ = new QLineEdit(header);
   filter_->setObjectName(QStringLiteral("library-filter"));
   filter_->setAccessibleName(QStringLiteral("Filter library"));
@@ -230,8 +205,7 @@ QMenu* LibraryPage::menuFor(int row) {
 
 void LibraryPage::refresh() {
   const SearchScope scope = session_.scope();
-  thoughtsTab_->setChecked(scope != SearchScope::workspaces);
-  workspacesTab_->setChecked(scope == SearchScope::workspaces);
+  tabs_->setSelection(scope == SearchScope::workspaces ? 1 : 0);
   filter_->setPlaceholderText(scope == SearchScope::thoughts ? QStringLiteral("Filter thoughts…")
                                                              : QStringLiteral("Filter workspaces…"));
   if (filter_->text() != session_.query()) {

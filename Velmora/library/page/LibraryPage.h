@@ -32,6 +32,7 @@ class AppStore;
 class LibraryRowModel;
 class LibrarySession;
 class LocalSearch;
+class PageTabs;
 
 class LibraryPage final : public QWidget {
   Q_OBJECT
@@ -46,8 +47,8 @@ public:
   QLineEdit* filterField() const { return filter_; }
   QListView* list() const { return list_; }
   LibraryRowModel* model() const { return model_; }
-  QPushButton* thoughtsTab() const { return thoughtsTab_; }
-  QPushButton* workspacesTab() const { return workspacesTab_; }
+  // "Thoughts" and "Workspaces", named "page-tab-" and the title.
+  PageTabs* categoryTabs() const { return tabs_; }
   QPushButton* retryButton() const { return retry_; }
   QPushButton* newThoughtButton() const { return newThought_; }
   QLabel* statusTitle() const { return emptyTitle_; }
@@ -78,8 +79,7 @@ private:
   LibraryBrowsing* browsing_ = nullptr;
   LibraryPageActions actions_;
 
-  QPushButton* thoughtsTab_ = nullptr;
-  QPushButton* workspacesTab_ = nullptr;
+  PageTabs* tabs_ = nullptr;
   QLineEdit* filter_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QListView* list_ = nullptr;

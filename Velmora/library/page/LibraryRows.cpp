@@ -103,8 +103,7 @@ QString libraryRowDetail(const SearchMatch& match) {
 bool libraryRowHasDetail(const SearchMatch& match) {
   // What detail() would join, without joining it: this runs for every row
   // the list measures.
-  if (match.workspaceID && !match.context) return false;
-  if (match.workspaceID && !match.ref) return !match.context->isEmpty();
+  if (match.workspaceID) return match.context && !match.context->isEmpty();
   return (!match.isContentPreview && !match.preview.isEmpty()) || (match.context && !match.context->isEmpty());
 }
 

@@ -76,7 +76,10 @@ SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const Writing
     const WritingMedia& media = *block.media;
     if (media.assetID && assets.contains(media)) {
       QPointer<QLabel> target(preview_);
-      const QString name = media.name;
+      // A PDF shows its first page; a picture or a video a frame of itself.
+      const QString name = (block.kind == BlockKind::pdf ? QStringLiteral("First page of ")
+                                                        : QStringLiteral("Preview of ")) +
+                           media.name;
       previews.load(WritingPreviewCache::requestFor(media, block.kind, assets), [target, name](const QImage& image) {
         if (!target || image.isNull()) return;
         const QPixmap pixmap = QPixmap::fromImage(image);
@@ -84,7 +87,7 @@ SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const Writing
                               ? pixmap.scaledToHeight(kPreviewHeight, Qt::SmoothTransformation)
                               : pixmap);
         target->setAlignment(Qt::AlignCenter);
-        target->setAccessibleName(QStringLiteral("Preview of ") + name);
+        target->setAccessibleName(name);
       });
     }
   }

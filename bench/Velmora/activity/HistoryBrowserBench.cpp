@@ -10,6 +10,7 @@
 #include "Velmora/activity/HistoryFullDay.h"
 #include "Velmora/activity/HistoryRail.h"
 #include "Velmora/activity/HistoryRailDays.h"
+#include "Velmora/library/LocalSearchIndex.h"
 
 #include "bench/support/BenchLibrary.h"
 
@@ -74,7 +75,8 @@ const HistoryYear& historyYear() {
 struct HistoryBenchSession {
   ManualClock clock{kHistoryNow};
   FixedZone zone{QTimeZone::utc()};
-  ActivitySession session{clock, zone};
+  LocalSearchIndex search;
+  ActivitySession session{clock, zone, search};
 
   explicit HistoryBenchSession(const QList<ActivityGroup>& groups) {
     session.write([&](ActivitySnapshot& s) {

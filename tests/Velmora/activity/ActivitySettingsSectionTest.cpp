@@ -3,10 +3,16 @@
 #include "ActivityTestSupport.h"
 
 #include "Velmora/activity/ActivitySettingsSection.h"
+#include "Velmora/activity/ActivitySyncController.h"
+#include "Velmora/activity/ActivitySyncNotice.h"
 #include "Velmora/activity/SettingsSwitch.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
+
+#include "tests/Velmora/sync/SyncEngineFixture.h"
+#include "tests/support/SyncTestServer.h"
 
 #include <QLabel>
-#include <QPushButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,19 +35,20 @@ public:
   bool confirmingWhileAsked = false;
 };
 
-QStringList labelTexts(const QWidget& widget, const QString& name) {
+QStringList rowTexts(const ActivitySettingsSection& section, QLabel* (SettingsRow::*line)() const) {
   QStringList texts;
-  for (const QLabel* label : widget.findChildren<QLabel*>(name)) texts << label->text();
+  for (SettingsRow* row : {section.recordRow(), section.openedRow(), section.clearRow()}) texts << (row->*line)()->text();
   return texts;
 }
 
 class HistorySettings : public ::testing::Test {
 protected:
-  void show(bool readOnly = false, bool withLedger = true) {
+  void show(bool readOnly = false, bool withLedger = true, bool syncing = false) {
     Archive archive = sampleArchive(library.clock.now());
     if (readOnly && withLedger) archive.activity = ActivityLedger{ActivityPolicy::fresh(Timestamp{0}, true), {}, {}};
     store = &library.open(archive, readOnly);
-    section = std::make_unique<ActivitySettingsSection>(*store, presenter);
+    if (syncing) exchange = std::make_unique<ActivitySyncController>(*store);
+    section = std::make_unique<ActivitySettingsSection>(*store, presenter, Appearance::light, exchange.get());
     presenter.section = section.get();
     section->resize(560, 300);
     section->show();
@@ -50,14 +57,16 @@ protected:
   ActivityStore library;
   AnsweringPresenter presenter;
   AppStore* store = nullptr;
+  std::unique_ptr<ActivitySyncController> exchange;
   std::unique_ptr<ActivitySettingsSection> section;
 };
 
 TEST_F(HistorySettings, ShowsTheSectionWithItsRowsAndControls) {
   show();
-  EXPECT_THAT(labelTexts(*section, "sectionTitle"), ElementsAre("History"));
-  EXPECT_THAT(labelTexts(*section, "rowTitle"), ElementsAre("Record history", "Include opened items", "Clear history"));
-  EXPECT_THAT(labelTexts(*section, "rowDetail"),
+  EXPECT_EQ(section->section()->titleLabel()->text(), "History");
+  EXPECT_THAT(rowTexts(*section, &SettingsRow::titleLabel),
+              ElementsAre("Record history", "Include opened items", "Clear history"));
+  EXPECT_THAT(rowTexts(*section, &SettingsRow::detailLabel),
               ElementsAre("Remember what you open and change in Velmora. Activity is kept for one year, then "
                           "automatically removed.",
                           "Record deliberate visits as well as changes. Previews and automatic window restoration "
@@ -67,6 +76,15 @@ TEST_F(HistorySettings, ShowsTheSectionWithItsRowsAndControls) {
   EXPECT_EQ(section->recordSwitch()->accessibleName(), "Record history");
   EXPECT_EQ(section->openedSwitch()->accessibleName(), "Include opened items");
   EXPECT_EQ(section->clearButton()->text(), QStringLiteral("Clear history\u2026"));
+  // The rows' look is the settings page's own: the section title at 15 px,
+  // the rows' titles at 13 px, their details at 12 px in the secondary colour.
+  EXPECT_EQ(section->section()->titleLabel()->font().pixelSize(), 15);
+  EXPECT_EQ(section->recordRow()->titleLabel()->font().pixelSize(), 13);
+  EXPECT_EQ(section->recordRow()->detailLabel()->font().pixelSize(), 12);
+  EXPECT_EQ(section->recordRow()->detailLabel()->palette().color(QPalette::WindowText),
+            settingsSecondaryText(Appearance::light));
+  EXPECT_EQ(section->clearButton()->height(), 32);
+  EXPECT_FALSE(section->syncNotice()) << "no sync controller, no notice";
   EXPECT_TRUE(section->isEnabled());
   EXPECT_TRUE(section->recordSwitch()->isChecked());
   EXPECT_TRUE(section->openedSwitch()->isChecked());
@@ -129,6 +147,44 @@ TEST_F(HistorySettings, ReadOnlyLibraryDisablesTheSection) {
   EXPECT_FALSE(section->clearButton()->isEnabled());
   section->controller().requestClear();
   EXPECT_TRUE(presenter.asked.empty());
+}
+
+TEST(HistorySyncNotice, LeadsTheSectionOfAConnectedLibraryAndOnlyThere) {
+  widgetApplication();
+  SyncTestServer server;
+  SyncDevice device{syncedArchive(smallLibrary()), QStringLiteral("peerA")};
+  device.store->saving().schedule();
+  ASSERT_TRUE(device.save()) << "the first save gives the library its activity replica";
+  ActivitySyncController exchange(*device.store);
+  AnsweringPresenter presenter;
+  ActivitySettingsSection section(*device.store, presenter, Appearance::light, &exchange);
+  section.resize(560, 400);
+  section.show();
+  ActivitySyncNotice* notice = section.syncNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_FALSE(notice->isVisibleTo(&section)) << "no exchange has failed";
+
+  server.inject("v1/activity/exchange", {SyncTestServer::Fault::status, 404});
+  SyncCredential credential = syncEngineCredential(server.url());
+  credential.accountID = testBinding().accountID;
+  exchange.reconcile(credential);
+  ASSERT_TRUE(runUntil([&] { return !exchange.running(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notice->isVisibleTo(&section));
+  EXPECT_EQ(notice->text(), "History sync isn’t available on this server yet.");
+  EXPECT_EQ(notice->font().pixelSize(), 12);
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText), settingsSecondaryText(Appearance::light));
+  EXPECT_EQ(notice->parentWidget(), section.recordRow()->parentWidget());
+  EXPECT_LT(notice->y(), section.recordRow()->y()) << "at the top of the section";
+
+  // Not connected any more: the message stays with the exchange, the notice
+  // has no place.
+  Archive signedOut = device.store->archive();
+  signedOut.sync.reset();
+  device.store->setArchive(signedOut);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(exchange.issue());
+  EXPECT_FALSE(notice->isVisibleTo(&section));
 }
 
 TEST(HistorySettingsState, WithoutALedgerTheSwitchesShowOff) {

@@ -22,7 +22,7 @@ QApplication& widgetApplication() {
 }
 
 std::unique_ptr<HistoryBrowserSeam> ActivityNeighbours::makeHistorySession() {
-  auto session = std::make_unique<ActivitySession>(clock_, zone_);
+  auto session = std::make_unique<ActivitySession>(clock_, zone_, search);
   session->setOpening([this] { return std::optional(OpeningContext{navigation, [] { return true; }}); });
   history_ = session.get();
   return session;

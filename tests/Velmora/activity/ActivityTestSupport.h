@@ -5,6 +5,7 @@
 
 #include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/LedgerActivity.h"
+#include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -52,6 +53,8 @@ public:
   ActivitySession& history() { return *history_; }
 
   NavigationHistory navigation;
+  // The history's writing search, as the program's.
+  LocalSearchIndex search;
 
 private:
   NotingLedgerActivity activity_;

@@ -8,6 +8,7 @@
 #include "Velmora/activity/HistoryDayColumn.h"
 #include "Velmora/activity/HistoryEntryRow.h"
 #include "Velmora/activity/HistoryFullDay.h"
+#include "Velmora/activity/HistoryOverviewHeader.h"
 #include "Velmora/activity/HistoryRail.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/dates/DatePickerInput.h"
@@ -89,6 +90,32 @@ TEST_F(HistoryBrowserTest, AFirstVisitShowsLoadingThenTheRailWithTodaysEntries) 
   // The rail makes only the columns near the viewport.
   EXPECT_LE(page->rail()->shownSlots().size(), 7u);
   EXPECT_FALSE(page->laterButton()->isEnabled()) << "the rail opens at its newest end";
+}
+
+TEST_F(HistoryBrowserTest, ANarrowWindowPutsTheDateControlsUnderTheSearch) {
+  open();
+  waitForRail();
+  HistoryOverviewHeader* header = page->overviewHeader();
+  QWidget* dates = page->findChild<QWidget*>("history-date-controls");
+  ASSERT_TRUE(header && dates);
+  const auto top = [](QWidget* widget) { return widget->mapTo(widget->window(), QPoint()).y(); };
+  for (const int width : {1100, 620, header->oneRowWidth(), header->oneRowWidth() - 1, 1100}) {
+    SCOPED_TRACE(width);
+    page->resize(width, 700);
+    settleBriefly();
+    const bool narrow = width < header->oneRowWidth();
+    EXPECT_EQ(header->twoRows(), narrow);
+    if (narrow) {
+      EXPECT_GE(top(dates), top(page->searchField()) + page->searchField()->height());
+      EXPECT_GT(page->searchField()->width(), 360) << "the search field takes the row";
+    } else {
+      EXPECT_EQ(top(dates), top(page->searchField()));
+      EXPECT_LE(page->searchField()->width(), 360);
+      EXPECT_GE(page->searchField()->width(), 180);
+    }
+    // Every control stays whole inside the page.
+    EXPECT_LE(dates->mapTo(page.get(), QPoint(dates->width(), 0)).x(), page->width());
+  }
 }
 
 TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {

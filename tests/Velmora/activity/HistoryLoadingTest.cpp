@@ -11,8 +11,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <atomic>
-#include <future>
+#include <QPromise>
+
+#include <stdexcept>
 
 namespace velmora::testing {
 namespace {
@@ -24,6 +25,38 @@ bool pumpUntil(const std::function<bool()>& done) {
   guard.start();
   while (!done() && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
+}
+
+// A writing search the test answers, or fails, when it says so.
+class HeldSearch final : public LocalSearch {
+public:
+  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+    requests.push_back(request);
+    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
+    promises.back()->start();
+    return promises.back()->future();
+  }
+  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
+    return QtFuture::makeReadyFuture(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
+  }
+  void answer(std::size_t index, std::optional<std::vector<SearchMatch>> matches) {
+    promises.at(index)->addResult(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, {}}));
+    promises.at(index)->finish();
+  }
+  void fail(std::size_t index) {
+    promises.at(index)->setException(std::make_exception_ptr(std::runtime_error("index closed")));
+    promises.at(index)->finish();
+  }
+
+  std::vector<LocalSearchRequest> requests;
+  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
+};
+
+SearchMatch writingMatch(const ContentRef& ref, std::optional<QString> passage) {
+  SearchMatch match;
+  match.ref = ref;
+  match.passageID = std::move(passage);
+  return match;
 }
 
 void showHistory(AppStore& store) {
@@ -45,6 +78,8 @@ protected:
     ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
   }
 
+  // Outlives the store, whose session may hold it.
+  HeldSearch held;
   ActivityStore library;
 };
 
@@ -87,34 +122,44 @@ TEST_F(HistoryLoadingTest, AnExpiredLedgerIsStoredBackWhenItIsStillTheLibrarys) 
   EXPECT_EQ(store.archive().activity->events.size(), 2u);
 }
 
+TEST_F(HistoryLoadingTest, WritingThatMatchesNowIsFoundByTheLocalSearchIndex) {
+  AppStore& store = openWithVisits();
+  // Every word, in any order, as the palette finds it: no block holds the
+  // words as one run of text.
+  session().setQuery("words second");
+  loadAndWait(store);
+  ASSERT_TRUE(session().state().loaded);
+  ASSERT_EQ(session().state().groups.size(), 1);
+  const ActivityGroup& found = session().state().groups[0];
+  EXPECT_EQ(found.target, ActivityTarget::thought("T2"));
+  EXPECT_TRUE(found.currentWritingMatch);
+  EXPECT_EQ(found.matchedBlockID, "P2");
+}
+
 TEST_F(HistoryLoadingTest, OfTwoQuickLoadsOnlyTheSecondApplies) {
   AppStore& store = openWithVisits();
-  std::atomic<bool> entered{false};
-  std::promise<void> release;
-  std::shared_future<void> gate = release.get_future().share();
-  int calls = 0;
-  session().setWritingSearch([&, gate](const QString& query, const Collection& lib) {
-    if (++calls == 1) {
-      entered = true;
-      gate.wait();
-    }
-    return searchBlockTexts(query, lib);
-  });
+  session().setWritingSearch(held);
   int finished = 0;
   QObject::connect(&session().loader(), &HistoryLoader::finished, [&] { ++finished; });
 
   session().setQuery("Notes");
   session().loader().load(store, session());
-  ASSERT_TRUE(pumpUntil([&] { return entered.load(); }));
+  ASSERT_TRUE(pumpUntil([&] { return held.requests.size() == 1; }));
+  EXPECT_EQ(held.requests[0].query, "Notes");
+  EXPECT_EQ(held.requests[0].scope, SearchScope::all);
+  EXPECT_EQ(held.requests[0].writingRevision, store.revisions().canvasWriting);
 
   session().setQuery("Ideas");
   session().loader().load(store, session());
-  release.set_value();
+  EXPECT_TRUE(held.requests[0].cancel->load()) << "the first search is given up";
+  ASSERT_TRUE(pumpUntil([&] { return held.requests.size() == 2; }));
+  held.answer(1, std::vector{writingMatch(ContentRef::block("P2"), "P2")});
+  held.answer(0, std::nullopt);
   ASSERT_TRUE(pumpUntil([&] { return finished == 2; }));
 
+  EXPECT_FALSE(session().error()) << "a search given up by a newer load is no failure";
   ASSERT_EQ(session().state().groups.size(), 1);
   EXPECT_EQ(session().state().groups[0].target, ActivityTarget::thought("T2"));
-  EXPECT_EQ(calls, 2);
 }
 
 TEST_F(HistoryLoadingTest, ALoadFinishingOffScreenIsDroppedAndTheNextVisitLoadsAgain) {
@@ -128,21 +173,29 @@ TEST_F(HistoryLoadingTest, ALoadFinishingOffScreenIsDroppedAndTheNextVisitLoadsA
 
 TEST_F(HistoryLoadingTest, AFailingSearchShowsTheFailureAndKeepsTheShownGroups) {
   AppStore& store = openWithVisits();
+  session().setWritingSearch(held);
   loadAndWait(store);
-  session().setWritingSearch(
-      [](const QString&, const Collection&) -> std::expected<std::vector<WritingMatch>, QString> {
-        return std::unexpected(QStringLiteral("index unavailable"));
-      });
-  session().setQuery("Notes");
-  loadAndWait(store);
-  EXPECT_EQ(session().error(), "Couldn’t load history. Your writing is unchanged.");
-  EXPECT_FALSE(session().state().loaded);
-  EXPECT_EQ(session().state().groups.size(), 2);
+  ASSERT_EQ(session().state().groups.size(), 2);
 
-  session().setWritingSearch({});
+  // The index fails the search, then it gives one up on its own.
+  for (const bool thrown : {true, false}) {
+    SCOPED_TRACE(thrown ? "failed" : "given up");
+    session().setQuery(thrown ? "Notes" : "Ideas");
+    session().loader().load(store, session());
+    ASSERT_TRUE(pumpUntil([&] { return held.promises.size() == (thrown ? 1u : 2u); }));
+    if (thrown) held.fail(0);
+    else held.answer(1, std::nullopt);
+    ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
+    EXPECT_EQ(session().error(), "Couldn’t load history. Your writing is unchanged.");
+    EXPECT_FALSE(session().state().loaded);
+    EXPECT_EQ(session().state().groups.size(), 2);
+  }
+
   session().reload();
   session().loader().load(store, session());
   EXPECT_FALSE(session().error()) << "a new load clears the message as it starts";
+  ASSERT_TRUE(pumpUntil([&] { return held.promises.size() == 3; }));
+  held.answer(2, std::vector<SearchMatch>{});
   ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
   EXPECT_TRUE(session().state().loaded);
 }
@@ -184,9 +237,11 @@ TEST(HistoryMatchingTest, TheLastMatchOfATargetDecidesItsPassage) {
   library.blocks.set("S", Block::make("S", BlockKind::todo, "a"));
   library.thoughts.set("T1", Thought{.id = "T1", .blocks = {"P1", "P2"}});
   library.blockLocations = std::nullopt;
+  SearchMatch workspace;
+  workspace.workspaceID = "W";
   const CurrentWritingMatches matches = currentWritingMatches(
-      {{ContentRef::block("P1"), "P1"}, {ContentRef::block("P2"), "P2"}, {ContentRef::block("S"), "S"},
-       {ContentRef::block("S"), std::nullopt}},
+      {writingMatch(ContentRef::block("P1"), "P1"), writingMatch(ContentRef::block("P2"), "P2"), workspace,
+       writingMatch(ContentRef::block("S"), "S"), writingMatch(ContentRef::block("S"), std::nullopt)},
       library);
   EXPECT_EQ(matches.matched, (QSet<ContentRef>{ContentRef::thought("T1"), ContentRef::block("S")}));
   EXPECT_EQ(matches.passages.value(ContentRef::thought("T1")), "P2");

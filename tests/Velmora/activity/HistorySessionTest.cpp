@@ -3,6 +3,7 @@
 // deleted writing out of a snapshot.
 #include "Velmora/activity/ActivitySession.h"
 #include "Velmora/activity/ActivitySnapshotScrub.h"
+#include "Velmora/library/LocalSearchIndex.h"
 
 #include "core/model/Collection.h"
 
@@ -57,7 +58,8 @@ protected:
 
   ManualClock clock{sessionDay(30).adding(10 * 3600)};
   FixedZone zone{QTimeZone::utc()};
-  ActivitySession session{clock, zone};
+  LocalSearchIndex search;
+  ActivitySession session{clock, zone, search};
   std::vector<Timestamp> saved;
   int changes = 0;
   int published = 0;

@@ -76,11 +76,10 @@ TEST(EmbeddingStore, AFreshFolderGetsBothTablesAndTheMarker) {
   EXPECT_TRUE(QFile::exists(folder.file() + QStringLiteral("-wal")));
 }
 
-TEST(EmbeddingStore, TheLegacyIndexIsImportedOnceSkippingUnusableVectors) {
+TEST(EmbeddingStore, TheLegacyIndexIsImportedOnce) {
   StoreFolder folder;
   folder.writeLegacy(R"({"t:A:0":{"fingerprint":"fa","vector":[1,2,3]},
-                         "t:B:0":{"fingerprint":"fb","vector":[4,5,6]},
-                         "t:C:0":{"fingerprint":"fc","vector":[]}})");
+                         "t:B:0":{"fingerprint":"fb","vector":[4,5,6]}})");
   {
     EmbeddingDatabase database(folder.file(), folder.legacy());
     ASSERT_TRUE(database.open().has_value());
@@ -100,6 +99,20 @@ TEST(EmbeddingStore, TheLegacyIndexIsImportedOnceSkippingUnusableVectors) {
   EXPECT_EQ(StoreFile(folder.file()).rows(), 0);
   // The legacy file itself is never touched.
   EXPECT_TRUE(QFile::exists(folder.legacy()));
+}
+
+TEST(EmbeddingStore, ALegacyIndexWithAnUnusableVectorFailsEveryOpen) {
+  StoreFolder folder;
+  folder.writeLegacy(R"({"t:A:0":{"fingerprint":"fa","vector":[1,2,3]},
+                         "t:C:0":{"fingerprint":"fc","vector":[]}})");
+  EmbeddingDatabase database(folder.file(), folder.legacy());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(testing::errorOf(database.open()), ModelError::message(modelTexts::invalidEmbedding()));
+    EXPECT_FALSE(database.isOpen());
+  }
+  StoreFile file(folder.file());
+  EXPECT_EQ(file.rows(), 0);
+  EXPECT_FALSE(file.marked());
 }
 
 TEST(EmbeddingStore, VectorsAreLittleEndianDoublesAndBatchesAreAllOrNothing) {
@@ -128,7 +141,7 @@ TEST(EmbeddingStore, VectorsAreLittleEndianDoublesAndBatchesAreAllOrNothing) {
   EXPECT_EQ(StoreFile(folder.file()).rows(), 1);
 }
 
-TEST(EmbeddingStore, AFileThatIsNoDatabaseIsSetAsideAndTheIndexStartsAfresh) {
+TEST(EmbeddingStore, AFileThatIsNoDatabaseFailsEveryOperationAndStaysAsItIs) {
   StoreFolder folder;
   {
     QFile junk(folder.file());
@@ -137,12 +150,14 @@ TEST(EmbeddingStore, AFileThatIsNoDatabaseIsSetAsideAndTheIndexStartsAfresh) {
   }
   EmbeddingDatabase database(folder.file(), folder.legacy());
   const std::vector<IndexPassage> one{passageNamed(QStringLiteral("p"))};
-  ASSERT_TRUE(database.save(one, std::vector<EmbeddingVector>{{1.0}}).has_value());
-  EXPECT_EQ(StoreFile(folder.file()).rows(), 1);
-  ASSERT_FALSE(database.setAside().isEmpty());
-  QFile aside(database.setAside());
-  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-  EXPECT_EQ(aside.readAll(), QByteArray(4096, 'x'));
+  const ModelError expected = ModelError::message(modelTexts::indexStore(QStringLiteral("file is not a database")));
+  EXPECT_EQ(testing::errorOf(database.save(one, std::vector<EmbeddingVector>{{1.0}})), expected);
+  EXPECT_EQ(testing::errorOf(database.clear()), expected);
+  EXPECT_FALSE(database.isOpen());
+  QFile junk(folder.file());
+  ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+  EXPECT_EQ(junk.readAll(), QByteArray(4096, 'x'));
+  EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("semantic-index.sqlite")});
 }
 
 TEST(SemanticIndex, PendingDropsUnwantedRowsAndReturnsOnlyWhatIsMissing) {

@@ -237,17 +237,21 @@ TEST(SearchByMeaning, RowsOfAnotherLengthAndStaleRowsAreNotScored) {
   EXPECT_EQ(idsAndScores(*result), (Expected{{"t:C", 0.4}}));
 }
 
-TEST(SearchByMeaning, ALibraryThatKeepsChangingRepeatsTheRankingTwiceAtMost) {
+TEST(SearchByMeaning, ALibraryThatMovesDuringTheRankingIsRankedAgainUntilItHoldsStill) {
   MeaningFixture m;
   titled(m, QStringLiteral("A"), QStringLiteral("Alpha"), 0.6);
   m.prepare();
-  // Every read of the library for a ranking comes with a change.
-  m.f.host->onLibraryRead = [&] { m.f.intelligence().schedulePreparation(false); };
+  // The first five reads of the library for a ranking each come with a
+  // change; the ranking after them sees it hold still.
+  int changes = 5;
+  m.f.host->onLibraryRead = [&] {
+    if (changes-- > 0) m.f.intelligence().schedulePreparation(false);
+  };
   const auto changing = m.search();
   m.f.host->onLibraryRead = nullptr;
   ASSERT_TRUE(changing);
   EXPECT_EQ(changing->size(), 1u);
-  EXPECT_EQ(m.f.intelligence().searchRepeats(), 2);
+  EXPECT_EQ(m.f.intelligence().searchRepeats(), 5);
   // One embeddings request for the query, however often it ranked.
   const int queryRequests = int(std::count_if(m.f.server.requests().begin(), m.f.server.requests().end(),
                                               [](const auto& r) { return r.inputs() == QStringList{queryText}; }));
@@ -255,7 +259,7 @@ TEST(SearchByMeaning, ALibraryThatKeepsChangingRepeatsTheRankingTwiceAtMost) {
 
   const auto steady = m.search();
   ASSERT_TRUE(steady);
-  EXPECT_EQ(m.f.intelligence().searchRepeats(), 2);
+  EXPECT_EQ(m.f.intelligence().searchRepeats(), 5);
 }
 
 TEST(SearchByMeaning, AFailingQueryEmbeddingIsReportedAndLeavesErrorAlone) {

@@ -95,11 +95,13 @@ TEST(NamingRules, WorkspaceReplyTitles) {
   const auto title = [](const QJsonValue& value) {
     return naming::workspaceReplyTitle(QJsonObject{{QStringLiteral("title"), value}});
   };
-  EXPECT_EQ(title(QStringLiteral("  Garden year ")), QStringLiteral("Garden year"));
-  EXPECT_EQ(title(QStringLiteral("   ")), std::nullopt);
-  EXPECT_EQ(title(QStringLiteral("Garden\nyear")), std::nullopt);
-  EXPECT_EQ(title(QStringLiteral("—…")), std::nullopt);
+  // Taken as the model returned it: no trimming, no other test.
+  EXPECT_EQ(title(QStringLiteral("  Garden year ")), QStringLiteral("  Garden year "));
+  EXPECT_EQ(title(QStringLiteral("   ")), QStringLiteral("   "));
+  EXPECT_EQ(title(QStringLiteral("Garden\nyear")), QStringLiteral("Garden\nyear"));
+  EXPECT_EQ(title(QString()), std::nullopt);
   EXPECT_EQ(title(3), std::nullopt);
+  EXPECT_EQ(naming::workspaceReplyTitle(QJsonObject{}), std::nullopt);
   EXPECT_EQ(title(QString(120, QLatin1Char('g'))), QString(120, QLatin1Char('g'))) << "cut later, kept whole";
 }
 
@@ -160,6 +162,24 @@ struct NamingFixture {
   }
 };
 
+// A curated workspace with one kept card whose writing is `text`.
+void curated(NamingFixture& m, const QString& id, const QString& text) {
+  m.untitled(id + QStringLiteral("-t"), text, QStringLiteral("Card title"));
+  Thought card = *m.library().thoughts.find(id + QStringLiteral("-t"));
+  card.titleIsUserChosen = true;  // the card's thought is not asked about
+  m.library().thoughts.set(card.id, card);
+  Workspace workspace;
+  workspace.id = id;
+  workspace.title = QStringLiteral("Untitled");
+  workspace.saved = true;
+  workspace.curated = true;
+  Card kept;
+  kept.ref = ContentRef::thought(card.id);
+  kept.kept = true;
+  workspace.cards = {kept};
+  m.library().workspaces.set(id, workspace);
+}
+
 TEST(NamingPass, NamesAThoughtRecordsItAndAsksAgainOnlyForAChangedWord) {
   NamingFixture m;
   m.untitled(QStringLiteral("U"), QStringLiteral("Planting tomatoes in spring"));
@@ -217,25 +237,58 @@ TEST(NamingPass, EachDecisionOnAThoughtTitledByTheModel) {
   }
 }
 
-TEST(NamingPass, ABadAnswerOrKeepForAnUntitledThoughtOnlyFailsThatThought) {
-  NamingFixture m;
-  m.untitled(QStringLiteral("A"), QStringLiteral("first writing"));
-  m.untitled(QStringLiteral("B"), QStringLiteral("second writing"));
-  m.untitled(QStringLiteral("K"), QStringLiteral("third writing"));
-  m.answer = [](const QJsonObject& input, const QString&) {
-    const QString writing = input.value(QStringLiteral("writing")).toString();
-    if (writing == QStringLiteral("first writing")) return QJsonObject{{QStringLiteral("nonsense"), 1}};
-    if (writing == QStringLiteral("third writing")) return replyOf("keep", QString());
-    return replyOf("name", QStringLiteral("Second"));
+TEST(NamingPass, TheRecordsFileIsReadWhenTheObjectIsMade) {
+  IntelligenceFixture f;
+  QFile file(f.folder.filePath(QStringLiteral("naming-context.json")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"t:U":{"text":"Planting tomatoes","title":"Tomatoes","policyVersion":1}})");
+  file.close();
+  f.credentials.stored = CredentialLoad::saved(QStringLiteral("sk-a"));
+  f.start();
+  // Before any pass: the records are in.
+  ASSERT_TRUE(testing::runUntil([&] { return !f.intelligence().namingRecords().isEmpty(); }));
+  testing::addThought(f.host->collection, QStringLiteral("U"), QStringLiteral("Tomatoes"), 100,
+                      {testing::textBlock(QStringLiteral("U-b"), QStringLiteral("Planting tomatoes"))});
+  f.intelligence().scheduleNaming(std::chrono::nanoseconds(0));
+  f.delays.advance(std::chrono::milliseconds(0));
+  ASSERT_TRUE(testing::runUntil([&] { return f.intelligence().namingPasses() == 1; }));
+  EXPECT_EQ(f.server.count("/v1/responses"), 0) << "a thought judged in an earlier run is not asked again";
+}
+
+TEST(NamingPass, AnAnswerThatCannotBeUsedEndsThePass) {
+  struct Case {
+    const char* name;
+    QJsonObject reply;
   };
-  m.pass();
-  EXPECT_EQ(m.asked.size(), 3u);
-  EXPECT_EQ(m.thought(QStringLiteral("B")).title, QStringLiteral("Second"));
-  EXPECT_FALSE(m.f.intelligence().namingRecords().contains(QStringLiteral("t:A")));
-  EXPECT_FALSE(m.f.intelligence().namingRecords().contains(QStringLiteral("t:K")));
-  // The next pass asks the failed ones again, and not the named one.
-  m.pass();
-  EXPECT_EQ(m.asked.size(), 5u);
+  const std::vector<Case> cases = {
+      {"an unreadable answer", QJsonObject{{QStringLiteral("nonsense"), 1}}},
+      {"an invalid name", replyOf("name", QStringLiteral("..."))},
+      {"keep for an untitled thought", replyOf("keep", QString())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NamingFixture m;
+    m.untitled(QStringLiteral("A"), QStringLiteral("first writing"));
+    m.untitled(QStringLiteral("B"), QStringLiteral("second writing"));
+    curated(m, QStringLiteral("W"), QStringLiteral("kept writing about the garden"));
+    // A was opened last, so it is asked first.
+    Thought first = *m.library().thoughts.find(QStringLiteral("A"));
+    first.opened = Timestamp{500};
+    m.library().thoughts.set(first.id, first);
+    m.answer = [&](const QJsonObject& input, const QString&) {
+      if (input.value(QStringLiteral("writing")).toString() == QStringLiteral("first writing")) return c.reply;
+      return replyOf("name", QStringLiteral("Named"));
+    };
+    m.pass();
+    ASSERT_EQ(m.asked.size(), 1u) << "no other thought and no workspace is asked in that pass";
+    EXPECT_EQ(m.thought(QStringLiteral("B")).title, QString());
+    EXPECT_EQ(m.library().workspaces.find(QStringLiteral("W"))->title, QStringLiteral("Untitled"));
+    EXPECT_TRUE(m.f.intelligence().namingRecords().isEmpty());
+    // The next pass asks the failed thought first again.
+    m.pass();
+    ASSERT_EQ(m.asked.size(), 2u);
+    EXPECT_EQ(m.asked[1].value(QStringLiteral("writing")).toString(), QStringLiteral("first writing"));
+  }
 }
 
 TEST(NamingPass, AnEditWhileTheRequestIsOutDropsTheAnswer) {
@@ -253,22 +306,34 @@ TEST(NamingPass, AnEditWhileTheRequestIsOutDropsTheAnswer) {
   EXPECT_TRUE(m.f.intelligence().namingRecords().isEmpty());
 }
 
-// A curated workspace with one kept card whose writing is `text`.
-void curated(NamingFixture& m, const QString& id, const QString& text) {
-  m.untitled(id + QStringLiteral("-t"), text, QStringLiteral("Card title"));
-  Thought card = *m.library().thoughts.find(id + QStringLiteral("-t"));
-  card.titleIsUserChosen = true;  // the card's thought is not asked about
-  m.library().thoughts.set(card.id, card);
-  Workspace workspace;
-  workspace.id = id;
-  workspace.title = QStringLiteral("Untitled");
-  workspace.saved = true;
-  workspace.curated = true;
-  Card kept;
-  kept.ref = ContentRef::thought(card.id);
-  kept.kept = true;
-  workspace.cards = {kept};
-  m.library().workspaces.set(id, workspace);
+TEST(NamingPass, NoWritingLeavesOnceTheKeyIsRemoved) {
+  NamingFixture m;
+  for (const char* id : {"A", "B", "C"})
+    m.untitled(QString::fromLatin1(id), QStringLiteral("Writing of ") + QString::fromLatin1(id));
+  m.answer = [](const QJsonObject&, const QString&) { return replyOf("name", QStringLiteral("Named")); };
+  m.f.server.queue(Reply::held(testing::ModelTestServer::responsesReply(
+      {QString::fromUtf8(QJsonDocument(replyOf("name", QStringLiteral("Named"))).toJson())})));
+  m.f.intelligence().scheduleNaming(std::chrono::nanoseconds(0));
+  m.f.delays.advance(std::chrono::milliseconds(0));
+  ASSERT_TRUE(testing::runUntil([&] { return m.f.server.heldCount() == 1; }));
+
+  const int closed = m.f.server.closedConnections();
+  QFuture<ModelResult<void>> removed = m.f.intelligence().disconnect();
+  ASSERT_TRUE(testing::runUntil([&] { return removed.isFinished(); }));
+  ASSERT_TRUE(removed.result());
+  const std::size_t sent = m.f.server.requests().size();
+
+  // The reply that was out arrives, or its request was given up: either way
+  // the pass must not go on to the next thought, and nothing else may start.
+  m.f.server.releaseHeld();
+  ASSERT_TRUE(testing::runUntil(
+      [&] { return m.f.server.requests().size() > sent || m.f.server.closedConnections() > closed; }));
+  m.f.delays.advance(std::chrono::milliseconds(60000));
+  testing::drainEvents();
+  EXPECT_EQ(m.f.server.requests().size(), sent) << "writing was sent after Disconnect";
+  EXPECT_FALSE(m.f.intelligence().namingRunning());
+  EXPECT_TRUE(m.f.intelligence().namingRecords().isEmpty());
+  for (const char* id : {"A", "B", "C"}) EXPECT_EQ(m.thought(QString::fromLatin1(id)).title, QString());
 }
 
 TEST(NamingPass, WorkspaceTitles) {
@@ -286,7 +351,11 @@ TEST(NamingPass, WorkspaceTitles) {
       {"26 are enough", QString(26, QLatin1Char('a')), QStringLiteral("Short"), true, QStringLiteral("Short"), QStringLiteral("Short")},
       {"120 are cut to 90, recorded whole", QStringLiteral("kept writing about the garden"), long120, true,
        long120.left(90), long120},
-      {"a blank reply is skipped", QStringLiteral("kept writing about the garden"), QStringLiteral("  "), true,
+      {"a title of spaces is taken as it is", QStringLiteral("kept writing about the garden"), QStringLiteral("  "),
+       true, QStringLiteral("  "), QStringLiteral("  ")},
+      {"an empty title is skipped", QStringLiteral("kept writing about the garden"), QString(), true,
+       QStringLiteral("Untitled"), {}},
+      {"a title that is not text is skipped", QStringLiteral("kept writing about the garden"), 7, true,
        QStringLiteral("Untitled"), {}},
   };
   for (const Case& c : cases) {

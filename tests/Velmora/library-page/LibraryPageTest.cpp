@@ -3,6 +3,8 @@
 #include "Velmora/library/page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
 
@@ -114,13 +116,36 @@ TEST_F(LibraryPageTest, AnEmptyLibraryInvitesANewThoughtAndHasNoWorkspaces) {
   QTest::mouseClick(page->newThoughtButton(), Qt::LeftButton);
   EXPECT_EQ(newThoughts, 1);
 
-  QTest::mouseClick(page->workspacesTab(), Qt::LeftButton);
+  QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("page-tab-Workspaces")), Qt::LeftButton);
   drainEvents();
   EXPECT_EQ(index.requests.back().scope, SearchScope::workspaces);
   index.answer(index.requests.size() - 1, {});
   EXPECT_EQ(page->statusTitle()->text(), QStringLiteral("No workspaces yet."));
   EXPECT_FALSE(page->newThoughtButton()->isVisible());
   EXPECT_EQ(preferences->value(QStringLiteral("libraryScope")).toString(), QStringLiteral("workspaces"));
+}
+
+TEST_F(LibraryPageTest, TheCategoryTabsAreThePageTabsAndEveryClickSetsTheScope) {
+  makeStore();
+  library().setScope(SearchScope::all);
+  show();
+  PageTabs* tabs = page->categoryTabs();
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->accessibleName(), QStringLiteral("Library category"));
+  auto* thoughts = page->findChild<ControlButton*>(QStringLiteral("page-tab-Thoughts"));
+  auto* workspaces = page->findChild<ControlButton*>(QStringLiteral("page-tab-Workspaces"));
+  ASSERT_TRUE(thoughts && workspaces);
+  EXPECT_EQ(tabs->selection(), 0) << "the scope all shows Thoughts chosen";
+  // Choosing the tab that already shows as chosen still narrows to thoughts.
+  QTest::mouseClick(thoughts, Qt::LeftButton);
+  drainEvents();
+  EXPECT_EQ(library().scope(), SearchScope::thoughts);
+  EXPECT_EQ(index.requests.back().scope, SearchScope::thoughts);
+  QTest::mouseClick(workspaces, Qt::LeftButton);
+  drainEvents();
+  EXPECT_EQ(library().scope(), SearchScope::workspaces);
+  EXPECT_EQ(tabs->selection(), 1);
+  EXPECT_EQ(tabs->underlineOpacity(1), 0.75);
 }
 
 TEST_F(LibraryPageTest, NewThoughtIsDisabledReadOnly) {

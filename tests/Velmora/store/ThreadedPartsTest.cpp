@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
-using namespace velmora;
-
+// Inside the namespace rather than a using-directive: a unity batch may
+// include gmock after this file, and velmora::testing would then clash with
+// ::testing.
+namespace velmora {
 namespace {
 
 TEST(ThreadedParts, SmallMapsAreReadInOnePartOnTheCallingThread) {
@@ -56,3 +58,4 @@ TEST(ThreadedParts, AFailingPartIsRethrownAfterTheOthersFinish) {
 }
 
 } // namespace
+} // namespace velmora

@@ -298,12 +298,13 @@ TEST(SyncVersionBody, PreviewsOfStoredFilesComeFromTheThumbnailCache) {
     BlockKind kind;
     QSize thumbnail; // empty: the cache makes none
     QSize shown;
+    const char* label;
   };
   const std::vector<Case> cases = {
-      {"tall image", BlockKind::image, QSize(300, 600), QSize(100, 200)},
-      {"small image", BlockKind::image, QSize(40, 30), QSize(40, 30)},
-      {"pdf", BlockKind::pdf, QSize(720, 960), QSize(150, 200)},
-      {"video", BlockKind::video, QSize(), QSize()},
+      {"tall image", BlockKind::image, QSize(300, 600), QSize(100, 200), "Preview of file"},
+      {"small image", BlockKind::image, QSize(40, 30), QSize(40, 30), "Preview of file"},
+      {"pdf", BlockKind::pdf, QSize(720, 960), QSize(150, 200), "First page of file"},
+      {"video", BlockKind::video, QSize(), QSize(), ""},
   };
   char digit = 'a';
   for (const Case& test : cases) {
@@ -335,7 +336,7 @@ TEST(SyncVersionBody, PreviewsOfStoredFilesComeFromTheThumbnailCache) {
       EXPECT_EQ(body.preview()->text(), QStringLiteral("Preview unavailable on this computer")) << test.name;
     } else {
       EXPECT_EQ(body.preview()->pixmap().size(), test.shown) << test.name;
-      EXPECT_EQ(body.preview()->accessibleName(), QStringLiteral("Preview of file")) << test.name;
+      EXPECT_EQ(body.preview()->accessibleName(), QString::fromLatin1(test.label)) << test.name;
     }
   }
   EXPECT_EQ(asked.size(), cases.size());

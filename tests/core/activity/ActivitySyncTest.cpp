@@ -252,35 +252,45 @@ TEST(ActivitySyncValidation, Table) {
   const auto members = [](std::size_t count) {
     return std::vector<QString>(count, QStringLiteral("T"));
   };
+  // What a value may come to: taken, refused naming its key, or failed with
+  // the reader's own error.
+  enum Outcome { ok, refused, unreadable };
   struct Case {
     const char* name;
     QString key;
     QString value;
-    bool ok;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"an event under its own id", key, SyncProjection::encode(e).value(), true},
-      {"another id", QStringLiteral("activity:E2"), SyncProjection::encode(e).value(), false},
-      {"a library key", QStringLiteral("block:E1"), SyncProjection::encode(e).value(), false},
-      {"title of 320 characters", key, with([&](ActivityEvent& x) { x.title = accented; }), true},
-      {"title of 321", key, with([&](ActivityEvent& x) { x.title = accented + u'x'; }), false},
-      {"task title of 321", key, with([&](ActivityEvent& x) { x.taskTitle = accented + u'x'; }), false},
-      {"workspace title of 321", key, with([&](ActivityEvent& x) { x.workspaceTitle = accented + u'x'; }), false},
-      {"previous title is not judged", key, with([&](ActivityEvent& x) { x.previousTitle = accented + accented; }), true},
-      {"10,000 members", key, with([&](ActivityEvent& x) { x.members = members(10000); }), true},
-      {"10,001 members", key, with([&](ActivityEvent& x) { x.members = members(10001); }), false},
-      {"an unreadable event", key, QStringLiteral(R"({"id":"E1"})"), false},
-      {"a reset record", ActivitySync::resetKey, SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), true},
-      {"any object with a generation", ActivitySync::resetKey, SyncProjection::encode(e).value(), true},
-      {"a reset without generation", ActivitySync::resetKey, QStringLiteral(R"({"cleared":5})"), false},
-      {"another reset key", QStringLiteral("activity-reset:other"), SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), false},
-      {"over 2,000,000 bytes", key, with([&](ActivityEvent& x) { x.previousTitle = QString(2'000'000, u'x'); }), false},
+      {"an event under its own id", key, SyncProjection::encode(e).value(), ok},
+      {"another id", QStringLiteral("activity:E2"), SyncProjection::encode(e).value(), refused},
+      {"a library key", QStringLiteral("block:E1"), SyncProjection::encode(e).value(), refused},
+      {"title of 320 characters", key, with([&](ActivityEvent& x) { x.title = accented; }), ok},
+      {"title of 321", key, with([&](ActivityEvent& x) { x.title = accented + u'x'; }), refused},
+      {"task title of 321", key, with([&](ActivityEvent& x) { x.taskTitle = accented + u'x'; }), refused},
+      {"workspace title of 321", key, with([&](ActivityEvent& x) { x.workspaceTitle = accented + u'x'; }), refused},
+      {"previous title is not judged", key, with([&](ActivityEvent& x) { x.previousTitle = accented + accented; }), ok},
+      {"10,000 members", key, with([&](ActivityEvent& x) { x.members = members(10000); }), ok},
+      {"10,001 members", key, with([&](ActivityEvent& x) { x.members = members(10001); }), refused},
+      {"an unreadable event", key, QStringLiteral(R"({"id":"E1"})"), unreadable},
+      {"not JSON at all", key, QStringLiteral("{"), unreadable},
+      {"a reset record", ActivitySync::resetKey, SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), ok},
+      {"any object with a generation", ActivitySync::resetKey, SyncProjection::encode(e).value(), ok},
+      {"a reset without generation", ActivitySync::resetKey, QStringLiteral(R"({"cleared":5})"), unreadable},
+      {"another reset key is read as an event", QStringLiteral("activity-reset:other"), SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), unreadable},
+      {"over 2,000,000 bytes", key, with([&](ActivityEvent& x) { x.previousTitle = QString(2'000'000, u'x'); }), refused},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto checked = ActivitySync::validate(c.key, c.value);
-    EXPECT_EQ(checked.has_value(), c.ok) << c.name;
-    if (!checked) {
-      EXPECT_EQ(checked.error(), SyncDataError::invalidRecord(c.key)) << c.name;
+    EXPECT_EQ(checked.has_value(), c.outcome == ok);
+    if (checked) continue;
+    if (c.outcome == refused) {
+      EXPECT_EQ(checked.error(), SyncError(SyncDataError::invalidRecord(c.key)));
+    } else if (c.key == ActivitySync::resetKey) {
+      EXPECT_EQ(checked.error(), SyncError(decodeJson<ActivitySync::Reset>(c.value.toUtf8()).error()));
+    } else {
+      EXPECT_EQ(checked.error(), SyncError(decodeJson<ActivityEvent>(c.value.toUtf8()).error()));
     }
   }
 
@@ -291,10 +301,10 @@ TEST(ActivitySyncValidation, Table) {
   SyncVersion bad = good;
   bad.id = QStringLiteral("o:2");
   bad.clock = {{QStringLiteral("o"), 2}};
-  const auto refused = replica.receive({{key, SyncRegister{{good}}}, {QStringLiteral("activity:E2"), SyncRegister{{bad}}}},
+  const auto whole = replica.receive({{key, SyncRegister{{good}}}, {QStringLiteral("activity:E2"), SyncRegister{{bad}}}},
                                        &ActivitySync::validate);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), SyncDataError::invalidRecord(QStringLiteral("activity:E2")));
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error(), SyncError(SyncDataError::invalidRecord(QStringLiteral("activity:E2"))));
   EXPECT_EQ(replica, before);
 }
 
