@@ -13,11 +13,23 @@
 option(VELMORA_PRECOMPILED_HEADERS "Share one precompiled header per layer" ON)
 option(VELMORA_UNITY_BUILD "Compile each folder's sources in unity batches" ON)
 
-# Headers that most translation units of a group include anyway.
+# LLVM's linker, where it is installed, links the program, the test
+# executables and the benchmarks (each tens of megabytes of static libraries)
+# in about a quarter of the CPU time of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELMORA_LINKER_LLD)
+if(VELMORA_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Headers that most translation units of a group include anyway. The dates'
+# and the task queue's (QLocale, QTimeZone, QDateTime; deque, future, mutex)
+# reach most sources through the model's records and the storage: parsed in
+# nine sources of ten, they are parsed once here.
 set(VELMORA_PCH_CORE_HEADERS
-  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <expected> <functional> <map> <memory> <optional>
-  <set> <span> <string> <string_view> <type_traits> <utility> <variant> <vector>
-  <QByteArray> <QHash> <QSet> <QString> <QStringList> <QStringView>)
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <deque> <expected> <functional> <future> <map> <memory>
+  <mutex> <optional> <set> <span> <string> <string_view> <type_traits> <utility> <variant> <vector>
+  <QByteArray> <QDateTime> <QHash> <QLocale> <QSet> <QString> <QStringList> <QStringView> <QTimeZone>)
 set(VELMORA_PCH_APP_HEADERS ${VELMORA_PCH_CORE_HEADERS}
   <chrono> <QFuture> <QObject> <QPointer> <QPromise> <QSettings> <QTimer> <QColor> <QPainter> <QWidget>)
 set(VELMORA_PCH_TEST_HEADERS <gtest/gtest.h> ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)

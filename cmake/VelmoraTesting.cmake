@@ -7,12 +7,23 @@ velmora_pch_donor(velmora_pch_test_core HEADERS ${VELMORA_PCH_CORE_HEADERS} ${VE
 velmora_pch_donor(velmora_pch_test_app HEADERS ${VELMORA_PCH_APP_HEADERS} ${VELMORA_PCH_TEST_HEADERS}
   LINKS Qt6::Widgets Qt6::DBus GTest::gtest)
 
+# Tests are compiled at -O1 in the optimised builds: what they exercise is in
+# the libraries, compiled at -O2, and -O2's extra passes over a test batch's
+# assertions and fixtures cost about a seventh of its compile time. Their
+# precompiled headers are built at the same level.
+set(VELMORA_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+if(TARGET velmora_pch_test_core)
+  target_compile_options(velmora_pch_test_core PRIVATE ${VELMORA_TEST_OPTIMIZATION})
+  target_compile_options(velmora_pch_test_app PRIVATE ${VELMORA_TEST_OPTIMIZATION})
+endif()
+
 # velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
 # One executable per folder keeps links few; tests are discovered when ctest runs.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
+  target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIMIZATION})
   if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
     velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 8)
   else()

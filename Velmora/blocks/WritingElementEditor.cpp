@@ -4,6 +4,7 @@
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingFileImport.h"
 #include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/FloatingShadow.h"
 #include "Velmora/editor-controls/OverlayGeometry.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QFontDatabase>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -194,11 +194,7 @@ bool WritingElementEditor::present() {
   // A panel of the editor's window, like the other pop-ups over the text.
   if (parentWidget() != window) {
     setParent(window);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 60));
-    setGraphicsEffect(shadow);
+    liftOffPage(*this);
   }
   adjustSize();
   const QRectF shown = geometry.toViewport(*line);

@@ -20,16 +20,23 @@ QRect screenBounds(const QWidget& widget) {
   return inWindow.translated(widget.window()->mapToGlobal(QPoint(0, 0)));
 }
 
-QRect beside(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x) {
+bool standsAbove(const QRect& anchor, QSize size, const QRect& bounds, int gap) {
+  const int height = std::max(0, std::min(size.height(), bounds.height()));
+  const int below = bounds.y() + bounds.height() - (anchor.y() + anchor.height() + gap);
+  const int above = anchor.y() - gap - bounds.y();
+  return below < height && above > below;
+}
+
+QRect onSide(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x, bool above) {
   const int width = std::max(0, std::min(size.width(), bounds.width()));
   const int height = std::max(0, std::min(size.height(), bounds.height()));
-  const int areaBottom = bounds.y() + bounds.height();
-  const int below = areaBottom - (anchor.y() + anchor.height() + gap);
-  const int above = anchor.y() - gap - bounds.y();
-  const bool flips = below < height && above > below;
-  const int y = flips ? anchor.y() - gap - height : anchor.y() + anchor.height() + gap;
+  const int y = above ? anchor.y() - gap - height : anchor.y() + anchor.height() + gap;
   return {std::clamp(x, bounds.x(), bounds.x() + bounds.width() - width),
-          std::clamp(y, bounds.y(), areaBottom - height), width, height};
+          std::clamp(y, bounds.y(), bounds.y() + bounds.height() - height), width, height};
+}
+
+QRect beside(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x) {
+  return onSide(anchor, size, bounds, gap, x, standsAbove(anchor, size, bounds, gap));
 }
 
 } // namespace velmora::PopupPlacement

@@ -27,5 +27,10 @@ QRect screenBounds(const QWidget& widget);
 // The pop-up's frame beside `anchor`, `size` wanted, its left edge wanted at
 // `x`.
 QRect beside(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x);
+// Whether beside() would stand it above its anchor.
+bool standsAbove(const QRect& anchor, QSize size, const QRect& bounds, int gap);
+// The same frame on a side chosen before (above when `above`), for a pop-up
+// that keeps its side while it grows or the window changes.
+QRect onSide(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x, bool above);
 
 } // namespace velmora::PopupPlacement

@@ -1,5 +1,6 @@
 #include "Velmora/dates/DateMentionController.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DateMentionPickerView.h"
 #include "Velmora/dates/DatePickerButton.h"
@@ -132,18 +133,15 @@ void DateMentionController::position() {
   const QRect visible(viewport->mapTo(host, QPoint(0, 0)), viewport->size());
   if (!anchorRect.adjusted(0, 0, 1, 1).intersects(visible)) return unavailable();
 
-  const QRect bounds = host->rect().adjusted(10, 10, -10, -10);
+  const QRect bounds = PopupPlacement::bounds(*host);
   const int height = view_->idealHeight();
   if (!opensAbove_) {
     const int below = bounds.bottom() - anchorRect.bottom() - 8;
     const int above = anchorRect.top() - bounds.top() - 8;
     opensAbove_ = below < above && below < 500;
   }
-  int y = *opensAbove_ ? std::max(bounds.top(), anchorRect.top() - 8 - height) : anchorRect.bottom() + 8;
-  y = std::max(bounds.top(), std::min(y, bounds.bottom() + 1 - height));
-  int x = std::max(anchorRect.left() - 8, bounds.left());
-  x = std::min(x, bounds.right() + 1 - DateMentionPickerView::kWidth);
-  target_ = QRect(x, y, DateMentionPickerView::kWidth, height);
+  target_ = PopupPlacement::onSide(anchorRect, QSize(DateMentionPickerView::kWidth, height), bounds, 8,
+                                   anchorRect.left() - 8, *opensAbove_);
   if (view_->geometry() != target_) {
     const bool animate = animateResize_ && view_->isVisible() && !editor_->appearance().reduceMotion;
     if (animation_) animation_->stop();

@@ -170,18 +170,21 @@ void LinkPopovers::showPastedLinks(TextRange range, const std::vector<TextRange>
                   links.empty() ? std::nullopt : std::optional<std::vector<TextRange>>(links));
 }
 
+std::pair<std::optional<TextRange>, std::optional<qsizetype>>
+LinkPopovers::linkAt(std::optional<QPointF> documentPoint) const {
+  BlockTextView* editor = view();
+  if (!editor || !documentPoint) return {};
+  const int hit = editor->document()->documentLayout()->hitTest(*documentPoint, Qt::ExactHit);
+  if (hit < 0) return {};
+  const qsizetype index = editor->editorText().textPosition(hit);
+  return {editor->input().linkRange(index), index};
+}
+
 void LinkPopovers::pointerMoved(std::optional<QPointF> documentPoint) {
   BlockTextView* editor = view();
   if (!editor) return;
-  std::optional<TextRange> link;
-  std::optional<qsizetype> index;
-  if (documentPoint) {
-    const int hit = editor->document()->documentLayout()->hitTest(*documentPoint, Qt::ExactHit);
-    if (hit >= 0) {
-      index = editor->editorText().textPosition(hit);
-      link = editor->input().linkRange(*index);
-    }
-  }
+  pointer_ = documentPoint;
+  const auto [link, index] = linkAt(documentPoint);
   if (current_ && current_->mode() == LinkPopoverMode::hover) {
     std::optional<QPointF> inWindow;
     if (documentPoint) {
@@ -209,6 +212,15 @@ void LinkPopovers::scheduleHover(std::chrono::milliseconds delay) {
     BlockTextView* shown = view();
     if (!shown || current_ || hovered_ != remembered || !shown->window() || !shown->window()->isActiveWindow())
       return;
+    // The writing may have changed under a resting pointer (another thought
+    // shown, an edit): only a link still there gets its card.
+    const auto [link, index] = linkAt(pointer_);
+    if (link != remembered) {
+      hovered_ = link;
+      hoveredIndex_ = index;
+      if (link) scheduleHover(std::chrono::milliseconds(500));
+      return;
+    }
     showLinkPopover(LinkPopoverMode::hover, remembered, std::nullopt, hoveredIndex_);
   });
 }

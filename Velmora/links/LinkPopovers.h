@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -77,8 +78,12 @@ private:
   EditorControls& controls_;
   AppStore& store_;
   QPointer<LinkPopoverController> current_;
+  // The link under a document point and the text index hit there.
+  std::pair<std::optional<TextRange>, std::optional<qsizetype>> linkAt(std::optional<QPointF> documentPoint) const;
+
   std::optional<TextRange> hovered_;
   std::optional<qsizetype> hoveredIndex_;
+  std::optional<QPointF> pointer_;
   std::unique_ptr<DelayedCall> hoverTask_;
   QPointer<MentionController> mentions_;
   std::unique_ptr<ThoughtMentionCatalog> catalog_;

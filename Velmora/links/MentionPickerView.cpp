@@ -1,7 +1,7 @@
 #include "Velmora/links/MentionPickerView.h"
 
 #include "Velmora/pickers/PickerLabels.h"
-#include "Velmora/pickers/PickerSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include <QMouseEvent>
 #include <QFontMetricsF>

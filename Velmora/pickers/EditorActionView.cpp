@@ -3,7 +3,7 @@
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/pickers/PickerLabels.h"
 #include "Velmora/pickers/PickerRow.h"
-#include "Velmora/pickers/PickerSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "Velmora/pickers/PickerRow.h"
 
-#include "Velmora/pickers/PickerSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

@@ -1,10 +1,10 @@
 #include "Velmora/pickers/PopupHost.h"
 
+#include "Velmora/control-look/FloatingShadow.h"
 #include "Velmora/control-look/PopupPlacement.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QScrollBar>
 
 namespace velmora {
@@ -23,11 +23,7 @@ bool PopupHost::show(QWidget* panel) {
   window_ = window;
   panel_ = panel;
   panel->setParent(window);
-  auto* shadow = new QGraphicsDropShadowEffect(panel);
-  shadow->setBlurRadius(24);
-  shadow->setOffset(0, 6);
-  shadow->setColor(QColor(0, 0, 0, 60));
-  panel->setGraphicsEffect(shadow);
+  liftOffPage(*panel);
   panel->raise();
   panel->show();
   qApp->installEventFilter(this);

@@ -27,6 +27,7 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/KeychainCredentialStore.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
+#include "Velmora/shell/AfterFirstPaint.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/canvas/views/CanvasPopovers.h"
@@ -104,6 +105,7 @@ namespace {
 // Off unless asked for ("velmora.startup.info=true" in QT_LOGGING_RULES);
 // start-up measurements read it.
 Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
+
 } // namespace
 
 // The quit sequence's view of this application.
@@ -486,10 +488,6 @@ void ShellApplication::configureReminders() {
     if (window_)
       for (BlockTextView* view : window_->findChildren<BlockTextView*>()) view->refreshDates();
   });
-  // The first pass reads every block of the library: it waits until the
-  // root view is shown.
-  QMetaObject::invokeMethod(
-      reminders_.get(), [scheduler = reminders_.get()] { scheduler->synchronize(false); }, Qt::QueuedConnection);
 }
 
 void ShellApplication::finishOpening(LibraryOpening opening) {
@@ -518,7 +516,20 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     }
     if (updates_) updates_->start();
   }
-  if (window_) qCInfo(startupLog, "root view shown");
+  // The reminders' first pass reads every block of the library on this
+  // thread: it waits until the window has shown the root view.
+  QPointer<ReminderScheduler> scheduler = reminders_.get();
+  const auto synchronizeReminders = [scheduler] {
+    if (scheduler) scheduler->synchronize(false);
+  };
+  if (window_) {
+    qCInfo(startupLog, "root view shown");
+    auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
+    painted->add([] { qCInfo(startupLog, "root view painted"); });
+    painted->add(synchronizeReminders);
+  } else {
+    QMetaObject::invokeMethod(reminders_.get(), synchronizeReminders, Qt::QueuedConnection);
+  }
   tellOfRecoveryCopies();
   tidyInterruptedImports();
   Q_EMIT opened();

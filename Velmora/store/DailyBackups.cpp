@@ -2,6 +2,7 @@
 #include "Velmora/store/DailyBackups.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
 
@@ -107,8 +108,11 @@ void DailyBackups::request(const std::shared_ptr<State>& state, AppStore& store,
           std::optional<QString> notice;
           if (!result)
             notice = QStringLiteral("Backup unavailable: ") + result.error().description();
-          else if (!result->missingAttachments.empty())
-            notice = missingAttachmentsNotice(static_cast<int>(result->missingAttachments.size()));
+          else if (const int missing = static_cast<int>(result->missingAttachments.size());
+                   missing > 0 && owner.interface().notice != restoredWithoutAttachmentsNotice(missing))
+            // Right after a restore the backup lacks the files the restore
+            // has just named; its sentence stays to be read.
+            notice = missingAttachmentsNotice(missing);
           if (notice) owner.updateInterface([&](InterfaceState& ui) { ui.notice = notice; });
           if (alive->pendingSnapshot) {
             const Archive snapshot = *alive->pendingSnapshot;

@@ -10,7 +10,8 @@
 // The store is held weakly: a backup that ends after its store went away
 // changes nothing. A failure sets the store's notice to "Backup unavailable: "
 // and the reason; referenced attachments that could not be found do not stop
-// the backup and are reported by count in the notice.
+// the backup and are reported by count in the notice, unless the notice is
+// a restore's naming the same count of files its backup lacked.
 
 #include "Velmora/store/StoreSeams.h"
 

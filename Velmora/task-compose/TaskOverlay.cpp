@@ -1,8 +1,10 @@
 #include "Velmora/task-compose/TaskOverlay.h"
 
+#include "Velmora/control-look/FloatingShadow.h"
+#include "Velmora/control-look/PopupPlacement.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -51,12 +53,7 @@ TaskOverlay* TaskOverlay::beside(QWidget* panel, QWidget* anchor, QRect anchorRe
   if (!window || window == anchor) return nullptr;
   auto* overlay = new TaskOverlay(panel, window);
   overlay->anchor_ = QRect(anchor->mapTo(window, anchorRect.topLeft()), anchorRect.size());
-  // Lifted off the page as the editor's pickers are.
-  auto* shadow = new QGraphicsDropShadowEffect(panel);
-  shadow->setBlurRadius(24);
-  shadow->setOffset(0, 6);
-  shadow->setColor(QColor(0, 0, 0, 60));
-  panel->setGraphicsEffect(shadow);
+  liftOffPage(*panel);
   qApp->installEventFilter(overlay);
   panel->adjustSize();
   overlay->place();
@@ -82,7 +79,7 @@ TaskOverlay* TaskOverlay::sheet(QWidget* panel, QWidget* over) {
 
 QRect TaskOverlay::area() const {
   if (!window_) return {};
-  return window_->rect().adjusted(kInset, kInset, -kInset, -kInset);
+  return PopupPlacement::bounds(*window_);
 }
 
 void TaskOverlay::place() {
@@ -99,19 +96,19 @@ void TaskOverlay::place() {
     const QRect over = over_ ? QRect(over_->mapTo(window_, QPoint(0, 0)), over_->size()) : window_->rect();
     x = over.center().x() - width / 2;
     y = over.top() + kSheetTop;
+    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - width));
+    y = std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - height));
   } else {
-    const int below = room.bottom() - anchor_.bottom() - kGap;
-    const int above = anchor_.top() - kGap - room.top();
-    if (!above_) above_ = below < hint.height() && above > below;
-    height = std::min(height, std::max(*above_ ? above : below, 0));
+    if (!above_) above_ = PopupPlacement::standsAbove(anchor_, hint, room, kGap);
+    const int onItsSide = *above_ ? anchor_.top() - kGap - room.top() : room.bottom() - anchor_.bottom() - kGap;
     // Too little room on its side: it keeps a usable height and overlaps
     // the anchor rather than leave the window.
-    height = std::min(std::max(height, std::min(hint.height(), 160)), room.height());
-    x = anchor_.center().x() - width / 2;
-    y = *above_ ? anchor_.top() - kGap - height : anchor_.bottom() + 1 + kGap;
+    height = std::min(height, std::max(onItsSide, std::min(hint.height(), 160)));
+    const QRect frame = PopupPlacement::onSide(anchor_, QSize(width, height), room, kGap,
+                                               anchor_.center().x() - width / 2, *above_);
+    x = frame.x();
+    y = frame.y();
   }
-  x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - width));
-  y = std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - height));
   const QRect frame(x, y, width, height);
   if (panel_->geometry() != frame) panel_->setGeometry(frame);
   placing_ = false;

@@ -1,5 +1,7 @@
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 
+#include "Velmora/control-look/FloatingShadow.h"
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/tasks/TaskPlannerPlacement.h"
 
@@ -15,7 +17,6 @@ namespace velmora {
 namespace {
 
 constexpr int kArrowGap = 6;
-constexpr int kSideMargin = 8;
 // Between the planner shown over an area and that area's edges.
 constexpr int kOverMargin = 24;
 constexpr int kOverTallest = 640;
@@ -40,6 +41,7 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   if (target.isEmpty()) return nullptr;
   auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, 640, anchor->window());
   auto* popover = new TaskPlannerPopover(anchor, rect.value_or(anchor->rect()), form, false);
+  liftOffPage(*form);
   popover->reposition();
   form->show();
   form->raise();
@@ -54,6 +56,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
   if (clippedToAncestors(area, area->rect()).isEmpty()) return nullptr;
   auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kOverTallest, area->window());
   auto* popover = new TaskPlannerPopover(area, area->rect(), form, true);
+  liftOffPage(*form);
   popover->reposition();
   form->show();
   form->raise();
@@ -103,27 +106,26 @@ void TaskPlannerPopover::reposition() {
     return;
   }
   const QRect anchor(anchor_->mapTo(window_, part.topLeft()), part.size());
+  const QRect bounds = PopupPlacement::bounds(*window_);
+  const int width = TaskPlannerForm::kWidth;
   if (over_) {
     // Centred on the area, inside its margins where they leave room.
     const QRect room = anchor.adjusted(kOverMargin, kOverMargin, -kOverMargin, -kOverMargin);
-    form_->setMaximumPlannerHeight(std::clamp(room.height(), 0, kOverTallest));
+    form_->setMaximumPlannerHeight(std::clamp(std::min(room.height(), bounds.height()), 0, kOverTallest));
     const int height = form_->idealHeight();
-    const int width = TaskPlannerForm::kWidth;
-    const int x = std::clamp(anchor.center().x() - width / 2, kSideMargin,
-                             std::max(kSideMargin, window_->width() - width - kSideMargin));
     const int y = std::max(anchor.top(), anchor.top() + (anchor.height() - height) / 2);
-    form_->setGeometry(x, y, width, height);
+    // Hung from a line at its top, kept inside the window's content area.
+    const QRect line(anchor.center().x() - width / 2, y, width, 0);
+    form_->setGeometry(PopupPlacement::onSide(line, QSize(width, height), bounds, 0, line.x(), false));
     return;
   }
-  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(window_->rect()));
+  const QRect content = bounds.adjusted(-PopupPlacement::kMargin, -PopupPlacement::kMargin, PopupPlacement::kMargin,
+                                        PopupPlacement::kMargin);
+  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content));
   opensAbove_ = placement.opensAbove;
-  form_->setMaximumPlannerHeight(placement.maximumHeight);
-  const int height = form_->idealHeight();
-  const int width = TaskPlannerForm::kWidth;
-  int x = anchor.center().x() - width / 2;
-  x = std::clamp(x, kSideMargin, std::max(kSideMargin, window_->width() - width - kSideMargin));
-  const int y = opensAbove_ ? anchor.top() - kArrowGap - height : anchor.bottom() + 1 + kArrowGap;
-  form_->setGeometry(x, y, width, height);
+  form_->setMaximumPlannerHeight(std::min(placement.maximumHeight, double(bounds.height())));
+  form_->setGeometry(PopupPlacement::onSide(anchor, QSize(width, form_->idealHeight()), bounds, kArrowGap,
+                                            anchor.center().x() - width / 2, opensAbove_));
 }
 
 bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {

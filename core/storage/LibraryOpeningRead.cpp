@@ -14,7 +14,7 @@
 #include "core/storage/LibraryDisk.h"
 
 #include "core/foundation/Identifiers.h"
-#include "core/storage/HeapWarmup.h"
+#include "core/storage/FreeHeap.h"
 #include "core/storage/LibraryMigration.h"
 #include "core/storage/StorageSentences.h"
 
@@ -64,12 +64,13 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
     OpeningRead result;
     auto locked = lockFolderOf(path);
     if (!locked && locked.error().kind == StorageErrorKind::libraryInUse) return std::unexpected(locked.error());
-    // The decoding threads' memory is touched ahead of the read. Afterwards
-    // the read's row batches, parsed documents and identifier pool are gone,
-    // but the allocator would keep their pages in its arenas unless asked:
-    // they go back when this ends, so the open library's resident memory is
+    // The read's row batches, parsed documents and identifier pool are gone
+    // when it ends, but the allocator would keep their pages in its arenas
+    // unless asked: they go back, so the open library's resident memory is
     // what it holds.
-    const HeapWarmup warmup(decoders_, expectedReadHeap(path));
+    struct ReturnFreeHeapAtEnd {
+      ~ReturnFreeHeapAtEnd() { returnFreeHeap(); }
+    } returnAtEnd;
 
     if (!locked) {
       // Read through a connection of its own, never the live one: nothing

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace velmora {
 
@@ -31,6 +32,7 @@ constexpr double kFooterHeight = 28;
 constexpr double kActionRowHeight = 52;
 constexpr double kCornerRadius = 18;
 const QString kPlaceholder = QStringLiteral("Write a thought…");
+const QColor kShadowInk(0, 0, 0, static_cast<int>(255 * 0.065 / 3));
 
 QFont cardFont(double pixels, QFont::Weight weight = QFont::Normal) {
   QFont font;
@@ -124,22 +126,59 @@ void stripLinks(AttributedText& text) {
   }
 }
 
-// The bottom of the last line that ends within `limit` (card points), in
-// the document's order of lines; 0 when the first one does not fit.
-double lastWholeLineBottom(const QTextDocument& document, double scale, double limit) {
+// Visits the laid-out lines in the document's order with where each ends,
+// in card points, until `visit` returns false.
+template <class Visit>
+void forEachLineEnd(const QTextDocument& document, double scale, Visit&& visit) {
   QAbstractTextDocumentLayout* layout = document.documentLayout();
-  double bottom = 0;
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     const QTextLayout* lines = block.layout();
     if (!lines) continue;
     const double top = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
-    for (int i = 0; i < lines->lineCount(); ++i) {
-      const double end = (top + lines->lineAt(i).rect().bottom()) * scale;
-      if (end > limit) return bottom;
-      bottom = std::max(bottom, end);
-    }
+    for (int i = 0; i < lines->lineCount(); ++i)
+      if (!visit((top + lines->lineAt(i).rect().bottom()) * scale)) return;
   }
+}
+
+// The bottom of the last line that ends within `limit` (card points), in
+// the document's order of lines; 0 when the first one does not fit.
+double lastWholeLineBottom(const QTextDocument& document, double scale, double limit) {
+  double bottom = 0;
+  forEachLineEnd(document, scale, [&](double end) {
+    if (end > limit) return false;
+    bottom = std::max(bottom, end);
+    return true;
+  });
   return bottom;
+}
+
+// Whether a laid-out line ends below `limit` (card points). Writing after
+// it starts lower still, so it cannot change what the preview shows.
+bool reachesBelow(const QTextDocument& document, double scale, double limit) {
+  bool below = false;
+  forEachLineEnd(document, scale, [&](double end) {
+    below = end > limit;
+    return !below;
+  });
+  return below;
+}
+
+// How many of `blocks` likely fill a preview `limit` points tall at
+// `scale`: a guess on the generous side (a line of text holds fewer
+// characters than it counts), checked once they are laid out.
+std::size_t likelyFilling(const std::vector<Block>& blocks, double scale, double limit) {
+  constexpr double kLineHeight = 20;
+  constexpr double kCharactersPerLine = 60;
+  double guessed = 0;
+  std::size_t count = 0;
+  while (count < blocks.size() && guessed * scale <= limit) {
+    const Block& block = blocks[count++];
+    const double lines = block.kind == BlockKind::table
+                             ? static_cast<double>(block.cells.size())
+                             : std::ceil(static_cast<double>(block.text.size()) / kCharactersPerLine);
+    guessed += std::max(lines, 1.0) * kLineHeight;
+  }
+  return count;
 }
 
 void paintButtonSurface(QPainter& painter, const QRectF& rect, const CanvasCardLook& look, CardButton button) {
@@ -183,9 +222,22 @@ void CanvasCardPicture::layOut() const {
   } else if (shownPreview_.blocks.empty()) {
     previewHeight_ = 20;
   } else {
+    layOutWriting(wholeWriting_ ? shownPreview_.blocks.size()
+                                : likelyFilling(shownPreview_.blocks, kPreviewScale, kPreviewLimit));
+  }
+  measureCard();
+}
+
+void CanvasCardPicture::layOutWriting(std::size_t count) const {
+  const std::vector<Block> measurable = measurableBlocks(shownPreview_.blocks);
+  const double width = kContentWidth / kPreviewScale;
+  for (;;) {
+    text_.reset();
     document_ = std::make_unique<QTextDocument>();
     document_->setDocumentMargin(0);
-    const double width = kContentWidth / kPreviewScale;
+    // No page size until the content and its chips are in, so the writing
+    // is laid out once, at the card's width.
+    document_->setPageSize(QSizeF(0, 0));
     text_ = std::make_unique<DocumentEditorText>(document_.get(),
                                                  EditorAppearance{appearance_ == Appearance::dark, false, false});
     // Before the content, so the embedded blocks take their sizes once.
@@ -193,7 +245,9 @@ void CanvasCardPicture::layOut() const {
     TypographyContext context;
     context.width = width;
     context.appearance.dark = appearance_ == Appearance::dark;
-    AttributedText rendered = BlockTypography::render(measurableBlocks(shownPreview_.blocks), context);
+    // A contents block lists the headings of all the writing shown.
+    context.outlineBlocks = std::span<const Block>(measurable);
+    AttributedText rendered = BlockTypography::render(std::span<const Block>(measurable).first(count), context);
     stripLinks(rendered);
     text_->setContent(rendered);
     // Link chips into the library show their thoughts' titles from the start.
@@ -206,10 +260,18 @@ void CanvasCardPicture::layOut() const {
         },
         {});
     chips.refresh();
+    // Each line keeps its shaped glyphs, so drawing the card again at another
+    // zoom does not shape its writing again.
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+      block.layout()->setCacheEnabled(true);
     document_->setTextWidth(width);
-    measurePreview();
+    // Only the blocks that can show are laid out: the first ones, until a
+    // line ends below the preview.
+    laidOutBlocks_ = count;
+    if (count >= measurable.size() || reachesBelow(*document_, kPreviewScale, kPreviewLimit)) break;
+    count = std::min(measurable.size(), count * 2);
   }
-  measureCard();
+  measurePreview();
 }
 
 QStringList CanvasCardPicture::chipLabels() const {
@@ -224,6 +286,12 @@ QStringList CanvasCardPicture::chipLabels() const {
 }
 
 void CanvasCardPicture::measurePreview() const {
+  // Embedded blocks that took other sizes may have drawn up writing that
+  // was left out: the card is laid out again, whole, when next measured.
+  if (laidOutBlocks_ < shownPreview_.blocks.size() && !reachesBelow(*document_, kPreviewScale, kPreviewLimit)) {
+    wholeWriting_ = true;
+    laidOut_ = false;
+  }
   const double full = std::ceil(document_->size().height() * kPreviewScale);
   previewHeight_ = std::clamp(full, 20.0, kPreviewLimit);
   // Taller than the card allows: the preview ends after its last whole line.
@@ -248,7 +316,7 @@ void CanvasCardPicture::setMedia(std::shared_ptr<const CanvasCardMedia> media) {
   installMedia();
   measurePreview();
   measureCard();
-  if (size_ != before || WritingMediaCells::of(document_.get())) dropPicture();
+  if (size_ != before || !laidOut_ || WritingMediaCells::of(document_.get())) dropPicture();
 }
 
 void CanvasCardPicture::installMedia() const {
@@ -279,7 +347,8 @@ void CanvasCardPicture::mediaChanged() const {
     measurePreview();
     measureCard();
     dropPicture();
-    if (media_ && media_->changed) media_->changed(*this, size_ != before);
+    // A card to lay out again may take another size.
+    if (media_ && media_->changed) media_->changed(*this, size_ != before || !laidOut_);
   });
 }
 
@@ -368,6 +437,20 @@ QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& f
 
 namespace {
 
+// A soft shadow 5 points down, then the paper.
+void paintShadowAndPaper(QPainter& painter, const QRectF& card, Appearance appearance) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kShadowInk);
+  for (int ring = 3; ring >= 1; --ring) {
+    painter.drawRoundedRect(card.translated(0, 5).adjusted(-ring * 2, -ring * 2 + 2, ring * 2, ring * 2),
+                            kCornerRadius + ring * 2, kCornerRadius + ring * 2);
+  }
+  QPainterPath shape;
+  shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
+  painter.fillPath(shape, paletteColor(PaletteColor::paper, appearance));
+}
+
 double borderOpacityAtRest(const CanvasCardLook& look, bool hovered) {
   if (look.selected || look.connectionEnd) {
     if (!look.windowActive) return look.increasedContrast ? 0.55 : 0.2;
@@ -391,18 +474,16 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
   paintOverlay(painter, look);
 }
 
-const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly) const {
-  if (!picture_.isNull() && pictureScale_ == scale && pictureReadOnly_ == readOnly) return picture_;
+const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly,
+                                          CanvasCardBackdrops& backdrops) const {
+  if (hasPictureFor(scale, readOnly)) return picture_;
   layOut();
-  const QSizeF outer = size_ + QSizeF(2 * kShadowMargin, 2 * kShadowMargin);
-  QPixmap drawn(QSize(static_cast<int>(std::ceil(outer.width() * scale)),
-                      static_cast<int>(std::ceil(outer.height() * scale))));
-  drawn.fill(Qt::transparent);
+  QPixmap drawn = backdrops.backdrop(size_, scale, appearance_);
   {
     QPainter painter(&drawn);
     painter.scale(scale, scale);
     painter.translate(kShadowMargin, kShadowMargin);
-    paintBody(painter, appearance_, readOnly);
+    paintWriting(painter, appearance_, readOnly);
   }
   drawn.setDevicePixelRatio(ratio);
   picture_ = std::move(drawn);
@@ -411,24 +492,43 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
   return picture_;
 }
 
+const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearance appearance) {
+  if (scale != scale_) {
+    drawn_.clear();
+    scale_ = scale;
+  }
+  QPixmap& drawn = drawn_[{size.height(), appearance}];
+  if (!drawn.isNull()) return drawn;
+  const QSizeF outer = size + QSizeF(2 * CanvasCardPicture::kShadowMargin, 2 * CanvasCardPicture::kShadowMargin);
+  drawn = QPixmap(QSize(static_cast<int>(std::ceil(outer.width() * scale)),
+                        static_cast<int>(std::ceil(outer.height() * scale))));
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  painter.scale(scale, scale);
+  painter.translate(CanvasCardPicture::kShadowMargin, CanvasCardPicture::kShadowMargin);
+  paintShadowAndPaper(painter, QRectF(QPointF(), size), appearance);
+  return drawn;
+}
+
 void CanvasCardPicture::paintBody(QPainter& painter, Appearance appearance, bool readOnly) const {
   layOut();
+  painter.save();
+  paintShadowAndPaper(painter, QRectF(QPointF(), size_), appearance);
+  painter.restore();
+  paintWriting(painter, appearance, readOnly);
+}
+
+void CanvasCardPicture::paintWriting(QPainter& painter, Appearance appearance, bool readOnly) const {
   const QRectF card(QPointF(), size_);
   const QColor ink = primaryLabelColor(appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-
-  // A soft shadow 5 points down.
+  // As the shadow left the painter, whether the writing is drawn over it
+  // now or over a backdrop drawn before.
   painter.setPen(Qt::NoPen);
-  for (int ring = 3; ring >= 1; --ring) {
-    painter.setBrush(QColor(0, 0, 0, static_cast<int>(255 * 0.065 / 3)));
-    painter.drawRoundedRect(card.translated(0, 5).adjusted(-ring * 2, -ring * 2 + 2, ring * 2, ring * 2),
-                            kCornerRadius + ring * 2, kCornerRadius + ring * 2);
-  }
-
+  painter.setBrush(kShadowInk);
   QPainterPath shape;
   shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
-  painter.fillPath(shape, paletteColor(PaletteColor::paper, appearance));
   painter.setClipPath(shape);
 
   double y = kPadding;
@@ -524,11 +624,15 @@ void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& lo
   const QColor ink = primaryLabelColor(look.appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (CardButton button :
-       {CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss, CardButton::retry}) {
-    const std::optional<QRectF> rect = buttonRect(button);
+  // Only a hovered or pressed button shows a surface: the others are not
+  // measured, which most frames would do for every card.
+  const std::optional<CardButton> pressedElsewhere =
+      look.pressedButton != look.hoveredButton ? look.pressedButton : std::nullopt;
+  for (std::optional<CardButton> button : {look.hoveredButton, pressedElsewhere}) {
+    if (!button) continue;
+    const std::optional<QRectF> rect = buttonRect(*button);
     const bool inactive = look.readOnly && (button == CardButton::add || button == CardButton::dismiss);
-    if (rect && !inactive) paintButtonSurface(painter, *rect, look, button);
+    if (rect && !inactive) paintButtonSurface(painter, *rect, look, *button);
   }
   // The selected card's deeper shadow.
   if (look.selected) {

@@ -10,7 +10,8 @@
 // after a failed reading, and "Open thought"), and for a card not kept the
 // action row ("Why suggested" or "Not added", add, dismiss).
 // Measured once per content change; the preview document is laid out only
-// when the card is first drawn or measured. Given media, embedded blocks are
+// when the card is first drawn or measured, and holds only the blocks that
+// can show. Given media, embedded blocks are
 // drawn by the editor's media cells in their compact sizes; a thumbnail is
 // asked for only when the card is drawn.
 
@@ -29,8 +30,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -60,6 +63,20 @@ struct CanvasCardMedia {
   // Something to draw embedded blocks with: files with their thumbnails, or
   // equations.
   bool drawsMedia() const { return clock && ((previews && assets) || equations); }
+};
+
+// The shadow and the paper of cards, drawn once per card height at the zoom
+// drawn at and copied under each card's writing: most cards are as tall as
+// the preview allows. Kept only for the latest zoom.
+class CanvasCardBackdrops {
+public:
+  // The backdrop of a card of `size` points at `scale` device pixels a point,
+  // sized as the card's picture (the card grown by the shadow margin).
+  const QPixmap& backdrop(QSizeF size, double scale, Appearance appearance);
+
+private:
+  double scale_ = 0;
+  std::map<std::pair<double, Appearance>, QPixmap> drawn_;
 };
 
 struct CanvasCardFace {
@@ -137,6 +154,13 @@ public:
   // An attachment arrived: the cells look for their files again and the card
   // is drawn anew.
   void prepareMediaAgain();
+  // Lays the preview out from every shown block, not only those that can
+  // show (read by tests: the card must look the same either way).
+  void layOutEveryBlock() {
+    wholeWriting_ = true;
+    laidOut_ = false;
+    dropPicture();
+  }
   // The cells drawing the embedded blocks, once laid out with media.
   WritingMediaCells* mediaCells() const;
   // The writing shown to assistive technology, one line per block ("Write a
@@ -167,11 +191,16 @@ public:
   void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
   // The hovered or pressed button, the border and the focus ring.
   void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
-  // The body drawn at `scale` device pixels per canvas point, kept until the
-  // scale or the library's read-only state changes; its device pixel ratio
-  // is `ratio`. So a pan frame copies pictures instead of laying out text.
-  const QPixmap& picture(double scale, double ratio, bool readOnly) const;
+  // The body drawn at `scale` device pixels per canvas point over the
+  // backdrop of its size, kept until the scale or the library's read-only
+  // state changes; its device pixel ratio is `ratio`. So a pan frame copies
+  // pictures instead of laying out text.
+  const QPixmap& picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops) const;
   bool hasPicture() const { return !picture_.isNull(); }
+  // Whether picture() would not draw anew for these.
+  bool hasPictureFor(double scale, bool readOnly) const {
+    return hasPicture() && pictureScale_ == scale && pictureReadOnly_ == readOnly;
+  }
   void dropPicture() const { picture_ = QPixmap(); }
   // The frame the card was last drawn in, for keeping only recent pictures.
   mutable std::uint64_t lastFrame = 0;
@@ -193,11 +222,17 @@ public:
   }
   // The card's border opacity for its state.
   static double borderOpacity(const CanvasCardLook& look);
-  // What the preview's link chips show, in writing order.
+  // What the preview's link chips show, in writing order, as far as the
+  // writing is laid out.
   QStringList chipLabels() const;
 
 private:
+  // The body over its shadow and paper, clipped to the card's shape.
+  void paintWriting(QPainter& painter, Appearance appearance, bool readOnly) const;
   void layOut() const;
+  // Lays out the preview's first `count` blocks, more while none of their
+  // lines ends below the preview, then measures it.
+  void layOutWriting(std::size_t count) const;
   // Gives the preview document the media cells when it shows embedded blocks.
   void installMedia() const;
   // The preview's height and marks from its laid-out document, then the card's size.
@@ -216,6 +251,11 @@ private:
   mutable std::unique_ptr<DocumentEditorText> text_;
   mutable bool mediaChangeQueued_ = false;
   mutable bool laidOut_ = false;
+  // How many of the shown blocks the document holds: those that can show.
+  mutable std::size_t laidOutBlocks_ = 0;
+  // Every shown block is laid out, once embedded blocks that took other
+  // sizes drew up writing that had been left out.
+  mutable bool wholeWriting_ = false;
   mutable double titleHeight_ = 0;
   mutable std::optional<QString> shownTitle_;
   mutable CanvasPreviewContent shownPreview_;

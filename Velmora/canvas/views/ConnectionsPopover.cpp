@@ -3,6 +3,7 @@
 #include "Velmora/canvas/views/ContentPicker.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ConnectionCatalog.h"
 #include "Velmora/store/ContentOpening.h"
@@ -58,9 +59,8 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   connect_->setToolTip(QStringLiteral("Connect another thought or block"));
   connect(connect_, &ControlButton::clicked, this, [this] { showPicker(true); });
   header->addWidget(connect_);
-  ControlButton* close = ControlButton::toolbarAction(QStringLiteral("✕"), ControlEmphasis::quiet, true, listing_);
-  close->setAccessibleName(QStringLiteral("Close connections"));
-  close->setToolTip(QStringLiteral("Close connections"));
+  ControlButton* close =
+      ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)), QStringLiteral("Close connections"), listing_);
   connect(close, &ControlButton::clicked, this, [this] { dismiss_(); });
   header->addWidget(close);
   column->addLayout(header);

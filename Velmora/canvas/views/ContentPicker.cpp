@@ -4,6 +4,7 @@
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/controls/PaletteInput.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"
@@ -16,6 +17,17 @@
 #include <QVBoxLayout>
 
 namespace velmora {
+
+namespace {
+
+// The header's back and close buttons: a symbol in a 28-point square.
+ControlButton* headerSymbolButton(ShellSymbol symbol, const QString& help, Appearance appearance, QWidget* parent) {
+  ControlButton* button = ControlButton::quiet(shellSymbol(symbol, primaryLabelColor(appearance)), help, parent);
+  button->setFixedSize(28, 28);
+  return button;
+}
+
+} // namespace
 
 ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, ConnectionPrompts prompts,
                              std::optional<ContentRef> connecting, std::function<void()> dismiss,
@@ -34,9 +46,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   if (actions_->hasBack()) {
-    ControlButton* backButton = ControlButton::toolbarAction(QStringLiteral("‹"), ControlEmphasis::quiet, true, this);
-    backButton->setAccessibleName(QStringLiteral("Back to connections"));
-    backButton->setToolTip(QStringLiteral("Back to connections"));
+    ControlButton* backButton = headerSymbolButton(ShellSymbol::back, QStringLiteral("Back to connections"), appearance, this);
     connect(backButton, &ControlButton::clicked, this, [this] { actions_->goBack(); });
     header->addWidget(backButton);
   }
@@ -48,9 +58,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   title->setFont(titleFont);
   header->addWidget(title);
   header->addStretch(1);
-  ControlButton* closeButton = ControlButton::toolbarAction(QStringLiteral("✕"), ControlEmphasis::quiet, true, this);
-  closeButton->setAccessibleName(QStringLiteral("Close picker"));
-  closeButton->setToolTip(QStringLiteral("Close picker"));
+  ControlButton* closeButton = headerSymbolButton(ShellSymbol::dismiss, QStringLiteral("Close picker"), appearance, this);
   connect(closeButton, &ControlButton::clicked, this, [this] { actions_->close(); });
   header->addWidget(closeButton);
   column->addLayout(header);

@@ -678,12 +678,9 @@ void WorkspaceCanvas::placeControls() {
 
   zoomBar_->adjustSize();
   zoomBar_->move(width() - 22 - zoomBar_->width(), height() - 22 - zoomBar_->height());
-  zoomBar_->raise();
-
   if (suggestionStatus_->isVisible()) {
     suggestionStatus_->adjustSize();
     suggestionStatus_->move(width() - 12 - suggestionStatus_->width(), 12);
-    suggestionStatus_->raise();
   }
 
   // The selected card's toolbar shows while any of the card is on screen.
@@ -716,6 +713,10 @@ void WorkspaceCanvas::placeControls() {
     connectionBar_->move((*buttonCentre - QPointF(connectionBar_->width(), connectionBar_->height()) / 2).toPoint());
     connectionBar_->raise();
   }
+  // The status and the zoom bar float over the cards and their bars: a
+  // card's toolbar kept inside the canvas may reach under them.
+  if (suggestionStatus_->isVisible()) suggestionStatus_->raise();
+  zoomBar_->raise();
 }
 
 bool WorkspaceCanvas::selectionCanOwnKeyboard() const {
@@ -940,7 +941,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
-    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly);
+    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly, backdrops_);
     const QRectF placed = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
     painter.resetTransform();
     if (exact) {

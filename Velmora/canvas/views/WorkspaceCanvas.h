@@ -239,6 +239,8 @@ private:
   // they are scaled, and made again once it has stayed put for a moment.
   double pictureZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
+  // The cards' shadows and paper at the picture zoom, shared by cards of a size.
+  CanvasCardBackdrops backdrops_;
   // A refresh asked for by cards that grew, not yet run.
   bool sceneRefreshQueued_ = false;
   std::uint64_t frame_ = 0;

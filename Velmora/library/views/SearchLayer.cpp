@@ -60,6 +60,9 @@ void SearchLayer::present(bool shown) {
   if (shown == presented_) return;
   presented_ = shown;
   fade_->stop();
+  // Leaving, it no longer takes the pointer: a click during the fade-out
+  // reaches the page beneath it.
+  setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   if (shown) {
     show();
     raise();

@@ -3,7 +3,8 @@
 // palette is open: black at 18 % over everything, and the palette centred
 // in what is left after 24 px on every edge. A click on the dimmed backdrop
 // (outside the palette) asks to close it; so does Escape. It fades in and
-// out over 0.16 s unless reduce motion is on.
+// out over 0.16 s unless reduce motion is on; while it fades out the pointer
+// passes through it.
 
 #include "Velmora/control-look/ControlPalette.h"
 

@@ -1,14 +1,16 @@
 // The workspace canvas on the generated 10k-thought / 100k-block library,
 // with a workspace of 500 cards (a 25 × 20 grid, consecutive cards
 // connected), drawn offscreen at 1600 × 1000 with every card on screen:
-// - a pan frame and a zoom frame: the camera moved and the canvas drawn
-//   (budget 8 ms);
+// - a pan frame: the camera moved 40 × 20 points, as a drag or a scroll
+//   moves it in one frame, and the canvas drawn (budget 8 ms);
+// - a zoom frame: the camera zoomed 1.1× about a point and the canvas drawn
+//   (budget 8 ms), and the redraw once that zoom settled (budget 16 ms);
 // - a drag frame: one pointer move of a dragged card and the canvas drawn
 //   (budget 4 ms);
 // - the scene derived again after a library change: a connection added,
 //   the store's coalesced signal delivered (budget 8 ms);
-// - the first show: the canvas made, measured, fitted and drawn once
-//   (budget 300 ms);
+// - the first show: the canvas made, measured, fitted and drawn once, with
+//   nothing kept from an earlier show (budget 300 ms);
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
 #include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
@@ -84,40 +86,82 @@ struct Fixture : MarkedBenchStore {
   // Lets a zoom settle and its pictures be made, so a benchmark starts from
   // a canvas already shown (untimed).
   void settle() {
+    wait(300);
+    draw();
+  }
+
+  static void wait(int milliseconds) {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    draw();
+    while (waited.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 };
 
+// The timed work of a benchmark under one name, so a profiler can collect
+// it alone (valgrind --tool=callgrind --toggle-collect='*timedWork*').
+template <class Work>
+[[gnu::noinline]] void timedWork(Work&& work) {
+  work();
+}
+
+// Pans of 40 × 20 points a frame, eight one way and eight back, so the
+// canvas stays where it was.
 void BM_CanvasPanFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
   f.settle();
   // The smoke run's small library holds fewer thoughts than the workspace's 500.
   state.counters["cards"] = static_cast<double>(f.canvas->scene().displayed().size());
-  double step = 1;
+  int frame = 0;
   for (auto _ : state) {
-    const CanvasViewport now = f.canvas->viewport();
-    f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::panned(now, QPointF(step, 0)));
-    step = -step;
-    f.draw();
+    const QPointF step = (frame++ / 8) % 2 == 0 ? QPointF(40, 20) : QPointF(-40, -20);
+    timedWork([&] {
+      const CanvasViewport now = f.canvas->viewport();
+      f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::panned(now, step));
+      f.draw();
+    });
   }
 }
 BENCHMARK(BM_CanvasPanFrame)->Unit(benchmark::kMillisecond);
 
+// Zooms of 1.1× about a point off the centre, four in and four out, each
+// frame drawn while the zoom moves.
 void BM_CanvasZoomFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
   f.settle();
-  double factor = 1.01;
+  int frame = 0;
   for (auto _ : state) {
-    const CanvasViewport now = f.canvas->viewport();
-    f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(10, 10)));
-    factor = 1 / factor;
-    f.draw();
+    const double factor = (frame++ / 4) % 2 == 0 ? 1.1 : 1 / 1.1;
+    timedWork([&] {
+      const CanvasViewport now = f.canvas->viewport();
+      f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(200, 100)));
+      f.draw();
+    });
   }
 }
 BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMillisecond);
+
+// The same steps, each left to settle (untimed), then the frame that draws
+// the cards again at the zoom reached.
+void BM_CanvasZoomSettled(benchmark::State& state) {
+  Fixture& f = benchFixture<Fixture>();
+  f.settle();
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double factor = (step++ / 4) % 2 == 0 ? 1.1 : 1 / 1.1;
+    const CanvasViewport now = f.canvas->viewport();
+    f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(200, 100)));
+    f.draw();
+    // The zoom settles without painting, so the timed frame is the one that
+    // draws the cards again.
+    f.canvas->setUpdatesEnabled(false);
+    f.wait(300);
+    f.canvas->setUpdatesEnabled(true);
+    state.ResumeTiming();
+    timedWork([&] { f.draw(); });
+  }
+}
+BENCHMARK(BM_CanvasZoomSettled)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 void BM_CanvasDragFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
@@ -129,10 +173,13 @@ void BM_CanvasDragFrame(benchmark::State& state) {
   double offset = 10;
   for (auto _ : state) {
     const QPointF at = start + QPointF(offset, offset / 2);
-    QMouseEvent move(QEvent::MouseMove, at, f.canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.canvas.get(), &move);
     offset = offset > 40 ? 10 : offset + 1;
-    f.draw();
+    timedWork([&] {
+      QMouseEvent move(QEvent::MouseMove, at, f.canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(f.canvas.get(), &move);
+      f.draw();
+    });
   }
   if (!f.canvas->drag().movement()) state.SkipWithError("no card was dragged");
   // The drag ends where it began: nothing moves.
@@ -158,7 +205,7 @@ void BM_CanvasSceneAfterLibraryChange(benchmark::State& state) {
     state.ResumeTiming();
     // The store publishes its change on the next turn; the canvas derives
     // its scene from it there.
-    QCoreApplication::processEvents();
+    timedWork([] { QCoreApplication::processEvents(); });
   }
 }
 BENCHMARK(BM_CanvasSceneAfterLibraryChange)->Unit(benchmark::kMillisecond);
@@ -166,11 +213,13 @@ BENCHMARK(BM_CanvasSceneAfterLibraryChange)->Unit(benchmark::kMillisecond);
 void BM_CanvasFirstShow(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
   for (auto _ : state) {
-    std::unique_ptr<WorkspaceCanvas> shown = f.makeCanvas();
-    QImage image(kView, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    shown->render(&painter);
-    painter.end();
+    std::unique_ptr<WorkspaceCanvas> shown;
+    timedWork([&] {
+      shown = f.makeCanvas();
+      QImage image(kView, QImage::Format_ARGB32_Premultiplied);
+      QPainter painter(&image);
+      shown->render(&painter);
+    });
     state.PauseTiming();
     shown.reset();
     state.ResumeTiming();

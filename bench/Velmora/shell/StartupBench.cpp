@@ -1,7 +1,9 @@
 // Start-up to a shown root view, for a new library and for the generated
 // 10k-thought / 100k-block library, measured two ways:
-// - the real program, from starting its process to its "root view shown"
-//   log line, with its resident memory at that moment;
+// - the real program, from starting its process to its "root view painted"
+//   log line, with its resident memory at that moment and 5 s later; a new
+//   library's start alternates with a bare Qt window's start to its first
+//   paint (velmora_bare_window), and their ratio is reported;
 // - in process, from creating the shell to its `opened` signal (window
 //   shown, library read off the GUI thread, store created, root view
 //   hosted), without loading the program's shared libraries.
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 
 using namespace velmora;
@@ -51,6 +54,12 @@ QString programPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
 }
 
+QString bareWindowPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("support/velmora_bare_window"));
+}
+
+bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+
 // Resident memory of a running process in MB, from /proc.
 double residentMegabytes(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -60,10 +69,18 @@ double residentMegabytes(qint64 pid) {
   return 0;
 }
 
-// Starts the program with `home` as its home (the library in its data
-// folder) and returns the milliseconds until it showed the root view, or a
-// negative number when it did not.
-double launchOnce(const QString& home, double* residentMB) {
+// What one launch measured: milliseconds to `painted` (negative when it did
+// not come), resident memory then and `settle` later.
+struct Launch {
+  double ms = -1;
+  double residentMB = 0;
+  double settledMB = 0;
+};
+
+// Starts `path` with `home` as its home (the library in its data folder) and
+// waits for its log line `painted`.
+Launch launchOnce(const QString& path, const QString& home, const QByteArray& painted,
+                  std::chrono::milliseconds settle = {}) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("HOME"), home);
@@ -73,45 +90,79 @@ double launchOnce(const QString& home, double* residentMB) {
   program.setProcessEnvironment(environment);
   QElapsedTimer timer;
   timer.start();
-  program.start(programPath(), {});
+  program.start(path, {});
   QByteArray output;
-  double ms = -1;
+  Launch launch;
   while (timer.elapsed() < 60000 && program.state() != QProcess::NotRunning) {
     program.waitForReadyRead(50);
     output += program.readAllStandardError();
-    if (output.contains("root view shown")) {
-      ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (output.contains(painted)) {
+      launch.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
       break;
     }
   }
-  if (residentMB) *residentMB = ms >= 0 ? residentMegabytes(program.processId()) : 0;
+  if (launch.ms >= 0) {
+    launch.residentMB = residentMegabytes(program.processId());
+    if (settle.count() > 0) {
+      QElapsedTimer settling;
+      settling.start();
+      // Its log is read on, so the program never waits on a full pipe.
+      while (settling.elapsed() < settle.count() && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(50);
+        program.readAllStandardError();
+      }
+      launch.settledMB = residentMegabytes(program.processId());
+    }
+  }
   program.terminate();
   if (!program.waitForFinished(20000)) program.kill();
-  return ms;
+  return launch;
 }
 
+const QByteArray kRootViewPainted = "root view painted";
+
+// The settled memory is read once, after the last launch (and not in a
+// smoke run, where only the running counts).
 void runProgram(benchmark::State& state, const QString& home) {
-  double resident = 0;
+  Launch last;
+  std::int64_t left = state.max_iterations;
   for (auto _ : state) {
-    const double ms = launchOnce(home, &resident);
-    if (ms < 0) {
-      state.SkipWithError("the program did not show its root view");
+    const bool settle = --left == 0 && !smokeRun();
+    last = launchOnce(programPath(), home, kRootViewPainted, settle ? std::chrono::seconds(5) : std::chrono::seconds(0));
+    if (last.ms < 0) {
+      state.SkipWithError("the program did not paint its root view");
       return;
     }
-    state.SetIterationTime(ms / 1000.0);
+    state.SetIterationTime(last.ms / 1000.0);
   }
-  state.counters["resident_MB"] = resident;
+  state.counters["resident_MB"] = last.residentMB;
+  if (last.settledMB > 0) state.counters["resident_5s_MB"] = last.settledMB;
 }
 
+// Each round starts the program on a new library and the bare window one
+// after the other, so both meet the same load; the time is the program's.
 void BM_ProgramStartupNewLibrary(benchmark::State& state) {
-  if (!QFile::exists(programPath())) {
-    state.SkipWithError("velmora is not built");
+  if (!QFile::exists(programPath()) || !QFile::exists(bareWindowPath())) {
+    state.SkipWithError("velmora or velmora_bare_window is not built");
     return;
   }
-  QTemporaryDir home;
-  runProgram(state, home.path());
+  double program = 0, bare = 0;
+  for (auto _ : state) {
+    QTemporaryDir home;
+    const Launch launched = launchOnce(programPath(), home.path(), kRootViewPainted);
+    const Launch window = launchOnce(bareWindowPath(), home.path(), "window painted");
+    if (launched.ms < 0 || window.ms < 0) {
+      state.SkipWithError("a program did not paint");
+      return;
+    }
+    program += launched.ms;
+    bare += window.ms;
+    state.SetIterationTime(launched.ms / 1000.0);
+  }
+  state.counters["bare_window_ms"] = bare / double(state.iterations());
+  state.counters["ratio"] = program / bare;
 }
-BENCHMARK(BM_ProgramStartupNewLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProgramStartupNewLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ProgramStartupGeneratedLibrary(benchmark::State& state) {
   if (!QFile::exists(programPath())) {

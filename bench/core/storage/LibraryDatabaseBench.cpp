@@ -6,7 +6,7 @@
 // rewrite with its read-back verification.
 #include "bench/support/BenchLibrary.h"
 #include "core/foundation/JsonCoding.h"
-#include "core/storage/HeapWarmup.h"
+#include "core/storage/FreeHeap.h"
 #include "core/storage/LibraryDatabase.h"
 #include "core/storage/LibraryMigration.h"
 #include "core/storage/TaskQueue.h"
@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 using namespace velmora;
@@ -201,11 +200,10 @@ int measureColdOpenInThisProcess(const std::string& request) {
   const double heapBefore = heapBytesInUse(), residentBefore = residentBytes();
   const auto start = Clock::now();
   auto db = LibraryDatabase::open(path, false);
-  // As the program's opening read: the decoding threads' heap touched ahead,
-  // and what the read left free handed back at its end.
-  std::optional<HeapWarmup> warmup(std::in_place, decoders, expectedReadHeap(path));
+  // As the program's opening read: what the read left free is handed back
+  // at its end.
   auto archive = db ? (*db)->read(decoders) : std::unexpected(db.error());
-  warmup.reset();
+  returnFreeHeap();
   const double ms = millisecondsSince(start);
   if (!archive) return 1;
   db->reset(); // the database's own pages are not the library's

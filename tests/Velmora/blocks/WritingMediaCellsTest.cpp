@@ -152,6 +152,37 @@ TEST_F(MediaCellsTest, AStatusSetBeforeLayoutStaysWithTheFirstCell) {
   EXPECT_EQ(cells->status(u"I"_qs), std::nullopt);
 }
 
+// Whether anything darker than the card's faint fill is drawn in `box`.
+bool inked(const QImage& image, const QRect& box) {
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      if (image.pixelColor(x, y).lightness() < 200) return true;
+  return false;
+}
+
+TEST_F(MediaCellsTest, FileCardsAndPlaceholdersShowTheKindsSymbol) {
+  const auto shown = [&](const Block& block) {
+    QImage canvas(500, 400, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    const QTextCharFormat format = objectFormat(block);
+    const QSizeF size = cells->intrinsicSize(&document, 0, format);
+    cells->drawObject(&painter, QRectF(QPointF(0, 0), size), &document, 0, format);
+    return std::pair(canvas, size);
+  };
+  // An imported bookmark: its card's symbol fills the gap before its title.
+  Block bookmark = Block::make(u"B"_qs, BlockKind::bookmark, u"Field notes"_qs);
+  bookmark.media = WritingMedia{.remoteURL = u"https://example.org/notes"_qs, .name = u"example.org"_qs,
+                                .mimeType = u"text/html"_qs};
+  const auto [card, cardSize] = shown(bookmark);
+  EXPECT_TRUE(inked(card, QRect(14, int(cardSize.height() / 2) - 10, 20, 20)));
+  // One still waiting for its address: the symbol above the placeholder.
+  bookmark.media.reset();
+  const auto [placeholder, placeholderSize] = shown(bookmark);
+  EXPECT_TRUE(inked(placeholder, QRect(int(placeholderSize.width() / 2) - 10, int(placeholderSize.height() / 2) - 25,
+                                       20, 16)));
+}
+
 TEST_F(MediaCellsTest, TheEditorPainterHandsEmbeddedBlocksToTheCells) {
   EditorObjectPainter* painter = EditorObjectPainter::of(&document);
   ASSERT_NE(painter, nullptr);

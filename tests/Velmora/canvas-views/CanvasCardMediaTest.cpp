@@ -87,6 +87,7 @@ protected:
   WritingEquationRenderer renderer{typesetter};
   std::shared_ptr<CanvasCardMedia> media = std::make_shared<CanvasCardMedia>();
   std::vector<bool> changes;
+  CanvasCardBackdrops backdrops;
 };
 
 TEST_F(CanvasCardMediaTest, EmbeddedBlocksTakeTheirCompactHeights) {
@@ -114,7 +115,7 @@ TEST_F(CanvasCardMediaTest, AThumbnailIsAskedForWhenDrawnAndRedrawsTheCard) {
   EXPECT_TRUE(shown->mediaCells()->compact());
   EXPECT_TRUE(jobs.empty()) << "measuring asks for no thumbnail";
 
-  EXPECT_FALSE(shows(shown->picture(1, 1, false), Qt::green));
+  EXPECT_FALSE(shows(shown->picture(1, 1, false, backdrops), Qt::green));
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(shown->hasPicture());
   answerJobs([] {
@@ -125,7 +126,7 @@ TEST_F(CanvasCardMediaTest, AThumbnailIsAskedForWhenDrawnAndRedrawsTheCard) {
   EXPECT_EQ(changes, std::vector<bool>{false});
   EXPECT_FALSE(shown->hasPicture()) << "the old picture is dropped";
   EXPECT_EQ(shown->size(), size);
-  EXPECT_TRUE(shows(shown->picture(1, 1, false), Qt::green));
+  EXPECT_TRUE(shows(shown->picture(1, 1, false, backdrops), Qt::green));
   EXPECT_EQ(jobs.size(), 1u) << "held by the cache";
 
   // An attachment arrived: the cells look again and the card is drawn anew.
@@ -140,7 +141,7 @@ TEST_F(CanvasCardMediaTest, AnEquationShowsItsTypesetImageOnceTheRendererAnswers
   std::unique_ptr<CanvasCardPicture> shown = card({Block::make(u"E"_qs, BlockKind::equation, u"x^2"_qs)});
   const double waiting = shown->previewHeight();
   const QSizeF size = shown->size();
-  EXPECT_FALSE(shows(shown->picture(1, 1, false), Qt::red));
+  EXPECT_FALSE(shows(shown->picture(1, 1, false, backdrops), Qt::red));
   ASSERT_FALSE(typesetter.requests.empty());
 
   // 80 points high: the cell grows from 64 to 104.
@@ -150,19 +151,19 @@ TEST_F(CanvasCardMediaTest, AnEquationShowsItsTypesetImageOnceTheRendererAnswers
   EXPECT_NEAR(shown->previewHeight() - waiting, 40 * 0.8125, 1);
   EXPECT_GT(shown->size().height(), size.height());
   EXPECT_FALSE(shown->hasPicture());
-  EXPECT_TRUE(shows(shown->picture(1, 1, false), Qt::red));
+  EXPECT_TRUE(shows(shown->picture(1, 1, false, backdrops), Qt::red));
 }
 
 TEST_F(CanvasCardMediaTest, MediaGivenToACardAlreadyLaidOutTakesEffectAtOnce) {
   std::unique_ptr<CanvasCardPicture> shown = card({image(storedImage())}, false);
   const double plain = shown->previewHeight();
-  shown->picture(1, 1, false);
+  shown->picture(1, 1, false, backdrops);
   shown->setMedia(media);
   EXPECT_NE(shown->mediaCells(), nullptr);
   EXPECT_NE(shown->previewHeight(), plain);
   EXPECT_FALSE(shown->hasPicture());
   // The same media again changes nothing.
-  shown->picture(1, 1, false);
+  shown->picture(1, 1, false, backdrops);
   shown->setMedia(media);
   EXPECT_TRUE(shown->hasPicture());
 }

@@ -1,7 +1,9 @@
 // A card's preview as the canvas draws it: long writing ends after its last
 // whole line instead of cutting one through, links read as plain text (the
 // writer's own underline stays), and the preview reads to assistive
-// technology block by block.
+// technology block by block. A card looks the same whether all of its
+// writing or only what can show was laid out, and drawn over a shared
+// backdrop or at once.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
 #include "Velmora/canvas/views/CanvasCardPicture.h"
@@ -79,6 +81,53 @@ TEST(CanvasCardPreview, ThePreviewReadsBlockByBlock) {
   EXPECT_EQ(card({paragraph(QStringLiteral("Moving day")), done, open}).previewLabel(),
             QStringLiteral("Moving day\nCompleted task: Pack books\nIncomplete task: Book the van"));
   EXPECT_EQ(card({}).previewLabel(), QStringLiteral("Write a thought\u2026"));
+}
+
+
+TEST(CanvasCardPreview, LooksTheSameHoweverMuchOfItsWritingIsLaidOut) {
+  widgetApplication();
+  const QString words = QStringLiteral("Harbour lights over the water, ").repeated(12);
+  const auto made = [](QString id, BlockKind kind, QString text) {
+    return Block::make(std::move(id), kind, std::move(text));
+  };
+  std::vector<Block> numbered;
+  for (int i = 0; i < 30; ++i) numbered.push_back(made(QStringLiteral("N%1").arg(i), BlockKind::numbered, words.left(40)));
+  Block table = made(QStringLiteral("T"), BlockKind::table, {});
+  table.cells = std::vector<std::vector<QString>>(14, {QStringLiteral("a"), QStringLiteral("b")});
+  const std::vector<std::vector<Block>> writings = {
+      // A contents block lists headings that come after what shows.
+      {made(QStringLiteral("C"), BlockKind::contents, {}),
+       made(QStringLiteral("H1"), BlockKind::heading1, QStringLiteral("Early")),
+       made(QStringLiteral("P"), BlockKind::paragraph, words.repeated(3)),
+       made(QStringLiteral("H1"), BlockKind::heading1, QStringLiteral("Later")),
+       made(QStringLiteral("H2"), BlockKind::heading2, QStringLiteral("Much later"))},
+      numbered,
+      {table, made(QStringLiteral("Q"), BlockKind::quote, words)},
+      // Short blocks that fill the preview only together.
+      std::vector<Block>(12, made(QStringLiteral("S"), BlockKind::paragraph, QStringLiteral("Short"))),
+      {made(QStringLiteral("P"), BlockKind::paragraph, words.left(20))},
+  };
+  for (std::size_t i = 0; i < writings.size(); ++i) {
+    std::vector<Block> blocks = writings[i];
+    for (std::size_t b = 0; b < blocks.size(); ++b) blocks[b].id += QString::number(b);
+    const CanvasCardPicture shown = card(blocks);
+    CanvasCardPicture whole = card(blocks);
+    whole.layOutEveryBlock();
+    EXPECT_EQ(shown.size(), whole.size()) << i;
+    EXPECT_EQ(shown.previewMarks().size(), whole.previewMarks().size()) << i;
+    CanvasCardBackdrops backdrops;
+    const QImage picture = shown.picture(1.5, 1, false, backdrops).toImage();
+    EXPECT_EQ(picture, whole.picture(1.5, 1, false, backdrops).toImage()) << i;
+    // Drawn at once, shadow and all, as the picture is over its backdrop.
+    QImage direct(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    QPainter painter(&direct);
+    painter.scale(1.5, 1.5);
+    painter.translate(CanvasCardPicture::kShadowMargin, CanvasCardPicture::kShadowMargin);
+    shown.paintBody(painter, Appearance::light, false);
+    painter.end();
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), direct) << i;
+  }
 }
 
 } // namespace

@@ -344,5 +344,35 @@ TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {
   EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("W"));
 }
 
+TEST_F(PickerTest, HeaderButtonsShowTheirSymbolsNotTypedMarks) {
+  int wentBack = 0;
+  picker = std::make_unique<ContentPicker>(*store, catalog, prompts, plan, [this] { ++dismissed; },
+                                           [&] { ++wentBack; }, Appearance::light);
+  popover = std::make_unique<ConnectionsPopover>(*store, catalog, prompts, plan, [this] { ++dismissed; },
+                                                 Appearance::light);
+  const auto buttonNamed = [](QWidget& within, const QString& name) -> ControlButton* {
+    for (ControlButton* button : within.findChildren<ControlButton*>())
+      if (button->accessibleName() == name) return button;
+    return nullptr;
+  };
+  const std::vector<std::tuple<QWidget*, QString, QSize>> expected = {
+      {picker.get(), QStringLiteral("Back to connections"), QSize(28, 28)},
+      {picker.get(), QStringLiteral("Close picker"), QSize(28, 28)},
+      {popover.get(), QStringLiteral("Close connections"), QSize(32, 32)},
+  };
+  for (const auto& [within, name, size] : expected) {
+    ControlButton* button = buttonNamed(*within, name);
+    ASSERT_TRUE(button) << name.toStdString();
+    EXPECT_TRUE(button->text().isEmpty()) << name.toStdString();
+    EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
+    EXPECT_EQ(button->toolTip(), name);
+    EXPECT_EQ(button->size(), size) << name.toStdString();
+  }
+  buttonNamed(*picker, QStringLiteral("Back to connections"))->click();
+  buttonNamed(*picker, QStringLiteral("Close picker"))->click();
+  EXPECT_EQ(wentBack, 1);
+  EXPECT_EQ(dismissed, 0) << "an inactive picker closes nothing after going back";
+}
+
 } // namespace
 } // namespace velmora

@@ -243,6 +243,26 @@ TEST_F(WorkspaceCanvasTest, ClickingALineSelectsItAndEscapeClearsLineThenCard) {
   EXPECT_FALSE(store->interface().selectedConnection);
 }
 
+TEST_F(WorkspaceCanvasTest, TheZoomBarStaysOverTheToolbarOfACardAtTheBottomEdge) {
+  open({{"A", QPointF(-250, -100)}, {"B", QPointF(240, 316)}});
+  store->selectCard(ref("B"));
+  settle();
+  FloatingControlBar* toolbar = canvas->selectionBar();
+  FloatingControlBar* zoom = canvas->zoomBar();
+  ASSERT_TRUE(toolbar->isVisibleTo(canvas.get()));
+  ASSERT_TRUE(zoom->isVisibleTo(canvas.get()));
+  // Kept inside the canvas, the toolbar reaches down to the zoom bar.
+  const QRect overlap = toolbar->geometry() & zoom->geometry();
+  ASSERT_FALSE(overlap.isEmpty()) << "the card must sit low enough";
+  QWidget* hit = canvas->childAt(overlap.center());
+  EXPECT_TRUE(hit == zoom || zoom->isAncestorOf(hit)) << "the zoom bar stays on top";
+  // Moved, the canvas keeps that order.
+  canvas->resize(820, 600);
+  settle();
+  hit = canvas->childAt((toolbar->geometry() & zoom->geometry()).center());
+  EXPECT_TRUE(hit == zoom || zoom->isAncestorOf(hit));
+}
+
 TEST_F(WorkspaceCanvasTest, DoubleClickAndReturnOpenTheCard) {
   open({{"A", QPointF(0, 0)}});
   QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A") + QPoint(0, -30));

@@ -4,6 +4,7 @@
 // nothing.
 #include "tests/Velmora/dates/DatePickerTestSupport.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DateChipAccessibility.h"
 #include "Velmora/dates/DateMentionController.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,22 @@ TEST(DatePickerTest, ClickingAChipOpensThePanelOnItsDate) {
   pressKey(view->dateInput()->field(), Qt::Key_Escape);
   drainEvents();
   EXPECT_EQ(DatePickerSlot::of(*live.view()).current(), nullptr);
+}
+
+TEST(DatePickerTest, InAShortMainWindowThePanelLeavesTheMenuBarUncovered) {
+  QMainWindow main; // outlives the editor put inside it
+  PickerEditor live({chipBlock(juneChip())});
+  main.menuBar()->addMenu(QStringLiteral("File"));
+  main.setCentralWidget(new QWidget);
+  live.window->setParent(main.centralWidget());
+  live.window->show();
+  main.resize(900, 300);
+  main.show();
+  drainEvents();
+  DateMentionController* picker = clickChip(live, 5);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(PopupPlacement::bounds(main).contains(picker->targetGeometry()))
+      << picker->targetGeometry().top() << " under the menu bar ending at " << main.centralWidget()->y();
 }
 
 TEST(DatePickerTest, TypingRemindTurnsTheReminderOnAndABadDateWaitsForTabToSayWhy) {

@@ -147,6 +147,33 @@ TEST(LinkPopover, HoverOpensAfterARestAndClosesAfterThePointerLeaves) {
   EXPECT_EQ(editor.popovers->current(), nullptr);
 }
 
+TEST(LinkPopover, NoCardComesBackForALinkTheWritingNoLongerHasUnderARestingPointer) {
+  LinkEditor editor(QStringLiteral("Read www.example.com today"));
+  ManualDelayedCalls& delays = editor.live.library.delays;
+  editor.popovers->pointerMoved(editor.documentPointOf(8));
+  delays.advance(std::chrono::milliseconds(500));
+  ASSERT_NE(editor.popovers->current(), nullptr);
+  // The pointer still rests on the link.
+  const QPointF onLink = editor.documentPointOf(8);
+  QTest::mouseMove(editor.live.view()->viewport(),
+                   (onLink - QPointF(editor.live.view()->horizontalScrollBar()->value(),
+                                     editor.live.view()->verticalScrollBar()->value())).toPoint());
+  drainEvents();
+
+  // The editor goes back to another thought under the resting pointer: the
+  // card closes and stays closed.
+  Archive more = editor.live.store->archive();
+  const ContentRef other = addThought(more.collection, QStringLiteral("Other"),
+                                      {paragraph("B", QStringLiteral("Plain words with no address in them"))},
+                                      editor.live.library.clock.now());
+  editor.live.store->setArchive(more);
+  editor.live.editor->update(other, BlockEditorOptions{});
+  drainEvents();
+  delays.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(editor.popovers->current(), nullptr);
+  EXPECT_FALSE(editor.popovers->hoveredLink().has_value());
+}
+
 TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   LinkEditor editor(QStringLiteral("plain words and example.com"));
   editor.popovers->showLinkEditor({0, 5});

@@ -1,5 +1,5 @@
 #include "Velmora/pickers/PickerRow.h"
-#include "Velmora/pickers/PickerSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 

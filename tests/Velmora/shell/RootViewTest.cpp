@@ -390,6 +390,26 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
   EXPECT_FALSE(layer->isVisible());
 }
 
+TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, false});
+  view->show();
+  SearchLayer* layer = view->searchLayer();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  ASSERT_TRUE(layer->isVisible());
+  const QPoint onPalette = layer->palette()->geometry().center();
+  const auto inLayer = [&](QWidget* hit) { return hit && (hit == layer || layer->isAncestorOf(hit)); };
+  EXPECT_TRUE(inLayer(view->childAt(onPalette)));
+
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = false; });
+  ASSERT_TRUE(layer->isVisible()) << "still fading out";
+  EXPECT_FALSE(inLayer(view->childAt(onPalette)));
+  EXPECT_FALSE(inLayer(view->childAt(QPoint(5, 5))));
+
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  EXPECT_TRUE(inLayer(view->childAt(onPalette))) << "shown again, it takes the pointer at once";
+}
+
 TEST_F(RootViewTest, SidebarSlotNarrowsWithoutRelayingItsContent) {
   AppStore& s = makeStore();
   view->show();

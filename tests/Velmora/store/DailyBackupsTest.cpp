@@ -3,6 +3,7 @@
 // out, failures and missing attachments reported in the notice.
 #include "StoreTestSupport.h"
 
+#include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/PreferenceKeys.h"
 
@@ -190,6 +191,16 @@ TEST_F(DailyBackupsTest, AttachmentsAreCopiedAndMissingOnesAreCountedWithoutStop
   EXPECT_TRUE(WritingAssetStore(QDir(backupDir.path()).filePath("Attachments")).contains(*stored));
   EXPECT_EQ(store->interface().notice, DailyBackups::missingAttachmentsNotice(1));
   EXPECT_EQ(DailyBackups::missingAttachmentsNotice(1), QStringLiteral("Backup saved, but 1 attachment wasn’t found and isn’t in it."));
+
+  // A restore named that missing file; the backup after it keeps the
+  // restore's sentence readable.
+  const QString restored = restoredWithoutAttachmentsNotice(1);
+  store->updateInterface([&](InterfaceState& ui) { ui.notice = restored; });
+  library.delays.advance(300s);
+  backups.backupInBackground(*store, archive, false);
+  waitForBackups();
+  drainEvents();
+  EXPECT_EQ(store->interface().notice, restored);
 }
 
 TEST_F(DailyBackupsTest, AStoreThatWentAwayWhileWaitingIsLeftAlone) {

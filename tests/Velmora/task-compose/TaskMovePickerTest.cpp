@@ -5,12 +5,15 @@
 // library disables every row.
 #include "TaskComposeFixture.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/shell/controls/PaletteInput.h"
 #include "Velmora/task-compose/TaskMovePicker.h"
 #include "Velmora/task-compose/TaskMoveRows.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 
 using namespace velmora;
@@ -74,6 +77,26 @@ TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressEl
     EXPECT_TRUE(picker.isNull()) << "a press elsewhere closes it";
     delete row;
   }
+}
+
+TEST_F(TaskMovePickerTest, InAShortMainWindowItLeavesTheMenuBarUncovered) {
+  QMainWindow main;
+  main.menuBar()->addMenu(composeText("File"));
+  auto* content = new QWidget;
+  main.setCentralWidget(content);
+  main.resize(900, 240);
+  main.show();
+  settle();
+  auto* row = new QWidget(content);
+  row->setGeometry(0, content->height() - 50, 900, 40);
+  row->show();
+  picker = TaskMovePicker::present(store(), composeText("A"), row, Appearance::light);
+  ASSERT_FALSE(picker.isNull());
+  ASSERT_TRUE(waitFor([&] { return !picker->matches().empty(); }));
+  settle();
+  EXPECT_EQ(picker->window(), &main);
+  EXPECT_TRUE(PopupPlacement::bounds(main).contains(picker->geometry()))
+      << picker->geometry().top() << " under the menu bar ending at " << content->geometry().top();
 }
 
 TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {

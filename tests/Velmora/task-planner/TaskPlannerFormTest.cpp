@@ -1,3 +1,4 @@
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerField.h"
@@ -16,7 +17,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,12 +235,51 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   ASSERT_TRUE(below);
   EXPECT_FALSE(below->opensAbove());
   EXPECT_GE(below->form()->geometry().top(), high->geometry().bottom());
+  // A soft shadow under it sets it off the page.
+  const QRect frame = below->form()->geometry();
+  const QImage shown = window.grab().toImage();
+  const int page = shown.pixelColor(frame.right() + 80, frame.bottom() + 4).lightness();
+  EXPECT_LT(shown.pixelColor(frame.center().x(), frame.bottom() + 4).lightness(), page - 4);
   high->move(100, -200);
   EXPECT_FALSE(below->form() && below->form()->isVisible()) << "scrolled out of view";
 
   EXPECT_EQ(TaskPlannerPopover::show(store(), {q("A")}, high, QRect(0, 0, 10, 10), berlinDates(library.clock),
                                      Appearance::light),
             nullptr);
+  QApplication::processEvents();
+}
+
+TEST_F(PlannerFormTest, InAShortMainWindowThePopUpStaysInsideTheContentBelowTheMenuBar) {
+  QMainWindow main;
+  main.menuBar()->addMenu(q("File"));
+  auto* content = new QWidget;
+  main.setCentralWidget(content);
+  main.resize(800, 280);
+  main.show();
+  QApplication::processEvents();
+  const QRect bounds = PopupPlacement::bounds(main);
+  // Too little room on either side of a control in the middle, or above one
+  // at the top of the content.
+  for (const int top : {content->height() / 2 - 10, 4}) {
+    auto* button = new QPushButton(q("plan"), content);
+    button->setGeometry(100, top, 40, 20);
+    button->show();
+    TaskPlannerPopover* planner = TaskPlannerPopover::show(store(), {q("A")}, button, std::nullopt,
+                                                           berlinDates(library.clock), Appearance::light);
+    ASSERT_TRUE(planner);
+    EXPECT_TRUE(bounds.contains(planner->form()->geometry())) << top;
+    planner->close();
+    delete button;
+    QApplication::processEvents();
+  }
+  auto* area = new QWidget(content);
+  area->setGeometry(0, 0, 800, content->height());
+  area->show();
+  TaskPlannerPopover* over = TaskPlannerPopover::showOver(store(), {q("A")}, area, berlinDates(library.clock),
+                                                         Appearance::light);
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(bounds.contains(over->form()->geometry()));
+  over->close();
   QApplication::processEvents();
 }
 

@@ -20,6 +20,7 @@
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/taskprogram/ReportingChild.h"
 
+#include "Velmora/control-look/PopupPlacement.h"
 #include "Velmora/dates/DateMentionPickerView.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/links/MentionPickerView.h"
@@ -69,12 +70,14 @@ QString globalCentre(const QWidget* widget, QRect part = {}) {
 // ---- the child ----
 
 // "popup NAME inside" for each pop-up shown, "outside" with its frame when
-// any part of it is not inside the window's content.
+// any part of it is not inside the window's content (below the menu bar,
+// clear of the edges).
 void describePopups(QWidget* window, QStringList& lines) {
   const auto report = [&](const char* name, QWidget* popup) {
     if (!popup || !popup->isVisible()) return;
     const QRect frame(popup->mapTo(window, QPoint(0, 0)), popup->size());
-    const bool inside = !popup->isWindow() && popup->window() == window && window->rect().contains(frame);
+    const bool inside = !popup->isWindow() && popup->window() == window &&
+                        PopupPlacement::bounds(*window).contains(frame);
     lines << QStringLiteral("popup %1 %2").arg(QLatin1String(name),
                                                inside ? QStringLiteral("inside")
                                                       : QStringLiteral("outside %1,%2 %3x%4")

@@ -1,8 +1,9 @@
 #pragma once
-// The symbols of the pickers' rows, drawn by us so they look the same on
-// every desktop: block kinds, the palette's actions and formatting, the
-// "return" and "checkmark" marks and the chevrons. A row whose accessory
-// names one of them draws the symbol; any other accessory is text.
+// The symbols of the pickers' rows and of the writing's file cards, drawn
+// by us so they look the same on every desktop: block kinds, the palette's
+// actions and formatting, the "return" and "checkmark" marks and the
+// chevrons. A row whose accessory names one of them draws the symbol; any
+// other accessory is text.
 
 #include <QColor>
 #include <QRectF>

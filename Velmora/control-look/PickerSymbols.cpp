@@ -1,4 +1,4 @@
-#include "Velmora/pickers/PickerSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include <QFont>
 #include <QHash>
