@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench asan package clean
+.PHONY: setup configure build run test bench asan journeys journeys-asan journeys-tsan package clean
 
 setup:
 	@bash scripts/setup.sh
@@ -40,6 +40,29 @@ bench: build
 asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
+# The journeys: the real program on an X display of its own, driven from
+# outside (tests/Velmora/journeys/, the README says more).
+#   make journeys        on the ordinary build
+#   make journeys-asan   under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
+#   make journeys-tsan   under ThreadSanitizer, in build-tsan/
+# JOURNEYS=<filter> picks some (a GoogleTest filter); VELMORA_WALK_SEED,
+# VELMORA_WALK_SECONDS and VELMORA_WALK_BLOCKS set the random walk.
+JOURNEYS ?= *
+JOURNEY_SLOWDOWN ?= 1
+JOURNEY_TARGETS = velmora velmora_generate_library test_Velmora_journeys
+
+journeys: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(JOURNEY_TARGETS)
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen VELMORA_JOURNEY_SLOWDOWN=$(JOURNEY_SLOWDOWN) \
+	  tests/test_Velmora_journeys --gtest_filter='$(JOURNEYS)'
+
+journeys-asan:
+	$(MAKE) journeys BUILD_DIR=build-asan BUILD_TYPE=Asan JOURNEY_SLOWDOWN=3
+
+# TSan maps memory at fixed places that a randomised address space may take.
+journeys-tsan:
+	setarch $$(uname -m) -R $(MAKE) journeys BUILD_DIR=build-tsan BUILD_TYPE=Tsan JOURNEY_SLOWDOWN=6
+
 # What a packager builds: Release, without tests, and the .deb from it.
 package: setup
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF
@@ -47,4 +70,4 @@ package: setup
 	cd build-release && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-release
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-release

@@ -18,7 +18,8 @@ if(TARGET velmora_pch_test_core)
 endif()
 
 # velmora_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])
-# One executable per folder keeps links few; tests are discovered when ctest runs.
+# One executable per folder keeps links few; tests are discovered when ctest runs,
+# each labelled with its executable's name (`ctest -L test_Velmora_journeys`).
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -32,7 +33,7 @@ function(velmora_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
 endfunction()
 
 # velmora_add_bench(<name> SOURCES <files...> [LIBS <targets...>] [PCH <donor>])

@@ -81,9 +81,7 @@ CodeBlockHeader* CodeBlockControls::make(const QString& id) {
 }
 
 void CodeBlockControls::update(const OverlayPass& pass) {
-  QSet<QString> code;
-  for (const Block& block : pass.visibleBlocks)
-    if (block.kind == BlockKind::code) code.insert(block.id);
+  const QSet<QString>& code = shownCode_.of(pass, [](const Block& block) { return block.kind == BlockKind::code; });
   headers_.retain([&](const QString& id) {
     if (code.contains(id)) return true;
     models_.remove(id);

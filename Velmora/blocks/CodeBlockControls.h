@@ -20,6 +20,7 @@
 
 #include "Velmora/blocks/CodeBlockHeader.h"
 #include "Velmora/blocks/CodeLanguagePicker.h"
+#include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/OverlayRegistry.h"
 #include "Velmora/store/DelayedCalls.h"
 
@@ -65,6 +66,8 @@ private:
   OverlayRegistry<CodeBlockHeader> headers_;
   QHash<QString, Block> models_;
   QHash<QString, std::shared_ptr<DelayedCall>> restores_;
+  // The shown code blocks.
+  ShownBlockIDs shownCode_;
   QPointer<CodeLanguagePicker> picker_;
   // Where each header's language button was last said to be.
   QHash<QString, QPoint> said_;

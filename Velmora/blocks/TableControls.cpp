@@ -4,6 +4,7 @@
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/control-look/WindowPointer.h"
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor-controls/EditorHover.h"
 #include "Velmora/editor-controls/GutterControls.h"
@@ -181,11 +182,13 @@ void TableControls::pointerMoved(std::optional<QPointF> point) {
   if (!point) {
     // Leaving the text for one of the controls is no leaving.
     BlockTextView* view = controls_.view();
-    if (view && view->window()) {
-      const QPoint global = QCursor::pos();
+    const std::optional<QPointF> inWindow =
+        view && view->window() ? WindowPointer::of(view)->position() : std::nullopt;
+    if (inWindow) {
+      const QPoint at = inWindow->toPoint();
       for (QWidget* control : accessibilityElements())
-        if (control->rect().contains(control->mapFromGlobal(global))) {
-          pointer_ = OverlayGeometry(*view).toDocument(QPointF(view->viewport()->mapFromGlobal(global)));
+        if (control->rect().contains(control->mapFrom(view->window(), at))) {
+          pointer_ = OverlayGeometry(*view).toDocument(QPointF(view->viewport()->mapFrom(view->window(), at)));
           break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -22,9 +23,15 @@ bool cursorPositionReliable() {
 
 WindowPointer::WindowPointer(QWidget* window) : QObject(window), window_(window) {
   setObjectName(QLatin1String(kTrackerName));
-  // Every widget of the window receives its own mouse events: only the
+  // Every widget of the window receives its own pointer events: only the
   // application sees them all.
   qApp->installEventFilter(this);
+  // The one question to the display server: where a pointer resting in the
+  // window already is.
+  if (cursorPositionReliable() && window->isVisible()) {
+    const QPointF inWindow = window->mapFromGlobal(QCursor::pos().toPointF());
+    if (window->rect().contains(inWindow.toPoint())) last_ = inWindow;
+  }
 }
 
 WindowPointer* WindowPointer::of(QWidget* widget) {
@@ -34,16 +41,12 @@ WindowPointer* WindowPointer::of(QWidget* widget) {
   return new WindowPointer(window);
 }
 
-std::optional<QPointF> WindowPointer::position() const {
-  if (cursorPositionReliable()) return window_->mapFromGlobal(QCursor::pos().toPointF());
-  return last_;
-}
-
 bool WindowPointer::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
   case QEvent::MouseMove:
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
+  case QEvent::Wheel:
   case QEvent::Enter: {
     auto* widget = qobject_cast<QWidget*>(watched);
     const auto* pointer = dynamic_cast<const QSinglePointEvent*>(event);
@@ -51,6 +54,19 @@ bool WindowPointer::eventFilter(QObject* watched, QEvent* event) {
     last_ = widget->mapTo(window_, pointer->position());
     break;
   }
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+  case QEvent::Drop: {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window_) break;
+    last_ = widget->mapTo(window_, static_cast<const QDropEvent*>(event)->position());
+    break;
+  }
+  case QEvent::Leave:
+  case QEvent::DragLeave:
+    // The pointer left the window itself (not only one of its children).
+    if (watched == window_) last_.reset();
+    break;
   default: break;
   }
   return false;

@@ -1,9 +1,12 @@
 #pragma once
 // Where the pointer is in a window, for controls that must know whether it
 // rests over them after they moved (a control moved under a resting pointer
-// hears of no enter or leave). QCursor::pos() where the platform reports it;
-// on platforms where it does not (Wayland, offscreen) the position of the
-// last mouse event any widget of the window received.
+// hears of no enter or leave): the position of the last pointer event any
+// widget of the window received (moves, presses, releases, wheels, entries
+// and drags), none once the pointer left the window. Asking costs nothing:
+// no question to the display server per control placed. Where the platform
+// reports the pointer's place (X11), a tracker made while the pointer already
+// rests in the window starts from there.
 
 #include <QObject>
 #include <QPointF>
@@ -21,9 +24,9 @@ public:
   // as the window.
   static WindowPointer* of(QWidget* widget);
 
-  // In the window's coordinates; none before the window saw the pointer
-  // (where the platform does not report it).
-  std::optional<QPointF> position() const;
+  // In the window's coordinates; none before the window saw the pointer or
+  // after it left.
+  std::optional<QPointF> position() const { return last_; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

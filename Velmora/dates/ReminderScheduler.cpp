@@ -1,5 +1,7 @@
 #include "Velmora/dates/ReminderScheduler.h"
 
+#include "Velmora/store/QueueFutures.h"
+
 #include <QPromise>
 
 #include <memory>
@@ -75,25 +77,39 @@ void ReminderScheduler::reconcile() {
     if (host_.recovering()) return endPass();
     auto pass = std::make_shared<Pass>();
     pass->revision = host_.writingRevision();
-    pass->desired = ScheduledReminder::collect(host_.library(), now_());
-    client_.pendingRequests().then(this, [this, pass](const std::vector<ReminderRequest>& requests) {
-      if (host_.recovering()) return endPass();
-      std::unordered_map<QString, bool> wanted;
-      for (const ScheduledReminder& reminder : pass->desired) wanted.emplace(reminder.id(), true);
-      QStringList stale;
-      for (const ReminderRequest& request : requests) {
-        if (!request.identifier.startsWith(kReminderPrefix)) continue;
-        if (!wanted.contains(request.identifier)) stale.push_back(request.identifier);
-        pass->pending.insert_or_assign(request.identifier, request);
-      }
-      client_.remove(stale);
-      if (!permitted(authorization_)) {
-        scheduledRevision_ = pass->revision;
-        Q_EMIT stateChanged();
-        return endPass();
-      }
-      continueAdding(pass);
+    // Every block of the library is read, off the GUI thread, from a copy of
+    // the library as it is now (shared with the store's value, not copied).
+    // A newer request meanwhile (the writing moved and was saved again)
+    // drops the result: the next pass reads the newer library.
+    runOnQueue(collecting_, [library = host_.library(), now = now_()] {
+      return ScheduledReminder::collect(library, now);
+    }).then(this, [this, pass](std::vector<ScheduledReminder> desired) {
+      if (pendingSync_) return endPass();
+      pass->desired = std::move(desired);
+      compareWithPending(pass);
     });
+  });
+}
+
+void ReminderScheduler::compareWithPending(std::shared_ptr<Pass> pass) {
+  if (host_.recovering()) return endPass();
+  client_.pendingRequests().then(this, [this, pass](const std::vector<ReminderRequest>& requests) {
+    if (host_.recovering()) return endPass();
+    std::unordered_map<QString, bool> wanted;
+    for (const ScheduledReminder& reminder : pass->desired) wanted.emplace(reminder.id(), true);
+    QStringList stale;
+    for (const ReminderRequest& request : requests) {
+      if (!request.identifier.startsWith(kReminderPrefix)) continue;
+      if (!wanted.contains(request.identifier)) stale.push_back(request.identifier);
+      pass->pending.insert_or_assign(request.identifier, request);
+    }
+    client_.remove(stale);
+    if (!permitted(authorization_)) {
+      scheduledRevision_ = pass->revision;
+      Q_EMIT stateChanged();
+      return endPass();
+    }
+    continueAdding(pass);
   });
 }
 

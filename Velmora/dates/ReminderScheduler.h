@@ -4,16 +4,21 @@
 // permission and scheduling failures through the store's notice, and opens
 // the writing of a clicked reminder.
 //
-// Passes run one at a time on the GUI thread: a request while one runs only
+// Passes run one at a time: a request while one runs only
 // marks another pass as wanted (requests coalesce), and a pass that sees
 // that mark while adding stops before its next request, leaving revision,
 // issue and notice as they were for the next pass to settle. Waiting
 // requests of other origins (identifiers not starting "velmora.reminder.")
-// are never touched, and unchanged ones are not added again.
+// are never touched, and unchanged ones are not added again. A pass reads
+// the library (ScheduledReminder::collect, every block) on a thread of the
+// scheduler's own, from a copy of the value as it stood when the pass began;
+// the rest runs on the GUI thread.
 
 #include "Velmora/dates/ReminderHost.h"
 #include "Velmora/dates/ReminderNotificationClient.h"
 #include "Velmora/store/StoreSeams.h"
+
+#include "core/storage/TaskQueue.h"
 
 #include <QFuture>
 #include <QObject>
@@ -95,6 +100,7 @@ private:
 
   void runPasses();
   void reconcile();
+  void compareWithPending(std::shared_ptr<Pass> pass);
   void continueAdding(std::shared_ptr<Pass> pass);
   void completePass(const Pass& pass);
   void endPass();
@@ -116,6 +122,8 @@ private:
   bool pendingSync_ = false;
   bool running_ = false;
   std::optional<std::int64_t> scheduledRevision_;
+  // Where passes read the library.
+  TaskQueue collecting_{1};
 };
 
 } // namespace velmora

@@ -33,18 +33,6 @@ QString tooltip(bool checked, bool canEdit) {
 
 } // namespace CheckboxRules
 
-const QSet<QString>& CheckboxControls::visibleTodos(const OverlayPass& pass) {
-  const std::uint64_t generation = pass.editor ? pass.editor->blocksGeneration() : 0;
-  if (todosKnown_ && todosEditor_ == pass.editor && todosGeneration_ == generation) return todos_;
-  todos_.clear();
-  for (const Block& block : pass.visibleBlocks)
-    if (block.kind == BlockKind::todo) todos_.insert(block.id);
-  todosEditor_ = pass.editor;
-  todosGeneration_ = generation;
-  todosKnown_ = true;
-  return todos_;
-}
-
 EditorControlButton* CheckboxControls::make(const QString& id) {
   BlockTextView& view = *controls_.view();
   auto* box = new EditorControlButton(view.viewport());
@@ -72,7 +60,7 @@ void CheckboxControls::update(const OverlayPass& pass) {
     models_.clear();
     return;
   }
-  const QSet<QString>& todos = visibleTodos(pass);
+  const QSet<QString>& todos = todos_.of(pass, [](const Block& block) { return block.kind == BlockKind::todo; });
   boxes_.retain([&](const QString& id) {
     if (todos.contains(id)) return true;
     models_.remove(id);

@@ -11,6 +11,7 @@
 // keeps the boxes of one editor, one per to-do block placed so far. GUI
 // thread only.
 
+#include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/OverlayRegistry.h"
 
 #include "core/model/Block.h"
@@ -51,17 +52,13 @@ public:
 
 private:
   EditorControlButton* make(const QString& id);
-  const QSet<QString>& visibleTodos(const OverlayPass& pass);
 
   EditorControls& controls_;
   OverlayRegistry<EditorControlButton> boxes_;
   // The block each box was last labelled from.
   QHash<QString, Block> models_;
-  // The to-dos of the visible blocks, kept while the editor's list stands.
-  QSet<QString> todos_;
-  const void* todosEditor_ = nullptr;
-  std::uint64_t todosGeneration_ = 0;
-  bool todosKnown_ = false;
+  // The to-dos of the visible blocks.
+  ShownBlockIDs todos_;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/ControlSymbols.h"
 #include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor-controls/OverlayGeometry.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/PageDrawing.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -120,20 +121,35 @@ EditorControlButton* ElementControls::makeButton(const QString& name) {
 }
 
 void ElementControls::update(const OverlayPass& pass) {
-  updateToggles(pass);
-  updateElements(pass);
-  updateOutlines(pass);
+  // Controls beyond the placement band keep their frame, hidden, until it
+  // reaches them: a keystroke measures only what lies near the viewport.
+  const Band band = pass.geometry.bandBlocks(pass.visibleBlocks);
+  updateToggles(pass, band);
+  updateElements(pass, band);
+  updateOutlines(pass, band);
 }
 
-void ElementControls::updateToggles(const OverlayPass& pass) {
-  QSet<QString> wanted;
-  for (const Block& block : pass.visibleBlocks)
-    if (block.kind == BlockKind::toggle) wanted.insert(block.id);
+namespace {
+
+// Hides the registered controls whose keys `banded` lacks.
+void hideBeyond(const OverlayRegistry<EditorControlButton>& registry, const QSet<QString>& banded) {
+  registry.forEach([&](const QString& key, EditorControlButton& control) {
+    if (!banded.contains(key) && !control.isHidden()) control.hide();
+  });
+}
+
+} // namespace
+
+void ElementControls::updateToggles(const OverlayPass& pass, Band band) {
+  const QSet<QString>& wanted =
+      shownToggles_.of(pass, [](const Block& block) { return block.kind == BlockKind::toggle; });
   toggles_.retain([&](const QString& id) { return wanted.contains(id); });
   QColor tint = primaryLabelColor(controls_.appearance());
   tint.setAlphaF(0.55f);
-  for (const Block& block : pass.visibleBlocks) {
+  QSet<QString> banded;
+  for (const Block& block : pass.visibleBlocks.subspan(band.first, band.second - band.first)) {
     if (block.kind != BlockKind::toggle) continue;
+    banded.insert(block.id);
     const std::optional<QRectF> line = pass.geometry.lineRect(block.id);
     if (!line) continue;
     EditorControlButton& chevron = toggles_.take(block.id, [&] {
@@ -152,20 +168,23 @@ void ElementControls::updateToggles(const OverlayPass& pass) {
     const QString name = (collapsed ? QStringLiteral("Expand ") : QStringLiteral("Collapse ")) + plainText(block);
     if (chevron.accessibleName() != name) chevron.setAccessibleName(name);
     pass.geometry.place(chevron, ElementRules::chevron(block, pass.geometry.writingLeft(), *line));
+    if (chevron.isHidden()) chevron.show();
     chevron.refreshHover();
   }
+  hideBeyond(toggles_, banded);
 }
 
-void ElementControls::updateElements(const OverlayPass& pass) {
-  QSet<QString> wanted;
-  for (const Block& block : pass.visibleBlocks)
-    if (ElementRules::hasElementButton(block.kind)) wanted.insert(block.id);
+void ElementControls::updateElements(const OverlayPass& pass, Band band) {
+  const QSet<QString>& wanted =
+      shownElements_.of(pass, [](const Block& block) { return ElementRules::hasElementButton(block.kind); });
   elements_.retain([&](const QString& id) { return wanted.contains(id); });
   QColor tint = primaryLabelColor(controls_.appearance());
   tint.setAlphaF(0.55f);
   const bool writable = pass.editor && !pass.view.isReadOnly() && !pass.editor->store().readOnly();
-  for (const Block& block : pass.visibleBlocks) {
+  QSet<QString> banded;
+  for (const Block& block : pass.visibleBlocks.subspan(band.first, band.second - band.first)) {
     if (!ElementRules::hasElementButton(block.kind)) continue;
+    banded.insert(block.id);
     const std::optional<QRectF> element = elementRect(pass.view, block.id);
     if (!element) continue;
     EditorControlButton& button = elements_.take(block.id, [&] {
@@ -188,6 +207,7 @@ void ElementControls::updateElements(const OverlayPass& pass) {
       button.setToolTip(look.label);
       button.setIcon(look.symbol ? controlSymbol(*look.symbol, tint) : QIcon());
     }
+    if (button.isHidden()) button.show();
     button.refreshHover();
     if (elementControlsLog().isInfoEnabled()) {
       const QPoint centre = button.mapTo(button.window(), button.rect().center());
@@ -197,27 +217,43 @@ void ElementControls::updateElements(const OverlayPass& pass) {
       said_.insert(block.id, centre);
     }
   }
+  hideBeyond(elements_, banded);
 }
 
-void ElementControls::updateOutlines(const OverlayPass& pass) {
+void ElementControls::updateOutlines(const OverlayPass& pass, Band band) {
   if (!pass.editor) return;
-  const std::vector<Block> all = ElementRules::headings(pass.editor->lastBlocks());
+  std::vector<const Block*> all;
+  for (const Block& block : pass.editor->lastBlocks())
+    if (isHeading(block.kind) && !block.text.isEmpty()) all.push_back(&block);
   const int shown = std::min(static_cast<int>(all.size()), ElementRules::kHeadingTargets);
   const bool more = static_cast<int>(all.size()) > ElementRules::kHeadingTargets;
-  QSet<QString> live;
-  for (const Block& contents : pass.visibleBlocks) {
-    if (contents.kind != BlockKind::contents) continue;
-    const std::optional<QRectF> element = elementRect(pass.view, contents.id);
+  // A target stays while its table of contents is shown and its heading is
+  // still one it lists; only those near the viewport are placed.
+  const QSet<QString>& contents =
+      shownContents_.of(pass, [](const Block& block) { return block.kind == BlockKind::contents; });
+  QSet<QString> listed;
+  for (int i = 0; i < shown; ++i) listed.insert(all[std::size_t(i)]->id);
+  outlines_.retain([&](const QString& key) {
+    const OutlineTarget target = outlineTargets_.value(key);
+    const bool live = contents.contains(target.contents) && (target.heading ? listed.contains(*target.heading) : more);
+    if (!live) outlineTargets_.remove(key);
+    return live;
+  });
+  QSet<QString> banded;
+  for (const Block& block : pass.visibleBlocks.subspan(band.first, band.second - band.first)) {
+    if (block.kind != BlockKind::contents) continue;
+    const std::optional<QRectF> element = elementRect(pass.view, block.id);
     if (!element) continue;
     for (int i = 0; i < shown; ++i) {
-      const Block& heading = all[std::size_t(i)];
-      const QString key = contents.id + u':' + heading.id;
-      live.insert(key);
+      const Block& heading = *all[std::size_t(i)];
+      const QString key = block.id + u':' + heading.id;
+      banded.insert(key);
       EditorControlButton& target = outlines_.take(key, [&] {
         EditorControlButton* made = makeButton(QStringLiteral("outline-target"));
         made->setPointer(QCursor(Qt::PointingHandCursor));
         const QString id = heading.id;
         QObject::connect(made, &QAbstractButton::clicked, made, [this, id] { followOutline(id); });
+        outlineTargets_.insert(key, {block.id, heading.id});
         return made;
       });
       const QString text = plainText(heading);
@@ -226,11 +262,12 @@ void ElementControls::updateOutlines(const OverlayPass& pass) {
         target.setAccessibleName(QStringLiteral("Jump to ") + text);
       }
       pass.geometry.place(target, ElementRules::headingTarget(*element, i));
+      if (target.isHidden()) target.show();
       target.refreshHover();
     }
     if (more) {
-      const QString key = contents.id + QStringLiteral(":more");
-      live.insert(key);
+      const QString key = block.id + QStringLiteral(":more");
+      banded.insert(key);
       EditorControlButton& target = outlines_.take(key, [&] {
         EditorControlButton* made = makeButton(QStringLiteral("outline-more"));
         made->setPointer(QCursor(Qt::PointingHandCursor));
@@ -239,13 +276,15 @@ void ElementControls::updateOutlines(const OverlayPass& pass) {
         QObject::connect(made, &QAbstractButton::clicked, made, [this, weak] {
           if (weak) showAllHeadings(*weak);
         });
+        outlineTargets_.insert(key, {block.id, std::nullopt});
         return made;
       });
       pass.geometry.place(target, ElementRules::headingTarget(*element, ElementRules::kHeadingTargets));
+      if (target.isHidden()) target.show();
       target.refreshHover();
     }
   }
-  outlines_.retain([&](const QString& key) { return live.contains(key); });
+  hideBeyond(outlines_, banded);
 }
 
 void ElementControls::toggleSection(const QString& toggleID) {

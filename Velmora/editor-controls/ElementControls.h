@@ -20,6 +20,7 @@
 // it into view and show the passage cue, leaving the selection alone.
 // GUI thread only.
 
+#include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor-controls/OverlayRegistry.h"
 
 #include "core/model/Block.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -99,15 +101,28 @@ public:
   static std::optional<QRectF> elementRect(const BlockTextView& view, const QString& blockID);
 
 private:
-  void updateToggles(const OverlayPass& pass);
-  void updateElements(const OverlayPass& pass);
-  void updateOutlines(const OverlayPass& pass);
+  // The indices [first, last) of the shown blocks near the viewport.
+  using Band = std::pair<std::size_t, std::size_t>;
+  void updateToggles(const OverlayPass& pass, Band band);
+  void updateElements(const OverlayPass& pass, Band band);
+  void updateOutlines(const OverlayPass& pass, Band band);
   EditorControlButton* makeButton(const QString& name);
 
   EditorControls& controls_;
   OverlayRegistry<EditorControlButton> toggles_;
   OverlayRegistry<EditorControlButton> elements_;
   OverlayRegistry<EditorControlButton> outlines_;
+  // What each outline target stands for: its table of contents and its
+  // heading (none for "Show all headings").
+  struct OutlineTarget {
+    QString contents;
+    std::optional<QString> heading;
+  };
+  QHash<QString, OutlineTarget> outlineTargets_;
+  // The shown toggles, embedded elements and tables of contents.
+  ShownBlockIDs shownToggles_;
+  ShownBlockIDs shownElements_;
+  ShownBlockIDs shownContents_;
   // Where each element button was last said to be (the log asked for).
   QHash<QString, QPoint> said_;
 };

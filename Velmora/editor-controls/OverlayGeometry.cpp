@@ -42,24 +42,7 @@ bool OverlayGeometry::inBand(const QRectF& documentRect) const {
 
 std::pair<std::size_t, std::size_t> OverlayGeometry::bandBlocks(std::span<const Block> shown) const {
   const QRectF band = placementBand();
-  // The first block whose `before` answers false: frames stand in document
-  // order; a block without a frame counts as lying before.
-  const auto partition = [&](const auto& before) {
-    std::size_t low = 0;
-    std::size_t high = shown.size();
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      const std::optional<QRectF> frame = blockFrame(shown[middle].id);
-      if (!frame || before(*frame))
-        low = middle + 1;
-      else
-        high = middle;
-    }
-    return low;
-  };
-  const std::size_t first = partition([&](const QRectF& frame) { return frame.bottom() < band.top(); });
-  const std::size_t last = partition([&](const QRectF& frame) { return frame.top() <= band.bottom(); });
-  return {first, std::max(first, last)};
+  return view_.blocksAcross(shown, band.top(), band.bottom());
 }
 
 bool OverlayGeometry::place(QWidget& control, const QRectF& documentRect) const {

@@ -2,6 +2,7 @@
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/store/AppStore.h"
 
 #include <QTimer>
 
@@ -14,10 +15,23 @@ void OverlayRefresh::addHook(OverlayStage stage, Hook hook) {
 }
 
 void OverlayRefresh::schedule() {
-  if (scheduled_) return;
-  scheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    scheduled_ = false;
+  wanted_ = true;
+  if (!posted_) post(true);
+}
+
+void OverlayRefresh::post(bool mayWait) {
+  posted_ = true;
+  QTimer::singleShot(0, this, [this, mayWait] {
+    posted_ = false;
+    // A pass that started since it was asked for placed everything already.
+    if (!wanted_) return;
+    // With the store's publication queued (a keystroke's edit), the editor's
+    // update after it runs a pass at once: this one waits behind it, once.
+    const BlockEditorCoordinator* editor = view_ ? view_->owner() : nullptr;
+    if (mayWait && editor && editor->store().publicationPending()) {
+      post(false);
+      return;
+    }
     run();
   });
 }
@@ -29,6 +43,7 @@ void OverlayRefresh::run() {
     return;
   }
   running_ = true;
+  wanted_ = false;
   BlockTextView& view = *view_;
   BlockEditorCoordinator* editor = view.owner();
   const OverlayGeometry geometry(view);

@@ -9,8 +9,10 @@
 // A pass runs when the editor updates (at once: the controls follow every
 // render) and after whatever moves the text under them: a change of the
 // layout, scrolling, a resize (coalesced: one pass on the next event-loop
-// turn, however often asked). A pass asked for while one runs comes on the
-// next turn.
+// turn, however often asked; behind the store's publication when one is
+// queued, and dropped when a pass starts before it, as the editor's update
+// after a keystroke does). A pass asked for while one
+// runs comes on the next turn.
 //
 // Every hook is handed the same pass: the view, the geometry helper, the
 // visible blocks (the coordinator's list without what folded toggles hide;
@@ -20,12 +22,17 @@
 #include "Velmora/editor-controls/ControlGuards.h"
 #include "Velmora/editor-controls/OverlayGeometry.h"
 
+#include "Velmora/editor/BlockEditorCoordinator.h"
+
 #include "core/model/Block.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -57,6 +64,32 @@ struct OverlayPass {
   bool canEditBlockControls;
 };
 
+// The ids of the shown blocks of a pass that a test picks out (by kind),
+// worked out again only when the editor's list changed shape (its
+// shapeGeneration(): blocks came, went or changed kind, or folds moved), so
+// typing keeps them.
+class ShownBlockIDs {
+public:
+  template <class Picks>
+  const QSet<QString>& of(const OverlayPass& pass, const Picks& picks) {
+    const std::uint64_t generation = pass.editor ? pass.editor->shapeGeneration() : 0;
+    if (known_ && editor_ == pass.editor && generation_ == generation) return ids_;
+    ids_.clear();
+    for (const Block& block : pass.visibleBlocks)
+      if (picks(block)) ids_.insert(block.id);
+    editor_ = pass.editor;
+    generation_ = generation;
+    known_ = true;
+    return ids_;
+  }
+
+private:
+  QSet<QString> ids_;
+  const void* editor_ = nullptr;
+  std::uint64_t generation_ = 0;
+  bool known_ = false;
+};
+
 class OverlayRefresh final : public QObject {
   Q_OBJECT
 public:
@@ -70,17 +103,21 @@ public:
   void run();
   // One pass on the next event-loop turn.
   void schedule();
-  bool scheduled() const { return scheduled_; }
+  bool scheduled() const { return wanted_; }
 
   // The guards the passes ask, for other callers between passes.
   ControlGuards& guards() { return guards_; }
 
 private:
+  void post(bool mayWait);
+
   QPointer<BlockTextView> view_;
   ControlGuards guards_;
   std::array<std::vector<Hook>, kOverlayStageCount> hooks_;
   bool running_ = false;
-  bool scheduled_ = false;
+  // A pass is wanted on the next turn / a call is posted for it.
+  bool wanted_ = false;
+  bool posted_ = false;
 };
 
 } // namespace velmora

@@ -23,6 +23,9 @@ namespace velmora::PagePainter {
 
 namespace {
 
+// How far past its frame a block may draw.
+constexpr double kReach = 16;
+
 QFont pagePainterFont(const EditorFont& editorFont) {
   QFont font;
   font.setPixelSize(editorFont.pixelSize);
@@ -91,7 +94,11 @@ QPointF placeholderOrigin(const BlockTextView& view, const Block& block, const Q
 void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
   const BlockEditorCoordinator* owner = view.owner();
   if (!owner) return;
-  const std::vector<Block>& blocks = owner->projectedBlocks();
+  // Only blocks near the dirty area draw into it: what a block draws stands
+  // on its lines (a callout's background reaches 8 points past them).
+  const std::vector<Block>& shown = owner->projectedBlocks();
+  const auto [first, last] = view.blocksAcross(shown, dirty.top() - kReach, dirty.bottom() + kReach);
+  const std::span<const Block> blocks = std::span<const Block>(shown).subspan(first, last - first);
   const EditorAppearance& appearance = view.appearance();
   const double origin = view.writingLeft();
   const double width = view.writingWidth();
@@ -114,7 +121,13 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
     painter.fillPath(path, calloutFill);
   }
 
-  const QHash<QString, int> ordinals = WritingStructure::orderedListOrdinals(owner->lastBlocks());
+  // Numbers count every block before them: worked out once a numbered
+  // block is drawn.
+  std::optional<QHash<QString, int>> ordinals;
+  const auto ordinalsOfTheList = [&]() -> const QHash<QString, int>& {
+    if (!ordinals) ordinals = WritingStructure::orderedListOrdinals(owner->lastBlocks());
+    return *ordinals;
+  };
   const QFont markerFont = pagePainterMarkerFont();
   const TextRange selection = owner->selectedRange();
   const bool blocksSelected = view.structuralSelectionIDs().has_value();
@@ -140,7 +153,7 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
       break;
     case BlockKind::numbered:
       painter.drawText(QPointF(markerX, pagePainterMarkerTop(view, block, *line) + QFontMetricsF(markerFont).ascent()),
-                       PageDrawing::ordinalMarker(ordinals, block.id));
+                       PageDrawing::ordinalMarker(ordinalsOfTheList(), block.id));
       break;
     case BlockKind::quote: {
       const double height = PageDrawing::blockHeight(*line, pagePainterLastBottom(view, block.id));

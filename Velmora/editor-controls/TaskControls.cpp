@@ -140,9 +140,9 @@ void TaskControls::update() {
   QSet<QString> banded;
   const DateEnvironment dates = taskControlDates(editor->store());
   const auto minute = static_cast<std::int64_t>(std::floor(editor->store().clock().now().seconds / 60));
-  if (titlesGeneration_ != editor->blocksGeneration() || titlesMinute_ != minute || datedEditor_ != editor) {
+  if (titlesMinute_ != minute || titlesEditor_ != editor) {
     titles_.clear();
-    titlesGeneration_ = editor->blocksGeneration();
+    titlesEditor_ = editor;
     titlesMinute_ = minute;
   }
   for (std::size_t index = first; index < last; ++index) {
@@ -150,9 +150,12 @@ void TaskControls::update() {
     if (!BlockTypography::hasTaskDateSummary(block)) continue;
     banded.insert(block.id);
     const std::optional<QRectF> line = taskControlLastLine(*view, *editor, block.id);
-    auto known = titles_.constFind(block.id);
-    if (known == titles_.constEnd()) known = titles_.insert(block.id, taskDateSummary(block, dates));
-    const std::optional<QString> title = *known;
+    auto known = titles_.find(block.id);
+    if (known == titles_.end())
+      known = titles_.insert(block.id, {block.task, taskDateSummary(block, dates)});
+    else if (!(known->task == block.task))
+      *known = {block.task, taskDateSummary(block, dates)};
+    const std::optional<QString> title = known->words;
     if (!line || !title) continue;
     EditorControlButton& button = dateButtons_.take(block.id, [&] {
       auto* made = new EditorControlButton(view->viewport());

@@ -107,11 +107,16 @@ private:
   const void* datedEditor_ = nullptr;
   std::uint64_t datedGeneration_ = 0;
   bool datedKnown_ = false;
-  // The summaries' words, kept while the list stands and the clock's
-  // minute does: formatting days is costly, and the gutter asks for every
-  // pointer move onto another block.
-  QHash<QString, std::optional<QString>> titles_;
-  std::uint64_t titlesGeneration_ = 0;
+  // The summaries' words by block, each kept with the planning it was made
+  // from while the clock's minute stands: formatting days is costly, the
+  // gutter asks for every pointer move onto another block, and a keystroke
+  // elsewhere changes no planning.
+  struct Title {
+    SharedOptional<TaskPlanning> task;
+    std::optional<QString> words;
+  };
+  QHash<QString, Title> titles_;
+  const void* titlesEditor_ = nullptr;
   std::int64_t titlesMinute_ = -1;
 };
 

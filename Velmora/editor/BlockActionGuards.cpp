@@ -17,7 +17,7 @@ void BlockEditorCoordinator::clearGeometryCaches() {
 bool BlockEditorCoordinator::hasCurrentStoredContent() const {
   // Inside a running batch the list is ahead of the library by the batch's
   // own steps, which it persists at its end.
-  return batching || showsStoredContent(store_.archive().collection, ref_, lastBlocks_);
+  return batching || storedCheck_.shows(store_.archive().collection, ref_, lastBlocks_, blocksGeneration_);
 }
 
 bool BlockEditorCoordinator::canEditBlockControls() const {

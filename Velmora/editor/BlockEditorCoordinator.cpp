@@ -39,7 +39,12 @@ void BlockEditorCoordinator::setTextView(BlockTextView* view) {
   textView_ = view;
   if (!view) return;
   view->setOwner(this);
-  view->recorder().setCharactersChanged([this] { clearGeometryCaches(); });
+  view->recorder().setCharactersChanged([this] {
+    // The ranges before a character change are kept aside: a change inside
+    // one block moves them by its length (see keepRangesAcross).
+    rangesBeforeChange_ = cachedRanges_ && !rangesBeforeChange_ ? std::move(cachedRanges_) : std::nullopt;
+    clearGeometryCaches();
+  });
   connections_.push_back(QObject::connect(view, &QTextEdit::textChanged, view, [this] { textDidChange(); }));
   connections_.push_back(
       QObject::connect(view, &QTextEdit::cursorPositionChanged, view, [this] { selectionDidChange(); }));
@@ -73,6 +78,7 @@ std::vector<Block> BlockEditorCoordinator::visibleBlocks(std::span<const Block> 
 void BlockEditorCoordinator::setBlocks(std::vector<Block> blocks) {
   lastBlocks_ = std::move(blocks);
   ++blocksGeneration_;
+  ++shapeGeneration_;
   projected_ = !collapsedBlocks_.isEmpty();
   if (projected_)
     projectedStorage_ = WritingStructure::visible(lastBlocks_, collapsedBlocks_);
@@ -89,6 +95,7 @@ void BlockEditorCoordinator::setCollapsedBlocks(QSet<QString> collapsed) {
     projected_ = true;
   }
   collapsedBlocks_ = std::move(collapsed);
+  ++shapeGeneration_;
 }
 
 void BlockEditorCoordinator::openFold(const QString& id) {

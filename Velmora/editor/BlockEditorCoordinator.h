@@ -18,6 +18,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/StoredContent.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
 #include "Velmora/store/RemovalRules.h"
 #include "Velmora/store/WritingEdits.h"
@@ -64,6 +65,10 @@ public:
   // Moves whenever the list above changes (a render, a decoded edit), so a
   // result computed from it can be kept until then.
   std::uint64_t blocksGeneration() const { return blocksGeneration_; }
+  // Moves whenever the list changes other than by one block's content
+  // replaced in place under the same kind and depth (typing): which blocks
+  // there are, in which order and of which kinds, and which show.
+  std::uint64_t shapeGeneration() const { return shapeGeneration_; }
   // The folded toggles change; the text follows at the next render (until
   // then the shown list stays what the text shows).
   void setCollapsedBlocks(QSet<QString> collapsed);
@@ -179,6 +184,8 @@ private:
     qsizetype first = 0;
     qsizetype last = 0;
     std::vector<Block> blocks;
+    // The one character change a single block's decoding took.
+    std::optional<WritingCharacterEdit> edit;
   };
   // Puts a decoded change into the editor's list; what it replaced goes
   // back into `decoded.blocks`. Answers the positions that may have changed.
@@ -199,6 +206,9 @@ private:
   void endRender();
   bool renderCompletion(const std::vector<Block>& blocks);
   std::optional<TextRange> localRange(qsizetype at) const;
+  // After `edit` changed the characters of block `id` only: the ranges from
+  // before it, moved by its length, instead of a new reading of the text.
+  void keepRangesAcross(const WritingCharacterEdit& edit, const QString& id);
 
   AppStore& store_;
   ContentRef ref_;
@@ -207,6 +217,7 @@ private:
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
   std::uint64_t blocksGeneration_ = 0;
+  std::uint64_t shapeGeneration_ = 0;
   // The shown list while toggles are folded (or while a change of the
   // folds waits for its render).
   std::vector<Block> projectedStorage_;
@@ -223,6 +234,10 @@ private:
   // Where the selection stood before the change being processed.
   std::optional<WritingSelection> selectionBefore_;
   mutable std::optional<QHash<QString, TextRange>> cachedRanges_;
+  // The ranges as they stood before the one character change since, if any.
+  std::optional<QHash<QString, TextRange>> rangesBeforeChange_;
+  // Whether the list is what the library stores, kept across edits.
+  mutable StoredContentCheck storedCheck_;
   std::vector<QMetaObject::Connection> connections_;
   RemovalAlertPresenter* confirmations_ = nullptr;
   const TypographyNeighbours* typography_ = nullptr;

@@ -128,7 +128,13 @@ void BlockTextView::drawCodeFrames(QPainter& painter, const QRectF& dirty) const
   QColor fill = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), appearance_);
   fill.setAlphaF(static_cast<float>(CodeFrame::kBackgroundAlpha * fill.alphaF()));
   bool started = false;
-  for (const Block& block : owner_->projectedBlocks()) {
+  // Only the code blocks whose frames reach near the dirty area: the body
+  // reaches past the lines by its header and padding, and is measured from
+  // the paragraph's bounds, which start above its first line by its margin.
+  const std::vector<Block>& shown = owner_->projectedBlocks();
+  const double reach = CodeFrame::kHeaderHeight + CodeFrame::kPadding + 48;
+  const auto [first, last] = blocksAcross(shown, dirty.top() - reach, dirty.bottom() + reach);
+  for (const Block& block : std::span<const Block>(shown).subspan(first, last - first)) {
     if (block.kind != BlockKind::code) continue;
     const std::optional<QRectF> rect = codeBlockRect(block.id);
     if (!rect || !rect->intersects(dirty)) continue;
@@ -167,6 +173,28 @@ std::optional<QRectF> BlockTextView::blockSelectionRect(const QString& blockID) 
   }
   frames_.highlights.insert(blockID, rect);
   return rect;
+}
+
+std::pair<std::size_t, std::size_t> BlockTextView::blocksAcross(std::span<const Block> shown, double top,
+                                                                double bottom) const {
+  // The first block whose `before` answers false: frames stand in document
+  // order; a block without a frame counts as lying before.
+  const auto partition = [&](const auto& before) {
+    std::size_t low = 0;
+    std::size_t high = shown.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      const std::optional<QRectF> frame = blockFrame(shown[middle].id);
+      if (!frame || before(*frame))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
+  };
+  const std::size_t first = partition([&](const QRectF& frame) { return frame.bottom() < top; });
+  const std::size_t last = partition([&](const QRectF& frame) { return frame.top() <= bottom; });
+  return {first, std::max(first, last)};
 }
 
 std::optional<QString> BlockTextView::blockAt(QPointF point) const {

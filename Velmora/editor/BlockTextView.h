@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,10 @@ public:
   std::optional<QRectF> blockSelectionRect(const QString& blockID) const;
   // The shown block whose frame holds the point's height.
   std::optional<QString> blockAt(QPointF point) const;
+  // The indices [first, last) of the blocks of `shown` (in document order)
+  // whose frames reach into the heights from `top` to `bottom` (document
+  // coordinates), found by binary search over the cached frames.
+  std::pair<std::size_t, std::size_t> blocksAcross(std::span<const Block> shown, double top, double bottom) const;
   // Drops the cached frames (the coordinator does on every change).
   void clearBlockFrames() const;
   // The writing column's left edge and width.

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <vector>
@@ -20,7 +21,10 @@ DateMentionRefresh::DateMentionRefresh(QTextDocument* document, std::function<Da
     : QObject(parent), document_(document), source_(std::move(environment)), environment_(source_()),
       delays_(delays), didRefresh_(std::move(didRefresh)) {
   if (document)
-    connect(document, &QTextDocument::contentsChange, this, [this] { textChanged(); });
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+      chips_.documentChanged(position, removed, added);
+      textChanged();
+    });
   if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationActive) timeChanged();
@@ -46,6 +50,21 @@ void DateMentionRefresh::timeChanged() {
   }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The object value of a fragment that holds date chips (a null value for any
+// other fragment); the chip is read from it while it is held.
+QVariant dateChipValue(const QTextFragment& piece) {
+  const QTextCharFormat format = piece.charFormat();
+  if (format.objectType() != kEditorObjectType) return {};
+  QVariant value = format.property(static_cast<int>(EditorKey::attachment));
+  if (value.metaType() != QMetaType::fromType<EditorObject>()) return {};
+  const auto* object = static_cast<const EditorObject*>(value.constData());
+  return object->kind == EditorObject::Kind::dateChip && object->date ? value : QVariant();
+}
+
+} // namespace
+
 bool DateMentionRefresh::refresh(Timestamp now) {
   timer_.reset();
   nextRefresh_.reset();
@@ -57,45 +76,63 @@ bool DateMentionRefresh::refresh(Timestamp now) {
   const Timestamp shownAt = painter->dateNow();
   const DateEnvironment shownIn = painter->dateEnvironment();
   const bool sameEnvironment = shownIn.zoneID == environment_.zoneID && shownIn.locale == environment_.locale;
+  if (!sameEnvironment) chips_.readEverything();
   std::vector<int> changed;
-  std::vector<Seen> seen;
-  seen.reserve(seen_.size());
-  std::optional<Timestamp> next;
-  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
-    bool checkedRead = false;
-    bool checked = false;
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-      const QTextFragment piece = fragment.fragment();
-      const QTextCharFormat format = piece.charFormat();
-      if (format.objectType() != kEditorObjectType) continue;
-      const QVariant value = format.property(static_cast<int>(EditorKey::attachment));
-      if (value.metaType() != QMetaType::fromType<EditorObject>()) continue;
-      const EditorObject& object = *static_cast<const EditorObject*>(value.constData());
-      if (object.kind != EditorObject::Kind::dateChip || !object.date) continue;
-      if (!checkedRead) {
-        checked = block.blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
-        checkedRead = true;
+  // What is seen now of the chip at `position` (of `piece` in `block`),
+  // given what was seen of it last.
+  const auto read = [&](const QTextBlock& block, const QTextFragment& piece, int position, const Seen* before) {
+    const QVariant value = dateChipValue(piece);
+    const auto& object = *static_cast<const EditorObject*>(value.constData());
+    const bool completed =
+        block.blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool() || object.completed;
+    Seen seen{*object.date, completed, std::nullopt};
+    if (sameEnvironment && before && before->completed == completed && before->mention == *object.date &&
+        (!before->next || now < *before->next)) {
+      // Nothing about the chip changed and its next change is still ahead.
+      seen.next = before->next;
+    } else {
+      DateMentionCell cell = DateMentionCell::make(*object.date, completed, shownAt, shownIn);
+      if (cell.refresh(now, completed, environment_)) changed.push_back(position);
+      seen.next = object.date->nextPresentationChange(now, environment_);
+    }
+    chips_.put(position, std::move(seen));
+  };
+  const auto readSpan = [&](int first, int last) {
+    for (QTextBlock block = document_->findBlock(first); block.isValid() && block.position() < last;
+         block = block.next())
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        const int from = std::max(piece.position(), first);
+        const int to = std::min(piece.position() + piece.length(), last);
+        if (from >= to || !dateChipValue(piece).isValid()) continue;
+        // One fragment may hold several chips with the same attributes.
+        for (int position = from; position < to; ++position) read(block, piece, position, chips_.replacedAt(position));
       }
-      const bool completed = checked || object.completed;
-      // One fragment may hold several chips with the same attributes.
-      for (int i = 0; i < piece.length(); ++i) {
-        const Seen* before = seen.size() < seen_.size() ? &seen_[seen.size()] : nullptr;
-        Seen now_seen{*object.date, completed, std::nullopt};
-        if (sameEnvironment && before && before->completed == completed && before->mention == *object.date &&
-            (!before->next || now < *before->next)) {
-          // Nothing about the chip changed and its next change is still ahead.
-          now_seen.next = before->next;
-        } else {
-          DateMentionCell cell = DateMentionCell::make(*object.date, completed, shownAt, shownIn);
-          if (cell.refresh(now, completed, environment_)) changed.push_back(piece.position() + i);
-          now_seen.next = object.date->nextPresentationChange(now, environment_);
-        }
-        if (now_seen.next && (!next || *now_seen.next < *next)) next = now_seen.next;
-        seen.push_back(std::move(now_seen));
+  };
+  if (chips_.everything()) {
+    chips_.begin();
+    std::size_t ordinal = 0;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        if (!dateChipValue(piece).isValid()) continue;
+        for (int i = 0; i < piece.length(); ++i) read(block, piece, piece.position() + i, chips_.previous(ordinal++));
       }
+  } else {
+    if (const std::optional<std::pair<int, int>> span = chips_.takeSpan()) readSpan(span->first, span->second);
+    // The chips whose look changes by itself by now are read again.
+    std::vector<int> due;
+    for (const auto& chip : chips_.chips())
+      if (chip.seen.next && !(now < *chip.seen.next)) due.push_back(chip.position);
+    for (const int position : due) {
+      chips_.documentChanged(position, 1, 1);
+      if (const std::optional<std::pair<int, int>> span = chips_.takeSpan()) readSpan(span->first, span->second);
     }
   }
-  seen_ = std::move(seen);
+  chips_.end();
+  std::optional<Timestamp> next;
+  for (const auto& chip : chips_.chips())
+    if (chip.seen.next && (!next || *chip.seen.next < *next)) next = chip.seen.next;
   painter->setDateMoment(environment_, now);
   for (const int position : changed) document_->markContentsDirty(position, 1);
   if (!changed.empty() && didRefresh_) didRefresh_();

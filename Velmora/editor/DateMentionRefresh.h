@@ -10,9 +10,13 @@
 // Passes run: once at creation; once per event-loop turn after edits, however
 // many; at once on timeChanged() (clock set, zone or locale changed, wake,
 // the application activated). The clock and the timers are the caller's, so
-// tests move time. GUI thread only.
+// tests move time. The chips are followed through the document's edits
+// (FollowedChips): a pass after edits reads only the text they touched and
+// the chips whose moment of change came; a new zone or locale reads every
+// chip. GUI thread only.
 
 #ifndef Q_MOC_RUN
+#include "Velmora/editor/FollowedChips.h"
 #include "core/dates/DateEnvironment.h"
 #include "core/dates/DateMention.h"
 #endif
@@ -63,7 +67,7 @@ private:
   QPointer<QTextDocument> document_;
   std::function<DateEnvironment()> source_;
   DateEnvironment environment_;
-  std::vector<Seen> seen_;
+  FollowedChips<Seen> chips_;
   DelayedCalls& delays_;
   std::function<void()> didRefresh_;
   std::unique_ptr<DelayedCall> timer_;

@@ -6,7 +6,10 @@
 #include "Velmora/editor/EditorValues.h"
 #include "Velmora/links/LinkMetadataStore.h"
 
+#include <QHash>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -14,7 +17,11 @@ LinkChipRefresh::LinkChipRefresh(QTextDocument* document, LinkMetadataStore* sto
                                  LocalTitle localTitle, std::function<void()> changed, QObject* parent)
     : QObject(parent), document_(document), store_(store), width_(std::move(width)),
       localTitle_(std::move(localTitle)), changed_(std::move(changed)) {
-  if (document) connect(document, &QTextDocument::contentsChange, this, [this] { schedule(); });
+  if (document)
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+      chips_.documentChanged(position, removed, added);
+      schedule();
+    });
   if (store)
     connect(store, &LinkMetadataStore::changed, this, [this] {
       ++storeNotices_;
@@ -45,7 +52,60 @@ void LinkChipRefresh::widthChanged() {
 void LinkChipRefresh::libraryChanged(std::int64_t revision) {
   if (lastRevision_ == revision) return;
   lastRevision_ = revision;
+  titlesStale_ = true;
   schedule();
+}
+
+namespace {
+
+// The object value of a fragment that holds link chips (a null value for
+// any other fragment); the chip is read from it while it is held.
+QVariant linkChipValue(const QTextFragment& piece) {
+  const QTextCharFormat format = piece.charFormat();
+  if (format.objectType() != kEditorObjectType) return {};
+  QVariant value = format.property(static_cast<int>(EditorKey::attachment));
+  if (value.metaType() != QMetaType::fromType<EditorObject>()) return {};
+  const auto* object = static_cast<const EditorObject*>(value.constData());
+  return object->kind == EditorObject::Kind::linkChip && object->link ? value : QVariant();
+}
+
+} // namespace
+
+std::optional<LinkChipRefresh::Seen> LinkChipRefresh::read(const QTextBlock& block, const QTextFragment& piece,
+                                                           int position, double width) {
+  EditorObjectPainter* painter = EditorObjectPainter::of(document_);
+  const QVariant value = linkChipValue(piece);
+  if (!painter || !value.isValid()) return std::nullopt;
+  const auto* object = static_cast<const EditorObject*>(value.constData());
+  const bool completed =
+      object->completed || block.blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
+  const std::optional<QString> local = localTitle_ ? localTitle_(object->link->url) : std::nullopt;
+  LinkMentionCell cell = painter->linkCell(*object->link, completed);
+  cell.refresh(store_, EditorObjectPainter::chipRoom(document_, position, width), completed, local);
+  painter->setLinkCell(*object->link, cell);
+  if (!local && store_) store_->request(object->link->url);
+  return Seen{*object->link, cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),
+              cell.iconData ? cell.iconData->size() : 0, local};
+}
+
+void LinkChipRefresh::readSpan(int first, int last, double width, std::vector<int>& changed) {
+  for (QTextBlock block = document_->findBlock(first); block.isValid() && block.position() < last;
+       block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const QTextFragment piece = fragment.fragment();
+      const int from = std::max(piece.position(), first);
+      const int to = std::min(piece.position() + piece.length(), last);
+      if (from >= to || !linkChipValue(piece).isValid()) continue;
+      // One fragment may hold several chips with the same attributes.
+      for (int position = from; position < to; ++position) {
+        std::optional<Seen> now = read(block, piece, position, width);
+        if (!now) continue;
+        const Seen* before = chips_.replacedAt(position);
+        if (!before || !(*before == *now)) changed.push_back(position);
+        chips_.put(position, std::move(*now));
+      }
+    }
+  }
 }
 
 bool LinkChipRefresh::refresh() {
@@ -55,51 +115,50 @@ bool LinkChipRefresh::refresh() {
   if (!painter) return false;
   const double width = width_ ? width_() : 300;
   painter->setChipWidth(width);
-  const Inputs inputs{storeNotices_, width, lastRevision_};
-  const bool sameInputs = lastInputs_ == inputs;
+  const Inputs inputs{storeNotices_, width};
+  if (lastInputs_ != inputs) chips_.readEverything();
   lastInputs_ = inputs;
   std::vector<int> changed;
-  std::vector<Seen> seen;
-  seen.reserve(seen_.size());
-  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
-    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-      const QTextFragment piece = fragment.fragment();
-      const QTextCharFormat format = piece.charFormat();
-      if (format.objectType() != kEditorObjectType) continue;
-      const QVariant value = format.property(static_cast<int>(EditorKey::attachment));
-      if (value.metaType() != QMetaType::fromType<EditorObject>()) continue;
-      const EditorObject& object = *static_cast<const EditorObject*>(value.constData());
-      if (object.kind != EditorObject::Kind::linkChip || !object.link) continue;
-      const bool completed =
-          object.completed || block.blockFormat().property(static_cast<int>(EditorKey::blockChecked)).toBool();
-      if (sameInputs && seen.size() + piece.length() <= seen_.size()) {
-        bool unchanged = true;
-        for (int i = 0; i < piece.length() && unchanged; ++i) {
-          const Seen& before = seen_[seen.size() + i];
-          unchanged = before.mention == *object.link && before.completed == completed;
-        }
-        if (unchanged) {
-          for (int i = 0; i < piece.length(); ++i) seen.push_back(seen_[seen.size()]);
-          continue;
+  if (chips_.everything()) {
+    // Chips the last pass saw at these ordinals but drew differently were
+    // laid out at their earlier look; the first pass lays every chip out.
+    chips_.begin();
+    std::size_t ordinal = 0;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+      for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment piece = fragment.fragment();
+        if (!linkChipValue(piece).isValid()) continue;
+        for (int i = 0; i < piece.length(); ++i) {
+          std::optional<Seen> now = read(block, piece, piece.position() + i, width);
+          if (!now) continue;
+          const Seen* before = chips_.previous(ordinal++);
+          if (!before || !(*before == *now)) changed.push_back(piece.position() + i);
+          chips_.put(piece.position() + i, std::move(*now));
         }
       }
-      const std::optional<QString> local = localTitle_ ? localTitle_(object.link->url) : std::nullopt;
-      LinkMentionCell cell = painter->linkCell(*object.link, completed);
-      cell.refresh(store_, EditorObjectPainter::chipRoom(document_, piece.position(), width), completed, local);
-      painter->setLinkCell(*object.link, cell);
-      if (!local && store_) store_->request(object.link->url);
-      const Seen now{*object.link, cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),
-                     cell.iconData ? cell.iconData->size() : 0};
-      for (int i = 0; i < piece.length(); ++i) {
-        const std::size_t ordinal = seen.size();
-        if (ordinal >= seen_.size() || !(seen_[ordinal] == now)) changed.push_back(piece.position() + i);
-        seen.push_back(now);
+  } else {
+    if (const std::optional<std::pair<int, int>> span = chips_.takeSpan())
+      readSpan(span->first, span->second, width, changed);
+    if (titlesStale_ && localTitle_) {
+      // The library moved: the chips whose linked writing now has another
+      // title are read again (each address asked once).
+      QHash<QString, std::optional<QString>> titles;
+      std::vector<int> retitled;
+      for (const auto& chip : chips_.chips()) {
+        const QString& url = chip.seen.mention.url;
+        auto title = titles.constFind(url);
+        if (title == titles.constEnd()) title = titles.insert(url, localTitle_(url));
+        if (*title != chip.seen.local) retitled.push_back(chip.position);
+      }
+      for (const int position : retitled) {
+        chips_.documentChanged(position, 1, 1);
+        if (const std::optional<std::pair<int, int>> span = chips_.takeSpan())
+          readSpan(span->first, span->second, width, changed);
       }
     }
   }
-  // Chips the last pass saw at these ordinals but drew differently were
-  // laid out at their initial look; the first pass lays every chip out.
-  seen_ = std::move(seen);
+  titlesStale_ = false;
+  chips_.end();
   for (const int position : changed) document_->markContentsDirty(position, 1);
   if (!changed.empty() && changed_) changed_();
   return !changed.empty();

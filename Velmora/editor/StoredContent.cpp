@@ -2,7 +2,6 @@
 
 #include "core/model/Availability.h"
 
-#include <QHash>
 
 namespace velmora {
 
@@ -55,6 +54,78 @@ bool showsStoredContent(const Collection& library, const ContentRef& ref, std::s
     return thought && showsThought(library, *thought, shown);
   }
   return showsBlockGroup(library, ref, shown);
+}
+
+void StoredContentCheck::noteEdited(const QString& id, std::uint64_t generation) {
+  if (known_ && notedGeneration_ + 1 == generation) edited_.push_back(id);
+  notedGeneration_ = generation;
+}
+
+bool StoredContentCheck::shows(const Collection& library, const ContentRef& ref, std::span<const Block> shown,
+                               std::uint64_t generation) {
+  if (known_ && known_->ref == ref && known_->generation + edited_.size() == generation &&
+      notedGeneration_ == generation && showsSince(*known_, library, shown)) {
+    known_->library = library;
+    known_->generation = generation;
+    edited_.clear();
+    return true;
+  }
+  known_.reset();
+  edited_.clear();
+  notedGeneration_ = generation;
+  if (!showsStoredContent(library, ref, shown)) return false;
+  // Only a thought shown with all its readable blocks is followed.
+  const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
+  if (!thought) return true;
+  Known known{library, ref, generation, {}, QSet<QString>(thought->blocks.begin(), thought->blocks.end())};
+  known.shownAt.reserve(static_cast<qsizetype>(shown.size()));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    // The paragraph shown in place of no blocks is not followed.
+    if (!known.listed.contains(shown[i].id)) return true;
+    known.shownAt.insert(shown[i].id, i);
+  }
+  if (known.shownAt.size() == static_cast<qsizetype>(shown.size())) known_ = std::move(known);
+  return true;
+}
+
+bool StoredContentCheck::showsSince(const Known& known, const Collection& library, std::span<const Block> shown) const {
+  if (static_cast<qsizetype>(shown.size()) != known.shownAt.size()) return false;
+  const Thought* before = known.library.thoughts.find(known.ref.rawID);
+  const Thought* after = library.thoughts.find(known.ref.rawID);
+  if (!before || !after || after->trashed) return false;
+  if (before != after && before->blocks != after->blocks) return false;
+  // What the editor replaced: still where it was, and what the library holds.
+  for (const QString& id : edited_) {
+    const auto at = known.shownAt.constFind(id);
+    const Block* stored = library.blocks.find(id);
+    if (at == known.shownAt.constEnd() || shown[*at].id != id || !stored || !(*stored == shown[*at])) return false;
+  }
+  // What the library changed: a shown block must still equal its stored
+  // one; a listed block that was not shown (missing or in the Trash) may
+  // now have to be, and a listed one in or out of the Trash changes which
+  // are shown.
+  bool same = true;
+  const auto changed = [&](const QString& id, const Block* now) {
+    if (!same) return;
+    const auto at = known.shownAt.constFind(id);
+    if (at != known.shownAt.constEnd())
+      same = now && *now == shown[*at];
+    else if (known.listed.contains(id))
+      same = false;
+  };
+  Collection::Blocks::diff(
+      known.library.blocks, library.blocks, [&](const QString& id, const Block& added) { changed(id, &added); },
+      [&](const QString& id, const Block&) { changed(id, nullptr); },
+      [&](const QString& id, const Block&, const Block& now) { changed(id, &now); });
+  if (!same) return false;
+  const auto trashMoved = [&](const QString& id) {
+    if (known.listed.contains(id)) same = false;
+  };
+  Collection::TrashDates::diff(
+      known.library.trashBlocks, library.trashBlocks, [&](const QString& id, const auto&) { trashMoved(id); },
+      [&](const QString& id, const auto&) { trashMoved(id); },
+      [&](const QString& id, const auto&, const auto&) { trashMoved(id); });
+  return same;
 }
 
 } // namespace velmora

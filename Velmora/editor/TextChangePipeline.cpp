@@ -81,6 +81,7 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
       result.first = applied->index;
       result.last = applied->index + 1;
       result.blocks.push_back(preservingTaskMetadata(std::move(applied->block), stored, store_.clock().now(), true));
+      result.edit = *fast;
       typingHint_ = applied->index;
       return result;
     }
@@ -94,9 +95,27 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
 BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   ++blocksGeneration_;
   switch (decoded.kind) {
-  case Decoded::Kind::single:
+  case Decoded::Kind::single: {
     std::swap(lastBlocks_[static_cast<std::size_t>(decoded.first)], decoded.blocks.front());
-    break;
+    const Block& now = lastBlocks_[static_cast<std::size_t>(decoded.first)];
+    const Block& was = decoded.blocks.front();
+    const QString& id = now.id;
+    storedCheck_.noteEdited(id, blocksGeneration_);
+    // Typing keeps a block's kind and depth, and so which blocks show: the
+    // shown list takes the one block instead of being worked out again.
+    const bool sameShape = now.kind == was.kind && now.indent == was.indent;
+    if (!sameShape) ++shapeGeneration_;
+    if (projected_) {
+      const auto shown = std::ranges::find(projectedStorage_, id, &Block::id);
+      if (sameShape && shown != projectedStorage_.end())
+        *shown = now;
+      else
+        projectedStorage_ = visibleBlocks(lastBlocks_);
+    }
+    clearGeometryCaches();
+    if (decoded.edit) keepRangesAcross(*decoded.edit, id);
+    return {decoded.first, decoded.last};
+  }
   case Decoded::Kind::splice: {
     std::vector<Block> replaced(std::make_move_iterator(lastBlocks_.begin() + decoded.first),
                                 std::make_move_iterator(lastBlocks_.begin() + decoded.last));
@@ -105,6 +124,7 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
                        std::make_move_iterator(decoded.blocks.end()));
     const auto count = static_cast<qsizetype>(decoded.blocks.size());
     decoded.blocks = std::move(replaced);
+    ++shapeGeneration_;
     if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
     clearGeometryCaches();
     return {decoded.first, decoded.first + count};
@@ -119,6 +139,29 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
   if (projected_) projectedStorage_ = visibleBlocks(lastBlocks_);
   clearGeometryCaches();
   return {decoded.first, decoded.last};
+}
+
+void BlockEditorCoordinator::keepRangesAcross(const WritingCharacterEdit& edit, const QString& id) {
+  std::optional<QHash<QString, TextRange>> ranges = std::exchange(rangesBeforeChange_, std::nullopt);
+  if (!ranges) return;
+  const auto found = ranges->find(id);
+  if (found == ranges->end()) return;
+  const TextRange before = *found;
+  // The change must lie inside the block (or at its end, where typing goes
+  // on) and leave it characters.
+  const qsizetype from = edit.range.location;
+  const qsizetype to = edit.range.end() - edit.delta;
+  if (from < before.location || to > before.end() || before.length + edit.delta <= 0) return;
+  const TextRange after{before.location, before.length + edit.delta};
+  // The block's own range, read around it, confirms it.
+  const EditorText& text = textView_->editorText();
+  if (after.location >= text.length() || read::string(text.attributes(after.location), EditorKey::blockID) != id ||
+      localRange(after.location) != after)
+    return;
+  for (TextRange& range : *ranges)
+    if (range.location > before.location) range.location += edit.delta;
+  *found = after;
+  cachedRanges_ = std::move(ranges);
 }
 
 void BlockEditorCoordinator::textDidChange() {
@@ -197,7 +240,15 @@ void BlockEditorCoordinator::textDidChange() {
     }
   }
 
-  textView_->viewport()->update();
+  // What is drawn behind the text of one retyped block stands in its frame;
+  // the layout repaints whatever its change moved.
+  const std::optional<QRectF> typedFrame =
+      decoded.kind == Decoded::Kind::single ? textView_->blockFrame(lastBlocks_[static_cast<std::size_t>(first)].id)
+                                            : std::nullopt;
+  if (typedFrame)
+    textView_->viewport()->update(typedFrame->translated(-textView_->scrollOffset()).toAlignedRect());
+  else
+    textView_->viewport()->update();
   neighbours_.synchronizePickers();
   if (DocumentFindController* find = textView_->documentFind()) find->documentDidChange();
   storedLength_ = text.length();

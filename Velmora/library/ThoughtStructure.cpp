@@ -130,11 +130,46 @@ ThoughtStructureCache::Key ThoughtStructureCache::keyOf(const Collection& librar
   return {ref, library.thoughts, library.blocks, library.trashBlocks, library.connections};
 }
 
+bool ThoughtStructureCache::outlineStands(const Collection& library, const ContentRef& ref) const {
+  if (!outlineKey_) return false;
+  const Key& key = *outlineKey_;
+  if (key.same(library, ref, false)) return true;
+  // A thought's outline lists its headings in the order of its list: it
+  // stands when the list is the same and no heading came, went or changed,
+  // in the blocks or in the Trash.
+  if (!(key.ref == ref) || !ref.isThought()) return false;
+  const Thought* before = key.thoughts.find(ref.rawID);
+  const Thought* after = library.thoughts.find(ref.rawID);
+  if (!before || !after || (before != after && before->blocks != after->blocks)) return false;
+  bool stands = true;
+  const auto noHeading = [&](const Block* block) {
+    if (block && headingLevel(block->kind) != 0) stands = false;
+  };
+  Collection::Blocks::diff(
+      key.blocks, library.blocks, [&](const QString&, const Block& added) { noHeading(&added); },
+      [&](const QString&, const Block& removed) { noHeading(&removed); },
+      [&](const QString&, const Block& was, const Block& is) {
+        noHeading(&was);
+        noHeading(&is);
+      });
+  if (!stands) return false;
+  const auto trashedOrBack = [&](const QString& id) {
+    noHeading(key.blocks.find(id));
+    noHeading(library.blocks.find(id));
+  };
+  Collection::TrashDates::diff(
+      key.trash, library.trashBlocks, [&](const QString& id, const auto&) { trashedOrBack(id); },
+      [&](const QString& id, const auto&) { trashedOrBack(id); },
+      [&](const QString& id, const auto&, const auto&) { trashedOrBack(id); });
+  return stands;
+}
+
 const std::vector<OutlineHeading>& ThoughtStructureCache::outline(const Collection& library, const ContentRef& ref) {
-  if (!outlineKey_ || !outlineKey_->same(library, ref, false)) {
+  if (!outlineStands(library, ref)) {
     outline_ = thought_structure::outline(library, ref);
-    outlineKey_ = keyOf(library, ref);
+    ++outlineRevision_;
   }
+  outlineKey_ = keyOf(library, ref);
   return outline_;
 }
 

@@ -76,7 +76,12 @@ std::vector<WritingReference> references(const Collection& library, const Conten
 // the connections.
 class ThoughtStructureCache {
 public:
+  // A thought's outline is kept across changes that touch none of its
+  // headings (a keystroke in a paragraph): the blocks and Trash are compared
+  // by their difference.
   const std::vector<OutlineHeading>& outline(const Collection& library, const ContentRef& ref);
+  // Moves whenever outline() worked the outline out again.
+  std::uint64_t outlineRevision() const { return outlineRevision_; }
   const std::vector<WritingReference>& references(const Collection& library, const ContentRef& ref);
 
 private:
@@ -90,9 +95,11 @@ private:
     bool same(const Collection& library, const ContentRef& other, bool withConnections) const;
   };
   static Key keyOf(const Collection& library, const ContentRef& ref);
+  bool outlineStands(const Collection& library, const ContentRef& ref) const;
 
   std::optional<Key> outlineKey_;
   std::vector<OutlineHeading> outline_;
+  std::uint64_t outlineRevision_ = 0;
   std::optional<Key> referencesKey_;
   std::vector<WritingReference> references_;
   std::optional<ConnectionEndpoints> endpoints_;

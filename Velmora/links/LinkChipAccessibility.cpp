@@ -107,7 +107,8 @@ LinkChipAccessibility& LinkChipAccessibility::of(BlockTextView& editor) {
   return *new LinkChipAccessibility(editor);
 }
 
-LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor) : QObject(&editor), editor_(editor) {
+LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor)
+    : QObject(&editor), editor_(editor), viewport_(editor.viewport()) {
   static const bool installed = [] {
     QAccessible::installFactory(&link_chip_accessibility::chipFactory);
     return true;
@@ -129,7 +130,8 @@ LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor) : QObject(&e
 LinkChipAccessibility::~LinkChipAccessibility() { QAccessible::removeActivationObserver(this); }
 
 bool LinkChipAccessibility::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_.viewport() && event->type() == QEvent::Resize && !elements_.empty()) {
+  // Compared as an address: the editor may be partly destroyed by now.
+  if (watched == viewport_ && event->type() == QEvent::Resize && !elements_.empty()) {
     drop();
     if (QAccessible::isActive()) scheduleRebuild();
   }

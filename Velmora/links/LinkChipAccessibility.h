@@ -76,6 +76,8 @@ private:
   void scheduleRebuild();
 
   BlockTextView& editor_;
+  // The editor's viewport, whose size changes wrap the lines again.
+  QWidget* viewport_;
   std::vector<QPointer<LinkChipElement>> elements_;
   bool stale_ = true;
   bool scheduled_ = false;

@@ -68,17 +68,31 @@ std::optional<QString> actionHint(K kind) {
 EditorCommandController::EditorCommandController(BlockTextView& editor, QString blockID, PalettePage page,
                                                  std::optional<std::vector<QString>> selectionIDs,
                                                  bool preferTypesForEmpty, PickerLook look, PaletteServices services)
-    : editor_(&editor), blockID_(std::move(blockID)), look_(look), services_(std::move(services)) {
+    : EditorCommandController(editor, std::move(blockID), page, std::move(selectionIDs), preferTypesForEmpty, look,
+                              std::move(services), false) {}
+
+bool EditorCommandController::offers(BlockTextView& editor, const QString& blockID, PalettePage page,
+                                     const std::vector<QString>& selectionIDs) {
+  const EditorCommandController probe(editor, blockID, page, selectionIDs, false, PickerLook{}, PaletteServices{},
+                                      true);
+  return !probe.items(probe.page()).empty();
+}
+
+EditorCommandController::EditorCommandController(BlockTextView& editor, QString blockID, PalettePage page,
+                                                 std::optional<std::vector<QString>> selectionIDs,
+                                                 bool preferTypesForEmpty, PickerLook look, PaletteServices services,
+                                                 bool probe)
+    : editor_(&editor), blockID_(std::move(blockID)), probe_(probe), look_(look), services_(std::move(services)) {
   BlockEditorCoordinator* coordinator = editor.owner();
   selectionIDs_ = selectionIDs ? std::move(*selectionIDs)
                   : coordinator ? coordinator->actionBlockIDs(blockID_)
                                 : std::vector<QString>{blockID_};
   if (coordinator) {
-    blocks_ = coordinator->lastBlocks();
-    scopeIDs_ = WritingStructure::expandedSelection(selectionIDs_, blocks_);
+    if (!probe_) blocks_ = coordinator->lastBlocks();
+    scopeIDs_ = WritingStructure::expandedSelection(selectionIDs_, listedBlocks());
     store_ = &coordinator->store();
     source_ = coordinator->ref();
-    if (const Thought* holder = source(coordinator->store().archive().collection, coordinator->ref()))
+    if (const Thought* holder = source(coordinator->store().archive().collection, coordinator->ref()); holder && !probe_)
       sourceOrder_ = holder->blocks;
     writingSelection_ = coordinator->captureWritingSelection();
     const std::vector<QString> selected = coordinator->selectedBlockIDs();
@@ -95,7 +109,14 @@ EditorCommandController::EditorCommandController(BlockTextView& editor, QString 
     }
   }
   root_ = page_ = EditorCommandCatalog::openingPage(context(), page, preferTypesForEmpty);
-  refresh(QString());
+  if (!probe_) refresh(QString());
+}
+
+const std::vector<Block>& EditorCommandController::listedBlocks() const {
+  static const std::vector<Block> none;
+  if (!probe_) return blocks_;
+  const BlockTextView* editor = editor_;
+  return editor && editor->owner() ? editor->owner()->lastBlocks() : none;
 }
 
 EditorCommandController::~EditorCommandController() {
@@ -115,10 +136,12 @@ bool EditorCommandController::canAct() const {
   if (store_.data() != &coordinator->store()) return false;
   if (!source_ || *source_ != coordinator->ref()) return false;
   if (coordinator->store().readOnly() || coordinator->taskEditing) return false;
-  if (coordinator->lastBlocks() != blocks_) return false;
+  // A probe answers at once: the editor is as it found it.
+  if (!probe_ && coordinator->lastBlocks() != blocks_) return false;
   if (!coordinator->hasCurrentStoredContent()) return false;
   if (scopeIDs_.empty()) return false;
-  if (std::ranges::none_of(blocks_, [&](const Block& block) { return block.id == blockID_; })) return false;
+  if (std::ranges::none_of(listedBlocks(), [&](const Block& block) { return block.id == blockID_; })) return false;
+  if (probe_) return true;
   const Thought* holder = source(coordinator->store().archive().collection, coordinator->ref());
   if (!holder) return !sourceOrder_.has_value();
   return sourceOrder_ && holder->blocks == *sourceOrder_;

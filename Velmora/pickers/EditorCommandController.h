@@ -62,6 +62,13 @@ public:
                           PickerLook look, PaletteServices services);
   ~EditorCommandController() override;
 
+  // Whether a palette opened now for the block would list anything on
+  // `page`: what its first listing answers, without the copy of the
+  // editor's blocks and list a palette keeps to tell later that the editor
+  // moved on (the menus ask on every change).
+  static bool offers(BlockTextView& editor, const QString& blockID, PalettePage page,
+                     const std::vector<QString>& selectionIDs);
+
   bool canAct() const;
   std::vector<PaletteItem> items(PalettePage page) const;
   std::vector<PaletteItem> catalogItems() const { return items(PalettePage::commands); }
@@ -94,6 +101,14 @@ public:
   static QString pageTitle(PalettePage page);
 
 private:
+  // `probe`: only asked once, at once, by offers().
+  EditorCommandController(BlockTextView& editor, QString blockID, PalettePage page,
+                          std::optional<std::vector<QString>> selectionIDs, bool preferTypesForEmpty,
+                          PickerLook look, PaletteServices services, bool probe);
+  // The editor's blocks the palette lists for: as it opened, or the
+  // editor's own for a probe.
+  const std::vector<Block>& listedBlocks() const;
+
   struct PageCache {
     std::vector<PaletteItem> items;
     PaletteRanking ranking;
@@ -115,6 +130,7 @@ private:
   std::optional<ContentRef> source_;
   std::optional<std::vector<QString>> sourceOrder_;
   std::vector<Block> blocks_;
+  bool probe_ = false;
   std::optional<WritingSelection> writingSelection_;
   bool targetWasSelected_ = false;
   bool hasLinkTarget_ = false;

@@ -116,8 +116,7 @@ bool EditorPickers::offersEditorCommands(const QString& blockID, EditorCommandPa
                                          const std::vector<QString>& selection) const {
   BlockTextView* editor = view();
   if (!editor) return false;
-  const EditorCommandController probe(*editor, blockID, pageOf(page), selection, false, look(), PaletteServices{});
-  return !probe.items(probe.page()).empty();
+  return EditorCommandController::offers(*editor, blockID, pageOf(page), selection);
 }
 
 bool EditorPickers::handlePopupKey(QKeyEvent& event) {

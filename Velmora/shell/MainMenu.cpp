@@ -2,6 +2,7 @@
 
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/MenuCommands.h"
+#include "Velmora/shell/controls/MenuTrace.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
@@ -135,6 +136,7 @@ void MainMenu::rebuild() {
   for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
     QMenu* menu = bar->addMenu(spec.title);
     connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
+    traceActiveMenuItems(*menu);
     for (const MenuItemSpec& item : spec.items) {
       if (!item.item) {
         menu->addSeparator();

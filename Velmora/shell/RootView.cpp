@@ -19,9 +19,12 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StorageRecovery.h"
 
+#include "core/model/ReadableText.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -29,6 +32,11 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that drive the program from outside read which page and writing the
+// window shows.
+Q_LOGGING_CATEGORY(windowLog, "velmora.window", QtWarningMsg)
 
 constexpr RootPage kAllPages[] = {RootPage::settings, RootPage::tasks,  RootPage::history,        RootPage::library,
                                   RootPage::trash,    RootPage::canvas, RootPage::focusedThought, RootPage::empty};
@@ -376,6 +384,23 @@ void RootView::refresh() {
     notice_->raise();
   }
   toolbar_->sidebarButton()->raise();
+  sayWhatShows();
+}
+
+void RootView::sayWhatShows() {
+  if (!windowLog().isInfoEnabled()) return;
+  QString shows = page_ == RootPage::empty ? QStringLiteral("the empty state") : pageName(page_);
+  const Collection& library = store_.archive().collection;
+  const std::optional<ContentRef>& focused = store_.archive().session.focused;
+  if (page_ == RootPage::focusedThought && focused)
+    shows += u' ' + focused->id() + QStringLiteral(" \"") +
+             generatedTitle(library, *focused).value_or(QStringLiteral("Untitled thought")) + u'"';
+  if (const std::optional<Workspace> workspace = store_.workspace(); page_ == RootPage::canvas && workspace)
+    shows += u' ' + workspace->id + QStringLiteral(" \"") + workspace->title + u'"';
+  if (store_.interface().showSearch) shows += QStringLiteral(" under the search palette");
+  if (shows == saidShows_) return;
+  saidShows_ = shows;
+  qCInfo(windowLog, "window shows %s", qUtf8Printable(shows));
 }
 
 void RootView::setCodeHighlighting(CodeSyntaxHighlighter* highlighter, DelayedCalls* delays) {

@@ -139,6 +139,8 @@ private:
   // Builds the canvas of the open workspace, replaces it when another
   // workspace opens, and takes it down when another page shows.
   void showWorkspaceCanvas();
+  // Says in the window's log what it shows, when that changed.
+  void sayWhatShows();
 
   AppStore& store_;
   AppearanceSettings appearance_;
@@ -179,6 +181,7 @@ private:
   std::function<void(const QString&, const ContentRef&)> openPassage_;
   std::function<void(const ContentRef&)> explore_;
   std::function<void(const QString&, const ContentRef&)> jumpToHeading_;
+  QString saidShows_;
 };
 
 } // namespace velmora

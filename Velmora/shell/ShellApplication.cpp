@@ -690,6 +690,13 @@ void ShellApplication::connectRootView() {
       if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
     });
     rootView_->searchLayer()->setContent(palette, palette->field());
+    // Closed by Escape, its button or a click beside it, the palette gives
+    // the keyboard back to the editor that had it.
+    const auto dismiss = [this] {
+      if (editorFocus_) editorFocus_->setShowSearch(false);
+    };
+    palette->setDismiss(dismiss);
+    rootView_->searchLayer()->setDismiss(dismiss);
   }
   if (auto* library = dynamic_cast<LibrarySession*>(&store_->librarySession())) {
     auto* page = new LibraryPage(*store_, *library, *localSearch_, appearance_.appearance);

@@ -11,9 +11,12 @@ WorkingSurface::WorkingSurface(PaletteColor color, Appearance appearance, QWidge
 }
 
 void WorkingSurface::setSidebarVisible(bool visible) {
-  sidebarVisible_ = visible;
   const WorkingSurfaceMargins margins = workingSurfaceMargins(visible);
-  setContentsMargins(margins.leading, margins.top, margins.trailing, margins.bottom);
+  const QMargins wanted(margins.leading, margins.top, margins.trailing, margins.bottom);
+  // Asked after every publication: the page is drawn again only when it moved.
+  if (visible == sidebarVisible_ && contentsMargins() == wanted) return;
+  sidebarVisible_ = visible;
+  setContentsMargins(wanted);
   update();
 }
 

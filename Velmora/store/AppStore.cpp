@@ -153,6 +153,8 @@ void AppStore::begin(CredentialLoader credentialLoader) {
       saving_->schedule();
     else
       neighbours_.backups().backupInBackground(*this, archiveIncludingViewports(), true);
+    // The first undo of the session then costs only what its step touched.
+    transactions_.settleReferences();
   }
   neighbours_.notionImport().scheduleDescriptionRepair(*this);
 }

@@ -117,6 +117,8 @@ public:
   // then skips comparing writing.
   void noteKnownWritingChange() { knownWritingChange_ = true; }
   const StoreRevisions& revisions() const { return revisions_; }
+  // A libraryChanged publication is queued for the next event-loop turn.
+  bool publicationPending() const { return publicationPosted_; }
   SearchContentRevision searchContentRevision(SearchScope scope) const;
   // Opening the library failed, or a restore is writing: every change is refused.
   bool readOnly() const { return readOnly_ || saving_->held(); }

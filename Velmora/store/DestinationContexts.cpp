@@ -191,6 +191,22 @@ DestinationContexts buildContexts(const Collection& library, bool includingTrash
 
 } // namespace
 
+bool DestinationContexts::sameThoughtLabels(const Collection::Thoughts& before, const Collection::Thoughts& after) {
+  if (before == after) return true;
+  bool same = true;
+  Collection::Thoughts::diff(
+      before, after, [&](const QString&, const Thought&) { same = false; },
+      [&](const QString&, const Thought&) { same = false; },
+      [&](const QString&, const Thought& was, const Thought& is) {
+        // What labels read: the title, the Trash, the creation and the
+        // imported page's place.
+        if (was.title != is.title || was.trashed.has_value() != is.trashed.has_value() || was.created != is.created ||
+            !(was.importedSource == is.importedSource))
+          same = false;
+      });
+  return same;
+}
+
 QString DestinationContexts::key(QStringView text) { return titleKey(text); }
 
 std::vector<QString> DestinationContexts::folderChain(const Thought& thought) {

@@ -51,6 +51,11 @@ struct DestinationContexts {
   // present; empty for a missing workspace without a label.
   QString workspaceTitle(const QString& workspaceID, const Collection& library) const;
 
+  // Whether two thoughts maps give every thought the same label: they hold
+  // the same thoughts, differing at most in what labels never read (a
+  // thought's blocks, when it was opened). Costs what differs between them.
+  static bool sameThoughtLabels(const Collection::Thoughts& before, const Collection::Thoughts& after);
+
   // The key titles are grouped and labels compared by.
   static QString key(QStringView text);
 

@@ -1,6 +1,7 @@
 #include "Velmora/store/Transactions.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/QueueFutures.h"
 #include "Velmora/store/StoreQueries.h"
 #include "Velmora/store/ThreadedParts.h"
 
@@ -150,8 +151,11 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
     store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation,
                                           store_.activityDeviceID(), next.session.workspaceID, now);
   const bool settled = referencesSettled();
+  const bool onSettling = !settled && settling_ && sameReferenceSources(*settling_, store_.archive().collection);
   store_.setArchive(std::move(next));
   if (settled) settledReferences_ = store_.archive().collection;
+  // A step filed on a library being settled is followed the same way.
+  if (onSettling) settling_ = store_.archive().collection;
 
   store_.taskSession().applyMetadataChange(entry, store_.archive().collection, beforeRevision,
                                            store_.revisions().collection);
@@ -160,6 +164,28 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
   store_.saving().schedule();
   if (IntelligenceSeam* intelligence = store_.intelligence()) intelligence->schedulePreparation(true);
   return recording;
+}
+
+void Transactions::settleReferences() {
+  if (store_.readOnly() || referencesSettled()) return;
+  settling_ = store_.archive().collection;
+  const std::uint64_t run = ++settlingRun_;
+  if (!settlingQueue_) settlingQueue_ = std::make_unique<TaskQueue>(1);
+  runOnQueue(*settlingQueue_, [opened = *settling_] {
+    Collection rebuilt = opened;
+    // In parts side by side, so a large library is settled before its
+    // first undo is likely to come.
+    rebuildNativeReferences(rebuilt, ThreadedParts());
+    // A rebuild that changes nothing leaves the map shared: cheap to compare.
+    return rebuilt.connections == opened.connections;
+  }).then(&store_, [this, run](bool alreadyWhole) {
+    if (run != settlingRun_ || !settling_) return;
+    // Only while nothing references are made of changed outside the steps
+    // filed on it since.
+    if (alreadyWhole && !referencesSettled() && sameReferenceSources(*settling_, store_.archive().collection))
+      settledReferences_ = store_.archive().collection;
+    settling_.reset();
+  });
 }
 
 bool Transactions::referencesSettled() const {
@@ -273,6 +299,7 @@ void Transactions::traverse(bool forward) {
   store_.setArchive(std::move(next));
   // Either pass leaves the references as the whole pass makes them.
   settledReferences_ = store_.archive().collection;
+  settling_.reset();
   store_.updateInterface([&](InterfaceState& state) { state = ui; });
 
   for (const ObjectChange<Workspace>& change : entry.workspaces) {

@@ -18,10 +18,12 @@
 #include "core/history/HistoryEntry.h"
 #include "core/history/WritingSelection.h"
 #include "core/storage/Archive.h"
+#include "core/storage/TaskQueue.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -70,6 +72,21 @@ public:
   void undo() { traverse(false); }
   void redo() { traverse(true); }
 
+  // Settles the references of the library as it is now without the user
+  // waiting: the whole reference pass runs on a copy, off the GUI thread;
+  // when it leaves the connections as they are, the library (and every step
+  // filed on it since) counts as settled, so even the first undo of a
+  // session reconciles only what its step touches. Called once the library
+  // is opened; finished when referencesSettling() turns false.
+  void settleReferences();
+  bool referencesSettling() const { return settling_.has_value(); }
+  // Whether the library's reference connections are still what the last
+  // reference pass left: nothing they are derived from changed outside the
+  // steps filed here since. Undo and redo then reconcile only the thoughts
+  // their step touches; otherwise (an unsettled opening, an import or a
+  // restore) they take the whole-library pass, which settles them.
+  bool referencesSettled() const;
+
   const QString& editingSessionID() const { return editingSessionID_; }
   void renewEditingSession();
   Timestamp lastLocalEdit() const { return lastLocalEdit_; }
@@ -84,17 +101,16 @@ public:
 private:
   Recording finish(Archive next, const HistoryEntry& entry, const QString& scope, std::int64_t beforeRevision);
   void traverse(bool forward);
-  // Whether the library's reference connections are still what the last
-  // reference pass left: nothing they are derived from changed outside the
-  // steps filed here since. Undo and redo then reconcile only the thoughts
-  // their step touches; otherwise (the first traversal after opening, an
-  // import or a restore) they take the whole-library pass, which settles them.
-  bool referencesSettled() const;
-
   AppStore& store_;
   // The library as the last reference pass, or a step filed on a settled
   // library, left it (a copy shares all but what changed since).
   std::optional<Collection> settledReferences_;
+  // The library a background settling started from, as the steps filed on
+  // it since left it; none while no settling runs.
+  std::optional<Collection> settling_;
+  std::uint64_t settlingRun_ = 0;
+  // The settling's thread, made for the first one.
+  std::unique_ptr<TaskQueue> settlingQueue_;
   QString editingSessionID_;
   Timestamp lastLocalEdit_{-1e300};
   std::optional<WritingSelection> pendingWritingSelection_;

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -16,6 +17,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that click a row's Restore from outside read where it shows.
+Q_LOGGING_CATEGORY(trashRowLog, "velmora.window", QtWarningMsg)
 
 const QString kRestore = QStringLiteral("Restore");
 
@@ -167,6 +172,13 @@ void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setPen(restoreLook.label);
   painter->setFont(buttonFont_);
   painter->drawText(row.restore, Qt::AlignCenter, kRestore);
+  if (trashRowLog().isInfoEnabled() && view_->window()) {
+    const QString id = index.data(TrashListModel::IdRole).toString();
+    const QPoint at = view_->viewport()->mapTo(view_->window(), row.restore.center());
+    if (saidRestore_.value(id) != at)
+      qCInfo(trashRowLog, "trash row %s: restore at %d,%d in the window", qUtf8Printable(id), at.x(), at.y());
+    saidRestore_.insert(id, at);
+  }
 
   SurfaceInput more = restore;
   more.emphasis = ControlEmphasis::quiet;

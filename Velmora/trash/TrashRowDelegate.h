@@ -83,6 +83,8 @@ private:
   Action pointerAction_ = Action::none;
   bool pressed_ = false;
   mutable QHash<QString, QIcon> symbols_;
+  // Where each row's Restore was last said to show (the window's log).
+  mutable QHash<QString, QPoint> saidRestore_;
 };
 
 } // namespace velmora

@@ -96,7 +96,10 @@ struct JsonDocument::State {
 
 std::expected<JsonDocument, JsonError> JsonDocument::parse(QByteArrayView json) {
   auto* state = new State;
-  auto result = state->parser->parse(json.data(), static_cast<std::size_t>(json.size()), true);
+  // A null QByteArray's view has no bytes at all: the parser copies from
+  // where the bytes would be, which must be an address even for none.
+  const char* bytes = json.isEmpty() ? "" : json.data();
+  auto result = state->parser->parse(bytes, static_cast<std::size_t>(json.size()), true);
   if (result.error()) {
     JsonError error{QString(), QStringLiteral("The given data was not valid JSON: %1")
                                    .arg(QString::fromUtf8(simdjson::error_message(result.error())))};

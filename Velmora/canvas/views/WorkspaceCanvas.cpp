@@ -26,6 +26,7 @@
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/store/CanvasCards.h"
 #include "Velmora/store/CanvasSuggestions.h"
+#include "Velmora/shell/controls/MenuTrace.h"
 #include "Velmora/store/ManualConnections.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -1426,6 +1427,7 @@ void WorkspaceCanvas::showCardMenu(const Card& card, QPoint globalPos) {
     }
   }
   QMenu menu(this);
+  traceActiveMenuItems(menu);
   const ContentRef ref = card.ref;
   const QString cardID = card.id();
   for (const CardMenuItem& item : cardMenuItems(card, hidden, store_.readOnly(), passage)) {
@@ -1475,6 +1477,7 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
   const std::optional<QString> selectedID = selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
   const bool readOnly = store_.readOnly();
   QMenu menu(this);
+  traceActiveMenuItems(menu);
   if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
     setFocus(Qt::MouseFocusReason);
     selectConnection(store_, *hit, point);

@@ -374,9 +374,13 @@ void NotionImportSheet::rightAction() {
   if (const auto& result = c.result()) {
     if (!result->workspaceID) return;
     const QString workspace = *result->workspaceID;
+    // Leaving the settings screen deletes it and this sheet with it: what
+    // runs after comes from copies.
+    const auto openWorkspace = services_.openWorkspace;
+    AppStore& store = store_;
     close();
-    store_.updateInterface([](InterfaceState& ui) { ui.showSettings = false; });
-    if (services_.openWorkspace) services_.openWorkspace(workspace);
+    store.updateInterface([](InterfaceState& ui) { ui.showSettings = false; });
+    if (openWorkspace) openWorkspace(workspace);
     return;
   }
   if (!c.plan()) {

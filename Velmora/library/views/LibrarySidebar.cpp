@@ -4,16 +4,21 @@
 
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/shell/updates/AppUpdateControls.h"
+#include "Velmora/shell/controls/MenuTrace.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +26,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that click the rows from outside the program read where they show.
+Q_LOGGING_CATEGORY(sidebarLog, "velmora.window", QtWarningMsg)
 
 constexpr int kRowHeight = 32;
 constexpr int kContextRowHeight = 44;
@@ -38,13 +47,18 @@ QString rowHelp(const QString& title, const std::optional<QString>& context) {
 
 
 void setRowSelected(ControlButton* row, bool selected) {
+  // Asked after every publication: what stands is left alone.
   row->setSelected(selected);
   if (auto* title = row->findChild<QLabel*>(QStringLiteral("sidebar-row-title"))) {
     QFont font = title->font();
-    font.setWeight(selected ? QFont::Medium : QFont::Normal);
-    title->setFont(font);
+    const QFont::Weight weight = selected ? QFont::Medium : QFont::Normal;
+    if (font.weight() != weight) {
+      font.setWeight(weight);
+      title->setFont(font);
+    }
   }
-  row->setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+  const QString description = selected ? QStringLiteral("selected") : QString();
+  if (row->accessibleDescription() != description) row->setAccessibleDescription(description);
 }
 
 // The increased-contrast hairline along the trailing edge, over the column.
@@ -112,7 +126,9 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   sectionsColumn_->setContentsMargins(12, 0, 12, 16);
   sectionsColumn_->setSpacing(14);
   scroll->setWidget(sectionsBox_);
+  watchPlaceOf(*sectionsBox_);
   column->addWidget(scroll, 1);
+  connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sayRowPlacesSoon(); });
 
   footer_ = new QVBoxLayout();
   footer_->setContentsMargins(12, 10, 12, 12);
@@ -177,6 +193,48 @@ void LibrarySidebar::placeEdge() {
 void LibrarySidebar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeEdge();
+  sayRowPlacesSoon();
+}
+
+bool LibrarySidebar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) sayRowPlacesSoon();
+  return QWidget::eventFilter(watched, event);
+}
+
+void LibrarySidebar::watchPlaceOf(QWidget& widget) {
+  if (sidebarLog().isInfoEnabled()) widget.installEventFilter(this);
+}
+
+void LibrarySidebar::sayRowPlacesSoon() {
+  if (!sidebarLog().isInfoEnabled() || rowPlacesDue_) return;
+  rowPlacesDue_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rowPlacesDue_ = false;
+    sayRowPlaces(0);
+  });
+}
+
+void LibrarySidebar::sayRowPlaces(int tries) {
+  std::vector<ControlButton*> rows{newThought_, search_, tasks_, library_, history_, trash_, settings_};
+  for (const auto& [key, row] : rows_) rows.push_back(row);
+  // Rows just made show and take their places a few events later.
+  const bool settling =
+      isVisible() && std::ranges::any_of(rows_, [](const auto& entry) { return !entry.second->isVisible(); });
+  if (settling && tries < 20) {
+    QTimer::singleShot(50, this, [this, tries] { sayRowPlaces(tries + 1); });
+    return;
+  }
+  std::map<QString, QPoint> places;
+  for (ControlButton* row : rows) {
+    if (!row->isVisible() || row->visibleRegion().isEmpty()) continue;
+    const QString name = row->objectName().isEmpty() ? row->accessibleName() : row->objectName();
+    const QPoint centre = row->mapTo(window(), row->visibleRegion().boundingRect().center());
+    places[name] = centre;
+    if (const auto said = saidRowPlaces_.find(name); said != saidRowPlaces_.end() && said->second == centre) continue;
+    qCInfo(sidebarLog, "sidebar row %s \"%s\" at %d,%d in the window", qUtf8Printable(name),
+           qUtf8Printable(row->accessibleName()), centre.x(), centre.y());
+  }
+  saidRowPlaces_ = std::move(places);
 }
 
 SidebarFoldMotion* LibrarySidebar::foldMotion() const {
@@ -249,9 +307,11 @@ void LibrarySidebar::follow() {
   if (updateButton_) updateButton_->setPresent(ui.showLibrary);
 
   std::vector<SidebarSectionContent> sections = content_.sections(store_);
-  if (sections == shown_) return;
-  shown_ = std::move(sections);
-  rebuildSections();
+  if (sections != shown_) {
+    shown_ = std::move(sections);
+    rebuildSections();
+  }
+  sayRowPlacesSoon();
 }
 
 void LibrarySidebar::rebuildSections() {
@@ -307,6 +367,7 @@ void LibrarySidebar::rebuildSections() {
       rowsColumn->setSpacing(2);
       stack->addWidget(rowsBox);
       rowBoxes_[section.id] = rowsBox;
+      watchPlaceOf(*rowsBox);
       for (const SidebarItem& item : section.items) {
         ControlButton* row = makeRow(static_cast<int>(item.workspace ? ShellSymbol::workspace : ShellSymbol::textLines),
                                      item.title, std::nullopt, item.context, rowsBox);
@@ -321,11 +382,13 @@ void LibrarySidebar::rebuildSections() {
         });
         rowsColumn->addWidget(row);
         rows_[{section.id, item.id}] = row;
+        watchPlaceOf(*row);
       }
       if (moving) foldMotion_ = SidebarFoldMotion::unfolding(*chevron, *rowsBox);
     }
     if (moving && foldMotion_) foldMotion_->start(QAbstractAnimation::DeleteWhenStopped);
     sectionsColumn_->addWidget(box);
+    watchPlaceOf(*box);
   }
   sectionsColumn_->addStretch(1);
 }
@@ -356,6 +419,7 @@ std::vector<std::pair<QString, bool>> LibrarySidebar::menuItems(const SidebarIte
 
 void LibrarySidebar::showMenu(const SidebarItem& item, const QPoint& at) {
   QMenu menu(this);
+  traceActiveMenuItems(menu);
   const std::vector<std::pair<QString, bool>> items = menuItems(item);
   const ContentRef ref = ContentRef::thought(item.id);
   const QString id = item.id;

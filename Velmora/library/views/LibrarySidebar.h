@@ -102,6 +102,7 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   // What a header's click started: the section and, when it folds, a
@@ -116,6 +117,14 @@ private:
                          const std::optional<QString>& context, QWidget* parent);
   void rebuildSections();
   void showMenu(const SidebarItem& item, const QPoint& at);
+  // Says in the window's log where each shown row is, once the layout has
+  // placed them (only when that log is on).
+  void sayRowPlacesSoon();
+  void sayRowPlaces(int tries);
+  // Rows also move without the sidebar resizing or scrolling: a section
+  // growing or folding, the scroll bar coming or going. Watched only while
+  // the log is on.
+  void watchPlaceOf(QWidget& widget);
 
   AppStore& store_;
   Appearance appearance_;
@@ -140,7 +149,9 @@ private:
   QWidget* edge_ = nullptr;
   bool increasedContrast_ = false;
   bool reduceMotion_ = false;
+  bool rowPlacesDue_ = false;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
+  std::map<QString, QPoint> saidRowPlaces_;
 };
 
 } // namespace velmora

@@ -285,7 +285,12 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   field_->up = [this] { moveSelection(-1); };
   field_->down = [this] { moveSelection(1); };
   field_->submit = [this] { chooseSelected(); };
-  const auto dismiss = [this] { store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; }); };
+  const auto dismiss = [this] {
+    if (dismiss_)
+      dismiss_();
+    else
+      store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  };
   field_->cancel = dismiss;
   connect(close, &QAbstractButton::clicked, this, dismiss);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });

@@ -53,6 +53,8 @@ public:
 
   // What choosing a result does (the store's opening of search results).
   void setOpen(std::function<void(const SearchMatch&)> open) { open_ = std::move(open); }
+  // What Escape and the close button do; by default the palette is hidden.
+  void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
 
   // The rows shown now, in order.
   const std::vector<SearchMatch>& results() const { return results_; }
@@ -87,6 +89,7 @@ private:
   SearchSession& session_;
   std::unique_ptr<SearchRetrieval> retrieval_;
   std::function<void(const SearchMatch&)> open_;
+  std::function<void()> dismiss_;
   std::optional<SearchRequest> loaded_;
   std::vector<SearchMatch> results_;
   // The recents of the blank overview, for one library revision.

@@ -38,12 +38,14 @@ bool sidebarThoughtSelected(const AppStore& store, const QString& thoughtID) {
 
 const DestinationContexts& SidebarContent::contexts(const Collection& library,
                                                     const std::vector<QString>& thoughtIDs) {
-  if (thoughts_ != library.thoughts || workspaces_ != library.workspaces || labelled_ != thoughtIDs) {
+  // A thought's new block list (Return) leaves every label as it was.
+  if (!thoughts_ || !DestinationContexts::sameThoughtLabels(*thoughts_, library.thoughts) ||
+      workspaces_ != library.workspaces || labelled_ != thoughtIDs) {
     contexts_ = DestinationContexts::buildFor(QSet<QString>(thoughtIDs.begin(), thoughtIDs.end()), library, false);
-    thoughts_ = library.thoughts;
     workspaces_ = library.workspaces;
     labelled_ = thoughtIDs;
   }
+  thoughts_ = library.thoughts;
   return contexts_;
 }
 

@@ -235,9 +235,7 @@ std::vector<QString> ThoughtOutline::headingIDs() {
 
 std::optional<QString> ThoughtOutline::currentHeading() const { return velmora::currentHeading(store_, ref_); }
 
-QWidget* ThoughtOutline::row(const QString& headingID) const {
-  return rows_->findChild<QWidget*>(QStringLiteral("outline-") + headingID, Qt::FindDirectChildrenOnly);
-}
+QWidget* ThoughtOutline::row(const QString& headingID) const { return rowsByID_.value(headingID); }
 
 void ThoughtOutline::setContent(const ContentRef& ref) {
   if (ref == ref_) return;
@@ -294,10 +292,15 @@ void ThoughtOutline::storeChanged() {
 
 void ThoughtOutline::rebuildRows() {
   const std::vector<OutlineHeading>& list = headings();
+  // The rows are compared only when the outline was worked out again (a
+  // keystroke in a paragraph leaves it as it was).
+  const bool moved = rowsRevision_ != structure_.outlineRevision();
+  rowsRevision_ = structure_.outlineRevision();
   std::vector<QString> ids;
-  for (const OutlineHeading& heading : list) ids.push_back(heading.id);
-  bool same = ids == shownIDs_;
-  if (same) {
+  if (moved)
+    for (const OutlineHeading& heading : list) ids.push_back(heading.id);
+  bool same = !moved || ids == shownIDs_;
+  if (same && moved) {
     // Same ids: titles or depths may still differ.
     for (const OutlineHeading& heading : list) {
       auto* shown = static_cast<OutlineHeadingRow*>(row(heading.id));
@@ -312,11 +315,13 @@ void ThoughtOutline::rebuildRows() {
       delete item->widget();
       delete item;
     }
+    rowsByID_.clear();
     for (const OutlineHeading& heading : list) {
       auto* shown = new OutlineHeadingRow(heading, appearance_, rows_);
       const QString id = heading.id;
       connect(shown, &QAbstractButton::clicked, this, [this, id] { jump(id); });
       rowLayout_->addWidget(shown);
+      rowsByID_.insert(id, shown);
     }
     shownIDs_ = std::move(ids);
     rows_->adjustSize();
@@ -325,7 +330,7 @@ void ThoughtOutline::rebuildRows() {
   empty_->setVisible(none);
   list_->setVisible(!none);
   if (!none) reportContentHeight(rowLayout_->sizeHint().height());
-  Q_EMIT heightChanged();
+  if (moved) Q_EMIT heightChanged();
 }
 
 void ThoughtOutline::markRows() {

@@ -113,6 +113,9 @@ private:
   bool compactFocusRequested_ = false;
   double contentHeight_ = 40;
   std::vector<QString> shownIDs_;
+  // The rows by heading id, and the outline revision they show.
+  QHash<QString, QWidget*> rowsByID_;
+  std::optional<std::uint64_t> rowsRevision_;
   std::optional<QString> shownCurrent_;
   bool searchShown_ = false;
 

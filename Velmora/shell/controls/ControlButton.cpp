@@ -58,6 +58,7 @@ ControlButton::ControlButton(Style style, QWidget* parent) : QAbstractButton(par
 }
 
 void ControlButton::setSelected(bool selected) {
+  if (style_.selected == selected) return;
   style_.selected = selected;
   update();
 }

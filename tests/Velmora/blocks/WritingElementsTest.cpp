@@ -109,6 +109,9 @@ TEST(ElementControls, ElementButtonsSayWhatTheyDo) {
   blocks.push_back(paragraph(u"P"_qs, u"end"_qs));
   BlockControlsPage page(blocks);
   for (const auto& c : cases) {
+    // Buttons are placed near the viewport only.
+    page.view().scrollRangeToVisible(*page.view().owner()->range(c.block.id));
+    page.refresh();
     EditorControlButton* button = elementsOf(page).elements().find(c.block.id);
     ASSERT_NE(button, nullptr) << c.label.toStdString();
     EXPECT_EQ(button->accessibleName(), c.label);

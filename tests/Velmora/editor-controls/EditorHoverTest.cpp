@@ -3,10 +3,13 @@
 #include "ControlsFixture.h"
 
 #include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/control-look/WindowPointer.h"
 #include "Velmora/editor-controls/EditorHover.h"
 #include "Velmora/editor-controls/GutterControls.h"
 
 #include <QHash>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,39 @@ TEST(EditorHover, EachRegionHasItsCursor) {
   const QRect handle = page.controls.gutter().handleButton()->geometry();
   EXPECT_EQ(page.hover().controlCursor(QPointF(handle.center()) + page.view().scrollOffset())->shape(),
             Qt::OpenHandCursor);
+}
+
+// The window's pointer is where its widgets' last pointer event put it (a
+// move, a wheel turn, an entry), in the window's coordinates, and none once
+// it left the window; leaving one widget for another is no leaving.
+TEST(WindowPointer, FollowsThePointerEventsOfTheWindowsWidgets) {
+  HoverPage page;
+  QWidget* viewport = page.view().viewport();
+  QWidget* window = viewport->window();
+  WindowPointer* pointer = WindowPointer::of(viewport);
+  const auto inWindow = [&](QPoint local) { return QPointF(viewport->mapTo(window, local)); };
+
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), viewport->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  EXPECT_EQ(pointer->position(), inWindow({40, 30}));
+
+  QWheelEvent wheel(QPointF(60, 50), viewport->mapToGlobal(QPointF(60, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_EQ(pointer->position(), inWindow({60, 50}));
+
+  QEvent childLeft(QEvent::Leave);
+  QApplication::sendEvent(viewport, &childLeft);
+  EXPECT_EQ(pointer->position(), inWindow({60, 50})) << "still inside the window";
+
+  QEvent left(QEvent::Leave);
+  QApplication::sendEvent(window, &left);
+  EXPECT_EQ(pointer->position(), std::nullopt);
+
+  QEnterEvent entered(QPointF(10, 12), window->mapTo(window, QPointF(10, 12)), viewport->mapToGlobal(QPointF(10, 12)));
+  QApplication::sendEvent(viewport, &entered);
+  EXPECT_EQ(pointer->position(), inWindow({10, 12}));
 }
 
 } // namespace

@@ -42,6 +42,53 @@ TEST(OverlayRefresh, ScrollingAndLayoutAskForOnePassPerTurn) {
   EXPECT_EQ(passes, 0);
   drainEvents();
   EXPECT_EQ(passes, 1);
+
+  // A pass run at once covers the one asked for before it (a keystroke's
+  // relayout, then the editor's update); one asked for after it, or while
+  // it runs, still comes.
+  passes = 0;
+  scroll->setValue(400);
+  page.controls.refresh().run();
+  drainEvents();
+  EXPECT_EQ(passes, 1);
+  scroll->setValue(440);
+  page.controls.refresh().run();
+  scroll->setValue(480);
+  drainEvents();
+  EXPECT_EQ(passes, 3);
+  bool asked = false;
+  page.controls.refresh().addHook(OverlayStage::caret, [&](const OverlayPass&) {
+    if (!asked) page.controls.refresh().schedule();
+    asked = true;
+  });
+  page.controls.refresh().run();
+  EXPECT_TRUE(page.controls.refresh().scheduled());
+  drainEvents();
+  EXPECT_EQ(passes, 5);
+}
+
+// A keystroke relayouts the text (a pass asked for) and publishes the edit,
+// after which the editor's update runs a pass at once, as its page has it
+// do: the pass asked for waits behind the publication and is dropped, so a
+// keystroke places the controls once.
+TEST(OverlayRefresh, AKeystrokePlacesTheControlsOnce) {
+  ControlsPage page({paragraph("A", "one"), paragraph("B", "two")});
+  QObject::connect(page.live.store, &AppStore::libraryChanged, page.live.editor.get(),
+                   [&page] { page.live.editor->update(); });
+  int passes = 0;
+  page.controls.refresh().addHook(OverlayStage::gutter, [&passes](const OverlayPass&) { ++passes; });
+  page.live.caretAt(2);
+  drainEvents();
+  passes = 0;
+  keyClicks(&page.view(), "x");
+  drainEvents();
+  EXPECT_EQ(page.live.stored()[0].text, "onxe");
+  EXPECT_EQ(passes, 1);
+  // Without a publication (scrolling) the pass asked for comes by itself.
+  page.view().verticalScrollBar()->setValue(10);
+  page.view().resize(880, 300);
+  drainEvents();
+  EXPECT_EQ(passes, 2);
 }
 
 TEST(OverlayRefresh, TheBandReachesOneScreenBeyondTheView) {

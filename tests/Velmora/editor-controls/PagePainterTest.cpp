@@ -8,6 +8,7 @@
 #include "Velmora/editor/BlockTextView.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,51 @@ TEST(PagePainter, MarkersRulesAndDividersReachThePage) {
   // Nothing is drawn beside a plain paragraph.
   const QRectF plain = *view.lineRect(u"P"_qs);
   EXPECT_FALSE(pagePainterInked(page, QRectF(left - 20, plain.top(), 18, plain.height())));
+}
+
+// A paint visits only the blocks near its dirty area, yet draws there what
+// a paint of the whole page draws: over a long page of every drawn kind
+// (callouts, quotes of several lines, lists, dividers, empty blocks), bands
+// of every height at every place come out the same pixels either way.
+TEST(PagePainter, ADirtyAreaIsDrawnAsThePaintOfTheWholePageDrawsIt) {
+  std::vector<Block> blocks;
+  const BlockKind kinds[] = {BlockKind::callout, BlockKind::quote,    BlockKind::numbered, BlockKind::bullet,
+                             BlockKind::divider, BlockKind::paragraph, BlockKind::numbered};
+  for (int i = 0; i < 60; ++i) {
+    const BlockKind kind = kinds[i % 7];
+    const QString text = kind == BlockKind::divider || i % 11 == 0
+                             ? QString()
+                             : QStringLiteral("Line %1 with words that wrap over more than one line of the column, "
+                                              "once and again and again")
+                                   .arg(i);
+    blocks.push_back(Block::make(QStringLiteral("B%1").arg(i), kind, text));
+  }
+  PageFixture page(blocks);
+  const BlockTextView& view = *page.live.view();
+  const double height = view.document()->size().height();
+  const QSize size(static_cast<int>(view.document()->size().width()) + 1, static_cast<int>(height) + 1);
+  const auto drawn = [&](const QRectF& dirty) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setClipRect(dirty);
+    PagePainter::paint(painter, view, dirty);
+    return image;
+  };
+  const QRectF whole(0, 0, size.width(), size.height());
+  for (double top = 0; top < height; top += 37) {
+    for (const double tall : {3.0, 40.0, 300.0}) {
+      const QRectF dirty(0, top, size.width(), tall);
+      QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+      expected.fill(Qt::white);
+      {
+        QPainter painter(&expected);
+        painter.setClipRect(dirty);
+        PagePainter::paint(painter, view, whole);
+      }
+      ASSERT_EQ(drawn(dirty), expected) << "band at " << top << ", " << tall << " tall";
+    }
+  }
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // library: what typing persists, how it is filed for undo, what an undo puts
 // back, and what the editor keeps out of the library.
 #include "LiveEditorTestSupport.h"
+#include "RandomBlocks.h"
 
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/WritingEdits.h"
 #include "core/model/ContentSize.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace velmora::testing {
 namespace {
@@ -316,6 +319,74 @@ TEST(LiveEditor, FromASelectionToTheEndAfterAnEmptyLastLine) {
   keyClicks(live.view(), "x");
   live.settle();
   EXPECT_EQ(live.stored().back().text, "x");
+}
+
+// Where each block lies in the text is kept across a keystroke inside one
+// block (moved by its length) instead of read from the whole text again:
+// after random keys at random places in blocks of every kind, every block's
+// range is the one a new reading gives.
+TEST(LiveEditor, KeptBlockRangesAreTheOnesANewReadingGives) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    ListMaker maker(seed);
+    LiveEditor live(maker.list());
+    live.open();
+    std::mt19937 random(seed);
+    for (int key = 0; key < 30; ++key) {
+      const qsizetype length = live.view()->editorText().length();
+      live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
+      if (random() % 3 == 0)
+        keyClick(live.view(), Qt::Key_Backspace);
+      else
+        keyClicks(live.view(), QStringLiteral("k"));
+      live.settle();
+      BlockEditorCoordinator& coordinator = live.coordinator();
+      std::vector<std::optional<TextRange>> kept;
+      for (const Block& block : coordinator.lastBlocks()) kept.push_back(coordinator.range(block.id));
+      coordinator.clearGeometryCaches();
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        ASSERT_EQ(kept[i], coordinator.range(coordinator.lastBlocks()[i].id)) << "seed " << seed << ", key " << key;
+    }
+  }
+}
+
+// Controls keep the ids of shown blocks by kind while the list's shape
+// generation stands: after random keys (typing, Return, Backspace joining
+// blocks, Tab, Markdown shortcuts turning kinds), whenever the generation
+// did not move, the shown blocks are the same ids of the same kinds and
+// depths in the same order.
+TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
+  const auto shapeOf = [](const std::vector<Block>& blocks) {
+    std::vector<std::tuple<QString, BlockKind, int>> shape;
+    for (const Block& block : blocks) shape.emplace_back(block.id, block.kind, block.indent);
+    return shape;
+  };
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    ListMaker maker(seed);
+    LiveEditor live(maker.list());
+    live.open();
+    std::mt19937 random(seed);
+    BlockEditorCoordinator& coordinator = live.coordinator();
+    auto shape = shapeOf(coordinator.projectedBlocks());
+    std::uint64_t generation = coordinator.shapeGeneration();
+    for (int key = 0; key < 30; ++key) {
+      const qsizetype length = live.view()->editorText().length();
+      live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
+      switch (random() % 6) {
+      case 0: keyClick(live.view(), Qt::Key_Backspace); break;
+      case 1: keyClick(live.view(), Qt::Key_Return, QStringLiteral("\r")); break;
+      case 2: keyClick(live.view(), Qt::Key_Tab, QStringLiteral("\t")); break;
+      case 3: keyClicks(live.view(), QStringLiteral("# ")); break;
+      default: keyClicks(live.view(), QStringLiteral("k")); break;
+      }
+      live.settle();
+      const auto now = shapeOf(coordinator.projectedBlocks());
+      if (coordinator.shapeGeneration() == generation) {
+        ASSERT_EQ(now, shape) << "seed " << seed << ", key " << key;
+      }
+      shape = now;
+      generation = coordinator.shapeGeneration();
+    }
+  }
 }
 
 // A thought longer than the editor lays out at once (more than two million

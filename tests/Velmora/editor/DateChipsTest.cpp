@@ -8,13 +8,18 @@
 #include "Velmora/editor/DateMentionRefresh.h"
 #include "Velmora/editor/EditorDates.h"
 #include "Velmora/editor/EditorObjectPainter.h"
+#include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "core/dates/WallTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+
+#include <random>
 
 namespace velmora::testing {
 namespace {
@@ -171,6 +176,78 @@ TEST_F(DateChipsTest, TomorrowsChipTurnsTodayAtTheInjectedMidnightWithoutAnEdit)
   EXPECT_EQ(withChip.steps(), steps);
   EXPECT_EQ(withChip.store->revisions().collection, revision);
   EXPECT_EQ(withChip.stored().front().marks.front().dateMention, chip);
+}
+
+// The chips a refresher follows through edits and time are the ones a
+// reading of the whole text finds: after random edits (text typed and
+// deleted anywhere, chips put in and deleted, paragraphs split, ticked and
+// unticked) and the clock moving past days and reminders, a pass finds a
+// changed look exactly when a whole reading from the same shown moment does,
+// and waits for the same next moment.
+TEST_F(DateChipsTest, FollowedChipsAreTheOnesAWholeReadingFinds) {
+  guiApplication();
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ManualClock clock(Timestamp{800000000});
+    ManualDelayedCalls delays(&clock);
+    QTextDocument document;
+    EditorObjectPainter::install(&document);
+    EditorObjectPainter* painter = EditorObjectPainter::of(&document);
+    int made = 0;
+    const auto chipFormat = [&] {
+      EditorObject object;
+      object.kind = EditorObject::Kind::dateChip;
+      object.date = DateMention{QStringLiteral("D%1").arg(made++), clock.now().adding(3600.0 * pick(72) - 36000),
+                                pick(2) == 0, QStringLiteral("UTC")};
+      QTextCharFormat format;
+      format.setObjectType(kEditorObjectType);
+      format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+      return format;
+    };
+    QTextCursor cursor(&document);
+    for (int i = 0; i < 5; ++i) {
+      cursor.insertText(QStringLiteral("call "));
+      cursor.insertText(QString(QChar(0xFFFC)), chipFormat());
+      if (i < 4) cursor.insertBlock();
+    }
+    DateMentionRefresh followed(&document, [&] { return utcEnvironment(&clock); }, delays, {});
+    for (int step = 0; step < 40; ++step) {
+      const int length = document.characterCount() - 1;
+      cursor.setPosition(pick(length + 1));
+      switch (pick(6)) {
+      case 0: cursor.insertText(QStringLiteral("ab")); break;
+      case 1:
+        cursor.setPosition(std::min(length, cursor.position() + 1 + pick(3)), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+      case 2: cursor.insertText(QString(QChar(0xFFFC)), chipFormat()); break;
+      case 3: {
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setProperty(static_cast<int>(EditorKey::blockChecked),
+                           !format.property(static_cast<int>(EditorKey::blockChecked)).toBool());
+        cursor.setBlockFormat(format);
+        break;
+      }
+      case 4: clock.advance(3600.0 * (1 + pick(20))); break;
+      default: cursor.insertBlock(); break;
+      }
+      // A whole reading from the moment the chips are shown at, then the
+      // followed pass from that same moment.
+      const Timestamp shownAt = painter->dateNow();
+      const DateEnvironment shownIn = painter->dateEnvironment();
+      bool wholeChanged = false;
+      std::optional<Timestamp> wholeNext;
+      {
+        DateMentionRefresh whole(&document, [&] { return utcEnvironment(&clock); }, delays,
+                                 [&] { wholeChanged = true; });
+        wholeNext = whole.nextRefresh();
+      }
+      painter->setDateMoment(shownIn, shownAt);
+      ASSERT_EQ(followed.refresh(clock.now()), wholeChanged) << "seed " << seed << ", step " << step;
+      ASSERT_EQ(followed.nextRefresh(), wholeNext) << "seed " << seed << ", step " << step;
+    }
+  }
 }
 
 TEST(DateMentionCellTest, LabelEmphasisAndRefreshFollowTheMoment) {

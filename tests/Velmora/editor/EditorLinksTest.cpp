@@ -4,6 +4,7 @@
 // and link chips taking fetched titles in coalesced refresh passes.
 #include "LiveEditorTestSupport.h"
 
+#include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorLinkEditing.h"
@@ -26,6 +27,8 @@
 #include <QPromise>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace velmora::testing {
 namespace {
@@ -124,6 +127,98 @@ TEST(LinkMentionCell, WidthCapsAndLabels) {
   LinkMentionCell titled = LinkMentionCell::make({QStringLiteral("https://example.com"), QStringLiteral("Own title")});
   titled.refresh(nullptr, 500, false, QStringLiteral("Local"));
   EXPECT_EQ(titled.label, QStringLiteral("Own title"));
+}
+
+// The chips a refresher follows through edits are the ones a reading of the
+// whole text finds, with the cells that reading stores: after random edits
+// (text typed and deleted anywhere, chips put in and deleted, paragraphs
+// split, ticked and unticked) and titles of linked writing changing in the
+// library, a new refresher's whole pass stores every cell as it already is.
+TEST(LinkChipRefresh, FollowedChipsAreTheOnesAWholeReadingFinds) {
+  guiApplication();
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    QTextDocument document;
+    EditorObjectPainter::install(&document);
+    EditorObjectPainter* painter = EditorObjectPainter::of(&document);
+    QHash<QString, QString> titles;
+    const LinkChipRefresh::LocalTitle localTitle = [&](const QString& url) -> std::optional<QString> {
+      if (const auto title = titles.constFind(url); title != titles.constEnd()) return *title;
+      return std::nullopt;
+    };
+    int made = 0;
+    const auto chipFormat = [&] {
+      // Every chip its own address: a cell is kept per address.
+      const int n = made++;
+      EditorObject object;
+      object.kind = EditorObject::Kind::linkChip;
+      object.link = LinkMention{n % 2 ? QStringLiteral("velmora://thought/T%1").arg(n)
+                                      : QStringLiteral("https://example.com/page-%1").arg(n),
+                                std::nullopt};
+      if (n % 2) titles.insert(object.link->url, QStringLiteral("Thought %1").arg(n));
+      QTextCharFormat format;
+      format.setObjectType(kEditorObjectType);
+      format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+      return format;
+    };
+    QTextCursor cursor(&document);
+    for (int i = 0; i < 6; ++i) {
+      cursor.insertText(QStringLiteral("words "));
+      cursor.insertText(QString(QChar(0xFFFC)), chipFormat());
+      cursor.insertText(QStringLiteral(" more"));
+      if (i < 5) cursor.insertBlock();
+    }
+    LinkChipRefresh followed(&document, nullptr, [] { return 600.0; }, localTitle, {});
+    drainEvents();
+    std::int64_t revision = 0;
+    const auto cells = [&] {
+      std::vector<std::tuple<int, QString, QString, double, bool>> found;
+      for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+          const QVariant value = fragment.fragment().charFormat().property(static_cast<int>(EditorKey::attachment));
+          if (value.metaType() != QMetaType::fromType<EditorObject>()) continue;
+          const LinkMention& mention = *value.value<EditorObject>().link;
+          const LinkMentionCell cell = painter->linkCell(mention, false);
+          found.emplace_back(fragment.fragment().position(), cell.label, cell.domain, cell.maxWidth, cell.completed);
+        }
+      return found;
+    };
+    for (int step = 0; step < 40; ++step) {
+      const int length = document.characterCount() - 1;
+      cursor.setPosition(pick(length + 1));
+      switch (pick(6)) {
+      case 0: cursor.insertText(QStringLiteral("ab")); break;
+      case 1:
+        cursor.setPosition(std::min(length, cursor.position() + 1 + pick(3)), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+      case 2: cursor.insertText(QString(QChar(0xFFFC)), chipFormat()); break;
+      case 3: {
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setProperty(static_cast<int>(EditorKey::blockChecked),
+                           !format.property(static_cast<int>(EditorKey::blockChecked)).toBool());
+        cursor.setBlockFormat(format);
+        break;
+      }
+      case 4:
+        if (!titles.isEmpty()) {
+          const QString url = titles.keys()[pick(static_cast<int>(titles.size()))];
+          titles.insert(url, titles.value(url) + QStringLiteral(" renamed"));
+          followed.libraryChanged(++revision);
+        }
+        break;
+      default: cursor.insertBlock(); break;
+      }
+      drainEvents();
+      const auto kept = cells();
+      {
+        LinkChipRefresh whole(&document, nullptr, [] { return 600.0; }, localTitle, {});
+        whole.refresh();
+      }
+      ASSERT_EQ(kept, cells()) << "seed " << seed << ", step " << step;
+    }
+  }
 }
 
 TEST(LinkChipRefresh, AFetchedTitleReplacesTheFallbackAndEditsCoalesceIntoOnePass) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace velmora {
 namespace {
 
@@ -189,6 +191,77 @@ TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeRe
     const std::vector<WritingReference> whole = thought_structure::references(fixture.library, fixture.target);
     EXPECT_EQ(cache.references(fixture.library, fixture.target), whole) << int(index);
     EXPECT_EQ(titlesOf(whole).size(), index == Index::behindAnAddedLink ? 2u : 1u) << int(index);
+  }
+}
+
+// The kept outline answers as the outline worked out afresh after every
+// step of random changes: text typed into paragraphs and headings, kinds
+// turned into or out of headings, blocks in and out of the Trash or gone,
+// the list reordered, and other thoughts' blocks; it is worked out again
+// only when a heading is touched.
+TEST(ThoughtOutlineCacheTest, KeptOutlineAnswersAsTheOutlineWorkedOutAfresh) {
+  const BlockKind kinds[] = {BlockKind::paragraph, BlockKind::heading1, BlockKind::heading2, BlockKind::heading3,
+                             BlockKind::todo};
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Collection library;
+    std::vector<Block> blocks;
+    for (int i = 0; i < 10; ++i) blocks.push_back(blockOf(kinds[pick(5)], QStringLiteral("b%1").arg(i)));
+    const ContentRef thought = addThought(library, "T", blocks, Timestamp{1});
+    const ContentRef other = addThought(library, "U", {blockOf(BlockKind::paragraph, "U")}, Timestamp{1});
+    const QString otherBlock = library.thoughts.find(other.rawID)->blocks.front();
+    ThoughtStructureCache cache;
+    std::uint64_t revision = 0;
+    for (int step = 0; step < 60; ++step) {
+      const Thought& record = *library.thoughts.find(thought.rawID);
+      const QString id = record.blocks[static_cast<std::size_t>(pick(static_cast<int>(record.blocks.size())))];
+      const Block* stored = library.blocks.find(id);
+      bool paragraphTyping = false;
+      switch (pick(7)) {
+      case 0:
+      case 1:
+        if (stored) {
+          Block typed = *stored;
+          typed.text += QStringLiteral("x");
+          paragraphTyping = typed.kind == BlockKind::paragraph;
+          library.blocks.set(id, typed);
+        }
+        break;
+      case 2:
+        if (stored) {
+          Block turned = *stored;
+          turned.kind = kinds[pick(5)];
+          library.blocks.set(id, turned);
+        }
+        break;
+      case 3:
+        if (!library.trashBlocks.remove(id)) library.trashBlocks.set(id, Timestamp{2});
+        break;
+      case 4:
+        if (!library.blocks.remove(id)) library.blocks.set(id, blockOf(BlockKind::heading2, "back"));
+        break;
+      case 5: {
+        Thought reordered = record;
+        std::swap(reordered.blocks[static_cast<std::size_t>(pick(10))], reordered.blocks[static_cast<std::size_t>(pick(10))]);
+        library.thoughts.set(reordered.id, reordered);
+        break;
+      }
+      default: {
+        Block elsewhere = *library.blocks.find(otherBlock);
+        elsewhere.text += QStringLiteral("y");
+        library.blocks.set(otherBlock, elsewhere);
+        paragraphTyping = true;
+        break;
+      }
+      }
+      ASSERT_EQ(cache.outline(library, thought), thought_structure::outline(library, thought))
+          << "seed " << seed << ", step " << step;
+      if (paragraphTyping && step > 0) {
+        EXPECT_EQ(cache.outlineRevision(), revision) << "worked out again needlessly";
+      }
+      revision = cache.outlineRevision();
+    }
   }
 }
 

@@ -186,5 +186,42 @@ TEST(CommandPalette, AClickIntoTheTextClosesIt) {
   EXPECT_EQ(page.pickers.editorCommands(), nullptr);
 }
 
+// The menus ask whether a palette would list anything on every change; the
+// probe that answers keeps no copy of the blocks, yet answers as a palette
+// opened then: for every block of every kind, its own selection and a
+// selection of several, on every page, writable or read-only, with input-
+// method text marked or not, and after the library moved behind the editor.
+TEST(CommandPalette, TheMenusProbeAnswersAsAPaletteOpenedThen) {
+  std::vector<Block> blocks;
+  for (const BlockKind kind : {BlockKind::paragraph, BlockKind::heading1, BlockKind::todo, BlockKind::bullet,
+                               BlockKind::code, BlockKind::toggle, BlockKind::quote, BlockKind::divider})
+    blocks.push_back(Block::make(QStringLiteral("K%1").arg(blocks.size()), kind, QStringLiteral("text")));
+  PickersPage page(blocks);
+  const auto compare = [&](const char* state) {
+    for (const Block& block : page.live.coordinator().lastBlocks())
+      for (const std::vector<QString>& selection : {std::vector<QString>{block.id},
+                                                    std::vector<QString>{block.id, QStringLiteral("K0")}})
+        for (const PalettePage shown : {PalettePage::actions, PalettePage::types, PalettePage::commands}) {
+          const EditorCommandController opened(page.view(), block.id, shown, selection, false, PickerLook{},
+                                               PaletteServices{});
+          EXPECT_EQ(EditorCommandController::offers(page.view(), block.id, shown, selection),
+                    !opened.items(opened.page()).empty())
+              << state << ", " << block.id.toStdString() << ", page " << static_cast<int>(shown);
+        }
+  };
+  compare("writable");
+  page.view().setReadOnly(true);
+  compare("read-only");
+  page.view().setReadOnly(false);
+  sendPreedit(page.live.view(), QStringLiteral("ka"));
+  compare("composing");
+  sendCommit(page.live.view(), QString());
+  drainEvents();
+  Block moved = page.live.coordinator().lastBlocks().front();
+  moved.text = QStringLiteral("changed elsewhere");
+  commitBlock(page, moved);
+  compare("behind the library");
+}
+
 } // namespace
 } // namespace velmora::testing

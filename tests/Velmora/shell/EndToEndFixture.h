@@ -194,7 +194,11 @@ protected:
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     program->setProcessEnvironment(environment);
     said.clear();
-    program->start(programPath(), {});
+    // VELMORA_E2E_WRAPPER runs the program under another one, such as
+    // valgrind with its options.
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("VELMORA_E2E_WRAPPER"));
+    command << programPath();
+    program->start(command.takeFirst(), command);
     ASSERT_TRUE(program->waitForStarted(5000));
     // xdotool waits for the window itself, as long as a busy machine needs.
     ASSERT_TRUE(display.run(QStringLiteral("xdotool"),

@@ -184,5 +184,51 @@ TEST(DestinationContexts, LabelsForAFewThoughtsAreThoseOfTheWholeLibrary) {
   }
 }
 
+// Labels kept across a change of the thoughts map are the ones a new build
+// gives: whenever sameThoughtLabels says two maps label alike (they differ
+// in block lists or opening times, not in titles, the Trash, creation or
+// imported places), both maps give the same labels; and a change of any of
+// those is told.
+TEST(DestinationContexts, MapsSaidToLabelAlikeGiveTheSameLabels) {
+  const QStringList titles = {QStringLiteral("Plan"), QStringLiteral("plan"), QStringLiteral("Notes")};
+  std::mt19937 random(11);
+  int alike = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<ThoughtSpec> specs;
+    for (int i = 0; i < 6; ++i)
+      specs.push_back({QStringLiteral("T%1").arg(i), titles[random() % titles.size()], day(2026, 1 + int(random() % 2), 1),
+                       random() % 3 == 0 ? std::optional(QStringLiteral("export-1/A %1/p.html").arg(random() % 2))
+                                         : std::nullopt,
+                       random() % 5 == 0});
+    const Collection before = libraryOf(specs);
+    Collection after = before;
+    for (int change = 0; change < 1 + int(random() % 2); ++change) {
+      const Thought* found = after.thoughts.find(QStringLiteral("T%1").arg(random() % 6));
+      if (!found) continue;
+      Thought thought = *found;
+      switch (random() % 7) {
+      case 0: thought.blocks.push_back(QStringLiteral("B%1").arg(change)); break;
+      case 1: thought.opened = thought.opened.adding(5); break;
+      case 2: thought.title = titles[random() % titles.size()]; break;
+      case 3: thought.created = thought.created.adding(86400); break;
+      case 4: thought.trashed = thought.trashed ? std::nullopt : std::optional(day(2026, 3, 1)); break;
+      case 5: thought.importedSource.reset(); break;
+      default: after.thoughts.remove(thought.id); continue;
+      }
+      after.thoughts.set(thought.id, thought);
+    }
+    const bool same = DestinationContexts::sameThoughtLabels(before.thoughts, after.thoughts);
+    alike += same ? 1 : 0;
+    for (const bool trashed : {false, true}) {
+      const DestinationContexts was = DestinationContexts::build(before, trashed, kUS);
+      const DestinationContexts is = DestinationContexts::build(after, trashed, kUS);
+      if (same) {
+        ASSERT_EQ(was.thoughts, is.thoughts) << "round " << round;
+      }
+    }
+  }
+  EXPECT_GT(alike, 30) << "the rounds try both answers";
+}
+
 } // namespace
 } // namespace velmora

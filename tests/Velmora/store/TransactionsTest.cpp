@@ -386,5 +386,39 @@ TEST_F(Transactions, UndoKeepsReferencesWholeWhetherSettledOrNot) {
   EXPECT_EQ(store->archive().collection.connections, rebuilt(store->archive().collection));
 }
 
+// The references of the library as opened are settled off the GUI thread,
+// so the first undo of a session can take the touched pass: a whole library
+// counts as settled once the pass on its copy agrees, and so does a step
+// filed on it meanwhile; a damaged one does not, nor one changed outside the
+// steps meanwhile (their first undo takes the whole pass, which repairs them).
+TEST_F(Transactions, TheOpenedLibrarysReferencesAreSettledInTheBackground) {
+  const auto settled = [&] {
+    EXPECT_TRUE(waitUntil([&] { return !store->transactions().referencesSettling(); }));
+    return store->transactions().referencesSettled();
+  };
+  EXPECT_TRUE(settled()) << "a whole library, as opened";
+
+  edit(one, QStringLiteral("before"));
+  ASSERT_TRUE(await(store->saving().finishPendingSave()));
+  store = &library.restart();
+  edit(one, QStringLiteral("typed while settling"));
+  EXPECT_TRUE(settled()) << "a step filed on it meanwhile";
+
+  store = &library.restart();
+  Archive changed = store->archive();
+  const Connection stray{ContentRef::thought(two), ContentRef::thought(QStringLiteral("GONE")), false,
+                         std::vector<QString>{QStringLiteral("NOWHERE")}};
+  changed.collection.connections.set(stray.id(), stray);
+  store->setArchive(std::move(changed));
+  EXPECT_FALSE(settled()) << "changed outside the steps meanwhile";
+
+  ASSERT_TRUE(await(store->saving().finishPendingSave()));
+  store = &library.restart();
+  EXPECT_FALSE(settled()) << "opened with a stray reference connection";
+  store->transactions().undo();
+  EXPECT_FALSE(store->archive().collection.connections.contains(stray.id())) << "the whole pass repaired it";
+  EXPECT_TRUE(store->transactions().referencesSettled());
+}
+
 } // namespace
 } // namespace velmora::testing

@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         StrictCase{R"([])", ""},
         StrictCase{R"({"s":{"name":"x",)", ""}));
 
+// The clipboard hands over a null QByteArray when it offers no such type: a
+// view without bytes is refused like any other document that isn't JSON.
+TEST(JsonReader, NoBytesAtAllAreNotJson) {
+  for (const QByteArrayView none : {QByteArrayView(), QByteArrayView(QByteArray()), QByteArrayView("", 0)}) {
+    const auto result = decodeJson<std::vector<std::int64_t>>(none);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().message.startsWith(QStringLiteral("The given data was not valid JSON")));
+  }
+}
+
 TEST(JsonReader, Int64Limits) {
   EXPECT_FALSE(decodeJson<std::int64_t>("9223372036854775808").has_value());
   EXPECT_FALSE(decodeJson<std::int64_t>("1e30").has_value());

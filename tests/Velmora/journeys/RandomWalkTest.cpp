@@ -1,0 +1,239 @@
+// The random walk: the journeys' actions chosen by a seeded generator on a
+// generated library, for a bounded time, each printed with its seed and
+// number. After every action the program still runs and no sanitizer spoke;
+// now and then it must answer a key; at the end Ctrl+Q
+// ends it with status 0 and the saved library reads back whole.
+//
+// CI walks a fixed set of seeds for about a minute each. Replay or lengthen
+// one with the environment:
+//   VELMORA_WALK_SEED=<seed>       walk this seed (RandomWalk.FromTheEnvironment)
+//   VELMORA_WALK_SECONDS=<s>       how long (default 60)
+//   VELMORA_WALK_STEPS=<n>         stop after this many actions (default none)
+//   VELMORA_WALK_BLOCKS=<n>        the generated library's size (default 20000)
+#include "JourneyFixture.h"
+
+#include <QElapsedTimer>
+
+#include <random>
+
+namespace velmora::testing {
+namespace {
+
+int walkSetting(const char* name, int fallback) {
+  bool ok = false;
+  const int value = qEnvironmentVariableIntValue(name, &ok);
+  return ok ? value : fallback;
+}
+
+const QStringList kWalkWords = {
+    QStringLiteral("harbour"), QStringLiteral("tide"),  QStringLiteral("lantern"), QStringLiteral("return 11"),
+    QStringLiteral("café"),    QStringLiteral("north"), QStringLiteral("ledger"),  QStringLiteral("Straße"),
+    QStringLiteral("plan"),    QStringLiteral("morning"), QStringLiteral("x"),     QStringLiteral("int main()"),
+};
+const QStringList kWalkShortcuts = {QStringLiteral("# "),   QStringLiteral("## "), QStringLiteral("- "),
+                                    QStringLiteral("1. "),  QStringLiteral("[] "), QStringLiteral("> "),
+                                    QStringLiteral("```"),  QStringLiteral("--- ")};
+const QStringList kWalkKinds = {QStringLiteral("callout"),  QStringLiteral("toggle"),   QStringLiteral("table"),
+                                QStringLiteral("code"),     QStringLiteral("equation"), QStringLiteral("bookmark"),
+                                QStringLiteral("contents"), QStringLiteral("quote"),    QStringLiteral("h3")};
+const QStringList kWalkMovingKeys = {
+    QStringLiteral("Up"),        QStringLiteral("Down"),      QStringLiteral("Left"),     QStringLiteral("Right"),
+    QStringLiteral("Page_Down"), QStringLiteral("Page_Up"),   QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+End"),
+    QStringLiteral("shift+Down"), QStringLiteral("shift+Left"), QStringLiteral("Tab"),    QStringLiteral("shift+Tab"),
+};
+// Keys a person presses that change writing or pages; never quit, close,
+// hide, minimise or full screen.
+const QStringList kWalkCommandKeys = {
+    QStringLiteral("ctrl+z"),       QStringLiteral("ctrl+shift+z"), QStringLiteral("ctrl+bracketleft"),
+    QStringLiteral("ctrl+bracketright"), QStringLiteral("ctrl+n"),  QStringLiteral("ctrl+shift+l"),
+    QStringLiteral("ctrl+shift+o"), QStringLiteral("ctrl+shift+e"), QStringLiteral("ctrl+comma"),
+    QStringLiteral("ctrl+a"),       QStringLiteral("ctrl+c"),       QStringLiteral("ctrl+v"),
+    QStringLiteral("ctrl+x"),       QStringLiteral("ctrl+d"),       QStringLiteral("ctrl+b"),
+    QStringLiteral("ctrl+i"),       QStringLiteral("ctrl+e"),       QStringLiteral("ctrl+shift+a"),
+    QStringLiteral("ctrl+alt+b"),   QStringLiteral("ctrl+s"),       QStringLiteral("ctrl+Return"),
+    QStringLiteral("Escape"),       QStringLiteral("Return"),       QStringLiteral("BackSpace"),
+    QStringLiteral("Delete"),
+};
+
+class RandomWalk : public Journey {
+protected:
+  void walk(std::uint64_t seed) {
+    const int seconds = walkSetting("VELMORA_WALK_SECONDS", 60);
+    const int steps = walkSetting("VELMORA_WALK_STEPS", 0);
+    const int blocks = walkSetting("VELMORA_WALK_BLOCKS", 20000);
+    std::printf("[ walk     ] seed %llu, %d seconds, %d blocks%s\n", static_cast<unsigned long long>(seed), seconds,
+                blocks, steps ? qPrintable(QStringLiteral(", at most %1 steps").arg(steps)) : "");
+    std::fflush(stdout);
+    seed_ = seed;
+    random_.seed(seed);
+    if (blocks > 0) useGeneratedLibrary(blocks);
+    ASSERT_TRUE(step(QStringLiteral("the program opens the library")));
+    launchProgram();
+    ASSERT_TRUE(waitUntilShows(QStringLiteral(".+"))) << replay() << describe();
+    origin_ = windowOrigin().value_or(QPoint());
+
+    QElapsedTimer walked;
+    walked.start();
+    for (int n = 1; walked.elapsed() < seconds * 1000LL && (!steps || n <= steps); ++n) {
+      const QString action = act();
+      ASSERT_TRUE(step(QStringLiteral("seed %1 action %2: %3").arg(seed).arg(n).arg(action))) << replay();
+      settle(pick(60, 400));
+      if (n % 10 == 0 && !keyboardOnTheProgram()) focusProgramWindow();
+      if (n % 40 == 0) {
+        ASSERT_TRUE(answers()) << "the program stopped answering; " << replay() << describe();
+      }
+    }
+    // A modal question left open would take the quit key.
+    ASSERT_TRUE(keys({QStringLiteral("Escape"), QStringLiteral("Escape")}));
+    settle(500);
+    quitWithKeys();
+    const std::optional<Archive> saved = savedLibrary();
+    ASSERT_TRUE(saved) << "the library can't be read after the walk; " << replay();
+    if (saved->session.focused) {
+      EXPECT_TRUE(isAvailable(saved->collection, *saved->session.focused)) << replay();
+    }
+  }
+
+  std::string replay() const {
+    return QStringLiteral("replay with VELMORA_WALK_SEED=%1 VELMORA_WALK_STEPS=%2 VELMORA_WALK_BLOCKS=%3")
+        .arg(seed_)
+        .arg(stepCount())
+        .arg(walkSetting("VELMORA_WALK_BLOCKS", 20000))
+        .toStdString();
+  }
+
+private:
+  int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+  const QString& any(const QStringList& list) { return list[pick(0, int(list.size()) - 1)]; }
+
+  QString words() {
+    QStringList chosen;
+    for (int i = pick(1, 5); i > 0; --i) chosen << any(kWalkWords);
+    return chosen.join(u' ');
+  }
+
+  // One action, chosen and done; what it was.
+  QString act() {
+    const int roll = pick(0, 99);
+    if (roll < 18) {
+      const QString text = words();
+      type(text);
+      return QStringLiteral("type \"%1\"").arg(text);
+    }
+    if (roll < 26) {
+      const QString shortcut = any(kWalkShortcuts);
+      const QString text = words();
+      keys({QStringLiteral("Return")});
+      type(shortcut + text);
+      return QStringLiteral("Return, \"%1%2\"").arg(shortcut, text);
+    }
+    if (roll < 32) {
+      const QString kind = any(kWalkKinds);
+      keys({QStringLiteral("Return")});
+      type(QStringLiteral("/"));
+      settle(150);
+      type(kind);
+      settle(250);
+      keys({QStringLiteral("Return")});
+      return QStringLiteral("Return, \"/%1\", Return").arg(kind);
+    }
+    if (roll < 48) {
+      QStringList pressed;
+      for (int i = pick(1, 4); i > 0; --i) pressed << any(kWalkMovingKeys);
+      keys(pressed);
+      return QStringLiteral("keys %1").arg(pressed.join(u' '));
+    }
+    if (roll < 66) {
+      const QString pressed = any(kWalkCommandKeys);
+      key(pressed);
+      return QStringLiteral("key %1").arg(pressed);
+    }
+    if (roll < 74) {
+      const QString text = words();
+      key(QStringLiteral("ctrl+k"));
+      settle(pick(100, 600));
+      type(text);
+      settle(pick(200, 1200));
+      const QString ending = pick(0, 3) == 0 ? QStringLiteral("Escape") : QStringLiteral("Return");
+      key(ending);
+      return QStringLiteral("Ctrl+K, \"%1\", %2").arg(text, ending);
+    }
+    if (roll < 84) {
+      // A sidebar row the program said it shows.
+      static const QRegularExpression row(QStringLiteral("sidebar row (.+?) \"[^\"]*\" at (\\d+),(\\d+) in the window"));
+      QStringList names;
+      std::vector<QPoint> places;
+      for (auto it = row.globalMatch(said); it.hasNext();) {
+        const QRegularExpressionMatch found = it.next();
+        names << found.captured(1);
+        places.push_back(QPoint(found.captured(2).toInt(), found.captured(3).toInt()));
+      }
+      if (places.empty()) return QStringLiteral("no sidebar row said yet");
+      const int chosen = pick(std::max(0, int(places.size()) - 24), int(places.size()) - 1);
+      const int button = pick(0, 9) == 0 ? 3 : 1;
+      click(origin_ + places[chosen], button);
+      return QStringLiteral("%1 on the sidebar row %2").arg(button == 3 ? QStringLiteral("right click") : QStringLiteral("click"), names[chosen]);
+    }
+    if (roll < 94) {
+      // A click or the wheel in the page, below the menu bar and right of
+      // the sidebar.
+      const QPoint at = origin_ + QPoint(pick(300, 1100), pick(60, 780));
+      const int button = pick(0, 5) < 4 ? 1 : pick(4, 5);
+      click(at, button);
+      return QStringLiteral("%1 at %2,%3 in the window")
+          .arg(button == 1 ? QStringLiteral("click") : QStringLiteral("wheel %1").arg(button))
+          .arg(at.x() - origin_.x())
+          .arg(at.y() - origin_.y());
+    }
+    // Something from another program on the clipboard, pasted.
+    const bool markdown = pick(0, 1) == 0;
+    const QByteArray offered = markdown ? QByteArrayLiteral("# Pasted\n\n- one\n- [ ] two\n\n```cpp\nint x = 11;\n```\n")
+                                        : QByteArrayLiteral("<h2>Pasted</h2><p>a <b>bold</b> word</p><ul><li>item</li></ul>");
+    offerClipboard(markdown ? QStringLiteral("text/markdown") : QStringLiteral("text/html"), offered);
+    key(QStringLiteral("ctrl+v"));
+    return QStringLiteral("paste %1 from the clipboard").arg(markdown ? QStringLiteral("Markdown") : QStringLiteral("HTML"));
+  }
+
+  // Whether the program still takes keys: with any question closed,
+  // Ctrl+Shift+L shows the Library page (Ctrl+[ leaves it when it shows
+  // already). Ctrl+K would not do: over selected text it adds a link.
+  bool answers() {
+    // With no window manager a closed dialog leaves the keyboard nowhere; a
+    // person would click the window.
+    if (!focusProgramWindow()) return false;
+    keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
+    settle(300);
+    if (windowShows() == u"Library") {
+      return key(QStringLiteral("ctrl+bracketleft")) && waitUntilShows(QStringLiteral("(?!Library$).+"));
+    }
+    return key(QStringLiteral("ctrl+shift+l")) && waitUntilShows(QStringLiteral("Library"));
+  }
+
+  // Whether one of the program's windows has the keyboard (a dialog of its
+  // own counts).
+  bool keyboardOnTheProgram() {
+    const std::optional<QByteArray> focused =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+    return focused && !focused->trimmed().isEmpty();
+  }
+
+  std::uint64_t seed_ = 0;
+  std::mt19937_64 random_;
+  QPoint origin_;
+};
+
+class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(SeededWalk, ActionsChosenBySeed) { walk(GetParam()); }
+
+// The seeds CI walks; a failure names its seed, and VELMORA_WALK_SEED walks it again.
+INSTANTIATE_TEST_SUITE_P(Fixed, SeededWalk, ::testing::Values(11u, 23u, 37u));
+
+TEST_F(RandomWalk, FromTheEnvironment) {
+  const QByteArray seed = qgetenv("VELMORA_WALK_SEED");
+  if (seed.isEmpty()) GTEST_SKIP() << "VELMORA_WALK_SEED names the seed to walk";
+  walk(seed.toULongLong());
+}
+
+} // namespace
+} // namespace velmora::testing
