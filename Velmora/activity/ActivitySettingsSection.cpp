@@ -2,8 +2,8 @@
 
 #include "Velmora/activity/ActivitySyncNotice.h"
 #include "Velmora/activity/SettingsSwitch.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 
 #include <QVBoxLayout>
 

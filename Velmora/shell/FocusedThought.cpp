@@ -1,6 +1,6 @@
 #include "Velmora/shell/FocusedThought.h"
 
-#include "Velmora/shell/ThoughtOutline.h"
+#include "Velmora/library/views/ThoughtOutline.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/dates/DateChipAccessibility.h"
@@ -13,11 +13,11 @@
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/links/LinkPopovers.h"
 #include "Velmora/pickers/EditorPickers.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/ModelSearches.h"
 #include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/shell/ShellLook.h"
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/task-planner/EditorTaskPlanner.h"

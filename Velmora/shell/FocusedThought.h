@@ -12,7 +12,7 @@
 
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/FocusedThoughtLayout.h"
-#include "Velmora/shell/ThoughtOutline.h"
+#include "Velmora/library/views/ThoughtOutline.h"
 
 #include "core/model/ContentRef.h"
 

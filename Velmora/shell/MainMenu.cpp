@@ -2,7 +2,7 @@
 
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/MenuCommands.h"
-#include "Velmora/shell/MenuTrace.h"
+#include "Velmora/shell/controls/MenuTrace.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"

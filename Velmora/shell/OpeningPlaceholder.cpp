@@ -1,6 +1,6 @@
 #include "Velmora/shell/OpeningPlaceholder.h"
 
-#include "Velmora/shell/ShellLook.h"
+#include "Velmora/shell/controls/ShellLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

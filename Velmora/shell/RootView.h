@@ -8,9 +8,9 @@
 // its own: every store signal re-derives what it shows.
 
 #include "Velmora/shell/Appearance.h"
-#include "Velmora/shell/LibrarySidebar.h"
+#include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/PageChoice.h"
-#include "Velmora/shell/WorkspaceCanvas.h"
+#include "Velmora/canvas/views/WorkspaceCanvas.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"

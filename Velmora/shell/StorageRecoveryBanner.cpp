@@ -1,9 +1,9 @@
 #include "Velmora/shell/StorageRecoveryBanner.h"
 
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
-#include "Velmora/shell/ShellLook.h"
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StorageRecovery.h"
 

@@ -2,8 +2,8 @@
 
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/Popover.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/Popover.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskComposerRules.h"
 #include "Velmora/store/TaskOperations.h"

@@ -1,6 +1,6 @@
 #include "Velmora/task-compose/TaskComposer.h"
 
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/TaskComposerRules.h"

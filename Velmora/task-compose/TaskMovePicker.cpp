@@ -4,8 +4,8 @@
 #include "Velmora/task-compose/TaskOverlay.h"
 
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
-#include "Velmora/shell/PaletteInput.h"
-#include "Velmora/shell/Popover.h"
+#include "Velmora/shell/controls/PaletteInput.h"
+#include "Velmora/shell/controls/Popover.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"

@@ -4,8 +4,8 @@
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DatePickerField.h"
 #include "Velmora/dates/DatePickerInput.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 
 #include "core/tasks/TaskCalendar.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/task-screen/TaskRowButtons.h"
 
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Velmora/task-screen/TasksScreen.h"
 
 #include "Velmora/control-look/PlainLabel.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskCompletion.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"

@@ -2,9 +2,9 @@
 
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/SyncResolution.h"

@@ -1,6 +1,6 @@
 #include "Velmora/sync/views/SyncScreens.h"
 
-#include "Velmora/shell/LibrarySidebar.h"
+#include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsRegistry.h"
 #include "Velmora/shell/ShellApplication.h"

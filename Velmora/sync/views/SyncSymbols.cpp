@@ -1,6 +1,6 @@
 #include "Velmora/sync/views/SyncSymbols.h"
 
-#include "Velmora/shell/ShellSymbols.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
 
 namespace velmora {
 

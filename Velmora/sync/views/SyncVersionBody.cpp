@@ -2,7 +2,7 @@
 
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncVersionText.h"
 #include "Velmora/sync/views/SyncViewParts.h"

@@ -12,8 +12,8 @@
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 
-#include "Velmora/library-page/LibraryPage.h"
-#include "Velmora/library-page/LibraryRows.h"
+#include "Velmora/library/page/LibraryPage.h"
+#include "Velmora/library/page/LibraryRows.h"
 #include "Velmora/library/LibraryOrdering.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"

@@ -11,7 +11,7 @@
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 
-#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/controls/PaletteInput.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/task-compose/TaskCaptureField.h"
 #include "Velmora/task-compose/TaskMovePicker.h"

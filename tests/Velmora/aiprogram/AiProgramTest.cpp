@@ -21,9 +21,9 @@
 #include "tests/support/ModelTestServer.h"
 
 #include "Velmora/intelligence/Intelligence.h"
-#include "Velmora/shell/AiSettingsPage.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/intelligence/views/AiSettingsPage.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"

@@ -20,7 +20,7 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
-#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 

@@ -7,9 +7,9 @@
 
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/ModelConnection.h"
-#include "Velmora/shell/AiSettingsPage.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/intelligence/views/AiSettingsPage.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"

@@ -1,5 +1,5 @@
 // The canvas camera's moves, its fit and label, and the view ↔ canvas mapping.
-#include "Velmora/canvas-scene/CanvasCamera.h"
+#include "Velmora/canvas/scene/CanvasCamera.h"
 
 #include <gtest/gtest.h>
 

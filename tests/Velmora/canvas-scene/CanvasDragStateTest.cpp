@@ -1,6 +1,6 @@
 // A card's live drag: the grab point stays under the pointer through camera
 // moves, one card at a time, cancel, and bad input.
-#include "Velmora/canvas-scene/CanvasDragState.h"
+#include "Velmora/canvas/scene/CanvasDragState.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the workspace summary.
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
-#include "Velmora/canvas-scene/CanvasScene.h"
+#include "Velmora/canvas/scene/CanvasScene.h"
 
 #include <gtest/gtest.h>
 

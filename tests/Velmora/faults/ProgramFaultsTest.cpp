@@ -9,7 +9,7 @@
 
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"

@@ -1,10 +1,10 @@
-#include "Velmora/library-page/LibraryPage.h"
-#include "Velmora/library-page/LibraryRowAccessibility.h"
-#include "Velmora/library-page/LibraryRows.h"
+#include "Velmora/library/page/LibraryPage.h"
+#include "Velmora/library/page/LibraryRowAccessibility.h"
+#include "Velmora/library/page/LibraryRows.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
 

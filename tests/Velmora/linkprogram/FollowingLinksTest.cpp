@@ -27,8 +27,8 @@
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/shell/SearchLayer.h"
-#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/library/views/SearchLayer.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/control-look/ControlSurface.h"
 
 #include <gtest/gtest.h>

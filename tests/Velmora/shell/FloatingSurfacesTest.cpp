@@ -1,10 +1,10 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/control-look/FloatingContentView.h"
-#include "Velmora/shell/FloatingControlBar.h"
-#include "Velmora/shell/ShellLook.h"
+#include "Velmora/shell/controls/FloatingControlBar.h"
+#include "Velmora/shell/controls/ShellLook.h"
 #include "Velmora/shell/WindowActionGroup.h"
 
 #include <QHBoxLayout>

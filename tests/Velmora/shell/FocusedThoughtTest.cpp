@@ -4,7 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/store/AppStore.h"

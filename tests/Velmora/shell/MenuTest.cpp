@@ -15,7 +15,7 @@
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/WindowToolbar.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"

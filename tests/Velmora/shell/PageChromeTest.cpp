@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/Popover.h"
+#include "Velmora/shell/controls/Popover.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -7,6 +7,7 @@
 #include "Velmora/store/DelayedCalls.h"
 
 #include "core/foundation/Timestamp.h"
+#include "tests/support/EventLoop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,24 +42,6 @@ struct ManualTime {
     return environment;
   }
 };
-
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-// Delivers what is already queued (posted events and queued calls, the
-// store's merged publications, zero-delay timers, deferred deletions)
-// without waiting for time to pass.
-inline void deliverQueued() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 // A left-button press and release at `at`, in the widget's coordinates.
 inline void click(QWidget* widget, QPoint at) {

@@ -26,7 +26,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/shell/SearchPalette.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/SavePipeline.h"

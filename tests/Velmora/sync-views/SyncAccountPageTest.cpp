@@ -6,8 +6,8 @@
 // sidebar's sync row.
 #include "SyncViewsFixture.h"
 
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/sync/views/GoogleSignInButton.h"
 #include "Velmora/sync/views/SyncSettingsView.h"
 #include "Velmora/sync/views/SyncSidebarStatus.h"

@@ -4,8 +4,8 @@
 // selection made before the passage changed goes stale.
 #include "SyncViewsFixture.h"
 
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/sync/views/SyncReviewSheet.h"
 #include "Velmora/sync/views/SyncSettingsView.h"
 #include "Velmora/sync/views/SyncVersionBody.h"

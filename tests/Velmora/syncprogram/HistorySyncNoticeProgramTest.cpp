@@ -17,7 +17,7 @@
 #include "Velmora/activity/ActivitySyncNotice.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/shell/SettingsRows.h"
+#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/sync/SyncController.h"
 

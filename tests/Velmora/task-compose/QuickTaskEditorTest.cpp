@@ -6,7 +6,7 @@
 #include "TaskComposeFixture.h"
 
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/store/ContentTransaction.h"
 #include "Velmora/task-compose/QuickTaskEditor.h"
 #include "Velmora/task-compose/TaskCheckControl.h"

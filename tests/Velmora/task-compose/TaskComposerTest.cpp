@@ -4,7 +4,7 @@
 // the composer's, and "Outside this workspace" lifts the list's limit.
 #include "TaskComposeFixture.h"
 
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/task-compose/TaskCaptureField.h"
 #include "Velmora/task-compose/TaskComposer.h"
 

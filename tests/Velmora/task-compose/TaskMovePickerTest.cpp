@@ -6,7 +6,7 @@
 #include "TaskComposeFixture.h"
 
 #include "Velmora/control-look/PopupPlacement.h"
-#include "Velmora/shell/PaletteInput.h"
+#include "Velmora/shell/controls/PaletteInput.h"
 #include "Velmora/task-compose/TaskMovePicker.h"
 #include "Velmora/task-compose/TaskMoveRows.h"
 

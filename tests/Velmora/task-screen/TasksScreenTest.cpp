@@ -1,6 +1,6 @@
 #include "Velmora/control-look/EditorControlButton.h"
-#include "Velmora/shell/ControlButton.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/task-planner/TaskPlannerForm.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"

@@ -38,7 +38,7 @@
 #include "Velmora/task-screen/TaskTableCell.h"
 #include "Velmora/task-screen/TaskRowButtons.h"
 #include "Velmora/task-screen/TasksScreen.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/controls/ControlButton.h"
 
 #include "core/dates/WallTime.h"
 #include "core/model/ContentReplacement.h"

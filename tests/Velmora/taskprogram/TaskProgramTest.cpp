@@ -14,7 +14,7 @@
 
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/shell/MainWindow.h"
-#include "Velmora/shell/PageChrome.h"
+#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/ShellApplication.h"

@@ -1,6 +1,6 @@
 // The update controls' texts: the toolbar button by phase, and the status,
 // title and switch of the settings' Updates section.
-#include "Velmora/shell/AppUpdateControls.h"
+#include "Velmora/shell/updates/AppUpdateControls.h"
 
 #include <QDateTime>
 #include <QLocale>

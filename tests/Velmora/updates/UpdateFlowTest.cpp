@@ -6,8 +6,8 @@
 // the real one; the test presses its buttons.
 #include "UpdateTestSupport.h"
 
-#include "Velmora/shell/AppUpdateControls.h"
-#include "Velmora/shell/ControlButton.h"
+#include "Velmora/shell/updates/AppUpdateControls.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/StandardUpdateInterface.h"
 

@@ -1,0 +1,103 @@
+#include "Velmora/canvas/views/CanvasPopovers.h"
+
+#include "Velmora/control-look/PopupPlacement.h"
+
+#include "Velmora/canvas/views/ConnectionsPopover.h"
+#include "Velmora/canvas/views/ContentPicker.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace velmora {
+
+CanvasPopovers::CanvasPopovers(AppStore& store, OpeningContext opening, std::unique_ptr<RemovalAlertPresenter> alerts,
+                               QObject* parent)
+    : QObject(parent),
+      store_(store),
+      opening_(std::move(opening)),
+      alerts_(std::move(alerts)),
+      prompts_{*alerts_, opening_},
+      catalog_(std::make_unique<ContentCatalogIndex>()) {}
+
+CanvasPopovers::~CanvasPopovers() {
+  // Nobody is told about a popover going with its owner.
+  blockSignals(true);
+  delete shown_.data();
+}
+
+void CanvasPopovers::toggleContentPicker(QWidget* anchor, Appearance appearance) {
+  if (showsContentPicker() && anchor_ == anchor) {
+    dismiss();
+    return;
+  }
+  showContentPicker(anchor, appearance);
+}
+
+bool CanvasPopovers::showsContentPicker() const { return qobject_cast<ContentPicker*>(shown_.data()) != nullptr; }
+
+std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
+  const Collection& library = store_.archive().collection;
+  for (const std::optional<ContentRef>& candidate :
+       {store_.interface().selectedCard, store_.workspace() ? store_.workspace()->center : std::nullopt,
+        store_.archive().session.focused})
+    if (candidate && isAvailable(library, *candidate)) return candidate;
+  return std::nullopt;
+}
+
+void CanvasPopovers::showContentPicker(QWidget* anchor, Appearance appearance) {
+  auto* picker = new ContentPicker(store_, *catalog_, prompts_, std::nullopt, [this] { dismiss(); }, {}, appearance,
+                                   anchor->window());
+  present(picker, anchor);
+}
+
+void CanvasPopovers::showConnections(QWidget* anchor, Appearance appearance) {
+  const std::optional<ContentRef> subject = connectionsSubject();
+  if (!subject) return;
+  auto* popover = new ConnectionsPopover(store_, *catalog_, prompts_, *subject, [this] { dismiss(); }, appearance,
+                                         anchor->window());
+  present(popover, anchor);
+}
+
+void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
+  dismiss();
+  shown_ = panel;
+  anchor_ = anchor;
+  place();
+  // A panel whose content grows (the connections' "Connect writing" page)
+  // is measured and placed again.
+  panel->installEventFilter(this);
+  panel->show();
+  panel->raise();
+  Q_EMIT shownChanged();
+}
+
+void CanvasPopovers::place() {
+  QWidget* panel = shown_;
+  QWidget* anchor = anchor_;
+  if (!panel || !anchor) return;
+  panel->adjustSize();
+  // Centred under the control that opened it, inside the window.
+  const QRect below(anchor->mapTo(anchor->window(), QPoint(0, 0)), anchor->size());
+  panel->setGeometry(PopupPlacement::beside(below, panel->size(), PopupPlacement::bounds(*anchor), 6,
+                                            below.center().x() - panel->width() / 2));
+}
+
+bool CanvasPopovers::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == shown_ && event->type() == QEvent::LayoutRequest)
+    QMetaObject::invokeMethod(this, &CanvasPopovers::place, Qt::QueuedConnection);
+  return QObject::eventFilter(watched, event);
+}
+
+void CanvasPopovers::dismiss() {
+  if (!shown_) return;
+  shown_->hide();
+  shown_->deleteLater();
+  shown_.clear();
+  anchor_.clear();
+  Q_EMIT shownChanged();
+}
+
+} // namespace velmora

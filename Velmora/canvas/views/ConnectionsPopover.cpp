@@ -1,0 +1,238 @@
+#include "Velmora/canvas/views/ConnectionsPopover.h"
+
+#include "Velmora/canvas/views/ContentPicker.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/ConnectionCatalog.h"
+#include "Velmora/store/ContentOpening.h"
+
+#include "core/model/Availability.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora {
+
+int connectionListHeight(size_t connections) {
+  if (connections == 0) return 100;
+  return int(std::clamp<size_t>(60 * connections, 96, 240));
+}
+
+ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& catalog, ConnectionPrompts prompts,
+                                       ContentRef ref, std::function<void()> dismiss, Appearance appearance,
+                                       QWidget* parent)
+    : FloatingContentView(appearance, parent),
+      store_(store),
+      catalog_(catalog),
+      prompts_(prompts),
+      ref_(std::move(ref)),
+      dismiss_(std::move(dismiss)),
+      appearance_(appearance) {
+  setObjectName(QStringLiteral("connections-popover"));
+  setFixedWidth(340);
+  pages_ = new QStackedLayout(this);
+  listing_ = new QWidget(this);
+  pages_->addWidget(listing_);
+
+  auto* column = new QVBoxLayout(listing_);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  auto* title = new QLabel(QStringLiteral("Connections"), listing_);
+  QFont titleFont = title->font();
+  titleFont.setPixelSize(17);
+  titleFont.setWeight(QFont::Medium);
+  title->setFont(titleFont);
+  header->addWidget(title);
+  header->addStretch(1);
+  connect_ = ControlButton::toolbarAction(QStringLiteral("+ Connect"), ControlEmphasis::secondary, true, listing_);
+  connect_->setToolTip(QStringLiteral("Connect another thought or block"));
+  connect(connect_, &ControlButton::clicked, this, [this] { showPicker(true); });
+  header->addWidget(connect_);
+  ControlButton* close =
+      ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)), QStringLiteral("Close connections"), listing_);
+  connect(close, &ControlButton::clicked, this, [this] { dismiss_(); });
+  header->addWidget(close);
+  column->addLayout(header);
+
+  filter_ = new PageFilterField(QStringLiteral("Filter connections…"), QStringLiteral("Filter existing connections"),
+                                appearance, listing_);
+  filter_->up = [this] {
+    std::vector<QString> ids;
+    for (const ContentCandidate& row : shown_) ids.push_back(row.id());
+    selection_.move(-1, ids);
+    refreshHighlight();
+  };
+  filter_->down = [this] {
+    std::vector<QString> ids;
+    for (const ContentCandidate& row : shown_) ids.push_back(row.id());
+    selection_.move(+1, ids);
+    refreshHighlight();
+  };
+  filter_->submit = [this] {
+    for (const ContentCandidate& row : shown_)
+      if (selection_.id == row.id()) {
+        open(row);
+        return;
+      }
+  };
+  connect(filter_, &PageFilterField::textChanged, this, [this] { rebuild(); });
+  column->addWidget(filter_);
+
+  scroll_ = new QScrollArea(listing_);
+  scroll_->setObjectName(QStringLiteral("connections-list"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  rows_ = new QWidget(scroll_);
+  rowsLayout_ = new QVBoxLayout(rows_);
+  rowsLayout_->setSpacing(4);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  scroll_->setWidget(rows_);
+  column->addWidget(scroll_);
+
+  message_ = new QLabel(rows_);
+  message_->setWordWrap(true);
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setContentsMargins(0, 28, 0, 28);
+
+  auto* footnote = new QLabel(QStringLiteral("Connections are shared across workspaces."), listing_);
+  QFont small = footnote->font();
+  small.setPixelSize(11);
+  footnote->setFont(small);
+  column->addWidget(footnote);
+
+  connect(&store_, &AppStore::libraryChanged, this, [this] { rebuild(); });
+  connect(&store_, &AppStore::readOnlyChanged, this, [this] { rebuild(); });
+  rebuild();
+  QTimer::singleShot(0, filter_->field(), [field = QPointer<QLineEdit>(filter_->field())] {
+    if (field && field->isVisible()) field->setFocus();
+  });
+}
+
+Connection ConnectionsPopover::connectionTo(const ContentRef& other) const {
+  if (const Connection* stored = store_.archive().collection.connections.find(Connection::idBetween(ref_, other)))
+    return *stored;
+  return Connection{ref_, other, std::nullopt, std::nullopt};
+}
+
+void ConnectionsPopover::rebuild() {
+  const Collection& library = store_.archive().collection;
+  all_ = ConnectionCatalog::connected(ref_, library);
+  shown_ = ContentCatalog::filter(all_, filter_->text());
+  filter_->setVisible(!all_.empty());
+  scroll_->setFixedHeight(connectionListHeight(all_.size()));
+  connect_->setEnabled(!store_.readOnly());
+
+  for (ControlButton* button : openButtons_) button->parentWidget()->deleteLater();
+  openButtons_.clear();
+  connectionButtons_.clear();
+  rowsLayout_->removeWidget(message_);
+
+  if (shown_.empty()) {
+    message_->setText(all_.empty()
+                          ? QStringLiteral("No connections yet. Connect writing to start building a relationship.")
+                          : QStringLiteral("No matching connections."));
+    rowsLayout_->addWidget(message_);
+    message_->show();
+  } else {
+    message_->hide();
+  }
+  for (const ContentCandidate& candidate : shown_) {
+    const Connection connection = connectionTo(candidate.ref);
+    const bool removable = connection.isManual();
+    auto* row = new QWidget(rows_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 5, 0, 5);
+    line->setSpacing(10);
+    QString label = candidate.title;
+    if (candidate.source) label += QStringLiteral("\nIn ") + *candidate.source;
+    if (!removable) label += QStringLiteral("\nLinked in writing");
+    ControlButton* openButton = ControlButton::toolbarAction(label, ControlEmphasis::quiet, false, row);
+    openButton->setToolTip(QStringLiteral("Open connected writing"));
+    openButton->setAccessibleName(QStringLiteral("Open connected writing: ") + candidate.title +
+                                  (candidate.source ? QStringLiteral(" · ") + *candidate.source : QString()));
+    connect(openButton, &ControlButton::clicked, this, [this, candidate] { open(candidate); });
+    line->addWidget(openButton, 1);
+    ControlButton* connectionButton =
+        ControlButton::toolbarAction(removable ? QStringLiteral("✂") : QStringLiteral("🔍"), ControlEmphasis::quiet, true, row);
+    connectionButton->setToolTip(removable ? QStringLiteral("Remove connection everywhere…")
+                                           : QStringLiteral("Show the reference in your writing"));
+    connectionButton->setAccessibleName((removable ? QStringLiteral("Remove connection to ")
+                                                   : QStringLiteral("Show written reference to ")) +
+                                        candidate.title);
+    connectionButton->setEnabled(!(removable && store_.readOnly()));
+    connect(connectionButton, &ControlButton::clicked, this, [this, connection] {
+      AppStore* store = &store_;
+      ConnectionPrompts prompts = prompts_;
+      dismiss_();
+      // The store call waits for the next turn, after the popover closed.
+      QTimer::singleShot(0, store, [store, prompts, connection]() mutable {
+        requestRemoveConnection(*store, prompts, connection);
+      });
+    });
+    line->addWidget(connectionButton);
+    rowsLayout_->addWidget(row);
+    openButtons_.push_back(openButton);
+    connectionButtons_.push_back(connectionButton);
+  }
+  rowsLayout_->addStretch(0);
+
+  std::vector<QString> ids;
+  for (const ContentCandidate& row : shown_) ids.push_back(row.id());
+  selection_.reconcile(ids);
+  refreshHighlight();
+}
+
+void ConnectionsPopover::refreshHighlight() {
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    const bool selected = selection_.id == shown_[i].id();
+    openButtons_[i]->setSelected(selected);
+    openButtons_[i]->setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    if (selected) scroll_->ensureWidgetVisible(openButtons_[i]);
+  }
+}
+
+void ConnectionsPopover::open(const ContentCandidate& candidate) {
+  if (!isAvailable(store_.archive().collection, candidate.ref)) return;
+  const bool withinWorkspace = store_.workspace().has_value();
+  AppStore& store = store_;
+  OpeningContext& opening = prompts_.opening;
+  dismiss_();
+  if (candidate.ref.isBlock())
+    openSourceContext(store, opening, candidate.ref);
+  else
+    velmora::open(store, opening, candidate.ref, OpenRequest{withinWorkspace, true, EditorFocusIntent::reading});
+}
+
+void ConnectionsPopover::showPicker(bool adding) {
+  if (!adding) {
+    if (picker_) picker_->deleteLater();
+    pages_->setCurrentWidget(listing_);
+    filter_->field()->setFocus();
+    return;
+  }
+  picker_ = new ContentPicker(store_, catalog_, prompts_, ref_, dismiss_, [this] { showPicker(false); }, appearance_,
+                              this);
+  pages_->addWidget(picker_);
+  pages_->setCurrentWidget(picker_);
+}
+
+void ConnectionsPopover::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    dismiss_();
+    return;
+  }
+  FloatingContentView::keyPressEvent(event);
+}
+
+} // namespace velmora

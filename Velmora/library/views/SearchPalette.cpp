@@ -1,0 +1,464 @@
+#include "Velmora/library/views/SearchPalette.h"
+
+#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/library/PaletteRecents.h"
+#include "Velmora/library/PaletteTexts.h"
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/library/SearchRetrieval.h"
+#include "Velmora/library/SearchSession.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PaletteInput.h"
+#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QSet>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kHeaderHeight = 34;
+constexpr int kRowWithDetail = 60;
+constexpr int kRowAlone = 46;
+
+// A row's kind for its icon: a task, a workspace, a passage or a thought.
+ShellSymbol rowSymbol(const SearchMatch& match, bool task) {
+  if (task) return ShellSymbol::checklist;
+  if (match.workspaceID) return ShellSymbol::workspace;
+  if (match.passageID || (match.ref && match.ref->isBlock())) return ShellSymbol::quote;
+  return ShellSymbol::textLines;
+}
+
+bool isTaskRow(const Collection& library, const SearchMatch& match) {
+  if (!match.ref || !match.ref->isBlock()) return false;
+  const Block* block = library.blocks.find(match.ref->rawID);
+  return block && block->task && block->task->standalone;
+}
+
+} // namespace
+
+// One entry per result: the header due above it, the result, whether it is
+// a task, and whether it is the highlighted one.
+class PaletteResultModel final : public QAbstractListModel {
+public:
+  struct Row {
+    std::optional<QString> header;
+    SearchMatch match;
+    bool task = false;
+  };
+  enum Roles { headerRole = Qt::UserRole + 1, detailRole, taskRole, selectedRole, previewTitleRole, symbolRole };
+
+  using QAbstractListModel::QAbstractListModel;
+
+  void setRows(std::vector<Row> rows, bool enabled, std::optional<QString> selected, QString requestID) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    enabled_ = enabled;
+    selected_ = std::move(selected);
+    requestID_ = std::move(requestID);
+    endResetModel();
+  }
+  const std::vector<Row>& rows() const { return rows_; }
+  const QString& requestID() const { return requestID_; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  Qt::ItemFlags flags(const QModelIndex&) const override {
+    return enabled_ ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount({})) return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return row.match.title;
+    case Qt::AccessibleTextRole: return row.match.title;
+    case Qt::ToolTipRole: return plainToolTip(row.match.title);
+    case headerRole: return row.header ? QVariant(*row.header) : QVariant();
+    case detailRole: return QString(row.match.detail()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    case taskRole: return row.task;
+    case selectedRole: return selected_ == row.match.id();
+    case previewTitleRole: return row.match.isContentPreview;
+    case symbolRole: return static_cast<int>(rowSymbol(row.match, row.task));
+    default: return {};
+    }
+  }
+
+private:
+  std::vector<Row> rows_;
+  bool enabled_ = true;
+  std::optional<QString> selected_;
+  QString requestID_;
+};
+
+namespace {
+
+// Paints a result row: the header above it when due, then the kind's icon
+// on its inset square, the title and the detail line, and the return mark
+// on the highlighted row.
+class PaletteRowDelegate final : public QStyledItemDelegate {
+public:
+  PaletteRowDelegate(Appearance appearance, QObject* parent) : QStyledItemDelegate(parent), appearance_(appearance) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const bool header = index.data(PaletteResultModel::headerRole).isValid();
+    const bool detail = !index.data(PaletteResultModel::detailRole).toString().isEmpty();
+    return {600, (detail ? kRowWithDetail : kRowAlone) + (header ? kHeaderHeight : 0)};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QRect area = option.rect;
+    const bool enabled = index.flags().testFlag(Qt::ItemIsEnabled);
+    if (!enabled) painter->setOpacity(0.5);
+    if (const QVariant header = index.data(PaletteResultModel::headerRole); header.isValid()) {
+      QFont font = option.font;
+      font.setPixelSize(12);
+      font.setWeight(QFont::Medium);
+      painter->setFont(font);
+      painter->setPen(secondaryLabelColor(appearance_));
+      painter->drawText(QRect(area.left() + 14, area.top() + 12, area.width() - 28, kHeaderHeight - 18),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, header.toString());
+      area.setTop(area.top() + kHeaderHeight);
+    }
+    const bool selected = index.data(PaletteResultModel::selectedRole).toBool();
+    if (selected) {
+      QPainterPath shape;
+      shape.addRoundedRect(QRectF(area).adjusted(0, 1.5, 0, -1.5), 12, 12);
+      painter->fillPath(shape, paletteColor(PaletteColor::floating, appearance_));
+      painter->setPen(QPen(secondaryLabelColor(appearance_, 0.12), 0.6));
+      painter->drawPath(shape);
+    }
+    const QRect icon(area.left() + 14, area.center().y() - 16, 32, 32);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(icon), 9, 9);
+    painter->fillPath(square, paletteColor(PaletteColor::inset, appearance_));
+    const auto symbol = static_cast<ShellSymbol>(index.data(PaletteResultModel::symbolRole).toInt());
+    shellSymbol(symbol, secondaryLabelColor(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
+
+    const QString detail = index.data(PaletteResultModel::detailRole).toString();
+    const int textLeft = icon.right() + 15;
+    const int textRight = area.right() - 40;
+    QFont title = option.font;
+    title.setPixelSize(14);
+    title.setWeight(index.data(PaletteResultModel::previewTitleRole).toBool() ? QFont::Normal : QFont::Medium);
+    painter->setFont(title);
+    painter->setPen(primaryLabelColor(appearance_));
+    const QFontMetrics titleMetrics(title);
+    const int titleTop = detail.isEmpty() ? area.center().y() - titleMetrics.height() / 2 : area.top() + 12;
+    painter->drawText(QRect(textLeft, titleTop, textRight - textLeft, titleMetrics.height()),
+                      Qt::AlignLeft | Qt::TextSingleLine,
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                              textRight - textLeft));
+    if (!detail.isEmpty()) {
+      QFont small = option.font;
+      small.setPixelSize(12);
+      painter->setFont(small);
+      painter->setPen(secondaryLabelColor(appearance_));
+      const QFontMetrics metrics(small);
+      painter->drawText(QRect(textLeft, titleTop + titleMetrics.height() + 5, textRight - textLeft, metrics.height()),
+                        Qt::AlignLeft | Qt::TextSingleLine,
+                        metrics.elidedText(detail, Qt::ElideRight, textRight - textLeft));
+    }
+    if (selected)
+      shellSymbol(ShellSymbol::returnKey, secondaryLabelColor(appearance_, 0.35))
+          .paint(painter, QRect(area.right() - 30, area.center().y() - 8, 16, 16));
+    painter->restore();
+  }
+
+private:
+  Appearance appearance_;
+};
+
+} // namespace
+
+SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
+                             DelayedCalls& delays, Appearance appearance, QWidget* parent)
+    : QWidget(parent), store_(store), session_(session),
+      retrieval_(std::make_unique<SearchRetrieval>(store, session, local, meaning, delays)) {
+  setObjectName(QStringLiteral("search-palette-content"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(24, 24, 24, 24);
+  header->setSpacing(12);
+  auto* glass = new QLabel(this);
+  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(20, 20));
+  header->addWidget(glass);
+  field_ = new PaletteInput(palettePlaceholder(SearchScope::all), QStringLiteral("Search thoughts and workspaces"), 20,
+                            true, this);
+  field_->setObjectName(QStringLiteral("search-field"));
+  field_->setFixedHeight(28);
+  header->addWidget(field_, 1);
+  auto* busy = new QProgressBar(this);
+  busy->setRange(0, 0);
+  busy->setTextVisible(false);
+  busy->setFixedSize(18, 6);
+  busy_ = busy;
+  header->addWidget(busy_);
+  auto* close = ControlButton::toolbarAction(QStringLiteral("esc"), ControlEmphasis::quiet, true, this);
+  close->setAccessibleName(QStringLiteral("Close search"));
+  close->setFixedSize(30, 28);
+  QFont closeFont = close->font();
+  closeFont.setPixelSize(10);
+  close->setFont(closeFont);
+  header->addWidget(close);
+  column->addLayout(header);
+
+  auto* tabs = new QHBoxLayout();
+  tabs->setContentsMargins(22, 0, 22, 12);
+  tabs->setSpacing(4);
+  for (SearchScope scope : {SearchScope::all, SearchScope::thoughts, SearchScope::workspaces}) {
+    ControlButton* tab = ControlButton::toolbarAction(scopeTitle(scope), ControlEmphasis::quiet, true, this);
+    tab->setAppearance(appearance);
+    connect(tab, &QAbstractButton::clicked, this, [this, scope] { session_.setScope(scope); });
+    tabs->addWidget(tab);
+    tabs_.push_back(tab);
+  }
+  tabs->addStretch(1);
+  column->addLayout(tabs);
+
+  auto* inset = new QWidget(this);
+  inset->setObjectName(QStringLiteral("search-results"));
+  fillBackground(inset, paletteColor(PaletteColor::inset, appearance));
+  body_ = new QStackedLayout(inset);
+  model_ = new PaletteResultModel(this);
+  list_ = new QListView(inset);
+  list_->setModel(model_);
+  list_->setItemDelegate(new PaletteRowDelegate(appearance, list_));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setSpacing(1);
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  list_->setAccessibleName(QStringLiteral("Search results"));
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    const auto& rows = model_->rows();
+    if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return;
+    choose(rows[static_cast<std::size_t>(index.row())].match, model_->requestID());
+  });
+  body_->addWidget(list_);
+  empty_ = new QWidget(inset);
+  auto* emptyColumn = new QVBoxLayout(empty_);
+  emptyColumn->setContentsMargins(20, 20, 20, 20);
+  emptyColumn->setSpacing(7);
+  emptyTitle_ = plainTextLabel(QString(), 14, QFont::Medium, primaryLabelColor(appearance), empty_);
+  emptyDetail_ = plainTextLabel(QString(), 12, QFont::Normal, secondaryLabelColor(appearance), empty_);
+  emptyColumn->addWidget(emptyTitle_);
+  emptyColumn->addWidget(emptyDetail_);
+  emptyColumn->addStretch(1);
+  body_->addWidget(empty_);
+  auto* insetRow = new QHBoxLayout();
+  insetRow->setContentsMargins(10, 0, 10, 0);
+  insetRow->addWidget(inset);
+  column->addLayout(insetRow, 1);
+
+  auto* footer = new QHBoxLayout();
+  footer->setContentsMargins(24, 14, 24, 14);
+  status_ = plainTextLabel(QString(), 11, QFont::Normal, secondaryLabelColor(appearance), this);
+  footer->addWidget(status_);
+  footer->addStretch(1);
+  footer->addWidget(plainTextLabel(QStringLiteral("↑↓  navigate     ↵  open"), 11, QFont::Normal,
+                               secondaryLabelColor(appearance), this));
+  column->addLayout(footer);
+
+  field_->up = [this] { moveSelection(-1); };
+  field_->down = [this] { moveSelection(1); };
+  field_->submit = [this] { chooseSelected(); };
+  const auto dismiss = [this] {
+    if (dismiss_)
+      dismiss_();
+    else
+      store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  };
+  field_->cancel = dismiss;
+  connect(close, &QAbstractButton::clicked, this, dismiss);
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
+
+  connect(&session_, &SearchSession::changed, this, [this] {
+    requestLoad();
+    refresh();
+  });
+  connect(&store_, &AppStore::libraryChanged, this, [this] {
+    if (!isVisible()) return;
+    requestLoad();
+    refresh();
+  });
+  if (IntelligenceSeam* intelligence = store_.intelligence())
+    connect(&intelligence->connection(), &ModelConnectionSeam::changed, this, [this] {
+      if (!isVisible()) return;
+      requestLoad();
+      refresh();
+    });
+  // Made hidden, it fills its rows when it shows (showEvent).
+}
+
+SearchPalette::~SearchPalette() = default;
+
+void SearchPalette::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  loaded_.reset();
+  requestLoad();
+  refresh();
+}
+
+void SearchPalette::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  retrieval_->cancel();
+  loaded_.reset();
+}
+
+void SearchPalette::requestLoad() {
+  if (!isVisible()) return;
+  const SearchRequest request = currentSearchRequest(store_, session_);
+  if (loaded_ == request) return;
+  loaded_ = request;
+  retrieval_->load(request);
+}
+
+bool SearchPalette::stale() const { return !resultsAreCurrent(session_, currentSearchRequest(store_, session_)); }
+
+bool SearchPalette::searchingShown() const { return session_.searching() || stale(); }
+
+std::vector<SearchMatch> SearchPalette::currentResults() {
+  const Collection& library = store_.archive().collection;
+  const bool overview = session_.scope() == SearchScope::all && isBlankQuery(session_.query());
+  if (overview) {
+    if (recentsRevision_ != store_.revisions().collection) {
+      std::vector<SearchMatch> recents = paletteRecents(store_);
+      QSet<QString> thoughts;
+      for (const SearchMatch& match : recents)
+        if (match.ref) thoughts.insert(match.ref->rawID);
+      recents_ = presentSearchResults(recents, library, session_.query(),
+                                      DestinationContexts::buildFor(thoughts, library, false));
+      recentsRevision_ = store_.revisions().collection;
+    }
+    return recents_;
+  }
+  // Hits restored from a navigation place are made into rows again here.
+  if (!session_.hasPresentation()) {
+    QSet<QString> thoughts;
+    for (const SearchMatch& match : session_.matches())
+      if (match.ref)
+        if (const Thought* owner = source(library, *match.ref)) thoughts.insert(owner->id);
+    session_.setPresented(presentSearchResults(session_.matches(), library, session_.query(),
+                                               DestinationContexts::buildFor(thoughts, library, false)));
+  }
+  return session_.presented();
+}
+
+void SearchPalette::refresh() {
+  if (refreshing_) return;
+  refreshing_ = true;
+  const SearchRequest request = currentSearchRequest(store_, session_);
+  const bool current = resultsAreCurrent(session_, request);
+  const SearchScope scope = session_.scope();
+  const QString& query = session_.query();
+
+  field_->setQuery(query);
+  if (field_->placeholderText() != palettePlaceholder(scope)) field_->setPlaceholderText(palettePlaceholder(scope));
+  for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setSelected(static_cast<int>(i) == static_cast<int>(scope));
+
+  results_ = currentResults();
+  const Collection& library = store_.archive().collection;
+  std::vector<PaletteResultModel::Row> rows;
+  rows.reserve(results_.size());
+  bool anyTask = false;
+  for (const SearchMatch& match : results_) {
+    const bool task = isTaskRow(library, match);
+    anyTask = anyTask || task;
+    rows.push_back({std::nullopt, match, task});
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].header = paletteHeader(results_, i, scope, query, anyTask);
+
+  // The highlight follows the list only while it is current.
+  if (current) {
+    std::vector<QString> ids;
+    for (const SearchMatch& match : results_) ids.push_back(match.id());
+    PaletteSelection selection = session_.selection();
+    selection.reconcile(ids);
+    if (selection != session_.selection()) session_.setSelection(selection);
+  }
+  model_->setRows(std::move(rows), current, session_.selection().id, session_.requestID());
+  if (session_.selection().id)
+    for (std::size_t i = 0; i < results_.size(); ++i)
+      if (results_[i].id() == *session_.selection().id) {
+        list_->scrollTo(model_->index(static_cast<int>(i)), QAbstractItemView::EnsureVisible);
+        break;
+      }
+
+  const bool searching = session_.searching() || !current;
+  const std::optional<QString> error = (request.isBlankOverview() || current) ? session_.error() : std::nullopt;
+  busy_->setVisible(searching);
+  const bool showEmpty = !searching && results_.empty();
+  body_->setCurrentWidget(showEmpty ? empty_ : static_cast<QWidget*>(list_));
+  if (showEmpty) {
+    const PaletteEmptyState state = paletteEmptyState(query, scope);
+    emptyTitle_->setText(state.title);
+    emptyDetail_->setText(state.detail.value_or(QString()));
+    emptyDetail_->setVisible(state.detail.has_value());
+  }
+  status_->setText(paletteStatus(error.has_value(), searching, query, scope));
+  status_->setToolTip(error ? plainToolTip(*error) : QString());
+  refreshing_ = false;
+}
+
+std::vector<QString> SearchPalette::headers() const {
+  std::vector<QString> headers;
+  for (const auto& row : model_->rows()) headers.push_back(row.header.value_or(QString()));
+  return headers;
+}
+
+void SearchPalette::moveSelection(int by) {
+  std::vector<QString> ids;
+  for (const SearchMatch& match : results_) ids.push_back(match.id());
+  PaletteSelection selection = session_.selection();
+  selection.move(by, ids);
+  session_.setSelection(selection);
+}
+
+void SearchPalette::chooseSelected() {
+  const std::optional<QString>& id = session_.selection().id;
+  if (!id) return;
+  for (const SearchMatch& match : results_)
+    if (match.id() == *id) {
+      choose(match, session_.requestID());
+      return;
+    }
+}
+
+void SearchPalette::choose(const SearchMatch& result, const QString& requestID) {
+  if (!store_.interface().showSearch) return;
+  const SearchRequest request = currentSearchRequest(store_, session_);
+  if (!request.isBlankOverview() && !resultsAreCurrent(session_, request)) return;
+  if (session_.requestID() != requestID) return;
+  // The row as it is listed now: it may have changed or gone since.
+  const std::vector<SearchMatch> now = currentResults();
+  for (const SearchMatch& match : now)
+    if (match.id() == result.id()) {
+      if (open_) open_(match);
+      return;
+    }
+}
+
+} // namespace velmora

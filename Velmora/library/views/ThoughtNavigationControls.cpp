@@ -1,0 +1,332 @@
+#include "Velmora/library/views/ThoughtNavigationControls.h"
+
+#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/control-look/PopupPlacement.h"
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/Popover.h"
+#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/StoreNeighbours.h"
+
+#include "core/model/Availability.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kPopoverWidth = 340;
+constexpr int kListMaximumHeight = 320;
+
+const char* outlineShapes() {
+  return "<path d='M6 8 H24 M11 13 H24 M11 18 H24 M6 23 H24' stroke='COLOR' stroke-width='1.8' "
+         "stroke-linecap='round'/>";
+}
+const char* linkShapes() {
+  return "<path d='M13 17 a5 5 0 0 0 7 0 l4 -4 a5 5 0 0 0 -7 -7 l-1.5 1.5 M17 13 a5 5 0 0 0 -7 0 l-4 4 a5 5 0 0 0 "
+         "7 7 l1.5 -1.5' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>";
+}
+const char* exploreShapes() {
+  return "<circle cx='8' cy='21' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+         "<circle cx='22' cy='21' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+         "<circle cx='15' cy='8' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
+         "<path d='M9.5 18.5 L13.5 10.5 M20.5 18.5 L16.5 10.5 M11 21 H19' stroke='COLOR' stroke-width='1.6' "
+         "stroke-dasharray='2 2'/>";
+}
+
+QColor controlsInk(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 190);
+}
+QColor controlsSecondaryInk(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
+}
+
+// One reference in the popover: its thought's title over the excerpt.
+class ReferenceRow final : public QPushButton {
+public:
+  ReferenceRow(const WritingReference& reference, Appearance appearance, QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("reference-") + reference.id);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QStringLiteral("Open the reference in its original context"));
+    setAccessibleName(reference.title);
+    setAccessibleDescription(reference.excerpt);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(5);
+    QLabel* title = plainTextLabel(reference.title, 13, QFont::Medium, controlsInk(appearance), this);
+    title->setObjectName(QStringLiteral("reference-title"));
+    title->setFixedWidth(kPopoverWidth - 32 - 16);
+    title->setText(title->fontMetrics().elidedText(reference.title, Qt::ElideRight, title->width()));
+    QLabel* excerpt = plainTextLabel(reference.excerpt, 12, QFont::Normal, controlsSecondaryInk(appearance), this);
+    excerpt->setWordWrap(true);
+    excerpt->setMaximumHeight(excerpt->fontMetrics().lineSpacing() * 3);
+    for (QLabel* label : {title, excerpt}) {
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      column->addWidget(label);
+    }
+    setSelected(false, appearance);
+  }
+  void setSelected(bool selected, Appearance appearance) {
+    const QString fill = !selected ? QStringLiteral("transparent")
+                         : appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)")
+                                                          : QStringLiteral("rgba(0,0,0,0.07)");
+    setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; text-align: left; background: %1; }"
+                                 " QPushButton:hover { background: rgba(127,127,127,0.12); }")
+                      .arg(fill));
+    setProperty("selected", selected);
+  }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+};
+
+} // namespace
+
+QString ThoughtNavigationControls::referencesHelp(std::size_t count) {
+  if (count == 1) return QStringLiteral("See where this thought is referenced");
+  return QStringLiteral("See %1 references to this thought").arg(count);
+}
+
+ThoughtNavigationControls::ThoughtNavigationControls(AppStore& store, Appearance appearance, QWidget* parent)
+    : QWidget(parent), store_(store), appearance_(appearance) {
+  setObjectName(QStringLiteral("thought-navigation"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  const QColor ink = controlsInk(appearance_);
+  outline_ = ControlButton::toolbarIcon(symbolDrawing(outlineShapes(), ink), QStringLiteral("Outline"),
+                                        QStringLiteral("Show or hide outline · Ctrl+Shift+O"), ControlEmphasis::quiet,
+                                        this);
+  outline_->setObjectName(QStringLiteral("thought-outline-button"));
+  references_ = ControlButton::toolbarIcon(symbolDrawing(linkShapes(), ink), QStringLiteral("Referenced by"),
+                                           std::nullopt, ControlEmphasis::quiet, this);
+  references_->setObjectName(QStringLiteral("thought-references-button"));
+  exploreButton_ = ControlButton::toolbarIcon(symbolDrawing(exploreShapes(), ink), QStringLiteral("Explore connections"),
+                                         QStringLiteral("Explore this thought’s connections on a canvas · Ctrl+Shift+E"),
+                                         ControlEmphasis::quiet, this);
+  exploreButton_->setObjectName(QStringLiteral("thought-explore-button"));
+  for (ControlButton* button : {outline_, references_, exploreButton_}) row->addWidget(button);
+
+  presentation_ = new PopoverPresentation(this);
+  connect(presentation_, &PopoverPresentation::presentedChanged, this, &ThoughtNavigationControls::presentedChanged);
+  connect(outline_, &ControlButton::clicked, this, [this] {
+    presentation_->setPresented(false);
+    store_.neighbours().browsing().toggleEditorOutline(store_);
+  });
+  // A press that closed the popover from outside must not open it again:
+  // the release on the button carries that press's verdict.
+  references_->installEventFilter(this);
+  connect(references_, &ControlButton::clicked, this, [this] {
+    if (!toggledByRelease_) presentation_->toggle(nullptr);
+    toggledByRelease_ = false;
+  });
+  connect(exploreButton_, &ControlButton::clicked, this, [this] {
+    if (ref_ && explore_) explore_(*ref_);
+  });
+  for (auto signal : {&AppStore::pagesChanged, &AppStore::outlineChanged})
+    connect(&store_, signal, this, &ThoughtNavigationControls::refresh);
+  connect(&store_, &AppStore::libraryChanged, this, &ThoughtNavigationControls::refresh);
+  setVisible(false);
+}
+
+ThoughtNavigationControls::~ThoughtNavigationControls() {
+  if (popover_) delete popover_.data();
+}
+
+void ThoughtNavigationControls::setAppearance(Appearance appearance) {
+  appearance_ = appearance;
+  const QColor ink = controlsInk(appearance_);
+  outline_->setIcon(symbolDrawing(outlineShapes(), ink));
+  references_->setIcon(symbolDrawing(linkShapes(), ink));
+  exploreButton_->setIcon(symbolDrawing(exploreShapes(), ink));
+  for (ControlButton* button : {outline_, references_, exploreButton_}) button->setAppearance(appearance_);
+}
+
+void ThoughtNavigationControls::setContent(const std::optional<ContentRef>& ref) {
+  if (ref == ref_) {
+    refresh();
+    return;
+  }
+  // Other writing: a fresh start.
+  const bool wasPresented = presentation_->isPresented();
+  ref_ = ref;
+  selection_ = {};
+  if (wasPresented) {
+    const QSignalBlocker blocker(presentation_);
+    presentation_->setPresented(false);
+    delete popover_.data();
+  }
+  refresh();
+}
+
+const std::vector<WritingReference>& ThoughtNavigationControls::currentReferences() {
+  static const std::vector<WritingReference> none;
+  if (!ref_) return none;
+  return structure_.references(store_.archive().collection, *ref_);
+}
+
+void ThoughtNavigationControls::refresh() {
+  const Collection& library = store_.archive().collection;
+  const bool shown = ref_ && isAvailable(library, *ref_);
+  setVisible(shown);
+  if (!shown) {
+    presentation_->setPresented(false);
+    return;
+  }
+  const InterfaceState& ui = store_.interface();
+  const bool covered = ui.showSearch || ui.showSettings;
+  setEnabled(!covered);
+  if (covered) presentation_->setPresented(false);
+  const bool headings = !structure_.outline(library, *ref_).empty();
+  outline_->setVisible(headings || ui.showEditorOutline);
+  outline_->setSelected(ui.showEditorOutline);
+  const std::vector<WritingReference>& references = currentReferences();
+  references_->setVisible(!references.empty());
+  if (!references.empty()) references_->setToolTip(referencesHelp(references.size()));
+  if (references.empty()) presentation_->setPresented(false);
+  references_->setSelected(presentation_->isPresented());
+  if (popover_) fillPopover();
+}
+
+bool ThoughtNavigationControls::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == references_ && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && references_->rect().contains(mouse->position().toPoint()) &&
+        references_->isEnabled()) {
+      presentation_->toggle(mouse);
+      toggledByRelease_ = true;
+    }
+  } else if (watched == popover_ && event->type() == QEvent::Hide) {
+    // Closed by a click outside it.
+    presentation_->setPresented(false);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ThoughtNavigationControls::presentedChanged(bool presented) {
+  references_->setSelected(presented);
+  if (presented)
+    showPopover();
+  else
+    closePopover();
+}
+
+void ThoughtNavigationControls::showPopover() {
+  if (popover_ || !ref_) return;
+  auto* popover = new QFrame(window(), Qt::Popup | Qt::FramelessWindowHint);
+  popover_ = popover;
+  popover->setObjectName(QStringLiteral("references-popover"));
+  popover->setAttribute(Qt::WA_DeleteOnClose, false);
+  popover->setFixedWidth(kPopoverWidth);
+  QPalette palette = popover->palette();
+  palette.setColor(QPalette::Window, paletteColor(PaletteColor::floating, appearance_));
+  popover->setPalette(palette);
+  popover->setAutoFillBackground(true);
+  auto* column = new QVBoxLayout(popover);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(10);
+  QLabel* title = plainTextLabel(QStringLiteral("Referenced by"), 17, QFont::Medium, controlsInk(appearance_), popover);
+  title->setContentsMargins(8, 0, 8, 0);
+  column->addWidget(title);
+  auto* scroll = new QScrollArea(popover);
+  scroll->setObjectName(QStringLiteral("references-list"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMaximumHeight(kListMaximumHeight);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* rows = new QWidget(scroll);
+  rows->setAutoFillBackground(false);
+  popoverRows_ = new QVBoxLayout(rows);
+  popoverRows_->setContentsMargins(0, 0, 0, 0);
+  popoverRows_->setSpacing(3);
+  scroll->setWidget(rows);
+  column->addWidget(scroll);
+
+  keys_ = new NavigationPopoverKeys(popover);
+  keys_->move = [this](int offset) { moveHighlight(offset); };
+  keys_->choose = [this] { chooseHighlighted(); };
+  keys_->cancel = [this] { presentation_->setPresented(false); };
+  keys_->selectedLabel = [this]() -> std::optional<QString> {
+    for (const WritingReference& reference : currentReferences())
+      if (selection_.id && reference.id == *selection_.id) return reference.title + QStringLiteral(", ") + reference.excerpt;
+    return std::nullopt;
+  };
+  keys_->focusOnAppear = true;
+
+  std::vector<QString> ids;
+  for (const WritingReference& reference : currentReferences()) ids.push_back(reference.id);
+  selection_.reconcile(ids);
+  fillPopover();
+  popover->installEventFilter(this);
+  popover->adjustSize();
+  // Centred under the button, inside the window.
+  const QRect anchor(references_->mapToGlobal(QPoint(0, 0)), references_->size());
+  popover->setGeometry(PopupPlacement::beside(anchor, popover->size(), PopupPlacement::screenBounds(*this), 6,
+                                              anchor.center().x() - kPopoverWidth / 2));
+  popover->show();
+  keys_->setFocus(Qt::PopupFocusReason);
+}
+
+void ThoughtNavigationControls::fillPopover() {
+  if (!popover_ || !popoverRows_) return;
+  while (QLayoutItem* item = popoverRows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  std::vector<QString> ids;
+  for (const WritingReference& reference : currentReferences()) {
+    ids.push_back(reference.id);
+    auto* row = new ReferenceRow(reference, appearance_, popoverRows_->parentWidget());
+    row->setSelected(selection_.id == reference.id, appearance_);
+    connect(row, &QPushButton::clicked, this, [this, reference] { openReference(reference); });
+    popoverRows_->addWidget(row);
+  }
+  popoverRows_->addStretch(1);
+  PaletteSelection reconciled = selection_;
+  if (reconciled.id && std::find(ids.begin(), ids.end(), *reconciled.id) == ids.end()) reconciled.reconcile(ids);
+  selection_ = reconciled;
+}
+
+void ThoughtNavigationControls::closePopover() {
+  if (!popover_) return;
+  QFrame* popover = popover_;
+  popover_.clear();
+  popoverRows_ = nullptr;
+  keys_ = nullptr;
+  popover->removeEventFilter(this);
+  popover->hide();
+  popover->deleteLater();
+  // The keyboard goes back to the editor.
+  store_.renewEditorFocusToken();
+}
+
+void ThoughtNavigationControls::moveHighlight(int offset) {
+  std::vector<QString> ids;
+  for (const WritingReference& reference : currentReferences()) ids.push_back(reference.id);
+  selection_.move(offset, ids);
+  if (!popoverRows_) return;
+  for (int i = 0; i < popoverRows_->count(); ++i)
+    if (auto* row = dynamic_cast<ReferenceRow*>(popoverRows_->itemAt(i)->widget()))
+      row->setSelected(selection_.id && row->objectName() == QStringLiteral("reference-") + *selection_.id, appearance_);
+}
+
+void ThoughtNavigationControls::chooseHighlighted() {
+  if (!selection_.id) return;
+  for (const WritingReference& reference : currentReferences())
+    if (reference.id == *selection_.id) return openReference(reference);
+}
+
+void ThoughtNavigationControls::openReference(const WritingReference& reference) {
+  // Closed before the place opens, so the editor that opens takes the keyboard.
+  const WritingReference chosen = reference;
+  presentation_->setPresented(false);
+  if (openReference_) openReference_(chosen.id, chosen.source);
+}
+
+} // namespace velmora

@@ -1,0 +1,314 @@
+// The Trash page offscreen: its tabs and filter, what it says when nothing
+// shows, which rows it lists and in what order, and its row actions
+// (restore with its notice, delete for good through the confirmation), with
+// every action refused while the library is read-only.
+#include "tests/Velmora/shell/ShellTestSupport.h"
+
+#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/shell/RootView.h"
+#include "Velmora/trash/TrashPage.h"
+#include "Velmora/trash/TrashRowDelegate.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/TrashOpening.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/WorkspaceTrash.h"
+#include "Velmora/store/WritingTrash.h"
+#include "Velmora/trash/TrashListModel.h"
+#include "Velmora/trash/TrashSession.h"
+
+#include "core/model/ContentReplacement.h"
+#include "core/storage/LibraryDisk.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using ::testing::ElementsAre;
+
+const ContextDateStyle kUS{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("UTC")};
+
+class ScriptedRemoval final : public RemovalAlertPresenter {
+public:
+  bool confirm(const RemovalAlert& alert) override {
+    shown.push_back(alert);
+    return answer;
+  }
+  bool answer = true;
+  std::vector<RemovalAlert> shown;
+};
+
+Block block(const QString& id, BlockKind kind, const QString& text, std::int64_t indent = 0) {
+  return Block::make(id, kind, text, {}, false, indent);
+}
+
+// "Team meeting" holds a to-do with a nested block and a passage; "Meeting
+// notes" and "Home" are whole thoughts; "Home" holds a standalone task.
+class TrashPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    Archive stored;
+    Collection& c = stored.collection;
+    const Timestamp now = time.clock.now();
+    team = addThought(c, QStringLiteral("Team meeting"),
+                      {block("TODO", BlockKind::todo, "Call the printer"), block("N1", BlockKind::paragraph, "nested", 1),
+                       block("P", BlockKind::paragraph, "A passage")},
+                      now);
+    notes = addThought(c, QStringLiteral("Meeting notes"), {block("M", BlockKind::paragraph, "notes")}, now);
+    home = addThought(c, QStringLiteral("Home"),
+                      {block("H", BlockKind::paragraph, "home"), block("TASK", BlockKind::todo, "Water plants")}, now);
+    // Titles chosen by hand stay shown when every block is in the Trash.
+    for (const ContentRef& ref : {team, notes, home}) {
+      Thought thought = *c.thoughts.find(ref.rawID);
+      thought.titleIsUserChosen = true;
+      c.thoughts.set(ref.rawID, thought);
+    }
+    Block task = *c.blocks.find("TASK");
+    task.task = TaskPlanning::make(true, now);
+    c.blocks.set(task.id, task);
+    Workspace workspace = Workspace::make("W", "Plan", std::nullopt, {}, time.clock);
+    workspace.saved = true;
+    c.workspaces.set(workspace.id, workspace);
+    stored.session = AppSession{team, std::nullopt, false};
+    {
+      LibraryDisk writer;
+      ASSERT_TRUE(writer.write(stored, folder.filePath("collection.sqlite")).has_value());
+    }
+    store = AppStore::create(StoreEnvironment{disk, preferences, time.clock, time.delays, neighbours},
+                             LibraryOpening::read(folder.path(), disk, time.clock));
+  }
+
+  void TearDown() override {
+    page.reset();
+    store.reset();
+  }
+
+  TrashPage& makePage() {
+    page = std::make_unique<TrashPage>(*store, presenter, Appearance::light, kUS);
+    page->resize(1000, 700);
+    page->show();
+    return *page;
+  }
+
+  std::vector<QString> rows() const {
+    std::vector<QString> ids;
+    for (const TrashItem& item : page->model()->items()) ids.push_back(item.id);
+    return ids;
+  }
+
+  QPoint actionPoint(int row, bool restore) const {
+    const QModelIndex index = page->model()->index(row);
+    const TrashRowDelegate::Parts parts = page->rowDelegate()->parts(page->list()->visualRect(index), index);
+    return (restore ? parts.restore : parts.more).center();
+  }
+
+  int rowOf(const QString& id) const {
+    const std::vector<QString> ids = rows();
+    return int(std::ranges::find(ids, id) - ids.begin());
+  }
+
+  void settle() { testing::spinUntil([] { return false; }, 20); }
+
+  void trashAll() {
+    trashWriting(*store, ContentRef::block("TODO"));
+    time.clock.advance(1);
+    trashWriting(*store, ContentRef::block("P"));
+    time.clock.advance(1);
+    trashWriting(*store, ContentRef::block("TASK"));
+    time.clock.advance(1);
+    trashWriting(*store, notes);
+    time.clock.advance(1);
+    trashWriting(*store, ContentRef::block("H"));
+    trashWriting(*store, home);
+    time.clock.advance(1);
+    trashWorkspace(*store, QStringLiteral("W"));
+  }
+
+  QTemporaryDir folder;
+  QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
+  testing::ManualTime time;
+  LibraryDisk disk;
+  StoreNeighbours neighbours;
+  std::unique_ptr<AppStore> store;
+  ScriptedRemoval presenter;
+  std::unique_ptr<TrashPage> page;
+  ContentRef team, notes, home;
+};
+
+TEST_F(TrashPageTest, EmptyStatesSayWhyNothingShowsAndOfferTheWayBack) {
+  makePage();
+  PageTabs* tabs = page->tabs();
+  ASSERT_EQ(tabs->count(), 4);
+  std::vector<QString> titles;
+  for (int i = 0; i < tabs->count(); ++i) titles.push_back(tabs->option(i)->text());
+  EXPECT_THAT(titles, ElementsAre("All", "Writing", "Tasks", "Workspaces"));
+  EXPECT_EQ(tabs->accessibleName(), QStringLiteral("Trash category"));
+  EXPECT_EQ(page->filterField()->field()->placeholderText(), QStringLiteral("Filter Trash…"));
+  EXPECT_EQ(page->filterField()->field()->accessibleName(), QStringLiteral("Filter Trash"));
+
+  const auto shows = [&](const char* heading, bool showAll) {
+    EXPECT_FALSE(page->showsList());
+    EXPECT_EQ(page->emptyHeading()->text(), QString::fromUtf8(heading));
+    EXPECT_EQ(page->showAllButton()->isVisible(), showAll);
+    EXPECT_EQ(page->emptySentence()->isVisible(), !showAll);
+  };
+  shows("Nothing in Trash", false);
+  EXPECT_EQ(page->emptySentence()->text(), QStringLiteral("Removed writing and workspaces can be restored here."));
+
+  testing::click(tabs->option(2), QPoint(5, 5));
+  EXPECT_EQ(page->session().category(), TrashCategory::tasks);
+  shows("Nothing here", true);
+  page->filterField()->field()->setText(QStringLiteral("   "));
+  shows("No matching items", true);
+  testing::click(page->showAllButton(), QPoint(5, 5));
+  EXPECT_EQ(tabs->selection(), 0);
+  EXPECT_TRUE(page->filterField()->text().isEmpty());
+  shows("Nothing in Trash", false);
+
+  trashWriting(*store, ContentRef::block("P"));
+  settle();
+  EXPECT_TRUE(page->showsList());
+  page->filterField()->field()->setText(QStringLiteral("zzz"));
+  shows("No matching items", true);
+  page->filterField()->field()->setText(QStringLiteral("  "));
+  EXPECT_TRUE(page->showsList()) << "blank text filters nothing";
+}
+
+TEST_F(TrashPageTest, RowsStandForWhatWasRemovedNewestFirst) {
+  trashAll();
+  makePage();
+  // The nested block goes with its to-do, Home's passage with Home, while
+  // Home's standalone task keeps its row.
+  EXPECT_THAT(rows(), ElementsAre("workspace:W", "thought:" + home.rawID, "thought:" + notes.rawID, "block:TASK",
+                                  "block:P", "block:TODO"));
+  const QModelIndex todo = page->model()->index(rowOf("block:TODO"));
+  EXPECT_EQ(todo.data(TrashListModel::DetailRole).toString(), QStringLiteral("In “Team meeting” · 1 nested block"));
+  EXPECT_EQ(todo.data(TrashListModel::RestoreLabelRole).toString(), QStringLiteral("Restore Call the printer"));
+  EXPECT_EQ(todo.data(TrashListModel::MoreActionsLabelRole).toString(),
+            QStringLiteral("More actions for Call the printer"));
+  EXPECT_EQ(todo.data(Qt::ToolTipRole).toString(), QStringLiteral("Call the printer"));
+
+  testing::click(page->tabs()->option(2), QPoint(5, 5));
+  EXPECT_THAT(rows(), ElementsAre("block:TASK", "block:TODO"));
+  testing::click(page->tabs()->option(0), QPoint(5, 5));
+  page->filterField()->field()->setText(QStringLiteral("meeting"));
+  EXPECT_THAT(rows(), ElementsAre("thought:" + notes.rawID, "block:P", "block:TODO"));
+}
+
+TEST_F(TrashPageTest, RowsTrashedAtOneInstantComeInIdOrder) {
+  trashWriting(*store, ContentRef::block("P"));
+  trashWriting(*store, notes);
+  trashWorkspace(*store, QStringLiteral("W"));
+  makePage();
+  EXPECT_THAT(rows(), ElementsAre("block:P", "thought:" + notes.rawID, "workspace:W"));
+}
+
+TEST_F(TrashPageTest, RestoringAPassageTellsSoAndTheRowGoes) {
+  trashAll();
+  makePage();
+  settle();
+  const int before = int(rows().size());
+  testing::click(page->list()->viewport(), actionPoint(rowOf("block:P"), true));
+  EXPECT_EQ(store->interface().notice, QStringLiteral("Restored to your library."));
+  EXPECT_EQ(int(rows().size()), before - 1);
+  EXPECT_EQ(rowOf("block:P"), int(rows().size()));
+
+  // A workspace uses its own operation and notice.
+  testing::click(page->list()->viewport(), actionPoint(rowOf("workspace:W"), true));
+  EXPECT_EQ(store->interface().notice, kWorkspaceRestoredText);
+  EXPECT_EQ(int(rows().size()), before - 2);
+}
+
+TEST_F(TrashPageTest, DeletingForGoodAsksThroughTheMenuFirst) {
+  trashAll();
+  makePage();
+  QMenu* menu = page->moreActionsMenu("thought:" + notes.rawID);
+  ASSERT_EQ(menu->actions().size(), 1);
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Delete permanently…"));
+
+  presenter.answer = false;
+  menu->actions().front()->trigger();
+  ASSERT_TRUE(testing::spinUntil([&] { return !presenter.shown.empty(); }, 2000));
+  EXPECT_EQ(presenter.shown.back().message, QStringLiteral("Delete permanently?"));
+  EXPECT_TRUE(store->archive().collection.thoughts.contains(notes.rawID));
+
+  presenter.answer = true;
+  page->moreActionsMenu("thought:" + notes.rawID)->actions().front()->trigger();
+  ASSERT_TRUE(testing::spinUntil([&] { return presenter.shown.size() == 2; }, 2000));
+  EXPECT_FALSE(store->archive().collection.thoughts.contains(notes.rawID));
+  EXPECT_EQ(rowOf("thought:" + notes.rawID), int(rows().size()));
+
+  // Clicking a row's "More actions" opens its menu.
+  bool asked = false;
+  QObject::connect(page->rowDelegate(), &TrashRowDelegate::moreActionsRequested, page.get(),
+                   [&](const QString& id) { asked = id == "block:TODO"; });
+  testing::click(page->list()->viewport(), actionPoint(rowOf("block:TODO"), false));
+  EXPECT_TRUE(asked);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+TEST_F(TrashPageTest, AReadOnlyLibraryShowsItsRowsButActsOnNone) {
+  trashAll();
+  makePage();
+  store->saving().hold();
+  const std::size_t count = rows().size();
+  testing::click(page->list()->viewport(), actionPoint(rowOf("block:P"), true));
+  page->session().remove("thought:" + notes.rawID);
+  EXPECT_EQ(rows().size(), count);
+  EXPECT_TRUE(presenter.shown.empty());
+  EXPECT_FALSE(store->interface().notice == QStringLiteral("Restored to your library."));
+  store->saving().release();
+}
+
+TEST_F(TrashPageTest, TheRootViewShowsThePageWhenTheTrashIsOpened) {
+  RootView view(*store, AppearanceSettings{});
+  view.resize(1120, 800);
+  view.show();
+  NavigationHistory navigation;
+  trashWriting(*store, ContentRef::block("P"));
+  openTrash(*store, navigation);
+  settle();
+  EXPECT_EQ(view.currentPage(), RootPage::trash);
+  ASSERT_TRUE(view.trashPage());
+  EXPECT_TRUE(view.trashPage()->isVisible());
+  EXPECT_TRUE(view.trashPage()->showsList());
+  // Only rows gathered while shown: a change elsewhere after it is hidden waits.
+  store->updateInterface([](InterfaceState& ui) { ui.showTrash = false; });
+  settle();
+  const int gathered = view.trashPage()->session().gatherings();
+  trashWriting(*store, ContentRef::block("H"));
+  settle();
+  EXPECT_EQ(view.trashPage()->session().gatherings(), gathered);
+}
+
+// The root view's first window holds no Trash page: it is made, and the
+// trashed items gathered once, when the Trash is first opened.
+TEST_F(TrashPageTest, TheRootViewMakesThePageWhenTheTrashIsFirstOpened) {
+  trashWriting(*store, ContentRef::block("P"));
+  RootView view(*store, AppearanceSettings{});
+  view.resize(1120, 800);
+  view.show();
+  settle();
+  EXPECT_EQ(view.trashPage(), nullptr);
+  NavigationHistory navigation;
+  openTrash(*store, navigation);
+  settle();
+  ASSERT_TRUE(view.trashPage());
+  EXPECT_TRUE(view.trashPage()->isVisible());
+  EXPECT_TRUE(view.trashPage()->showsList());
+  EXPECT_EQ(view.trashPage()->session().gatherings(), 1);
+}
+
+} // namespace
+} // namespace velmora
