@@ -4,6 +4,7 @@
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/HeldEditorObject.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QGuiApplication>
@@ -55,12 +56,8 @@ namespace {
 // The object value of a fragment that holds date chips (a null value for any
 // other fragment); the chip is read from it while it is held.
 QVariant dateChipValue(const QTextFragment& piece) {
-  const QTextCharFormat format = piece.charFormat();
-  if (format.objectType() != kEditorObjectType) return {};
-  QVariant value = format.property(static_cast<int>(EditorKey::attachment));
-  if (value.metaType() != QMetaType::fromType<EditorObject>()) return {};
-  const auto* object = static_cast<const EditorObject*>(value.constData());
-  return object->kind == EditorObject::Kind::dateChip && object->date ? value : QVariant();
+  QVariant value = heldEditorObject(piece, EditorObject::Kind::dateChip);
+  return value.isValid() && objectIn(value).date ? value : QVariant();
 }
 
 } // namespace

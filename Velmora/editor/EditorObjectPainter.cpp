@@ -3,6 +3,7 @@
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/HeldEditorObject.h"
 #include "core/interchange/LinkAddress.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -98,6 +99,14 @@ void EditorObjectPainter::setLinkCell(const LinkMention& mention, const LinkMent
 }
 
 QRectF EditorObjectPainter::chipFrame(const QRectF& laidOut) { return laidOut.adjusted(0, 0, 0, kChipBelowBaseline); }
+
+QVariant heldEditorObject(const QTextFragment& piece, EditorObject::Kind kind) {
+  const QTextCharFormat format = piece.charFormat();
+  if (format.objectType() != kEditorObjectType) return {};
+  QVariant value = format.property(static_cast<int>(EditorKey::attachment));
+  if (value.metaType() != QMetaType::fromType<EditorObject>()) return {};
+  return objectIn(value).kind == kind ? value : QVariant();
+}
 
 bool objectCompleted(const QTextDocument* document, int position) {
   if (!document) return false;

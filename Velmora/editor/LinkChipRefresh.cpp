@@ -4,6 +4,7 @@
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/HeldEditorObject.h"
 #include "Velmora/links/LinkMetadataStore.h"
 
 #include <QHash>
@@ -61,12 +62,8 @@ namespace {
 // The object value of a fragment that holds link chips (a null value for
 // any other fragment); the chip is read from it while it is held.
 QVariant linkChipValue(const QTextFragment& piece) {
-  const QTextCharFormat format = piece.charFormat();
-  if (format.objectType() != kEditorObjectType) return {};
-  QVariant value = format.property(static_cast<int>(EditorKey::attachment));
-  if (value.metaType() != QMetaType::fromType<EditorObject>()) return {};
-  const auto* object = static_cast<const EditorObject*>(value.constData());
-  return object->kind == EditorObject::Kind::linkChip && object->link ? value : QVariant();
+  QVariant value = heldEditorObject(piece, EditorObject::Kind::linkChip);
+  return value.isValid() && objectIn(value).link ? value : QVariant();
 }
 
 } // namespace
