@@ -54,7 +54,7 @@ void paintButton(QPainter* painter, const QRect& rect, const SurfaceLook& look) 
 } // namespace
 
 TrashRowDelegate::TrashRowDelegate(Appearance appearance, QAbstractItemView* view)
-    : QStyledItemDelegate(view), appearance_(appearance), view_(view) {
+    : QStyledItemDelegate(view), appearance_(appearance), view_(view), viewport_(view->viewport()) {
   titleFont_ = view->font();
   titleFont_.setPixelSize(14);
   detailFont_ = view->font();
@@ -62,7 +62,7 @@ TrashRowDelegate::TrashRowDelegate(Appearance appearance, QAbstractItemView* vie
   buttonFont_ = view->font();
   buttonFont_.setPixelSize(13);
   buttonFont_.setWeight(QFont::Medium);
-  view_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 void TrashRowDelegate::setReadOnly(bool readOnly) {
@@ -251,7 +251,7 @@ bool TrashRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 bool TrashRowDelegate::eventFilter(QObject* watched, QEvent* event) {
   // The view hands presses and releases to the delegate, but not moves: the
   // button under the pointer is followed here.
-  if (watched == view_->viewport()) {
+  if (watched == viewport_) {
     if (event->type() == QEvent::Leave) {
       setPointer({}, Action::none, false);
     } else if (event->type() == QEvent::MouseMove) {

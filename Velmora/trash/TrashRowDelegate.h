@@ -75,6 +75,10 @@ private:
 
   Appearance appearance_;
   QAbstractItemView* view_;
+  // The viewport the delegate watches, kept as it was when watching began: its
+  // last events come while the view around it is already being destroyed, when
+  // asking the view for its viewport is no longer valid.
+  QWidget* viewport_;
   bool readOnly_ = false;
   QFont titleFont_;
   QFont detailFont_;
