@@ -206,7 +206,15 @@ private:
     if (windowShows() == u"Library") {
       return key(QStringLiteral("ctrl+bracketleft")) && waitUntilShows(QStringLiteral("(?!Library$).+"));
     }
-    return key(QStringLiteral("ctrl+shift+l")) && waitUntilShows(QStringLiteral("Library"));
+    listenFromNow();
+    if (!key(QStringLiteral("ctrl+shift+l"))) return false;
+    // Leaving a gathered workspace that isn't saved asks first; a person
+    // answers with the default.
+    if (waitForLog(QStringLiteral("keep-workspace question: .*"), slowed(3000))) {
+      settle(300);
+      if (!key(QStringLiteral("Return"))) return false;
+    }
+    return waitUntilShows(QStringLiteral("Library"));
   }
 
   // Whether one of the program's windows has the keyboard (a dialog of its
