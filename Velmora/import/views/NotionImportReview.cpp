@@ -40,19 +40,6 @@ QString plainTooltip(const QString& text) {
   return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-QLabel* importText(const QString& text, int size, QColor color, QWidget* parent, bool wrap = true) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(wrap);
-  QFont font = label->font();
-  font.setPixelSize(size);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 QRect alreadyImportedRect(const QStyleOptionViewItem& option) {
   QFont small = option.font;
   small.setPixelSize(10);

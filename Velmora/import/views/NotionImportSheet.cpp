@@ -34,19 +34,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(importSheetLog, "velmora.import", QtWarningMsg)
 
-QLabel* sheetText(const QString& text, int size, QColor color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  QFont font = label->font();
-  font.setPixelSize(size);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
 QFrame* sheetDivider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -61,7 +48,7 @@ QWidget* instruction(const QString& number, const QString& title, const QString&
   auto* row = new QHBoxLayout(step);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  QLabel* badge = sheetText(number, 12, importInk(appearance), step);
+  QLabel* badge = importText(number, 12, importInk(appearance), step);
   badge->setWordWrap(false);
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(26, 26);
@@ -71,12 +58,12 @@ QWidget* instruction(const QString& number, const QString& title, const QString&
   row->addWidget(badge, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
-  QLabel* heading = sheetText(title, 14, importInk(appearance), step);
+  QLabel* heading = importText(title, 14, importInk(appearance), step);
   QFont medium = heading->font();
   medium.setWeight(QFont::Medium);
   heading->setFont(medium);
   texts->addWidget(heading);
-  texts->addWidget(sheetText(detail, 12, importInk(appearance, 0.55), step));
+  texts->addWidget(importText(detail, 12, importInk(appearance, 0.55), step));
   row->addLayout(texts, 1);
   return step;
 }
@@ -107,11 +94,11 @@ NotionImportSheet::NotionImportSheet(AppStore& store, NotionImportServices servi
   header->setSpacing(16);
   auto* headings = new QVBoxLayout;
   headings->setSpacing(7);
-  title_ = sheetText(QString(), 22, importInk(appearance), this);
+  title_ = importText(QString(), 22, importInk(appearance), this);
   QFont semibold = title_->font();
   semibold.setWeight(QFont::DemiBold);
   title_->setFont(semibold);
-  subtitle_ = sheetText(QString(), 13, importInk(appearance, 0.55), this);
+  subtitle_ = importText(QString(), 13, importInk(appearance, 0.55), this);
   headings->addWidget(title_);
   headings->addWidget(subtitle_);
   header->addLayout(headings, 1);
@@ -138,7 +125,7 @@ NotionImportSheet::NotionImportSheet(AppStore& store, NotionImportServices servi
   errorRow->setContentsMargins(0, 12, 0, 0);
   auto* errorSymbol = new QLabel(errorLine_);
   errorSymbol->setPixmap(importSymbol(ImportSymbol::exclamationCircle, importInk(appearance), 12).pixmap(12, 12));
-  errorText_ = sheetText(QString(), 12, importInk(appearance), errorLine_);
+  errorText_ = importText(QString(), 12, importInk(appearance), errorLine_);
   errorText_->setObjectName(QStringLiteral("notion-import-error"));
   errorRow->addWidget(errorSymbol, 0, Qt::AlignTop);
   errorRow->addWidget(errorText_, 1);
@@ -195,10 +182,10 @@ QWidget* NotionImportSheet::makeIntroduction() {
                                 appearance_, content));
   column->addWidget(sheetDivider(content));
   const QColor secondary = importInk(appearance_, 0.55);
-  column->addWidget(sheetText(QStringLiteral("Notion exports the pages you can access. Repeat this for each workspace "
+  column->addWidget(importText(QStringLiteral("Notion exports the pages you can access. Repeat this for each workspace "
                                              "you want to bring over."),
                               12, secondary, content));
-  column->addWidget(sheetText(QStringLiteral("Pages become thoughts; nesting and page links become connections. "
+  column->addWidget(importText(QStringLiteral("Pages become thoughts; nesting and page links become connections. "
                                              "Database data becomes simple tables. Files and the original export are "
                                              "kept on this computer; they don’t sync between computers."),
                               12, secondary, content));
@@ -223,10 +210,10 @@ QWidget* NotionImportSheet::makeReading() {
   indicator->setTextVisible(false);
   indicator->setFixedWidth(200);
   column->addWidget(indicator, 0, Qt::AlignHCenter);
-  readingText_ = sheetText(QString(), 13, importInk(appearance_, 0.55), page);
+  readingText_ = importText(QString(), 13, importInk(appearance_, 0.55), page);
   readingText_->setAlignment(Qt::AlignCenter);
   column->addWidget(readingText_);
-  QLabel* unchanged = sheetText(QStringLiteral("Your library hasn’t changed."), 12, importInk(appearance_, 0.3), page);
+  QLabel* unchanged = importText(QStringLiteral("Your library hasn’t changed."), 12, importInk(appearance_, 0.3), page);
   unchanged->setAlignment(Qt::AlignCenter);
   column->addWidget(unchanged);
   column->addStretch(1);
@@ -242,18 +229,18 @@ QWidget* NotionImportSheet::makeCompletion() {
   auto* headline = new QHBoxLayout;
   auto* check = new QLabel(page);
   check->setPixmap(importSymbol(ImportSymbol::checkmarkCircle, importInk(appearance_), 20).pixmap(20, 20));
-  headline_ = sheetText(QString(), 20, importInk(appearance_), page);
+  headline_ = importText(QString(), 20, importInk(appearance_), page);
   QFont medium = headline_->font();
   medium.setWeight(QFont::Medium);
   headline_->setFont(medium);
   headline->addWidget(check);
   headline->addWidget(headline_, 1);
   column->addLayout(headline);
-  skipped_ = sheetText(QString(), 13, secondary, page);
-  completionText_ = sheetText(QString(), 13, secondary, page);
+  skipped_ = importText(QString(), 13, secondary, page);
+  completionText_ = importText(QString(), 13, secondary, page);
   column->addWidget(skipped_);
   column->addWidget(completionText_);
-  column->addWidget(sheetText(QStringLiteral("Original files are kept on this computer. The import report lists any "
+  column->addWidget(importText(QStringLiteral("Original files are kept on this computer. The import report lists any "
                                              "format changes or files that couldn’t be converted."),
                               13, secondary, page));
   auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QLabel>
 
 namespace velmora {
 
@@ -43,6 +44,19 @@ QIcon importSymbol(ImportSymbol symbol, const QColor& color, int size) {
     icon.addPixmap(pixmap);
   }
   return icon;
+}
+
+QLabel* importText(const QString& text, int size, QColor color, QWidget* parent, bool wrap) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wrap);
+  QFont font = label->font();
+  font.setPixelSize(size);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
 }
 
 } // namespace velmora
