@@ -58,7 +58,10 @@ private:
   MeasuredCards measured_;
   std::vector<CanvasConnectionEdge> edges_;
   QHash<QString, int> displayedIndex_;
-  // Connection keys by end ("t:" or "b:" id), following connections_.
+  // The keys of the connections between displayed cards by end ("t:" or
+  // "b:" id), following connections_: the library's other connections are
+  // never looked at but to tell them apart. Followed afresh when other cards
+  // show.
   Collection::Connections connections_;
   QHash<QString, std::vector<QString>> keysByEnd_;
   bool followedOnce_ = false;
