@@ -105,7 +105,10 @@ void CanvasScene::rebuildEdges(const Collection&) {
 }
 
 QRectF CanvasScene::cardRect(const Card& card, QPointF translation) const {
-  const QSizeF size = CanvasLayout::size(card, measured_);
+  return placed(card, CanvasLayout::size(card, measured_), translation);
+}
+
+QRectF CanvasScene::placed(const Card& card, QSizeF size, QPointF translation) {
   return QRectF(card.x - size.width() / 2 + translation.x(), card.y - size.height() / 2 + translation.y(),
                 size.width(), size.height());
 }

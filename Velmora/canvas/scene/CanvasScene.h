@@ -36,6 +36,8 @@ public:
 
   // A displayed card's rectangle in canvas points, moved by a drag.
   QRectF cardRect(const Card& card, QPointF translation = {}) const;
+  // A card of `size` around its centre, moved by `translation`.
+  static QRectF placed(const Card& card, QSizeF size, QPointF translation = {});
   // The union of the displayed cards' rectangles (null for none).
   QRectF bounds() const { return CanvasLayout::bounds(displayed_, measured_); }
   const Card* displayedCard(const ContentRef& ref) const;

@@ -23,7 +23,7 @@ class AppStore;
 class CanvasCardShelf final : public QObject {
   Q_OBJECT
 public:
-  static constexpr std::size_t kCards = 1000;
+  static constexpr std::size_t kCards = 600;
   static constexpr qint64 kPictureBytes = 16 << 20;
 
   // The shelf of the store's canvases.

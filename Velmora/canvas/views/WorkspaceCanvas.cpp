@@ -621,7 +621,8 @@ void WorkspaceCanvas::refreshScene() {
   for (const Card& card : scene_.displayed()) {
     const CanvasCardPicture* face = picture(card);
     const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
-    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0});
+    displayedFaces_.push_back(
+        {&card, face, serial != faceSerials_.end() ? serial->second : 0, CanvasLayout::size(card, scene_.measured())});
   }
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
@@ -903,7 +904,7 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     CanvasFrameDiff::mixLook(hash, hashOf(look.focusedButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.hoveredButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.pressedButton));
-    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
+    const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
     if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
@@ -948,7 +949,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
   for (const DrawnCard& drawn : order) {
     const Card* card = drawn.card;
     const CanvasCardPicture* face = drawn.face;
-    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
+    const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     const double margin = CanvasCardPicture::kShadowMargin;
     const QRectF reach = rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach);
     if (!area.intersects(viewBounds(transform, reach).toAlignedRect())) continue;

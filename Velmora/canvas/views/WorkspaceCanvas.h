@@ -172,6 +172,8 @@ private:
     const Card* card;
     const CanvasCardPicture* face;
     std::uint64_t serial;
+    // As the scene measured it, so a frame looks up no sizes.
+    QSizeF size;
   };
   // How a displayed card is drawn now, apart from its place.
   CanvasCardLook cardLook(const Card& card, const CanvasCardLook& base) const;
