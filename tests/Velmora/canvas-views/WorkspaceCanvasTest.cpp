@@ -653,12 +653,7 @@ TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneW
   ASSERT_EQ(shelf.size(), 3u);
 
   // B's writing changes while no canvas shows it.
-  Archive edited = store->archive();
-  const Thought& b = *edited.collection.thoughts.find(thoughtTitled("B"));
-  Block block = *edited.collection.blocks.find(b.blocks.front());
-  block.text = QStringLiteral("B changed its mind.");
-  edited.collection.blocks.set(block.id, block);
-  store->setArchive(edited);
+  rewriteFirstBlock(QStringLiteral("B"), QStringLiteral("B changed its mind."));
   settle();
 
   canvas = shownAgain();
