@@ -50,6 +50,10 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(18, 18, 18, 18);
   stack->setSpacing(12);
+  // Made before it joins a window, the picker is briefly a window of its own,
+  // and a window's layout would pin its minimum to the first list's height:
+  // the overlay then couldn't keep it inside a short window.
+  stack->setSizeConstraint(QLayout::SetNoConstraint);
   stack->addWidget(pickerLine(QStringLiteral("Move to thought"), 16, true, false, this));
   stack->addWidget(pickerLine(QStringLiteral("The task will go at the end of your writing."), 12, false, true, this));
 
