@@ -306,5 +306,33 @@ TEST(BlockPainting, RefittingMediaCellsLeavesNoBlockUnlaidOut) {
   }
 }
 
+TEST(BlockPainting, AnEditRightAfterANewWidthLeavesNoBlockUnlaidOut) {
+  // Qt lays a new width out a part at a time; a change before it finished
+  // left every paragraph after the change without lines.
+  std::vector<Block> blocks;
+  for (int i = 0; i < 600; ++i)
+    blocks.push_back(paragraph(QStringLiteral("B%1").arg(i), QStringLiteral("Paragraph %1 with a few words to wrap.").arg(i)));
+  LiveEditor live(blocks);
+  live.open();
+  QTextDocument& document = *live.view()->document();
+  const auto unlaid = [&] {
+    document.documentLayout()->documentSize();
+    int count = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      count += block.layout()->lineCount() == 0;
+    return count;
+  };
+  live.caretAt(3);
+  for (const int width : {700, 600, 1000}) {
+    live.view()->resize(width, 700);
+    keyClicks(live.view(), "x");
+    EXPECT_EQ(unlaid(), 0) << width;
+    // The last paragraph is found where it lies.
+    const QRectF last = *live.view()->blockFrame(blocks.back().id);
+    EXPECT_EQ(live.view()->blockAt(last.center()), blocks.back().id) << width;
+    drainEvents();
+  }
+}
+
 } // namespace
 } // namespace velmora::testing
