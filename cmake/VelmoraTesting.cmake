@@ -26,7 +26,7 @@ function(velmora_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
   target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIMIZATION})
   if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
-    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 8)
+    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 16)
   else()
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)
 

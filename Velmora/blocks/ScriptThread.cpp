@@ -1,192 +1,84 @@
 #include "Velmora/blocks/ScriptThread.h"
 
+#include "Velmora/blocks/ScriptEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QLoggingCategory>
 #include <QThread>
-
-#include <js/CompilationAndEvaluation.h>
-#include <js/Conversions.h>
-#include <js/GCAPI.h>
-#include <js/Initialization.h>
-#include <js/SourceText.h>
-#include <jsapi.h>
-#include <jsfriendapi.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <map>
 
 namespace velmora {
 
 namespace {
 
 constexpr std::size_t kThreadStack = 8u * 1024 * 1024;
-// What scripts may use of the thread's stack, leaving room for our frames.
-constexpr std::size_t kScriptStack = 7u * 1024 * 1024;
+inline const QString kEngineModule = QStringLiteral("velmora-script-engine");
 
-JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+Q_LOGGING_CATEGORY(scriptLog, "velmora.scripts", QtWarningMsg)
 
-// SpiderMonkey wants one initialisation per process before any context,
-// and no second one after a shutdown: it stays initialised for the run and
-// shuts down as the process exits (its helper threads would otherwise still
-// hold locks its static objects destroy), unless an engine is still alive.
-std::atomic<int> liveEngines = 0;
-
-void shutDownScriptEngine() {
-  if (liveEngines.load() == 0) JS_ShutDown();
+// Where the engine's module may be: beside the program (the build folder's
+// program), in an installed copy's own library folder, else where the build
+// put it (tests and benchmarks run from other folders of the build).
+QStringList engineModuleCandidates() {
+  const QDir program(QCoreApplication::applicationDirPath());
+  return {program.filePath(kEngineModule), program.filePath(QStringLiteral(VELMORA_INSTALLED_MODULE_FOLDER "/") + kEngineModule),
+          QDir(QStringLiteral(VELMORA_BUILD_MODULE_FOLDER)).filePath(kEngineModule)};
 }
 
-bool initialiseScriptEngine() {
-  static const bool initialised = [] {
-    if (!JS_Init()) return false;
-    std::atexit(&shutDownScriptEngine);
-    return true;
+// Loaded once per process and never unloaded: SpiderMonkey is initialised
+// once and shuts down as the process exits.
+MakeScriptEngine loadEngineModule() {
+  static const MakeScriptEngine make = [] () -> MakeScriptEngine {
+    QStringList errors;
+    for (const QString& candidate : engineModuleCandidates()) {
+      QLibrary module(candidate);
+      module.setLoadHints(QLibrary::PreventUnloadHint);
+      if (auto* found = reinterpret_cast<MakeScriptEngine>(module.resolve(kMakeScriptEngineSymbol))) return found;
+      errors.push_back(module.errorString());
+    }
+    qCWarning(scriptLog).noquote() << "the script engine could not be loaded:" << errors.join(QStringLiteral("; "));
+    return nullptr;
   }();
-  return initialised;
+  return make;
 }
 
-} // namespace
-
-class ScriptThread::Engine final : public ScriptContext {
+// The engine where its module is missing: every script fails.
+class MissingScriptEngine final : public ScriptEngine {
 public:
-  Engine(ScriptThread& owner, std::size_t heapBytes) : owner_(owner) {
-    if (!initialiseScriptEngine()) return;
-    ++liveEngines;
-    context_ = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(heapBytes, UINT32_MAX)));
-    if (!context_) return;
-    JS_SetNativeStackQuota(context_, kScriptStack);
-    if (!js::UseInternalJobQueues(context_) || !JS::InitSelfHostedCode(context_)) {
-      JS_DestroyContext(context_);
-      context_ = nullptr;
-      return;
-    }
-    JS_SetContextPrivate(context_, this);
-    JS_AddInterruptCallback(context_, &Engine::interrupted);
-  }
-
-  ~Engine() override {
-    globals_.clear();
-    if (context_) JS_DestroyContext(context_);
-    if (initialiseScriptEngine()) --liveEngines;
-  }
-
-  JSContext* context() const { return context_; }
-
-  bool closing() const override { return owner_.stopping_.load(); }
-
-  bool hasGlobal(const QString& family) const override { return globals_.contains(family); }
-
-  void makeGlobal(const QString& family) override {
-    globals_.erase(family);
-    if (!context_) return;
-    JS::RealmOptions options;
-    JS::RootedObject global(context_, JS_NewGlobalObject(context_, &globalClass, nullptr, JS::FireOnNewGlobalHook,
-                                                         options));
-    if (!global) {
-      JS_ClearPendingException(context_);
-      return;
-    }
-    globals_.emplace(family, std::make_unique<JS::PersistentRootedObject>(context_, global));
-  }
-
-  void dropGlobal(const QString& family) override { globals_.erase(family); }
-
-  bool evaluate(const QString& family, const QByteArray& source, const QString& fileName) override {
-    JSObject* global = globalOf(family);
-    if (!global) return false;
-    JSAutoRealm realm(context_, global);
-    const QByteArray name = fileName.toUtf8();
-    JS::CompileOptions options(context_);
-    options.setFileAndLine(name.constData(), 1);
-    JS::SourceText<mozilla::Utf8Unit> text;
-    if (!text.init(context_, source.constData(), static_cast<std::size_t>(source.size()),
-                   JS::SourceOwnership::Borrowed))
-      return failed();
-    JS::RootedValue result(context_);
-    loadedSinceShrink_ = true;
-    if (!JS::Evaluate(context_, options, text, &result)) return failed();
-    // Scripts that set themselves up through promises finish doing so here.
-    js::RunJobs(context_);
-    JS_ClearPendingException(context_);
-    return true;
-  }
-
-  std::optional<QString> call(const QString& family, const QString& name, const QStringList& arguments) override {
-    JSObject* rawGlobal = globalOf(family);
-    if (!rawGlobal) return std::nullopt;
-    JSAutoRealm realm(context_, rawGlobal);
-    JS::RootedObject global(context_, rawGlobal);
-    JS_ClearPendingException(context_);
-    JS::RootedValue function(context_);
-    if (!JS_GetProperty(context_, global, name.toUtf8().constData(), &function)) return failedCall();
-    if (!function.isObject() || !JS::IsCallable(&function.toObject())) return std::nullopt;
-    JS::RootedValueVector values(context_);
-    for (const QString& argument : arguments) {
-      JSString* string = JS_NewUCStringCopyN(context_, reinterpret_cast<const char16_t*>(argument.utf16()),
-                                             static_cast<std::size_t>(argument.size()));
-      if (!string || !values.append(JS::StringValue(string))) return failedCall();
-    }
-    JS::RootedValue result(context_);
-    if (!JS_CallFunctionValue(context_, global, function, values, &result)) return failedCall();
-    if (!result.isString()) return std::nullopt;
-    JS::RootedString string(context_, result.toString());
-    const std::size_t length = JS_GetStringLength(string);
-    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
-    if (!JS_CopyStringChars(context_, mozilla::Range<char16_t>(reinterpret_cast<char16_t*>(text.data()), length),
-                            string))
-      return failedCall();
-    return text;
-  }
-
-  BudgetedCall callWithin(const QString& family, const QString& name, const QStringList& arguments,
-                          std::chrono::milliseconds budget) override {
-    owner_.startBudget(std::chrono::steady_clock::now() + budget);
-    BudgetedCall answer;
-    answer.result = call(family, name, arguments);
-    const bool passed = owner_.endBudget();
-    answer.overBudget = !answer.result && passed;
-    return answer;
-  }
-
-  // `idle`: no job is waiting. Loading a library leaves its parse behind in
-  // chunks the collector keeps for reuse; once the work of that load is done
-  // they go back to the system.
-  void collect(bool idle) {
-    if (!context_) return;
-    if (idle && loadedSinceShrink_) {
-      loadedSinceShrink_ = false;
-      JS::PrepareForFullGC(context_);
-      JS::NonIncrementalGC(context_, JS::GCOptions::Shrink, JS::GCReason::API);
-      return;
-    }
-    JS_MaybeGC(context_);
+  explicit MissingScriptEngine(ScriptEngineOwner& owner) : owner_(owner) {}
+  bool usable() const override { return false; }
+  void requestInterrupt() override {}
+  void collect(bool) override {}
+  bool closing() const override { return owner_.closing(); }
+  bool hasGlobal(const QString&) const override { return false; }
+  void makeGlobal(const QString&) override {}
+  void dropGlobal(const QString&) override {}
+  bool evaluate(const QString&, const QByteArray&, const QString&) override { return false; }
+  std::optional<QString> call(const QString&, const QString&, const QStringList&) override { return std::nullopt; }
+  BudgetedCall callWithin(const QString&, const QString&, const QStringList&, std::chrono::milliseconds) override {
+    return {};
   }
 
 private:
-  static bool interrupted(JSContext* context) {
-    auto* engine = static_cast<Engine*>(JS_GetContextPrivate(context));
-    return !engine || (!engine->owner_.deadlinePassed_.load() && !engine->owner_.runningIsStale());
-  }
-
-  JSObject* globalOf(const QString& family) const {
-    const auto found = globals_.find(family);
-    return found == globals_.end() ? nullptr : found->second->get();
-  }
-
-  bool failed() {
-    JS_ClearPendingException(context_);
-    return false;
-  }
-  std::optional<QString> failedCall() {
-    JS_ClearPendingException(context_);
-    return std::nullopt;
-  }
-
-  ScriptThread& owner_;
-  JSContext* context_ = nullptr;
-  std::map<QString, std::unique_ptr<JS::PersistentRootedObject>> globals_;
-  bool loadedSinceShrink_ = false;
+  ScriptEngineOwner& owner_;
 };
 
-ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes) {
+} // namespace
+
+class ScriptThread::EngineOwner final : public ScriptEngineOwner {
+public:
+  explicit EngineOwner(ScriptThread& thread) : thread_(thread) {}
+  bool closing() const override { return thread_.stopping_.load(); }
+  bool keepRunning() override { return !thread_.deadlinePassed_.load() && !thread_.runningIsStale(); }
+  void startBudget(std::chrono::steady_clock::time_point deadline) override { thread_.startBudget(deadline); }
+  bool endBudget() override { return thread_.endBudget(); }
+
+private:
+  ScriptThread& thread_;
+};
+
+ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes), owner_(std::make_unique<EngineOwner>(*this)) {
   thread_ = QThread::create([this] { work(); });
   thread_->setObjectName(kThreadName);
   thread_->setStackSize(static_cast<uint>(kThreadStack));
@@ -220,7 +112,7 @@ void ScriptThread::post(Job job, Priority priority) {
 
 void ScriptThread::interrupt() {
   std::lock_guard lock(mutex_);
-  if (context_ && runningStale_) JS_RequestInterruptCallback(context_);
+  if (interruptible_ && runningStale_) interruptible_->requestInterrupt();
 }
 
 bool ScriptThread::isCurrent() const { return QThread::currentThread() == thread_; }
@@ -261,7 +153,7 @@ void ScriptThread::watch() {
     // Still the same call, past its time: it stops at its next check.
     if (deadline_ == deadline && !deadlinePassed_) {
       deadlinePassed_ = true;
-      if (context_) JS_RequestInterruptCallback(context_);
+      if (interruptible_) interruptible_->requestInterrupt();
     }
   }
 }
@@ -282,9 +174,11 @@ void ScriptThread::work() {
       // The engine is made for the first script, not at start-up: most runs
       // never highlight or typeset anything, and its runtime holds megabytes.
       if (!engine_) {
-        engine_ = std::make_unique<Engine>(*this, heapBytes_);
+        const MakeScriptEngine make = loadEngineModule();
+        if (make) engine_.reset(make(*owner_, heapBytes_));
+        if (!engine_) engine_ = std::make_unique<MissingScriptEngine>(*owner_);
         std::lock_guard lock(mutex_);
-        context_ = engine_->context();
+        if (engine_->usable()) interruptible_ = engine_.get();
       }
       job.run(*engine_);
     }
@@ -298,7 +192,7 @@ void ScriptThread::work() {
   }
   {
     std::lock_guard lock(mutex_);
-    context_ = nullptr;
+    interruptible_ = nullptr;
   }
   engine_.reset();
 }

@@ -19,7 +19,9 @@
 // The destructor lets the queued jobs run with closing() true (they should
 // answer at once), then tears the engine down on its thread and joins it.
 // SpiderMonkey is initialised once per process and never shut down, so
-// several of these may exist one after another (tests) or side by side.
+// several of these may exist one after another (tests) or side by side. It
+// lives in a module the thread loads at its first script (ScriptEngine.h);
+// where the module cannot be loaded, every script fails as one that throws.
 
 #include <QByteArray>
 #include <QString>
@@ -36,9 +38,10 @@
 #include <optional>
 
 class QThread;
-struct JSContext;
 
 namespace velmora {
+
+class ScriptEngine;
 
 // What a job may do with the engine; only on the engine's thread, only
 // while the job runs.
@@ -100,7 +103,7 @@ public:
   bool isCurrent() const;
 
 private:
-  class Engine;
+  class EngineOwner;
   void work();
   void watch();
   // The interrupt callback's question, on the engine's thread.
@@ -120,11 +123,12 @@ private:
   std::atomic<bool> deadlinePassed_ = false;
   std::condition_variable watchdogWake_;
   std::function<bool()> runningStale_;
-  // Set while the engine's context exists; guarded by the mutex.
-  JSContext* context_ = nullptr;
+  // Set while a usable engine exists; guarded by the mutex.
+  ScriptEngine* interruptible_ = nullptr;
   std::size_t heapBytes_;
   // Touched only on the engine's thread.
-  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<EngineOwner> owner_;
+  std::unique_ptr<ScriptEngine> engine_;
   QThread* thread_ = nullptr;
   QThread* watchdog_ = nullptr;
 };

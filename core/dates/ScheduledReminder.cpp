@@ -35,6 +35,11 @@ public:
   ReminderCollector(const Collection& library, Timestamp after) : library_(library), after_(after) {}
 
   void chipsOfThoughts() {
+    // Few blocks hold a reminder chip: one walk of the block records finds
+    // them, and only those are looked up from the thoughts' lists (looking
+    // up every listed block by its id costs many times the walk).
+    const QSet<QString> holders = blocksWithReminderChips();
+    if (holders.isEmpty()) return;
     std::vector<const Thought*> thoughts;
     thoughts.reserve(library_.thoughts.size());
     library_.thoughts.forEach([&](const QString&, const Thought& thought) {
@@ -49,7 +54,7 @@ public:
         return *title;
       };
       for (const QString& blockID : thought->blocks) {
-        if (library_.trashBlocks.find(blockID)) continue;
+        if (!holders.contains(blockID) || library_.trashBlocks.find(blockID)) continue;
         const Block* block = library_.blocks.find(blockID);
         if (!block) continue;
         forEachUnit(*block, [&](const QString& text, const std::vector<TextMark>& marks) {
@@ -89,6 +94,22 @@ public:
   }
 
 private:
+  // The blocks with a mark that could be a qualifying chip (the checks of
+  // the chip itself come later).
+  QSet<QString> blocksWithReminderChips() const {
+    QSet<QString> holders;
+    library_.blocks.forEach([&](const QString& blockID, const Block& block) {
+      bool holds = false;
+      forEachUnit(block, [&](const QString&, const std::vector<TextMark>& marks) {
+        holds = holds || std::ranges::any_of(marks, [&](const TextMark& mark) {
+                  return mark.dateMention && qualifies(*mark.dateMention);
+                });
+      });
+      if (holds) holders.insert(blockID);
+    });
+    return holders;
+  }
+
   template <class F>
   static void forEachUnit(const Block& block, F&& visit) {
     if (block.kind == BlockKind::table) {
