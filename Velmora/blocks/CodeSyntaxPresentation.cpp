@@ -119,10 +119,12 @@ CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSynt
                                                std::function<void()> changed)
     : document_(&document), highlighter_(highlighter), delays_(delays), appearance_(appearance),
       changed_(std::move(changed)), inks_(std::make_shared<Registry>()), link_(std::make_shared<Link>(Link{this})) {
-  watching_ = QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int, int added) {
-    forgetTouched(position, added);
-    schedule();
-  });
+  watching_ =
+      QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
+        touch(position, removed, added);
+        forgetTouched(position, added);
+        schedule();
+      });
   schedule();
 }
 
@@ -150,48 +152,70 @@ void CodeSyntaxPresentation::refresh() {
     for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
       if (dynamic_cast<Ink*>(block.userData())) paint(block, {});
     needsReset_ = false;
+    wholeDocument_ = true;
   }
+  // Only the paragraphs the changes since the last refresh touched can have
+  // become code, stopped being code or changed their text or language; the
+  // others keep what they were painted with (their colours move with them).
+  // Every paragraph is looked at again while answers asked for before may
+  // have been dropped (a change came before them).
+  const bool whole = wholeDocument_ || !awaiting_.isEmpty() || !touched_;
+  const int end = document_->characterCount() - 1;
+  QTextBlock block = whole ? document_->begin() : document_->findBlock(std::min(touched_->first, end));
+  const QTextBlock last = whole ? QTextBlock() : document_->findBlock(std::min(touched_->second, end));
+  wholeDocument_ = false;
+  touched_.reset();
+  awaiting_.clear();
   const std::uint64_t generation = generation_;
-  QSet<Range> seen;
-  for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+  QSet<QString> seen;
+  for (; block.isValid(); block = block.next()) {
+    const bool code = isCodeParagraph(block);
     // Colours go with the code: a paragraph that is code no more (an undo
     // changed its kind in place) drops what it kept.
-    if (!isCodeParagraph(block) && dynamic_cast<Ink*>(block.userData())) paint(block, {});
-    if (!isCodeParagraph(block) || composing(block)) continue;
-    const Range range{block.position(), block.length()};
-    CodeSyntaxKey key{sourceOf(block), languageOf(block)};
-    seen.insert(range);
-    if (const auto painted = applied_.constFind(range); painted != applied_.constEnd() && painted->key == key)
-      continue;
-    QString paragraph = block.blockFormat().property(static_cast<int>(EditorKey::blockID)).toString();
-    if (paragraph.isEmpty()) paragraph = QString::number(range.first);
-    std::weak_ptr<Link> link = link_;
-    highlighter_.highlight(
-        {key, std::static_pointer_cast<const void>(link_), paragraph, generation},
-        [link, generation, range, key](CodeTokens tokens) {
-          QCoreApplication* application = QCoreApplication::instance();
-          if (!application) return;
-          QMetaObject::invokeMethod(
-              application,
-              [link, generation, range, key, tokens = std::move(tokens)]() mutable {
-                if (const std::shared_ptr<Link> alive = link.lock(); alive && alive->presentation)
-                  alive->presentation->apply(generation, range, key, std::move(tokens));
-              },
-              Qt::QueuedConnection);
-        });
+    if (!code && dynamic_cast<Ink*>(block.userData())) paint(block, {});
+    if (code && !composing(block)) ask(block, generation, seen);
+    if (!whole && block == last) break;
   }
-  applied_.removeIf([&seen](const auto& entry) { return !seen.contains(entry.key()); });
+  if (whole) applied_.removeIf([&seen](const auto& entry) { return !seen.contains(entry.key()); });
 }
 
-void CodeSyntaxPresentation::apply(std::uint64_t generation, Range range, const CodeSyntaxKey& key,
-                                   CodeTokens tokens) {
+void CodeSyntaxPresentation::ask(const QTextBlock& block, std::uint64_t generation, QSet<QString>& seen) {
+  const Range range{block.position(), block.length()};
+  CodeSyntaxKey key{sourceOf(block), languageOf(block)};
+  QString paragraph = block.blockFormat().property(static_cast<int>(EditorKey::blockID)).toString();
+  if (paragraph.isEmpty()) paragraph = QString::number(range.first);
+  seen.insert(paragraph);
+  // Painted from this key already, and still holding its colours (a
+  // paragraph written again loses them).
+  if (const auto painted = applied_.constFind(paragraph); painted != applied_.constEnd() && painted->key == key &&
+                                                          (painted->tokens.empty() || dynamic_cast<Ink*>(block.userData())))
+    return;
+  awaiting_.insert(paragraph);
+  std::weak_ptr<Link> link = link_;
+  highlighter_.highlight({key, std::static_pointer_cast<const void>(link_), paragraph, generation},
+                         [link, generation, range, paragraph, key](CodeTokens tokens) {
+                           QCoreApplication* application = QCoreApplication::instance();
+                           if (!application) return;
+                           QMetaObject::invokeMethod(
+                               application,
+                               [link, generation, range, paragraph, key, tokens = std::move(tokens)]() mutable {
+                                 if (const std::shared_ptr<Link> alive = link.lock(); alive && alive->presentation)
+                                   alive->presentation->apply(generation, range, paragraph, key, std::move(tokens));
+                               },
+                               Qt::QueuedConnection);
+                         });
+}
+
+void CodeSyntaxPresentation::apply(std::uint64_t generation, Range range, const QString& paragraph,
+                                   const CodeSyntaxKey& key, CodeTokens tokens) {
   if (generation != generation_ || !document_) return;
   if (document_->characterCount() < range.first + range.second) return;
   const QTextBlock block = document_->findBlock(range.first);
   if (!block.isValid() || block.position() != range.first || block.length() != range.second) return;
   if (sourceOf(block) != key.source || composing(block)) return;
   paint(block, tokens);
-  applied_.insert(range, {key, std::move(tokens)});
+  awaiting_.remove(paragraph);
+  applied_.insert(paragraph, {key, std::move(tokens)});
   if (changed_) changed_();
 }
 
@@ -301,15 +325,32 @@ void CodeSyntaxPresentation::setAppearance(const EditorAppearance& appearance) {
 
 void CodeSyntaxPresentation::repaint() {
   applied_.clear();
+  wholeDocument_ = true;
   schedule();
 }
 
+void CodeSyntaxPresentation::touch(int position, int removed, int added) {
+  if (!touched_) {
+    touched_ = Range{position, position + added};
+    return;
+  }
+  // The earlier span, moved by this change, joined with it.
+  const auto moved = [&](int at) {
+    if (at < position) return at;
+    return at >= position + removed ? at + added - removed : position;
+  };
+  touched_ = Range{std::min(moved(touched_->first), position), std::max(moved(touched_->second), position + added)};
+}
+
 void CodeSyntaxPresentation::forgetTouched(int position, int added) {
-  const int end = position + added;
-  applied_.removeIf([&](const auto& entry) {
-    const Range range = entry.key();
-    return range.first <= end && position < range.first + range.second;
-  });
+  if (applied_.isEmpty() || !document_) return;
+  const int end = std::min(position + added, document_->characterCount() - 1);
+  for (QTextBlock block = document_->findBlock(position); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    QString paragraph = block.blockFormat().property(static_cast<int>(EditorKey::blockID)).toString();
+    if (paragraph.isEmpty()) paragraph = QString::number(block.position());
+    applied_.remove(paragraph);
+  }
 }
 
 } // namespace velmora

@@ -1,8 +1,11 @@
 #pragma once
 // Keeps the code paragraphs of one text document coloured by their
 // language. Every change of the document restarts a 60 ms wait; then each
-// code paragraph (a block whose kind is "code") whose text, language or
-// place changed since it was last painted is sent to the highlighter, and
+// code paragraph (a block whose kind is "code") among those the changes
+// touched whose text or language changed since it was last painted is sent
+// to the highlighter (every paragraph is looked at on the first refresh and
+// after answers were dropped; a paragraph that only moved keeps its
+// colours), and
 // each answer, back on the GUI thread, paints the paragraph's tokens in
 // CodeInk's colours.
 //
@@ -37,6 +40,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTextLayout>
 
@@ -44,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -110,8 +115,14 @@ private:
     std::vector<Ink*> inks;
   };
 
-  void apply(std::uint64_t generation, Range range, const CodeSyntaxKey& key, CodeTokens tokens);
+  // Sends a code paragraph to the highlighter unless it holds the colours of
+  // its key; `seen` gathers the paragraphs looked at.
+  void ask(const QTextBlock& block, std::uint64_t generation, QSet<QString>& seen);
+  void apply(std::uint64_t generation, Range range, const QString& paragraph, const CodeSyntaxKey& key,
+             CodeTokens tokens);
   void paint(const QTextBlock& block, const CodeTokens& tokens);
+  // Widens the span of characters changed since the last refresh.
+  void touch(int position, int removed, int added);
   void forgetTouched(int position, int added);
 
   QPointer<QTextDocument> document_;
@@ -122,7 +133,14 @@ private:
   std::unique_ptr<DelayedCall> pending_;
   std::uint64_t generation_ = 0;
   bool needsReset_ = true;
-  QHash<Range, Painted> applied_;
+  // What the next refresh looks at: every paragraph, or those of the
+  // characters changed since the last one (none: nothing changed).
+  bool wholeDocument_ = true;
+  std::optional<Range> touched_;
+  // The paragraphs asked for whose answers have not been painted yet.
+  QSet<QString> awaiting_;
+  // What each paragraph (by its block id) was painted from.
+  QHash<QString, Painted> applied_;
   std::shared_ptr<Registry> inks_;
   QMetaObject::Connection watching_;
   // The answers' way back, and the client the highlighter knows: it expires

@@ -222,15 +222,20 @@ void ElementControls::updateElements(const OverlayPass& pass, Band band) {
 
 void ElementControls::updateOutlines(const OverlayPass& pass, Band band) {
   if (!pass.editor) return;
-  std::vector<const Block*> all;
-  for (const Block& block : pass.editor->lastBlocks())
-    if (isHeading(block.kind) && !block.text.isEmpty()) all.push_back(&block);
-  const int shown = std::min(static_cast<int>(all.size()), ElementRules::kHeadingTargets);
-  const bool more = static_cast<int>(all.size()) > ElementRules::kHeadingTargets;
   // A target stays while its table of contents is shown and its heading is
   // still one it lists; only those near the viewport are placed.
   const QSet<QString>& contents =
       shownContents_.of(pass, [](const Block& block) { return block.kind == BlockKind::contents; });
+  if (contents.isEmpty() && outlines_.isEmpty()) return;
+  // The headings a table of contents lists, and whether there are more:
+  // the thought is read only as far as the one after the last listed.
+  std::vector<const Block*> all;
+  for (const Block& block : pass.editor->lastBlocks()) {
+    if (isHeading(block.kind) && !block.text.isEmpty()) all.push_back(&block);
+    if (static_cast<int>(all.size()) > ElementRules::kHeadingTargets) break;
+  }
+  const int shown = std::min(static_cast<int>(all.size()), ElementRules::kHeadingTargets);
+  const bool more = static_cast<int>(all.size()) > ElementRules::kHeadingTargets;
   QSet<QString> listed;
   for (int i = 0; i < shown; ++i) listed.insert(all[std::size_t(i)]->id);
   outlines_.retain([&](const QString& key) {

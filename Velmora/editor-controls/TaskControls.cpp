@@ -105,10 +105,32 @@ void TaskControls::configurePlanButton() {
   });
 }
 
-void TaskControls::closeStalePlanner(std::span<const Block> blocks, bool editable) {
+void TaskControls::followShape(const BlockEditorCoordinator& editor) {
+  if (datedKnown_ && datedEditor_ == &editor && datedGeneration_ == editor.shapeGeneration()) return;
+  const std::vector<Block>& blocks = editor.lastBlocks();
+  dated_.clear();
+  places_.clear();
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    places_.insert(blocks[i].id, i);
+    if (BlockTypography::hasTaskDateSummary(blocks[i])) dated_.insert(blocks[i].id);
+  }
+  datedEditor_ = &editor;
+  datedGeneration_ = editor.shapeGeneration();
+  datedKnown_ = true;
+}
+
+const Block* TaskControls::blockWithID(const BlockEditorCoordinator& editor, const QString& id) {
+  followShape(editor);
+  const std::vector<Block>& blocks = editor.lastBlocks();
+  const auto place = places_.constFind(id);
+  if (place == places_.constEnd() || *place >= blocks.size() || blocks[*place].id != id) return nullptr;
+  return &blocks[*place];
+}
+
+void TaskControls::closeStalePlanner(const BlockEditorCoordinator& editor, bool editable) {
   if (!plannerBlock_) return;
-  const bool todo = std::ranges::any_of(
-      blocks, [&](const Block& block) { return block.id == *plannerBlock_ && block.kind == BlockKind::todo; });
+  const Block* planned = blockWithID(editor, *plannerBlock_);
+  const bool todo = planned && planned->kind == BlockKind::todo;
   if (editable && todo) return;
   plannerBlock_.reset();
   if (presenter_) presenter_->closePlanner();
@@ -120,24 +142,16 @@ void TaskControls::update() {
   if (!editor) return;
   configurePlanButton();
   const bool editable = !view->isReadOnly();
-  const std::vector<Block>& blocks = editor->lastBlocks();
-  closeStalePlanner(blocks, editable);
+  followShape(*editor);
+  closeStalePlanner(*editor, editable);
 
   // Task-date buttons: kept for every block with dates, placed near the
   // view; the summary's words are made only for those.
-  if (!datedKnown_ || datedEditor_ != editor || datedGeneration_ != editor->blocksGeneration()) {
-    dated_.clear();
-    for (const Block& block : blocks)
-      if (BlockTypography::hasTaskDateSummary(block)) dated_.insert(block.id);
-    datedEditor_ = editor;
-    datedGeneration_ = editor->blocksGeneration();
-    datedKnown_ = true;
-  }
-  dateButtons_.retain([&](const QString& id) { return dated_.contains(id); });
   const OverlayGeometry geometry(*view);
   const std::span<const Block> shown = editor->projectedBlocks();
   const auto [first, last] = geometry.bandBlocks(shown);
   QSet<QString> banded;
+  QSet<QString> undatedNear;
   const DateEnvironment dates = taskControlDates(editor->store());
   const auto minute = static_cast<std::int64_t>(std::floor(editor->store().clock().now().seconds / 60));
   if (titlesMinute_ != minute || titlesEditor_ != editor) {
@@ -147,7 +161,10 @@ void TaskControls::update() {
   }
   for (std::size_t index = first; index < last; ++index) {
     const Block& block = shown[index];
-    if (!BlockTypography::hasTaskDateSummary(block)) continue;
+    if (!BlockTypography::hasTaskDateSummary(block)) {
+      undatedNear.insert(block.id);
+      continue;
+    }
     banded.insert(block.id);
     const std::optional<QRectF> line = taskControlLastLine(*view, *editor, block.id);
     auto known = titles_.find(block.id);
@@ -187,6 +204,11 @@ void TaskControls::update() {
     if (button.isHidden()) button.show();
     button.refreshHover();
   }
+  // A block that lost its dates away from the view keeps its hidden button
+  // until the list changes shape.
+  dateButtons_.retain([&](const QString& id) {
+    return banded.contains(id) || (dated_.contains(id) && !undatedNear.contains(id));
+  });
   dateButtons_.forEach([&](const QString& id, EditorControlButton& button) {
     if (!banded.contains(id) && !button.isHidden()) button.hide();
   });
@@ -197,7 +219,13 @@ void TaskControls::update() {
   candidates.hoveredBlock = controls_.hoveredBlock();
   candidates.controlBlock = controls_.gutter().controlBlockID();
   if (view->window() && view->window()->focusWidget() == view) candidates.caretBlock = editor->currentID();
-  const std::optional<QString> target = TaskControlRules::planBlock(candidates, blocks);
+  std::vector<Block> candidateBlocks;
+  for (const std::optional<QString>* candidate :
+       {&candidates.plannerBlock, &candidates.hoveredBlock, &candidates.controlBlock,
+        &candidates.focusedPlanButtonBlock, &candidates.caretBlock})
+    if (*candidate)
+      if (const Block* block = blockWithID(*editor, **candidate)) candidateBlocks.push_back(*block);
+  const std::optional<QString> target = TaskControlRules::planBlock(candidates, candidateBlocks);
   const std::optional<QRectF> line = target && editable && !editor->taskEditing ? geometry.lineRect(*target)
                                                                                  : std::nullopt;
   plan_->setEnabled(editable);

@@ -34,6 +34,7 @@ class QWidget;
 
 namespace velmora {
 
+class BlockEditorCoordinator;
 class EditorControlButton;
 class EditorControls;
 
@@ -93,7 +94,7 @@ public:
 
 private:
   void configurePlanButton();
-  void closeStalePlanner(std::span<const Block> blocks, bool editable);
+  void closeStalePlanner(const BlockEditorCoordinator& editor, bool editable);
   void updateTaskRowLayout();
 
   EditorControls& controls_;
@@ -102,8 +103,16 @@ private:
   TaskPlannerPresenter* presenter_ = nullptr;
   std::optional<QString> plannerBlock_;
   double reportedHeight_ = -1;
-  // The blocks with dates, kept while the editor's list stands.
+  void followShape(const BlockEditorCoordinator& editor);
+  // The block with `id` in the editor's list, found through an index kept
+  // while the list keeps its shape (typing changes blocks in place).
+  const Block* blockWithID(const BlockEditorCoordinator& editor, const QString& id);
+  // The blocks with dates and each block's place in the list, kept while
+  // the editor's list keeps its shape: a keystroke changes neither which
+  // blocks there are nor (but for the typed one, whose button the pass
+  // keeps) which have dates.
   QSet<QString> dated_;
+  QHash<QString, std::size_t> places_;
   const void* datedEditor_ = nullptr;
   std::uint64_t datedGeneration_ = 0;
   bool datedKnown_ = false;

@@ -81,8 +81,18 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   connect(verticalScrollBar(), &QScrollBar::valueChanged, spelling_.get(), &SpellUnderlines::schedule);
   connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
           [this] { clearBlockFrames(); });
-  // Table widths follow their content.
-  connect(document(), &QTextDocument::contentsChanged, this, &BlockTextView::scheduleLayout);
+  // A new width is laid out by Qt a part at a time on a timer; a change of
+  // the text before it finishes leaves every paragraph after the change
+  // without lines for good (Qt 6.4): unseen text, and geometry searches that
+  // cross the whole thought. The layout finishes before the change that
+  // started it returns (at once when nothing is pending).
+  connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+          [this] { document()->documentLayout()->documentSize(); });
+  // Table widths follow their content: laid out again after a change that
+  // may reach a table (typing inside one paragraph outside any does not).
+  connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+    if (mayReachTables(from, added)) scheduleLayout();
+  });
   setAccessibleName(QStringLiteral("Thought body"));
   setAccessibleDescription(
       QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
@@ -127,6 +137,20 @@ void BlockTextView::setPageOptions(const PageOptions& options) {
   if (options == options_) return;
   options_ = options;
   applyGeometry();
+}
+
+bool BlockTextView::mayReachTables(int from, int added) {
+  const int blocks = document()->blockCount();
+  const bool sameParagraphs = blocks == paragraphsAtLastChange_;
+  paragraphsAtLastChange_ = blocks;
+  if (!sameParagraphs) return true;
+  // A document built anew starts from a frame of its own.
+  const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+  if (frame.leftMargin() != geometry_.horizontalInset || frame.topMargin() != geometry_.verticalInset) return true;
+  const QTextBlock first = document()->findBlock(from);
+  if (!first.isValid() || first != document()->findBlock(from + added)) return true;
+  QTextCursor at(first);
+  return at.currentTable() != nullptr;
 }
 
 void BlockTextView::scheduleLayout() {

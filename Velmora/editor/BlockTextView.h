@@ -260,6 +260,10 @@ private:
   // The page's layout again after this event-loop turn (once however often
   // asked).
   void scheduleLayout();
+  // Whether a change of `added` characters at `from` may change a table's
+  // widths or the frame: anything but an edit inside one paragraph outside
+  // tables, the paragraphs as many as before, the frame as laid out.
+  bool mayReachTables(int from, int added);
   void paintBehindText(QPainter& painter, const QRectF& dirty);
   // The layout leaves the ink's paragraphs blank (an extra selection of
   // transparent ink each, kept before the other extra selections).
@@ -297,6 +301,7 @@ private:
   QColor inactiveSelection_;
   bool platformSelection_ = true;
   bool layoutScheduled_ = false;
+  int paragraphsAtLastChange_ = -1;
   int caretWidth_ = 1;
   struct KeptSelection {
     TextRange range;

@@ -103,6 +103,9 @@ bool performFocusCommand(MenuCommand command) {
 
 MainMenu::MainMenu(MenuHost& host, QObject* parent) : QObject(parent), host_(host) {
   connect(qApp, &QApplication::focusChanged, this, &MainMenu::validate);
+  libraryValidation_.setSingleShot(true);
+  libraryValidation_.setInterval(kLibraryValidationMs);
+  connect(&libraryValidation_, &QTimer::timeout, this, &MainMenu::validate);
   qApp->installEventFilter(this);
 }
 
@@ -159,7 +162,9 @@ void MainMenu::rebuild() {
 void MainMenu::observe(AppStore& store) {
   if (observed_ == &store) return;
   observed_ = &store;
-  connect(&store, &AppStore::libraryChanged, this, &MainMenu::validate);
+  connect(&store, &AppStore::libraryChanged, this, [this] {
+    if (!libraryValidation_.isActive()) libraryValidation_.start();
+  });
   for (auto signal : {&AppStore::pagesChanged, &AppStore::selectionChanged, &AppStore::readOnlyChanged,
                       &AppStore::editorRequestsChanged, &AppStore::sidebarChanged})
     connect(&store, signal, this, &MainMenu::validate);
@@ -183,6 +188,7 @@ bool MainMenu::enabledFor(MenuTarget target, MenuCommand command, const MenuStat
 }
 
 void MainMenu::validate() {
+  libraryValidation_.stop();
   if (actions_.empty()) return;
   const MenuState state = menuState(MenuSources{host_.store(), host_.navigation(), host_.updates(),
                                                 QApplication::focusWidget()});
@@ -205,10 +211,15 @@ void MainMenu::validate() {
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
   // Sent to the focus widget before the shortcuts are matched: the items
   // are brought up to date so that the match sees current enabling.
-  if (event->type() != QEvent::ShortcutOverride || watched != QApplication::focusWidget())
-    return QObject::eventFilter(watched, event);
+  if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
   if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  if (watched != QApplication::focusWidget()) {
+    // A library change's validation still waiting runs now, whoever the
+    // key is sent to.
+    if (libraryValidation_.isActive()) validate();
+    return QObject::eventFilter(watched, event);
+  }
   validate();
   // An editor text view would take the standard keys (Ctrl+Z, Ctrl+K, …)
   // for its own text commands; the menu's items answer them instead, the

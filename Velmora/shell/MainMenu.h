@@ -10,12 +10,15 @@
 // Validation runs when a menu is about to show, when the keyboard focus
 // moves, when the store announces a change, and just before a chorded key
 // is matched against the shortcuts, so a disabled item never blocks a
-// shortcut that has become valid meanwhile.
+// shortcut that has become valid meanwhile. A change of the library (every
+// keystroke makes one) is followed at most every kLibraryValidationMs:
+// what a person reaches (an opened menu, a shortcut) is validated anyway.
 
 #include "Velmora/shell/MenuTable.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <map>
 
@@ -38,6 +41,10 @@ public:
   void rebuild();
   // Enables and titles every item from the current state.
   void validate();
+  // The longest a library change waits for validation.
+  static constexpr int kLibraryValidationMs = 200;
+  // A library change's validation is still to come.
+  bool validationPending() const { return libraryValidation_.isActive(); }
   // Follows the store's change signals (once it exists).
   void observe(AppStore& store);
 
@@ -60,6 +67,8 @@ private:
   };
   std::map<MenuCommand, Entry> actions_;
   QPointer<AppStore> observed_;
+  // Coalesces the validations library changes ask for.
+  QTimer libraryValidation_;
 };
 
 // Runs an item that goes to the widget with the keyboard; false when that

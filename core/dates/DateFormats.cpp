@@ -4,10 +4,13 @@
 #include "core/dates/IcuZones.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/smpdtfmt.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -89,6 +92,46 @@ QString mediumDateText(Timestamp moment, const QLocale& locale, const QString& z
 QString shortTimeText(Timestamp moment, const QLocale& locale, const QString& zoneID, const QString& fallbackZoneID) {
   return formatted(moment, cachedFormat(locale, icu::DateFormat::kNone, icu::DateFormat::kShort,
                                         resolvedZone(zoneID, fallbackZoneID)));
+}
+
+QString skeletonDateText(Timestamp moment, const char* skeleton, const QLocale& locale, const QString& zoneID) {
+  // The pattern generator and the format load the locale's data (about half
+  // a millisecond a label): each thread keeps the few it used last.
+  struct Entry {
+    QLocale locale;
+    const char* skeleton;
+    QString zoneID;
+    std::unique_ptr<icu::SimpleDateFormat> format;
+  };
+  thread_local std::vector<Entry> cache;
+  icu::SimpleDateFormat* format = nullptr;
+  for (std::size_t i = 0; i < cache.size(); ++i) {
+    Entry& e = cache[i];
+    if (std::strcmp(e.skeleton, skeleton) == 0 && e.locale == locale && e.zoneID == zoneID) {
+      if (i > 0) std::swap(cache[i], cache[0]);
+      format = cache[0].format.get();
+      break;
+    }
+  }
+  if (!format) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale.name().toLatin1().constData());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+    if (U_FAILURE(status)) return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status)) return {};
+    auto made = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    if (U_FAILURE(status)) return {};
+    made->adoptTimeZone(icu::TimeZone::createTimeZone(icuzones::unicode(zoneID)));
+    constexpr std::size_t kCapacity = 8;
+    if (cache.size() == kCapacity) cache.pop_back();
+    cache.insert(cache.begin(), Entry{locale, skeleton, zoneID, std::move(made)});
+    format = cache.front().format.get();
+  }
+  icu::UnicodeString text;
+  format->format(icuzones::udate(moment.unixSeconds()), text);
+  return qstring(text);
 }
 
 QString relativeDayWord(int days, const QLocale& locale) {

@@ -23,6 +23,10 @@ QString mediumDateText(Timestamp moment, const QLocale& locale, const QString& z
 QString shortTimeText(Timestamp moment, const QLocale& locale, const QString& zoneID,
                       const QString& fallbackZoneID = {});
 
+// The fields a skeleton names ("MMMd", "yMMMd") in the locale's own
+// arrangement, read in the zone with database id `zoneID`.
+QString skeletonDateText(Timestamp moment, const char* skeleton, const QLocale& locale, const QString& zoneID);
+
 // The locale's word for the day `days` (-1, 0 or 1) from today, capitalised
 // as a word starts ("Yesterday", "Today", "Tomorrow"); empty for other counts.
 QString relativeDayWord(int days, const QLocale& locale);

@@ -1,17 +1,11 @@
 #include "core/tasks/TaskDay.h"
 
+#include "core/dates/DateFormats.h"
 #include "core/foundation/JsonCoding.h"
 
 #include <QDateTime>
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <cmath>
-#include <memory>
 
 namespace velmora {
 
@@ -26,32 +20,6 @@ QDateTime inZone(Timestamp moment, const QTimeZone& zone) {
 }
 
 TaskDay dayOf(const QDate& date) { return {date.year(), date.month(), date.day()}; }
-
-icu::UnicodeString icuText(const QString& text) {
-  return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
-QString qtText(const icu::UnicodeString& text) {
-  return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-// The locale's own arrangement of the fields named by the skeleton.
-QString formatted(Timestamp moment, const char* skeleton, const QTimeZone& zone, const QLocale& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale icuLocale(locale.name().toLatin1().constData());
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-  if (U_FAILURE(status)) return {};
-  const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-  if (U_FAILURE(status)) return {};
-  icu::SimpleDateFormat format(pattern, icuLocale, status);
-  if (U_FAILURE(status)) return {};
-  std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(icuText(QString::fromUtf8(usable(zone).id()))));
-  format.adoptTimeZone(icuZone.release());
-  icu::UnicodeString text;
-  format.format(moment.unixSeconds() * 1000.0, text);
-  return qtText(text);
-}
 
 } // namespace
 
@@ -71,7 +39,8 @@ QString TaskDay::label(Timestamp now, const QTimeZone& zone, const QLocale& loca
   if (*this == today) return QStringLiteral("Today");
   if (*this == dayOf(current.addDays(1).date())) return QStringLiteral("Tomorrow");
   if (*this == dayOf(current.addDays(-1).date())) return QStringLiteral("Yesterday");
-  return formatted(date(zone), year == today.year ? "MMMd" : "yMMMd", zone, locale);
+  return skeletonDateText(date(zone), year == today.year ? "MMMd" : "yMMMd", locale,
+                          QString::fromUtf8(usable(zone).id()));
 }
 
 QString TaskDay::contextLabel(Timestamp now, const QTimeZone& zone, const QLocale& locale) const {

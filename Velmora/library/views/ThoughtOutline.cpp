@@ -341,7 +341,6 @@ void ThoughtOutline::markRows() {
     const bool isCurrent = current == id;
     const bool selected = keyboardActive_ ? selection_.id == id : isCurrent;
     shown->setMarks(isCurrent, selected && keyboardActive_);
-    shown->setAccessibleDescription(isCurrent ? QStringLiteral("Current section") : QString());
   }
   footer_->setText(keyboardActive_ && !shownIDs_.empty() ? QStringLiteral("↑↓ choose · Return jump · Esc close")
                                                           : QStringLiteral("Ctrl+Shift+O close"));

@@ -357,6 +357,56 @@ TEST(CodeSyntaxPresentation, ColoursNeverOutliveTheirCodeBlock) {
   }
 }
 
+// A refresh looks only at the paragraphs the changes touched: what it skips
+// must hold no stale colours, and what a change made code (or a dropped
+// answer left uncoloured) must still be asked for.
+TEST(CodeSyntaxPresentation, ARefreshAsksForWhatChangedWhereverItIs) {
+  PresentedDocument shown({plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs),
+                           plainParagraph(u"Q"_qs, u"more prose"_qs), codeBlock(u"D"_qs, u"int d;"_qs)});
+  shown.present();
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 2u);
+  shown.highlighter.answer(0, kKeyword);
+  shown.highlighter.answer(1, kKeyword);
+  const auto lastAsked = [&] { return shown.highlighter.asked.back().request.key.source; };
+
+  // Prose typed before both: nothing asked, the colours moved along.
+  shown.typeInto(u"P"_qs, u" typed"_qs);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  EXPECT_EQ(shown.highlighter.asked.size(), 2u);
+  EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+  EXPECT_EQ(shown.colours(u"D"_qs).size(), 1);
+
+  // The second code block typed into: it alone is asked for.
+  shown.typeInto(u"D"_qs, u" x;"_qs);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 3u);
+  EXPECT_EQ(lastAsked(), u"int d; x;");
+  shown.highlighter.answer(2, kKeyword);
+
+  // An answer dropped by a change elsewhere is asked for again.
+  shown.typeInto(u"C"_qs, u" y;"_qs);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 4u);
+  shown.typeInto(u"Q"_qs, u" typed"_qs);
+  shown.highlighter.answer(3, kKeyword);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_EQ(shown.highlighter.asked.size(), 5u);
+  EXPECT_EQ(lastAsked(), u"int a; y;\n");
+  shown.highlighter.answer(4, kKeyword);
+  EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
+
+  // Prose made code where it stands is asked for.
+  QTextCursor cursor(shown.blockOf(u"Q"_qs));
+  QTextBlockFormat format = cursor.blockFormat();
+  format.setProperty(static_cast<int>(EditorKey::blockKind), u"code"_qs);
+  cursor.setBlockFormat(format);
+  shown.delays.advance(CodeSyntaxPresentation::kDelay);
+  ASSERT_GT(shown.highlighter.asked.size(), 5u);
+  EXPECT_EQ(shown.highlighter.asked[5].request.paragraph, u"Q");
+  EXPECT_EQ(shown.highlighter.asked[5].request.key.source, u"more prose typed\n");
+}
+
 TEST(CodeSyntaxPresentation, AnswersAfterThePresentationWentAreDropped) {
   PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs)});
   shown.present();

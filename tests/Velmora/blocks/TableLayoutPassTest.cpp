@@ -95,10 +95,17 @@ TEST_F(TableLayoutPass, PassWithNothingNewChangesNothing) {
 }
 
 TEST_F(TableLayoutPass, TypingInACellWidensItsColumn) {
-  show({tableWith(u"T"_qs, {{u"a"_qs, u"b"_qs}, {u"c"_qs, u"d"_qs}}, {}), paragraph(u"Z"_qs, u""_qs)});
+  show({paragraph(u"A"_qs, u"before"_qs), tableWith(u"T"_qs, {{u"a"_qs, u"b"_qs}, {u"c"_qs, u"d"_qs}}, {}),
+        paragraph(u"Z"_qs, u""_qs)});
   live->view()->resize(300, 700);
   drainEvents();
   const std::vector<double> before = laidOutWidths(*live, u"T"_qs);
+  // Typing in a paragraph first (the pass leaves the tables alone then)
+  // keeps nothing from the cell's typing after it.
+  live->caretAt(3);
+  keyClicks(live->view(), u"typed"_qs);
+  live->settle();
+  EXPECT_EQ(laidOutWidths(*live, u"T"_qs), before);
   TableCommands::selectTableCell(live->coordinator(), u"T"_qs, 1, 0);
   keyClicks(live->view(), u"a much longer cell"_qs);
   live->settle();

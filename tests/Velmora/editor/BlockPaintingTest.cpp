@@ -279,6 +279,15 @@ TEST(BlockPainting, EmbeddedCellsFitTheWritingWidthLessTheirIndent) {
   EXPECT_EQ(live.steps(), 0u);
 }
 
+// The paragraphs without lines once the layout has finished.
+int unlaidBlocks(QTextDocument& document) {
+  document.documentLayout()->documentSize();
+  int count = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    count += block.layout()->lineCount() == 0;
+  return count;
+}
+
 TEST(BlockPainting, RefittingMediaCellsLeavesNoBlockUnlaidOut) {
   // Long enough for Qt to lay out lazily beyond the viewport.
   std::vector<Block> blocks;
@@ -290,19 +299,33 @@ TEST(BlockPainting, RefittingMediaCellsLeavesNoBlockUnlaidOut) {
   LiveEditor live(blocks);
   live.open();
   QTextDocument& document = *live.view()->document();
-  const auto unlaid = [&] {
-    document.documentLayout()->documentSize();
-    int count = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-      count += block.layout()->lineCount() == 0;
-    return count;
-  };
-  EXPECT_EQ(unlaid(), 0);
+  EXPECT_EQ(unlaidBlocks(document), 0);
   for (const int width : {700, 600, 1000, 650, 900}) {
     live.view()->resize(width, 700);
     drainEvents();
-    EXPECT_EQ(unlaid(), 0) << width;
+    EXPECT_EQ(unlaidBlocks(document), 0) << width;
     EXPECT_TRUE(live.view()->blockFrame(blocks.back().id)) << width;
+  }
+}
+
+TEST(BlockPainting, AnEditRightAfterANewWidthLeavesNoBlockUnlaidOut) {
+  // Qt lays a new width out a part at a time; a change before it finished
+  // left every paragraph after the change without lines.
+  std::vector<Block> blocks;
+  for (int i = 0; i < 600; ++i)
+    blocks.push_back(paragraph(QStringLiteral("B%1").arg(i), QStringLiteral("Paragraph %1 with a few words to wrap.").arg(i)));
+  LiveEditor live(blocks);
+  live.open();
+  QTextDocument& document = *live.view()->document();
+  live.caretAt(3);
+  for (const int width : {700, 600, 1000}) {
+    live.view()->resize(width, 700);
+    keyClicks(live.view(), "x");
+    EXPECT_EQ(unlaidBlocks(document), 0) << width;
+    // The last paragraph is found where it lies.
+    const QRectF last = *live.view()->blockFrame(blocks.back().id);
+    EXPECT_EQ(live.view()->blockAt(last.center()), blocks.back().id) << width;
+    drainEvents();
   }
 }
 

@@ -374,6 +374,13 @@ protected:
     return *menu;
   }
 
+  // Settles, and lets the menu follow the library's last change (it does
+  // at most every few tenths of a second).
+  void settleMenu() {
+    settle();
+    ASSERT_TRUE(testing::spinUntil([&] { return !menu->validationPending(); }));
+  }
+
   // Changes a block's text as one "Edit text" step in the current scope.
   void typeInto(const QString& blockID, const QString& text) {
     Archive next = store->archive();
@@ -452,18 +459,23 @@ TEST_F(MenuAtWork, UndoCarriesTheStoresLabelAndCtrlZReachesTheStore) {
   EXPECT_FALSE(m.action(C::undo)->isEnabled());
 
   typeInto(firstBlock(QStringLiteral("First")), QStringLiteral("First, edited"));
-  settle();
+  settleMenu();
   EXPECT_EQ(m.action(C::undo)->text(), QStringLiteral("Undo Edit text"));
   EXPECT_TRUE(m.action(C::undo)->isEnabled());
 
   central->setFocus();
   QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
-  settle();
+  settleMenu();
   EXPECT_EQ(store->transactions().undoLabel(), QString());
   EXPECT_EQ(m.action(C::redo)->text(), QStringLiteral("Redo Edit text"));
   QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   settle();
   EXPECT_EQ(store->transactions().undoLabel(), QStringLiteral("Edit text"));
+  // At once after the redo, before the menu follows the change on its own:
+  // the shortcut finds Undo enabled all the same.
+  QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(store->transactions().undoLabel(), QString());
 }
 
 TEST_F(MenuAtWork, ATextFieldKeepsItsOwnUndo) {
@@ -577,7 +589,7 @@ TEST_F(MenuAtWork, RenameIsOffForATrashedThoughtAndOnTheCanvas) {
   archive.collection.thoughts.set(second.id, second);
   archive.session.focused = ContentRef::thought(second.id);
   store->setArchive(archive);
-  settle();
+  settleMenu();
   EXPECT_FALSE(m.action(C::renameThought)->isEnabled());
   EXPECT_FALSE(m.action(C::trashCurrentItem)->isEnabled());
 
@@ -587,20 +599,20 @@ TEST_F(MenuAtWork, RenameIsOffForATrashedThoughtAndOnTheCanvas) {
   archive.session.focused = ContentRef::block(block);
   settle();
   store->setArchive(archive);
-  settle();
+  settleMenu();
   EXPECT_EQ(m.action(C::trashCurrentItem)->text(), QStringLiteral("Move Block to Trash…"));
   Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Plans"), std::nullopt, {}, clock);
   archive.collection.workspaces.set(workspace.id, workspace);
   archive.session.workspaceID = workspace.id;
   archive.session.onCanvas = true;
   store->setArchive(archive);
-  settle();
+  settleMenu();
   EXPECT_FALSE(m.action(C::renameThought)->isEnabled());
   EXPECT_EQ(m.action(C::saveWorkspace)->text(), QStringLiteral("Save Workspace"));
   EXPECT_EQ(m.action(C::trashCurrentItem)->text(), QStringLiteral("Move Workspace to Trash…"));
   EXPECT_FALSE(m.action(C::trashCurrentItem)->isEnabled());
   m.action(C::saveWorkspace)->trigger();
-  settle();
+  settleMenu();
   EXPECT_TRUE(store->archive().collection.workspaces.find(QStringLiteral("W"))->saved);
   EXPECT_EQ(m.action(C::saveWorkspace)->text(), QStringLiteral("Save"));
   ASSERT_TRUE(m.action(C::trashCurrentItem)->isEnabled());

@@ -59,6 +59,17 @@ TEST(TaskDayLabel, UsesWordsNearTodayAndTheYearOnlyWhenItDiffers) {
   // Another calendar formats the label, never the fields.
   EXPECT_EQ((TaskDay{2026, 1, 3}.label(newYearsEve, zone, QLocale(QStringLiteral("th_TH")))),
             QStringLiteral("3 ม.ค. 2569"));
+  // The formats kept between labels answer for their own locale, form and
+  // zone only, whatever came before.
+  const QTimeZone samoa("Pacific/Apia");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ((TaskDay{2025, 12, 2}.label(newYearsEve, zone, kEnglish)), QStringLiteral("Dec 2"));
+    EXPECT_EQ((TaskDay{2025, 12, 2}.label(newYearsEve, zone, QLocale(QStringLiteral("de_DE")))),
+              QStringLiteral("2. Dez."));
+    EXPECT_EQ((TaskDay{2024, 12, 2}.label(newYearsEve, zone, kEnglish)), QStringLiteral("Dec 2, 2024"));
+    // In Apia it is 2026 already: the same day takes its year there.
+    EXPECT_EQ((TaskDay{2025, 12, 2}.label(newYearsEve, samoa, kEnglish)), QStringLiteral("Dec 2, 2025"));
+  }
 }
 
 TEST(TaskDayJson, RequiresAllThreeIntegers) {
