@@ -96,6 +96,8 @@ private:
   std::optional<std::int64_t> recentsRevision_;
   std::vector<SearchMatch> recents_;
   bool refreshing_ = false;
+  // The request whose rows were last said to be listed.
+  QString listedRequest_;
 
   PaletteInput* field_ = nullptr;
   QWidget* busy_ = nullptr;

@@ -74,9 +74,13 @@ protected:
     if (!key(QStringLiteral("ctrl+k"))) return false;
     if (!waitUntilShows(QStringLiteral(".* under the search palette"))) return false;
     settle(300);
+    listenFromNow();
     if (!type(words)) return false;
-    // The palette searches on its worker; its first row follows the words.
-    settle(1500);
+    // The palette searches on its worker; Return chooses its first row once
+    // the rows answer the words.
+    if (!waitForLog(
+            QStringLiteral("search palette lists [1-9]\\d* rows for \"%1\"").arg(QRegularExpression::escape(words))))
+      return false;
     return key(QStringLiteral("Return"));
   }
 
