@@ -332,6 +332,14 @@ void SearchPalette::hideEvent(QHideEvent* event) {
   loaded_.reset();
 }
 
+// The palette is modal over the window: Tab and Shift+Tab keep the keyboard
+// in its field. Handed to the page behind, it would leave the palette open
+// with no key reaching it, Escape included.
+bool SearchPalette::focusNextPrevChild(bool) {
+  field_->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
 void SearchPalette::requestLoad() {
   if (!isVisible()) return;
   const SearchRequest request = currentSearchRequest(store_, session_);

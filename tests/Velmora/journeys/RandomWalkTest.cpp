@@ -339,6 +339,28 @@ TEST_F(RandomWalk, ClosesADialogItLeftOpen) {
   quitWithKeys();
 }
 
+// Where seed 61 once stalled on the 100k library: Shift+Tab in the search
+// palette over the Tasks screen gave the keyboard to the screen behind it,
+// where Escape no longer closed the palette and no key reached it.
+TEST_F(RandomWalk, ShiftTabInTheSearchPaletteKeepsItsKeys) {
+  openLibrary(0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(step(QStringLiteral("the sidebar's Tasks")));
+  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
+  ASSERT_TRUE(tasks) << where() << describe();
+  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"plan\", Shift+Tab, Tab, Shift+Tab, Escape")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("plan")));
+  ASSERT_TRUE(keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab"), QStringLiteral("shift+Tab")}));
+  settle(300);
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"), slowed(10000))) << where() << describe();
+  quitWithKeys();
+}
+
 class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(SeededWalk, ActionsChosenBySeed) { walk(GetParam()); }
