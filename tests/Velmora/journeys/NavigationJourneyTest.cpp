@@ -166,7 +166,9 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(waitForLog(QStringLiteral("outline shows 3 headings"))) << where() << describe();
   settle(300);
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-  settle(500);
+  // The program says nothing until the place is left; a slowed one takes
+  // longer to get there.
+  settle(slowed(500));
 
   ASSERT_TRUE(step(QStringLiteral("the notes by Ctrl+K and back: the index shows its last heading again")));
   ASSERT_TRUE(search(QStringLiteral("Harbour notes")));
