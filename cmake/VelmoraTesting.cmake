@@ -26,10 +26,18 @@ function(velmora_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
   target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIMIZATION})
   if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
-    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 8)
+    velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 16)
   else()
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/Printers.h)
 
+  endif()
+  if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+    # Keeps ThreadSanitizer's view of a thread whole after it starts a child
+    # process (see the file).
+    set(child_processes ${PROJECT_SOURCE_DIR}/tests/support/TsanChildProcesses.cpp)
+    target_sources(${name} PRIVATE ${child_processes})
+    set_source_files_properties(${child_processes} PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -34,24 +34,69 @@ struct LocalSearchTask {
   QString folded;
 };
 
-// A block a thought shows (listed, with a record, not in the Trash) and the
-// fold of its plain text, where a passage is looked for: as UTF-8, where
-// finding is a byte search, and also as it is when it holds surrogates,
-// which UTF-8 would not keep whole.
+// Which excerpt a text takes: the general one, or the one pass over its
+// fold (common letters), where ASCII needs no walk to the hit.
+enum class Letters : std::int8_t { unknown, other, common, ascii };
+
+// A block a thought shows (listed, with a record, not in the Trash): where
+// its fold lies in its thought's buffer, and its fold as it is when it holds
+// surrogates, which UTF-8 would not keep whole.
 struct LocalSearchPassageText {
   QString id;
-  std::string folded;
+  std::size_t begin = 0;
+  std::size_t end = 0;
   QString foldedWide;
   // What an excerpt is cut from: the block's own text when it is all common
-  // letters (no table, no media, no chips, so `folded` is its fold too);
-  // otherwise its readable text, read the first time it is excerpted.
+  // letters (no table, no media, no chips, so its fold is the fold of this
+  // text too); otherwise its readable text, read the first time it is
+  // excerpted.
   std::optional<QString> readable;
   bool common = false;
+  // Every unit below U+0080: each folds to one byte.
+  bool ascii = false;
+};
 
-  bool holds(const std::string& needle, const QString& wideNeedle, bool wide) const {
-    if (!foldedWide.isNull()) return foldedWide.contains(wideNeedle);
-    if (wide) return QString::fromStdString(folded).contains(wideNeedle);
-    return needle.size() <= folded.size() && memmem(folded.data(), folded.size(), needle.data(), needle.size());
+// A thought's shown blocks in list order, their folds as UTF-8 one after
+// another (each followed by a NUL) in one buffer, where finding the first
+// block that holds a needle is one byte search.
+struct LocalSearchThoughtPassages {
+  std::vector<LocalSearchPassageText> shown;
+  std::string folded;
+  bool wide = false;  // some block's fold holds surrogates
+
+  static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+  // The place in `shown` of the first block whose fold holds `needle`.
+  std::size_t firstHolding(const std::string& needle, const QString& wideNeedle, bool wideQuery) const {
+    if (wide || wideQuery) {
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        if (holdsWide(shown[i], needle, wideNeedle, wideQuery)) return i;
+      return none;
+    }
+    std::size_t from = 0;
+    std::size_t block = 0;
+    while (from < folded.size() && block < shown.size()) {
+      const void* found = memmem(folded.data() + from, folded.size() - from, needle.data(), needle.size());
+      if (!found) return none;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
+      while (shown[block].end < at) ++block;
+      if (at + needle.size() <= shown[block].end) return block;
+      from = at + 1;  // across the block's end: look on
+    }
+    return none;
+  }
+
+  std::string_view foldOf(const LocalSearchPassageText& passage) const {
+    return std::string_view(folded).substr(passage.begin, passage.end - passage.begin);
+  }
+
+private:
+  bool holdsWide(const LocalSearchPassageText& passage, const std::string& needle, const QString& wideNeedle,
+                 bool wideQuery) const {
+    if (!passage.foldedWide.isNull()) return passage.foldedWide.contains(wideNeedle);
+    const std::string_view fold = foldOf(passage);
+    if (wideQuery) return QString::fromUtf8(fold.data(), static_cast<qsizetype>(fold.size())).contains(wideNeedle);
+    return needle.size() <= fold.size() && memmem(fold.data(), fold.size(), needle.data(), needle.size());
   }
 };
 
@@ -61,10 +106,18 @@ bool hasSurrogates(QStringView text) {
   return std::ranges::any_of(text, [](QChar unit) { return unit.isSurrogate(); });
 }
 
-// A thought's shown blocks in list order, with their folds.
-std::vector<LocalSearchPassageText> passageTextsOf(const Collection& library, const Thought& thought) {
-  std::vector<LocalSearchPassageText> shown;
-  shown.reserve(thought.blocks.size());
+bool isAscii(QStringView text) {
+  return std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x80; });
+}
+
+Letters lettersOf(QStringView text) {
+  if (!SearchExcerpts::common(text)) return Letters::other;
+  return isAscii(text) ? Letters::ascii : Letters::common;
+}
+
+LocalSearchThoughtPassages passageTextsOf(const Collection& library, const Thought& thought) {
+  LocalSearchThoughtPassages passages;
+  passages.shown.reserve(thought.blocks.size());
   for (const QString& id : thought.blocks) {
     if (library.trashBlocks.contains(id)) continue;
     const Block* block = library.blocks.find(id);
@@ -72,13 +125,22 @@ std::vector<LocalSearchPassageText> passageTextsOf(const Collection& library, co
     LocalSearchPassageText passage;
     passage.id = id;
     const QString foldedText = foldedForMention(plainText(*block));
-    passage.folded = foldedText.toStdString();
-    if (hasSurrogates(foldedText)) passage.foldedWide = foldedText;
+    passage.begin = passages.folded.size();
+    passages.folded += foldedText.toStdString();
+    passage.end = passages.folded.size();
+    passages.folded.push_back('\0');
+    if (hasSurrogates(foldedText)) {
+      passage.foldedWide = foldedText;
+      passages.wide = true;
+    }
     passage.common = SearchExcerpts::commonBlock(*block);
-    if (passage.common) passage.readable = block->text;
-    shown.push_back(std::move(passage));
+    if (passage.common) {
+      passage.readable = block->text;
+      passage.ascii = isAscii(block->text);
+    }
+    passages.shown.push_back(std::move(passage));
   }
-  return shown;
+  return passages;
 }
 
 } // namespace
@@ -107,7 +169,10 @@ struct LocalSearchCatalog::Revision {
   std::optional<std::vector<LocalSearchTask>> tasks;
   // By the thought's place in the catalogue: its shown blocks in list
   // order, made the first time a search looks for a passage in it.
-  std::vector<std::optional<std::vector<LocalSearchPassageText>>> passageTexts;
+  std::vector<std::optional<LocalSearchThoughtPassages>> passageTexts;
+  // By the same place: what letters the thought's body holds, found the
+  // first time it is excerpted.
+  std::vector<Letters> bodyLetters;
 };
 
 LocalSearchCatalog::LocalSearchCatalog() = default;
@@ -209,9 +274,13 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       if (excerpted) return;
       // The catalogue keeps the body's fold, the context label after it.
       const MentionDocument& document = *documents[at];
-      match.preview = SearchExcerpts::common(document.body)
-                          ? bodyExcerpts.ofCommon(document.body, document.foldedBody)
-                          : bodyExcerpts.of(document.body);
+      const std::size_t place = static_cast<std::size_t>(&document - catalogued.data());
+      if (revision.bodyLetters.size() != catalogued.size()) revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
+      Letters& letters = revision.bodyLetters[place];
+      if (letters == Letters::unknown) letters = lettersOf(document.body);
+      match.preview = letters == Letters::other ? bodyExcerpts.of(document.body)
+                                                : bodyExcerpts.ofCommon(document.body, document.foldedBody,
+                                                                        letters == Letters::ascii);
     };
     // (A query with words always brings each hit's document.)
     if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
@@ -220,7 +289,7 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
     }
     // The hit lies in the writing: the first visible block holding the
     // whole query, else the first holding any of its words.
-    std::optional<std::vector<LocalSearchPassageText>>& texts =
+    std::optional<LocalSearchThoughtPassages>& texts =
         revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
     if (!texts) {
       const Thought* thought = library.thoughts.find(match.ref->rawID);
@@ -230,26 +299,23 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       }
       texts = passageTextsOf(library, *thought);
     }
-    LocalSearchPassageText* passage = nullptr;
-    LocalSearchPassageText* partial = nullptr;
-    for (LocalSearchPassageText& shown : *texts) {
-      if (shown.holds(query8, folded.text, wide)) {
-        passage = &shown;
-        break;
-      }
-      if (!partial) {
-        for (std::size_t w = 0; w < words8.size() && !partial; ++w)
-          if (shown.holds(words8[w], folded.words[w], wide)) partial = &shown;
-      }
-    }
-    if (!passage) passage = partial;
-    if (!passage) {
+    // The first block holding the whole query, else the first holding any
+    // of its words.
+    std::size_t place = texts->firstHolding(query8, folded.text, wide);
+    if (place == LocalSearchThoughtPassages::none)
+      for (std::size_t w = 0; w < words8.size(); ++w)
+        place = std::min(place, texts->firstHolding(words8[w], folded.words[w], wide));
+    if (place == LocalSearchThoughtPassages::none) {
       bodyExcerpt();
       continue;
     }
+    LocalSearchPassageText* passage = &texts->shown[place];
     if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
-    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable, passage->folded)
-                                    : passageExcerpts.of(*passage->readable);
+    match.preview = passage->common
+                        ? passageExcerpts.ofCommon(*passage->readable,
+                                                   std::string_view(texts->folded).substr(passage->begin),
+                                                   passage->ascii)
+                        : passageExcerpts.of(*passage->readable);
     match.passageID = passage->id;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));

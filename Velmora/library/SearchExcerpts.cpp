@@ -59,7 +59,7 @@ QString SearchExcerpts::of(QStringView text) const {
   return ofCommon(text, foldedForMention(text).toStdString());
 }
 
-QString SearchExcerpts::ofCommon(QStringView text, std::string_view folded) const {
+QString SearchExcerpts::ofCommon(QStringView text, std::string_view folded, bool ascii) const {
   qsizetype start = 0;
   const auto bytesOf = [this](QChar unit) -> std::size_t {
     return unit.unicode() < 0x80 ? 1 : static_cast<std::size_t>(foldedBytes(unit.unicode()));
@@ -68,6 +68,12 @@ QString SearchExcerpts::ofCommon(QStringView text, std::string_view folded) cons
     const void* found = memmem(folded.data(), folded.size(), needle.data(), needle.size());
     if (!found) continue;
     const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
+    if (ascii) {
+      // One byte per unit: the hit's place is its character's.
+      if (at + needle.size() > static_cast<std::size_t>(text.size())) continue;
+      start = std::max<qsizetype>(static_cast<qsizetype>(at) - kLead, 0);
+      break;
+    }
     // Each character folds on its own: walk to the one whose folded bytes
     // hold the hit, then on to the hit's end, which must lie within the
     // text's own fold (what follows it is not the text). A first hit that

@@ -33,8 +33,9 @@ public:
   // Equals ThoughtMentionIndex::excerpt(text, query).
   QString of(QStringView text) const;
   // The same for a common text, when `folded` starts with the UTF-8 form of
-  // foldedForMention(text) (anything may follow it).
-  QString ofCommon(QStringView text, std::string_view folded) const;
+  // foldedForMention(text) (anything may follow it). `ascii` says every unit
+  // of the text is below U+0080, so each folds to one byte.
+  QString ofCommon(QStringView text, std::string_view folded, bool ascii = false) const;
 
 private:
   int foldedBytes(char16_t unit) const;

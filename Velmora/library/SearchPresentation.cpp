@@ -115,7 +115,10 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     if (!thought) continue;
     std::optional<QString> passage = match.passageID;
     if (!passage && ref.isBlock()) passage = ref.rawID;
-    if (passage && (std::ranges::find(thought->blocks, *passage) == thought->blocks.end() ||
+    // A thought hit the search has just made over this value found its
+    // passage among that thought's blocks: no need to look for it there.
+    const bool listed = previews == PassagePreviews::current && ref.isThought() && passage;
+    if (passage && ((!listed && std::ranges::find(thought->blocks, *passage) == thought->blocks.end()) ||
                     !owners.available(ContentRef::block(*passage))))
       continue;
     // A block's owner may come from the table: its record in `library` is the key.

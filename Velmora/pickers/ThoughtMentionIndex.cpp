@@ -54,6 +54,8 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
   });
   ThoughtMentionIndex index;
   index.documents_.resize(order.size());
+  // Each document's folded body, joined into the index's buffer below.
+  std::vector<std::string> bodies(order.size());
   std::atomic<bool> stopped = false;
   // Each part makes the documents of one run of the order, in place.
   const ReadingParts parts(runner, static_cast<qsizetype>(order.size()));
@@ -82,33 +84,90 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
         document.context = *context;
       document.body = text(library, ref);
       if (title) document.foldedTitle = foldedForMention(*title).toStdString();
-      document.foldedBody =
-          foldedForMention(document.body + u' ' + document.context.value_or(QString())).toStdString();
+      bodies[i] = foldedForMention(document.body + u' ' + document.context.value_or(QString())).toStdString();
     }
   });
   if (stopped || cancelled(cancel)) return std::nullopt;
+  std::size_t size = 0;
+  for (const std::string& body : bodies) size += body.size() + 1;
+  index.bodies_.reserve(size);
+  for (const std::string& body : bodies) {
+    index.bodies_.insert(index.bodies_.end(), body.begin(), body.end());
+    index.bodies_.push_back('\0');
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    index.documents_[i].foldedBody = std::string_view(index.bodies_.data() + at, bodies[i].size());
+    at += bodies[i].size() + 1;
+  }
   return index;
 }
 
-std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document, std::string_view query,
-                                                 const std::vector<std::string>& terms) {
+namespace {
+
+bool holds(std::string_view text, std::string_view part) {
+  return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
+// The score of a document whose body's holding of the query and of each
+// term is already known (`bodyHoldsTerm(i)` for term i).
+template <class BodyHoldsTerm>
+std::optional<double> scoreWith(const MentionDocument& document, std::string_view query,
+                                const std::vector<std::string>& terms, bool bodyHoldsQuery,
+                                const BodyHoldsTerm& bodyHoldsTerm) {
   const std::string_view title = document.foldedTitle;
-  const std::string_view body = document.foldedBody;
-  const auto holds = [](std::string_view text, std::string_view part) {
-    return part.size() <= text.size() && memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-  };
   if (!title.empty()) {
     if (title == query) return 3.0;
     if (title.starts_with(query)) return 2.8;
     if (holds(title, query)) return 2.6;
     if (std::ranges::all_of(terms, [&](const std::string& term) { return holds(title, term); })) return 2.3;
   }
-  if (holds(body, query)) return 1.6;
+  if (bodyHoldsQuery) return 1.6;
   // With one term the rule below is the one above.
-  if (terms.size() > 1 &&
-      std::ranges::all_of(terms, [&](const std::string& term) { return holds(body, term) || holds(title, term); }))
-    return 1.3;
-  return std::nullopt;
+  if (terms.size() <= 1) return std::nullopt;
+  for (std::size_t i = 0; i < terms.size(); ++i)
+    if (!bodyHoldsTerm(i) && !holds(title, terms[i])) return std::nullopt;
+  return 1.3;
+}
+
+} // namespace
+
+std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document, std::string_view query,
+                                                 const std::vector<std::string>& terms) {
+  const std::string_view body = document.foldedBody;
+  return scoreWith(document, query, terms, holds(body, query),
+                   [&](std::size_t term) { return holds(body, terms[term]); });
+}
+
+std::vector<char> ThoughtMentionIndex::bodiesHolding(std::string_view needle) const {
+  std::vector<char> holding(documents_.size(), 0);
+  if (needle.empty()) {
+    std::ranges::fill(holding, 1);
+    return holding;
+  }
+  const char* const base = bodies_.data();
+  const std::size_t size = bodies_.size();
+  std::size_t from = 0;
+  std::size_t document = 0;
+  while (from < size && document < documents_.size()) {
+    const void* found = memmem(base + from, size - from, needle.data(), needle.size());
+    if (!found) break;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+    // The bodies lie in order: move on to the one the hit starts in.
+    while (documents_[document].foldedBody.data() + documents_[document].foldedBody.size() < base + at) ++document;
+    const std::string_view body = documents_[document].foldedBody;
+    const auto end = static_cast<std::size_t>(body.data() - base) + body.size();
+    if (at + needle.size() <= end) {
+      // Within the body: the next body is the next question.
+      holding[document] = 1;
+      from = end + 1;
+      ++document;
+    } else {
+      // Across the body's end (or on its NUL): look on from the next byte.
+      from = at + 1;
+    }
+  }
+  return holding;
 }
 
 std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
@@ -156,10 +215,22 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView qu
     double score;
     const MentionDocument* document;
   };
+  // The bodies are searched once for the query and, when there are several,
+  // once for each term; titles one by one.
+  const std::vector<char> bodyHoldsQuery = bodiesHolding(query8);
+  std::vector<std::vector<char>> bodyHoldsTerm;
+  if (terms.size() > 1)
+    for (const std::string& term : terms) {
+      if (cancelled(cancel)) return std::nullopt;
+      bodyHoldsTerm.push_back(bodiesHolding(term));
+    }
   std::vector<Hit> hits;
-  for (const MentionDocument& document : documents_) {
+  for (std::size_t i = 0; i < documents_.size(); ++i) {
     if (cancelled(cancel)) return std::nullopt;
-    if (const std::optional<double> value = score(document, query8, terms)) hits.push_back({*value, &document});
+    const MentionDocument& document = documents_[i];
+    const std::optional<double> value = scoreWith(document, query8, terms, bodyHoldsQuery[i] != 0,
+                                                  [&](std::size_t term) { return bodyHoldsTerm[term][i] != 0; });
+    if (value) hits.push_back({*value, &document});
   }
   std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);
   const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), static_cast<qsizetype>(hits.size()));

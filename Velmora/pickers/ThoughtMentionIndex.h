@@ -35,11 +35,20 @@ struct MentionDocument {
   bool generated = false;
   QString body;
   std::string foldedTitle;  // empty without a display title
-  std::string foldedBody;   // the body, a space and the context
+  // The body, a space and the context: a view into the index's one buffer
+  // of every body, where a common word is found in one pass.
+  std::string_view foldedBody;
 };
 
 class ThoughtMentionIndex {
 public:
+  ThoughtMentionIndex() = default;
+  // The documents' bodies are views into the buffer, which a move keeps.
+  ThoughtMentionIndex(ThoughtMentionIndex&&) noexcept = default;
+  ThoughtMentionIndex& operator=(ThoughtMentionIndex&&) noexcept = default;
+  ThoughtMentionIndex(const ThoughtMentionIndex&) = delete;
+  ThoughtMentionIndex& operator=(const ThoughtMentionIndex&) = delete;
+
   static std::optional<ThoughtMentionIndex> build(const Collection& library, const std::optional<QString>& excluded,
                                                   const std::atomic<bool>* cancel = nullptr,
                                                   const PartRunner& runner = SequentialParts());
@@ -74,7 +83,13 @@ private:
                                                const std::atomic<bool>* cancel,
                                                std::vector<const MentionDocument*>* documents) const;
 
+  // For each document, whether its body holds `needle`: one search over
+  // the buffer, skipping to the next body after a hit.
+  std::vector<char> bodiesHolding(std::string_view needle) const;
+
   std::vector<MentionDocument> documents_;
+  // Every document's folded body in order, each followed by a NUL.
+  std::vector<char> bodies_;
 };
 
 } // namespace velmora

@@ -161,11 +161,13 @@ struct Trie {
   // other former holder is done with the object, so it may be changed.
   static bool unique(Slot s) { return refs(s).load(std::memory_order_acquire) == 1; }
 
+  // The last holder's acquire orders every other holder's use before the
+  // free. It is taken on the decrement itself, not by a fence after it:
+  // ThreadSanitizer does not see fences, and would report each free.
   static void release(Slot s)
   {
-    if (!s || refs(s).fetch_sub(1, std::memory_order_release) != 1)
+    if (!s || refs(s).fetch_sub(1, std::memory_order_acq_rel) != 1)
       return;
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (isLeaf(s)) {
       delete asLeaf(s);
       return;

@@ -38,8 +38,17 @@ bool CanvasScene::update(const Workspace& workspace, const Collection& library, 
     visible_ = std::move(visible);
     measured_ = measured;
     displayed_ = CanvasLayout::displayed(visible_, measured_);
-    displayedIndex_.clear();
-    for (std::size_t i = 0; i < displayed_.size(); ++i) displayedIndex_.insert(displayed_[i].id(), static_cast<int>(i));
+    QHash<QString, int> index;
+    index.reserve(static_cast<qsizetype>(displayed_.size()));
+    for (std::size_t i = 0; i < displayed_.size(); ++i) index.insert(displayed_[i].id(), static_cast<int>(i));
+    const bool sameCards = index.size() == displayedIndex_.size() &&
+                           std::ranges::all_of(index.keyBegin(), index.keyEnd(),
+                                               [this](const QString& id) { return displayedIndex_.contains(id); });
+    displayedIndex_ = std::move(index);
+    if (!sameCards) {
+      keysByEnd_.clear();
+      followedOnce_ = false;
+    }
   }
   const bool connectionsChanged = !followedOnce_ || !(connections_ == library.connections);
   if (connectionsChanged) followConnections(library.connections);
@@ -51,6 +60,7 @@ bool CanvasScene::update(const Workspace& workspace, const Collection& library, 
 
 void CanvasScene::followConnections(const Collection::Connections& connections) {
   auto add = [this](const QString& key, const Connection& connection) {
+    if (!displayedIndex_.contains(connection.a.id()) || !displayedIndex_.contains(connection.b.id())) return;
     addSceneKey(keysByEnd_[connection.a.id()], key);
     addSceneKey(keysByEnd_[connection.b.id()], key);
   };
@@ -95,7 +105,10 @@ void CanvasScene::rebuildEdges(const Collection&) {
 }
 
 QRectF CanvasScene::cardRect(const Card& card, QPointF translation) const {
-  const QSizeF size = CanvasLayout::size(card, measured_);
+  return placed(card, CanvasLayout::size(card, measured_), translation);
+}
+
+QRectF CanvasScene::placed(const Card& card, QSizeF size, QPointF translation) {
   return QRectF(card.x - size.width() / 2 + translation.x(), card.y - size.height() / 2 + translation.y(),
                 size.width(), size.height());
 }

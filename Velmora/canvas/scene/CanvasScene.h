@@ -36,6 +36,8 @@ public:
 
   // A displayed card's rectangle in canvas points, moved by a drag.
   QRectF cardRect(const Card& card, QPointF translation = {}) const;
+  // A card of `size` around its centre, moved by `translation`.
+  static QRectF placed(const Card& card, QSizeF size, QPointF translation = {});
   // The union of the displayed cards' rectangles (null for none).
   QRectF bounds() const { return CanvasLayout::bounds(displayed_, measured_); }
   const Card* displayedCard(const ContentRef& ref) const;
@@ -58,7 +60,10 @@ private:
   MeasuredCards measured_;
   std::vector<CanvasConnectionEdge> edges_;
   QHash<QString, int> displayedIndex_;
-  // Connection keys by end ("t:" or "b:" id), following connections_.
+  // The keys of the connections between displayed cards by end ("t:" or
+  // "b:" id), following connections_: the library's other connections are
+  // never looked at but to tell them apart. Followed afresh when other cards
+  // show.
   Collection::Connections connections_;
   QHash<QString, std::vector<QString>> keysByEnd_;
   bool followedOnce_ = false;

@@ -59,6 +59,10 @@ QColor keyboardFocusColor() { return QColor(0, 103, 244); }
 
 QColor secondaryInk(Appearance appearance) { return withAlpha(primaryLabelColor(appearance), 0.55); }
 
+// A zoom out by the factor of a zoom in comes back to its zoom but for the
+// last bits of a double: the pictures drawn there serve it.
+bool sameScale(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
+
 } // namespace
 
 QString CanvasCardPicture::buttonTitle(CardButton button, const CanvasCardFace& face) {
@@ -164,11 +168,14 @@ bool reachesBelow(const QTextDocument& document, double scale, double limit) {
 }
 
 // How many of `blocks` likely fill a preview `limit` points tall at
-// `scale`: a guess on the generous side (a line of text holds fewer
-// characters than it counts), checked once they are laid out.
+// `scale`: a guess from the body text's lines (about 40 characters of
+// 23 points at the card's width) and the space between blocks, a little on
+// the generous side, checked once they are laid out. Laying out writing
+// that cannot show costs more than the rare second try of a guess too short.
 std::size_t likelyFilling(const std::vector<Block>& blocks, double scale, double limit) {
-  constexpr double kLineHeight = 20;
-  constexpr double kCharactersPerLine = 60;
+  constexpr double kLineHeight = 23;
+  constexpr double kCharactersPerLine = 42;
+  constexpr double kBlockSpacing = 15;
   double guessed = 0;
   std::size_t count = 0;
   while (count < blocks.size() && guessed * scale <= limit) {
@@ -176,7 +183,7 @@ std::size_t likelyFilling(const std::vector<Block>& blocks, double scale, double
     const double lines = block.kind == BlockKind::table
                              ? static_cast<double>(block.cells.size())
                              : std::ceil(static_cast<double>(block.text.size()) / kCharactersPerLine);
-    guessed += std::max(lines, 1.0) * kLineHeight;
+    guessed += std::max(lines, 1.0) * kLineHeight + kBlockSpacing;
   }
   return count;
 }
@@ -286,13 +293,17 @@ QStringList CanvasCardPicture::chipLabels() const {
 }
 
 void CanvasCardPicture::measurePreview() const {
+  // The document lays itself out only as far as it is asked about: writing
+  // below the first line that ends beyond the preview is never laid out.
+  const bool below = reachesBelow(*document_, kPreviewScale, kPreviewLimit);
   // Embedded blocks that took other sizes may have drawn up writing that
   // was left out: the card is laid out again, whole, when next measured.
-  if (laidOutBlocks_ < shownPreview_.blocks.size() && !reachesBelow(*document_, kPreviewScale, kPreviewLimit)) {
+  if (laidOutBlocks_ < shownPreview_.blocks.size() && !below) {
     wholeWriting_ = true;
     laidOut_ = false;
   }
-  const double full = std::ceil(document_->size().height() * kPreviewScale);
+  // With no line below the preview the whole document is laid out already.
+  const double full = below ? kPreviewLimit + 1 : std::ceil(document_->size().height() * kPreviewScale);
   previewHeight_ = std::clamp(full, 20.0, kPreviewLimit);
   // Taller than the card allows: the preview ends after its last whole line.
   if (full > kPreviewLimit)
@@ -310,8 +321,10 @@ void CanvasCardPicture::measureCard() const {
 
 void CanvasCardPicture::setMedia(std::shared_ptr<const CanvasCardMedia> media) {
   if (media == media_) return;
+  // A card taken over by another canvas keeps what it drew with.
+  const bool same = media && media_ && media->sameSources(*media_);
   media_ = std::move(media);
-  if (!document_) return;
+  if (!document_ || same) return;
   const QSizeF before = size_;
   installMedia();
   measurePreview();
@@ -474,9 +487,18 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
   paintOverlay(painter, look);
 }
 
+bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly) const {
+  return std::ranges::any_of(pictures_, [&](const Picture& p) { return sameScale(p.scale, scale) && p.readOnly == readOnly; });
+}
+
 const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly,
                                           CanvasCardBackdrops& backdrops) const {
-  if (hasPictureFor(scale, readOnly)) return picture_;
+  const auto kept =
+      std::ranges::find_if(pictures_, [&](const Picture& p) { return sameScale(p.scale, scale) && p.readOnly == readOnly; });
+  if (kept != pictures_.end()) {
+    std::rotate(kept, kept + 1, pictures_.end());
+    return pictures_.back().pixels;
+  }
   layOut();
   QPixmap drawn = backdrops.backdrop(size_, scale, appearance_);
   {
@@ -486,18 +508,51 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
     paintWriting(painter, appearance_, readOnly);
   }
   drawn.setDevicePixelRatio(ratio);
-  picture_ = std::move(drawn);
-  pictureScale_ = scale;
-  pictureReadOnly_ = readOnly;
-  return picture_;
+  if (pictures_.size() >= kPictureScales) pictures_.erase(pictures_.begin());
+  pictures_.push_back({std::move(drawn), scale, readOnly});
+  return pictures_.back().pixels;
+}
+
+namespace {
+
+qint64 bytesOf(const QPixmap& pixels) { return static_cast<qint64>(pixels.width()) * pixels.height() * 4; }
+
+} // namespace
+
+qint64 CanvasCardPicture::pictureBytes() const {
+  qint64 bytes = 0;
+  for (const Picture& p : pictures_) bytes += bytesOf(p.pixels);
+  return bytes;
+}
+
+qint64 CanvasCardPicture::otherPictureBytes(double scale) const {
+  qint64 bytes = 0;
+  for (const Picture& p : pictures_)
+    if (!sameScale(p.scale, scale)) bytes += bytesOf(p.pixels);
+  return bytes;
+}
+
+void CanvasCardPicture::dropOtherPictures(double scale) const {
+  std::erase_if(pictures_, [scale](const Picture& p) { return !sameScale(p.scale, scale); });
 }
 
 const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearance appearance) {
-  if (scale != scale_) {
-    drawn_.clear();
-    scale_ = scale;
+  auto at = std::ranges::find_if(scales_, [scale](const AtScale& s) { return sameScale(s.scale, scale); });
+  if (at == scales_.end()) {
+    scales_.insert(scales_.begin(), AtScale{scale, {}});
+    // Earlier scales are kept while they are few and small.
+    qint64 earlier = 0;
+    for (auto kept = scales_.begin() + 1; kept != scales_.end(); ++kept) {
+      for (const auto& [key, pixels] : kept->drawn) earlier += bytesOf(pixels);
+      if (earlier > kEarlierScalesBytes || kept - scales_.begin() >= static_cast<std::ptrdiff_t>(kScales)) {
+        scales_.erase(kept, scales_.end());
+        break;
+      }
+    }
+  } else {
+    std::rotate(scales_.begin(), at, at + 1);
   }
-  QPixmap& drawn = drawn_[{size.height(), appearance}];
+  QPixmap& drawn = scales_.front().drawn[{size.height(), appearance}];
   if (!drawn.isNull()) return drawn;
   const QSizeF outer = size + QSizeF(2 * CanvasCardPicture::kShadowMargin, 2 * CanvasCardPicture::kShadowMargin);
   drawn = QPixmap(QSize(static_cast<int>(std::ceil(outer.width() * scale)),

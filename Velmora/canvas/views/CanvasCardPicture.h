@@ -63,20 +63,34 @@ struct CanvasCardMedia {
   // Something to draw embedded blocks with: files with their thumbnails, or
   // equations.
   bool drawsMedia() const { return clock && ((previews && assets) || equations); }
+  // Whether cards draw their embedded blocks the same with `other`.
+  bool sameSources(const CanvasCardMedia& other) const {
+    const auto folder = [](const std::optional<WritingAssetStore>& a) { return a ? a->directory() : QString(); };
+    return clock == other.clock && previews == other.previews && equations == other.equations &&
+           assets.has_value() == other.assets.has_value() && folder(assets) == folder(other.assets);
+  }
 };
 
-// The shadow and the paper of cards, drawn once per card height at the zoom
-// drawn at and copied under each card's writing: most cards are as tall as
-// the preview allows. Kept only for the latest zoom.
+// The shadow and the paper of cards, drawn once per card height at a zoom
+// and copied under each card's writing: most cards are as tall as the
+// preview allows. Kept for the latest zooms, so a zoom back to one drawn
+// a moment ago draws none again.
 class CanvasCardBackdrops {
 public:
   // The backdrop of a card of `size` points at `scale` device pixels a point,
   // sized as the card's picture (the card grown by the shadow margin).
   const QPixmap& backdrop(QSizeF size, double scale, Appearance appearance);
 
+  static constexpr std::size_t kScales = 6;
+  static constexpr qint64 kEarlierScalesBytes = 16 << 20;
+
 private:
-  double scale_ = 0;
-  std::map<std::pair<double, Appearance>, QPixmap> drawn_;
+  struct AtScale {
+    double scale = 0;
+    std::map<std::pair<double, Appearance>, QPixmap> drawn;
+  };
+  // The most recent scale first.
+  std::vector<AtScale> scales_;
 };
 
 struct CanvasCardFace {
@@ -147,6 +161,7 @@ public:
   ~CanvasCardPicture();
 
   const CanvasCardFace& face() const { return face_; }
+  Appearance appearance() const { return appearance_; }
   // Embedded blocks are drawn by the media cells over `media` (without it,
   // as plain boxes). A card already laid out takes the cells and its new
   // size at once.
@@ -192,16 +207,21 @@ public:
   // The hovered or pressed button, the border and the focus ring.
   void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
   // The body drawn at `scale` device pixels per canvas point over the
-  // backdrop of its size, kept until the scale or the library's read-only
-  // state changes; its device pixel ratio is `ratio`. So a pan frame copies
-  // pictures instead of laying out text.
+  // backdrop of its size, kept until the library's read-only state changes;
+  // its device pixel ratio is `ratio`. So a pan frame copies pictures
+  // instead of laying out text. Pictures at the last few scales are kept,
+  // so a zoom back to one of them draws nothing again.
   const QPixmap& picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops) const;
-  bool hasPicture() const { return !picture_.isNull(); }
+  bool hasPicture() const { return !pictures_.empty(); }
   // Whether picture() would not draw anew for these.
-  bool hasPictureFor(double scale, bool readOnly) const {
-    return hasPicture() && pictureScale_ == scale && pictureReadOnly_ == readOnly;
-  }
-  void dropPicture() const { picture_ = QPixmap(); }
+  bool hasPictureFor(double scale, bool readOnly) const;
+  void dropPicture() const { pictures_.clear(); }
+  // The bytes of the pictures kept, of those at scales other than `scale`,
+  // and dropping these.
+  qint64 pictureBytes() const;
+  qint64 otherPictureBytes(double scale) const;
+  void dropOtherPictures(double scale) const;
+  static constexpr std::size_t kPictureScales = 6;
   // The frame the card was last drawn in, for keeping only recent pictures.
   mutable std::uint64_t lastFrame = 0;
   static constexpr double kShadowMargin = 14;
@@ -264,9 +284,13 @@ private:
   mutable double previewHeight_ = 0;
   mutable std::vector<CanvasPreviewMark> marks_;
   mutable QSizeF size_;
-  mutable QPixmap picture_;
-  mutable double pictureScale_ = 0;
-  mutable bool pictureReadOnly_ = false;
+  struct Picture {
+    QPixmap pixels;
+    double scale = 0;
+    bool readOnly = false;
+  };
+  // The most recently used last.
+  mutable std::vector<Picture> pictures_;
 };
 
 } // namespace velmora

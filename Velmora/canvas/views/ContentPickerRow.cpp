@@ -4,6 +4,7 @@
 #include "Velmora/control-look/WrappedLines.h"
 #include "Velmora/shell/controls/ShellSymbols.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 

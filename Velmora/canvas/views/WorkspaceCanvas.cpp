@@ -11,6 +11,7 @@
 #include "Velmora/canvas/CanvasControlPlacement.h"
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/canvas/views/CanvasAccessibility.h"
+#include "Velmora/canvas/views/CanvasCardShelf.h"
 #include "Velmora/canvas/views/CanvasGlyphs.h"
 #include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/shell/controls/ControlButton.h"
@@ -332,6 +333,7 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   connect(&WritingAssetNotifier::of(store_), &WritingAssetNotifier::assetAvailable, this, [this] {
     for (const auto& [id, face] : pictures_) face->prepareMediaAgain();
   });
+  shelf_ = &CanvasCardShelf::of(store_);
   // The request current when the canvas is made is the one that showed it.
   appliedFocusToken_ = store_.interface().editorFocusToken;
   if (readingsPrepared_) followDiscovery();
@@ -356,6 +358,15 @@ void WorkspaceCanvas::showPrepared() {
 WorkspaceCanvas::~WorkspaceCanvas() {
   // A drag never outlives its canvas; nothing is committed.
   drag_.reset();
+  // The laid-out cards serve the next canvas showing the same writing; they
+  // no longer tell this one of thumbnails arriving.
+  media_->changed = nullptr;
+  if (shelf_) {
+    std::vector<std::unique_ptr<CanvasCardPicture>> cards;
+    cards.reserve(pictures_.size());
+    for (auto& [id, face] : pictures_) cards.push_back(std::move(face));
+    shelf_->put(std::move(cards));
+  }
 }
 
 QString WorkspaceCanvas::cardLabel(const ContentRef& ref) const {
@@ -584,6 +595,8 @@ void WorkspaceCanvas::refreshScene() {
       CanvasCardFace face = faceOf(card, library, reading);
       if (kept != pictures_.end() && kept->second->face() == face)
         pictures.emplace(id, std::move(kept->second));
+      else if (std::unique_ptr<CanvasCardPicture> shelved = shelf_ ? shelf_->take(face, appearance_) : nullptr)
+        pictures.emplace(id, std::move(shelved));
       else
         pictures.emplace(id, std::make_unique<CanvasCardPicture>(std::move(face), appearance_));
       pictures.at(id)->setMedia(media_);
@@ -608,7 +621,8 @@ void WorkspaceCanvas::refreshScene() {
   for (const Card& card : scene_.displayed()) {
     const CanvasCardPicture* face = picture(card);
     const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
-    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0});
+    displayedFaces_.push_back(
+        {&card, face, serial != faceSerials_.end() ? serial->second : 0, CanvasLayout::size(card, scene_.measured())});
   }
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
@@ -890,7 +904,7 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     CanvasFrameDiff::mixLook(hash, hashOf(look.focusedButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.hoveredButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.pressedButton));
-    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
+    const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
     if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
@@ -935,7 +949,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
   for (const DrawnCard& drawn : order) {
     const Card* card = drawn.card;
     const CanvasCardPicture* face = drawn.face;
-    const QRectF rect = scene_.cardRect(*card, drag_.translation(card->ref));
+    const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     const double margin = CanvasCardPicture::kShadowMargin;
     const QRectF reach = rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach);
     if (!area.intersects(viewBounds(transform, reach).toAlignedRect())) continue;
@@ -1056,18 +1070,30 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
   }
 
-  // Only the pictures of recently drawn cards are kept, looked over now and
-  // then: most frames make none.
+  // Only the pictures of recently drawn cards are kept, those at this zoom
+  // first, looked over now and then: most frames make none. A card drawn in
+  // this frame keeps its picture: the kept frame may need it for any part
+  // of it that changes.
   if (frame_ % 16 != 0) return;
-  constexpr std::size_t keptPictures = 160;
+  constexpr qint64 keptBytes = 64 << 20;
   std::vector<const CanvasCardPicture*> kept;
   for (const auto& [id, face] : pictures_)
     if (face->hasPicture()) kept.push_back(face.get());
-  if (kept.size() > keptPictures) {
-    std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept.size() - keptPictures), kept.end(),
-                     [](const CanvasCardPicture* a, const CanvasCardPicture* b) { return a->lastFrame < b->lastFrame; });
-    for (std::size_t i = 0; i < kept.size() - keptPictures; ++i)
-      if (kept[i]->lastFrame != frame_) kept[i]->dropPicture();
+  std::ranges::sort(kept, std::greater{}, &CanvasCardPicture::lastFrame);
+  const double scale = pictureZoom_ * devicePixelRatioF();
+  qint64 used = 0;
+  for (const CanvasCardPicture* face : kept) {
+    const qint64 other = face->otherPictureBytes(scale);
+    used += face->pictureBytes() - other;
+    if (used > keptBytes && face->lastFrame != frame_) {
+      face->dropPicture();
+      continue;
+    }
+    used += other;
+    if (used > keptBytes) {
+      face->dropOtherPictures(scale);
+      used -= other;
+    }
   }
 }
 

@@ -23,6 +23,7 @@
 #include "Velmora/canvas/views/CanvasCardPicture.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -42,6 +43,7 @@ class QVariantAnimation;
 namespace velmora {
 
 class AppStore;
+class CanvasCardShelf;
 class CanvasReadingTask;
 class CanvasReadings;
 class ControlButton;
@@ -170,6 +172,8 @@ private:
     const Card* card;
     const CanvasCardPicture* face;
     std::uint64_t serial;
+    // As the scene measured it, so a frame looks up no sizes.
+    QSizeF size;
   };
   // How a displayed card is drawn now, apart from its place.
   CanvasCardLook cardLook(const Card& card, const CanvasCardLook& base) const;
@@ -216,6 +220,9 @@ private:
   CanvasPointerInput pointer_;
   CanvasKeyboardMode keyboard_;
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures_;
+  // Where the cards go when the canvas does, and where a new face is looked
+  // for before it is measured.
+  QPointer<CanvasCardShelf> shelf_;
   // What the cards draw their embedded blocks with.
   std::shared_ptr<CanvasCardMedia> media_;
   std::optional<CardPress> cardPress_;

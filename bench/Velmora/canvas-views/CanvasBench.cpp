@@ -4,19 +4,22 @@
 // - a pan frame: the camera moved 40 × 20 points, as a drag or a scroll
 //   moves it in one frame, and the canvas drawn (budget 8 ms);
 // - a zoom frame: the camera zoomed 1.1× about a point and the canvas drawn
-//   (budget 8 ms), and the redraw once that zoom settled (budget 16 ms);
+//   (budget 8 ms), and the redraw once that zoom settled (budget 16 ms),
+//   also measured at zooms never drawn before;
 // - a drag frame: one pointer move of a dragged card and the canvas drawn
 //   (budget 4 ms);
 // - the scene derived again after a library change: a connection added,
 //   the store's coalesced signal delivered (budget 8 ms);
 // - the first show: the canvas made, measured, fitted and drawn once, with
-//   nothing kept from an earlier show (budget 300 ms);
+//   nothing kept from an earlier show (budget 300 ms), and the same once
+//   an earlier canvas left its measured cards behind;
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
 #include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/canvas/CanvasLayout.h"
 #include "Velmora/canvas/scene/CanvasCamera.h"
+#include "Velmora/canvas/views/CanvasCardShelf.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/store/AppStore.h"
 
@@ -140,15 +143,17 @@ void BM_CanvasZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMillisecond);
 
-// The same steps, each left to settle (untimed), then the frame that draws
-// the cards again at the zoom reached.
-void BM_CanvasZoomSettled(benchmark::State& state) {
+// Zoom steps of about 1.1×, each left to settle (untimed), then the frame
+// that draws the cards again at the zoom reached. `drift` makes each step
+// a little larger than the one before, so no zoom is ever reached twice.
+void zoomSettledFrames(benchmark::State& state, double drift) {
   Fixture& f = benchFixture<Fixture>();
   f.settle();
   int step = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const double factor = (step++ / 4) % 2 == 0 ? 1.1 : 1 / 1.1;
+    const double factor = ((step / 4) % 2 == 0 ? 1.1 : 1 / 1.1) * (1 + drift * step);
+    ++step;
     const CanvasViewport now = f.canvas->viewport();
     f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(200, 100)));
     f.draw();
@@ -161,7 +166,15 @@ void BM_CanvasZoomSettled(benchmark::State& state) {
     timedWork([&] { f.draw(); });
   }
 }
+
+// Four steps in and four out: from the fifth on, each zoom reached was
+// drawn a moment ago (budget 16 ms).
+void BM_CanvasZoomSettled(benchmark::State& state) { zoomSettledFrames(state, 0); }
 BENCHMARK(BM_CanvasZoomSettled)->Unit(benchmark::kMillisecond)->Iterations(16);
+
+// The same steps, each to a zoom never drawn before.
+void BM_CanvasZoomSettledNewZoom(benchmark::State& state) { zoomSettledFrames(state, 0.001); }
+BENCHMARK(BM_CanvasZoomSettledNewZoom)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 void BM_CanvasDragFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
@@ -210,8 +223,12 @@ void BM_CanvasSceneAfterLibraryChange(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasSceneAfterLibraryChange)->Unit(benchmark::kMillisecond);
 
-void BM_CanvasFirstShow(benchmark::State& state) {
+// A canvas made, measured, fitted and drawn once; the one before it goes
+// with the measured cards it leaves behind (untimed) when `cold`.
+void showCanvas(benchmark::State& state, bool cold) {
   Fixture& f = benchFixture<Fixture>();
+  CanvasCardShelf::of(*f.store).clear();
+  if (!cold) f.makeCanvas().reset();
   for (auto _ : state) {
     std::unique_ptr<WorkspaceCanvas> shown;
     timedWork([&] {
@@ -222,10 +239,18 @@ void BM_CanvasFirstShow(benchmark::State& state) {
     });
     state.PauseTiming();
     shown.reset();
+    if (cold) CanvasCardShelf::of(*f.store).clear();
     state.ResumeTiming();
   }
 }
+
+void BM_CanvasFirstShow(benchmark::State& state) { showCanvas(state, true); }
 BENCHMARK(BM_CanvasFirstShow)->Unit(benchmark::kMillisecond);
+
+// The workspace shown again after another canvas showed it: its cards are
+// taken back as they were measured.
+void BM_CanvasShownAgain(benchmark::State& state) { showCanvas(state, false); }
+BENCHMARK(BM_CanvasShownAgain)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayedStackedCards(benchmark::State& state) {
   std::vector<Card> stacked(100);

@@ -4,7 +4,7 @@
 //   the table included, and through one question per block, for reference;
 // - a palette keystroke on the search worker: the local search at a warm
 //   writing revision (the thought catalogue built) and the presentation of
-//   its hits;
+//   its hits, also over a library of a million blocks;
 // - the same keystroke's share of the GUI thread: the query set, the request
 //   made and the run started, then the presented rows published and the
 //   highlight reconciled;
@@ -20,6 +20,7 @@
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
 
+#include "core/foundation/JsonCoding.h"
 #include "core/model/Availability.h"
 
 #include <benchmark/benchmark.h>
@@ -71,17 +72,34 @@ BENCHMARK(BM_AvailabilityOneByOneAllBlocks)->Unit(benchmark::kMillisecond);
 
 // The worker's memory at one writing revision, warmed by a first search.
 struct WarmCatalog {
+  const Collection& library;
   LocalSearchCatalog catalog;
-  WarmCatalog() {
-    if (!catalog.search(QStringLiteral("warm"), SearchScope::all, benchLibrary(), 1)) std::abort();
-    catalog.availability(benchLibrary(), 1);
-    catalog.contexts(benchLibrary(), 1, 1);
+  explicit WarmCatalog(const Collection& searched = benchLibrary()) : library(searched) {
+    if (!catalog.search(QStringLiteral("warm"), SearchScope::all, library, 1)) std::abort();
+    catalog.availability(library, 1);
+    catalog.contexts(library, 1, 1);
   }
 };
 
-void BM_PaletteKeystrokeWorker(benchmark::State& state) {
-  WarmCatalog& warm = benchFixture<WarmCatalog>();
-  const Collection& library = benchLibrary();
+// The same over a library ten times the size (1M blocks; 20,000 in a smoke
+// run), decoded from its stored form as the program holds it.
+struct WarmTenfoldCatalog : WarmCatalog {
+  static const Collection& tenfold() {
+    static const Collection library = [] {
+      LibraryShape shape = benchLibraryShape();
+      shape.thoughts *= 10;
+      shape.blocks *= 10;
+      return decodeJson<Collection>(encodeJson(generateLibrary(shape)).value()).value();
+    }();
+    return library;
+  }
+  WarmTenfoldCatalog() : WarmCatalog(tenfold()) {}
+};
+
+template <class Warm>
+void paletteKeystrokeWorker(benchmark::State& state) {
+  Warm& warm = benchFixture<Warm>();
+  const Collection& library = warm.library;
   std::size_t turn = 0;
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -96,7 +114,12 @@ void BM_PaletteKeystrokeWorker(benchmark::State& state) {
   }
   state.counters["rows"] = double(rows);
 }
+
+void BM_PaletteKeystrokeWorker(benchmark::State& state) { paletteKeystrokeWorker<WarmCatalog>(state); }
 BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
+
+void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) { paletteKeystrokeWorker<WarmTenfoldCatalog>(state); }
+BENCHMARK(BM_PaletteKeystrokeWorkerMillion)->Unit(benchmark::kMillisecond);
 
 // Presents a common word's hits (nearly every thought, each at a passage,
 // at most 10,000) over and over.
@@ -201,5 +224,6 @@ int main(int argc, char** argv) {
   return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
     sharedBenchFixture<PaletteStore>().reset();
     sharedBenchFixture<WarmCatalog>().reset();
+    sharedBenchFixture<WarmTenfoldCatalog>().reset();
   });
 }

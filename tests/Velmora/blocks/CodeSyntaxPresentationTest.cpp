@@ -44,7 +44,7 @@ public:
   int released = 0;
 };
 
-Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+Block plainParagraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
 
 Block codeBlock(const QString& id, const QString& text, std::optional<QString> language = u"c"_qs) {
   Block block = Block::make(id, BlockKind::code, text);
@@ -89,7 +89,7 @@ struct PresentedDocument {
 const CodeTokens kKeyword = {{0, 3, u"hljs-keyword"_qs}};
 
 TEST(CodeSyntaxPresentation, AsksForEachCodeParagraphAfterThePause) {
-  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;\nint b;"_qs),
+  PresentedDocument shown({plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;\nint b;"_qs),
                            codeBlock(u"D"_qs, u"x = 1"_qs, u"py"_qs)});
   shown.present();
   shown.delays.advance(std::chrono::milliseconds(59));
@@ -142,7 +142,7 @@ TEST(CodeSyntaxPresentation, AnswerForTextThatChangedSinceIsDropped) {
 }
 
 TEST(CodeSyntaxPresentation, PaintingLeavesTheDocumentItsFormatsAndItsUndo) {
-  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
+  PresentedDocument shown({plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
   shown.document.setUndoRedoEnabled(true);
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
@@ -206,7 +206,7 @@ QImage inked(const QImage& image) {
 }
 
 TEST(CodeSyntaxPresentation, ColoursAreDrawnWithoutLayingTheParagraphOutAgain) {
-  PresentedDocument shown({paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a = 1;\nreturn a;"_qs)});
+  PresentedDocument shown({plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a = 1;\nreturn a;"_qs)});
   shown.document.setTextWidth(400);
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
@@ -256,7 +256,7 @@ TEST(CodeSyntaxPresentation, AppearanceChangeRecoloursWithoutAsking) {
 }
 
 TEST(CodeSyntaxPresentation, EmptyAnswerClearsAndTokensPastTheParagraphAreSkipped) {
-  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"after"_qs)});
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"after"_qs)});
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
   // "int a;\n" is 7 units: a token reaching 8 goes.
@@ -275,7 +275,7 @@ TEST(CodeSyntaxPresentation, EmptyAnswerClearsAndTokensPastTheParagraphAreSkippe
 }
 
 TEST(CodeSyntaxPresentation, ParagraphReplacedByTheSameTextIsPaintedAgain) {
-  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"after"_qs)});
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"after"_qs)});
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
   shown.highlighter.answer(0, kKeyword);
@@ -288,7 +288,7 @@ TEST(CodeSyntaxPresentation, ParagraphReplacedByTheSameTextIsPaintedAgain) {
 }
 
 TEST(CodeSyntaxPresentation, NewPresentationClearsColoursItDidNotPaint) {
-  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"prose"_qs)});
+  PresentedDocument shown({codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"prose"_qs)});
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
   shown.highlighter.answer(0, kKeyword);
@@ -306,7 +306,7 @@ TEST(CodeSyntaxPresentation, NewPresentationClearsColoursItDidNotPaint) {
 // after it (the render itself, then typing) touch nothing freed. Under the
 // address sanitizer a colour that kept a cursor fails here.
 TEST(CodeSyntaxPresentation, AFullRenderTakesTheColoursWithItAndLeavesNothingBehind) {
-  PresentedDocument shown({paragraph(u"P"_qs, u"before"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
+  PresentedDocument shown({plainParagraph(u"P"_qs, u"before"_qs), codeBlock(u"C"_qs, u"int a;"_qs)});
   shown.present();
   shown.delays.advance(CodeSyntaxPresentation::kDelay);
   shown.highlighter.answer(0, kKeyword);
@@ -335,12 +335,12 @@ TEST(CodeSyntaxPresentation, ColoursNeverOutliveTheirCodeBlock) {
     std::vector<Block> after;
   };
   const std::vector<Case> cases = {
-      {"made ordinary again", {paragraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)},
-       {paragraph(u"P"_qs, u"prose"_qs), paragraph(u"C"_qs, u"int a;"_qs)}},
-      {"taken out before prose", {codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"intro"_qs)},
-       {paragraph(u"P"_qs, u"intro"_qs)}},
-      {"its text moved into prose", {codeBlock(u"C"_qs, u"int a;"_qs), paragraph(u"P"_qs, u"intro"_qs)},
-       {paragraph(u"P"_qs, u"int a;intro"_qs)}},
+      {"made ordinary again", {plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)},
+       {plainParagraph(u"P"_qs, u"prose"_qs), plainParagraph(u"C"_qs, u"int a;"_qs)}},
+      {"taken out before prose", {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
+       {plainParagraph(u"P"_qs, u"intro"_qs)}},
+      {"its text moved into prose", {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
+       {plainParagraph(u"P"_qs, u"int a;intro"_qs)}},
   };
   for (const Case& c : cases) {
     PresentedDocument shown(c.before);

@@ -1,5 +1,5 @@
 // What a canvas shows: visible and displayed cards, lines between shown
-// cards only, and what lies under a point; the preview's blocks, card titles
+// cards only (as cards come and go), and what lies under a point; the preview's blocks, card titles
 // and the workspace summary.
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
@@ -76,6 +76,20 @@ TEST_F(CanvasSceneTest, ShowsAvailableCardsOnceAndLinesBetweenShownCardsInIdOrde
   library.connections.remove(Connection::idBetween(t("A"), t("C")));
   EXPECT_TRUE(scene.update(workspace, library, {}));
   EXPECT_EQ(scene.edges().size(), 2u);
+
+  // Lines are followed among the shown cards only: a card that comes shows
+  // the lines it already had, one that goes takes its lines, and they come
+  // back with it.
+  workspace.cards.push_back(card("F", 800, 0));
+  EXPECT_TRUE(scene.update(workspace, library, {}));
+  EXPECT_EQ(scene.edges().size(), 3u) << "C to F";
+  const std::vector<Card> withB = workspace.cards;
+  std::erase_if(workspace.cards, [](const Card& shown) { return shown.ref == t("B"); });
+  EXPECT_TRUE(scene.update(workspace, library, {}));
+  EXPECT_EQ(scene.edges().size(), 1u) << "only C to F";
+  workspace.cards = withB;
+  EXPECT_TRUE(scene.update(workspace, library, {}));
+  EXPECT_EQ(scene.edges().size(), 3u);
 }
 
 TEST_F(CanvasSceneTest, CardsCoverLinesAndTheSelectedLineIsFoundFirst) {

@@ -3,7 +3,7 @@
 // writer's own underline stays), and the preview reads to assistive
 // technology block by block. A card looks the same whether all of its
 // writing or only what can show was laid out, and drawn over a shared
-// backdrop or at once.
+// backdrop or at once; pictures kept from earlier zooms look as fresh ones.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
 #include "Velmora/canvas/views/CanvasCardPicture.h"
@@ -128,6 +128,32 @@ TEST(CanvasCardPreview, LooksTheSameHoweverMuchOfItsWritingIsLaidOut) {
     painter.end();
     EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), direct) << i;
   }
+}
+
+TEST(CanvasCardPreview, PicturesOfEarlierZoomsAreKeptAndDrawLikeFreshOnes) {
+  widgetApplication();
+  const std::vector<Block> writing = {paragraph(QStringLiteral("Harbour lights over the water. ").repeated(6))};
+  const CanvasCardPicture shown = card(writing);
+  CanvasCardBackdrops backdrops;
+  const double scales[] = {0.5, 0.55, 0.605, 0.6655, 0.73205, 0.805255};
+  for (double scale : scales) shown.picture(scale, 1, false, backdrops);
+  for (double scale : scales) EXPECT_TRUE(shown.hasPictureFor(scale, false)) << scale;
+  EXPECT_FALSE(shown.hasPictureFor(0.5, true)) << "read-only draws its own";
+  // A zoom out by the factor of a zoom in comes back to the zoom but for
+  // the last bits: the kept picture serves, and looks as one drawn afresh.
+  const double back = 0.5 * 1.1 / 1.1 * (1 + 1e-14);
+  const QImage kept = shown.picture(back, 1, false, backdrops).toImage();
+  CanvasCardBackdrops freshBackdrops;
+  EXPECT_EQ(kept, card(writing).picture(0.5, 1, false, freshBackdrops).toImage());
+
+  // The oldest zoom goes when another is drawn.
+  shown.picture(0.9, 1, false, backdrops);
+  EXPECT_TRUE(shown.hasPictureFor(0.5, false)) << "used last, so kept";
+  EXPECT_FALSE(shown.hasPictureFor(0.55, false));
+  EXPECT_GT(shown.otherPictureBytes(0.9), 0);
+  shown.dropOtherPictures(0.9);
+  EXPECT_EQ(shown.otherPictureBytes(0.9), 0);
+  EXPECT_TRUE(shown.hasPictureFor(0.9, false));
 }
 
 } // namespace

@@ -185,12 +185,7 @@ TEST_F(CanvasReadingsEndToEnd, AnEditAsksAboutTheEditedCardAlone) {
   ASSERT_TRUE(spinUntil([&] { return face("Alpha").overview && face("Beta").overview; }));
   ASSERT_EQ(readingRequests(), 2);
 
-  Archive edited = store->archive();
-  const Thought& beta = *edited.collection.thoughts.find(thoughtTitled("Beta"));
-  Block block = *edited.collection.blocks.find(beta.blocks.front());
-  block.text = QStringLiteral("Beta changed its mind.");
-  edited.collection.blocks.set(block.id, block);
-  store->setArchive(edited);
+  rewriteFirstBlock(QStringLiteral("Beta"), QStringLiteral("Beta changed its mind."));
   settle();
   awaitPrepared();
   delays.advance(std::chrono::milliseconds(650));

@@ -5,6 +5,7 @@
 #include "tests/Velmora/shell/ShellStoreFixture.h"
 
 #include "Velmora/canvas/scene/CanvasCamera.h"
+#include "Velmora/canvas/views/CanvasCardShelf.h"
 #include "Velmora/canvas/views/CanvasPopovers.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/FloatingControlBar.h"
@@ -629,6 +630,44 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
       if (kept.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
   EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " "
                                  << differs.width() << "x" << differs.height();
+}
+
+TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  const auto drawn = [](WorkspaceCanvas& shown) {
+    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+  };
+  const auto shownAgain = [&] {
+    auto made = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    made->resize(800, 600);
+    made->show();
+    settle();
+    return made;
+  };
+  drawn(*canvas);
+  canvas.reset();
+  CanvasCardShelf& shelf = CanvasCardShelf::of(*store);
+  ASSERT_EQ(shelf.size(), 3u);
+
+  // B's writing changes while no canvas shows it.
+  rewriteFirstBlock(QStringLiteral("B"), QStringLiteral("B changed its mind."));
+  settle();
+
+  canvas = shownAgain();
+  EXPECT_EQ(shelf.size(), 1u) << "A and C are taken back; B's old card is not";
+  ASSERT_TRUE(canvas->cardFace(ref("B")));
+  EXPECT_EQ(canvas->cardFace(ref("B"))->preview.blocks.front().text, QStringLiteral("B changed its mind."));
+  const QImage again = drawn(*canvas);
+
+  // The same canvas with every card measured afresh.
+  canvas.reset();
+  shelf.clear();
+  canvas = shownAgain();
+  const QImage fresh = drawn(*canvas);
+  EXPECT_TRUE(again == fresh) << "a card taken back draws as one measured afresh";
 }
 
 TEST_F(WorkspaceCanvasTest, AHoveredBorderFadesUnlessMotionIsReducedAndContrastReachesTheBars) {

@@ -219,6 +219,14 @@ TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
   addThoughtOf(QString(), {});
   addThoughtOf(QStringLiteral("Lantern"), {QStringLiteral("Lantern"), QStringLiteral("harbor plan for the morning")});
   addThoughtOf(QStringLiteral("The quiet river lantern"), {QStringLiteral("The quiet river lantern")});
+  // A query that runs across two blocks is in neither; the one pass over a
+  // thought's folds must not find it there. Accented, wide and astral texts
+  // take the walk to the hit and the general excerpt.
+  addThoughtOf(QString(), {QStringLiteral("down by the harbor"), QStringLiteral("plan the morning walk"),
+                           QStringLiteral("a quiet river")});
+  addThoughtOf(QString(), {QStringLiteral("Crème brûlée by the LANTERN, ") + QString(120, u'é') + QStringLiteral(" lantern")});
+  addThoughtOf(QString(), {QStringLiteral("\U0001F56F\uFE0F the harbor plan by the ＬＡＮＴＥＲＮ")});
+  addThoughtOf(QString(), {QStringLiteral("quiet"), QStringLiteral("river"), QStringLiteral("quiet river, twice")});
   Collection& library = opening.archive.collection;
   // Some passages in the Trash.
   int nth = 0;

@@ -1,7 +1,12 @@
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
 
+#include "Velmora/pickers/MentionFolding.h"
+
+#include "bench/support/LibraryGenerator.h"
 #include "core/model/Block.h"
+
+#include <limits>
 
 
 #include <gtest/gtest.h>
@@ -75,6 +80,37 @@ TEST(ThoughtMentionIndex, ScoresTheLadderWhateverTheCaseAccentsAndWidths) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(scoreOf(searchIn(library, c.query), c.id), c.score) << c.query.toStdString() << " " << c.id.toStdString();
+}
+
+TEST(ThoughtMentionIndex, OnePassOverEveryBodyScoresAsEachDocumentAlone) {
+  // The search looks for the query and its terms in all bodies at once; each
+  // hit must be what the document's own score says, in the same order.
+  Collection library = generateLibrary({.thoughts = 300, .blocks = 2400, .workspaces = 2, .seed = 3});
+  const Collection extra = libraryOf({
+      {"split-a", "", "the harbor", 9e8}, {"split-b", "", "plan ahead", 9e8 - 1},
+      {"title-term", "Harbor notes", "a plan", 9e8 - 2}, {"twice", "", "plan, plan and harbor plan", 9e8 - 3},
+  });
+  extra.thoughts.forEach([&](const QString& id, const Thought& thought) { library.thoughts.set(id, thought); });
+  extra.blocks.forEach([&](const QString& id, const Block& block) { library.blocks.set(id, block); });
+  const std::optional<ThoughtMentionIndex> index = ThoughtMentionIndex::build(library, std::nullopt);
+  ASSERT_TRUE(index.has_value());
+  constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
+  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("Harbor"),
+                               QStringLiteral("plan harbor"), QStringLiteral("quiet river morn"), QStringLiteral("e"),
+                               QStringLiteral("no-such-word")}) {
+    const QString folded = foldedForMention(query);
+    std::vector<std::string> terms;
+    for (const QString& term : folded.split(u' ', Qt::SkipEmptyParts)) terms.push_back(term.toStdString());
+    std::vector<std::pair<double, QString>> expected;
+    for (const MentionDocument& document : index->documents())
+      if (const std::optional<double> score = ThoughtMentionIndex::score(document, folded.toStdString(), terms))
+        expected.emplace_back(*score, document.id);
+    std::ranges::stable_sort(expected, std::greater<>(), &std::pair<double, QString>::first);
+    const std::vector<SearchMatch> matches = *index->search(query, kEvery, kEvery);
+    std::vector<std::pair<double, QString>> found;
+    for (const SearchMatch& match : matches) found.emplace_back(match.score, match.ref->rawID);
+    EXPECT_EQ(found, expected) << query.toStdString();
+  }
 }
 
 TEST(ThoughtMentionIndex, UntitledThoughtsMatchOnlyThroughTheirText) {

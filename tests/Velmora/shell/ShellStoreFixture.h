@@ -65,6 +65,17 @@ protected:
     return {};
   }
 
+  // The first block of the thought titled `title` reads `text` now, as one
+  // change to the library.
+  void rewriteFirstBlock(const QString& title, const QString& text) {
+    Archive edited = store->archive();
+    const Thought& thought = *edited.collection.thoughts.find(thoughtTitled(title));
+    Block block = *edited.collection.blocks.find(thought.blocks.front());
+    block.text = text;
+    edited.collection.blocks.set(block.id, block);
+    store->setArchive(edited);
+  }
+
   // Delivers what is queued, without waiting for anything else.
   void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

@@ -58,13 +58,13 @@ std::string withFillers(int count, const std::string& members) {
   return json + members + "}";
 }
 
-struct Case {
+struct RecordProbe {
   const char* what;
   std::string json; // the probe, read inside {"p":[probe]}
-  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.json; }
+  friend void PrintTo(const RecordProbe& c, std::ostream* os) { *os << c.json; }
 };
 
-class JsonRecordAgrees : public testing::TestWithParam<Case> {};
+class JsonRecordAgrees : public testing::TestWithParam<RecordProbe> {};
 
 TEST_P(JsonRecordAgrees, WithLookupsOnTheValue) {
   const std::string json = "{\"p\":[" + GetParam().json + "]}";
@@ -86,26 +86,26 @@ const std::string kPlain = R"("name":"n","flag":true)";
 INSTANTIATE_TEST_SUITE_P(
     Rules, JsonRecordAgrees,
     testing::Values(
-        Case{"all present", R"({"name":"n","count":3,"flag":false,"measurementsTakenOverALongPeriod":7,"values":[1]})"},
-        Case{"optionals absent, unknown keys", R"({"flag":true,"extra":{"name":1},"name":"n","counts":2})"},
-        Case{"null optional", R"({"name":"n","flag":true,"count":null})"},
-        Case{"a repeated key reads its first occurrence", R"({"name":"first","flag":true,"name":"second"})"},
-        Case{"long keys of one length class", R"({"name":"n","flag":true,"measurementsTakenOverALongPeriodX":1,)"
+        RecordProbe{"all present", R"({"name":"n","count":3,"flag":false,"measurementsTakenOverALongPeriod":7,"values":[1]})"},
+        RecordProbe{"optionals absent, unknown keys", R"({"flag":true,"extra":{"name":1},"name":"n","counts":2})"},
+        RecordProbe{"null optional", R"({"name":"n","flag":true,"count":null})"},
+        RecordProbe{"a repeated key reads its first occurrence", R"({"name":"first","flag":true,"name":"second"})"},
+        RecordProbe{"long keys of one length class", R"({"name":"n","flag":true,"measurementsTakenOverALongPeriodX":1,)"
                                               R"("measurementsTakenOverALongPeriod":2})"},
-        Case{"required missing", R"({"flag":true})"},
-        Case{"required null", R"({"name":null,"flag":true})"},
-        Case{"wrong type", R"({"name":"n","flag":1})"},
-        Case{"wrong type inside", R"({"name":"n","flag":true,"values":[1,"2"]})"},
-        Case{"not an object", R"([1])"},
-        Case{"null record", R"(null)"},
-        Case{"empty object", R"({})"},
+        RecordProbe{"required missing", R"({"flag":true})"},
+        RecordProbe{"required null", R"({"name":null,"flag":true})"},
+        RecordProbe{"wrong type", R"({"name":"n","flag":1})"},
+        RecordProbe{"wrong type inside", R"({"name":"n","flag":true,"values":[1,"2"]})"},
+        RecordProbe{"not an object", R"([1])"},
+        RecordProbe{"null record", R"(null)"},
+        RecordProbe{"empty object", R"({})"},
         // More members than a record gathers: the rest are looked up on the object.
-        Case{"keys past the gathered ones", withFillers(20, R"("count":4,)" + kPlain)},
-        Case{"keys on both sides", withFillers(15, R"("name":"n","count":4,"flag":false)")},
-        Case{"missing past the gathered ones", withFillers(20, R"("name":"n")")},
-        Case{"null past the gathered ones", withFillers(20, R"("name":null,"flag":true)")},
-        Case{"wrong type past the gathered ones", withFillers(20, R"("count":"4",)" + kPlain)}),
-    [](const testing::TestParamInfo<Case>& test) {
+        RecordProbe{"keys past the gathered ones", withFillers(20, R"("count":4,)" + kPlain)},
+        RecordProbe{"keys on both sides", withFillers(15, R"("name":"n","count":4,"flag":false)")},
+        RecordProbe{"missing past the gathered ones", withFillers(20, R"("name":"n")")},
+        RecordProbe{"null past the gathered ones", withFillers(20, R"("name":null,"flag":true)")},
+        RecordProbe{"wrong type past the gathered ones", withFillers(20, R"("count":"4",)" + kPlain)}),
+    [](const testing::TestParamInfo<RecordProbe>& test) {
       std::string name;
       for (const char c : std::string(test.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;

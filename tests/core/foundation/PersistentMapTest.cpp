@@ -385,6 +385,33 @@ TEST(PersistentMap, CopiesEditedOnOtherThreadsLeaveTheOriginal)
   expectHolds(original, entries);
 }
 
+// The last holder of a shared map frees its nodes on whichever thread lets
+// go last, after the others have read them: the count's release and acquire
+// must order those reads before the free.
+TEST(PersistentMap, TheLastHolderOnAnyThreadFreesWhatTheOthersRead)
+{
+  std::map<int, int> entries;
+  for (int key = 0; key < 2000; ++key)
+    entries[key] = key;
+  for (int round = 0; round < 20; ++round) {
+    PersistentMap<QString, int> shared;
+    for (const auto& [key, value] : entries)
+      shared.set(QString::number(key), value);
+    std::vector<std::thread> threads;
+    std::vector<long> sums(4, 0);
+    for (std::size_t t = 0; t < sums.size(); ++t) {
+      threads.emplace_back([copy = shared, &sums, t]() mutable {
+        copy.forEach([&](const QString& key, int value) { sums[t] += key.size() + value; });
+        copy = {};
+      });
+    }
+    shared = {};
+    for (auto& thread : threads)
+      thread.join();
+    EXPECT_EQ(sums, std::vector<long>(4, sums[0]));
+  }
+}
+
 TEST(PersistentMap, LookupsAndRemovalOnSmallMaps)
 {
   PersistentMap<QString, QString> map;

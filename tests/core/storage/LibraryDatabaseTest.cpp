@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -325,6 +326,29 @@ TEST_F(LibraryDatabaseTest, ReadsAcrossManyBatches) {
   auto read = open(false)->read(pool);
   ASSERT_FALSE(read.has_value());
   EXPECT_TRUE(read.error().message.contains(QStringLiteral("blocks/B02500"))) << read.error().message.toStdString();
+}
+
+// The journeys read the saved library in a process that has started many
+// child processes. Under ThreadSanitizer, the first child started by a thread
+// used to hide that thread's locks and waits from it for good, and the
+// hand-off of every batch to the decoders read as a race (with other threads
+// running, the process died at the next thread it started). No fixture: its
+// decoders would be running already.
+TEST(LibraryDatabaseChildProcess, ReadsAfterTheThreadStartedAChildProcess) {
+  Archive archive = minimalArchive();
+  for (int i = 0; i < 3000; ++i) {
+    const QString id = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+    archive.collection.blocks.set(id, paragraph(id, QString(20, QLatin1Char('x'))));
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("collection.sqlite"));
+  ASSERT_TRUE(LibraryDatabase::open(path, true).value()->write(archive).has_value());
+  QProcess child;
+  child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")});
+  ASSERT_TRUE(child.waitForFinished());
+  EXPECT_EQ(child.exitCode(), 3);
+  TaskQueue decoders(3);
+  EXPECT_EQ(LibraryDatabase::open(path, false).value()->read(decoders).value(), archive);
 }
 
 // A whole-table scan fills the connection's page cache with pages the next
