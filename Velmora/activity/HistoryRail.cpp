@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -46,8 +47,7 @@ double HistoryRail::slotHeight() const { return HistoryRailLayout::slotHeight(vi
 
 void HistoryRail::setLayout(HistoryRailLayout layout) {
   layout_ = std::move(layout);
-  for (auto& [start, widget] : shown_) retireRailSlot(widget);
-  shown_.clear();
+  retireSlots(std::exchange(shown_, {}));
   builtHeight_ = -1;
   content_->resize(int(std::ceil(layout_.contentWidth)), std::max(viewport()->height(), 1));
   applyPending();
@@ -77,8 +77,7 @@ void HistoryRail::applyPending() {
 void HistoryRail::fillViewport() {
   const double height = slotHeight();
   if (height != builtHeight_) {
-    for (auto& [start, widget] : shown_) retireRailSlot(widget);
-    shown_.clear();
+    retireSlots(std::exchange(shown_, {}));
     builtHeight_ = height;
   }
   const double left = horizontalScrollBar()->value() - HistoryRailLayout::kColumnWidth - HistoryRailLayout::kSpacing;
@@ -103,8 +102,14 @@ void HistoryRail::fillViewport() {
     }
     if (widget) keep[slot.start.seconds] = widget;
   }
-  for (auto& [start, widget] : shown_) retireRailSlot(widget);
-  shown_ = std::move(keep);
+  retireSlots(std::exchange(shown_, std::move(keep)));
+}
+
+// Hiding a slot that has the keyboard moves it to the next slot, which the
+// rail scrolls into view and fills itself again for: `shown_` is already
+// what it should be when the slots go.
+void HistoryRail::retireSlots(std::map<double, QWidget*> retiring) {
+  for (auto& [start, widget] : retiring) retireRailSlot(widget);
 }
 
 void HistoryRail::resizeEvent(QResizeEvent* event) {

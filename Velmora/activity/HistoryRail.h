@@ -72,6 +72,7 @@ private:
   };
 
   void fillViewport();
+  void retireSlots(std::map<double, QWidget*> retiring);
   void scheduleSync();
   void sync();
   void applyPending();

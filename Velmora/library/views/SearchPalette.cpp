@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,9 @@
 namespace velmora {
 
 namespace {
+
+// Says when the rows answer the words typed: Return chooses a row only then.
+Q_LOGGING_CATEGORY(paletteLog, "velmora.window", QtWarningMsg)
 
 constexpr int kHeaderHeight = 34;
 constexpr int kRowWithDetail = 60;
@@ -328,6 +332,14 @@ void SearchPalette::hideEvent(QHideEvent* event) {
   loaded_.reset();
 }
 
+// The palette is modal over the window: Tab and Shift+Tab keep the keyboard
+// in its field. Handed to the page behind, it would leave the palette open
+// with no key reaching it, Escape included.
+bool SearchPalette::focusNextPrevChild(bool) {
+  field_->setFocus(Qt::TabFocusReason);
+  return true;
+}
+
 void SearchPalette::requestLoad() {
   if (!isVisible()) return;
   const SearchRequest request = currentSearchRequest(store_, session_);
@@ -398,6 +410,11 @@ void SearchPalette::refresh() {
     PaletteSelection selection = session_.selection();
     selection.reconcile(ids);
     if (selection != session_.selection()) session_.setSelection(selection);
+  }
+  if (current && session_.requestID() != listedRequest_) {
+    listedRequest_ = session_.requestID();
+    qCInfo(paletteLog, "search palette lists %d rows for \"%s\"", static_cast<int>(results_.size()),
+           qUtf8Printable(query));
   }
   model_->setRows(std::move(rows), current, session_.selection().id, session_.requestID());
   if (session_.selection().id)

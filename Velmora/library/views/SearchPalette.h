@@ -10,7 +10,7 @@
 // the rows stay, disabled, the busy mark shows and Return does nothing.
 // Up and Down move the highlight (no wrap), Return opens it, Escape closes
 // the palette; the field hands those keys to an input method while it
-// composes. A chosen row opens through `open` only while its results are
+// composes. Tab and Shift+Tab leave the keyboard in the field. A chosen row opens through `open` only while its results are
 // still the ones it was drawn from.
 
 #include "Velmora/control-look/ControlPalette.h"
@@ -77,6 +77,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
 private:
   // Asks for the current request when it changed.
@@ -96,6 +97,8 @@ private:
   std::optional<std::int64_t> recentsRevision_;
   std::vector<SearchMatch> recents_;
   bool refreshing_ = false;
+  // The request whose rows were last said to be listed.
+  QString listedRequest_;
 
   PaletteInput* field_ = nullptr;
   QWidget* busy_ = nullptr;

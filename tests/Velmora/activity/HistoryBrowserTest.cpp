@@ -10,9 +10,12 @@
 #include "Velmora/activity/HistoryFullDay.h"
 #include "Velmora/activity/HistoryOverviewHeader.h"
 #include "Velmora/activity/HistoryRail.h"
+#include "Velmora/activity/HistoryRailLayout.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/ActivityRecording.h"
+
+#include "core/activity/DayCalendar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -246,6 +249,43 @@ TEST_F(HistoryBrowserTest, ReturnOnTheRailOpensTheSelectionUnlessAButtonHasFocus
   QTest::keyClick(footer, Qt::Key_Return);
   EXPECT_EQ(session().state().day, today()) << "the focused footer took Return";
   EXPECT_EQ(store().archive().session.focused, ContentRef::thought("T1")) << "nothing else was opened";
+}
+
+// A new layout while a slot has the keyboard: hiding that slot moves the
+// focus to the next one, past the view's right edge, and the rail scrolls
+// there and fills itself again while the old slots are going. (It once went
+// on through slots its refill had already let go.) Every slot it shows
+// after is alive, its own and shown.
+TEST(HistoryRailFocusTest, ANewLayoutWhileASlotHasTheKeyboard) {
+  widgetApplication();
+  QWidget window;
+  window.resize(700, 300);
+  auto* rail = new HistoryRail(&window);
+  rail->setGeometry(0, 0, 700, 300);
+  rail->makeSlot = [](const HistoryRailSlot&, double, QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    auto* day = new QToolButton(slot);
+    day->setFocusPolicy(Qt::StrongFocus);
+    return slot;
+  };
+  const DayCalendar calendar{QTimeZone::utc()};
+  std::vector<HistoryRailSlot> days;
+  for (int d = 0; d < 12; ++d) days.push_back({calendar.startOf(QDate(2026, 6, 1).addDays(d)), std::nullopt});
+  rail->setLayout(HistoryRailLayout(days));
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_GE(rail->shownSlots().size(), 2u);
+  // The last slot in the view: the next one takes the keyboard, out of view.
+  auto lastInView = std::prev(rail->shownSlots().end(), 2);
+  lastInView->second->findChild<QToolButton*>()->setFocus();
+  ASSERT_TRUE(lastInView->second->findChild<QToolButton*>()->hasFocus());
+
+  rail->setLayout(HistoryRailLayout(days));
+  for (const auto& [start, slot] : rail->shownSlots()) {
+    EXPECT_EQ(slot->parentWidget(), rail->widget());
+    EXPECT_TRUE(slot->isVisible());
+  }
 }
 
 } // namespace

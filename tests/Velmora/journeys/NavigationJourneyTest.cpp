@@ -74,10 +74,27 @@ protected:
     if (!key(QStringLiteral("ctrl+k"))) return false;
     if (!waitUntilShows(QStringLiteral(".* under the search palette"))) return false;
     settle(300);
+    listenFromNow();
     if (!type(words)) return false;
-    // The palette searches on its worker; its first row follows the words.
-    settle(1500);
+    // The palette searches on its worker; Return chooses its first row once
+    // the rows answer the words.
+    if (!waitForLog(
+            QStringLiteral("search palette lists [1-9]\\d* rows for \"%1\"").arg(QRegularExpression::escape(words))))
+      return false;
     return key(QStringLiteral("Return"));
+  }
+
+  // Clicks the sidebar row of `thoughtID` until the window shows it. The
+  // rows move as thoughts open; a slowed program may say a row's new place
+  // only after the click went to the old one, on a row already open, and a
+  // person clicks again.
+  bool openFromSidebar(const QString& thoughtID) {
+    for (int tries = 0; tries < 4; ++tries) {
+      const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + thoughtID);
+      if (!row || !click(*row)) return false;
+      if (shows(thoughtID, false, slowed(8000))) return true;
+    }
+    return false;
   }
 
   QString first_ = generatedThoughtID(0);
@@ -129,10 +146,7 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(step(QStringLiteral("back to the index, then its sidebar row opens the notes")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
   ASSERT_TRUE(backTo(index_)) << where() << describe();
-  const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + notes_);
-  ASSERT_TRUE(row) << where() << describe();
-  ASSERT_TRUE(click(*row));
-  ASSERT_TRUE(shows(notes_)) << where() << describe();
+  ASSERT_TRUE(openFromSidebar(notes_)) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the Library page, filtered to \"Harbour index\", Return")));
   listenFromNow();
@@ -152,7 +166,9 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(waitForLog(QStringLiteral("outline shows 3 headings"))) << where() << describe();
   settle(300);
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-  settle(500);
+  // The program says nothing until the place is left; a slowed one takes
+  // longer to get there.
+  settle(slowed(500));
 
   ASSERT_TRUE(step(QStringLiteral("the notes by Ctrl+K and back: the index shows its last heading again")));
   ASSERT_TRUE(search(QStringLiteral("Harbour notes")));
@@ -166,10 +182,7 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
 
   for (int round = 1; round <= 3; ++round) {
     ASSERT_TRUE(step(QStringLiteral("round %1: the notes by the sidebar, back, forward, the index by Ctrl+K").arg(round)));
-    const std::optional<QPoint> notes = sidebarRow(QStringLiteral("thought-") + notes_);
-    ASSERT_TRUE(notes) << where() << describe();
-    ASSERT_TRUE(click(*notes));
-    ASSERT_TRUE(shows(notes_)) << where() << describe();
+    ASSERT_TRUE(openFromSidebar(notes_)) << where() << describe();
     ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
     ASSERT_TRUE(backTo(index_)) << where() << describe();
     ASSERT_TRUE(key(QStringLiteral("ctrl+bracketright")));

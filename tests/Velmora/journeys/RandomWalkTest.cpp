@@ -1,8 +1,10 @@
 // The random walk: the journeys' actions chosen by a seeded generator on a
 // generated library, for a bounded time, each printed with its seed and
 // number. After every action the program still runs and no sanitizer spoke;
-// now and then it must answer a key; at the end Ctrl+Q
-// ends it with status 0 and the saved library reads back whole.
+// a dialog, question or menu the walk opened is closed with Escape once the
+// next action has had it; now and then the program must answer a key; at
+// the end Ctrl+Q ends it with status 0 and the saved library reads back
+// whole.
 //
 // CI walks a fixed set of seeds for about a minute each. Replay or lengthen
 // one with the environment:
@@ -13,7 +15,9 @@
 #include "JourneyFixture.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
+#include <map>
 #include <random>
 
 namespace velmora::testing {
@@ -66,26 +70,24 @@ protected:
     std::fflush(stdout);
     seed_ = seed;
     random_.seed(seed);
-    if (blocks > 0) useGeneratedLibrary(blocks);
-    ASSERT_TRUE(step(QStringLiteral("the program opens the library")));
-    launchProgram();
-    ASSERT_TRUE(waitUntilShows(QStringLiteral(".+"))) << replay() << describe();
-    origin_ = windowOrigin().value_or(QPoint());
+    openLibrary(blocks);
+    if (HasFatalFailure()) return;
 
     QElapsedTimer walked;
     walked.start();
     for (int n = 1; walked.elapsed() < seconds * 1000LL && (!steps || n <= steps); ++n) {
+      actions_ = n;
       const QString action = act();
       ASSERT_TRUE(step(QStringLiteral("seed %1 action %2: %3").arg(seed).arg(n).arg(action))) << replay();
       settle(pick(60, 400));
+      ASSERT_TRUE(closeWindowsLeftOpen(false)) << replay() << describe();
       if (n % 10 == 0 && !keyboardOnTheProgram()) focusProgramWindow();
       if (n % 40 == 0) {
         ASSERT_TRUE(answers()) << "the program stopped answering; " << replay() << describe();
       }
     }
     // A modal question left open would take the quit key.
-    ASSERT_TRUE(keys({QStringLiteral("Escape"), QStringLiteral("Escape")}));
-    settle(500);
+    ASSERT_TRUE(closeWindowsLeftOpen(true)) << replay() << describe();
     quitWithKeys();
     const std::optional<Archive> saved = savedLibrary();
     ASSERT_TRUE(saved) << "the library can't be read after the walk; " << replay();
@@ -94,10 +96,24 @@ protected:
     }
   }
 
+  // The program on a generated library of `blocks` (none: a new library).
+  void openLibrary(int blocks) {
+    if (blocks > 0) useGeneratedLibrary(blocks);
+    ASSERT_TRUE(step(QStringLiteral("the program opens the library")));
+    launchProgram();
+    ASSERT_TRUE(waitUntilShows(QStringLiteral(".+"))) << replay() << describe();
+    origin_ = windowOrigin().value_or(QPoint());
+    const std::optional<QByteArray> main =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Velmora$")});
+    ASSERT_TRUE(main) << "no main window; " << describe();
+    mainWindow_ = QString::fromLatin1(main->split('\n').first().trimmed());
+  }
+
   std::string replay() const {
     return QStringLiteral("replay with VELMORA_WALK_SEED=%1 VELMORA_WALK_STEPS=%2 VELMORA_WALK_BLOCKS=%3")
         .arg(seed_)
-        .arg(stepCount())
+        .arg(actions_)
         .arg(walkSetting("VELMORA_WALK_BLOCKS", 20000))
         .toStdString();
   }
@@ -194,10 +210,12 @@ private:
     return QStringLiteral("paste %1 from the clipboard").arg(markdown ? QStringLiteral("Markdown") : QStringLiteral("HTML"));
   }
 
+protected:
   // Whether the program still takes keys: with any question closed,
   // Ctrl+Shift+L shows the Library page (Ctrl+[ leaves it when it shows
   // already). Ctrl+K would not do: over selected text it adds a link.
   bool answers() {
+    if (!closeWindowsLeftOpen(true)) return false;
     // With no window manager a closed dialog leaves the keyboard nowhere; a
     // person would click the window.
     if (!focusProgramWindow()) return false;
@@ -225,10 +243,123 @@ private:
     return focused && !focused->trimmed().isEmpty();
   }
 
+  // The program's windows that show besides its main window, as "<id>
+  // \"<name>\"": a dialog, a question, a menu. Tooltips and drag images go
+  // by themselves.
+  QStringList otherWindows() {
+    const std::optional<QByteArray> found =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program->processId())});
+    QStringList others;
+    // xdotool fails when it finds none.
+    if (!found) return others;
+    for (const QByteArray& id : found->split('\n')) {
+      const QString window = QString::fromLatin1(id.trimmed());
+      if (window.isEmpty() || window == mainWindow_) continue;
+      const std::optional<QByteArray> properties =
+          display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                                                QStringLiteral("_NET_WM_NAME")});
+      if (!properties) continue; // gone meanwhile
+      const QString described = QString::fromUtf8(*properties);
+      if (described.contains(QStringLiteral("_TOOLTIP")) || described.contains(QStringLiteral("_DND"))) continue;
+      const QRegularExpressionMatch name =
+          QRegularExpression(QStringLiteral("_NET_WM_NAME\\(UTF8_STRING\\) = (\".*\")")).match(described);
+      others << window + u' ' + (name.hasMatch() ? name.captured(1) : QStringLiteral("\"\""));
+    }
+    return others;
+  }
+
+  // A dialog, a question or a menu the walk opened keeps the keyboard (a
+  // modal one for good: nothing else the walk does reaches the window behind
+  // it). The action after the one that opened it may use it; still there
+  // after that (or at once when `all`), it is closed as a person would:
+  // Escape with the keyboard on it, each closing a step of its own. A window
+  // Escape does not close fails the walk.
+  bool closeWindowsLeftOpen(bool all) {
+    QStringList open = otherWindows();
+    std::map<QString, int> escapes;
+    for (;;) {
+      bool closing = false;
+      for (const QString& window : open) {
+        const QString id = window.section(u' ', 0, 0);
+        if (!all && !seenOpen_.contains(id)) continue;
+        if (++escapes[id] > 3) {
+          ADD_FAILURE() << "Escape does not close the program's window " << window.toStdString() << " left open";
+          return false;
+        }
+        if (!step(QStringLiteral("seed %1 after action %2: Escape on the window %3 left open")
+                      .arg(seed_)
+                      .arg(actions_)
+                      .arg(window)))
+          return false;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        key(QStringLiteral("Escape"));
+        closing = true;
+      }
+      if (!closing) break;
+      settle(400);
+      open = otherWindows();
+      // A closed dialog leaves the keyboard nowhere (no window manager gives
+      // it back); a person would click the window.
+      if (open.isEmpty()) focusProgramWindow();
+    }
+    seenOpen_.clear();
+    for (const QString& window : open) seenOpen_ << window.section(u' ', 0, 0);
+    return true;
+  }
+
+private:
   std::uint64_t seed_ = 0;
+  int actions_ = 0;
+  QString mainWindow_;
+  QSet<QString> seenOpen_;
   std::mt19937_64 random_;
   QPoint origin_;
 };
+
+// A modal dialog the walk opened ("Rename…" from a sidebar row's menu here)
+// is left to the next action, then closed with Escape; the program answers
+// keys again after it.
+TEST_F(RandomWalk, ClosesADialogItLeftOpen) {
+  openLibrary(0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(step(QStringLiteral("\"Rename…\" on a thought's sidebar row")));
+  const std::optional<QPoint> row =
+      waitForPlace(QStringLiteral("sidebar row thought-\\S+ \"[^\"]*\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(row) << where() << describe();
+  ASSERT_TRUE(click(*row, 3));
+  ASSERT_TRUE(chooseInMenu(QStringLiteral("Rename…"))) << where() << describe();
+  ASSERT_TRUE(focusWindowNamed(QStringLiteral("Rename thought"))) << where() << describe();
+
+  ASSERT_TRUE(closeWindowsLeftOpen(false));
+  EXPECT_EQ(otherWindows().size(), 1) << "the action after the dialog's may use it";
+  ASSERT_TRUE(closeWindowsLeftOpen(false));
+  EXPECT_TRUE(otherWindows().isEmpty());
+  EXPECT_TRUE(answers()) << where() << describe();
+  quitWithKeys();
+}
+
+// Where seed 61 once stalled on the 100k library: Shift+Tab in the search
+// palette over the Tasks screen gave the keyboard to the screen behind it,
+// where Escape no longer closed the palette and no key reached it.
+TEST_F(RandomWalk, ShiftTabInTheSearchPaletteKeepsItsKeys) {
+  openLibrary(0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(step(QStringLiteral("the sidebar's Tasks")));
+  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
+  ASSERT_TRUE(tasks) << where() << describe();
+  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"plan\", Shift+Tab, Tab, Shift+Tab, Escape")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("plan")));
+  ASSERT_TRUE(keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab"), QStringLiteral("shift+Tab")}));
+  settle(300);
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"), slowed(10000))) << where() << describe();
+  quitWithKeys();
+}
 
 class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<std::uint64_t> {};
 

@@ -9,6 +9,8 @@
 
 #include <QImage>
 
+#include <csignal>
+
 namespace velmora::testing {
 namespace {
 
@@ -206,6 +208,28 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
         BlockKind::table, BlockKind::equation, BlockKind::bookmark, BlockKind::contents, BlockKind::image})
     EXPECT_TRUE(holdsKind(blocks, kind)) << "no " << label(kind).toStdString() << " block saved";
   EXPECT_TRUE(lastWords(blocks));
+}
+
+// Letters beyond US English typed while the program is busy (stopped here,
+// as a slowed or loaded program is for a while) reach it all the same: the
+// journeys' display has keys for them, so xdotool never rebinds a key under
+// a program that reads the press late.
+TEST_F(WritingJourney, LettersBeyondEnglishReachABusyProgram) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library on an untitled thought")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:\\S+ \"Untitled thought\""))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("\"café Straße\" typed while the program is stopped, then it goes on")));
+  ASSERT_EQ(::kill(pid_t(program->processId()), SIGSTOP), 0);
+  const bool typed = type(QStringLiteral("café Straße"));
+  ASSERT_EQ(::kill(pid_t(program->processId()), SIGCONT), 0);
+  ASSERT_TRUE(typed);
+  ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
+    return holdsKind(blocks, BlockKind::paragraph, QStringLiteral("café Straße"));
+  })) << where()
+      << describe();
+  quitWithKeys();
 }
 
 } // namespace

@@ -2,15 +2,18 @@
 // An X display of a test's own for end-to-end tests of the real program: an
 // Xvfb server on a free display number (Xvfb picks it and says which), the
 // X tools run against it (xdotool for keys and clicks from outside the
-// program, xwd for screenshots, xclip for the clipboard), and the screenshot
-// read into an image.
+// program, xwd for screenshots, xclip for the clipboard, xkbcomp for the
+// keyboard map), and the screenshot read into an image.
 
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <memory>
@@ -49,17 +52,21 @@ class XDisplay {
 public:
   // Whether everything the tests need is installed.
   static std::optional<QString> missingTool() {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xclip"})
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xclip", "xkbcomp", "xprop"})
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
     return std::nullopt;
   }
 
-  // Starts the server; false when it did not come up.
+  // Starts the server; false when it did not come up (or its keyboard map
+  // could not be set).
   bool start() {
     server_.setProgram(QStringLiteral("Xvfb"));
-    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
+    // The server keeps its state, the keyboard map bound below included,
+    // when its last client leaves (a program quit before it is relaunched);
+    // it would reset otherwise.
+    server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x1000x24"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     server_.start();
     if (!server_.waitForStarted(5000)) return false;
     // The display number is written once the server accepts connections.
@@ -70,7 +77,7 @@ public:
     const int number = said.trimmed().toInt(&ok);
     if (!ok) return false;
     name_ = QStringLiteral(":%1").arg(number);
-    return true;
+    return bindKeys({QStringLiteral("eacute, Eacute"), QStringLiteral("ssharp")});
   }
 
   ~XDisplay() {
@@ -103,6 +110,41 @@ public:
   }
 
 private:
+  // Gives the letters the tests type beyond US English (each entry a key's
+  // keysyms, as the keyboard description writes them) keys of their own,
+  // before any program connects. xdotool would otherwise bind each such
+  // letter to a spare key just before pressing it and unbind it just after:
+  // a program still busy reads the press after the unbinding and loses the
+  // letter, and every change sends every program after the keyboard map.
+  // A person's keyboard doesn't change under their fingers.
+  bool bindKeys(const QStringList& keysyms) const {
+    const std::optional<QByteArray> described = run(QStringLiteral("xkbcomp"), {name_, QStringLiteral("-")});
+    if (!described) return false;
+    QString keymap = QString::fromUtf8(*described);
+    const qsizetype types = keymap.indexOf(QStringLiteral("xkb_types"));
+    const qsizetype symbols = keymap.indexOf(QStringLiteral("xkb_symbols"));
+    const qsizetype symbolsEnd = keymap.indexOf(QStringLiteral("\n};"), symbols);
+    if (types < 0 || symbols < 0 || symbolsEnd < 0) return false;
+    // Keys the description names whose symbols it leaves out are free.
+    QSet<QString> bound;
+    static const QRegularExpression boundKey(QStringLiteral("key <(\\w+)>"));
+    for (auto it = boundKey.globalMatch(keymap.mid(symbols, symbolsEnd - symbols)); it.hasNext();)
+      bound.insert(it.next().captured(1));
+    QStringList free;
+    static const QRegularExpression namedKey(QStringLiteral("^\\s*<(\\w+)> = \\d+;"),
+                                             QRegularExpression::MultilineOption);
+    for (auto it = namedKey.globalMatch(keymap.left(types)); it.hasNext();)
+      if (const QString key = it.next().captured(1); !bound.contains(key)) free.prepend(key);
+    if (free.size() < keysyms.size()) return false;
+    QString added;
+    for (qsizetype i = 0; i < keysyms.size(); ++i)
+      added += QStringLiteral("\n    key <%1> { [ %2 ] };").arg(free[i], keysyms[i]);
+    keymap.insert(symbolsEnd, added);
+    QTemporaryFile file;
+    if (!file.open() || file.write(keymap.toUtf8()) < 0 || !file.flush()) return false;
+    return run(QStringLiteral("xkbcomp"), {file.fileName(), name_}).has_value();
+  }
+
   QProcess server_;
   QString name_;
 };
