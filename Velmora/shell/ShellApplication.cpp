@@ -510,8 +510,9 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     connectRootView();
     window_->showContent(rootView_);
     menu_->observe(*store_);
-    menu_->rebuild();
+    // Before the menus are made, so "Check for Updates…" is among them at once.
     createUpdates();
+    menu_->rebuild();
     // A library saved over the canvas starts with no text view focused.
     if (store_->archive().session.onCanvas) {
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
@@ -595,8 +596,6 @@ void ShellApplication::createUpdates() {
     rootView_->toolbar()->setUpdates(updates_.get());
     rootView_->librarySidebar()->setUpdates(updates_.get());
   }
-  // The menu gains "Check for Updates…".
-  menu_->rebuild();
 }
 
 void ShellApplication::openSettings(std::optional<SettingsPage> page) {
