@@ -88,6 +88,7 @@
 #include "Velmora/sync/KeychainSyncCredentialStore.h"
 #include "Velmora/sync/SyncController.h"
 
+#include "core/storage/FreeHeap.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
@@ -98,6 +99,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace velmora {
 
@@ -527,12 +529,22 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
     painted->add([] { qCInfo(startupLog, "root view painted"); });
     painted->add(synchronizeReminders);
+    painted->add([this] { returnTheOpeningsFreedMemory(); });
   } else {
     QMetaObject::invokeMethod(reminders_.get(), synchronizeReminders, Qt::QueuedConnection);
   }
   tellOfRecoveryCopies();
   tidyInterruptedImports();
   Q_EMIT opened();
+}
+
+void ShellApplication::returnTheOpeningsFreedMemory() {
+  // The passes that follow the first paint (reminders, settled references,
+  // the first thought's scripts) build and drop their working copies within
+  // a second or so; the allocator keeps those pages unless asked. Asked off
+  // the GUI thread: the trim walks every arena. The import queue is idle at
+  // start, and an import chosen this early only waits a few milliseconds.
+  QTimer::singleShot(std::chrono::seconds(2), this, [this] { importWork().post([] { returnFreeHeap(); }); });
 }
 
 TaskQueue& ShellApplication::importWork() const { return static_cast<Neighbours&>(*neighbours_).importWork(); }

@@ -183,6 +183,8 @@ Q_SIGNALS:
   void rootViewMade(velmora::RootView* view);
 
 private:
+  // Once the first view is painted and its passes have run.
+  void returnTheOpeningsFreedMemory();
   class Steps;
   class Neighbours;
   class WindowFocusProbe;
