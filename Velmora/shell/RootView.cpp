@@ -144,6 +144,14 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   search_ = new SearchLayer(appearance_.appearance, appearance_.reduceMotion, this);
   search_->setDismiss([this] { store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; }); });
   notice_ = new NoticeBanner(store_, appearance_.appearance, this);
+  // The palette is modal over the window: whatever beneath it takes the
+  // keyboard while it is open (a screen refreshing its rows, a focus restore
+  // queued before Ctrl+K, Qt moving the focus on from a widget it hides)
+  // hands it straight back, before another key can go astray.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && store_.interface().showSearch && search_->presented() && mainRow_->isAncestorOf(now))
+      search_->setFocus(Qt::OtherFocusReason);
+  });
 
   for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged,
                       &AppStore::readOnlyChanged, &AppStore::storageErrorChanged, &AppStore::selectionChanged,

@@ -42,7 +42,10 @@ void TaskListKeyboard::restoreFocus() {
   QTimer::singleShot(0, this, [this] {
     if (!keyView_ || !list_ || !keyView_->window()) return;
     const InterfaceState& ui = store_.interface();
-    if (!ui.browsingTasks || list_->composing() || list_->editingID() || (busy && busy())) return;
+    // Queued before the search palette or the settings opened over the
+    // list, it must not take the keyboard from them when it lands.
+    if (!ui.browsingTasks || ui.showSearch || ui.showSettings) return;
+    if (list_->composing() || list_->editingID() || (busy && busy())) return;
     if (keyView_->isVisible()) keyView_->setFocus(Qt::OtherFocusReason);
   });
 }

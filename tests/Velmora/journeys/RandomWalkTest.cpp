@@ -361,6 +361,29 @@ TEST_F(RandomWalk, ShiftTabInTheSearchPaletteKeepsItsKeys) {
   quitWithKeys();
 }
 
+// Seed 61's other stall: keys typed while the Tasks screen was still
+// opening ran together ("morningnorth") and then went nowhere, the screen's
+// queued focus restore having taken the keyboard from the palette's field.
+TEST_F(RandomWalk, KeysTypedAsTheTasksScreenOpensStayInThePalette) {
+  openLibrary(0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(step(QStringLiteral("the sidebar's Tasks and at once Ctrl+K, \"morning north\", \" c3\", Escape")));
+  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
+  ASSERT_TRUE(tasks) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
+  ASSERT_TRUE(type(QStringLiteral("morning north")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north\""))) << where() << describe();
+  settle(300);
+  ASSERT_TRUE(type(QStringLiteral(" c3")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north c3\""))) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"), slowed(10000))) << where() << describe();
+  quitWithKeys();
+}
+
 class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(SeededWalk, ActionsChosenBySeed) { walk(GetParam()); }

@@ -23,8 +23,10 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include "Velmora/control-look/EditorControlButton.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +410,45 @@ TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
 
   s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   EXPECT_TRUE(inLayer(view->childAt(onPalette))) << "shown again, it takes the pointer at once";
+}
+
+// The random walk's stall: the Tasks screen behind an open palette gave its
+// rows the keyboard (a refresh, a focus restore queued before Ctrl+K) and the
+// palette stayed open with no key reaching its field.
+TEST_F(RootViewTest, NothingBehindTheOpenPaletteTakesTheKeyboardFromItsField) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  QWidget* rows = nullptr;
+  view->setTasksView([&](QWidget* parent) {
+    auto* screen = new QWidget(parent);
+    rows = new QLineEdit(screen);
+    return screen;
+  });
+  auto* content = new QWidget;
+  auto* field = new QLineEdit(content);
+  view->searchLayer()->setContent(content, field);
+  view->show();
+  QApplication::setActiveWindow(view.get());
+  s.updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
+  settle();
+  ASSERT_NE(rows, nullptr);
+  rows->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), rows);
+
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  rows->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), field) << "a widget behind asked for the keyboard";
+  view->toolbar()->sidebarButton()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), field) << "the toolbar is behind the palette too";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("north"));
+  EXPECT_EQ(field->text(), QStringLiteral("north"));
+
+  // Closed, the page may take the keyboard again.
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = false; });
+  settle();
+  rows->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), rows);
 }
 
 TEST_F(RootViewTest, SidebarSlotNarrowsWithoutRelayingItsContent) {

@@ -390,6 +390,26 @@ TEST_F(TaskKeysTest, CtrlReturnCompletesTheSelectionEvenFromAButtonButNotFromATe
   EXPECT_EQ(selected(), (QSet<QString>{text("T1"), text("T2")}));
 }
 
+TEST_F(TaskKeysTest, AFocusRestoreQueuedBeforeThePaletteOpenedLeavesItTheKeyboard) {
+  auto* paletteField = new QLineEdit(window.get());
+  paletteField->show();
+  session().beginEditing(text("T0"));
+  drain();
+  session().endEditing();
+  // Ctrl+K before the list's queued focus restore ran.
+  store().updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  paletteField->setFocus();
+  drain();
+  EXPECT_EQ(QApplication::focusWidget(), paletteField);
+
+  store().updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  session().beginEditing(text("T0"));
+  drain();
+  session().endEditing();
+  drain();
+  EXPECT_EQ(QApplication::focusWidget(), screen->keyView()) << "closed, the list takes the keyboard back";
+}
+
 TEST_F(TaskKeysTest, KeysOfAnotherWindowAndWhileThePlannerIsOpenPassThrough) {
   QWidget other;
   auto* field = new QPushButton(text("elsewhere"), &other);
