@@ -55,6 +55,17 @@ protected:
                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("--"), text});
     return typing;
   }
+  // xdotool killed between a key's press and its release leaves the key down
+  // on the display, which keeps its state across the program's relaunch: the
+  // next program would see that key held and lose what is typed after it.
+  void releaseKeys(const QString& typed) {
+    QStringList keys;
+    for (const QChar c : typed) {
+      const QString key = c == u' ' ? QStringLiteral("space") : c == u',' ? QStringLiteral("comma") : QString(c);
+      if (!keys.contains(key)) keys << key;
+    }
+    display.run(QStringLiteral("xdotool"), QStringList{QStringLiteral("keyup")} + keys);
+  }
   QString database() const { return libraryFolder() + QStringLiteral("/collection.sqlite"); }
 };
 
@@ -72,8 +83,9 @@ TEST_F(SteadyTyping, WhatWasTypedBeforeAKillIsOnDiskAfterTheRestart) {
     // pauses long enough for the save's own pause, and that a slow machine's
     // first save still lands inside of.
     const QString start = QStringLiteral("round%1 ").arg(round);
-    auto typing = typeSteadily(start + QStringLiteral("steady words keep coming without a pause at all, line after line, "
-                                                         "as a person writes when the thought is clear and the hands keep up"));
+    const QString text = QStringLiteral("steady words keep coming without a pause at all, line after line, "
+                                        "as a person writes when the thought is clear and the hands keep up");
+    auto typing = typeSteadily(start + text);
     ASSERT_TRUE(typing->waitForStarted(5000));
     QElapsedTimer patience;
     patience.start();
@@ -93,6 +105,7 @@ TEST_F(SteadyTyping, WhatWasTypedBeforeAKillIsOnDiskAfterTheRestart) {
     ASSERT_TRUE(program->waitForFinished(30000));
     typing->kill();
     typing->waitForFinished(5000);
+    releaseKeys(start + text);
     std::printf("round %d: %lld characters on disk before the kill\n", round, static_cast<long long>(seen.size()));
 
     said.clear();
