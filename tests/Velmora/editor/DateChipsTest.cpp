@@ -3,6 +3,7 @@
 // and size; and the refresher turning tomorrow's chip into today's at the
 // injected midnight without editing the text.
 #include "LiveEditorTestSupport.h"
+#include "RandomChipEdits.h"
 
 #include "Velmora/editor/DateMentionCell.h"
 #include "Velmora/editor/DateMentionRefresh.h"
@@ -213,25 +214,9 @@ TEST_F(DateChipsTest, FollowedChipsAreTheOnesAWholeReadingFinds) {
     }
     DateMentionRefresh followed(&document, [&] { return utcEnvironment(&clock); }, delays, {});
     for (int step = 0; step < 40; ++step) {
-      const int length = document.characterCount() - 1;
-      cursor.setPosition(pick(length + 1));
-      switch (pick(6)) {
-      case 0: cursor.insertText(QStringLiteral("ab")); break;
-      case 1:
-        cursor.setPosition(std::min(length, cursor.position() + 1 + pick(3)), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        break;
-      case 2: cursor.insertText(QString(QChar(0xFFFC)), chipFormat()); break;
-      case 3: {
-        QTextBlockFormat format = cursor.blockFormat();
-        format.setProperty(static_cast<int>(EditorKey::blockChecked),
-                           !format.property(static_cast<int>(EditorKey::blockChecked)).toBool());
-        cursor.setBlockFormat(format);
-        break;
-      }
-      case 4: clock.advance(3600.0 * (1 + pick(20))); break;
-      default: cursor.insertBlock(); break;
-      }
+      randomChipEdit(cursor, pick, chipFormat, [&] {
+        clock.advance(3600.0 * (1 + pick(20)));
+      });
       // A whole reading from the moment the chips are shown at, then the
       // followed pass from that same moment.
       const Timestamp shownAt = painter->dateNow();

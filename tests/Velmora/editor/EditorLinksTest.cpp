@@ -3,6 +3,7 @@
 // underline surviving a link's removal, chip attributes kept on chips only,
 // and link chips taking fetched titles in coalesced refresh passes.
 #include "LiveEditorTestSupport.h"
+#include "RandomChipEdits.h"
 
 #include "Velmora/editor/DocumentFormats.h"
 #include "Velmora/editor/EditorClipboard.h"
@@ -185,31 +186,13 @@ TEST(LinkChipRefresh, FollowedChipsAreTheOnesAWholeReadingFinds) {
       return found;
     };
     for (int step = 0; step < 40; ++step) {
-      const int length = document.characterCount() - 1;
-      cursor.setPosition(pick(length + 1));
-      switch (pick(6)) {
-      case 0: cursor.insertText(QStringLiteral("ab")); break;
-      case 1:
-        cursor.setPosition(std::min(length, cursor.position() + 1 + pick(3)), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        break;
-      case 2: cursor.insertText(QString(QChar(0xFFFC)), chipFormat()); break;
-      case 3: {
-        QTextBlockFormat format = cursor.blockFormat();
-        format.setProperty(static_cast<int>(EditorKey::blockChecked),
-                           !format.property(static_cast<int>(EditorKey::blockChecked)).toBool());
-        cursor.setBlockFormat(format);
-        break;
-      }
-      case 4:
+      randomChipEdit(cursor, pick, chipFormat, [&] {
         if (!titles.isEmpty()) {
           const QString url = titles.keys()[pick(static_cast<int>(titles.size()))];
           titles.insert(url, titles.value(url) + QStringLiteral(" renamed"));
           followed.libraryChanged(++revision);
         }
-        break;
-      default: cursor.insertBlock(); break;
-      }
+      });
       drainEvents();
       const auto kept = cells();
       {
