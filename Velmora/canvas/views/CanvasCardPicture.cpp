@@ -491,6 +491,20 @@ bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly) const {
   return std::ranges::any_of(pictures_, [&](const Picture& p) { return sameScale(p.scale, scale) && p.readOnly == readOnly; });
 }
 
+std::optional<CanvasCardPicture::StandIn> CanvasCardPicture::nearestPicture(double scale, bool readOnly) const {
+  std::optional<StandIn> nearest;
+  double distance = 0;
+  for (const Picture& p : pictures_) {
+    if (p.readOnly != readOnly) continue;
+    const double apart = std::abs(std::log(p.scale / scale));
+    if (!nearest || apart < distance) {
+      nearest = StandIn{&p.pixels, p.scale};
+      distance = apart;
+    }
+  }
+  return nearest;
+}
+
 const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly,
                                           CanvasCardBackdrops& backdrops) const {
   const auto kept =

@@ -215,6 +215,13 @@ public:
   bool hasPicture() const { return !pictures_.empty(); }
   // Whether picture() would not draw anew for these.
   bool hasPictureFor(double scale, bool readOnly) const;
+  // A kept picture at another scale, the nearest to `scale`, to stand in
+  // scaled while the one at `scale` is still to be drawn.
+  struct StandIn {
+    const QPixmap* pixels = nullptr;
+    double scale = 0;
+  };
+  std::optional<StandIn> nearestPicture(double scale, bool readOnly) const;
   void dropPicture() const { pictures_.clear(); }
   // The bytes of the pictures kept, of those at scales other than `scale`,
   // and dropping these.

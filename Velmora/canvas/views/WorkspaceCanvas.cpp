@@ -34,6 +34,7 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -274,9 +275,18 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   zoomSettled_->setSingleShot(true);
   zoomSettled_->setInterval(150);
   connect(zoomSettled_, &QTimer::timeout, this, [this] {
-    pictureZoom_ = viewport().zoom;
+    const double zoom = viewport().zoom;
+    // The whole frame is drawn again at a new picture zoom: what waited
+    // for pictures at the one left waits no longer.
+    if (zoom != pictureZoom_) waiting_.clear();
+    pictureZoom_ = zoom;
     update();
   });
+  // Cards drawn from stand-ins get their own pictures between frames.
+  pictureWork_ = new QTimer(this);
+  pictureWork_->setSingleShot(true);
+  pictureWork_->setInterval(0);
+  connect(pictureWork_, &QTimer::timeout, this, &WorkspaceCanvas::makeWaitingPictures);
 
   for (auto signal : {&AppStore::selectionChanged, &AppStore::pagesChanged, &AppStore::readOnlyChanged})
     connect(&store_, signal, this, [this] {
@@ -864,13 +874,21 @@ private:
 
 } // namespace
 
+std::optional<CanvasCardPicture::StandIn> WorkspaceCanvas::standIn(const CanvasCardPicture& face, bool readOnly) const {
+  const double scale = pictureZoom_ * devicePixelRatioF();
+  if (face.hasPictureFor(scale, readOnly)) return std::nullopt;
+  return face.nearestPicture(scale, readOnly);
+}
+
 CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const {
   CanvasFrameItems items;
   items.reserve(scene_.edges().size() + order.size());
   const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
   const LineEmphasis emphasized(hoveredConnection_, store_.interface().selectedConnection);
   for (const CanvasConnectionEdge& drawn : scene_.edges()) {
-    const CanvasConnectionEdge edge = movement ? drawn.shifted(movement->ref, movement->translation) : drawn;
+    // Copied only when a drag shifts it: most frames copy no line.
+    std::optional<CanvasConnectionEdge> shifted;
+    const CanvasConnectionEdge& edge = movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
     std::size_t look = emphasized(edge.connection) ? 1 : 0;
     for (const QPointF& point : edge.curve()) {
       CanvasFrameDiff::mixLook(look, hashOf(point.x()));
@@ -904,6 +922,8 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     CanvasFrameDiff::mixLook(hash, hashOf(look.focusedButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.hoveredButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.pressedButton));
+    // A card drawn from a stand-in is drawn again once its picture is made.
+    CanvasFrameDiff::mixLook(hash, standIn(*drawn.face, base.readOnly) ? 1 : 0);
     const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
@@ -929,7 +949,9 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
   const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
   const LineEmphasis strong(hoveredConnection_, store_.interface().selectedConnection);
   for (const CanvasConnectionEdge& drawn : scene_.edges()) {
-    const CanvasConnectionEdge edge = movement ? drawn.shifted(movement->ref, movement->translation) : drawn;
+    // Copied only when a drag shifts it: most frames copy no line.
+    std::optional<CanvasConnectionEdge> shifted;
+    const CanvasConnectionEdge& edge = movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
     if (!area.intersects(viewBounds(transform, edge.bounds()).toAlignedRect())) continue;
     const std::array<QPointF, 4> curve = edge.curve();
     QPainterPath& path = strong(edge.connection) ? emphasized : normal;
@@ -956,14 +978,24 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
-    const QPixmap& body = face->picture(pictureZoom_ * ratio, ratio, base.readOnly, backdrops_);
-    const QRectF placed = transform.mapRect(rect.adjusted(-margin, -margin, margin, margin));
+    // A card with no picture at the picture zoom yet shows the nearest one
+    // it has, scaled, until its own is made after the frame.
+    const std::optional<CanvasCardPicture::StandIn> stand = standIn(*face, base.readOnly);
+    if (stand) waiting_.insert(card->id());
+    const double scale = stand ? stand->scale : pictureZoom_ * ratio;
+    const QPixmap& body = stand ? *stand->pixels : face->picture(scale, ratio, base.readOnly, backdrops_);
+    const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
+    const QRectF placed = transform.mapRect(outer);
     painter.resetTransform();
-    if (exact) {
+    if (exact && !stand) {
       painter.drawPixmap(QPointF(std::round(placed.x()), std::round(placed.y())), body);
     } else {
+      // Without smoothing of its edges, a scaled picture fills whole pixel
+      // rows, which the raster engine draws in one go instead of handing
+      // out to threads.
+      painter.setRenderHint(QPainter::Antialiasing, false);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawPixmap(placed, body, QRectF(QPointF(), QSizeF(body.size())));
+      painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * scale));
     }
     painter.setTransform(transform);
     painter.save();
@@ -972,6 +1004,37 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     painter.restore();
   }
   painter.restore();
+}
+
+void WorkspaceCanvas::makeWaitingPictures() {
+  // While the zoom moves, pictures wait for the zoom it settles at.
+  const CanvasViewport camera = viewport();
+  if (camera.zoom != pictureZoom_) return;
+  // A slice leaves room in a 16 ms frame for drawing the cards it made.
+  constexpr qint64 slice = 4'000'000;
+  const double ratio = devicePixelRatioF();
+  const double scale = pictureZoom_ * ratio;
+  const bool readOnly = store_.readOnly();
+  const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
+  QElapsedTimer spent;
+  spent.start();
+  bool sliceOver = false;
+  for (const DrawnCard& drawn : displayedFaces_) {
+    if (!drawn.face || !waiting_.contains(drawn.card->id())) continue;
+    if (spent.nsecsElapsed() >= slice) {
+      sliceOver = true;
+      break;
+    }
+    waiting_.erase(drawn.card->id());
+    // A card that left the view is drawn again only when it comes back.
+    const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
+    if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
+    drawn.face->picture(scale, ratio, readOnly, backdrops_);
+  }
+  // Those no longer displayed wait for nothing.
+  if (!sliceOver) waiting_.clear();
+  update();
+  if (!waiting_.empty()) pictureWork_->start();
 }
 
 bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact,
@@ -1069,6 +1132,7 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
                              static_cast<int>(std::floor(covered.bottom())) - 1));
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
   }
+  if (exact && !waiting_.empty() && !pictureWork_->isActive()) pictureWork_->start();
 
   // Only the pictures of recently drawn cards are kept, those at this zoom
   // first, looked over now and then: most frames make none. A card drawn in

@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <memory>
 
 using namespace velmora;
@@ -146,35 +147,90 @@ BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMillisecond);
 // Zoom steps of about 1.1×, each left to settle (untimed), then the frame
 // that draws the cards again at the zoom reached. `drift` makes each step
 // a little larger than the one before, so no zoom is ever reached twice.
-void zoomSettledFrames(benchmark::State& state, double drift) {
-  Fixture& f = benchFixture<Fixture>();
-  f.settle();
+struct ZoomSteps {
+  Fixture& f;
+  double drift;
   int step = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+
+  // The next step, drawn as the zoom moves and left to settle without
+  // painting, so the next frame is the one that draws the cards again.
+  void next() {
     const double factor = ((step / 4) % 2 == 0 ? 1.1 : 1 / 1.1) * (1 + drift * step);
     ++step;
     const CanvasViewport now = f.canvas->viewport();
     f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(200, 100)));
     f.draw();
-    // The zoom settles without painting, so the timed frame is the one that
-    // draws the cards again.
     f.canvas->setUpdatesEnabled(false);
     f.wait(300);
     f.canvas->setUpdatesEnabled(true);
+  }
+};
+
+void zoomSettledFrames(benchmark::State& state, double drift) {
+  Fixture& f = benchFixture<Fixture>();
+  f.settle();
+  ZoomSteps steps{f, drift};
+  // Four steps in and four out (untimed) before the timed ones, each drawn
+  // and left to finish its pictures, so with no drift every zoom timed was
+  // drawn a moment ago.
+  if (drift == 0)
+    for (int i = 0; i < 8; ++i) {
+      steps.next();
+      f.draw();
+      f.wait(300);
+    }
+  for (auto _ : state) {
+    state.PauseTiming();
+    steps.next();
     state.ResumeTiming();
     timedWork([&] { f.draw(); });
   }
 }
 
-// Four steps in and four out: from the fifth on, each zoom reached was
-// drawn a moment ago (budget 16 ms).
+// Each zoom reached was drawn a moment ago (budget 16 ms).
 void BM_CanvasZoomSettled(benchmark::State& state) { zoomSettledFrames(state, 0); }
 BENCHMARK(BM_CanvasZoomSettled)->Unit(benchmark::kMillisecond)->Iterations(16);
 
-// The same steps, each to a zoom never drawn before.
+// The same steps, each to a zoom never drawn before: the settled frame
+// shows the cards' pictures at the nearest zoom drawn, scaled.
 void BM_CanvasZoomSettledNewZoom(benchmark::State& state) { zoomSettledFrames(state, 0.001); }
 BENCHMARK(BM_CanvasZoomSettledNewZoom)->Unit(benchmark::kMillisecond)->Iterations(16);
+
+// After that settled frame, the turns of the event loop that make the
+// cards' pictures at the new zoom and draw them in, each followed by a
+// frame, until every card shows its own: the time of them all, with the
+// longest turn and frame (budget 16 ms) and how many there were.
+void BM_CanvasZoomSettledPicturesMade(benchmark::State& state) {
+  Fixture& f = benchFixture<Fixture>();
+  f.settle();
+  ZoomSteps steps{f, 0.001};
+  double longest = 0;
+  double turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    steps.next();
+    f.draw();
+    // Frames come from the benchmark alone, one after each turn.
+    f.canvas->setUpdatesEnabled(false);
+    state.ResumeTiming();
+    timedWork([&] {
+      QElapsedTimer turn;
+      while (f.canvas->picturesPending()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        f.draw();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        ++turns;
+      }
+    });
+    state.PauseTiming();
+    f.canvas->setUpdatesEnabled(true);
+    state.ResumeTiming();
+  }
+  state.counters["longest_turn_ms"] = longest;
+  state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CanvasZoomSettledPicturesMade)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 void BM_CanvasDragFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();

@@ -632,6 +632,56 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
                                  << differs.width() << "x" << differs.height();
 }
 
+// A zoom settled at a level never drawn shows the cards' pictures from the
+// nearest zoom drawn, scaled, and draws their own between frames; once
+// they are all made it must show what a canvas drawn afresh shows.
+TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelEndsLookingLikeAFreshDraw) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  canvas->setReduceMotion(true);
+  canvas->activateWindow();
+  settle();
+  ASSERT_TRUE(canvas->isActiveWindow());
+  const auto drawn = [](WorkspaceCanvas& shown) {
+    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+  };
+  drawn(*canvas);
+  // In past the pictures drawn, then out past them.
+  for (const double factor : {1.55, 0.45}) {
+    // The frames come from here alone until the zoom has settled.
+    canvas->setUpdatesEnabled(false);
+    store->moveCanvasCamera(QStringLiteral("W"),
+                            CanvasCamera::magnified(canvas->viewport(), factor, QPointF(60, -40)));
+    drawn(*canvas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000)) << factor;
+    const QImage standingIn = drawn(*canvas);
+    EXPECT_TRUE(canvas->picturesPending()) << factor << ": the settled frame waits for no picture";
+    canvas->setUpdatesEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->picturesPending(); }, 5000)) << factor;
+    const QImage settled = drawn(*canvas);
+    EXPECT_NE(standingIn, settled) << factor << ": the stand-ins were never replaced";
+
+    WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
+    fresh.resize(canvas->size());
+    fresh.show();
+    settle();
+    ASSERT_EQ(fresh.viewport(), canvas->viewport());
+    ASSERT_TRUE(fresh.isActiveWindow());
+    const QImage whole = drawn(fresh);
+    EXPECT_FALSE(fresh.picturesPending()) << "a fresh canvas has no pictures to stand in";
+    QRect differs;
+    for (int y = 0; y < settled.height(); ++y)
+      for (int x = 0; x < settled.width(); ++x)
+        if (settled.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty()) << factor << ": pixels differ in " << differs.x() << "," << differs.y() << " "
+                                   << differs.width() << "x" << differs.height();
+    canvas->activateWindow();
+    settle();
+  }
+}
+
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   const auto drawn = [](WorkspaceCanvas& shown) {
