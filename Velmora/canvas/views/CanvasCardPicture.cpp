@@ -487,28 +487,22 @@ void CanvasCardPicture::paint(QPainter& painter, const CanvasCardLook& look) con
   paintOverlay(painter, look);
 }
 
-bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly) const {
-  return std::ranges::any_of(pictures_, [&](const Picture& p) { return sameScale(p.scale, scale) && p.readOnly == readOnly; });
+bool CanvasCardPicture::atRest(const CanvasCardLook& look) {
+  return !look.selected && !look.connectionEnd && !look.hovered && look.hoverBlend >= 1 && !look.focusRing &&
+         !look.hoveredButton && !look.pressedButton && !look.focusedButton;
 }
 
-std::optional<CanvasCardPicture::StandIn> CanvasCardPicture::nearestPicture(double scale, bool readOnly) const {
-  std::optional<StandIn> nearest;
-  double distance = 0;
-  for (const Picture& p : pictures_) {
-    if (p.readOnly != readOnly) continue;
-    const double apart = std::abs(std::log(p.scale / scale));
-    if (!nearest || apart < distance) {
-      nearest = StandIn{&p.pixels, p.scale};
-      distance = apart;
-    }
-  }
-  return nearest;
+bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly, bool restingBorder) const {
+  return std::ranges::any_of(pictures_, [&](const Picture& p) {
+    return p.readOnly == readOnly && p.border == restingBorder && sameScale(p.scale, scale);
+  });
 }
 
-const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly,
-                                          CanvasCardBackdrops& backdrops) const {
-  const auto kept =
-      std::ranges::find_if(pictures_, [&](const Picture& p) { return sameScale(p.scale, scale) && p.readOnly == readOnly; });
+const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops,
+                                          bool restingBorder) const {
+  const auto kept = std::ranges::find_if(pictures_, [&](const Picture& p) {
+    return p.readOnly == readOnly && p.border == restingBorder && sameScale(p.scale, scale);
+  });
   if (kept != pictures_.end()) {
     std::rotate(kept, kept + 1, pictures_.end());
     return pictures_.back().pixels;
@@ -520,10 +514,16 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
     painter.scale(scale, scale);
     painter.translate(kShadowMargin, kShadowMargin);
     paintWriting(painter, appearance_, readOnly);
+    if (restingBorder) {
+      CanvasCardLook rest;
+      rest.appearance = appearance_;
+      rest.increasedContrast = increasedContrast_;
+      paintOverlay(painter, rest);
+    }
   }
   drawn.setDevicePixelRatio(ratio);
   if (pictures_.size() >= kPictureScales) pictures_.erase(pictures_.begin());
-  pictures_.push_back({std::move(drawn), scale, readOnly});
+  pictures_.push_back({std::move(drawn), scale, readOnly, restingBorder});
   return pictures_.back().pixels;
 }
 

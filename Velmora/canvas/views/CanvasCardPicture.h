@@ -206,22 +206,21 @@ public:
   void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
   // The hovered or pressed button, the border and the focus ring.
   void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
+  // Whether a card in this look shows nothing over its body but its border
+  // at rest, which its picture may hold.
+  static bool atRest(const CanvasCardLook& look);
   // The body drawn at `scale` device pixels per canvas point over the
   // backdrop of its size, kept until the library's read-only state changes;
   // its device pixel ratio is `ratio`. So a pan frame copies pictures
   // instead of laying out text. Pictures at the last few scales are kept,
-  // so a zoom back to one of them draws nothing again.
-  const QPixmap& picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops) const;
+  // so a zoom back to one of them draws nothing again. With
+  // `restingBorder`, the border of a card at rest is drawn over the body,
+  // so most cards draw nothing over their pictures.
+  const QPixmap& picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops,
+                         bool restingBorder = false) const;
   bool hasPicture() const { return !pictures_.empty(); }
   // Whether picture() would not draw anew for these.
-  bool hasPictureFor(double scale, bool readOnly) const;
-  // A kept picture at another scale, the nearest to `scale`, to stand in
-  // scaled while the one at `scale` is still to be drawn.
-  struct StandIn {
-    const QPixmap* pixels = nullptr;
-    double scale = 0;
-  };
-  std::optional<StandIn> nearestPicture(double scale, bool readOnly) const;
+  bool hasPictureFor(double scale, bool readOnly, bool restingBorder = false) const;
   void dropPicture() const { pictures_.clear(); }
   // The bytes of the pictures kept, of those at scales other than `scale`,
   // and dropping these.
@@ -295,6 +294,7 @@ private:
     QPixmap pixels;
     double scale = 0;
     bool readOnly = false;
+    bool border = false;
   };
   // The most recently used last.
   mutable std::vector<Picture> pictures_;

@@ -275,18 +275,13 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   zoomSettled_->setSingleShot(true);
   zoomSettled_->setInterval(150);
   connect(zoomSettled_, &QTimer::timeout, this, [this] {
-    const double zoom = viewport().zoom;
-    // The whole frame is drawn again at a new picture zoom: what waited
-    // for pictures at the one left waits no longer.
-    if (zoom != pictureZoom_) waiting_.clear();
-    pictureZoom_ = zoom;
-    update();
+    settledZoom_ = viewport().zoom;
+    makeSettledPictures();
   });
-  // Cards drawn from stand-ins get their own pictures between frames.
   pictureWork_ = new QTimer(this);
   pictureWork_->setSingleShot(true);
   pictureWork_->setInterval(0);
-  connect(pictureWork_, &QTimer::timeout, this, &WorkspaceCanvas::makeWaitingPictures);
+  connect(pictureWork_, &QTimer::timeout, this, &WorkspaceCanvas::makeSettledPictures);
 
   for (auto signal : {&AppStore::selectionChanged, &AppStore::pagesChanged, &AppStore::readOnlyChanged})
     connect(&store_, signal, this, [this] {
@@ -874,12 +869,6 @@ private:
 
 } // namespace
 
-std::optional<CanvasCardPicture::StandIn> WorkspaceCanvas::standIn(const CanvasCardPicture& face, bool readOnly) const {
-  const double scale = pictureZoom_ * devicePixelRatioF();
-  if (face.hasPictureFor(scale, readOnly)) return std::nullopt;
-  return face.nearestPicture(scale, readOnly);
-}
-
 CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const {
   CanvasFrameItems items;
   items.reserve(scene_.edges().size() + order.size());
@@ -922,8 +911,6 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     CanvasFrameDiff::mixLook(hash, hashOf(look.focusedButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.hoveredButton));
     CanvasFrameDiff::mixLook(hash, hashOf(look.pressedButton));
-    // A card drawn from a stand-in is drawn again once its picture is made.
-    CanvasFrameDiff::mixLook(hash, standIn(*drawn.face, base.readOnly) ? 1 : 0);
     const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
@@ -978,17 +965,21 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
-    // A card with no picture at the picture zoom yet shows the nearest one
-    // it has, scaled, until its own is made after the frame.
-    const std::optional<CanvasCardPicture::StandIn> stand = standIn(*face, base.readOnly);
-    if (stand) waiting_.insert(card->id());
-    const double scale = stand ? stand->scale : pictureZoom_ * ratio;
-    const QPixmap& body = stand ? *stand->pixels : face->picture(scale, ratio, base.readOnly, backdrops_);
+    // A card at rest shows its border from its picture too.
+    const CanvasCardLook look = cardLook(*card, base);
+    const bool rest = CanvasCardPicture::atRest(look);
+    const double scale = pictureZoom_ * ratio;
+    const QPixmap& body = face->picture(scale, ratio, base.readOnly, backdrops_, rest);
     const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
     const QRectF placed = transform.mapRect(outer);
     painter.resetTransform();
-    if (exact && !stand) {
-      painter.drawPixmap(QPointF(std::round(placed.x()), std::round(placed.y())), body);
+    // What is drawn over the picture keeps to its pixels, as a border
+    // drawn in the picture does.
+    QPointF snapped;
+    if (exact) {
+      const QPointF at(std::round(placed.x()), std::round(placed.y()));
+      snapped = at - placed.topLeft();
+      painter.drawPixmap(at, body);
     } else {
       // Without smoothing of its edges, a scaled picture fills whole pixel
       // rows, which the raster engine draws in one go instead of handing
@@ -997,44 +988,48 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * scale));
     }
-    painter.setTransform(transform);
-    painter.save();
-    painter.translate(rect.topLeft());
-    face->paintOverlay(painter, cardLook(*card, base));
-    painter.restore();
+    painter.setTransform(transform * QTransform::fromTranslate(snapped.x(), snapped.y()));
+    if (!rest) {
+      painter.save();
+      painter.translate(rect.topLeft());
+      face->paintOverlay(painter, look);
+      painter.restore();
+    }
   }
   painter.restore();
 }
 
-void WorkspaceCanvas::makeWaitingPictures() {
-  // While the zoom moves, pictures wait for the zoom it settles at.
+void WorkspaceCanvas::makeSettledPictures() {
   const CanvasViewport camera = viewport();
-  if (camera.zoom != pictureZoom_) return;
-  // A slice leaves room in a 16 ms frame for drawing the cards it made.
+  // The zoom moved on: it is waited for to settle again.
+  if (camera.zoom != settledZoom_) {
+    zoomSettled_->start();
+    return;
+  }
+  if (pictureZoom_ == settledZoom_) return;
+  // A slice leaves room in a 16 ms frame for whatever else the turn does.
   constexpr qint64 slice = 4'000'000;
   const double ratio = devicePixelRatioF();
-  const double scale = pictureZoom_ * ratio;
-  const bool readOnly = store_.readOnly();
+  const double scale = settledZoom_ * ratio;
+  const CanvasCardLook base = baseLook();
   const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
   QElapsedTimer spent;
   spent.start();
-  bool sliceOver = false;
   for (const DrawnCard& drawn : displayedFaces_) {
-    if (!drawn.face || !waiting_.contains(drawn.card->id())) continue;
-    if (spent.nsecsElapsed() >= slice) {
-      sliceOver = true;
-      break;
-    }
-    waiting_.erase(drawn.card->id());
-    // A card that left the view is drawn again only when it comes back.
+    if (!drawn.face) continue;
     const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
     if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
-    drawn.face->picture(scale, ratio, readOnly, backdrops_);
+    const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
+    if (drawn.face->hasPictureFor(scale, base.readOnly, rest)) continue;
+    if (spent.nsecsElapsed() >= slice) {
+      pictureWork_->start();
+      return;
+    }
+    drawn.face->picture(scale, ratio, base.readOnly, backdrops_, rest);
   }
-  // Those no longer displayed wait for nothing.
-  if (!sliceOver) waiting_.clear();
+  // Every card in view has its picture: the frame is drawn at this zoom.
+  pictureZoom_ = settledZoom_;
   update();
-  if (!waiting_.empty()) pictureWork_->start();
 }
 
 bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact,
@@ -1094,6 +1089,15 @@ bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const Can
   return true;
 }
 
+CanvasCardLook WorkspaceCanvas::baseLook() const {
+  CanvasCardLook base;
+  base.appearance = appearance_;
+  base.windowActive = isActiveWindow();
+  base.increasedContrast = increasedContrast_;
+  base.readOnly = store_.readOnly();
+  return base;
+}
+
 void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   if (!readingsPrepared_) {
     QPainter(this).fillRect(rect(), paletteColor(PaletteColor::canvas, appearance_));
@@ -1101,14 +1105,10 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   }
   const CanvasViewport camera = viewport();
   if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
-  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive()) zoomSettled_->start();
+  if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive() && !pictureWork_->isActive()) zoomSettled_->start();
   const bool exact = pictureZoom_ == camera.zoom;
   ++frame_;
-  CanvasCardLook base;
-  base.appearance = appearance_;
-  base.windowActive = isActiveWindow();
-  base.increasedContrast = increasedContrast_;
-  base.readOnly = store_.readOnly();
+  const CanvasCardLook base = baseLook();
   const std::vector<DrawnCard> order = drawingOrder();
 
   QPainter painter(this);
@@ -1132,7 +1132,6 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
                              static_cast<int>(std::floor(covered.bottom())) - 1));
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
   }
-  if (exact && !waiting_.empty() && !pictureWork_->isActive()) pictureWork_->start();
 
   // Only the pictures of recently drawn cards are kept, those at this zoom
   // first, looked over now and then: most frames make none. A card drawn in

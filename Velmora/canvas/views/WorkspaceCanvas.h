@@ -127,11 +127,9 @@ public:
   // and Shift-Tab walk the cards and their buttons; Space or Return press it).
   std::optional<CardButton> focusedButton() const;
   bool readOnly() const;
-  // Read by tests and benchmarks: the zoom has settled, so frames draw the
-  // cards' pictures made at it; and cards shown from their pictures at
-  // another zoom, whose own are still to be made.
+  // Read by tests and benchmarks: the zoom has settled and the pictures of
+  // the cards in view are made at it, so frames draw them unscaled.
   bool zoomSettled() const { return pictureZoom_ == viewport().zoom; }
-  bool picturesPending() const { return !waiting_.empty(); }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -186,13 +184,11 @@ private:
   std::vector<DrawnCard> drawingOrder() const;
   // Everything the frame draws, by key, with where and how.
   CanvasFrameItems frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const;
-  // The picture drawn scaled for a card that has none at the picture zoom
-  // yet, while its own is made between frames; none when it has one (or
-  // none at all, and is drawn at once).
-  std::optional<CanvasCardPicture::StandIn> standIn(const CanvasCardPicture& face, bool readOnly) const;
-  // Makes the pictures of cards drawn from stand-ins, a slice at a time,
-  // and has the frame draw them again as they come.
-  void makeWaitingPictures();
+  // What every card's look starts from in this frame.
+  CanvasCardLook baseLook() const;
+  // Makes the pictures of the cards in view at the zoom that settled, a
+  // slice per turn of the event loop, and draws them once all are made.
+  void makeSettledPictures();
   // Paints the background, the lines and the cards that reach `area` (view
   // coordinates), clipped to it.
   void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
@@ -255,16 +251,15 @@ private:
   bool fitPending_ = false;
   bool appeared_ = false;
   // Cards are drawn from pictures made at this zoom; while the zoom moves
-  // they are scaled, and made again once it has stayed put for a moment.
+  // they are scaled, and once it has stayed put for a moment the pictures
+  // at the zoom it settled at are made between frames, which go on showing
+  // the ones before, scaled, until all in view are ready.
   double pictureZoom_ = 0;
+  double settledZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
+  QTimer* pictureWork_ = nullptr;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.
   CanvasCardBackdrops backdrops_;
-  // The cards the kept frame shows from stand-ins, by id, in the order they
-  // were drawn; their pictures are made a slice per turn of the event loop.
-  std::vector<QString> waitingOrder_;
-  std::set<QString> waiting_;
-  QTimer* pictureWork_ = nullptr;
   // A refresh asked for by cards that grew, not yet run.
   bool sceneRefreshQueued_ = false;
   std::uint64_t frame_ = 0;

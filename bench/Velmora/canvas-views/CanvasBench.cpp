@@ -94,6 +94,13 @@ struct Fixture : MarkedBenchStore {
     draw();
   }
 
+  // Every card on screen again, as an earlier benchmark may have left the
+  // camera elsewhere, and settled.
+  void fit() {
+    store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::fitting(canvas->scene().bounds(), QSizeF(kView)));
+    settle();
+  }
+
   static void wait(int milliseconds) {
     QElapsedTimer waited;
     waited.start();
@@ -152,32 +159,38 @@ struct ZoomSteps {
   double drift;
   int step = 0;
 
-  // The next step, drawn as the zoom moves and left to settle without
-  // painting, so the next frame is the one that draws the cards again.
-  void next() {
+  // The next step, drawn as the zoom moves.
+  void move() {
     const double factor = ((step / 4) % 2 == 0 ? 1.1 : 1 / 1.1) * (1 + drift * step);
     ++step;
     const CanvasViewport now = f.canvas->viewport();
     f.store->moveCanvasCamera(kCanvasWorkspace, CanvasCamera::magnified(now, factor, QPointF(200, 100)));
     f.draw();
+  }
+
+  // The next step, left to settle without painting, so the next frame is
+  // the one that draws the cards from their pictures at the zoom reached.
+  void next() {
+    move();
     f.canvas->setUpdatesEnabled(false);
-    f.wait(300);
+    QElapsedTimer waited;
+    waited.start();
+    while (!f.canvas->zoomSettled() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     f.canvas->setUpdatesEnabled(true);
   }
 };
 
 void zoomSettledFrames(benchmark::State& state, double drift) {
   Fixture& f = benchFixture<Fixture>();
-  f.settle();
+  f.fit();
   ZoomSteps steps{f, drift};
-  // Four steps in and four out (untimed) before the timed ones, each drawn
-  // and left to finish its pictures, so with no drift every zoom timed was
-  // drawn a moment ago.
+  // Four steps in and four out (untimed) before the timed ones, so with no
+  // drift every zoom timed was drawn a moment ago.
   if (drift == 0)
     for (int i = 0; i < 8; ++i) {
       steps.next();
       f.draw();
-      f.wait(300);
     }
   for (auto _ : state) {
     state.PauseTiming();
@@ -185,6 +198,7 @@ void zoomSettledFrames(benchmark::State& state, double drift) {
     state.ResumeTiming();
     timedWork([&] { f.draw(); });
   }
+  state.counters["zoom"] = f.canvas->viewport().zoom;
 }
 
 // Each zoom reached was drawn a moment ago (budget 16 ms).
@@ -196,31 +210,30 @@ BENCHMARK(BM_CanvasZoomSettled)->Unit(benchmark::kMillisecond)->Iterations(16);
 void BM_CanvasZoomSettledNewZoom(benchmark::State& state) { zoomSettledFrames(state, 0.001); }
 BENCHMARK(BM_CanvasZoomSettledNewZoom)->Unit(benchmark::kMillisecond)->Iterations(16);
 
-// After that settled frame, the turns of the event loop that make the
-// cards' pictures at the new zoom and draw them in, each followed by a
-// frame, until every card shows its own: the time of them all, with the
-// longest turn and frame (budget 16 ms) and how many there were.
-void BM_CanvasZoomSettledPicturesMade(benchmark::State& state) {
+// Zoom steps to zooms never drawn before, each from the frame drawn as the
+// zoom moves until the settled frame: every turn of the event loop while
+// the zoom settles and the cards' pictures at it are made, each followed
+// by a frame. The time of them all (the wait for the zoom to settle
+// included), with the longest turn and its frame (budget 16 ms).
+void BM_CanvasZoomSettling(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
-  f.settle();
+  f.fit();
   ZoomSteps steps{f, 0.001};
   double longest = 0;
-  double turns = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    steps.next();
-    f.draw();
+    steps.move();
     // Frames come from the benchmark alone, one after each turn.
     f.canvas->setUpdatesEnabled(false);
     state.ResumeTiming();
     timedWork([&] {
       QElapsedTimer turn;
-      while (f.canvas->picturesPending()) {
+      for (bool settled = false; !settled;) {
         turn.start();
         QCoreApplication::processEvents();
+        settled = f.canvas->zoomSettled();
         f.draw();
         longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-        ++turns;
       }
     });
     state.PauseTiming();
@@ -228,9 +241,8 @@ void BM_CanvasZoomSettledPicturesMade(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["longest_turn_ms"] = longest;
-  state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_CanvasZoomSettledPicturesMade)->Unit(benchmark::kMillisecond)->Iterations(16);
+BENCHMARK(BM_CanvasZoomSettling)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 void BM_CanvasDragFrame(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();

@@ -632,13 +632,16 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
                                  << differs.width() << "x" << differs.height();
 }
 
-// A zoom settled at a level never drawn shows the cards' pictures from the
-// nearest zoom drawn, scaled, and draws their own between frames; once
-// they are all made it must show what a canvas drawn afresh shows.
-TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelEndsLookingLikeAFreshDraw) {
+// While a zoom settles at a level never drawn, the frames show the cards'
+// pictures at the zoom before, scaled, as its pictures are made between
+// them; once they are, the frame must show what a canvas drawn afresh
+// shows, cards at rest (whose pictures hold their border) and a selected
+// one alike.
+TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   canvas->setReduceMotion(true);
   canvas->activateWindow();
+  store->selectCard(ref("B"));
   settle();
   ASSERT_TRUE(canvas->isActiveWindow());
   const auto drawn = [](WorkspaceCanvas& shown) {
@@ -650,18 +653,12 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelEndsLookingLikeAFreshDraw) {
   drawn(*canvas);
   // In past the pictures drawn, then out past them.
   for (const double factor : {1.55, 0.45}) {
-    // The frames come from here alone until the zoom has settled.
-    canvas->setUpdatesEnabled(false);
     store->moveCanvasCamera(QStringLiteral("W"),
                             CanvasCamera::magnified(canvas->viewport(), factor, QPointF(60, -40)));
     drawn(*canvas);
+    EXPECT_FALSE(canvas->zoomSettled()) << factor;
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000)) << factor;
-    const QImage standingIn = drawn(*canvas);
-    EXPECT_TRUE(canvas->picturesPending()) << factor << ": the settled frame waits for no picture";
-    canvas->setUpdatesEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->picturesPending(); }, 5000)) << factor;
     const QImage settled = drawn(*canvas);
-    EXPECT_NE(standingIn, settled) << factor << ": the stand-ins were never replaced";
 
     WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
     fresh.resize(canvas->size());
@@ -670,7 +667,6 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelEndsLookingLikeAFreshDraw) {
     ASSERT_EQ(fresh.viewport(), canvas->viewport());
     ASSERT_TRUE(fresh.isActiveWindow());
     const QImage whole = drawn(fresh);
-    EXPECT_FALSE(fresh.picturesPending()) << "a fresh canvas has no pictures to stand in";
     QRect differs;
     for (int y = 0; y < settled.height(); ++y)
       for (int x = 0; x < settled.width(); ++x)
