@@ -1015,17 +1015,21 @@ void WorkspaceCanvas::makeSettledPictures() {
   const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
   QElapsedTimer spent;
   spent.start();
+  bool made = false;
   for (const DrawnCard& drawn : displayedFaces_) {
     if (!drawn.face) continue;
     const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
     if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
     const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
     if (drawn.face->hasPictureFor(scale, base.readOnly, rest)) continue;
-    if (spent.nsecsElapsed() >= slice) {
-      pictureWork_->start();
-      return;
-    }
+    if (spent.nsecsElapsed() >= slice) break;
     drawn.face->picture(scale, ratio, base.readOnly, backdrops_, rest);
+    made = true;
+  }
+  // The frame that draws every card anew takes a turn of its own.
+  if (made) {
+    pictureWork_->start();
+    return;
   }
   // Every card in view has its picture: the frame is drawn at this zoom.
   pictureZoom_ = settledZoom_;

@@ -35,6 +35,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 using namespace velmora;
@@ -220,6 +221,12 @@ void BM_CanvasZoomSettling(benchmark::State& state) {
   f.fit();
   ZoomSteps steps{f, 0.001};
   double longest = 0;
+  double longestCPU = 0;
+  const auto threadCPU = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     steps.move();
@@ -230,10 +237,12 @@ void BM_CanvasZoomSettling(benchmark::State& state) {
       QElapsedTimer turn;
       for (bool settled = false; !settled;) {
         turn.start();
+        const double cpu = threadCPU();
         QCoreApplication::processEvents();
         settled = f.canvas->zoomSettled();
         f.draw();
         longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        longestCPU = std::max(longestCPU, threadCPU() - cpu);
       }
     });
     state.PauseTiming();
@@ -241,6 +250,7 @@ void BM_CanvasZoomSettling(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["longest_turn_ms"] = longest;
+  state.counters["longest_turn_cpu_ms"] = longestCPU;
 }
 BENCHMARK(BM_CanvasZoomSettling)->Unit(benchmark::kMillisecond)->Iterations(16);
 
