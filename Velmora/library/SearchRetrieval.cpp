@@ -12,6 +12,8 @@ struct SearchRetrieval::Run {
   QString id;
   LocalSearchRequest search;
   std::vector<SearchMatch> local;
+  // Rows being made whole now: their first index.
+  std::optional<std::size_t> makingWhole;
 };
 
 SearchRetrieval::SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
@@ -63,6 +65,7 @@ void SearchRetrieval::load(const SearchRequest& request) {
   run->search.library = store_.archive().collection;
   run->search.writingRevision = store_.revisions().canvasWriting;
   run->search.workspaceRevision = store_.revisions().workspaceSearch;
+  run->search.wholeRows = kWholeRows;
   // The rows are moved out of the answer, not copied: a common word can
   // bring thousands.
   local_.search(run->search).then(this, [this, run](const LocalSearchResult& result) {
@@ -76,11 +79,31 @@ void SearchRetrieval::load(const SearchRequest& request) {
     const bool meaning = !isBlankQuery(run->request.query) && meaning_.configured() &&
                          run->request.credential.state != CredentialState::restoring;
     if (meaning) run->local = *answer.matches;
-    session_.publish(std::move(*answer.matches), std::move(answer.presented), run->request.contentRevision);
+    session_.publish(std::move(*answer.matches), std::move(answer.presented), run->request.contentRevision,
+                     answer.whole);
     if (meaning)
       searchByMeaning(run);
     else
       finish(*run);
+  });
+}
+
+void SearchRetrieval::makeWhole(std::size_t upTo) {
+  if (!run_ || run_->makingWhole || !current(*run_)) return;
+  const std::vector<SearchMatch>& rows = session_.presented();
+  const std::size_t from = session_.wholeRows();
+  upTo = std::min(upTo, rows.size());
+  if (from >= upTo) return;
+  std::shared_ptr<Run> run = run_;
+  run->makingWhole = from;
+  // The listed rows are ones the presentation kept: made again over the
+  // same value, each stays and becomes whole.
+  std::vector<SearchMatch> listed(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                  rows.begin() + static_cast<std::ptrdiff_t>(upTo));
+  local_.present(std::move(listed), run->search).then(this, [this, run, from](const LocalSearchResult& result) {
+    run->makingWhole.reset();
+    if (!result || !result->matches || !current(*run)) return;
+    session_.makeWhole(from, std::move(result->presented));
   });
 }
 

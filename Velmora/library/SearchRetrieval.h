@@ -13,6 +13,10 @@
 // and the store's request still the run's request. A failure by meaning
 // keeps the text hits and sets the session's error; a failed text search
 // only clears `searching`. GUI thread only.
+//
+// The text hits come with their first kWholeRows rows whole and the others
+// listed; makeWhole() has the index make more of them whole, on its worker
+// over the run's library value, as the palette comes to show them.
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -34,6 +38,8 @@ class SearchRetrieval final : public QObject {
   Q_OBJECT
 public:
   static constexpr std::chrono::milliseconds kMeaningPause{300};
+  // About ten screens of the palette's rows.
+  static constexpr std::size_t kWholeRows = 100;
 
   SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
                   DelayedCalls& delays, QObject* parent = nullptr);
@@ -42,6 +48,9 @@ public:
   void load(const SearchRequest& request);
   // Ends the running search's effect (the palette went away).
   void cancel();
+  // Asks for the session's rows up to `upTo` (exclusive) to be made whole,
+  // while the run that published them is current; one ask at a time.
+  void makeWhole(std::size_t upTo);
 
 private:
   struct Run;

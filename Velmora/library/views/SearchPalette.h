@@ -84,6 +84,8 @@ private:
   void requestLoad();
   // Re-derives the rows, texts and highlight from the session and store.
   void refresh();
+  // Has listed rows made whole before they come into view.
+  void askForWholeRows();
   std::vector<SearchMatch> currentResults();
 
   AppStore& store_;
