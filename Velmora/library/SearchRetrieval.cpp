@@ -12,8 +12,6 @@ struct SearchRetrieval::Run {
   QString id;
   LocalSearchRequest search;
   std::vector<SearchMatch> local;
-  // Rows being made whole now: their first index.
-  std::optional<std::size_t> makingWhole;
 };
 
 SearchRetrieval::SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
@@ -89,22 +87,33 @@ void SearchRetrieval::load(const SearchRequest& request) {
 }
 
 void SearchRetrieval::makeWhole(std::size_t upTo) {
-  if (!run_ || run_->makingWhole || !current(*run_)) return;
+  const SearchRequest request = currentSearchRequest(store_, session_);
+  if (request.isBlankOverview() || !resultsAreCurrent(session_, request)) return;
   const std::vector<SearchMatch>& rows = session_.presented();
   const std::size_t from = session_.wholeRows();
   upTo = std::min(upTo, rows.size());
   if (from >= upTo) return;
-  std::shared_ptr<Run> run = run_;
-  run->makingWhole = from;
-  // The listed rows are ones the presentation kept: made again over the
-  // same value, each stays and becomes whole.
+  const std::pair asking{session_.requestID(), from};
+  if (asked_ == asking) return;
+  asked_ = asking;
+  // The rows belong to the library as it is now (their revision is the
+  // store's): the listed ones were kept by the presentation, and made again
+  // over the same content each stays and becomes whole.
+  LocalSearchRequest present;
+  present.query = session_.query();
+  present.scope = session_.scope();
+  present.library = store_.archive().collection;
+  present.writingRevision = store_.revisions().canvasWriting;
+  present.workspaceRevision = store_.revisions().workspaceSearch;
   std::vector<SearchMatch> listed(rows.begin() + static_cast<std::ptrdiff_t>(from),
                                   rows.begin() + static_cast<std::ptrdiff_t>(upTo));
-  local_.present(std::move(listed), run->search).then(this, [this, run, from](const LocalSearchResult& result) {
-    run->makingWhole.reset();
-    if (!result || !result->matches || !current(*run)) return;
-    session_.makeWhole(from, std::move(result->presented));
-  });
+  local_.present(std::move(listed), std::move(present))
+      .then(this, [this, request, asking](const LocalSearchResult& result) {
+        if (asked_ == asking) asked_.reset();
+        if (!result || !result->matches) return;
+        if (session_.requestID() != asking.first || currentSearchRequest(store_, session_) != request) return;
+        session_.makeWhole(asking.second, std::move(result->presented));
+      });
 }
 
 void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {

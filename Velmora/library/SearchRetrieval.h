@@ -15,8 +15,8 @@
 // only clears `searching`. GUI thread only.
 //
 // The text hits come with their first kWholeRows rows whole and the others
-// listed; makeWhole() has the index make more of them whole, on its worker
-// over the run's library value, as the palette comes to show them.
+// listed; makeWhole() has the index make more of them whole, on its worker,
+// as the palette comes to show them.
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -26,6 +26,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -49,7 +51,7 @@ public:
   // Ends the running search's effect (the palette went away).
   void cancel();
   // Asks for the session's rows up to `upTo` (exclusive) to be made whole,
-  // while the run that published them is current; one ask at a time.
+  // while they are current; one ask at a time for the same rows.
   void makeWhole(std::size_t upTo);
 
 private:
@@ -65,6 +67,8 @@ private:
   DelayedCalls& delays_;
   std::shared_ptr<Run> run_;
   std::unique_ptr<DelayedCall> pause_;
+  // The rows asked to be made whole: the session's request id and the first row.
+  std::optional<std::pair<QString, std::size_t>> asked_;
 };
 
 } // namespace velmora

@@ -238,7 +238,12 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   EXPECT_EQ(session->selection().id, eager[target].id());
   EXPECT_EQ(palette->results()[target], eager[target]);
 
-  // Thrown to the end: the rest come whole, and the list stays there.
+  // Hidden and shown again (a window minimised): the finished search is
+  // not run again. Thrown to the end: the rest come whole, and the list
+  // stays there.
+  palette->hide();
+  palette->show();
+  settle();
   QScrollBar* bar = palette->list()->verticalScrollBar();
   bar->setValue(bar->maximum());
   ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == eager.size(); }));
