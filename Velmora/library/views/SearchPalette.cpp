@@ -36,7 +36,8 @@ namespace velmora {
 
 namespace {
 
-// Says when the rows answer the words typed: Return chooses a row only then.
+// Says when the rows answer the words typed (Return chooses a row only
+// then), and how many of them are whole as more come.
 Q_LOGGING_CATEGORY(paletteLog, "velmora.window", QtWarningMsg)
 
 constexpr int kHeaderHeight = 34;
@@ -334,6 +335,8 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
                 results_.begin() + static_cast<std::ptrdiff_t>(from));
     model_->makeWhole(from, std::vector<SearchMatch>(results_.begin() + static_cast<std::ptrdiff_t>(from),
                                                      results_.begin() + static_cast<std::ptrdiff_t>(from + count)));
+    qCInfo(paletteLog, "search palette has %d of %d rows whole", static_cast<int>(model_->whole()),
+           static_cast<int>(results_.size()));
     askForWholeRows();
   });
   // Rows come whole as they come near the view, whichever way it moved.
