@@ -364,8 +364,10 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     const std::atomic<bool>* cancel = request.cancel.get();
     if (closing_ || stopped(cancel)) return result;
     LocalSearchCatalog& catalog = *catalog_;
+    // Rows arranged afterwards are all made whole.
+    const bool allWhole = request.wholeRows == kEveryRow || request.arrange;
     answer.matches = catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel,
-                                    request.wholeRows == kEveryRow ? PassageExcerpts::now : PassageExcerpts::later);
+                                    allWhole ? PassageExcerpts::now : PassageExcerpts::later);
     builds_ = catalog.builds();
     if (!answer.matches || closing_ || stopped(cancel)) {
       answer.matches.reset();
@@ -373,12 +375,11 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     }
     // The hits were just found over this very value (and excerpted at their
     // passages unless only some rows are made whole now).
-    const bool allWhole = request.wholeRows == kEveryRow;
     PresentedRows rows = presentSearchRows(
         *answer.matches, request.library, request.query,
         catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
         &catalog.availability(request.library, request.writingRevision),
-        allWhole ? PassagePreviews::current : PassagePreviews::found, request.wholeRows);
+        allWhole ? PassagePreviews::current : PassagePreviews::found, allWhole ? kEveryRow : request.wholeRows);
     answer.presented = std::move(rows.rows);
     answer.whole = rows.whole;
     if (request.arrange && !stopped(cancel)) request.arrange(answer.presented, request.library);

@@ -95,6 +95,7 @@ struct LocalSearchRequest {
   std::int64_t workspaceRevision = 0;
   // How many rows the search makes whole; the others are listed (count,
   // order and ids final) and made whole by present() when a list shows them.
+  // Every row when `arrange` is given.
   std::size_t wholeRows = kEveryRow;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   // Runs on the worker after presentation, over the presented rows and the
