@@ -82,6 +82,10 @@ protected:
       workspace.opened = clock.now();
       opening.archive.collection.workspaces.set(workspace.id, workspace);
     }
+    openOver(std::move(opening));
+  }
+  // The palette open over this library.
+  void openOver(LibraryOpening opening) {
     makeStore(std::move(opening));
     session = static_cast<SearchSession*>(&store->searchSession());
     palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
@@ -209,14 +213,7 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
                 paragraph(QStringLiteral("by the lantern, number %1").arg(i))},
                clock.now());
   }
-  makeStore(std::move(opening));
-  session = static_cast<SearchSession*>(&store->searchSession());
-  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
-  palette->setOpen([this](const SearchMatch& result) { openSearchResult(*store, context, result); });
-  palette->resize(640, 560);
-  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
-  palette->show();
-  settle();
+  openOver(std::move(opening));
   typeQuery(QStringLiteral("lantern"));
   ASSERT_TRUE(searched());
   const Collection& library = store->archive().collection;
