@@ -30,6 +30,8 @@
 #include <QCoreApplication>
 #include <QPromise>
 
+#include <algorithm>
+
 using namespace velmora;
 
 namespace {
@@ -135,13 +137,16 @@ void BM_PaletteNextRowsWorker(benchmark::State& state) {
   const PresentedRows presented =
       presentSearchRows(found, library, query, warm.catalog.contexts(library, 1, 1),
                         &warm.catalog.availability(library, 1), PassagePreviews::found, SearchRetrieval::kWholeRows);
+  // (A smoke run's small library lists fewer.)
+  const std::size_t end = std::min(presented.whole + 100, presented.rows.size());
   const std::vector<SearchMatch> listed(presented.rows.begin() + std::ptrdiff_t(presented.whole),
-                                        presented.rows.begin() + std::ptrdiff_t(presented.whole + 100));
+                                        presented.rows.begin() + std::ptrdiff_t(end));
   for (auto _ : state) {
     const std::vector<SearchMatch> whole = presentSearchResults(
         listed, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1));
     benchmark::DoNotOptimize(whole.data());
   }
+  state.counters["rows"] = double(listed.size());
 }
 BENCHMARK(BM_PaletteNextRowsWorker)->Unit(benchmark::kMicrosecond);
 
