@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <span>
 
 namespace velmora {
 
@@ -89,7 +90,7 @@ public:
   }
   // Listed rows from `from` on, now whole, changed in place: the list keeps
   // where it is scrolled.
-  void makeWhole(std::size_t from, const std::vector<SearchMatch>& matches) {
+  void makeWhole(std::size_t from, std::span<const SearchMatch> matches) {
     if (from != whole_ || matches.empty() || from + matches.size() > rows_.size()) return;
     for (std::size_t i = 0; i < matches.size(); ++i) rows_[from + i].match = matches[i];
     whole_ = from + matches.size();
@@ -331,10 +332,9 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   connect(&session_, &SearchSession::rowsMadeWhole, this, [this](std::size_t from, std::size_t count) {
     const std::vector<SearchMatch>& presented = session_.presented();
     if (from + count > presented.size() || presented.size() != results_.size()) return;
-    std::copy_n(presented.begin() + static_cast<std::ptrdiff_t>(from), count,
-                results_.begin() + static_cast<std::ptrdiff_t>(from));
-    model_->makeWhole(from, std::vector<SearchMatch>(results_.begin() + static_cast<std::ptrdiff_t>(from),
-                                                     results_.begin() + static_cast<std::ptrdiff_t>(from + count)));
+    const std::span<const SearchMatch> whole(presented.data() + from, count);
+    std::ranges::copy(whole, results_.begin() + static_cast<std::ptrdiff_t>(from));
+    model_->makeWhole(from, whole);
     qCInfo(paletteLog, "search palette has %d of %d rows whole", static_cast<int>(model_->whole()),
            static_cast<int>(results_.size()));
     askForWholeRows();
