@@ -101,6 +101,31 @@ protected:
     QApplication::sendEvent(canvas.get(), &event);
   }
 
+  static QImage drawn(WorkspaceCanvas& shown) {
+    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+  }
+
+  // Where `frame` differs from what a canvas made afresh for "W" draws
+  // (empty where nowhere). A selected card's border follows the window's
+  // activity: the fresh one is drawn while its own window is active.
+  QRect differenceFromFresh(const QImage& frame) {
+    WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
+    fresh.resize(canvas->size());
+    fresh.show();
+    settle();
+    EXPECT_EQ(fresh.viewport(), canvas->viewport());
+    EXPECT_TRUE(fresh.isActiveWindow());
+    const QImage whole = drawn(fresh);
+    QRect differs;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x)
+        if (frame.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+    return differs;
+  }
+
   std::unique_ptr<WorkspaceCanvas> canvas;
   std::vector<ContentRef> opened;
   std::vector<Connection> removals;
@@ -584,12 +609,6 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
   canvas->activateWindow();
   settle();
   ASSERT_TRUE(canvas->isActiveWindow());
-  const auto drawn = [](WorkspaceCanvas& shown) {
-    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    return image;
-  };
   const auto step = [&](const std::function<void()>& change) {
     change();
     settle();
@@ -614,20 +633,7 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
 
   // Drawn before another window takes the activity, which would redraw
   // the whole frame.
-  const QImage kept = drawn(*canvas);
-  WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
-  fresh.resize(canvas->size());
-  fresh.show();
-  settle();
-  ASSERT_EQ(fresh.viewport(), canvas->viewport());
-  // A selected card's border follows the window's activity: each is drawn
-  // while its own window is active.
-  ASSERT_TRUE(fresh.isActiveWindow());
-  const QImage whole = drawn(fresh);
-  QRect differs;
-  for (int y = 0; y < kept.height(); ++y)
-    for (int x = 0; x < kept.width(); ++x)
-      if (kept.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+  const QRect differs = differenceFromFresh(drawn(*canvas));
   EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " "
                                  << differs.width() << "x" << differs.height();
 }
@@ -644,12 +650,6 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
   store->selectCard(ref("B"));
   settle();
   ASSERT_TRUE(canvas->isActiveWindow());
-  const auto drawn = [](WorkspaceCanvas& shown) {
-    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    return image;
-  };
   drawn(*canvas);
   // In past the pictures drawn, then out past them.
   for (const double factor : {1.55, 0.45}) {
@@ -658,19 +658,7 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
     drawn(*canvas);
     EXPECT_FALSE(canvas->zoomSettled()) << factor;
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000)) << factor;
-    const QImage settled = drawn(*canvas);
-
-    WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
-    fresh.resize(canvas->size());
-    fresh.show();
-    settle();
-    ASSERT_EQ(fresh.viewport(), canvas->viewport());
-    ASSERT_TRUE(fresh.isActiveWindow());
-    const QImage whole = drawn(fresh);
-    QRect differs;
-    for (int y = 0; y < settled.height(); ++y)
-      for (int x = 0; x < settled.width(); ++x)
-        if (settled.pixel(x, y) != whole.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+    const QRect differs = differenceFromFresh(drawn(*canvas));
     EXPECT_TRUE(differs.isEmpty()) << factor << ": pixels differ in " << differs.x() << "," << differs.y() << " "
                                    << differs.width() << "x" << differs.height();
     canvas->activateWindow();
@@ -680,12 +668,6 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
 
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
-  const auto drawn = [](WorkspaceCanvas& shown) {
-    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    shown.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    return image;
-  };
   const auto shownAgain = [&] {
     auto made = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
     made->resize(800, 600);
