@@ -1,10 +1,8 @@
 #include "Velmora/blocks/ScriptThread.h"
 
+#include "Velmora/blocks/ProgramModules.h"
 #include "Velmora/blocks/ScriptEngine.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -17,26 +15,13 @@ inline const QString kEngineModule = QStringLiteral("velmora-script-engine");
 
 Q_LOGGING_CATEGORY(scriptLog, "velmora.scripts", QtWarningMsg)
 
-// Where the engine's module may be: beside the program (the build folder's
-// program), in an installed copy's own library folder, else where the build
-// put it (tests and benchmarks run from other folders of the build).
-QStringList engineModuleCandidates() {
-  const QDir program(QCoreApplication::applicationDirPath());
-  return {program.filePath(kEngineModule), program.filePath(QStringLiteral(VELMORA_INSTALLED_MODULE_FOLDER "/") + kEngineModule),
-          QDir(QStringLiteral(VELMORA_BUILD_MODULE_FOLDER)).filePath(kEngineModule)};
-}
-
 // Loaded once per process and never unloaded: SpiderMonkey is initialised
 // once and shuts down as the process exits.
 MakeScriptEngine loadEngineModule() {
   static const MakeScriptEngine make = [] () -> MakeScriptEngine {
     QStringList errors;
-    for (const QString& candidate : engineModuleCandidates()) {
-      QLibrary module(candidate);
-      module.setLoadHints(QLibrary::PreventUnloadHint);
-      if (auto* found = reinterpret_cast<MakeScriptEngine>(module.resolve(kMakeScriptEngineSymbol))) return found;
-      errors.push_back(module.errorString());
-    }
+    if (auto* found = reinterpret_cast<MakeScriptEngine>(resolveProgramModule(kEngineModule, kMakeScriptEngineSymbol, errors)))
+      return found;
     qCWarning(scriptLog).noquote() << "the script engine could not be loaded:" << errors.join(QStringLiteral("; "));
     return nullptr;
   }();

@@ -2,22 +2,18 @@
 
 #include "core/storage/TaskQueue.h"
 
+#include "Velmora/blocks/MediaModule.h"
 #include "Velmora/blocks/WritingThumbnails.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibrary>
-#include <QMediaPlayer>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace velmora {
 
@@ -105,38 +101,39 @@ void WritingMediaViewer::resizeEvent(QResizeEvent* event) {
 }
 
 void WritingMediaViewer::buildPdf(const QUrl& url) {
-  auto* document = new QPdfDocument(this);
-  document->load(url.toLocalFile());
-  auto* view = new QPdfView(this);
-  view->setDocument(document);
-  view->setPageMode(QPdfView::PageMode::MultiPage);
-  view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-  layout()->addWidget(view);
+  const MediaModule* media = mediaModule();
+  if (!media) {
+    showNote(QStringLiteral("This PDF can't be shown: a part of Velmora is missing."));
+    return;
+  }
+  layout()->addWidget(media->pdfView(url.toLocalFile(), this));
+}
+
+void WritingMediaViewer::showNote(const QString& text) {
+  auto* note = new QLabel(text, this);
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  layout()->addWidget(note);
 }
 
 void WritingMediaViewer::buildPlayer(const QUrl& url, bool video) {
-  if (!mediaPlaybackAvailable()) {
-    auto* note = new QLabel(QStringLiteral("This computer can't play media: its media framework is missing."), this);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    layout()->addWidget(note);
+  const MediaModule* media = mediaPlaybackAvailable() ? mediaModule() : nullptr;
+  if (!media) {
+    showNote(QStringLiteral("This computer can't play media: its media framework is missing."));
     fullScreenOffered_ = video;
     return;
   }
-  player_ = new QMediaPlayer(this);
-  player_->setAudioOutput(new QAudioOutput(player_));
-  if (video) {
-    auto* screen = new QVideoWidget(this);
-    player_->setVideoOutput(screen);
-    layout()->addWidget(screen);
-  } else {
-    static_cast<QVBoxLayout*>(layout())->addStretch();
-  }
-  auto* controls = new QHBoxLayout;
-  controls->setContentsMargins(12, 8, 12, 12);
   auto* play = new QPushButton(QStringLiteral("Play"), this);
   play->setObjectName(QStringLiteral("viewer-play"));
   auto* position = new QSlider(Qt::Horizontal, this);
+  QWidget* screen = nullptr;
+  player_ = media->player(url, this, video ? &screen : nullptr, play, position);
+  if (screen)
+    layout()->addWidget(screen);
+  else
+    static_cast<QVBoxLayout*>(layout())->addStretch();
+  auto* controls = new QHBoxLayout;
+  controls->setContentsMargins(12, 8, 12, 12);
   controls->addWidget(play);
   controls->addWidget(position, 1);
   if (video) {
@@ -146,29 +143,10 @@ void WritingMediaViewer::buildPlayer(const QUrl& url, bool video) {
     fullScreenOffered_ = true;
   }
   static_cast<QVBoxLayout*>(layout())->addLayout(controls);
-  connect(play, &QPushButton::clicked, this, [this] {
-    if (player_->playbackState() == QMediaPlayer::PlayingState)
-      player_->pause();
-    else
-      player_->play();
-  });
-  connect(player_, &QMediaPlayer::playbackStateChanged, play, [play](QMediaPlayer::PlaybackState state) {
-    play->setText(state == QMediaPlayer::PlayingState ? QStringLiteral("Pause") : QStringLiteral("Play"));
-  });
-  connect(player_, &QMediaPlayer::durationChanged, position,
-          [position](qint64 duration) { position->setRange(0, static_cast<int>(duration)); });
-  connect(player_, &QMediaPlayer::positionChanged, position, [position](qint64 at) {
-    if (!position->isSliderDown()) position->setValue(static_cast<int>(at));
-  });
-  connect(position, &QSlider::sliderMoved, player_, [this](int at) { player_->setPosition(at); });
-  player_->setSource(url);
 }
 
 void WritingMediaViewer::closeEvent(QCloseEvent* event) {
-  if (player_) {
-    player_->stop();
-    player_->setSource(QUrl());
-  }
+  if (player_) mediaModule()->stop(player_);
   if (auto close = std::exchange(onClose_, {})) close();
   QWidget::closeEvent(event);
 }

@@ -49,6 +49,7 @@ private:
   void buildImage(const QUrl& url);
   void buildPdf(const QUrl& url);
   void buildPlayer(const QUrl& url, bool video);
+  void showNote(const QString& text);
   void showImage();
 
   QMediaPlayer* player_ = nullptr;

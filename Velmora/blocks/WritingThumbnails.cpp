@@ -1,10 +1,10 @@
 #include "Velmora/blocks/WritingThumbnails.h"
 
+#include "Velmora/blocks/MediaModule.h"
 #include "Velmora/blocks/WritingVideoFrame.h"
 
 #include <QFile>
 #include <QImageReader>
-#include <QPdfDocument>
 
 #include <algorithm>
 
@@ -35,12 +35,8 @@ QImage image(const QString& path, int maxSide) {
 }
 
 QImage pdfPage(const QString& path) {
-  QPdfDocument document;
-  if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1) return {};
-  const QSizeF page = document.pagePointSize(0);
-  if (page.width() < 1 || page.height() < 1) return {};
-  const QSize fitted = page.scaled(QSizeF(720, 960), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-  return document.render(0, fitted);
+  const MediaModule* media = mediaModule();
+  return media ? media->pdfPage(path, QSize(720, 960)) : QImage();
 }
 
 QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled) {

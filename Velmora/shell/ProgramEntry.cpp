@@ -1,5 +1,6 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/shell/ProgramStyle.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QSessionManager>
+#include <QStyle>
 
 namespace velmora {
 
@@ -23,6 +25,7 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
+  QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
   // The program's icon, for the window and the About panel; a program made
   // without the resource (a test's) keeps the default.
   if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {

@@ -29,6 +29,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -159,6 +161,11 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
     connect(&store_, signal, this, &RootView::refresh);
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
+}
+
+void RootView::setSearchContent(std::function<void()> make) {
+  makeSearchContent_ = std::move(make);
+  if (store_.interface().showSearch) refresh();
 }
 
 void RootView::setSidebarActions(SidebarActions actions) { librarySidebar_->setActions(std::move(actions)); }
@@ -316,7 +323,14 @@ void RootView::setJumpToHeading(std::function<void(const QString&, const Content
   if (focused_) focused_->setJumpToHeading(jumpToHeading_);
 }
 
-void RootView::setLibraryPage(QWidget* page) {
+void RootView::setLibraryPage(std::function<QWidget*(QWidget* parent)> make) {
+  makeLibraryPage_ = std::move(make);
+  if (page_ == RootPage::library) ensureLibraryPage();
+}
+
+// Made the first time the Library page shows, like the Trash.
+void RootView::ensureLibraryPage() {
+  if (libraryPage_ || !makeLibraryPage_) return;
   QWidget* surface = pageWidgets_[RootPage::library];
   QLayout* layout = surface->layout();
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -324,8 +338,8 @@ void RootView::setLibraryPage(QWidget* page) {
     delete item;
   }
   layout->setContentsMargins(0, 0, 0, 0);
-  page->setParent(surface);
-  layout->addWidget(page);
+  libraryPage_ = makeLibraryPage_(surface);
+  layout->addWidget(libraryPage_);
 }
 
 QWidget* RootView::makeHistoryPage() {
@@ -336,9 +350,18 @@ QWidget* RootView::makeHistoryPage() {
   surfaces_.push_back(surface);
   auto* layout = new QVBoxLayout(surface);
   layout->setContentsMargins(0, 0, 0, 0);
-  historyBrowser_ = new HistoryBrowser(store_, *session, appearance_.appearance, surface);
-  layout->addWidget(historyBrowser_);
   return surface;
+}
+
+// The browser itself waits until the history is first shown, as the Trash
+// does: most starts never show it, and it is a sizeable screen to build.
+void RootView::ensureHistoryBrowser() {
+  if (historyBrowser_) return;
+  auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
+  if (!session) return;
+  QWidget* surface = pageWidgets_.at(RootPage::history);
+  historyBrowser_ = new HistoryBrowser(store_, *session, appearance_.appearance, surface);
+  surface->layout()->addWidget(historyBrowser_);
 }
 
 QWidget* RootView::makeTrashPage() {
@@ -362,6 +385,8 @@ void RootView::ensureTrashPage() {
 void RootView::refresh() {
   page_ = choosePage(pageFlags(store_));
   if (page_ == RootPage::trash) ensureTrashPage();
+  if (page_ == RootPage::history) ensureHistoryBrowser();
+  if (page_ == RootPage::library) ensureLibraryPage();
   // The settings screen, once made, is a page of its own: showing its
   // placeholder first would hide and show it again at every refresh, and
   // hiding a widget makes Qt forget the pending repaints of everything
@@ -379,6 +404,7 @@ void RootView::refresh() {
   startButton_->setEnabled(!store_.readOnly());
 
   search_->setGeometry(rect());
+  if (store_.interface().showSearch && makeSearchContent_) std::exchange(makeSearchContent_, nullptr)();
   search_->present(store_.interface().showSearch);
   // The keyboard leaves the window beneath while the palette is open.
   if (store_.interface().showSearch && mainRow_->isAncestorOf(QApplication::focusWidget())) search_->setFocus();

@@ -82,9 +82,9 @@ public:
   void setOpenPassage(std::function<void(const QString& blockID, const ContentRef& writing)> open);
   // Opens an outline heading at the top of the editor.
   void setJumpToHeading(std::function<void(const QString& blockID, const ContentRef& writing)> jump);
-  // The Library page's view, shown on its working surface in place of the
-  // page's name; the root view takes it.
-  void setLibraryPage(QWidget* page);
+  // Makes the Library page's view, shown on its working surface in place of
+  // the page's name; it is made the first time the page shows.
+  void setLibraryPage(std::function<QWidget*(QWidget* parent)> make);
   // An exploring workspace around writing (the block palette's "Explore
   // connections").
   void setExplore(std::function<void(const ContentRef&)> explore);
@@ -100,6 +100,9 @@ public:
   WindowToolbar* toolbar() const { return toolbar_; }
   NoticeBanner* noticeBanner() const { return notice_; }
   SearchLayer* searchLayer() const { return search_; }
+  // Puts the search palette into the search layer (setContent) the first
+  // time the layer opens.
+  void setSearchContent(std::function<void()> make);
   // The recovery banner while there is a storage error, else null.
   StorageRecoveryBanner* storageBanner() const;
   // The settings screen while it shows, else null.
@@ -109,8 +112,8 @@ public:
   QWidget* mainRow() const { return mainRow_; }
   // Made the first time the Trash is shown (it gathers every trashed item).
   TrashPage* trashPage() const { return trashPage_; }
-  // The history page (none when the store's history session is not the
-  // application's).
+  // The history page, made the first time the history shows (none when the
+  // store's history session is not the application's).
   HistoryBrowser* historyBrowser() const { return historyBrowser_; }
   // The focused-thought page while it shows.
   FocusedThought* focusedThought() const { return focused_; }
@@ -129,6 +132,8 @@ private:
   QWidget* makeTrashPage();
   void ensureTrashPage();
   QWidget* makeHistoryPage();
+  void ensureHistoryBrowser();
+  void ensureLibraryPage();
   void placeNotice();
   void showSidebar(bool shown);
   void refreshStorageBanner();
@@ -174,6 +179,9 @@ private:
   LibrarySidebar* librarySidebar_ = nullptr;
   TrashPage* trashPage_ = nullptr;
   HistoryBrowser* historyBrowser_ = nullptr;
+  std::function<QWidget*(QWidget*)> makeLibraryPage_;
+  std::function<void()> makeSearchContent_;
+  QWidget* libraryPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
   WorkspaceCanvas* canvas_ = nullptr;

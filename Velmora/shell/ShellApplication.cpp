@@ -696,23 +696,28 @@ void ShellApplication::connectRootView() {
           },
   });
   if (auto* session = dynamic_cast<SearchSession*>(&store_->searchSession())) {
-    auto* palette = new SearchPalette(*store_, *session, *localSearch_, *meaningSearch_, delays_, appearance_.appearance);
-    palette->setOpen([this](const SearchMatch& result) {
-      if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
-    });
-    rootView_->searchLayer()->setContent(palette, palette->field());
     // Closed by Escape, its button or a click beside it, the palette gives
     // the keyboard back to the editor that had it.
     const auto dismiss = [this] {
       if (editorFocus_) editorFocus_->setShowSearch(false);
     };
-    palette->setDismiss(dismiss);
     rootView_->searchLayer()->setDismiss(dismiss);
+    rootView_->setSearchContent([this, session, dismiss, view = QPointer<RootView>(rootView_)] {
+      auto* palette =
+          new SearchPalette(*store_, *session, *localSearch_, *meaningSearch_, delays_, appearance_.appearance);
+      palette->setOpen([this](const SearchMatch& result) {
+        if (std::optional<OpeningContext> context = openingContext()) openSearchResult(*store_, *context, result);
+      });
+      palette->setDismiss(dismiss);
+      view->searchLayer()->setContent(palette, palette->field());
+    });
   }
   if (auto* library = dynamic_cast<LibrarySession*>(&store_->librarySession())) {
-    auto* page = new LibraryPage(*store_, *library, *localSearch_, appearance_.appearance);
-    page->setActions(libraryPageActions());
-    rootView_->setLibraryPage(page);
+    rootView_->setLibraryPage([this, library](QWidget* parent) {
+      auto* page = new LibraryPage(*store_, *library, *localSearch_, appearance_.appearance, parent);
+      page->setActions(libraryPageActions());
+      return page;
+    });
   }
   rootView_->setOpenPassage([this](const QString& blockID, const ContentRef& writing) {
     if (std::optional<OpeningContext> context = openingContext())

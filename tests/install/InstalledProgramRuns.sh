@@ -24,17 +24,19 @@ fail() { echo "FAILED: $*"; [ -f "$work/program.log" ] && { echo "the program sa
 
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 prefix=$work/root/usr
-for file in bin/velmora bin/velmora-sync-service lib/velmora/velmora-script-engine.so share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
+for file in bin/velmora bin/velmora-sync-service lib/velmora/velmora-script-engine.so lib/velmora/velmora-media.so share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
             share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
             share/icons/hicolor/48x48/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png; do
   [ -s "$prefix/$file" ] || fail "$file was not installed"
 done
-# The script engine is a module the program loads at its first script, from
-# its own library folder: it must be there, export its factory and find the
-# libraries it needs.
-module=$prefix/lib/velmora/velmora-script-engine.so
-nm -D --defined-only "$module" | grep -q ' velmoraMakeScriptEngine$' || fail "the script engine module exports no factory"
-ldd "$module" | grep -q 'not found' && fail "the script engine module misses a library: $(ldd "$module" | grep 'not found')"
+# The script engine and the PDF and media libraries are modules the program
+# loads at first use, from its own library folder: each must be there,
+# export its entry and find the libraries it needs.
+for entry in velmora-script-engine:velmoraMakeScriptEngine velmora-media:velmoraMediaModule; do
+  module=$prefix/lib/velmora/${entry%%:*}.so
+  nm -D --defined-only "$module" | grep -q " ${entry##*:}\$" || fail "the ${entry%%:*} module exports no ${entry##*:}"
+  ldd "$module" | grep -q 'not found' && fail "the ${entry%%:*} module misses a library: $(ldd "$module" | grep 'not found')"
+done
 grep -qx 'Icon=velmora' "$prefix/share/applications/velmora.desktop" || fail "the desktop entry names no icon"
 grep -q 'x-scheme-handler/com.velmora.auth' "$prefix/share/applications/velmora.desktop" ||
   fail "the desktop entry doesn't handle sign-in callbacks"

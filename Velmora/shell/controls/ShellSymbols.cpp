@@ -1,5 +1,7 @@
 #include "Velmora/shell/controls/ShellSymbols.h"
 
+#include "Velmora/shell/controls/DeferredIcon.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -160,17 +162,22 @@ QIcon symbolDrawing(const char* shapes, const QColor& color) {
   QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 30'>");
   svg += QByteArray(shapes).replace("COLOR", color.name().toLatin1());
   svg += "</svg>";
-  QSvgRenderer renderer(svg);
-  QIcon icon;
-  for (int side : {16, 32, 48}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  // Drawn when first shown: many symbols are replaced (a change of
+  // appearance) or never shown (a hidden page) before the window's first
+  // paint.
+  return deferredIcon([svg = std::move(svg)] {
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (int side : {16, 32, 48}) {
+      QPixmap pixmap(side, side);
+      pixmap.fill(Qt::transparent);
+      QPainter painter(&pixmap);
+      renderer.render(&painter);
+      painter.end();
+      icon.addPixmap(pixmap);
+    }
+    return icon;
+  });
 }
 
 QIcon shellSymbol(ShellSymbol symbol, const QColor& color) {

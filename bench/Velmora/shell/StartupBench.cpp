@@ -25,6 +25,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <tuple>
+#include <utility>
 #include <cstdlib>
 
 using namespace velmora;
@@ -69,10 +71,30 @@ double residentMegabytes(qint64 pid) {
   return 0;
 }
 
+// A process's CPU time and its wait for a CPU so far, in milliseconds,
+// summed over its threads (from /proc's schedstat).
+std::pair<double, double> scheduledMilliseconds(qint64 pid) {
+  double run = 0, wait = 0;
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+    if (fields.size() < 2) continue;
+    run += fields[0].toDouble() / 1e6;
+    wait += fields[1].toDouble() / 1e6;
+  }
+  return {run, wait};
+}
+
 // What one launch measured: milliseconds to `painted` (negative when it did
 // not come), resident memory then and `settle` later.
 struct Launch {
   double ms = -1;
+  // CPU time of all its threads and time spent waiting for a CPU, to the
+  // paint, in milliseconds (from the scheduler's own accounting).
+  double cpuMs = 0;
+  double waitMs = 0;
   double residentMB = 0;
   double settledMB = 0;
 };
@@ -88,6 +110,10 @@ Launch launchOnce(const QString& path, const QString& home, const QByteArray& pa
   environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
   environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.startup.info=true"));
   program.setProcessEnvironment(environment);
+  // The log comes on standard error: waiting on standard output would see
+  // the line only when each 50 ms wait ran out, rounding every start up to
+  // a multiple of 50 ms.
+  program.setReadChannel(QProcess::StandardError);
   QElapsedTimer timer;
   timer.start();
   program.start(path, {});
@@ -102,6 +128,7 @@ Launch launchOnce(const QString& path, const QString& home, const QByteArray& pa
     }
   }
   if (launch.ms >= 0) {
+    std::tie(launch.cpuMs, launch.waitMs) = scheduledMilliseconds(program.processId());
     launch.residentMB = residentMegabytes(program.processId());
     if (settle.count() > 0) {
       QElapsedTimer settling;
@@ -125,6 +152,7 @@ const QByteArray kRootViewPainted = "root view painted";
 // smoke run, where only the running counts).
 void runProgram(benchmark::State& state, const QString& home) {
   Launch last;
+  double cpu = 0;
   std::int64_t left = state.max_iterations;
   for (auto _ : state) {
     const bool settle = --left == 0 && !smokeRun();
@@ -134,7 +162,9 @@ void runProgram(benchmark::State& state, const QString& home) {
       return;
     }
     state.SetIterationTime(last.ms / 1000.0);
+    cpu += last.cpuMs;
   }
+  state.counters["cpu_ms"] = cpu / double(state.iterations());
   state.counters["resident_MB"] = last.residentMB;
   if (last.settledMB > 0) state.counters["resident_5s_MB"] = last.settledMB;
 }
@@ -146,7 +176,7 @@ void BM_ProgramStartupNewLibrary(benchmark::State& state) {
     state.SkipWithError("velmora or velmora_bare_window is not built");
     return;
   }
-  double program = 0, bare = 0;
+  double program = 0, bare = 0, programCpu = 0, bareCpu = 0, programWait = 0, bareWait = 0;
   for (auto _ : state) {
     QTemporaryDir home;
     const Launch launched = launchOnce(programPath(), home.path(), kRootViewPainted);
@@ -157,10 +187,20 @@ void BM_ProgramStartupNewLibrary(benchmark::State& state) {
     }
     program += launched.ms;
     bare += window.ms;
+    programCpu += launched.cpuMs;
+    bareCpu += window.cpuMs;
+    programWait += launched.waitMs;
+    bareWait += window.waitMs;
     state.SetIterationTime(launched.ms / 1000.0);
   }
-  state.counters["bare_window_ms"] = bare / double(state.iterations());
+  const double rounds = double(state.iterations());
+  state.counters["bare_window_ms"] = bare / rounds;
   state.counters["ratio"] = program / bare;
+  state.counters["cpu_ms"] = programCpu / rounds;
+  state.counters["bare_cpu_ms"] = bareCpu / rounds;
+  state.counters["cpu_ratio"] = programCpu / bareCpu;
+  state.counters["wait_ms"] = programWait / rounds;
+  state.counters["bare_wait_ms"] = bareWait / rounds;
 }
 BENCHMARK(BM_ProgramStartupNewLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

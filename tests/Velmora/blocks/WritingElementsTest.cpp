@@ -4,6 +4,7 @@
 #include "Velmora/blocks/WritingFileImport.h"
 #include "Velmora/blocks/WritingMediaOpening.h"
 #include "Velmora/blocks/WritingMediaViewer.h"
+#include "Velmora/blocks/WritingThumbnails.h"
 #include "Velmora/control-look/EditorControlButton.h"
 #include "Velmora/editor-controls/ElementControls.h"
 #include "Velmora/editor/DocumentFormats.h"
@@ -20,6 +21,8 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QScrollArea>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -319,6 +322,40 @@ TEST(WritingMediaViewer, WindowsBySizeAndClosingStopsPlayback) {
   if (video && player) {
     EXPECT_EQ(player->playbackState(), QMediaPlayer::StoppedState);
   }
+  testing::drainEvents();
+}
+
+// Qt's PDF library comes with the media module, loaded at the first page:
+// a page written here is rendered fitted into 720 × 960, and the viewer
+// shows the file in the module's page view.
+TEST(WritingMediaViewer, APdfsFirstPageAndItsViewerComeFromTheMediaModule) {
+  testing::guiApplication();
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"Report.pdf"_qs);
+  {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::black);
+  }
+  const QImage page = WritingThumbnails::pdfPage(path);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(page.height(), 960);
+  EXPECT_NEAR(page.width(), 960 * 210 / 297, 2);
+  EXPECT_EQ(page.pixelColor(page.width() / 2, page.height() / 2).rgb(), QColor(Qt::black).rgb());
+  EXPECT_TRUE(WritingThumbnails::pdfPage(folder.filePath(u"Missing.pdf"_qs)).isNull());
+
+  int closed = 0;
+  QPointer<WritingMediaViewer> viewer = new WritingMediaViewer(
+      QUrl::fromLocalFile(path), embedded(u"P"_qs, BlockKind::pdf, fileMedia(u"Report.pdf"_qs)), [&] { ++closed; });
+  bool pageView = false;
+  for (QWidget* child : viewer->findChildren<QWidget*>())
+    pageView = pageView || QByteArray(child->metaObject()->className()) == "QPdfView";
+  EXPECT_TRUE(pageView);
+  viewer->show();
+  viewer->close();
+  EXPECT_EQ(closed, 1);
   testing::drainEvents();
 }
 
