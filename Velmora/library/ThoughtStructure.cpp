@@ -173,9 +173,48 @@ const std::vector<OutlineHeading>& ThoughtStructureCache::outline(const Collecti
   return outline_;
 }
 
+// A thought's references read the connections naming it, the blocks those
+// name (record, Trash, owner by the thoughts' lists and the location index),
+// their owners' titles and writing, and whatever the blocks' links read: the
+// titles of linked thoughts and the writing of untitled ones. They stand when
+// nothing but the writing of the thought's own blocks changed and nothing
+// reads that writing: the connections, the Trash and the index the same, the
+// only thought changed the thought itself with its list, trash state and
+// non-blank title kept (a link to it reads that title, never its writing),
+// and the blocks changed (none came or went) all its own (its own blocks are
+// never its references, even when a connection names them).
+bool ThoughtStructureCache::referencesStand(const Collection& library, const ContentRef& ref) const {
+  if (!referencesKey_) return false;
+  const Key& key = *referencesKey_;
+  if (key.same(library, ref, true) && referencesLocations_ == library.blockLocations) return true;
+  if (!(key.ref == ref) || !ref.isThought() || !(key.connections == library.connections) ||
+      !(key.trash == library.trashBlocks) || !(referencesLocations_ == library.blockLocations))
+    return false;
+  bool stands = true;
+  Collection::Thoughts::diff(
+      key.thoughts, library.thoughts, [&](const QString&, const Thought&) { stands = false; },
+      [&](const QString&, const Thought&) { stands = false; },
+      [&](const QString& id, const Thought& was, const Thought& is) {
+        if (id != ref.rawID || was.blocks != is.blocks || was.trashed != is.trashed || was.title != is.title)
+          stands = false;
+      });
+  if (!stands) return false;
+  if (const Thought* thought = library.thoughts.find(ref.rawID); !thought || thought->title.trimmed().isEmpty())
+    return false;
+  Collection::Blocks::diff(
+      key.blocks, library.blocks, [&](const QString&, const Block&) { stands = false; },
+      [&](const QString&, const Block&) { stands = false; },
+      [&](const QString& id, const Block&, const Block&) {
+        if (!stands) return;
+        const BlockOwner owner = blockOwner(library, id);
+        if (!owner.thought || !owner.listed || owner.thought->id != ref.rawID) stands = false;
+      });
+  return stands;
+}
+
 const std::vector<WritingReference>& ThoughtStructureCache::references(const Collection& library,
                                                                        const ContentRef& ref) {
-  if (!referencesKey_ || !referencesKey_->same(library, ref, true)) {
+  if (!referencesStand(library, ref)) {
     if (ref.isThought()) {
       if (!endpoints_) endpoints_ = library.endpoints;
       endpoints_->follow(library.connections);
@@ -184,8 +223,10 @@ const std::vector<WritingReference>& ThoughtStructureCache::references(const Col
       // A block's connections are not indexed by thought: read them all.
       references_ = thought_structure::references(library, ref);
     }
-    referencesKey_ = keyOf(library, ref);
+    ++referencesRevision_;
   }
+  referencesKey_ = keyOf(library, ref);
+  referencesLocations_ = library.blockLocations;
   return references_;
 }
 
