@@ -102,6 +102,17 @@ public:
 
   // The paragraph holding this ink (it moves with the text before it).
   QTextBlock paragraph() const { return paragraph_.isValid() && paragraph_.userData() == this ? paragraph_ : QTextBlock(); }
+  // Whether the paragraph is code still; read again only when its block
+  // format changed (a document's formats are never altered in place, so one
+  // format index is one kind), not at every paint.
+  bool paragraphIsCode(const QTextBlock& block) const {
+    const int format = block.blockFormatIndex();
+    if (format != checkedFormat_) {
+      checkedFormat_ = format;
+      code_ = isCodeParagraph(block);
+    }
+    return code_;
+  }
   const std::vector<Run>& runs() const { return runs_; }
   const QColor& colour(int scope) const { return colours_[static_cast<std::size_t>(scope)]; }
   bool heldBy(const std::shared_ptr<Registry>& registry) const { return registry_ == registry; }
@@ -112,6 +123,8 @@ private:
   std::vector<QString> scopes_;
   std::vector<QColor> colours_;
   std::vector<Run> runs_;
+  mutable int checkedFormat_ = -1;
+  mutable bool code_ = false;
 };
 
 CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSyntaxHighlighter& highlighter,
@@ -262,7 +275,7 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
     const QTextBlock block = ink->paragraph();
     // An input method's composition is drawn by the layout, with its text;
     // a paragraph that is code no more is drawn in its own ink at once.
-    if (!block.isValid() || composing(block) || !isCodeParagraph(block)) continue;
+    if (!block.isValid() || !ink->paragraphIsCode(block) || composing(block)) continue;
     paragraphs.emplace_back(block.position(), block.length());
   }
   std::ranges::sort(paragraphs);
@@ -272,7 +285,11 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
 void CodeSyntaxPresentation::paintInk(QPainter& painter, const QRectF& dirty, const QPalette& palette) const {
   if (!document_) return;
   const QColor plain = palette.color(QPalette::Text);
+  // Only the paragraphs the dirty rectangle crosses are placed: placing one
+  // costs a look-up in the layout.
+  const auto [firstShown, shownEnd] = paragraphsAcross(*document_, dirty);
   for (const auto& [position, length] : inkedParagraphs()) {
+    if (position + length <= firstShown || position >= shownEnd) continue;
     const QTextBlock block = document_->findBlock(position);
     const auto* ink = static_cast<const Ink*>(block.userData());
     const QTextLayout* layout = block.layout();
