@@ -1,11 +1,13 @@
 #include "Velmora/library/ThoughtStructure.h"
 
+#include "core/foundation/TextTrim.h"
 #include "core/model/Availability.h"
 #include "core/model/BlockKind.h"
 #include "core/model/ReadableText.h"
 
 #include <QCollator>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <unordered_set>
@@ -173,16 +175,41 @@ const std::vector<OutlineHeading>& ThoughtStructureCache::outline(const Collecti
   return outline_;
 }
 
+namespace {
+
+// The blocks at the start of a thought's list that a link to it may read
+// when the thought is untitled (the link reads as the start of its writing,
+// at most linkedThoughtLabelLimit characters): those before the ones whose
+// printable ASCII characters alone fill that many. Each such character is a
+// character of the label whatever the chips beside it read as; none when the
+// whole list may be read.
+std::optional<QSet<QString>> blocksALinkLabelReads(const Collection& library, const Thought& thought) {
+  QSet<QString> read;
+  int surely = 0;
+  for (const QString& id : thought.blocks) {
+    if (surely >= ReadableTexts::linkedThoughtLabelLimit) return read;
+    read.insert(id);
+    const Block* block = library.blocks.find(id);
+    if (!block || block->kind == BlockKind::table || library.trashBlocks.contains(id)) continue;
+    for (const QChar c : block->text)
+      if (c.unicode() > u' ' && c.unicode() < 0x7F) ++surely;
+  }
+  if (surely >= ReadableTexts::linkedThoughtLabelLimit) return read;
+  return std::nullopt;
+}
+
+} // namespace
+
 // A thought's references read the connections naming it, the blocks those
 // name (record, Trash, owner by the thoughts' lists and the location index),
 // their owners' titles and writing, and whatever the blocks' links read: the
-// titles of linked thoughts and the writing of untitled ones. They stand when
-// nothing but the writing of the thought's own blocks changed and nothing
-// reads that writing: the connections, the Trash and the index the same, the
-// only thought changed the thought itself with its list, trash state and
-// non-blank title kept (a link to it reads that title, never its writing),
-// and the blocks changed (none came or went) all its own (its own blocks are
-// never its references, even when a connection names them).
+// titles of linked thoughts and the start of the writing of untitled ones.
+// They stand when nothing but the writing of the thought's own blocks
+// changed and nothing reads that writing: the connections, the Trash and the
+// index the same, the only thought changed the thought itself with its list,
+// trash state and title kept, and the blocks changed (none came or went) all
+// its own (its own blocks are never its references, even when a connection
+// names them) and, when it is untitled, past what a link to it reads.
 bool ThoughtStructureCache::referencesStand(const Collection& library, const ContentRef& ref) const {
   if (!referencesKey_) return false;
   const Key& key = *referencesKey_;
@@ -199,15 +226,21 @@ bool ThoughtStructureCache::referencesStand(const Collection& library, const Con
           stands = false;
       });
   if (!stands) return false;
-  if (const Thought* thought = library.thoughts.find(ref.rawID); !thought || thought->title.trimmed().isEmpty())
-    return false;
+  const Thought* thought = library.thoughts.find(ref.rawID);
+  if (!thought) return false;
+  std::optional<QSet<QString>> labelled;
+  if (trimmedWhitespace(thought->title).isEmpty()) {
+    labelled = blocksALinkLabelReads(library, *thought);
+    if (!labelled) return false;
+  }
   Collection::Blocks::diff(
       key.blocks, library.blocks, [&](const QString&, const Block&) { stands = false; },
       [&](const QString&, const Block&) { stands = false; },
       [&](const QString& id, const Block&, const Block&) {
         if (!stands) return;
         const BlockOwner owner = blockOwner(library, id);
-        if (!owner.thought || !owner.listed || owner.thought->id != ref.rawID) stands = false;
+        if (!owner.thought || !owner.listed || owner.thought->id != ref.rawID || (labelled && labelled->contains(id)))
+          stands = false;
       });
   return stands;
 }

@@ -201,9 +201,9 @@ TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeRe
 // untitled thought whose writing their links read; the thought's title
 // blanked (a link to it then reads its writing) or restored, blocks trashed,
 // gone or moved between thoughts, and a connection's blocks changed. Typing
-// in the thought's own blocks that no connection names, while it has a
-// title (even in a block a connection names: the thought's own blocks are
-// never its references), works nothing out again.
+// in the thought's own blocks while it has a title (even in a block a
+// connection names: the thought's own blocks are never its references)
+// works nothing out again.
 TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
   const auto chipTo = [](const ContentRef& thought) {
     Block block = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
@@ -222,7 +222,9 @@ TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
     const ContentRef untitled = addThought(library, QString(), {blockOf(K::paragraph, "quiet")}, Timestamp{1});
     for (int i = 0; i < 5; ++i) {
       Thought target = *library.thoughts.find(fixture.target.rawID);
-      const Block block = blockOf(K::paragraph, QStringLiteral("own %1").arg(i));
+      // Long enough that a link to the thought, untitled, reads only the
+      // first few.
+      const Block block = blockOf(K::paragraph, QStringLiteral("own %1 ").arg(i) + QString(30, u'w'));
       library.blocks.set(block.id, block);
       target.blocks.push_back(block.id);
       library.thoughts.set(target.id, target);
@@ -307,6 +309,48 @@ TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
       revision = cache.referencesRevision();
     }
   }
+}
+
+// A link to an untitled thought reads as the start of its writing: typing
+// there changes the references' excerpts, typing further on does not and
+// keeps them.
+TEST(ThoughtReferencesTest, KeptReferencesOfAnUntitledThoughtFollowTheStartOfItsWriting) {
+  ReferenceLibrary fixture;
+  Collection& library = fixture.library;
+  Thought target = *library.thoughts.find(fixture.target.rawID);
+  target.title.clear();
+  const Block start = blockOf(K::paragraph, QString(80, u'a'));
+  const Block later = blockOf(K::paragraph, QStringLiteral("later"));
+  for (const Block& block : {start, later}) library.blocks.set(block.id, block);
+  target.blocks = {start.id, later.id};
+  library.thoughts.set(target.id, target);
+  Block link = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
+  TextMark chip;
+  chip.start = 4;
+  chip.length = 1;
+  chip.linkMention = LinkMention{QStringLiteral("velmora://thought/") + target.id, std::nullopt};
+  link.marks.push_back(chip);
+  const ContentRef linking = addThought(library, QStringLiteral("Linking"), {link}, Timestamp{1});
+  fixture.connect(linking, {link.id});
+
+  ThoughtStructureCache cache;
+  ASSERT_EQ(cache.references(library, fixture.target).size(), 1u);
+  const std::uint64_t revision = cache.referencesRevision();
+  const auto typeAtTheStart = [&](const Block& block) {
+    Block typed = *library.blocks.find(block.id);
+    typed.text.prepend(u'Z');
+    library.blocks.set(typed.id, typed);
+  };
+
+  typeAtTheStart(later);
+  EXPECT_EQ(cache.references(library, fixture.target), thought_structure::references(library, fixture.target));
+  EXPECT_EQ(cache.referencesRevision(), revision);
+
+  typeAtTheStart(start);
+  const std::vector<WritingReference>& kept = cache.references(library, fixture.target);
+  EXPECT_EQ(kept, thought_structure::references(library, fixture.target));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].excerpt.contains(QStringLiteral("See Zaaa"))) << kept[0].excerpt.toStdString();
 }
 
 // The kept outline answers as the outline worked out afresh after every
