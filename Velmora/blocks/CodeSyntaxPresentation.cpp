@@ -285,15 +285,15 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
 void CodeSyntaxPresentation::paintInk(QPainter& painter, const QRectF& dirty, const QPalette& palette) const {
   if (!document_) return;
   const QColor plain = palette.color(QPalette::Text);
-  // Only the paragraphs the dirty rectangle crosses are placed: placing one
-  // costs a look-up in the layout.
-  const auto [firstShown, shownEnd] = paragraphsAcross(*document_, dirty);
   for (const auto& [position, length] : inkedParagraphs()) {
-    if (position + length <= firstShown || position >= shownEnd) continue;
     const QTextBlock block = document_->findBlock(position);
     const auto* ink = static_cast<const Ink*>(block.userData());
     const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0) continue;
+    // A paragraph's place within its frame is never lower than its place in
+    // the document: those below the dirty rectangle are passed over without
+    // the look-up that places them.
+    if (layout->position().y() > dirty.bottom()) continue;
     const QPointF origin = layoutOrigin(*document_, block);
     if (origin.y() > dirty.bottom() || origin.y() + layout->boundingRect().bottom() < dirty.top()) continue;
     // The ink of the characters no token covers: the paragraph's own.

@@ -96,15 +96,6 @@ QPointF layoutOrigin(const QTextDocument& document, const QTextBlock& block) {
   return document.documentLayout()->blockBoundingRect(block).topLeft();
 }
 
-std::pair<int, int> paragraphsAcross(const QTextDocument& document, const QRectF& rect) {
-  QAbstractTextDocumentLayout* layout = document.documentLayout();
-  const QTextBlock first = document.findBlock(std::max(0, layout->hitTest(QPointF(0, rect.top()), Qt::FuzzyHit)));
-  const QTextBlock last = document.findBlock(
-      std::max(0, layout->hitTest(QPointF(document.size().width(), rect.bottom()), Qt::FuzzyHit)));
-  if (!first.isValid() || !last.isValid()) return {0, document.characterCount()};
-  return {first.position(), last.position() + last.length()};
-}
-
 std::optional<QRectF> lineRectAt(const QTextDocument& document, int position) {
   const QTextBlock block = document.findBlock(position);
   if (!block.isValid()) return std::nullopt;

@@ -17,7 +17,6 @@
 #include <QRectF>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QTextBlock;
@@ -28,10 +27,6 @@ namespace velmora {
 // Where the lines of a block's layout are placed: their coordinates are
 // relative to this point.
 QPointF layoutOrigin(const QTextDocument& document, const QTextBlock& block);
-// The document positions [first, second) of the paragraphs that the rows of
-// `rect` (document coordinates) cross, whole: a table row's cells stand side
-// by side.
-std::pair<int, int> paragraphsAcross(const QTextDocument& document, const QRectF& rect);
 
 // The line holding `position`; none when that block has no laid-out line.
 std::optional<QRectF> lineRectAt(const QTextDocument& document, int position);
