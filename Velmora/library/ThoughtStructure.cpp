@@ -1,13 +1,12 @@
 #include "Velmora/library/ThoughtStructure.h"
 
-#include "core/foundation/TextTrim.h"
 #include "core/model/Availability.h"
 #include "core/model/BlockKind.h"
 #include "core/model/ReadableText.h"
+#include "core/model/UnreadWriting.h"
 
 #include <QCollator>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <unordered_set>
@@ -175,74 +174,21 @@ const std::vector<OutlineHeading>& ThoughtStructureCache::outline(const Collecti
   return outline_;
 }
 
-namespace {
-
-// The blocks at the start of a thought's list that a link to it may read
-// when the thought is untitled (the link reads as the start of its writing,
-// at most linkedThoughtLabelLimit characters): those before the ones whose
-// printable ASCII characters alone fill that many. Each such character is a
-// character of the label whatever the chips beside it read as; none when the
-// whole list may be read.
-std::optional<QSet<QString>> blocksALinkLabelReads(const Collection& library, const Thought& thought) {
-  QSet<QString> read;
-  int surely = 0;
-  for (const QString& id : thought.blocks) {
-    if (surely >= ReadableTexts::linkedThoughtLabelLimit) return read;
-    read.insert(id);
-    const Block* block = library.blocks.find(id);
-    if (!block || block->kind == BlockKind::table || library.trashBlocks.contains(id)) continue;
-    for (const QChar c : block->text)
-      if (c.unicode() > u' ' && c.unicode() < 0x7F) ++surely;
-  }
-  if (surely >= ReadableTexts::linkedThoughtLabelLimit) return read;
-  return std::nullopt;
-}
-
-} // namespace
-
 // A thought's references read the connections naming it, the blocks those
-// name (record, Trash, owner by the thoughts' lists and the location index),
-// their owners' titles and writing, and whatever the blocks' links read: the
-// titles of linked thoughts and the start of the writing of untitled ones.
-// They stand when nothing but the writing of the thought's own blocks
-// changed and nothing reads that writing: the connections, the Trash and the
-// index the same, the only thought changed the thought itself with its list,
-// trash state and title kept, and the blocks changed (none came or went) all
-// its own (its own blocks are never its references, even when a connection
-// names them) and, when it is untitled, past what a link to it reads.
+// name, their owners' titles and writing, and whatever the blocks' links
+// read: the titles of linked thoughts and the start of the writing of
+// untitled ones. The thought's own blocks are never its references, even
+// when a connection names them, so typing in them changes the references
+// only where a link label reads that writing.
 bool ThoughtStructureCache::referencesStand(const Collection& library, const ContentRef& ref) const {
-  if (!referencesKey_) return false;
-  const Key& key = *referencesKey_;
-  if (key.same(library, ref, true) && referencesLocations_ == library.blockLocations) return true;
-  if (!(key.ref == ref) || !ref.isThought() || !(key.connections == library.connections) ||
-      !(key.trash == library.trashBlocks) || !(referencesLocations_ == library.blockLocations))
-    return false;
-  bool stands = true;
-  Collection::Thoughts::diff(
-      key.thoughts, library.thoughts, [&](const QString&, const Thought&) { stands = false; },
-      [&](const QString&, const Thought&) { stands = false; },
-      [&](const QString& id, const Thought& was, const Thought& is) {
-        if (id != ref.rawID || was.blocks != is.blocks || was.trashed != is.trashed || was.title != is.title)
-          stands = false;
-      });
-  if (!stands) return false;
-  const Thought* thought = library.thoughts.find(ref.rawID);
-  if (!thought) return false;
-  std::optional<QSet<QString>> labelled;
-  if (trimmedWhitespace(thought->title).isEmpty()) {
-    labelled = blocksALinkLabelReads(library, *thought);
-    if (!labelled) return false;
-  }
-  Collection::Blocks::diff(
-      key.blocks, library.blocks, [&](const QString&, const Block&) { stands = false; },
-      [&](const QString&, const Block&) { stands = false; },
-      [&](const QString& id, const Block&, const Block&) {
-        if (!stands) return;
-        const BlockOwner owner = blockOwner(library, id);
-        if (!owner.thought || !owner.listed || owner.thought->id != ref.rawID || (labelled && labelled->contains(id)))
-          stands = false;
-      });
-  return stands;
+  if (!referencesKey_ || !(referencesKey_->ref == ref)) return false;
+  if (referencesKey_->library.blocks == library.blocks && referencesKey_->library.thoughts == library.thoughts &&
+      referencesKey_->library.trashBlocks == library.trashBlocks &&
+      referencesKey_->library.connections == library.connections &&
+      referencesKey_->library.blockLocations == library.blockLocations)
+    return true;
+  return ref.isThought() &&
+         onlyUnreadWritingChanged(referencesKey_->library, library, ref.rawID, WritingReaders::linkLabels);
 }
 
 const std::vector<WritingReference>& ThoughtStructureCache::references(const Collection& library,
@@ -258,8 +204,7 @@ const std::vector<WritingReference>& ThoughtStructureCache::references(const Col
     }
     ++referencesRevision_;
   }
-  referencesKey_ = keyOf(library, ref);
-  referencesLocations_ = library.blockLocations;
+  referencesKey_ = ReferencesKey{ref, library};
   return references_;
 }
 

@@ -106,8 +106,12 @@ private:
   std::optional<Key> outlineKey_;
   std::vector<OutlineHeading> outline_;
   std::uint64_t outlineRevision_ = 0;
-  std::optional<Key> referencesKey_;
-  std::optional<Collection::Locations> referencesLocations_;
+  // The library the kept references were read from (a copy shares its maps).
+  struct ReferencesKey {
+    ContentRef ref;
+    Collection library;
+  };
+  std::optional<ReferencesKey> referencesKey_;
   std::vector<WritingReference> references_;
   std::uint64_t referencesRevision_ = 0;
   std::optional<ConnectionEndpoints> endpoints_;

@@ -78,7 +78,8 @@ const std::vector<QString>& SidebarContent::recentWorkspaces(const AppStore& sto
   const InterfaceState& ui = store.interface();
   if (!recent_ || !(recent_->workspaces == workspaces) || recent_->remembered != ui.sidebarHistory.workspaces ||
       recent_->pinned != ui.pinnedWorkspaceIDs)
-    recent_ = RecentWorkspaces{workspaces, ui.sidebarHistory.workspaces, ui.pinnedWorkspaceIDs, recentWorkspaceIDs(store)};
+    recent_ =
+        RecentWorkspaces{workspaces, ui.sidebarHistory.workspaces, ui.pinnedWorkspaceIDs, recentWorkspaceIDs(store)};
   return recent_->ids;
 }
 

@@ -229,14 +229,14 @@ TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
       target.blocks.push_back(block.id);
       library.thoughts.set(target.id, target);
     }
-    const ContentRef linking = addThought(
-        library, QStringLiteral("Linking"), {chipTo(fixture.target), chipTo(untitled), blockOf(K::paragraph, "plain")},
-        Timestamp{1});
+    const ContentRef linking =
+        addThought(library, QStringLiteral("Linking"),
+                   {chipTo(fixture.target), chipTo(untitled), blockOf(K::paragraph, "plain")}, Timestamp{1});
     const std::vector<QString> linkingBlocks = library.thoughts.find(linking.rawID)->blocks;
     fixture.connect(linking, {linkingBlocks[0], linkingBlocks[1]});
     const QString ownReferring = library.thoughts.find(fixture.target.rawID)->blocks[1];
-    library.connections.set(QStringLiteral("self"), Connection{fixture.target, fixture.target, false,
-                                                               std::vector<QString>{ownReferring}});
+    library.connections.set(QStringLiteral("self"),
+                            Connection{fixture.target, fixture.target, false, std::vector<QString>{ownReferring}});
     const QString untitledBlock = library.thoughts.find(untitled.rawID)->blocks[0];
 
     ThoughtStructureCache cache;
@@ -304,7 +304,8 @@ TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
       ASSERT_EQ(cache.references(library, fixture.target), thought_structure::references(library, fixture.target))
           << "seed " << seed << ", step " << step;
       if (unread && step > 0) {
-        EXPECT_EQ(cache.referencesRevision(), revision) << "worked out again needlessly, seed " << seed << ", step " << step;
+        EXPECT_EQ(cache.referencesRevision(), revision)
+            << "worked out again needlessly, seed " << seed << ", step " << step;
       }
       revision = cache.referencesRevision();
     }
