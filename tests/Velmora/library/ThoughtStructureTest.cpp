@@ -122,6 +122,17 @@ struct ReferenceLibrary {
   }
 };
 
+// "See " and a chip linking to the thought.
+Block linkingTo(const QString& thoughtID) {
+  Block block = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
+  TextMark chip;
+  chip.start = 4;
+  chip.length = 1;
+  chip.linkMention = LinkMention{QStringLiteral("velmora://thought/") + thoughtID, std::nullopt};
+  block.marks.push_back(chip);
+  return block;
+}
+
 std::vector<QString> titlesOf(const std::vector<WritingReference>& references) {
   std::vector<QString> titles;
   for (const WritingReference& reference : references) titles.push_back(reference.title);
@@ -205,15 +216,6 @@ TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeRe
 // connection names: the thought's own blocks are never its references)
 // works nothing out again.
 TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
-  const auto chipTo = [](const ContentRef& thought) {
-    Block block = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
-    TextMark mark;
-    mark.start = 4;
-    mark.length = 1;
-    mark.linkMention = LinkMention{QStringLiteral("velmora://thought/") + thought.rawID, std::nullopt};
-    block.marks.push_back(mark);
-    return block;
-  };
   for (unsigned seed = 1; seed <= 100; ++seed) {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -229,9 +231,9 @@ TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
       target.blocks.push_back(block.id);
       library.thoughts.set(target.id, target);
     }
-    const ContentRef linking =
-        addThought(library, QStringLiteral("Linking"),
-                   {chipTo(fixture.target), chipTo(untitled), blockOf(K::paragraph, "plain")}, Timestamp{1});
+    const ContentRef linking = addThought(
+        library, QStringLiteral("Linking"),
+        {linkingTo(fixture.target.rawID), linkingTo(untitled.rawID), blockOf(K::paragraph, "plain")}, Timestamp{1});
     const std::vector<QString> linkingBlocks = library.thoughts.find(linking.rawID)->blocks;
     fixture.connect(linking, {linkingBlocks[0], linkingBlocks[1]});
     const QString ownReferring = library.thoughts.find(fixture.target.rawID)->blocks[1];
@@ -325,12 +327,7 @@ TEST(ThoughtReferencesTest, KeptReferencesOfAnUntitledThoughtFollowTheStartOfIts
   for (const Block& block : {start, later}) library.blocks.set(block.id, block);
   target.blocks = {start.id, later.id};
   library.thoughts.set(target.id, target);
-  Block link = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
-  TextMark chip;
-  chip.start = 4;
-  chip.length = 1;
-  chip.linkMention = LinkMention{QStringLiteral("velmora://thought/") + target.id, std::nullopt};
-  link.marks.push_back(chip);
+  const Block link = linkingTo(target.id);
   const ContentRef linking = addThought(library, QStringLiteral("Linking"), {link}, Timestamp{1});
   fixture.connect(linking, {link.id});
 
