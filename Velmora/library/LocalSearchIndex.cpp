@@ -205,7 +205,8 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
 std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView query, SearchScope scope,
                                                                    const Collection& library,
                                                                    std::int64_t writingRevision,
-                                                                   const std::atomic<bool>* cancel) {
+                                                                   const std::atomic<bool>* cancel,
+                                                                   PassageExcerpts excerpts) {
   if (stopped(cancel)) return std::nullopt;
   const FoldedQuery folded = FoldedQuery::of(query);
   std::vector<SearchMatch> found;
@@ -310,13 +311,14 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       continue;
     }
     LocalSearchPassageText* passage = &texts->shown[place];
+    match.passageID = passage->id;
+    if (excerpts == PassageExcerpts::later) continue;
     if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
     match.preview = passage->common
                         ? passageExcerpts.ofCommon(*passage->readable,
                                                    std::string_view(texts->folded).substr(passage->begin),
                                                    passage->ascii)
                         : passageExcerpts.of(*passage->readable);
-    match.passageID = passage->id;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 
@@ -362,18 +364,24 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     const std::atomic<bool>* cancel = request.cancel.get();
     if (closing_ || stopped(cancel)) return result;
     LocalSearchCatalog& catalog = *catalog_;
-    answer.matches =
-        catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel);
+    // Rows arranged afterwards are all made whole.
+    const bool allWhole = request.wholeRows == kEveryRow || request.arrange;
+    answer.matches = catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel,
+                                    allWhole ? PassageExcerpts::now : PassageExcerpts::later);
     builds_ = catalog.builds();
     if (!answer.matches || closing_ || stopped(cancel)) {
       answer.matches.reset();
       return result;
     }
-    // The hits were just excerpted at their passages over this very value.
-    answer.presented = presentSearchResults(
+    // The hits were just found over this very value (and excerpted at their
+    // passages unless only some rows are made whole now).
+    PresentedRows rows = presentSearchRows(
         *answer.matches, request.library, request.query,
         catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-        &catalog.availability(request.library, request.writingRevision), PassagePreviews::current);
+        &catalog.availability(request.library, request.writingRevision),
+        allWhole ? PassagePreviews::current : PassagePreviews::found, allWhole ? kEveryRow : request.wholeRows);
+    answer.presented = std::move(rows.rows);
+    answer.whole = rows.whole;
     if (request.arrange && !stopped(cancel)) request.arrange(answer.presented, request.library);
     return result;
   });

@@ -17,6 +17,7 @@
 // the same value, comes back as a future. The GUI thread attaches the
 // continuation with a context object and drops answers it no longer wants.
 
+#include "Velmora/library/SearchPresentation.h"
 #include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/SearchScope.h"
@@ -58,10 +59,13 @@ public:
 
   // Workspaces (unless the scope is thoughts), thoughts (unless it is
   // workspaces) and tasks (scope all only), in that order; none when
-  // cancelled.
+  // cancelled. A thought hit in its writing names its passage; with
+  // `PassageExcerpts::later` it carries no excerpt of it yet (presentation
+  // makes one for the rows it makes whole).
   std::optional<std::vector<SearchMatch>> search(QStringView query, SearchScope scope, const Collection& library,
                                                  std::int64_t writingRevision,
-                                                 const std::atomic<bool>* cancel = nullptr);
+                                                 const std::atomic<bool>* cancel = nullptr,
+                                                 PassageExcerpts excerpts = PassageExcerpts::now);
 
   // The table and labels of the writing revision last searched, made for it
   // when missing (the labels also follow the workspace revision).
@@ -89,6 +93,10 @@ struct LocalSearchRequest {
   Collection library;
   std::int64_t writingRevision = 0;
   std::int64_t workspaceRevision = 0;
+  // How many rows the search makes whole; the others are listed (count,
+  // order and ids final) and made whole by present() when a list shows them.
+  // Every row when `arrange` is given.
+  std::size_t wholeRows = kEveryRow;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   // Runs on the worker after presentation, over the presented rows and the
   // request's library value (the Library page orders a blank filter so).
@@ -98,8 +106,10 @@ struct LocalSearchRequest {
 struct LocalSearchAnswer {
   // None when cancelled.
   std::optional<std::vector<SearchMatch>> matches;
-  // The rows of `matches` over the request's library value.
+  // The rows of `matches` over the request's library value: the first
+  // `whole` of them whole, the others listed (see PresentedRows).
   std::vector<SearchMatch> presented;
+  std::size_t whole = kEveryRow;
 };
 // Handed over whole: the one who receives it may move the rows out (a common
 // word brings thousands), so they are never copied on the GUI thread.

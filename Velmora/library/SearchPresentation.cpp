@@ -66,10 +66,13 @@ QString passageExcerpt(const Collection& library, const QString& passage, const 
 
 } // namespace
 
-std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
-                                              QStringView query, const DestinationContexts& contexts,
-                                              const AvailabilityTable* availability, PassagePreviews previews) {
+PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const Collection& library, QStringView query,
+                                const DestinationContexts& contexts, const AvailabilityTable* availability,
+                                PassagePreviews previews, std::size_t wholeRows) {
   const Owners owners{library, availability};
+  const bool fresh = previews != PassagePreviews::excerptAgain;
+  // Where the first writing row left listed only stands.
+  std::optional<std::size_t> firstListed;
   std::vector<SearchMatch> workspaces;
   // Writing rows go straight into the answer, sized once for every hit: a
   // common word brings thousands, and growing or joining lists moves them all.
@@ -117,7 +120,7 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     if (!passage && ref.isBlock()) passage = ref.rawID;
     // A thought hit the search has just made over this value found its
     // passage among that thought's blocks: no need to look for it there.
-    const bool listed = previews == PassagePreviews::current && ref.isThought() && passage;
+    const bool listed = fresh && ref.isThought() && passage;
     if (passage && ((!listed && std::ranges::find(thought->blocks, *passage) == thought->blocks.end()) ||
                     !owners.available(ContentRef::block(*passage))))
       continue;
@@ -129,12 +132,17 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     const ContentRef thoughtRef = ContentRef::thought(thought->id);
     shown.ref = thoughtRef;
     shown.passageID = passage;
+    if (writing.size() >= wholeRows) {
+      if (!firstListed) firstListed = writing.size();
+      writing.push_back(std::move(shown));
+      continue;
+    }
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
     if (passage && !excerpted)
       shown.preview = passageExcerpt(library, *passage, excerpts);
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
-    const bool titled = previews == PassagePreviews::current && match.ref == thoughtRef;
+    const bool titled = fresh && match.ref == thoughtRef;
     const std::optional<QString> title =
         titled ? (match.isContentPreview ? std::nullopt : std::optional(match.title)) : generatedTitle(library, thoughtRef);
     shown.isContentPreview = !title;
@@ -149,8 +157,19 @@ std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& ma
     shown.context = labelOf(contexts.thoughts, thought->id);
     writing.push_back(std::move(shown));
   }
+  // Task rows are whole wherever they stand (presenting one again changes
+  // nothing): the whole rows end where the first listed one stands.
+  PresentedRows presented;
+  presented.whole = workspaces.size() + firstListed.value_or(writing.size());
   writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()), std::make_move_iterator(workspaces.end()));
-  return writing;
+  presented.rows = std::move(writing);
+  return presented;
+}
+
+std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
+                                              QStringView query, const DestinationContexts& contexts,
+                                              const AvailabilityTable* availability, PassagePreviews previews) {
+  return presentSearchRows(matches, library, query, contexts, availability, previews, kEveryRow).rows;
 }
 
 std::vector<SearchMatch> mergeSearchMatches(std::vector<SearchMatch> local, const std::vector<SearchMatch>& semantic,

@@ -18,17 +18,42 @@
 
 #include <QStringView>
 
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace velmora {
 
 // Whether the hits are what the local search has just found for the query
-// in this very library value: then a hit with a passage already carries
-// that passage's excerpt, and a thought hit its thought's generated title
-// (or, as a content preview, says there is none), and neither is made again.
-enum class PassagePreviews { excerptAgain, current };
+// in this very library value: then a thought hit's passage is one of that
+// thought's blocks and the hit carries its thought's generated title (or, as
+// a content preview, says there is none), neither made again; `current`
+// hits also carry their passage's excerpt, `found` ones not yet.
+enum class PassagePreviews { excerptAgain, current, found };
 
-// `availability`, when given, must be the table of `library`.
+// Whether the local search excerpts the passages it finds, or leaves that to
+// the presentation of the rows a list shows.
+enum class PassageExcerpts { now, later };
+
+inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
+
+// The rows of a list, of which the first `whole` are whole; the others are
+// listed only: their count, order, ids, passages and scores are final, the
+// rest (title, preview, context) is what the hit carried. Presenting such a
+// row again (excerptAgain, same library value) makes it whole, as it would
+// have been made in the first place.
+struct PresentedRows {
+  std::vector<SearchMatch> rows;
+  std::size_t whole = 0;
+};
+
+// `availability`, when given, must be the table of `library`. Workspace and
+// task rows are always whole; of the writing rows, the first `wholeRows`.
+PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const Collection& library, QStringView query,
+                                const DestinationContexts& contexts, const AvailabilityTable* availability,
+                                PassagePreviews previews, std::size_t wholeRows);
+
+// Every row whole.
 std::vector<SearchMatch> presentSearchResults(const std::vector<SearchMatch>& matches, const Collection& library,
                                               QStringView query, const DestinationContexts& contexts,
                                               const AvailabilityTable* availability = nullptr,

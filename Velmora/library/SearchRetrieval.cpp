@@ -63,6 +63,7 @@ void SearchRetrieval::load(const SearchRequest& request) {
   run->search.library = store_.archive().collection;
   run->search.writingRevision = store_.revisions().canvasWriting;
   run->search.workspaceRevision = store_.revisions().workspaceSearch;
+  run->search.wholeRows = kWholeRows;
   // The rows are moved out of the answer, not copied: a common word can
   // bring thousands.
   local_.search(run->search).then(this, [this, run](const LocalSearchResult& result) {
@@ -76,12 +77,43 @@ void SearchRetrieval::load(const SearchRequest& request) {
     const bool meaning = !isBlankQuery(run->request.query) && meaning_.configured() &&
                          run->request.credential.state != CredentialState::restoring;
     if (meaning) run->local = *answer.matches;
-    session_.publish(std::move(*answer.matches), std::move(answer.presented), run->request.contentRevision);
+    session_.publish(std::move(*answer.matches), std::move(answer.presented), run->request.contentRevision,
+                     answer.whole);
     if (meaning)
       searchByMeaning(run);
     else
       finish(*run);
   });
+}
+
+void SearchRetrieval::makeWhole(std::size_t upTo) {
+  const SearchRequest request = currentSearchRequest(store_, session_);
+  if (request.isBlankOverview() || !resultsAreCurrent(session_, request)) return;
+  const std::vector<SearchMatch>& rows = session_.presented();
+  const std::size_t from = session_.wholeRows();
+  upTo = std::min(upTo, rows.size());
+  if (from >= upTo) return;
+  const std::pair asking{session_.requestID(), from};
+  if (asked_ == asking) return;
+  asked_ = asking;
+  // The rows belong to the library as it is now (their revision is the
+  // store's): the listed ones were kept by the presentation, and made again
+  // over the same content each stays and becomes whole.
+  LocalSearchRequest present;
+  present.query = session_.query();
+  present.scope = session_.scope();
+  present.library = store_.archive().collection;
+  present.writingRevision = store_.revisions().canvasWriting;
+  present.workspaceRevision = store_.revisions().workspaceSearch;
+  std::vector<SearchMatch> listed(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                  rows.begin() + static_cast<std::ptrdiff_t>(upTo));
+  local_.present(std::move(listed), std::move(present))
+      .then(this, [this, request, asking](const LocalSearchResult& result) {
+        if (asked_ == asking) asked_.reset();
+        if (!result || !result->matches) return;
+        if (session_.requestID() != asking.first || currentSearchRequest(store_, session_) != request) return;
+        session_.makeWhole(asking.second, std::move(result->presented));
+      });
 }
 
 void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {

@@ -13,6 +13,10 @@
 // and the store's request still the run's request. A failure by meaning
 // keeps the text hits and sets the session's error; a failed text search
 // only clears `searching`. GUI thread only.
+//
+// The text hits come with their first kWholeRows rows whole and the others
+// listed; makeWhole() has the index make more of them whole, on its worker,
+// as the palette comes to show them.
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -22,6 +26,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 
@@ -34,6 +40,8 @@ class SearchRetrieval final : public QObject {
   Q_OBJECT
 public:
   static constexpr std::chrono::milliseconds kMeaningPause{300};
+  // About ten screens of the palette's rows.
+  static constexpr std::size_t kWholeRows = 100;
 
   SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
                   DelayedCalls& delays, QObject* parent = nullptr);
@@ -42,6 +50,9 @@ public:
   void load(const SearchRequest& request);
   // Ends the running search's effect (the palette went away).
   void cancel();
+  // Asks for the session's rows up to `upTo` (exclusive) to be made whole,
+  // while they are current; one ask at a time for the same rows.
+  void makeWhole(std::size_t upTo);
 
 private:
   struct Run;
@@ -56,6 +67,8 @@ private:
   DelayedCalls& delays_;
   std::shared_ptr<Run> run_;
   std::unique_ptr<DelayedCall> pause_;
+  // The rows asked to be made whole: the session's request id and the first row.
+  std::optional<std::pair<QString, std::size_t>> asked_;
 };
 
 } // namespace velmora

@@ -27,6 +27,7 @@ void SearchSession::invalidateResults() {
   requestID_ = newIdentifier();
   matches_.clear();
   presented_.clear();
+  whole_ = 0;
   hasPresentation_ = true;
   selection_.id.reset();
   error_.reset();
@@ -37,10 +38,11 @@ void SearchSession::invalidateResults() {
 }
 
 void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented,
-                            SearchContentRevision revision) {
+                            SearchContentRevision revision, std::size_t whole) {
   contentRevision_ = revision;
   matches_ = std::move(matches);
   presented_ = std::move(presented);
+  whole_ = std::min(whole, presented_.size());
   hasPresentation_ = true;
   // The highlight stays on its row while it is listed, else goes to the
   // first; found without making every row's id (a list can be long).
@@ -53,7 +55,18 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
 
 void SearchSession::setPresented(std::vector<SearchMatch> presented) {
   presented_ = std::move(presented);
+  whole_ = presented_.size();
   hasPresentation_ = true;
+}
+
+bool SearchSession::makeWhole(std::size_t from, std::vector<SearchMatch> rows) {
+  if (from != whole_ || rows.empty() || rows.size() > presented_.size() - from) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].id() != presented_[from + i].id()) return false;
+  std::ranges::move(rows, presented_.begin() + static_cast<std::ptrdiff_t>(from));
+  whole_ = from + rows.size();
+  Q_EMIT rowsMadeWhole(from, rows.size());
+  return true;
 }
 
 void SearchSession::setSelection(PaletteSelection selection) {
@@ -107,6 +120,7 @@ void SearchSession::restore(const SearchSnapshot& snapshot) {
   matches_ = snapshot.matches;
   // The rows are made again from the hits over the library as it is now.
   presented_.clear();
+  whole_ = 0;
   hasPresentation_ = matches_.empty();
   selection_ = snapshot.selection;
   error_ = snapshot.error;

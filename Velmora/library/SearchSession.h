@@ -13,6 +13,7 @@
 // Navigation keeps a snapshot with each place; restoring one replaces the
 // request id too, so whatever was running is dropped. GUI thread only.
 
+#include "Velmora/library/SearchPresentation.h"
 #include "Velmora/store/NavigationSnapshots.h"
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/StoreSeams.h"
@@ -20,6 +21,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -40,13 +42,19 @@ public:
 
   // The hits as published, before presentation.
   const std::vector<SearchMatch>& matches() const { return matches_; }
-  // The rows made of them for the library value they were published over.
+  // The rows made of them for the library value they were published over:
+  // the first wholeRows() whole, the others only listed (their count, order
+  // and ids final) until makeWhole() fills them in.
   const std::vector<SearchMatch>& presented() const { return presented_; }
+  std::size_t wholeRows() const { return whole_; }
   // False after a restore, until the rows are made again for the hits.
   bool hasPresentation() const { return hasPresentation_; }
   void setPresented(std::vector<SearchMatch> presented);
   void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented,
-               SearchContentRevision revision);
+               SearchContentRevision revision, std::size_t whole = kEveryRow);
+  // The listed rows from `from` on, made whole; refused unless they follow
+  // the whole ones and carry the same ids.
+  bool makeWhole(std::size_t from, std::vector<SearchMatch> rows);
 
   const PaletteSelection& selection() const { return selection_; }
   void setSelection(PaletteSelection selection);
@@ -74,6 +82,8 @@ public:
 Q_SIGNALS:
   // Anything the palette shows changed.
   void changed();
+  // Only rows [from, from + count) changed: listed rows were made whole.
+  void rowsMadeWhole(std::size_t from, std::size_t count);
 
 private:
   void invalidateResults();
@@ -82,6 +92,7 @@ private:
   SearchScope scope_ = SearchScope::all;
   std::vector<SearchMatch> matches_;
   std::vector<SearchMatch> presented_;
+  std::size_t whole_ = 0;
   bool hasPresentation_ = true;
   PaletteSelection selection_;
   std::optional<QString> error_;

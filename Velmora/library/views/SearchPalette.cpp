@@ -24,21 +24,28 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <span>
+
 namespace velmora {
 
 namespace {
 
-// Says when the rows answer the words typed: Return chooses a row only then.
+// Says when the rows answer the words typed (Return chooses a row only
+// then), and how many of them are whole as more come.
 Q_LOGGING_CATEGORY(paletteLog, "velmora.window", QtWarningMsg)
 
 constexpr int kHeaderHeight = 34;
 constexpr int kRowWithDetail = 60;
 constexpr int kRowAlone = 46;
+// Listed rows are made whole this far beyond the last one in view.
+constexpr std::size_t kWholeAhead = 60;
 
 // A row's kind for its icon: a task, a workspace, a passage or a thought.
 ShellSymbol rowSymbol(const SearchMatch& match, bool task) {
@@ -65,19 +72,32 @@ public:
     SearchMatch match;
     bool task = false;
   };
-  enum Roles { headerRole = Qt::UserRole + 1, detailRole, taskRole, selectedRole, previewTitleRole, symbolRole };
+  enum Roles { headerRole = Qt::UserRole + 1, detailRole, taskRole, selectedRole, previewTitleRole, symbolRole,
+               wholeRole };
 
   using QAbstractListModel::QAbstractListModel;
 
-  void setRows(std::vector<Row> rows, bool enabled, std::optional<QString> selected, QString requestID) {
+  // The first `whole` rows are whole; the others are listed only.
+  void setRows(std::vector<Row> rows, std::size_t whole, bool enabled, std::optional<QString> selected,
+               QString requestID) {
     beginResetModel();
     rows_ = std::move(rows);
+    whole_ = whole;
     enabled_ = enabled;
     selected_ = std::move(selected);
     requestID_ = std::move(requestID);
     endResetModel();
   }
+  // Listed rows from `from` on, now whole, changed in place: the list keeps
+  // where it is scrolled.
+  void makeWhole(std::size_t from, std::span<const SearchMatch> matches) {
+    if (from != whole_ || matches.empty() || from + matches.size() > rows_.size()) return;
+    for (std::size_t i = 0; i < matches.size(); ++i) rows_[from + i].match = matches[i];
+    whole_ = from + matches.size();
+    Q_EMIT dataChanged(index(static_cast<int>(from)), index(static_cast<int>(whole_ - 1)));
+  }
   const std::vector<Row>& rows() const { return rows_; }
+  std::size_t whole() const { return whole_; }
   const QString& requestID() const { return requestID_; }
 
   int rowCount(const QModelIndex& parent) const override {
@@ -99,12 +119,14 @@ public:
     case selectedRole: return selected_ == row.match.id();
     case previewTitleRole: return row.match.isContentPreview;
     case symbolRole: return static_cast<int>(rowSymbol(row.match, row.task));
+    case wholeRole: return static_cast<std::size_t>(index.row()) < whole_;
     default: return {};
     }
   }
 
 private:
   std::vector<Row> rows_;
+  std::size_t whole_ = 0;
   bool enabled_ = true;
   std::optional<QString> selected_;
   QString requestID_;
@@ -121,7 +143,11 @@ public:
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const bool header = index.data(PaletteResultModel::headerRole).isValid();
-    const bool detail = !index.data(PaletteResultModel::detailRole).toString().isEmpty();
+    // A listed row is sized as it will be once whole: its excerpt is not
+    // made yet, but a row that is no content preview shows one.
+    const bool listed = !index.data(PaletteResultModel::wholeRole).toBool();
+    const bool detail = (listed && !index.data(PaletteResultModel::previewTitleRole).toBool()) ||
+                        !index.data(PaletteResultModel::detailRole).toString().isEmpty();
     return {600, (detail ? kRowWithDetail : kRowAlone) + (header ? kHeaderHeight : 0)};
   }
 
@@ -303,6 +329,18 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
     requestLoad();
     refresh();
   });
+  connect(&session_, &SearchSession::rowsMadeWhole, this, [this](std::size_t from, std::size_t count) {
+    const std::vector<SearchMatch>& presented = session_.presented();
+    if (from + count > presented.size() || presented.size() != results_.size()) return;
+    const std::span<const SearchMatch> whole(presented.data() + from, count);
+    std::ranges::copy(whole, results_.begin() + static_cast<std::ptrdiff_t>(from));
+    model_->makeWhole(from, whole);
+    qCInfo(paletteLog, "search palette has %d of %d rows whole", static_cast<int>(model_->whole()),
+           static_cast<int>(results_.size()));
+    askForWholeRows();
+  });
+  // Rows come whole as they come near the view, whichever way it moved.
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForWholeRows(); });
   connect(&store_, &AppStore::libraryChanged, this, [this] {
     if (!isVisible()) return;
     requestLoad();
@@ -416,7 +454,9 @@ void SearchPalette::refresh() {
     qCInfo(paletteLog, "search palette lists %d rows for \"%s\"", static_cast<int>(results_.size()),
            qUtf8Printable(query));
   }
-  model_->setRows(std::move(rows), current, session_.selection().id, session_.requestID());
+  const bool overview = scope == SearchScope::all && isBlankQuery(query);
+  const std::size_t whole = overview ? results_.size() : std::min(session_.wholeRows(), results_.size());
+  model_->setRows(std::move(rows), whole, current, session_.selection().id, session_.requestID());
   if (session_.selection().id)
     for (std::size_t i = 0; i < results_.size(); ++i)
       if (results_[i].id() == *session_.selection().id) {
@@ -438,6 +478,22 @@ void SearchPalette::refresh() {
   status_->setText(paletteStatus(error.has_value(), searching, query, scope));
   status_->setToolTip(error ? plainToolTip(*error) : QString());
   refreshing_ = false;
+  askForWholeRows();
+}
+
+void SearchPalette::askForWholeRows() {
+  const std::size_t whole = model_->whole();
+  const std::size_t count = model_->rows().size();
+  if (whole >= count || !isVisible()) return;
+  // The last row in view (the rows stand a pixel apart), or, when no row
+  // reaches the bottom, the end.
+  const QWidget* view = list_->viewport();
+  QModelIndex last;
+  for (int y = view->height() - 1; y >= std::max(0, view->height() - 8) && !last.isValid(); --y)
+    last = list_->indexAt(QPoint(view->width() / 2, y));
+  const std::size_t shown = last.isValid() ? static_cast<std::size_t>(last.row()) + 1 : count;
+  if (shown + kWholeAhead / 2 < whole) return;
+  retrieval_->makeWhole(shown + kWholeAhead);
 }
 
 std::vector<QString> SearchPalette::headers() const {

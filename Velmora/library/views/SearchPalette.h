@@ -6,7 +6,9 @@
 // a library change that moves the scope's revision, the model key's state)
 // the retrieval is asked to load it; the rows shown are the session's
 // presented hits, or, in the blank overview, the recent workspaces and
-// thoughts. While the results are stale (the library moved under them)
+// thoughts. Of a long list only the first rows come whole (excerpt, title,
+// context); the others are listed, and the worker makes them whole before
+// the view, scrolled or moved down, comes to them. While the results are stale (the library moved under them)
 // the rows stay, disabled, the busy mark shows and Return does nothing.
 // Up and Down move the highlight (no wrap), Return opens it, Escape closes
 // the palette; the field hands those keys to an input method while it
@@ -84,6 +86,8 @@ private:
   void requestLoad();
   // Re-derives the rows, texts and highlight from the session and store.
   void refresh();
+  // Has listed rows made whole before they come into view.
+  void askForWholeRows();
   std::vector<SearchMatch> currentResults();
 
   AppStore& store_;

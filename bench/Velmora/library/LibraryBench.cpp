@@ -4,7 +4,9 @@
 //   the table included, and through one question per block, for reference;
 // - a palette keystroke on the search worker: the local search at a warm
 //   writing revision (the thought catalogue built) and the presentation of
-//   its hits, also over a library of a million blocks;
+//   its hits, the first rows whole and the others listed, as the palette asks,
+//   also over a library of a million blocks; then the next rows made whole
+//   as the palette scrolls to them;
 // - the same keystroke's share of the GUI thread: the query set, the request
 //   made and the run started, then the presented rows published and the
 //   highlight reconciled;
@@ -27,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QPromise>
+
+#include <algorithm>
 
 using namespace velmora;
 
@@ -104,13 +108,14 @@ void paletteKeystrokeWorker(benchmark::State& state) {
   std::size_t rows = 0;
   for (auto _ : state) {
     const QString& query = kQueries[turn++ % 4];
-    std::optional<std::vector<SearchMatch>> found = warm.catalog.search(query, SearchScope::all, library, 1);
-    // As the worker presents a search it has just made.
-    const std::vector<SearchMatch> presented =
-        presentSearchResults(*found, library, query, warm.catalog.contexts(library, 1, 1),
-                             &warm.catalog.availability(library, 1), PassagePreviews::current);
-    rows = presented.size();
-    benchmark::DoNotOptimize(presented.data());
+    std::optional<std::vector<SearchMatch>> found =
+        warm.catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
+    // As the worker presents a search it has just made for the palette.
+    const PresentedRows presented = presentSearchRows(
+        *found, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1),
+        PassagePreviews::found, SearchRetrieval::kWholeRows);
+    rows = presented.rows.size();
+    benchmark::DoNotOptimize(presented.rows.data());
   }
   state.counters["rows"] = double(rows);
 }
@@ -120,6 +125,30 @@ BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
 
 void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) { paletteKeystrokeWorker<WarmTenfoldCatalog>(state); }
 BENCHMARK(BM_PaletteKeystrokeWorkerMillion)->Unit(benchmark::kMillisecond);
+
+// The rows the palette asks for as it scrolls: the next 100 listed rows of
+// a common word made whole on the worker.
+void BM_PaletteNextRowsWorker(benchmark::State& state) {
+  WarmCatalog& warm = benchFixture<WarmCatalog>();
+  const Collection& library = warm.library;
+  const QString query = QStringLiteral("lantern");
+  const std::vector<SearchMatch> found =
+      *warm.catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
+  const PresentedRows presented =
+      presentSearchRows(found, library, query, warm.catalog.contexts(library, 1, 1),
+                        &warm.catalog.availability(library, 1), PassagePreviews::found, SearchRetrieval::kWholeRows);
+  // (A smoke run's small library lists fewer.)
+  const std::size_t end = std::min(presented.whole + 100, presented.rows.size());
+  const std::vector<SearchMatch> listed(presented.rows.begin() + std::ptrdiff_t(presented.whole),
+                                        presented.rows.begin() + std::ptrdiff_t(end));
+  for (auto _ : state) {
+    const std::vector<SearchMatch> whole = presentSearchResults(
+        listed, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1));
+    benchmark::DoNotOptimize(whole.data());
+  }
+  state.counters["rows"] = double(listed.size());
+}
+BENCHMARK(BM_PaletteNextRowsWorker)->Unit(benchmark::kMicrosecond);
 
 // Presents a common word's hits (nearly every thought, each at a passage,
 // at most 10,000) over and over.

@@ -85,6 +85,23 @@ inline std::optional<Archive> readLibraryCopy(const QString& file, const QString
   return std::move(*read);
 }
 
+// Copies every file of the folder `from` into the folder `to` (made when
+// missing), each under its own name; the files that could not be copied.
+inline QStringList keepFiles(const QString& from, const QString& to) {
+  QStringList missed;
+  QDir().mkpath(to);
+  QDirIterator files(from, QDir::Files | QDir::Hidden);
+  while (files.hasNext()) {
+    // The name is read after next() moved onto the file, in a statement of
+    // its own: as two arguments of one call their order is unspecified.
+    const QString file = files.next();
+    const QString kept = QDir(to).filePath(files.fileName());
+    QFile::remove(kept);
+    if (!QFile::copy(file, kept)) missed << file;
+  }
+  return missed;
+}
+
 class Journey : public EndToEnd {
 protected:
   void SetUp() override {
@@ -519,9 +536,9 @@ private:
     if (folder.isEmpty()) return;
     if (program) hear();
     const QString kept = QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(QCoreApplication::applicationPid()));
-    QDir().mkpath(kept);
-    QDirIterator files(home.filePath(QStringLiteral("sanitizer")), QDir::Files);
-    while (files.hasNext()) QFile::copy(files.next(), QDir(kept).filePath(files.fileInfo().fileName()));
+    const QStringList missed = keepFiles(home.filePath(QStringLiteral("sanitizer")), kept);
+    EXPECT_TRUE(missed.isEmpty()) << "reports not kept in " << kept.toStdString() << ": "
+                                  << missed.join(QStringLiteral(", ")).toStdString();
     QFile spoken(QDir(kept).filePath(QStringLiteral("program-said.txt")));
     if (spoken.open(QIODevice::WriteOnly)) spoken.write(said.toUtf8());
   }

@@ -11,6 +11,7 @@
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/foundation/Identifiers.h"
+#include "core/model/ReadableText.h"
 
 namespace velmora::testing {
 namespace {
@@ -191,11 +192,37 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
     ASSERT_TRUE(shows(index_)) << where() << describe();
   }
 
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"lantern\", Down 130 times past the rows made first, Return, and back")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral(".* under the search palette"))) << where() << describe();
+  settle(300);
+  listenFromNow();
+  ASSERT_TRUE(type(QStringLiteral("lantern")));
+  const std::optional<QRegularExpressionMatch> listed =
+      waitForLog(QStringLiteral("search palette lists (\\d+) rows for \"lantern\""));
+  ASSERT_TRUE(listed) << where() << describe();
+  ASSERT_GT(listed->captured(1).toInt(), 300) << where() << describe();
+  QStringList downs;
+  for (int i = 0; i < 130; ++i) downs << QStringLiteral("Down");
+  ASSERT_TRUE(keys(downs));
+  // The rows come whole ahead of the highlight.
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette has (1[4-9]\\d|[2-9]\\d\\d|\\d{4,}) of \\d+ rows whole")))
+      << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"[^\"]*\"$").arg(index_))) << where() << describe();
+  const std::optional<QString> far = shownThought();
+  ASSERT_TRUE(far);
+  ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
+  ASSERT_TRUE(backTo(index_)) << where() << describe();
+
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   ASSERT_TRUE(saved->session.focused);
   EXPECT_EQ(*saved->session.focused, ContentRef::thought(index_));
+  // The row chosen far down the list was a thought holding the word.
+  EXPECT_TRUE(text(saved->collection, ContentRef::thought(*far)).contains(QStringLiteral("lantern"), Qt::CaseInsensitive))
+      << where();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
+#include "Velmora/library/SearchPresentation.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PaletteInput.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPromise>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,10 @@ protected:
       workspace.opened = clock.now();
       opening.archive.collection.workspaces.set(workspace.id, workspace);
     }
+    openOver(std::move(opening));
+  }
+  // The palette open over this library.
+  void openOver(LibraryOpening opening) {
     makeStore(std::move(opening));
     session = static_cast<SearchSession*>(&store->searchSession());
     palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
@@ -189,6 +195,68 @@ TEST_F(SearchPaletteTest, ReturnWhileAnInputMethodComposesDoesNotSubmit) {
   QTest::keyClick(palette->field(), Qt::Key_Escape);
   EXPECT_TRUE(store->interface().showSearch);
   EXPECT_NE(store->archive().session.focused, std::optional(ContentRef::thought(thoughtTitled(QStringLiteral("Garden")))));
+}
+
+TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
+  // More hits than the worker makes whole at once, each at a passage.
+  const auto paragraph = [](const QString& text) {
+    Block block = newEmptyParagraph();
+    block.text = text;
+    return block;
+  };
+  LibraryOpening opening = libraryOf({});
+  constexpr int kThoughts = 260;
+  for (int i = 0; i < kThoughts; ++i) {
+    const QString title = QStringLiteral("Note %1").arg(i);
+    addThought(opening.archive.collection, title,
+               {paragraph(title), paragraph(QStringLiteral("a line")),
+                paragraph(QStringLiteral("by the lantern, number %1").arg(i))},
+               clock.now());
+  }
+  openOver(std::move(opening));
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  const Collection& library = store->archive().collection;
+  // Every row as it would be made all at once.
+  const std::vector<SearchMatch> eager = presentSearchResults(session->matches(), library, QStringLiteral("lantern"),
+                                                              DestinationContexts::build(library, false));
+  ASSERT_EQ(eager.size(), std::size_t(kThoughts));
+  ASSERT_EQ(palette->results().size(), eager.size());
+  ASSERT_LT(session->wholeRows(), eager.size()) << "the rows past the first are only listed";
+  for (std::size_t i = 0; i < eager.size(); ++i) EXPECT_EQ(palette->results()[i].id(), eager[i].id());
+
+  // Down, row after row, past the rows first made whole: each row is whole
+  // by the time it is highlighted, and Return opens it at its passage.
+  const std::size_t target = session->wholeRows() + 20;
+  for (std::size_t i = 0; i < target; ++i) {
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() > i; }));
+  }
+  EXPECT_EQ(session->selection().id, eager[target].id());
+  EXPECT_EQ(palette->results()[target], eager[target]);
+
+  // Hidden and shown again (a window minimised): the finished search is
+  // not run again. Thrown to the end: the rest come whole, and the list
+  // stays there.
+  palette->hide();
+  palette->show();
+  settle();
+  QScrollBar* bar = palette->list()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == eager.size(); }));
+  settle();
+  EXPECT_EQ(palette->results(), eager);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QModelIndex last = palette->list()->model()->index(int(eager.size()) - 1, 0);
+  EXPECT_EQ(last.data(Qt::DisplayRole).toString(), eager.back().title);
+  EXPECT_EQ(session->selection().id, eager[target].id()) << "the highlight stays where it was";
+
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->archive().session.focused, eager[target].ref);
+  ASSERT_TRUE(eager[target].passageID);
+  ASSERT_TRUE(store->interface().editorReveal);
+  EXPECT_EQ(store->interface().editorReveal->blockID, *eager[target].passageID);
 }
 
 TEST_F(SearchPaletteTest, EscapeCloses) {

@@ -32,6 +32,8 @@ protected:
     return ids;
   }
 
+  void makeMixedLibrary();
+
   LocalSearchCatalog catalog;
 };
 
@@ -211,10 +213,12 @@ std::vector<SearchMatch> thoughtHitsExcerptedInFull(const Collection& library, c
   return hits;
 }
 
-TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
+// A generated library with the awkward cases added: thoughts without a
+// title, one without any text, titles that hold the words, queries across
+// two blocks, accented, wide and astral texts, and passages in the Trash.
+void LocalSearchTest::makeMixedLibrary() {
   opening.archive.collection = generateLibrary(
       {.thoughts = 160, .blocks = 1600, .workspaces = 3, .cardsPerWorkspace = 4, .firstThoughtBlocks = 40, .seed = 11});
-  // Thoughts without a title, one without any text, and titles that hold the words.
   addThoughtOf(QString(), {QStringLiteral("A lantern by the door"), QStringLiteral("and a quiet river")});
   addThoughtOf(QString(), {});
   addThoughtOf(QStringLiteral("Lantern"), {QStringLiteral("Lantern"), QStringLiteral("harbor plan for the morning")});
@@ -233,6 +237,11 @@ TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
   library.blocks.forEach([&](const QString& id, const Block&) {
     if (++nth % 9 == 0) library.trashBlocks.set(id, Timestamp{1000});
   });
+}
+
+TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
+  makeMixedLibrary();
+  const Collection& library = opening.archive.collection;
   const AvailabilityTable table(library);
   const DestinationContexts contexts = DestinationContexts::build(library, false);
   int passages = 0;
@@ -249,6 +258,77 @@ TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
   }
   EXPECT_GT(passages, 50) << "the queries find writing at passages";
   EXPECT_EQ(catalog.builds(), 1);
+}
+
+TEST_F(LocalSearchTest, ListedRowsMadeWholeLaterEqualTheRowsMadeAllAtOnce) {
+  // The palette's way: the worker makes the first rows whole and lists the
+  // others; those are made whole a slice at a time as the list shows them.
+  makeMixedLibrary();
+  addTask(QStringLiteral("Carry the lantern"));
+  addTask(QStringLiteral("Lantern oil"), true);
+  addWorkspace(QStringLiteral("Lantern walk"));
+  Collection& library = opening.archive.collection;
+  // A passage also listed by a trashed thought that owns it: its hit is
+  // dropped, eagerly or not.
+  const ContentRef shared = addThoughtOf(QString(), {QStringLiteral("the shared lantern passage")});
+  const ContentRef owner = addThoughtOf(QStringLiteral("Owner"), {QStringLiteral("Owner")});
+  Thought trashed = *library.thoughts.find(owner.rawID);
+  trashed.blocks.push_back(blockOf(shared, 0));
+  trashed.trashed = Timestamp{1000};
+  library.thoughts.set(trashed.id, trashed);
+  library.blockLocations->set(blockOf(shared, 0), BlockLocation{trashed.id, 1});
+
+  LocalSearchIndex index;
+  const auto requestFor = [&](const QString& query, SearchScope scope, std::size_t wholeRows) {
+    LocalSearchRequest request;
+    request.query = query;
+    request.scope = scope;
+    request.library = library;
+    request.writingRevision = 1;
+    request.workspaceRevision = 1;
+    request.wholeRows = wholeRows;
+    return request;
+  };
+  int listed = 0;
+  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("MORN"),
+                               QStringLiteral("quiet river"), QStringLiteral("  ")}) {
+    for (SearchScope scope : {SearchScope::all, SearchScope::thoughts}) {
+      const std::string label = query.toStdString() + " in scope " + std::to_string(int(scope));
+      const LocalSearchResult eager = index.search(requestFor(query, scope, kEveryRow)).result();
+      ASSERT_TRUE(eager->matches) << label;
+      EXPECT_EQ(eager->whole, eager->presented.size()) << label;
+      const LocalSearchResult lazy = index.search(requestFor(query, scope, 7)).result();
+      ASSERT_TRUE(lazy->matches) << label;
+      // Count, order and ids final at once, the first rows whole.
+      ASSERT_EQ(idsOf(lazy->presented), idsOf(eager->presented)) << label;
+      if (query == QStringLiteral("lantern")) {
+        const QString id = QStringLiteral("t:") + shared.rawID;
+        EXPECT_TRUE(std::ranges::count(idsOf(*lazy->matches), id)) << "found at its passage";
+        EXPECT_FALSE(std::ranges::count(idsOf(lazy->presented), id)) << "but its passage is not available";
+      }
+      const std::size_t whole = lazy->whole;
+      EXPECT_GE(whole, std::min<std::size_t>(7, eager->presented.size())) << label;
+      std::vector<SearchMatch> rows(lazy->presented.begin(), lazy->presented.begin() + std::ptrdiff_t(whole));
+      // The rest, 13 at a time, made whole by the worker over the same value.
+      for (std::size_t from = whole; from < lazy->presented.size(); from += 13) {
+        const std::size_t to = std::min(from + 13, lazy->presented.size());
+        std::vector<SearchMatch> slice(lazy->presented.begin() + std::ptrdiff_t(from),
+                                       lazy->presented.begin() + std::ptrdiff_t(to));
+        const LocalSearchResult made = index.present(std::move(slice), requestFor(query, scope, kEveryRow)).result();
+        ASSERT_EQ(made->presented.size(), to - from) << label;
+        rows.insert(rows.end(), made->presented.begin(), made->presented.end());
+        listed += int(to - from);
+      }
+      EXPECT_EQ(rows, eager->presented) << label;
+      // The hits as published, presented again (a restored place, or merged
+      // with hits by meaning), give the same rows.
+      EXPECT_EQ(presentSearchResults(*lazy->matches, library, query, DestinationContexts::build(library, false)),
+                eager->presented)
+          << label;
+    }
+  }
+  EXPECT_GT(listed, 500) << "most rows were made whole later";
+  EXPECT_EQ(index.builds(), 1);
 }
 
 TEST_F(LocalSearchTest, ThousandsOfHitsEqualThoseExcerptedInFull) {

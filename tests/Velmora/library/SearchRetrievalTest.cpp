@@ -246,4 +246,30 @@ TEST(SearchSessionAlone, ChangingTheQueryInvalidatesAndTheSameQueryDoesNot) {
   EXPECT_TRUE(session.searching());
 }
 
+TEST(SearchSessionAlone, ListedRowsAreMadeWholeOnlyInOrderAndByTheSameIds) {
+  SearchSession session;
+  session.setQuery(QStringLiteral("a"));
+  std::vector<SearchMatch> listed;
+  for (const char* id : {"x", "y", "z"}) listed.push_back(thoughtHit(ContentRef::thought(QString::fromLatin1(id))));
+  session.publish(listed, listed, SearchContentRevision{1, 1}, 1);
+  EXPECT_EQ(session.wholeRows(), 1u);
+  std::vector<std::pair<std::size_t, std::size_t>> signalled;
+  QObject::connect(&session, &SearchSession::rowsMadeWhole,
+                   [&](std::size_t from, std::size_t count) { signalled.emplace_back(from, count); });
+  std::vector<SearchMatch> whole = {listed[1], listed[2]};
+  for (SearchMatch& row : whole) row.preview = QStringLiteral("whole");
+  // Not right after the whole rows, not the same rows, or past the end.
+  EXPECT_FALSE(session.makeWhole(2, {whole[1]}));
+  EXPECT_FALSE(session.makeWhole(1, {whole[1], whole[0]}));
+  EXPECT_FALSE(session.makeWhole(1, {whole[0], whole[1], whole[1]}));
+  EXPECT_TRUE(signalled.empty());
+  EXPECT_TRUE(session.makeWhole(1, whole));
+  EXPECT_EQ(session.wholeRows(), 3u);
+  EXPECT_EQ(session.presented()[2].preview, QStringLiteral("whole"));
+  EXPECT_EQ(signalled, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}}));
+  // A new query lists nothing whole until it publishes.
+  session.setQuery(QStringLiteral("b"));
+  EXPECT_EQ(session.wholeRows(), 0u);
+}
+
 } // namespace
