@@ -102,6 +102,17 @@ public:
 
   // The paragraph holding this ink (it moves with the text before it).
   QTextBlock paragraph() const { return paragraph_.isValid() && paragraph_.userData() == this ? paragraph_ : QTextBlock(); }
+  // Whether the paragraph is code still; read again only when its block
+  // format changed (a document's formats are never altered in place, so one
+  // format index is one kind), not at every paint.
+  bool paragraphIsCode(const QTextBlock& block) const {
+    const int format = block.blockFormatIndex();
+    if (format != checkedFormat_) {
+      checkedFormat_ = format;
+      code_ = isCodeParagraph(block);
+    }
+    return code_;
+  }
   const std::vector<Run>& runs() const { return runs_; }
   const QColor& colour(int scope) const { return colours_[static_cast<std::size_t>(scope)]; }
   bool heldBy(const std::shared_ptr<Registry>& registry) const { return registry_ == registry; }
@@ -112,6 +123,8 @@ private:
   std::vector<QString> scopes_;
   std::vector<QColor> colours_;
   std::vector<Run> runs_;
+  mutable int checkedFormat_ = -1;
+  mutable bool code_ = false;
 };
 
 CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSyntaxHighlighter& highlighter,
@@ -262,7 +275,7 @@ std::vector<std::pair<int, int>> CodeSyntaxPresentation::inkedParagraphs() const
     const QTextBlock block = ink->paragraph();
     // An input method's composition is drawn by the layout, with its text;
     // a paragraph that is code no more is drawn in its own ink at once.
-    if (!block.isValid() || composing(block) || !isCodeParagraph(block)) continue;
+    if (!block.isValid() || !ink->paragraphIsCode(block) || composing(block)) continue;
     paragraphs.emplace_back(block.position(), block.length());
   }
   std::ranges::sort(paragraphs);
@@ -277,6 +290,10 @@ void CodeSyntaxPresentation::paintInk(QPainter& painter, const QRectF& dirty, co
     const auto* ink = static_cast<const Ink*>(block.userData());
     const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0) continue;
+    // A paragraph's place within its frame is never lower than its place in
+    // the document: those below the dirty rectangle are passed over without
+    // the look-up that places them.
+    if (layout->position().y() > dirty.bottom()) continue;
     const QPointF origin = layoutOrigin(*document_, block);
     if (origin.y() > dirty.bottom() || origin.y() + layout->boundingRect().bottom() < dirty.top()) continue;
     // The ink of the characters no token covers: the paragraph's own.

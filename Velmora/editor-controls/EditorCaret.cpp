@@ -37,14 +37,6 @@ private:
   QColor ink_;
 };
 
-const Block* caretBlock(const BlockEditorCoordinator& editor) {
-  const std::optional<QString> id = editor.currentID();
-  if (!id) return nullptr;
-  for (const Block& block : editor.lastBlocks())
-    if (block.id == *id) return &block;
-  return nullptr;
-}
-
 } // namespace
 
 EditorCaret::EditorCaret(EditorControls& controls) : controls_(controls) {
@@ -58,7 +50,7 @@ bool EditorCaret::usesBlockInsertionPoint() const {
   const BlockTextView* view = controls_.view();
   const BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
   if (!editor) return false;
-  const Block* block = caretBlock(*editor);
+  const Block* block = editor->currentBlock();
   return block && !isEmbedded(block->kind) && PagePainter::placeholder(*view, *block).has_value();
 }
 
@@ -90,7 +82,7 @@ void EditorCaret::update(bool restart) {
   // The text view's own caret: hidden for this one, and inside embedded
   // blocks, where no caret shows.
   if (!blocksSelected) {
-    const Block* block = editor ? caretBlock(*editor) : nullptr;
+    const Block* block = editor ? editor->currentBlock() : nullptr;
     const int width = uses || (block && isEmbedded(block->kind)) ? 0 : 1;
     if (view->cursorWidth() != width) view->setCursorWidth(width);
   }
@@ -98,7 +90,7 @@ void EditorCaret::update(bool restart) {
     hide();
     return;
   }
-  const Block* block = caretBlock(*editor);
+  const Block* block = editor->currentBlock();
   const std::optional<QRectF> line = block ? view->lineRect(block->id) : std::nullopt;
   const double height = view->cursorRect().height();
   if (!line || !std::isfinite(height) || height <= 0) {

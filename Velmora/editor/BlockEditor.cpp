@@ -18,8 +18,9 @@
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
-#include "core/model/ContentSize.h"
 #include "core/model/Availability.h"
+#include "core/model/ContentSize.h"
+#include "core/model/UnreadWriting.h"
 
 #include <QLoggingCategory>
 #include <QScrollBar>
@@ -114,8 +115,17 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
         view->viewport()->update();
       },
       view);
-  connect(&store_, &AppStore::libraryChanged, links,
-          [links, store = &store_] { links->libraryChanged(store->revisions().collection); });
+  // A keystroke past the start of the writing changes no title a chip shows:
+  // the chips' titles are read again only after other changes.
+  connect(&store_, &AppStore::libraryChanged, this, [this, links = QPointer<LinkChipRefresh>(links)] {
+    if (!links) return;
+    const Collection& library = store_.archive().collection;
+    const bool titlesKept =
+        chipTitlesLibrary_ && this->ref().isThought() &&
+        onlyUnreadWritingChanged(*chipTitlesLibrary_, library, this->ref().rawID, WritingReaders::titles);
+    chipTitlesLibrary_ = library;
+    if (!titlesKept) links->libraryChanged(store_.revisions().collection);
+  });
   // Whether the page or the text has the keyboard shows in the caret.
   connect(&store_, &AppStore::editorRequestsChanged, this, [this] {
     if (!textView_ || detached_) return;

@@ -21,6 +21,7 @@
 #include "Velmora/store/EditorFocus.h"
 #include "Velmora/store/StoreSeams.h"
 
+#include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
 
 #include <QObject>
@@ -122,6 +123,8 @@ private:
   bool detached_ = false;
   // How many blocks the shown thought holds while only part of it shows.
   std::optional<std::size_t> partOf_;
+  // The library the link chips' titles were last known to hold for.
+  std::optional<Collection> chipTitlesLibrary_;
 };
 
 } // namespace velmora

@@ -188,6 +188,21 @@ std::optional<QString> BlockEditorCoordinator::currentID() const {
   return projectedBlocks().back().id;
 }
 
+const Block* BlockEditorCoordinator::lastBlock(const QString& id) const {
+  if (lastFound_ < lastBlocks_.size() && lastBlocks_[lastFound_].id == id) return &lastBlocks_[lastFound_];
+  for (std::size_t index = 0; index < lastBlocks_.size(); ++index)
+    if (lastBlocks_[index].id == id) {
+      lastFound_ = index;
+      return &lastBlocks_[index];
+    }
+  return nullptr;
+}
+
+const Block* BlockEditorCoordinator::currentBlock() const {
+  const std::optional<QString> id = currentID();
+  return id ? lastBlock(*id) : nullptr;
+}
+
 // ---- block selection ----
 
 std::vector<QString> BlockEditorCoordinator::selectedBlockIDs() const {

@@ -142,6 +142,11 @@ public:
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
   std::optional<QString> currentID() const;
+  // The block of the editor's list with `id`, or null. It looks first where
+  // it last found one: the caret's block is asked for several times a key.
+  const Block* lastBlock(const QString& id) const;
+  // The block of the editor's list the caret is in, or null.
+  const Block* currentBlock() const;
   std::optional<TextRange> range(const QString& blockID) const;
   // The blocks the selection covers: the structural selection (blocks the
   // editor still has), else every shown block a text selection touches,
@@ -216,6 +221,7 @@ private:
   QPointer<BlockTextView> textView_;
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
+  mutable std::size_t lastFound_ = 0;
   std::uint64_t blocksGeneration_ = 0;
   std::uint64_t shapeGeneration_ = 0;
   // The shown list while toggles are folded (or while a change of the

@@ -266,8 +266,12 @@ void EditorReading::updateOutlineSection(const std::optional<QString>& blockID) 
 
 void EditorReading::publishOutlineSection(std::int64_t revision) {
   if (revision != outlineSectionRevision_ || !outlineBlockID_) return;
+  // The coordinator finds the caret's block where it last was, without a
+  // walk through the list.
+  const Block* block = editor_.lastBlock(*outlineBlockID_);
+  const std::vector<Block>& blocks = editor_.lastBlocks();
   publishCurrentHeading(editor_.store(), editor_.ref(),
-                        OutlineRules::currentHeading(*outlineBlockID_, editor_.lastBlocks()));
+                        block ? OutlineRules::currentHeading(blocks, block - blocks.data()) : std::nullopt);
 }
 
 } // namespace velmora

@@ -55,12 +55,7 @@ bool EditorInput::hasMarkedText() const { return view_.hasMarkedText(); }
 
 const Block* EditorInput::currentBlock() const {
   BlockEditorCoordinator* editor = owner();
-  if (!editor) return nullptr;
-  const std::optional<QString> id = editor->currentID();
-  if (!id) return nullptr;
-  for (const Block& block : editor->lastBlocks())
-    if (block.id == *id) return &block;
-  return nullptr;
+  return editor ? editor->currentBlock() : nullptr;
 }
 
 TextRange EditorInput::selection() const { return view_.selectedTextRange(); }

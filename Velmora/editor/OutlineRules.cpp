@@ -34,7 +34,12 @@ std::optional<qsizetype> positionOf(std::span<const Block> blocks, const QString
 std::optional<QString> currentHeading(const QString& blockID, std::span<const Block> blocks) {
   const std::optional<qsizetype> position = positionOf(blocks, blockID);
   if (!position) return std::nullopt;
-  for (qsizetype at = *position; at >= 0; --at) {
+  return currentHeading(blocks, *position);
+}
+
+std::optional<QString> currentHeading(std::span<const Block> blocks, qsizetype position) {
+  if (position < 0 || position >= qsizetype(blocks.size())) return std::nullopt;
+  for (qsizetype at = position; at >= 0; --at) {
     const Block& block = blocks[std::size_t(at)];
     if (isHeading(block.kind) && !plainText(block).trimmed().isEmpty()) return block.id;
   }

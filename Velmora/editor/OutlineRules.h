@@ -31,5 +31,7 @@ std::optional<qsizetype> positionOf(std::span<const Block> blocks, const QString
 // plain text, trimmed, is not empty; none when the block is not in the list
 // or no such heading comes before it.
 std::optional<QString> currentHeading(const QString& blockID, std::span<const Block> blocks);
+// The same from the block at `position` (none outside the list).
+std::optional<QString> currentHeading(std::span<const Block> blocks, qsizetype position);
 
 } // namespace velmora::OutlineRules

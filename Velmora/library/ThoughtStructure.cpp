@@ -3,6 +3,7 @@
 #include "core/model/Availability.h"
 #include "core/model/BlockKind.h"
 #include "core/model/ReadableText.h"
+#include "core/model/UnreadWriting.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -173,9 +174,26 @@ const std::vector<OutlineHeading>& ThoughtStructureCache::outline(const Collecti
   return outline_;
 }
 
+// A thought's references read the connections naming it, the blocks those
+// name, their owners' titles and writing, and whatever the blocks' links
+// read: the titles of linked thoughts and the start of the writing of
+// untitled ones. The thought's own blocks are never its references, even
+// when a connection names them, so typing in them changes the references
+// only where a link label reads that writing.
+bool ThoughtStructureCache::referencesStand(const Collection& library, const ContentRef& ref) const {
+  if (!referencesKey_ || !(referencesKey_->ref == ref)) return false;
+  if (referencesKey_->library.blocks == library.blocks && referencesKey_->library.thoughts == library.thoughts &&
+      referencesKey_->library.trashBlocks == library.trashBlocks &&
+      referencesKey_->library.connections == library.connections &&
+      referencesKey_->library.blockLocations == library.blockLocations)
+    return true;
+  return ref.isThought() &&
+         onlyUnreadWritingChanged(referencesKey_->library, library, ref.rawID, WritingReaders::linkLabels);
+}
+
 const std::vector<WritingReference>& ThoughtStructureCache::references(const Collection& library,
                                                                        const ContentRef& ref) {
-  if (!referencesKey_ || !referencesKey_->same(library, ref, true)) {
+  if (!referencesStand(library, ref)) {
     if (ref.isThought()) {
       if (!endpoints_) endpoints_ = library.endpoints;
       endpoints_->follow(library.connections);
@@ -184,8 +202,9 @@ const std::vector<WritingReference>& ThoughtStructureCache::references(const Col
       // A block's connections are not indexed by thought: read them all.
       references_ = thought_structure::references(library, ref);
     }
-    referencesKey_ = keyOf(library, ref);
+    ++referencesRevision_;
   }
+  referencesKey_ = ReferencesKey{ref, library};
   return references_;
 }
 

@@ -82,7 +82,12 @@ public:
   const std::vector<OutlineHeading>& outline(const Collection& library, const ContentRef& ref);
   // Moves whenever outline() worked the outline out again.
   std::uint64_t outlineRevision() const { return outlineRevision_; }
+  // A thought's references are kept across changes to the writing of its
+  // own blocks that refer to nothing (a keystroke in a paragraph): see
+  // referencesStand().
   const std::vector<WritingReference>& references(const Collection& library, const ContentRef& ref);
+  // Moves whenever references() worked the references out again.
+  std::uint64_t referencesRevision() const { return referencesRevision_; }
 
 private:
   struct Key {
@@ -96,12 +101,19 @@ private:
   };
   static Key keyOf(const Collection& library, const ContentRef& ref);
   bool outlineStands(const Collection& library, const ContentRef& ref) const;
+  bool referencesStand(const Collection& library, const ContentRef& ref) const;
 
   std::optional<Key> outlineKey_;
   std::vector<OutlineHeading> outline_;
   std::uint64_t outlineRevision_ = 0;
-  std::optional<Key> referencesKey_;
+  // The library the kept references were read from (a copy shares its maps).
+  struct ReferencesKey {
+    ContentRef ref;
+    Collection library;
+  };
+  std::optional<ReferencesKey> referencesKey_;
   std::vector<WritingReference> references_;
+  std::uint64_t referencesRevision_ = 0;
   std::optional<ConnectionEndpoints> endpoints_;
 };
 

@@ -72,8 +72,10 @@ bool locationsCurrent(const Collection& library, const ContentRef& ref) {
 bool listedBlocksStillSound(const Collection& library, const Thought& thought) {
   const ListedBlocksCheck& check = library.listedBlocksCheck;
   if (!check.made || check.thoughtID != thought.id || !(check.trash == library.trashBlocks) ||
-      !(check.locations == library.blockLocations) || !sameList(check.list, thought.blocks))
+      !(check.locations == library.blockLocations))
     return false;
+  const Thought* checked = check.thoughts.find(thought.id);
+  if (!checked || (checked != &thought && !sameList(checked->blocks, thought.blocks))) return false;
   bool removed = false;
   Collection::Blocks::diff(
       check.blocks, library.blocks, [](const QString&, const Block&) {},
@@ -138,7 +140,7 @@ std::optional<HistoryEntry> updateListedWriting(Collection& library, const Conte
     // Every block was found sound above, or was when last checked.
     ListedBlocksCheck& check = library.listedBlocksCheck;
     check.made = true;
-    if (!sound) check.list = thought->blocks;
+    check.thoughts = library.thoughts;
     check.thoughtID = thought->id;
     check.blocks = library.blocks;
     check.trash = library.trashBlocks;

@@ -5,23 +5,26 @@
 // the list, the trash and the index are unchanged and no block left the block
 // map, it still holds, so the next keystroke need not look every block up
 // again. Derived data: never stored, and two checks always compare equal.
+// Every part is a shared map, so copying a library copies no list.
 
 #include "core/foundation/PersistentMap.h"
 #include "core/foundation/Timestamp.h"
 #include "core/model/Block.h"
 #include "core/model/BlockLocation.h"
+#include "core/model/Thought.h"
 
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace velmora {
 
 struct ListedBlocksCheck {
   bool made = false;
   QString thoughtID;
-  std::vector<QString> list;
+  // The thoughts as they were, the checked thought's list among them: while
+  // its record is the very one still in the library, the list is unchanged.
+  PersistentMap<QString, Thought> thoughts;
   PersistentMap<QString, Block> blocks;
   PersistentMap<QString, Timestamp> trash;
   std::optional<PersistentMap<QString, BlockLocation>> locations;

@@ -73,6 +73,16 @@ std::vector<QString> listedThoughtIDs(const AppStore& store) {
 
 } // namespace
 
+const std::vector<QString>& SidebarContent::recentWorkspaces(const AppStore& store) {
+  const Collection::Workspaces& workspaces = store.archive().collection.workspaces;
+  const InterfaceState& ui = store.interface();
+  if (!recent_ || !(recent_->workspaces == workspaces) || recent_->remembered != ui.sidebarHistory.workspaces ||
+      recent_->pinned != ui.pinnedWorkspaceIDs)
+    recent_ =
+        RecentWorkspaces{workspaces, ui.sidebarHistory.workspaces, ui.pinnedWorkspaceIDs, recentWorkspaceIDs(store)};
+  return recent_->ids;
+}
+
 std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& store) {
   const Collection& library = store.archive().collection;
   const InterfaceState& ui = store.interface();
@@ -95,7 +105,7 @@ std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& stor
   }
   SidebarSectionContent recent{QStringLiteral("workspaces"), QStringLiteral("Workspaces"),
                                QStringLiteral("Recently used workspaces"), expanded(QStringLiteral("workspaces")), {}};
-  for (const QString& id : recentWorkspaceIDs(store))
+  for (const QString& id : recentWorkspaces(store))
     if (library.workspaces.find(id)) recent.items.push_back(workspaceItem(id));
   SidebarSectionContent thoughts{QStringLiteral("thoughts"), QStringLiteral("Thoughts"),
                                  QStringLiteral("Recently used thoughts"), expanded(QStringLiteral("thoughts")), {}};

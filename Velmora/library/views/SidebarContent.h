@@ -50,7 +50,17 @@ public:
 
 private:
   const DestinationContexts& contexts(const Collection& library, const std::vector<QString>& thoughtIDs);
+  // The recent workspaces, worked out again only when the workspaces, the
+  // pinned ones or the remembered order changed (a keystroke changes none).
+  const std::vector<QString>& recentWorkspaces(const AppStore& store);
 
+  struct RecentWorkspaces {
+    Collection::Workspaces workspaces;
+    std::vector<QString> remembered;
+    std::vector<QString> pinned;
+    std::vector<QString> ids;
+  };
+  std::optional<RecentWorkspaces> recent_;
   std::optional<Collection::Thoughts> thoughts_;
   std::optional<Collection::Workspaces> workspaces_;
   std::vector<QString> labelled_;

@@ -266,9 +266,7 @@ void ThoughtOutline::setForm(bool transient, double maximumHeight) {
 }
 
 void ThoughtOutline::refresh() {
-  const std::vector<QString> before = shownIDs_;
-  rebuildRows();
-  if (shownIDs_ != before) selection_.reconcile(shownIDs_);
+  if (rebuildRows()) selection_.reconcile(shownIDs_);
   markRows();
 }
 
@@ -290,7 +288,7 @@ void ThoughtOutline::storeChanged() {
   markRows();
 }
 
-void ThoughtOutline::rebuildRows() {
+bool ThoughtOutline::rebuildRows() {
   const std::vector<OutlineHeading>& list = headings();
   // The rows are compared only when the outline was worked out again (a
   // keystroke in a paragraph leaves it as it was).
@@ -325,16 +323,23 @@ void ThoughtOutline::rebuildRows() {
     }
     shownIDs_ = std::move(ids);
     rows_->adjustSize();
+    marked_.reset();
   }
   const bool none = shownIDs_.empty();
   empty_->setVisible(none);
   list_->setVisible(!none);
   if (!none) reportContentHeight(rowLayout_->sizeHint().height());
   if (moved) Q_EMIT heightChanged();
+  return !same;
 }
 
 void ThoughtOutline::markRows() {
   const std::optional<QString> current = currentHeading();
+  // A keystroke mostly leaves the marks as they were: the rows are visited
+  // only when one of them moves.
+  const Marks marks{current, selection_.id, keyboardActive_};
+  if (marked_ == marks) return;
+  marked_ = marks;
   for (const QString& id : shownIDs_) {
     auto* shown = static_cast<OutlineHeadingRow*>(row(id));
     if (!shown) continue;

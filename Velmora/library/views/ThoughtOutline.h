@@ -90,7 +90,8 @@ private:
   const std::vector<OutlineHeading>& headings();
   std::vector<QString> headingIDs();
   std::optional<QString> currentHeading() const;
-  void rebuildRows();
+  // True when the rows were made again.
+  bool rebuildRows();
   void markRows();
   void scrollToRow(const QString& id);
   void move(int offset);
@@ -117,6 +118,14 @@ private:
   QHash<QString, QWidget*> rowsByID_;
   std::optional<std::uint64_t> rowsRevision_;
   std::optional<QString> shownCurrent_;
+  // What the rows were last marked with.
+  struct Marks {
+    std::optional<QString> current;
+    std::optional<QString> selected;
+    bool keyboard = false;
+    friend bool operator==(const Marks&, const Marks&) = default;
+  };
+  std::optional<Marks> marked_;
   bool searchShown_ = false;
 
   ControlButton* close_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/model/BlockKind.h"
 #include "core/model/ContentReplacement.h"
+#include "core/model/LinkMention.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,17 @@ struct ReferenceLibrary {
   }
 };
 
+// "See " and a chip linking to the thought.
+Block linkingTo(const QString& thoughtID) {
+  Block block = blockOf(K::paragraph, QStringLiteral("See ") + LinkMention::character());
+  TextMark chip;
+  chip.start = 4;
+  chip.length = 1;
+  chip.linkMention = LinkMention{QStringLiteral("velmora://thought/") + thoughtID, std::nullopt};
+  block.marks.push_back(chip);
+  return block;
+}
+
 std::vector<QString> titlesOf(const std::vector<WritingReference>& references) {
   std::vector<QString> titles;
   for (const WritingReference& reference : references) titles.push_back(reference.title);
@@ -192,6 +204,151 @@ TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeRe
     EXPECT_EQ(cache.references(fixture.library, fixture.target), whole) << int(index);
     EXPECT_EQ(titlesOf(whole).size(), index == Index::behindAnAddedLink ? 2u : 1u) << int(index);
   }
+}
+
+// The kept references answer as the references read afresh after every
+// step of random changes: text typed into the thought's own blocks (one of
+// them naming the thought itself), into the referring blocks and into the
+// untitled thought whose writing their links read; the thought's title
+// blanked (a link to it then reads its writing) or restored, blocks trashed,
+// gone or moved between thoughts, and a connection's blocks changed. Typing
+// in the thought's own blocks while it has a title (even in a block a
+// connection names: the thought's own blocks are never its references)
+// works nothing out again.
+TEST(ThoughtReferencesTest, KeptReferencesAnswerAsTheReferencesReadAfresh) {
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ReferenceLibrary fixture;
+    Collection& library = fixture.library;
+    const ContentRef untitled = addThought(library, QString(), {blockOf(K::paragraph, "quiet")}, Timestamp{1});
+    for (int i = 0; i < 5; ++i) {
+      Thought target = *library.thoughts.find(fixture.target.rawID);
+      // Long enough that a link to the thought, untitled, reads only the
+      // first few.
+      const Block block = blockOf(K::paragraph, QStringLiteral("own %1 ").arg(i) + QString(30, u'w'));
+      library.blocks.set(block.id, block);
+      target.blocks.push_back(block.id);
+      library.thoughts.set(target.id, target);
+    }
+    const ContentRef linking = addThought(
+        library, QStringLiteral("Linking"),
+        {linkingTo(fixture.target.rawID), linkingTo(untitled.rawID), blockOf(K::paragraph, "plain")}, Timestamp{1});
+    const std::vector<QString> linkingBlocks = library.thoughts.find(linking.rawID)->blocks;
+    fixture.connect(linking, {linkingBlocks[0], linkingBlocks[1]});
+    const QString ownReferring = library.thoughts.find(fixture.target.rawID)->blocks[1];
+    library.connections.set(QStringLiteral("self"),
+                            Connection{fixture.target, fixture.target, false, std::vector<QString>{ownReferring}});
+    const QString untitledBlock = library.thoughts.find(untitled.rawID)->blocks[0];
+
+    ThoughtStructureCache cache;
+    std::uint64_t revision = 0;
+    for (int step = 0; step < 60; ++step) {
+      const auto randomIn = [&](const ContentRef& thought) {
+        const std::vector<QString>& ids = library.thoughts.find(thought.rawID)->blocks;
+        return ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+      };
+      const auto type = [&](const QString& id) {
+        if (const Block* stored = library.blocks.find(id)) {
+          Block typed = *stored;
+          typed.text += QStringLiteral("x");
+          library.blocks.set(id, typed);
+          return true;
+        }
+        return false;
+      };
+      const Thought& target = *library.thoughts.find(fixture.target.rawID);
+      bool unread = false;
+      switch (pick(10)) {
+      case 0:
+      case 1:
+      case 2: {
+        const QString id = randomIn(fixture.target);
+        unread = type(id) && !target.title.isEmpty();
+        break;
+      }
+      case 3: type(randomIn(linking)); break;
+      case 4: type(untitledBlock); break;
+      case 5: {
+        Thought retitled = target;
+        retitled.title = retitled.title.isEmpty() ? QStringLiteral("Target") : QString();
+        library.thoughts.set(retitled.id, retitled);
+        break;
+      }
+      case 6: {
+        const QString id = randomIn(pick(2) ? fixture.target : linking);
+        if (!library.trashBlocks.remove(id)) library.trashBlocks.set(id, Timestamp{2});
+        break;
+      }
+      case 7: {
+        const QString id = randomIn(fixture.target);
+        if (!library.blocks.remove(id)) library.blocks.set(id, blockOf(K::paragraph, "back"));
+        break;
+      }
+      case 8: {
+        // A block moves to the end of the other thought's list.
+        const bool fromTarget = pick(2) == 0;
+        Thought from = *library.thoughts.find(fromTarget ? fixture.target.rawID : linking.rawID);
+        Thought to = *library.thoughts.find(fromTarget ? linking.rawID : fixture.target.rawID);
+        if (from.blocks.size() < 2) break;
+        const auto moved = from.blocks.begin() + pick(static_cast<int>(from.blocks.size()));
+        to.blocks.push_back(*moved);
+        from.blocks.erase(moved);
+        library.thoughts.set(from.id, from);
+        library.thoughts.set(to.id, to);
+        break;
+      }
+      default:
+        fixture.connect(linking, pick(2) ? std::vector<QString>{linkingBlocks[0]}
+                                         : std::vector<QString>{linkingBlocks[0], linkingBlocks[1], randomIn(linking)});
+        break;
+      }
+      ASSERT_EQ(cache.references(library, fixture.target), thought_structure::references(library, fixture.target))
+          << "seed " << seed << ", step " << step;
+      if (unread && step > 0) {
+        EXPECT_EQ(cache.referencesRevision(), revision)
+            << "worked out again needlessly, seed " << seed << ", step " << step;
+      }
+      revision = cache.referencesRevision();
+    }
+  }
+}
+
+// A link to an untitled thought reads as the start of its writing: typing
+// there changes the references' excerpts, typing further on does not and
+// keeps them.
+TEST(ThoughtReferencesTest, KeptReferencesOfAnUntitledThoughtFollowTheStartOfItsWriting) {
+  ReferenceLibrary fixture;
+  Collection& library = fixture.library;
+  Thought target = *library.thoughts.find(fixture.target.rawID);
+  target.title.clear();
+  const Block start = blockOf(K::paragraph, QString(80, u'a'));
+  const Block later = blockOf(K::paragraph, QStringLiteral("later"));
+  for (const Block& block : {start, later}) library.blocks.set(block.id, block);
+  target.blocks = {start.id, later.id};
+  library.thoughts.set(target.id, target);
+  const Block link = linkingTo(target.id);
+  const ContentRef linking = addThought(library, QStringLiteral("Linking"), {link}, Timestamp{1});
+  fixture.connect(linking, {link.id});
+
+  ThoughtStructureCache cache;
+  ASSERT_EQ(cache.references(library, fixture.target).size(), 1u);
+  const std::uint64_t revision = cache.referencesRevision();
+  const auto typeAtTheStart = [&](const Block& block) {
+    Block typed = *library.blocks.find(block.id);
+    typed.text.prepend(u'Z');
+    library.blocks.set(typed.id, typed);
+  };
+
+  typeAtTheStart(later);
+  EXPECT_EQ(cache.references(library, fixture.target), thought_structure::references(library, fixture.target));
+  EXPECT_EQ(cache.referencesRevision(), revision);
+
+  typeAtTheStart(start);
+  const std::vector<WritingReference>& kept = cache.references(library, fixture.target);
+  EXPECT_EQ(kept, thought_structure::references(library, fixture.target));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].excerpt.contains(QStringLiteral("See Zaaa"))) << kept[0].excerpt.toStdString();
 }
 
 // The kept outline answers as the outline worked out afresh after every
