@@ -68,7 +68,10 @@ void WritingEquationRenderer::arrived(const QString& key, const EquationOutcome&
     answer.error = error;
   }
   for (const auto& done : checks) done(answer);
-  Q_EMIT rendered(key);
+  // Without a typesetter nothing changed for the key's cells, and saying it
+  // did would lay them out again, which asks again at once: a missing script
+  // kept the GUI thread busy for good. The next paint or layout asks again.
+  if (!outcome.unavailable) Q_EMIT rendered(key);
 }
 
 void WritingEquationRenderer::store(const QString& key, const QImage& image) {

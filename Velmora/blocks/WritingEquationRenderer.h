@@ -12,7 +12,7 @@
 //   answer without saying why is "Check the equation's LaTeX syntax.".
 // - The limits' own refusals are computed each time and never recorded.
 // - A key is typeset once at a time; an unavailable typesetter records
-//   nothing (the next render asks again).
+//   nothing and tells nothing (the next render asks again).
 //
 // GUI thread only; answers come back on it.
 

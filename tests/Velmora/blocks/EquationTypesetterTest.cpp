@@ -130,15 +130,20 @@ TEST(EquationTypesetter, AMissingScriptRecordsNothingAndIsAskedAgain) {
   EquationEngine engine(EquationTypesetter::kBudget, u"/nonexistent/mathjax.js"_qs);
   WritingEquationRenderer& renderer = *engine.renderer;
   int answers = 0;
-  QObject::connect(&renderer, &WritingEquationRenderer::rendered, [&] { ++answers; });
+  int told = 0;
+  QObject::connect(&renderer, &WritingEquationRenderer::rendered, [&] { ++told; });
   EXPECT_TRUE(renderer.render(u"x"_qs, false).pending);
+  renderer.check(u"x"_qs, [&](const Rendering&) { ++answers; });
   ASSERT_TRUE(testing::waitUntil([&] { return answers == 1; }));
   EXPECT_EQ(renderer.recordedErrors(), 0);
   EXPECT_EQ(renderer.heldImages(), 0);
   // Nothing known: the next render asks again.
   EXPECT_TRUE(renderer.render(u"x"_qs, false).pending);
+  renderer.check(u"x"_qs, [&](const Rendering&) { ++answers; });
   ASSERT_TRUE(testing::waitUntil([&] { return answers == 2; }));
   EXPECT_EQ(engine.typesetter->loads(), 0);
+  // Nothing changed for the key's cells, so nothing is told.
+  EXPECT_EQ(told, 0);
   // A check accepts what cannot be typeset for want of the typesetter.
   std::optional<Rendering> checked;
   renderer.check(u"y"_qs, [&](const Rendering& r) { checked = r; });

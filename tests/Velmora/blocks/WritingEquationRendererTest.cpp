@@ -121,6 +121,18 @@ TEST_F(EquationRendererTest, ImagesAreKeptWithinTheirCountAndCost) {
   EXPECT_TRUE(renderer.render(u"wide"_qs, false).pending);
 }
 
+// One equation block "Q" as the editor holds it, 400 points wide at most.
+QTextCharFormat insertEquation(QTextDocument& document) {
+  EditorObject object;
+  object.block = Block::make(u"Q"_qs, BlockKind::equation, u"\\sum_i x_i"_qs);
+  object.maxWidth = 400;
+  QTextCharFormat format;
+  format.setObjectType(kEditorObjectType);
+  format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+  QTextCursor(&document).insertText(QString(QChar::ObjectReplacementCharacter), format);
+  return format;
+}
+
 TEST_F(EquationRendererTest, AnEquationCellTakesItsImagesSizeOnceItArrives) {
   QTextDocument document;
   EditorObjectPainter::install(&document);
@@ -130,14 +142,7 @@ TEST_F(EquationRendererTest, AnEquationCellTakesItsImagesSizeOnceItArrives) {
   cells->prepare(nullptr, std::nullopt, false, [&] { ++changes; });
   bool dark = false;
   cells->setEquations(&renderer, [&] { return dark; });
-
-  EditorObject object;
-  object.block = Block::make(u"Q"_qs, BlockKind::equation, u"\\sum_i x_i"_qs);
-  object.maxWidth = 400;
-  QTextCharFormat format;
-  format.setObjectType(kEditorObjectType);
-  format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
-  QTextCursor(&document).insertText(QString(QChar::ObjectReplacementCharacter), format);
+  const QTextCharFormat format = insertEquation(document);
   const auto height = [&] { return cells->intrinsicSize(&document, 0, format).height(); };
 
   const double laidOut = document.documentLayout()->documentSize().height();
@@ -161,6 +166,44 @@ TEST_F(EquationRendererTest, AnEquationCellTakesItsImagesSizeOnceItArrives) {
   cells->drawObject(&painter, QRectF(0, 0, 400, height()), &document, 0, format);
   EXPECT_EQ(cells->status(u"Q"_qs), u"Out of ink"_qs);
   EXPECT_EQ(height(), 124);
+}
+
+// A typesetter whose script can't be loaded answers at once that it is
+// unavailable (the program without its MathJax file): the cell must not be
+// laid out again for it, or the layout asks again and the GUI thread never
+// rests.
+TEST(EquationRendererUnavailable, AMissingScriptIsAskedAgainOnlyWhenTheCellIsNextLaidOutOrDrawn) {
+  testing::guiApplication();
+  struct Unavailable final : EquationTypesetting {
+    void typeset(const QString&, bool, Completion completion) override {
+      ++requests;
+      EquationOutcome outcome;
+      outcome.unavailable = true;
+      completion(std::move(outcome));
+    }
+    int requests = 0;
+  } typesetter;
+  WritingEquationRenderer renderer{typesetter};
+  QTextDocument document;
+  EditorObjectPainter::install(&document);
+  ManualClock clock{Timestamp{10}};
+  WritingMediaCells* cells = WritingMediaCells::install(document, clock);
+  int changes = 0;
+  cells->prepare(nullptr, std::nullopt, false, [&] { ++changes; });
+  cells->setEquations(&renderer, [] { return false; });
+  const QTextCharFormat format = insertEquation(document);
+  document.documentLayout()->documentSize();
+  // A bounded number of turns: the fault turned for ever.
+  for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(typesetter.requests, 1);
+  EXPECT_EQ(changes, 0);
+
+  // Drawn again later: asked again, once.
+  QImage canvas(500, 200, QImage::Format_ARGB32);
+  QPainter painter(&canvas);
+  cells->drawObject(&painter, QRectF(0, 0, 400, 64), &document, 0, format);
+  for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(typesetter.requests, 2);
 }
 
 } // namespace
