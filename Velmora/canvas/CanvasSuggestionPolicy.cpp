@@ -120,8 +120,11 @@ public:
       everything_ = true;
       return;
     }
+    // A thought come, gone, trashed or restored: every block it lists,
+    // and any whose entry names it, may have changed hands or availability.
     const auto whole = [&](const QString& id, const Thought& thought) {
       thoughts_.insert(id);
+      ownersMoved_.insert(id);
       for (const QString& block : thought.blocks) blocks_.insert(block);
     };
     Collection::Thoughts::diff(before.thoughts, after.thoughts, whole, whole,
@@ -165,9 +168,11 @@ private:
   bool touched(const ContentRef& ref, const Collection& after) const {
     if (ref.isThought()) return thoughts_.contains(ref.rawID);
     if (blocks_.contains(ref.rawID)) return true;
-    // Unchanged, the entry may still name a thought that changed.
+    // Unchanged and not listed or unlisted, the block's owner is the same
+    // thought; its entry may still name one that came, went or was trashed.
+    if (ownersMoved_.isEmpty()) return false;
     const BlockLocation* entry = after.blockLocations ? after.blockLocations->find(ref.rawID) : nullptr;
-    return entry && thoughts_.contains(entry->thoughtID);
+    return entry && ownersMoved_.contains(entry->thoughtID);
   }
 
   // Only the ids between the lists' common start and common end can have
@@ -185,6 +190,7 @@ private:
   bool everything_ = false;
   QSet<QString> thoughts_;
   QSet<QString> blocks_;
+  QSet<QString> ownersMoved_;
 };
 
 bool isSubstantive(const Block& block) {
