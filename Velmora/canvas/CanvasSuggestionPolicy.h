@@ -34,4 +34,10 @@ std::vector<ContentRef> candidates(const std::vector<ContentRef>& refs, const Wo
 // True when anything changed.
 bool reconcile(Collection& library);
 
+// The same for `after`, a change of `before`, which a reconcile left alone:
+// only the workspaces that changed or hold writing whose eligibility the
+// change may have moved (a thought or a block whose record, trash state,
+// listing or owner changed) are judged again, the rest cannot have changed.
+bool reconcile(const Collection& before, Collection& after);
+
 } // namespace velmora::CanvasSuggestionPolicy

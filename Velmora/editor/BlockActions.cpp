@@ -80,7 +80,7 @@ void renderAndPersist(BlockEditorCoordinator& editor, std::vector<Block> blocks,
 void commitLibraryChange(BlockEditorCoordinator& editor, Archive next, const QString& label,
                          const std::optional<WritingSelection>& before) {
   AppStore& store = editor.store();
-  store.neighbours().contentOperations().reconcileSuggestedCards(next.collection);
+  store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, next.collection);
   HistoryEntry entry =
       historyEntryBetween(store.archive().collection, next.collection, label, std::nullopt, store.clock().now());
   if (entry.isEmpty()) return;

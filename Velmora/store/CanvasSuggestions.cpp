@@ -120,4 +120,8 @@ bool StoreContentOperations::reconcileSuggestedCards(Collection& library) {
   return CanvasSuggestionPolicy::reconcile(library);
 }
 
+bool StoreContentOperations::reconcileChangedSuggestedCards(const Collection& before, Collection& after) {
+  return CanvasSuggestionPolicy::reconcile(before, after);
+}
+
 } // namespace velmora

@@ -11,7 +11,8 @@ std::optional<HistoryEntry> commitContentChange(AppStore& store, const ContentTr
   if (store.readOnly()) return std::nullopt;
   Archive next = store.archive();
   change(next.collection);
-  if (transaction.reconcileSuggestions) store.neighbours().contentOperations().reconcileSuggestedCards(next.collection);
+  if (transaction.reconcileSuggestions)
+    store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, next.collection);
 
   std::optional<QString> key = transaction.coalescingKey;
   if (key && store.transactions().nextHistoryKey(false) == undoScopes::lifecycle) key.reset();

@@ -80,7 +80,7 @@ void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::op
       next.collection.workspaces.set(workspace->id, std::move(placed));
     }
   }
-  store.neighbours().contentOperations().reconcileSuggestedCards(next.collection);
+  store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, next.collection);
   const HistoryEntry entry =
       historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("New thought"), std::nullopt, now);
   store.transactions().commit(std::move(next), entry);

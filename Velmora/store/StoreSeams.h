@@ -296,6 +296,11 @@ public:
   virtual void reconcileSuggestions(AppStore&) {}
   // The suggestion policy on a library value; true when it changed it.
   virtual bool reconcileSuggestedCards(Collection&) { return false; }
+  // The same for a change of `before`, a library the policy left as it is:
+  // only what the change may have moved is judged again.
+  virtual bool reconcileChangedSuggestedCards(const Collection& /*before*/, Collection& after) {
+    return reconcileSuggestedCards(after);
+  }
   // Writes a live camera back, drops it and the measured card sizes of a
   // workspace, and cancels discovery when it is the current one.
   virtual void retireWorkspacePresentation(AppStore&, const QString& /*workspaceID*/) {}

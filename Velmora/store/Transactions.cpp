@@ -225,7 +225,7 @@ void Transactions::traverse(bool forward) {
     store_.neighbours().activity().reverse(*next.activity, *entry.activityOperationID, forward,
                                            store_.activityDeviceID(), now);
   next.collection = std::move(*result);
-  content.reconcileSuggestedCards(next.collection);
+  content.reconcileChangedSuggestedCards(store_.archive().collection, next.collection);
   to.push_back(entry);
   next.history.set(key, std::move(history));
 

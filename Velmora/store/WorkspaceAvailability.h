@@ -46,6 +46,7 @@ public:
   // The suggestion policy (CanvasSuggestions.cpp).
   void reconcileSuggestions(AppStore& store) override;
   bool reconcileSuggestedCards(Collection& library) override;
+  bool reconcileChangedSuggestedCards(const Collection& before, Collection& after) override;
 };
 
 } // namespace velmora

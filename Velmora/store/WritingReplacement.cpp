@@ -77,7 +77,7 @@ bool replaceEditedWriting(AppStore& store, const ContentRef& ref, const std::vec
                            ? replaceBlockGroup(next.collection, ref.rawID, previous, std::move(blocks), now)
                            : replaceContent(next.collection, ref, std::move(blocks), now);
   if (!changed) return false;
-  store.neighbours().contentOperations().reconcileSuggestedCards(next.collection);
+  store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, next.collection);
   HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, label,
                                            visitCoalescingKey(store, coalescing), now);
   entry.writingSelectionBefore = selections.before;

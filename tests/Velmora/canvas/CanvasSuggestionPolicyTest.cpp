@@ -5,7 +5,11 @@
 
 #include "core/model/Thought.h"
 
+#include "tests/core/history/RandomHistory.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace velmora {
 namespace {
@@ -154,6 +158,86 @@ TEST(CanvasSuggestionPolicy, ATrashedWorkspaceIsLeftAlone) {
   library.workspaces.set(workspace.id, workspace);
   EXPECT_FALSE(CanvasSuggestionPolicy::reconcile(library));
   EXPECT_EQ(library.workspaces.find(QStringLiteral("W"))->cards.size(), 2u);
+}
+
+// Suggestion cards of random writing (sometimes missing writing, sometimes
+// kept or placed by hand) and declined writing on random workspaces, then
+// reconciled: a library as the store holds it.
+void suggestSome(Collection& library, std::mt19937& random) {
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const auto anyRef = [&]() -> ContentRef {
+    std::vector<ContentRef> refs{t("missing")};
+    for (const auto& [id, thought] : library.thoughts) refs.push_back(ContentRef::thought(id));
+    for (const auto& [id, block] : library.blocks) refs.push_back(ContentRef::block(id));
+    return refs[std::size_t(pick(int(refs.size())))];
+  };
+  if (library.workspaces.size() < 3) {
+    Workspace workspace = testing::workspace(QStringLiteral("W%1").arg(library.workspaces.size()));
+    library.workspaces.set(workspace.id, workspace);
+  }
+  for (const auto& [id, stored] : library.workspaces) {
+    Workspace workspace = stored;
+    for (int n = pick(4); n > 0; --n) {
+      Card card = suggestedCard(anyRef());
+      card.kept = pick(6) == 0;
+      if (pick(6) == 0) card.manuallyPlaced = true;
+      workspace.cards.push_back(std::move(card));
+    }
+    if (pick(4) == 0) workspace.declined.insert(anyRef());
+    library.workspaces.set(id, std::move(workspace));
+  }
+  CanvasSuggestionPolicy::reconcile(library);
+}
+
+// Edits the random editor does not make, without bringing the location
+// index up to date: a block unlisted or listed by a second thought (its
+// entry then names a thought that may not list it), an entry lost, a
+// thought trashed or restored.
+void editBehindTheIndex(Collection& library, std::mt19937& random) {
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  std::vector<QString> thoughts;
+  for (const auto& [id, thought] : library.thoughts) thoughts.push_back(id);
+  if (thoughts.empty()) return;
+  Thought edited = *library.thoughts.find(thoughts[std::size_t(pick(int(thoughts.size())))]);
+  const Thought& other = *library.thoughts.find(thoughts[std::size_t(pick(int(thoughts.size())))]);
+  switch (pick(4)) {
+  case 0:
+    if (!edited.blocks.empty()) edited.blocks.erase(edited.blocks.begin() + pick(int(edited.blocks.size())));
+    break;
+  case 1:
+    if (!other.blocks.empty()) edited.blocks.push_back(other.blocks[std::size_t(pick(int(other.blocks.size())))]);
+    break;
+  case 2:
+    if (!edited.blocks.empty()) library.blockLocations->remove(edited.blocks[std::size_t(pick(int(edited.blocks.size())))]);
+    break;
+  default:
+    edited.trashed = edited.trashed ? std::nullopt : std::optional(Timestamp{double(pick(99))});
+  }
+  library.thoughts.set(edited.id, std::move(edited));
+}
+
+// Judging again only what an edit touched gives what judging every
+// workspace gives, across random edits of writing, trash and canvases.
+TEST(CanvasSuggestionPolicy, ReconcilingAChangeEqualsReconcilingEverything) {
+  int drops = 0;
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    testing::RandomEditor editor(seed);
+    std::mt19937 random(seed);
+    Collection before = editor.start();
+    for (int step = 0; step < 40; ++step) {
+      suggestSome(before, random);
+      Collection after = random() % 2 ? editor.next(before) : before;
+      for (int n = int(random() % 4); n > 0; --n) editBehindTheIndex(after, random);
+      Collection everything = after;
+      const bool changed = CanvasSuggestionPolicy::reconcile(everything);
+      Collection followed = after;
+      EXPECT_EQ(CanvasSuggestionPolicy::reconcile(before, followed), changed) << seed << " " << step;
+      ASSERT_TRUE(followed == everything) << "seed " << seed << " step " << step;
+      drops += changed;
+      before = std::move(everything);
+    }
+  }
+  EXPECT_GT(drops, 100);  // the edits did move suggestions
 }
 
 } // namespace

@@ -170,6 +170,9 @@ public:
     log_("content.reconcileSuggestedCards");
     return false;
   }
+  bool reconcileChangedSuggestedCards(const Collection&, Collection& after) override {
+    return reconcileSuggestedCards(after);
+  }
   void retireWorkspacePresentation(AppStore& store, const QString& id) override {
     log_("content.retireWorkspacePresentation " + id.toStdString());
     StoreContentOperations::retireWorkspacePresentation(store, id);
