@@ -8,6 +8,7 @@
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/HeldEditorObject.h"
 
 #include "core/model/BlockKind.h"
 #include "core/model/ReadableText.h"
@@ -27,10 +28,6 @@ namespace velmora {
 namespace {
 
 Q_LOGGING_CATEGORY(mediaCellsLog, "velmora.blocks", QtWarningMsg)
-
-EditorObject mediaObjectOf(const QTextFormat& format) {
-  return format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
-}
 
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
@@ -73,7 +70,7 @@ WritingMediaCells* WritingMediaCells::install(QTextDocument& document, const Clo
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (fragment.charFormat().objectType() != kEditorObjectType) continue;
-      if (mediaObjectOf(fragment.charFormat()).kind != EditorObject::Kind::embeddedBlock) continue;
+      if (FormatObject(fragment.charFormat())->kind != EditorObject::Kind::embeddedBlock) continue;
       document.markContentsDirty(fragment.position(), fragment.length());
     }
   return cells;
@@ -113,7 +110,8 @@ void WritingMediaCells::setEquations(WritingEquationRenderer* equations, std::fu
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (fragment.charFormat().objectType() != kEditorObjectType) continue;
-      const EditorObject object = mediaObjectOf(fragment.charFormat());
+      const FormatObject held(fragment.charFormat());
+      const EditorObject& object = *held;
       if (object.kind == EditorObject::Kind::embeddedBlock && object.block.kind == BlockKind::equation)
         document->markContentsDirty(fragment.position(), fragment.length());
     }
@@ -127,7 +125,8 @@ void WritingMediaCells::equationRendered(const QString& key) {
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (fragment.charFormat().objectType() != kEditorObjectType) continue;
-      const EditorObject object = mediaObjectOf(fragment.charFormat());
+      const FormatObject held(fragment.charFormat());
+      const EditorObject& object = *held;
       if (object.kind != EditorObject::Kind::embeddedBlock || object.block.kind != BlockKind::equation) continue;
       const QString& source = object.block.text;
       if (key != WritingEquations::cacheKey(source, false) && key != WritingEquations::cacheKey(source, true))
@@ -215,7 +214,8 @@ void WritingMediaCells::requestPreview(Cell& cell) {
 }
 
 QSizeF WritingMediaCells::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
-  const EditorObject object = mediaObjectOf(format);
+  const FormatObject held(format);
+  const EditorObject& object = *held;
   cellFor(object);
   std::optional<double> equationImage;
   if (equations_ && object.block.kind == BlockKind::equation && !WritingEquations::isBlank(object.block.text)) {
@@ -228,7 +228,8 @@ QSizeF WritingMediaCells::intrinsicSize(QTextDocument*, int, const QTextFormat& 
 
 void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QTextDocument*, int,
                                    const QTextFormat& format) {
-  const EditorObject object = mediaObjectOf(format);
+  const FormatObject held(format);
+  const EditorObject& object = *held;
   Cell& cell = cellFor(object);
   requestPreview(cell);
   const Block& block = cell.block;

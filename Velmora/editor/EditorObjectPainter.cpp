@@ -25,10 +25,6 @@ constexpr double kChipBelowBaseline = 5;
 constexpr double kChipHeight = 20;
 constexpr double kChipPadding = 8;
 
-EditorObject objectOf(const QTextFormat& format) {
-  return format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
-}
-
 QString labelOf(const EditorObject& object) {
   switch (object.kind) {
   case EditorObject::Kind::embeddedBlock: {
@@ -114,7 +110,8 @@ bool objectCompleted(const QTextDocument* document, int position) {
 }
 
 QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position, const QTextFormat& format) {
-  const EditorObject object = objectOf(format);
+  const FormatObject held(format);
+  const EditorObject& object = *held;
   const auto onBaseline = [](QSizeF chip) { return QSizeF(chip.width(), chip.height() - kChipBelowBaseline); };
   if (object.kind == EditorObject::Kind::dateChip && object.date)
     return onBaseline(dateCell(object, objectCompleted(document, position)).size());
@@ -132,7 +129,8 @@ QSizeF EditorObjectPainter::intrinsicSize(QTextDocument* document, int position,
 
 void EditorObjectPainter::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                                      const QTextFormat& format) {
-  const EditorObject object = objectOf(format);
+  const FormatObject held(format);
+  const EditorObject& object = *held;
   const QRectF chip = chipFrame(rect);
   if (object.kind == EditorObject::Kind::dateChip && object.date) {
     QColor label = format.toCharFormat().foreground().color();

@@ -192,6 +192,38 @@ TEST_F(MediaCellsTest, TheEditorPainterHandsEmbeddedBlocksToTheCells) {
   EXPECT_EQ(size, QSizeF(400, 0.56 * 400 + 30));
 }
 
+// Objects are read in place from the document's formats: a table of contents
+// sizes by the headings its format holds now (a format changed in the
+// document is measured anew), and a format holding no object is a plain box.
+TEST_F(MediaCellsTest, ObjectsAreSizedByWhatTheirFormatHoldsNow) {
+  EditorObjectPainter* painter = EditorObjectPainter::of(&document);
+  ASSERT_NE(painter, nullptr);
+  const auto contents = [](int headings) {
+    QTextCharFormat format = objectFormat(Block::make(u"C"_qs, BlockKind::contents, QString()));
+    EditorObject object = format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
+    for (int i = 0; i < headings; ++i)
+      object.outline.push_back(Block::make(QString::number(i), BlockKind::heading2, u"Heading"_qs));
+    format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+    return format;
+  };
+  QTextCursor cursor(&document);
+  cursor.insertText(QString(QChar::ObjectReplacementCharacter), contents(3));
+  const auto sizeInDocument = [&] {
+    QTextCursor at(&document);
+    at.setPosition(1);
+    return painter->intrinsicSize(&document, 0, at.charFormat());
+  };
+  EXPECT_EQ(sizeInDocument(), QSizeF(400, 3 * WritingMediaLayout::kRowHeight + 24));
+  cursor.setPosition(0);
+  cursor.setPosition(1, QTextCursor::KeepAnchor);
+  cursor.setCharFormat(contents(5));
+  EXPECT_EQ(sizeInDocument(), QSizeF(400, 5 * WritingMediaLayout::kRowHeight + 24));
+
+  QTextCharFormat empty;
+  empty.setObjectType(kEditorObjectType);
+  EXPECT_EQ(painter->intrinsicSize(&document, 0, empty), WritingMediaLayout::size(Block{}, 100, false, 0, std::nullopt));
+}
+
 } // namespace
 } // namespace velmora
 
