@@ -121,28 +121,35 @@ TEST_F(EquationRendererTest, ImagesAreKeptWithinTheirCountAndCost) {
   EXPECT_TRUE(renderer.render(u"wide"_qs, false).pending);
 }
 
-// One equation block "Q" as the editor holds it, 400 points wide at most.
-QTextCharFormat insertEquation(QTextDocument& document) {
-  EditorObject object;
-  object.block = Block::make(u"Q"_qs, BlockKind::equation, u"\\sum_i x_i"_qs);
-  object.maxWidth = 400;
+// A document holding one equation block "Q" as the editor does, 400 points
+// wide at most, its cells drawing equations from `renderer`.
+struct EquationDocument {
+  EquationDocument(WritingEquationRenderer& renderer, std::function<bool()> dark) {
+    EditorObjectPainter::install(&document);
+    cells = WritingMediaCells::install(document, clock);
+    cells->prepare(nullptr, std::nullopt, false, [this] { ++changes; });
+    cells->setEquations(&renderer, std::move(dark));
+    EditorObject object;
+    object.block = Block::make(u"Q"_qs, BlockKind::equation, u"\\sum_i x_i"_qs);
+    object.maxWidth = 400;
+    format.setObjectType(kEditorObjectType);
+    format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+    QTextCursor(&document).insertText(QString(QChar::ObjectReplacementCharacter), format);
+  }
+  QTextDocument document;
+  ManualClock clock{Timestamp{10}};
+  WritingMediaCells* cells = nullptr;
   QTextCharFormat format;
-  format.setObjectType(kEditorObjectType);
-  format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
-  QTextCursor(&document).insertText(QString(QChar::ObjectReplacementCharacter), format);
-  return format;
-}
+  int changes = 0;
+};
 
 TEST_F(EquationRendererTest, AnEquationCellTakesItsImagesSizeOnceItArrives) {
-  QTextDocument document;
-  EditorObjectPainter::install(&document);
-  ManualClock clock{Timestamp{10}};
-  WritingMediaCells* cells = WritingMediaCells::install(document, clock);
-  int changes = 0;
-  cells->prepare(nullptr, std::nullopt, false, [&] { ++changes; });
   bool dark = false;
-  cells->setEquations(&renderer, [&] { return dark; });
-  const QTextCharFormat format = insertEquation(document);
+  EquationDocument equation(renderer, [&] { return dark; });
+  QTextDocument& document = equation.document;
+  WritingMediaCells* cells = equation.cells;
+  const QTextCharFormat& format = equation.format;
+  const int& changes = equation.changes;
   const auto height = [&] { return cells->intrinsicSize(&document, 0, format).height(); };
 
   const double laidOut = document.documentLayout()->documentSize().height();
@@ -184,24 +191,17 @@ TEST(EquationRendererUnavailable, AMissingScriptIsAskedAgainOnlyWhenTheCellIsNex
     int requests = 0;
   } typesetter;
   WritingEquationRenderer renderer{typesetter};
-  QTextDocument document;
-  EditorObjectPainter::install(&document);
-  ManualClock clock{Timestamp{10}};
-  WritingMediaCells* cells = WritingMediaCells::install(document, clock);
-  int changes = 0;
-  cells->prepare(nullptr, std::nullopt, false, [&] { ++changes; });
-  cells->setEquations(&renderer, [] { return false; });
-  const QTextCharFormat format = insertEquation(document);
-  document.documentLayout()->documentSize();
+  EquationDocument equation(renderer, [] { return false; });
+  equation.document.documentLayout()->documentSize();
   // A bounded number of turns: the fault turned for ever.
   for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
   EXPECT_EQ(typesetter.requests, 1);
-  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(equation.changes, 0);
 
   // Drawn again later: asked again, once.
   QImage canvas(500, 200, QImage::Format_ARGB32);
   QPainter painter(&canvas);
-  cells->drawObject(&painter, QRectF(0, 0, 400, 64), &document, 0, format);
+  equation.cells->drawObject(&painter, QRectF(0, 0, 400, 64), &equation.document, 0, equation.format);
   for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
   EXPECT_EQ(typesetter.requests, 2);
 }
