@@ -375,6 +375,13 @@ protected:
     return shown.hasMatch() ? std::optional<QString>(shown.captured(1)) : std::nullopt;
   }
 
+  // Clicks the sidebar row named `name` (see sidebarRow); false when the
+  // program never said where it is or the click failed.
+  bool clickSidebarRow(const QString& name) {
+    const std::optional<QPoint> row = sidebarRow(name);
+    return row && click(*row);
+  }
+
   // Where the program last said a sidebar row named `name` (its object
   // name, such as "thought-<id>", or its title) shows, on the screen.
   std::optional<QPoint> sidebarRow(const QString& name, int ms = journeyPatience()) {

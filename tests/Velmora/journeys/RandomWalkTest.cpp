@@ -346,9 +346,7 @@ TEST_F(RandomWalk, ShiftTabInTheSearchPaletteKeepsItsKeys) {
   openLibrary(0);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(step(QStringLiteral("the sidebar's Tasks")));
-  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
-  ASSERT_TRUE(tasks) << where() << describe();
-  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
   ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"plan\", Shift+Tab, Tab, Shift+Tab, Escape")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
@@ -368,10 +366,8 @@ TEST_F(RandomWalk, KeysTypedAsTheTasksScreenOpensStayInThePalette) {
   openLibrary(0);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(step(QStringLiteral("the sidebar's Tasks and at once Ctrl+K, \"morning north\", \" c3\", Escape")));
-  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
-  ASSERT_TRUE(tasks) << where() << describe();
   listenFromNow();
-  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
   ASSERT_TRUE(type(QStringLiteral("morning north")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();

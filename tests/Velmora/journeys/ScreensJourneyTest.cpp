@@ -109,9 +109,7 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   })) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the tasks screen: a task composed, then checked off with Ctrl+Return")));
-  const std::optional<QPoint> tasks = sidebarRow(QStringLiteral("sidebar-tasks"));
-  ASSERT_TRUE(tasks) << where() << describe();
-  ASSERT_TRUE(click(*tasks));
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
   settle(800);
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+n")));
