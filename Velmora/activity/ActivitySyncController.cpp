@@ -71,7 +71,7 @@ void ActivitySyncController::startRun(const std::shared_ptr<Run>& run) {
   store_->saving().flushAsync().then(this, [this, run](bool saved) {
     if (!store_ || !saved || store_->saving().needsSave()) return end(run);
     send(run);
-  }).onCanceled(this, [this, run] { end(run); });
+  }, [this, run] { end(run); });
 }
 
 void ActivitySyncController::send(const std::shared_ptr<Run>& run) {
@@ -96,8 +96,7 @@ void ActivitySyncController::send(const std::shared_ptr<Run>& run) {
                                                ? std::optional<int>(reply.error().status)
                                                : std::nullopt);
               merge(run, std::move(*reply));
-            })
-      .onCanceled(this, [this, run] { end(run); });
+            }, [this, run] { end(run); });
 }
 
 void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray reply) {
@@ -155,10 +154,8 @@ void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray r
                             if (replyRows >= kFullReply) nextAttempt_ = kDistantPast;
                           }
                           end(run);
-                        })
-                  .onCanceled(this, [this, run] { end(run); });
-            })
-      .onCanceled(this, [this, run] { end(run); });
+                        }, [this, run] { end(run); });
+            }, [this, run] { end(run); });
 }
 
 std::optional<ActivityLedger> ActivitySyncController::capturedLedgerFor(const SyncReplica& replica) const {

@@ -145,9 +145,8 @@ void HistoryLoader::searchWriting(const std::shared_ptr<Work>& work) {
               // (then no longer current) or by the index itself.
               if (!result || !result->matches) return searchFailed(work);
               group(work, currentWritingMatches(*result->matches, work->library));
-            })
-      .onFailed(this, [this, work] { searchFailed(work); })
-      .onCanceled(this, [this, work] { searchFailed(work); });
+            },
+            [this, work] { searchFailed(work); });
 }
 
 void HistoryLoader::searchFailed(const std::shared_ptr<Work>& work) {

@@ -33,7 +33,7 @@ Padding cellPadding(const QTextTable& table, const QTextTableCell& cell) {
 }
 
 // A laid-out cell before its row's height is known.
-struct Pending {
+struct PendingCell {
   TableCellGeometry::Cell cell;
   const QTextTable* table = nullptr;
   int row = 0;
@@ -53,7 +53,7 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
   layout->documentSize();
   const DocumentEditorText& text = editor.editorText();
 
-  std::vector<Pending> pending;
+  std::vector<PendingCell> pending;
   std::map<std::pair<const QTextTable*, int>, std::pair<double, double>> rows;
   const int start = text.documentPosition(range->location);
   const int end = text.documentPosition(range->end());
@@ -77,7 +77,7 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
     content.setBottom(content.bottom() + format.bottomMargin());
     const Padding padding = cellPadding(*table, cell);
     const qsizetype location = text.textPosition(block.position());
-    Pending laid;
+    PendingCell laid;
     laid.cell = {{tableID, static_cast<int>(*row), static_cast<int>(*column)},
                  {location, text.textPosition(block.position() + block.length()) - location},
                  {}};
@@ -96,7 +96,7 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
   }
 
   cells_.clear();
-  for (Pending& laid : pending) {
+  for (PendingCell& laid : pending) {
     const auto extent = rows.at({laid.table, laid.row});
     laid.cell.rect = QRectF(laid.left, extent.first, laid.width, extent.second - extent.first);
     if (laid.cell.rect.isEmpty()) continue;

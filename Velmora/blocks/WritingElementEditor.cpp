@@ -316,17 +316,15 @@ void WritingElementEditor::applyChecked(const QString& written, BlockEditorCoord
     setImporting(true);
     const int generation = ++importGeneration_;
     const QString file = *selectedFile_;
-    // The answer always comes on a later turn of the event loop, also when
-    // the copy is done before the continuation is attached: otherwise a fast
-    // copy would commit inside Apply, and closing right after Apply would
-    // keep or drop the file depending on the worker's speed.
+    // The answer comes on a later turn of the event loop, also when the copy
+    // is done before the receiver is attached: a fast copy never commits
+    // inside Apply, so closing right after Apply keeps or drops the file
+    // whatever the worker's speed.
     WritingFileImport::of(store)
         .copy(file, WritingFileImport::typeOf(file).mimeType)
         .then(this, [this, generation, text,
                      ownerBefore = owner](const std::expected<WritingMedia, WritingAssetError>& result) {
-          QMetaObject::invokeMethod(
-              this, [this, generation, text, ownerBefore, result] { finishCopy(generation, text, ownerBefore, result); },
-              Qt::QueuedConnection);
+          finishCopy(generation, text, ownerBefore, result);
         });
     return;
   }

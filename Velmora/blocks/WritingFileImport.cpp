@@ -163,17 +163,12 @@ void WritingFileImport::import(BlockTextView& view, const QString& file, const Q
 
   QPointer<BlockTextView> viewHandle(&view);
   QPointer<WritingMediaCells> cellsHandle(cells);
-  // The result always comes on a later turn of the event loop, also when
-  // the copy is done before the continuation is attached.
+  // The result comes on a later turn of the event loop, also when the copy
+  // is done before the receiver is attached.
   copy(file, type.mimeType)
       .then(this, [this, viewHandle, cellsHandle, blockID, kind,
                    cleanup](const std::expected<WritingMedia, WritingAssetError>& result) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, viewHandle, cellsHandle, blockID, kind, cleanup, result] {
-              finishImport(result, viewHandle, cellsHandle, blockID, kind, cleanup);
-            },
-            Qt::QueuedConnection);
+        finishImport(result, viewHandle, cellsHandle, blockID, kind, cleanup);
       });
 }
 
@@ -218,7 +213,7 @@ void WritingFileImport::finishImport(const std::expected<WritingMedia, WritingAs
   if (viewHandle) viewHandle->viewport()->update();
 }
 
-QFuture<std::expected<WritingMedia, WritingAssetError>> WritingFileImport::copy(const QString& file,
+Pending<std::expected<WritingMedia, WritingAssetError>> WritingFileImport::copy(const QString& file,
                                                                                 const QString& mimeType) {
   return runOnQueue(*copies_,
                     [assets = attachmentsOf(store_), file, mimeType] { return assets.importFile(file, mimeType); });

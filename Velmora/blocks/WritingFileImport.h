@@ -19,13 +19,12 @@
 // once when no import started. GUI thread only.
 
 #ifndef Q_MOC_RUN
+#include "core/foundation/Pending.h"
 #include "core/model/BlockKind.h"
 #include "core/storage/WritingAssetStore.h"
 
 #include <expected>
 #endif
-
-#include <QFuture>
 
 #include <QHash>
 #include <QObject>
@@ -70,7 +69,7 @@ public:
 
   // Copies one file into the library's attachment folder on the copy
   // queue; the future finishes on that queue.
-  QFuture<std::expected<WritingMedia, WritingAssetError>> copy(const QString& file, const QString& mimeType);
+  Pending<std::expected<WritingMedia, WritingAssetError>> copy(const QString& file, const QString& mimeType);
 
   // Block id → the name of the file being copied into it.
   const QHash<QString, QString>& pending() const { return pending_; }

@@ -91,8 +91,8 @@ void WritingPreviewCache::startNext() {
     PreviewRequest request = std::move(queued_.front());
     queued_.pop_front();
     ++active_;
-    QFuture<QImage> made = job_ ? job_(request) : makeThumbnail(request);
-    made.then(this, [this, request](const QImage& image) { finish(request, image); }).onCanceled(this, [this, request] {
+    Pending<QImage> made = job_ ? job_(request) : makeThumbnail(request);
+    made.then(this, [this, request](const QImage& image) { finish(request, image); }, [this, request] {
       finish(request, {});
     });
   }
@@ -132,7 +132,7 @@ void WritingPreviewCache::hold(const QString& key, const QImage& image) {
   }
 }
 
-QFuture<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request) {
+Pending<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request) {
   if (!workers_) workers_ = std::make_unique<TaskQueue>(kMaximumJobs);
   if (!request.remote) {
     return runOnQueue(*workers_, [path = request.address, kind = request.kind, closing = closing_] {
@@ -143,15 +143,14 @@ QFuture<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request
   TaskQueue* workers = workers_.get();
   return remote_->download(QUrl(request.address, QUrl::StrictMode))
       .then(this,
-            [workers, kind = request.kind](const std::optional<QString>& file) -> QFuture<QImage> {
-              if (!file) return QtFuture::makeReadyFuture(QImage());
+            [workers, kind = request.kind](const std::optional<QString>& file) -> Pending<QImage> {
+              if (!file) return fulfilled(QImage());
               return runOnQueue(*workers, [path = *file, kind] {
                 QImage image = WritingThumbnails::preview(path, kind);
                 QFile::remove(path);
                 return image;
               });
-            })
-      .unwrap();
+            });
 }
 
 } // namespace velmora

@@ -20,12 +20,12 @@
 // thread, before load() returns when the answer is known at once.
 
 #ifndef Q_MOC_RUN
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #include "core/model/BlockKind.h"
 #include "core/storage/WritingAssetStore.h"
 #endif
 
-#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -69,7 +69,7 @@ public:
   using Completion = std::function<void(const QImage&)>;
   // Makes one thumbnail; a null image is a failure. The future may finish
   // on any thread.
-  using Job = std::function<QFuture<QImage>(const PreviewRequest&)>;
+  using Job = std::function<Pending<QImage>(const PreviewRequest&)>;
 
   // Without a job, thumbnails are decoded on three worker threads of the
   // cache's own and web images are downloaded first (WritingRemoteImage).
@@ -107,7 +107,7 @@ private:
   void startNext();
   void finish(const PreviewRequest& request, const QImage& image);
   void hold(const QString& key, const QImage& image);
-  QFuture<QImage> makeThumbnail(const PreviewRequest& request);
+  Pending<QImage> makeThumbnail(const PreviewRequest& request);
 
   const Clock& clock_;
   Job job_;

@@ -1,11 +1,12 @@
 #include "Velmora/blocks/WritingRemoteImage.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -17,7 +18,7 @@ namespace {
 
 // One download in progress: its file and its promise, settled once.
 struct RemoteDownload {
-  QPromise<std::optional<QString>> promise;
+  Promise<std::optional<QString>> promise;
   std::unique_ptr<QTemporaryFile> file;
   qint64 written = 0;
   bool refused = false;
@@ -27,8 +28,7 @@ struct RemoteDownload {
     if (settled) return;
     settled = true;
     if (!path && file) file->remove();
-    promise.addResult(std::move(path));
-    promise.finish();
+    promise.fulfil(std::move(path));
   }
 };
 
@@ -48,10 +48,9 @@ bool WritingRemoteImage::followsRedirect(const QUrl& target) {
   return (scheme == u"http" || scheme == u"https") && target.userName().isEmpty() && target.password().isEmpty();
 }
 
-QFuture<std::optional<QString>> WritingRemoteImage::download(const QUrl& url) {
+Pending<std::optional<QString>> WritingRemoteImage::download(const QUrl& url) {
   auto state = std::make_shared<RemoteDownload>();
-  QFuture<std::optional<QString>> future = state->promise.future();
-  state->promise.start();
+  Pending<std::optional<QString>> future = state->promise.pending();
   state->file = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(u"velmora-image-XXXXXX"_qs));
   state->file->setAutoRemove(false);
   if (!state->file->open()) {

@@ -8,7 +8,8 @@
 // on disk. The network runs on the GUI thread's event loop; the file is
 // written as data arrives.
 
-#include <QFuture>
+#include "core/foundation/Pending.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -31,7 +32,7 @@ public:
 
   // The path of the downloaded file, which the caller deletes; none on any
   // failure. Finishes on the GUI thread.
-  QFuture<std::optional<QString>> download(const QUrl& url);
+  Pending<std::optional<QString>> download(const QUrl& url);
 
   // Whether a redirect to `target` is followed.
   static bool followsRedirect(const QUrl& target);

@@ -1,10 +1,11 @@
 #include "Velmora/dates/DesktopNotifications.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPromise>
 
 #include <algorithm>
 #include <cmath>
@@ -61,48 +62,43 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, std::function<Ti
                QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
 }
 
-QFuture<NotificationAuthorization> DesktopNotifications::authorization() {
-  auto promise = std::make_shared<QPromise<NotificationAuthorization>>();
-  promise->start();
+Pending<NotificationAuthorization> DesktopNotifications::authorization() {
+  auto promise = std::make_shared<Promise<NotificationAuthorization>>();
   callService(bus_, notificationCall(QStringLiteral("GetServerInformation")), this,
               [promise](const QDBusMessage& reply) {
-                promise->addResult(reply.type() == QDBusMessage::ReplyMessage ? NotificationAuthorization::authorized
+                promise->fulfil(reply.type() == QDBusMessage::ReplyMessage ? NotificationAuthorization::authorized
                                                                               : NotificationAuthorization::denied);
-                promise->finish();
               });
-  return promise->future();
+  return promise->pending();
 }
 
-QFuture<std::expected<bool, QString>> DesktopNotifications::requestAuthorization() {
+Pending<std::expected<bool, QString>> DesktopNotifications::requestAuthorization() {
   return authorization().then(this, [](NotificationAuthorization status) {
     return std::expected<bool, QString>(status == NotificationAuthorization::authorized);
   });
 }
 
-QFuture<std::vector<ReminderRequest>> DesktopNotifications::pendingRequests() {
+Pending<std::vector<ReminderRequest>> DesktopNotifications::pendingRequests() {
   std::vector<ReminderRequest> requests(waiting_.cbegin(), waiting_.cend());
-  return QtFuture::makeReadyFuture(std::move(requests));
+  return fulfilled(std::move(requests));
 }
 
-QFuture<std::expected<void, QString>> DesktopNotifications::add(const ReminderRequest& request) {
+Pending<std::expected<void, QString>> DesktopNotifications::add(const ReminderRequest& request) {
   // Asking for the capabilities proves a server is there and tells whether
   // bodies are read as markup.
-  auto promise = std::make_shared<QPromise<std::expected<void, QString>>>();
-  promise->start();
+  auto promise = std::make_shared<Promise<std::expected<void, QString>>>();
   callService(bus_, notificationCall(QStringLiteral("GetCapabilities")), this,
               [this, promise, request](const QDBusMessage& reply) {
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                  promise->addResult(std::unexpected(NotificationTexts::noServer));
-                  promise->finish();
+                  promise->fulfil(std::unexpected(NotificationTexts::noServer));
                   return;
                 }
                 bodyMarkup_ = reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
                 waiting_.insert(request.identifier, request);
-                promise->addResult(std::expected<void, QString>());
-                promise->finish();
+                promise->fulfil(std::expected<void, QString>());
                 rearm();
               });
-  return promise->future();
+  return promise->pending();
 }
 
 void DesktopNotifications::remove(const QStringList& identifiers) {

@@ -40,10 +40,10 @@ public:
   // `bus` is the session bus in the program, a private bus in tests.
   DesktopNotifications(QDBusConnection bus, std::function<Timestamp()> now, QObject* parent = nullptr);
 
-  QFuture<NotificationAuthorization> authorization() override;
-  QFuture<std::expected<bool, QString>> requestAuthorization() override;
-  QFuture<std::vector<ReminderRequest>> pendingRequests() override;
-  QFuture<std::expected<void, QString>> add(const ReminderRequest& request) override;
+  Pending<NotificationAuthorization> authorization() override;
+  Pending<std::expected<bool, QString>> requestAuthorization() override;
+  Pending<std::vector<ReminderRequest>> pendingRequests() override;
+  Pending<std::expected<void, QString>> add(const ReminderRequest& request) override;
   void remove(const QStringList& identifiers) override;
 
   // Sends what is due and sets the timer to the next; call when the clock

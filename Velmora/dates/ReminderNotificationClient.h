@@ -5,8 +5,8 @@
 // Everything but `remove` answers later, on the GUI thread.
 
 #include "core/dates/ScheduledReminder.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -46,12 +46,12 @@ struct ReminderRequest {
 class ReminderNotificationClient {
 public:
   virtual ~ReminderNotificationClient() = default;
-  virtual QFuture<NotificationAuthorization> authorization() = 0;
+  virtual Pending<NotificationAuthorization> authorization() = 0;
   // Granted or not, or the failure's sentence.
-  virtual QFuture<std::expected<bool, QString>> requestAuthorization() = 0;
-  virtual QFuture<std::vector<ReminderRequest>> pendingRequests() = 0;
+  virtual Pending<std::expected<bool, QString>> requestAuthorization() = 0;
+  virtual Pending<std::vector<ReminderRequest>> pendingRequests() = 0;
   // Nothing, or the failure's sentence.
-  virtual QFuture<std::expected<void, QString>> add(const ReminderRequest& request) = 0;
+  virtual Pending<std::expected<void, QString>> add(const ReminderRequest& request) = 0;
   virtual void remove(const QStringList& identifiers) = 0;
 };
 

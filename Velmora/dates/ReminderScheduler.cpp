@@ -1,8 +1,7 @@
 #include "Velmora/dates/ReminderScheduler.h"
 
 #include "Velmora/store/QueueFutures.h"
-
-#include <QPromise>
+#include "core/foundation/Pending.h"
 
 #include <memory>
 
@@ -14,22 +13,21 @@ const QString kReminderPrefix = QStringLiteral("velmora.reminder.");
 
 // A future that finishes when the scheduler next says it is idle (or at
 // once when it is).
-QFuture<void> idleFuture(ReminderScheduler* scheduler) {
-  auto promise = std::make_shared<QPromise<void>>();
-  QFuture<void> future = promise->future();
-  promise->start();
+Pending<void> idleFuture(ReminderScheduler* scheduler) {
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> future = promise->pending();
   if (!scheduler->running()) {
-    promise->finish();
+    promise->fulfil();
     return future;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
   *connection = QObject::connect(scheduler, &ReminderScheduler::idle, scheduler, [promise, connection] {
     QObject::disconnect(*connection);
-    promise->finish();
+    promise->fulfil();
   });
   // A scheduler destroyed first still finishes the future.
   QObject::connect(scheduler, &QObject::destroyed, [promise] {
-    if (!promise->future().isFinished()) promise->finish();
+    if (!promise->pending().isFinished()) promise->fulfil();
   });
   return future;
 }
@@ -184,8 +182,8 @@ QString ReminderScheduler::retryHelp() const {
   return ReminderTexts::enableFirst;
 }
 
-QFuture<void> ReminderScheduler::retryReminders() {
-  if (!canRetryReminders()) return QtFuture::makeReadyFuture();
+Pending<void> ReminderScheduler::retryReminders() {
+  if (!canRetryReminders()) return fulfilled();
   retrying_ = true;
   Q_EMIT stateChanged();
   synchronize(false);
@@ -195,23 +193,22 @@ QFuture<void> ReminderScheduler::retryReminders() {
   });
 }
 
-QFuture<void> ReminderScheduler::authorizeIfNeeded() {
+Pending<void> ReminderScheduler::authorizeIfNeeded() {
   // One request at a time: a second one while the first waits asks nothing.
-  if (requestingAuthorization_) return QtFuture::makeReadyFuture();
+  if (requestingAuthorization_) return fulfilled();
   requestingAuthorization_ = true;
   authorizationIssue_.reset();
   updateNotice(schedulingIssue_, false);
   Q_EMIT stateChanged();
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   const auto finish = [this, promise] {
     if (authorization_ == NotificationAuthorization::denied) updateNotice(ReminderTexts::notificationsOff, true);
     synchronize(false);
     requestingAuthorization_ = false;
     Q_EMIT stateChanged();
-    promise->finish();
+    promise->fulfil();
   };
   client_.authorization().then(this, [this, finish](NotificationAuthorization status) {
     receiveAuthorization(status);
@@ -232,7 +229,7 @@ QFuture<void> ReminderScheduler::authorizeIfNeeded() {
   return done;
 }
 
-QFuture<void> ReminderScheduler::whenIdle() { return idleFuture(this); }
+Pending<void> ReminderScheduler::whenIdle() { return idleFuture(this); }
 
 void ReminderScheduler::openClicked(const QVariantMap& userInfo) {
   const QVariant blockID = userInfo.value(QStringLiteral("blockID"));

@@ -18,9 +18,9 @@
 #include "Velmora/dates/ReminderNotificationClient.h"
 #include "Velmora/store/StoreSeams.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QVariantMap>
 
@@ -68,14 +68,14 @@ public:
   QString retryHelp() const;
 
   // Runs a pass after a failure; finishes when the passes are done.
-  QFuture<void> retryReminders();
+  Pending<void> retryReminders();
   // Reads the status and, while it is undecided, asks the service for
   // permission; then announces a refusal and runs a pass. A call while one
   // runs returns at once.
-  QFuture<void> authorizeIfNeeded();
+  Pending<void> authorizeIfNeeded();
   void requestNotificationPermission() override { authorizeIfNeeded(); }
   // Finishes when no pass runs (at once when idle): quitting waits on it.
-  QFuture<void> whenIdle();
+  Pending<void> whenIdle();
   bool running() const { return running_; }
 
   // The reminder section came into view: the scheduler's notice goes.

@@ -5,12 +5,12 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/Pending.h"
 #include "core/history/EntryComputation.h"
 #include "core/import/NotionDescriptionRepair.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QFileInfo>
-#include <QPromise>
 
 #include <atomic>
 #include <expected>
@@ -155,12 +155,10 @@ private:
   }
 
   void persist(Archive repaired, const Revisions& noted, std::shared_ptr<SyncCaptureSeam> capture) {
-    auto written = std::make_shared<QPromise<StorageResult<void>>>();
-    written->start();
-    QFuture<StorageResult<void>> done = written->future();
+    auto written = std::make_shared<Promise<StorageResult<void>>>();
+    Pending<StorageResult<void>> done = written->pending();
     disk_.enqueue(repaired, store_.file(), false, [written](StorageResult<void> result) {
-      written->addResult(std::move(result));
-      written->finish();
+      written->fulfil(std::move(result));
     });
     done.then(this, [this, repaired = std::move(repaired), noted, capture](StorageResult<void> result) {
       if (!result) return fail();

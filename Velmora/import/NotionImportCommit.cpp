@@ -4,12 +4,12 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/Pending.h"
 #include "core/history/EntryComputation.h"
 #include "core/import/ImportFiles.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QPointer>
-#include <QPromise>
 
 #include <memory>
 
@@ -37,7 +37,7 @@ struct Commit {
   std::vector<QString> created;
   std::shared_ptr<SyncCaptureSeam> capture;
   QString destination;
-  QPromise<NotionCommitOutcome> promise;
+  Promise<NotionCommitOutcome> promise;
 };
 
 using Shared = std::shared_ptr<Commit>;
@@ -59,8 +59,7 @@ void observe(const Commit& commit, NotionCommitStep step) {
 }
 
 void answer(const Shared& commit, NotionCommitOutcome outcome) {
-  commit->promise.addResult(std::move(outcome));
-  commit->promise.finish();
+  commit->promise.fulfil(std::move(outcome));
 }
 
 void fail(const Shared& commit, NotionImportFailure failure) {
@@ -99,12 +98,10 @@ void install(const Shared& commit, const Archive& prepared) {
 // queued before); the library file is not touched when the copy fails.
 void write(const Shared& commit, Archive prepared) {
   AppStore& store = *commit->store;
-  auto written = std::make_shared<QPromise<StorageResult<void>>>();
-  written->start();
-  QFuture<StorageResult<void>> done = written->future();
+  auto written = std::make_shared<Promise<StorageResult<void>>>();
+  Pending<StorageResult<void>> done = written->pending();
   auto deliver = [written](StorageResult<void> result) {
-    written->addResult(std::move(result));
-    written->finish();
+    written->fulfil(std::move(result));
   };
   const QString file = store.file();
   LibraryDisk& disk = commit->work.disk;
@@ -157,18 +154,17 @@ void recordAndKeep(const Shared& commit) {
 
 } // namespace
 
-QFuture<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work, NotionImportPlan plan,
+Pending<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work, NotionImportPlan plan,
                                           QSet<QString> selected) {
   if (store.readOnly())
-    return QtFuture::makeReadyFuture<NotionCommitOutcome>(
+    return fulfilled<NotionCommitOutcome>(
         std::unexpected(NotionImportError::message(importSentences::readOnly)));
   if (selected.isEmpty())
-    return QtFuture::makeReadyFuture<NotionCommitOutcome>(
+    return fulfilled<NotionCommitOutcome>(
         NotionImportResult{store.archive().collection, 0, 0, std::nullopt});
 
   auto commit = std::make_shared<Commit>(store, work, std::move(plan), std::move(selected));
-  commit->promise.start();
-  QFuture<NotionCommitOutcome> outcome = commit->promise.future();
+  Pending<NotionCommitOutcome> outcome = commit->promise.pending();
   commit->now = store.clock().now();
   // One snapshot, taken before anything moves: the merge's input, the undo
   // step's "before" and the safety copy, so none of them holds view state

@@ -34,11 +34,11 @@
 // `work` must outlive the commit. Hand the plan over with std::move: a
 // copy of thousands of pages would be made on the GUI thread.
 
+#include "core/foundation/Pending.h"
 #include "core/import/NotionImportError.h"
 #include "core/import/NotionImportMerge.h"
 #include "core/import/NotionImportRecords.h"
 
-#include <QFuture>
 #include <QSet>
 #include <QString>
 
@@ -72,7 +72,7 @@ struct NotionImportWork {
   std::function<void(NotionCommitStep)> observe = {};
 };
 
-QFuture<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work, NotionImportPlan plan,
+Pending<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work, NotionImportPlan plan,
                                           QSet<QString> selected);
 
 } // namespace velmora

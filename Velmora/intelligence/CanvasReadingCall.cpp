@@ -4,9 +4,9 @@
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
+#include "core/foundation/Pending.h"
 
 #include <QJsonDocument>
-#include <QPromise>
 #include <QStringList>
 
 namespace velmora::CanvasReadingCall {
@@ -66,20 +66,18 @@ ModelResult<CanvasReadingDecision> decode(const QJsonObject& answer) {
   return *decision;
 }
 
-QFuture<ModelResult<CanvasReadingDecision>> read(const Intelligence& intelligence, const CanvasReadingInput& input,
+Pending<ModelResult<CanvasReadingDecision>> read(const Intelligence& intelligence, const CanvasReadingInput& input,
                                                  const CancelToken& token) {
   const ModelResult<QString> key = intelligence.requireKey();
   if (!key) {
-    QPromise<ModelResult<CanvasReadingDecision>> promise;
-    promise.start();
-    promise.addResult(std::unexpected(key.error()));
-    promise.finish();
-    return promise.future();
+    Promise<ModelResult<CanvasReadingDecision>> promise;
+    promise.fulfil(std::unexpected(key.error()));
+    return promise.pending();
   }
   return intelligence.client()
       .jsonResponse(Intelligence::reasoningModel(), instructions(), inputText(input), CanvasReadingInput::schema(),
                     *key, token)
-      .then([](const ModelResult<QJsonObject>& answer) -> ModelResult<CanvasReadingDecision> {
+      .map([](const ModelResult<QJsonObject>& answer) -> ModelResult<CanvasReadingDecision> {
         if (!answer) return std::unexpected(answer.error());
         return decode(*answer);
       });

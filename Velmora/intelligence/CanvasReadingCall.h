@@ -7,8 +7,8 @@
 #include "Velmora/intelligence/CancelToken.h"
 #include "Velmora/intelligence/CanvasReadingRecords.h"
 #include "Velmora/intelligence/ModelError.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QJsonObject>
 #include <QString>
 
@@ -27,7 +27,7 @@ QString inputText(const CanvasReadingInput& input);
 ModelResult<CanvasReadingDecision> decode(const QJsonObject& answer);
 
 // Fails at once without a key in use (the held-key rule's sentences).
-QFuture<ModelResult<CanvasReadingDecision>> read(const Intelligence& intelligence, const CanvasReadingInput& input,
+Pending<ModelResult<CanvasReadingDecision>> read(const Intelligence& intelligence, const CanvasReadingInput& input,
                                                  const CancelToken& token = {});
 
 } // namespace CanvasReadingCall

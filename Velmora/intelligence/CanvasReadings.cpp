@@ -3,10 +3,9 @@
 #include "Velmora/intelligence/CanvasReadingPolicy.h"
 #include "Velmora/intelligence/CanvasReadingsFile.h"
 #include "Velmora/store/QueueFutures.h"
+#include "core/foundation/Pending.h"
 #include "core/foundation/TextTrim.h"
 #include "core/storage/TaskQueue.h"
-
-#include <QPromise>
 
 #include <algorithm>
 #include <mutex>

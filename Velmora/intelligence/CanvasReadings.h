@@ -24,8 +24,8 @@
 #include "Velmora/intelligence/CanvasPreparedBatch.h"
 #include "Velmora/intelligence/CanvasReadingsSeam.h"
 #include "Velmora/intelligence/ModelError.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -57,7 +57,7 @@ public:
 
 // Asks for the reading of one input (the model, or a test's script).
 using CanvasReader =
-    std::function<QFuture<ModelResult<CanvasReadingDecision>>(const CanvasReadingInput&, const CancelToken&)>;
+    std::function<Pending<ModelResult<CanvasReadingDecision>>(const CanvasReadingInput&, const CancelToken&)>;
 
 class CanvasReadings final : public QObject, public CanvasReadingsSeam {
   Q_OBJECT
@@ -79,7 +79,7 @@ public:
   const std::vector<QString>& preparedOrder() const { return preparedOrder_; }
   const QString& file() const { return file_; }
   // Finishes once the file was read at creation.
-  QFuture<void> loaded() const { return loaded_; }
+  Pending<void> loaded() const { return loaded_; }
 
   // ---- batches ----
   bool isPrepared(const Workspace& workspace) const;
@@ -145,7 +145,7 @@ private:
   int preparationCount_ = 0;
   int sourceBuildCount_ = 0;
   bool recordsTouched_ = false;
-  QFuture<void> loaded_;
+  Pending<void> loaded_;
   std::shared_ptr<Writer> writer_;
   // Declared after what their tasks use, so they drain and stop first.
   std::unique_ptr<TaskQueue> writes_;

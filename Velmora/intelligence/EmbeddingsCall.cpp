@@ -84,12 +84,12 @@ ModelResult<std::vector<EmbeddingVector>> decode(const QByteArray& reply, qsizet
   return vectors;
 }
 
-QFuture<ModelResult<std::vector<EmbeddingVector>>> fetch(const ModelClient& client, const QStringList& texts,
+Pending<ModelResult<std::vector<EmbeddingVector>>> fetch(const ModelClient& client, const QStringList& texts,
                                                          const QString& key, const QString& model,
                                                          const CancelToken& token) {
   const qsizetype expected = texts.size();
   return client.requestData(QStringLiteral("embeddings"), requestBody(texts, model), key, token)
-      .then([expected, token](const ModelResult<QByteArray>& reply) -> ModelResult<std::vector<EmbeddingVector>> {
+      .map([expected, token](const ModelResult<QByteArray>& reply) -> ModelResult<std::vector<EmbeddingVector>> {
         if (!reply) return std::unexpected(reply.error());
         if (token.isCancelled()) return std::unexpected(ModelError::cancelled());
         return decode(*reply, expected);

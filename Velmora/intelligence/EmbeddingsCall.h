@@ -7,9 +7,9 @@
 #include "Velmora/intelligence/CancelToken.h"
 #include "Velmora/intelligence/ModelClient.h"
 #include "Velmora/intelligence/ModelError.h"
+#include "core/foundation/Pending.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +28,7 @@ QByteArray requestBody(const QStringList& texts, const QString& model);
 // sentence.
 ModelResult<std::vector<EmbeddingVector>> decode(const QByteArray& reply, qsizetype expected);
 
-QFuture<ModelResult<std::vector<EmbeddingVector>>> fetch(const ModelClient& client, const QStringList& texts,
+Pending<ModelResult<std::vector<EmbeddingVector>>> fetch(const ModelClient& client, const QStringList& texts,
                                                          const QString& key, const QString& model,
                                                          const CancelToken& token = {});
 

@@ -10,11 +10,11 @@
 #include "Velmora/intelligence/SuggestionDetails.h"
 #include "Velmora/intelligence/SuggestionExplanationCall.h"
 #include "Velmora/store/SearchMatch.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QPromise>
 
 #include <algorithm>
 #include <vector>
@@ -24,19 +24,8 @@ namespace velmora {
 namespace {
 
 template <class T>
-QFuture<T> finishedFuture(T value) {
-  QPromise<T> promise;
-  QFuture<T> future = promise.future();
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
-  return future;
-}
-
-template <class T>
-void fulfil(QPromise<T>& promise, T value) {
-  promise.addResult(std::move(value));
-  promise.finish();
+void fulfil(Promise<T>& promise, T value) {
+  promise.fulfil(std::move(value));
 }
 
 // The key goes into a header as it is: no inner white space or control
@@ -70,7 +59,7 @@ struct Intelligence::PreparationRun {
   CancelToken token;
   std::vector<IndexPassage> pending;
   size_t start = 0;
-  QPromise<ModelResult<void>> promise;
+  Promise<ModelResult<void>> promise;
 };
 
 Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader loader)
@@ -98,8 +87,8 @@ Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader
 }
 
 Intelligence::~Intelligence() {
-  // Cancelling aborts a request in flight, whose continuation runs at once
-  // (on this thread): it may still end its run, but tells nobody.
+  // Cancelling aborts a request in flight; what it answers is dropped with
+  // this object, and it tells nobody.
   blockSignals(true);
   preparationToken_.cancel();
   namingToken_.cancel();
@@ -165,15 +154,15 @@ void Intelligence::setPreparing(bool preparing) {
 
 // ---- the key ----
 
-QFuture<CredentialLoad> Intelligence::loadCredential() {
+Pending<CredentialLoad> Intelligence::loadCredential() {
   if (loader_) {
     const std::optional<QString> key = loader_();
-    return finishedFuture(key ? CredentialLoad::saved(*key) : CredentialLoad::missing());
+    return fulfilled(key ? CredentialLoad::saved(*key) : CredentialLoad::missing());
   }
   return credentials_.load();
 }
 
-QFuture<bool> Intelligence::restoreCredential() {
+Pending<bool> Intelligence::restoreCredential() {
   const std::int64_t revision = ++credentialRevision_;
   credential_ = {CredentialState::restoring, {}};
   waitingForKeychain_ = false;
@@ -184,9 +173,8 @@ QFuture<bool> Intelligence::restoreCredential() {
     Q_EMIT changed();
   });
 
-  auto promise = std::make_shared<QPromise<bool>>();
-  promise->start();
-  QFuture<bool> future = promise->future();
+  auto promise = std::make_shared<Promise<bool>>();
+  Pending<bool> future = promise->pending();
   loadCredential().then(this, [this, revision, promise](const CredentialLoad& load) {
     // A newer key operation owns the state: this read is dropped.
     if (revision != credentialRevision_) return fulfil(*promise, false);
@@ -227,18 +215,17 @@ void Intelligence::applyTestFailure(std::int64_t revision) {
   setStatus(configured_ ? QStringLiteral("Ready") : QStringLiteral("Not connected"));
 }
 
-QFuture<ModelResult<void>> Intelligence::configure(const QString& typed) {
+Pending<ModelResult<void>> Intelligence::configure(const QString& typed) {
   const QString key = typed.trimmed();
   // A key with a break or other white space inside would write headers of
   // its own; it is refused like an empty one, and nothing is sent.
   if (key.isEmpty() || !isWellFormedKey(key))
-    return finishedFuture<ModelResult<void>>(std::unexpected(ModelError::message(modelTexts::enterKey())));
+    return fulfilled<ModelResult<void>>(std::unexpected(ModelError::message(modelTexts::enterKey())));
   const std::int64_t revision = ++credentialRevision_;
   setStatus(QStringLiteral("Checking models…"));
 
-  auto promise = std::make_shared<QPromise<ModelResult<void>>>();
-  promise->start();
-  QFuture<ModelResult<void>> future = promise->future();
+  auto promise = std::make_shared<Promise<ModelResult<void>>>();
+  Pending<ModelResult<void>> future = promise->pending();
   // A failure changes the status only while this test is the latest key
   // operation; otherwise it reads as the cancellation it is.
   auto fail = [this, revision, promise](ModelError error) {
@@ -275,11 +262,10 @@ QFuture<ModelResult<void>> Intelligence::configure(const QString& typed) {
   return future;
 }
 
-QFuture<ModelResult<void>> Intelligence::disconnect() {
+Pending<ModelResult<void>> Intelligence::disconnect() {
   ++credentialRevision_;
-  auto promise = std::make_shared<QPromise<ModelResult<void>>>();
-  promise->start();
-  QFuture<ModelResult<void>> future = promise->future();
+  auto promise = std::make_shared<Promise<ModelResult<void>>>();
+  Pending<ModelResult<void>> future = promise->pending();
   credentials_.remove().then(this, [this, promise](const ModelResult<void>& removed) {
     if (!removed) return fulfil(*promise, removed);
     // Nothing more of the user's writing leaves with the removed key: the
@@ -312,17 +298,16 @@ struct Intelligence::SearchRun {
   EmbeddingVector vector;
   CancelToken token;
   std::int64_t revision = 0;
-  QPromise<ModelResult<std::vector<SearchMatch>>> promise;
+  Promise<ModelResult<std::vector<SearchMatch>>> promise;
 };
 
-QFuture<ModelResult<std::vector<SearchMatch>>> Intelligence::search(const QString& query, CancelToken token) {
+Pending<ModelResult<std::vector<SearchMatch>>> Intelligence::search(const QString& query, CancelToken token) {
   const ModelResult<QString> key = requireKey();
-  if (!key) return finishedFuture<ModelResult<std::vector<SearchMatch>>>(std::unexpected(key.error()));
+  if (!key) return fulfilled<ModelResult<std::vector<SearchMatch>>>(std::unexpected(key.error()));
   auto run = std::make_shared<SearchRun>();
   run->query = query;
   run->token = token;
-  run->promise.start();
-  QFuture<ModelResult<std::vector<SearchMatch>>> future = run->promise.future();
+  Pending<ModelResult<std::vector<SearchMatch>>> future = run->promise.pending();
   embeddings::fetch(client_, QStringList{query}, *key, embeddingModel(), token)
       .then(this, [this, run](const ModelResult<std::vector<EmbeddingVector>>& vectors) {
         if (run->token.isCancelled()) return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(ModelError::cancelled()));
@@ -352,15 +337,14 @@ void Intelligence::rankAgain(std::shared_ptr<SearchRun> run) {
       });
 }
 
-QFuture<ModelResult<std::vector<SearchMatch>>> Intelligence::searchThoughtMentions(const QString& query,
+Pending<ModelResult<std::vector<SearchMatch>>> Intelligence::searchThoughtMentions(const QString& query,
                                                                                    std::optional<QString> excluding,
                                                                                    CancelToken token) {
   using Result = ModelResult<std::vector<SearchMatch>>;
   const ModelResult<QString> key = requireKey();
-  if (!key) return finishedFuture<Result>(std::unexpected(key.error()));
-  auto promise = std::make_shared<QPromise<Result>>();
-  promise->start();
-  QFuture<Result> future = promise->future();
+  if (!key) return fulfilled<Result>(std::unexpected(key.error()));
+  auto promise = std::make_shared<Promise<Result>>();
+  Pending<Result> future = promise->pending();
   embeddings::fetch(client_, QStringList{query}, *key, embeddingModel(), token)
       .then(this, [this, promise, query, excluding = std::move(excluding),
                    token](const ModelResult<std::vector<EmbeddingVector>>& vectors) {
@@ -411,16 +395,15 @@ void Intelligence::resetIndex() {
 
 // ---- preparation ----
 
-QFuture<ModelResult<void>> Intelligence::prepare() {
+Pending<ModelResult<void>> Intelligence::prepare() {
   const ModelResult<QString> key = requireKey();
-  if (!key) return finishedFuture<ModelResult<void>>(std::unexpected(key.error()));
+  if (!key) return fulfilled<ModelResult<void>>(std::unexpected(key.error()));
   auto run = std::make_shared<PreparationRun>();
   run->revision = indexRevision_;
   run->id = QUuid::createUuid();
   run->key = *key;
   run->token = preparationToken_;
-  run->promise.start();
-  QFuture<ModelResult<void>> future = run->promise.future();
+  Pending<ModelResult<void>> future = run->promise.pending();
   preparationID_ = run->id;
   setPreparing(true);
 

@@ -29,8 +29,8 @@
 #include "Velmora/intelligence/NamingCandidates.h"
 #include "Velmora/intelligence/NamingRecords.h"
 #include "Velmora/store/SearchMatch.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -108,17 +108,17 @@ public:
 
   // ---- the key ----
   // Reads the saved key again; true when a key is now in use.
-  QFuture<bool> restoreCredential();
+  Pending<bool> restoreCredential();
   // Tests a new key against both models, then saves it and takes it into use.
-  QFuture<ModelResult<void>> configure(const QString& key);
+  Pending<ModelResult<void>> configure(const QString& key);
   // Removes the saved key, then takes it out of use.
-  QFuture<ModelResult<void>> disconnect();
+  Pending<ModelResult<void>> disconnect();
   // The key in use, or why there is none.
   ModelResult<QString> requireKey() const;
 
   // ---- the index ----
   // One preparation run (normally started by the scheduled task).
-  QFuture<ModelResult<void>> prepare();
+  Pending<ModelResult<void>> prepare();
 
   // ---- search by meaning ----
   // Matches for a query: the query embedded, then ranked on the index
@@ -126,9 +126,9 @@ public:
   // the ranking runs again with the same vector until one run starts and
   // ends at the same revision (or is cancelled). Success clears `error`;
   // failure leaves it.
-  QFuture<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
+  Pending<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
   // Whole thoughts related to a mention's query, never `excluding`.
-  QFuture<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
+  Pending<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
                                                                        std::optional<QString> excluding,
                                                                        CancelToken token = {});
   // How many times a search ran again because the library moved (tests).
@@ -167,7 +167,7 @@ Q_SIGNALS:
 
 private:
   struct PreparationRun;
-  QFuture<CredentialLoad> loadCredential();
+  Pending<CredentialLoad> loadCredential();
   void setConfigured(bool configured);
   void setStatus(const QString& status);
   void setError(std::optional<QString> error);

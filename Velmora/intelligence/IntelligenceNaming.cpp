@@ -9,11 +9,11 @@
 #include "Velmora/intelligence/NamingRules.h"
 
 #include "core/foundation/Graphemes.h"
+#include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
 #include <QDir>
-#include <QPromise>
 
 namespace velmora {
 

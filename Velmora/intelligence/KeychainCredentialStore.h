@@ -18,9 +18,9 @@ class KeychainCredentialStore final : public QObject, public ModelCredentialStor
 public:
   explicit KeychainCredentialStore(QObject* parent = nullptr) : QObject(parent) {}
 
-  QFuture<CredentialLoad> load() override;
-  QFuture<ModelResult<void>> save(const QString& key) override;
-  QFuture<ModelResult<void>> remove() override;
+  Pending<CredentialLoad> load() override;
+  Pending<ModelResult<void>> save(const QString& key) override;
+  Pending<ModelResult<void>> remove() override;
 
   static QString service() { return QStringLiteral("com.orvane.prototype.openai"); }
   static QString account() { return QStringLiteral("api-key"); }

@@ -9,12 +9,10 @@ namespace velmora {
 namespace {
 
 template <class T>
-QFuture<ModelResult<T>> finishedWith(ModelResult<T> value) {
-  QPromise<ModelResult<T>> promise;
-  QFuture<ModelResult<T>> future = promise.future();
-  promise.start();
-  promise.addResult(std::move(value));
-  promise.finish();
+Pending<ModelResult<T>> finishedWith(ModelResult<T> value) {
+  Promise<ModelResult<T>> promise;
+  Pending<ModelResult<T>> future = promise.pending();
+  promise.fulfil(std::move(value));
   return future;
 }
 
@@ -51,7 +49,7 @@ bool ModelClient::isHeaderSafe(const QString& key) {
   return true;
 }
 
-QFuture<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, const QByteArray& body,
+Pending<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, const QByteArray& body,
                                                           const QString& key, const CancelToken& token) const {
   if (token.isCancelled()) return finishedWith<QByteArray>(std::unexpected(ModelError::cancelled()));
   // Neither a key that could forge headers nor an address that would carry
@@ -65,7 +63,7 @@ QFuture<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, c
   httpRequest.authorization = QByteArrayLiteral("Bearer ") + key.toUtf8();
   httpRequest.body = body;
   httpRequest.timeout = endpoint_.timeout;
-  return transport_.send(httpRequest, token).then([token](const TransportResult& result) -> ModelResult<QByteArray> {
+  return transport_.send(httpRequest, token).map([token](const TransportResult& result) -> ModelResult<QByteArray> {
     // A caller that cancelled sees its cancellation, whatever came back.
     if (token.isCancelled()) return std::unexpected(ModelError::cancelled());
     if (!result) return std::unexpected(transportError(result.error()));
@@ -74,10 +72,10 @@ QFuture<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, c
   });
 }
 
-QFuture<ModelResult<QJsonObject>> ModelClient::request(const QString& path, const QJsonObject& body,
+Pending<ModelResult<QJsonObject>> ModelClient::request(const QString& path, const QJsonObject& body,
                                                        const QString& key, const CancelToken& token) const {
   const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-  return requestData(path, bytes, key, token).then([](const ModelResult<QByteArray>& reply) -> ModelResult<QJsonObject> {
+  return requestData(path, bytes, key, token).map([](const ModelResult<QByteArray>& reply) -> ModelResult<QJsonObject> {
     if (!reply) return std::unexpected(reply.error());
     return jsonObjectFrom(*reply);
   });
@@ -113,11 +111,11 @@ ModelResult<QJsonObject> ModelClient::structuredAnswer(const QJsonObject& reply)
   return jsonObjectFrom(joined.toUtf8());
 }
 
-QFuture<ModelResult<QJsonObject>> ModelClient::jsonResponse(const QString& model, const QString& instructions,
+Pending<ModelResult<QJsonObject>> ModelClient::jsonResponse(const QString& model, const QString& instructions,
                                                             const QString& input, const QJsonObject& schema,
                                                             const QString& key, const CancelToken& token) const {
   return request(QStringLiteral("responses"), structuredOutputBody(model, instructions, input, schema), key, token)
-      .then([](const ModelResult<QJsonObject>& reply) -> ModelResult<QJsonObject> {
+      .map([](const ModelResult<QJsonObject>& reply) -> ModelResult<QJsonObject> {
         if (!reply) return std::unexpected(reply.error());
         return structuredAnswer(*reply);
       });

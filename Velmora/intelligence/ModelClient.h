@@ -13,9 +13,9 @@
 #include "Velmora/intelligence/ModelEndpoint.h"
 #include "Velmora/intelligence/ModelError.h"
 #include "Velmora/intelligence/ModelTransport.h"
+#include "core/foundation/Pending.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QJsonObject>
 #include <QString>
 
@@ -30,14 +30,14 @@ public:
   const ModelEndpoint& endpoint() const { return endpoint_; }
 
   // The reply body of a 2xx status, as it is (an empty body included).
-  QFuture<ModelResult<QByteArray>> requestData(const QString& path, const QByteArray& body, const QString& key,
+  Pending<ModelResult<QByteArray>> requestData(const QString& path, const QByteArray& body, const QString& key,
                                                const CancelToken& token = {}) const;
   // The reply must be a JSON object.
-  QFuture<ModelResult<QJsonObject>> request(const QString& path, const QJsonObject& body, const QString& key,
+  Pending<ModelResult<QJsonObject>> request(const QString& path, const QJsonObject& body, const QString& key,
                                             const CancelToken& token = {}) const;
   // The model's answer: the joined output text parsed as a JSON object (not
   // checked against the schema; each caller validates what it reads).
-  QFuture<ModelResult<QJsonObject>> jsonResponse(const QString& model, const QString& instructions,
+  Pending<ModelResult<QJsonObject>> jsonResponse(const QString& model, const QString& instructions,
                                                  const QString& input, const QJsonObject& schema, const QString& key,
                                                  const CancelToken& token = {}) const;
 

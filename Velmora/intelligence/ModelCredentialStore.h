@@ -6,8 +6,8 @@
 
 #include "Velmora/intelligence/CredentialLoad.h"
 #include "Velmora/intelligence/ModelError.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QString>
 
 namespace velmora {
@@ -15,10 +15,10 @@ namespace velmora {
 class ModelCredentialStore {
 public:
   virtual ~ModelCredentialStore() = default;
-  virtual QFuture<CredentialLoad> load() = 0;
+  virtual Pending<CredentialLoad> load() = 0;
   // The key as it is to be stored (already trimmed).
-  virtual QFuture<ModelResult<void>> save(const QString& key) = 0;
-  virtual QFuture<ModelResult<void>> remove() = 0;
+  virtual Pending<ModelResult<void>> save(const QString& key) = 0;
+  virtual Pending<ModelResult<void>> remove() = 0;
 };
 
 } // namespace velmora

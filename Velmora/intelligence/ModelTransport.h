@@ -5,9 +5,9 @@
 // cancelled). It never interprets a status; the client does.
 
 #include "Velmora/intelligence/CancelToken.h"
+#include "core/foundation/Pending.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QUrl>
 
 #include <chrono>
@@ -42,7 +42,7 @@ class ModelTransport {
 public:
   virtual ~ModelTransport() = default;
   // Called on the GUI thread; the future finishes there too.
-  virtual QFuture<TransportResult> send(const ModelHttpRequest& request, const CancelToken& token) = 0;
+  virtual Pending<TransportResult> send(const ModelHttpRequest& request, const CancelToken& token) = 0;
 };
 
 } // namespace velmora

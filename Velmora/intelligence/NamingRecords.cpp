@@ -1,11 +1,12 @@
 #include "Velmora/intelligence/NamingRecords.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPromise>
 #include <QSaveFile>
 
 #include <cmath>
@@ -54,17 +55,15 @@ NamingContextFile::NamingContextFile(QString file) : file_(std::move(file)), que
 
 NamingContextFile::~NamingContextFile() { queue_.reset(); }
 
-QFuture<NamingRecords> NamingContextFile::load() {
-  auto promise = std::make_shared<QPromise<NamingRecords>>();
-  promise->start();
-  QFuture<NamingRecords> future = promise->future();
+Pending<NamingRecords> NamingContextFile::load() {
+  auto promise = std::make_shared<Promise<NamingRecords>>();
+  Pending<NamingRecords> future = promise->pending();
   queue_->post([promise, file = file_] {
     QFile source(file);
     NamingRecords records;
     if (source.open(QIODevice::ReadOnly))
       if (std::optional<NamingRecords> read = namingContext::decode(source.readAll())) records = std::move(*read);
-    promise->addResult(std::move(records));
-    promise->finish();
+    promise->fulfil(std::move(records));
   });
   return future;
 }

@@ -8,10 +8,10 @@
 // The file is a cache: a missing or damaged one (a single bad record is
 // enough) starts from nothing, and write failures are silent.
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 
@@ -50,7 +50,7 @@ public:
 
   // The records in the file (empty when it is missing or damaged), read on
   // the queue; answered on that thread.
-  QFuture<NamingRecords> load();
+  Pending<NamingRecords> load();
   // Writes these records over the file.
   void save(NamingRecords records);
 

@@ -1,10 +1,11 @@
 #include "Velmora/intelligence/NetworkModelTransport.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QPromise>
 #include <QTimer>
 
 #include <memory>
@@ -22,13 +23,11 @@ enum class ReplyEnd { none, timedOut, cancelled };
 
 } // namespace
 
-QFuture<TransportResult> NetworkModelTransport::send(const ModelHttpRequest& request, const CancelToken& token) {
-  auto promise = std::make_shared<QPromise<TransportResult>>();
-  promise->start();
-  QFuture<TransportResult> future = promise->future();
+Pending<TransportResult> NetworkModelTransport::send(const ModelHttpRequest& request, const CancelToken& token) {
+  auto promise = std::make_shared<Promise<TransportResult>>();
+  Pending<TransportResult> future = promise->pending();
   if (token.isCancelled()) {
-    promise->addResult(std::unexpected(TransportFailure::cancelled));
-    promise->finish();
+    promise->fulfil(std::unexpected(TransportFailure::cancelled));
     return future;
   }
 
@@ -63,16 +62,15 @@ QFuture<TransportResult> NetworkModelTransport::send(const ModelHttpRequest& req
     // A status decides, whatever error() says: a 401 also reports an error.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (*end == ReplyEnd::cancelled)
-      promise->addResult(std::unexpected(TransportFailure::cancelled));
+      promise->fulfil(std::unexpected(TransportFailure::cancelled));
     else if (*end == ReplyEnd::timedOut)
-      promise->addResult(std::unexpected(TransportFailure::unreachable));
+      promise->fulfil(std::unexpected(TransportFailure::unreachable));
     else if (status.isValid())
-      promise->addResult(ModelHttpResponse{status.toInt(), reply->readAll()});
+      promise->fulfil(ModelHttpResponse{status.toInt(), reply->readAll()});
     else if (reply->error() != QNetworkReply::NoError)
-      promise->addResult(std::unexpected(TransportFailure::unreachable));
+      promise->fulfil(std::unexpected(TransportFailure::unreachable));
     else
-      promise->addResult(ModelHttpResponse{std::nullopt, reply->readAll()});
-    promise->finish();
+      promise->fulfil(ModelHttpResponse{std::nullopt, reply->readAll()});
     reply->deleteLater();
   });
   return future;

@@ -18,7 +18,7 @@ public:
   explicit NetworkModelTransport(QObject* parent = nullptr);
   ~NetworkModelTransport() override;
 
-  QFuture<TransportResult> send(const ModelHttpRequest& request, const CancelToken& token) override;
+  Pending<TransportResult> send(const ModelHttpRequest& request, const CancelToken& token) override;
 
 private:
   QNetworkAccessManager* manager_;

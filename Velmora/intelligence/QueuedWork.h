@@ -1,12 +1,10 @@
 #pragma once
 // Work posted to one of the intelligence's worker queues, its result handed
-// to a future; continuations attached with a context object arrive on that
+// to a Pending; receivers attached with a context object arrive on that
 // object's thread.
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
-
-#include <QFuture>
-#include <QPromise>
 
 #include <memory>
 #include <utility>
@@ -14,13 +12,11 @@
 namespace velmora {
 
 template <class T, class F>
-QFuture<T> runQueued(TaskQueue& queue, F work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  promise->start();
-  QFuture<T> future = promise->future();
+Pending<T> runQueued(TaskQueue& queue, F work) {
+  auto promise = std::make_shared<Promise<T>>();
+  Pending<T> future = promise->pending();
   queue.post([promise, work = std::move(work)]() mutable {
-    promise->addResult(work());
-    promise->finish();
+    promise->fulfil(work());
   });
   return future;
 }

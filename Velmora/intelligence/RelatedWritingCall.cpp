@@ -4,9 +4,8 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/RelatedWriting.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
-
-#include <QPromise>
 
 namespace velmora::RelatedWritingCall {
 
@@ -14,19 +13,17 @@ namespace {
 
 using RelatedResult = ModelResult<std::vector<Suggestion>>;
 
-void settleRelated(QPromise<RelatedResult>& promise, RelatedResult result) {
-  promise.addResult(std::move(result));
-  promise.finish();
+void settleRelated(Promise<RelatedResult>& promise, RelatedResult result) {
+  promise.fulfil(std::move(result));
 }
 
 } // namespace
 
-QFuture<RelatedResult> suggestions(Intelligence& intelligence, Collection library, const Workspace& workspace,
+Pending<RelatedResult> suggestions(Intelligence& intelligence, Collection library, const Workspace& workspace,
                                    const SuggestionWorkspaceContext& context, std::shared_ptr<TaskQueue> worker,
                                    const CancelToken& token) {
-  auto promise = std::make_shared<QPromise<RelatedResult>>();
-  promise->start();
-  QFuture<RelatedResult> future = promise->future();
+  auto promise = std::make_shared<Promise<RelatedResult>>();
+  Pending<RelatedResult> future = promise->pending();
   const ModelResult<QString> key = intelligence.requireKey();
   if (!key) {
     settleRelated(*promise, std::unexpected(key.error()));
@@ -72,12 +69,11 @@ QFuture<RelatedResult> suggestions(Intelligence& intelligence, Collection librar
   return future;
 }
 
-QFuture<void> preparationSettled(Intelligence& intelligence) {
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> future = promise->future();
+Pending<void> preparationSettled(Intelligence& intelligence) {
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> future = promise->pending();
   if (!intelligence.preparing()) {
-    promise->finish();
+    promise->fulfil();
     return future;
   }
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -85,7 +81,7 @@ QFuture<void> preparationSettled(Intelligence& intelligence) {
   *connection = QObject::connect(owner, &Intelligence::changed, owner, [owner, promise, connection] {
     if (owner->preparing()) return;
     QObject::disconnect(*connection);
-    promise->finish();
+    promise->fulfil();
   });
   return future;
 }

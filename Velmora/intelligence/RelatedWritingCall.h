@@ -11,10 +11,9 @@
 #include "Velmora/intelligence/SuggestionWorkspaceContext.h"
 #include "Velmora/store/CanvasSuggestions.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 #include "core/model/Workspace.h"
-
-#include <QFuture>
 
 #include <memory>
 #include <vector>
@@ -26,7 +25,7 @@ class TaskQueue;
 
 namespace RelatedWritingCall {
 
-QFuture<ModelResult<std::vector<Suggestion>>> suggestions(Intelligence& intelligence, Collection library,
+Pending<ModelResult<std::vector<Suggestion>>> suggestions(Intelligence& intelligence, Collection library,
                                                           const Workspace& workspace,
                                                           const SuggestionWorkspaceContext& context,
                                                           std::shared_ptr<TaskQueue> worker,
@@ -34,7 +33,7 @@ QFuture<ModelResult<std::vector<Suggestion>>> suggestions(Intelligence& intellig
 
 // Finishes once the index is not being prepared (at once when it is not), so
 // a search sees the latest writing.
-QFuture<void> preparationSettled(Intelligence& intelligence);
+Pending<void> preparationSettled(Intelligence& intelligence);
 
 } // namespace RelatedWritingCall
 

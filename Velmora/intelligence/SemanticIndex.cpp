@@ -4,9 +4,9 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/MeaningRanking.h"
 #include "Velmora/intelligence/SearchCopy.h"
+#include "core/foundation/Pending.h"
 
 #include <QObject>
-#include <QPromise>
 #include <QSet>
 #include <QThread>
 
@@ -82,22 +82,20 @@ SemanticIndex::~SemanticIndex() {
 }
 
 template <class T, class F>
-QFuture<T> SemanticIndex::run(F work) {
-  auto promise = std::make_shared<QPromise<T>>();
-  QFuture<T> future = promise->future();
-  promise->start();
+Pending<T> SemanticIndex::run(F work) {
+  auto promise = std::make_shared<Promise<T>>();
+  Pending<T> future = promise->pending();
   State* state = state_.get();
   QMetaObject::invokeMethod(
       worker_,
       [promise, state, work = std::move(work)]() mutable {
-        promise->addResult(work(*state));
-        promise->finish();
+        promise->fulfil(work(*state));
       },
       Qt::QueuedConnection);
   return future;
 }
 
-QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collection library, std::int64_t revision,
+Pending<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collection library, std::int64_t revision,
                                                                        QString model, CancelToken token) {
   return run<ModelResult<std::vector<IndexPassage>>>(
       [library = std::move(library), revision, model = std::move(model),
@@ -143,7 +141,7 @@ QFuture<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
       });
 }
 
-QFuture<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors) {
+Pending<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors) {
   return run<ModelResult<void>>([passages = std::move(passages), vectors = std::move(vectors)](State& state) {
     ModelResult<void> saved = state.database.save(passages, vectors);
     if (!saved) {
@@ -159,7 +157,7 @@ QFuture<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passage
   });
 }
 
-QFuture<ModelResult<void>> SemanticIndex::reset() {
+Pending<ModelResult<void>> SemanticIndex::reset() {
   return run<ModelResult<void>>([](State& state) -> ModelResult<void> {
     state.stored.reset();
     state.copy.reset();
@@ -170,14 +168,14 @@ QFuture<ModelResult<void>> SemanticIndex::reset() {
   });
 }
 
-QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::search(QString query, EmbeddingVector vector,
+Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::search(QString query, EmbeddingVector vector,
                                                                       Collection library, std::int64_t revision,
                                                                       QString model, CancelToken token) {
   return rank(Ranking::search, std::move(query), std::move(vector), std::move(library), revision, std::move(model),
               std::nullopt, std::move(token));
 }
 
-QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::thoughtMatches(QString query, EmbeddingVector vector,
+Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::thoughtMatches(QString query, EmbeddingVector vector,
                                                                               Collection library, std::int64_t revision,
                                                                               QString model,
                                                                               std::optional<QString> excluded,
@@ -186,7 +184,7 @@ QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::thoughtMatches(QSt
               std::move(excluded), std::move(token));
 }
 
-QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranking, QString query,
+Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranking, QString query,
                                                                     EmbeddingVector vector, Collection library,
                                                                     std::int64_t revision, QString model,
                                                                     std::optional<QString> excluded,
@@ -224,11 +222,11 @@ QFuture<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranki
   });
 }
 
-QFuture<std::size_t> SemanticIndex::searchCopyBytes() {
+Pending<std::size_t> SemanticIndex::searchCopyBytes() {
   return run<std::size_t>([](State& state) { return state.copy ? state.copy->memoryBytes() : std::size_t(0); });
 }
 
-QFuture<int> SemanticIndex::rebuiltThoughts() {
+Pending<int> SemanticIndex::rebuiltThoughts() {
   return run<int>([](State& state) { return state.corpus.rebuiltThoughts(); });
 }
 

@@ -14,9 +14,9 @@
 #include "Velmora/intelligence/ModelError.h"
 
 #include "Velmora/store/SearchMatch.h"
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -41,40 +41,40 @@ public:
   // deletes stored rows no passage wants any more, and answers the passages
   // without a stored vector of their fingerprint, in index order. A
   // cancelled token stops a rebuild between thoughts (ModelError::cancelled).
-  QFuture<ModelResult<std::vector<IndexPassage>>> pending(Collection library, std::int64_t revision, QString model,
+  Pending<ModelResult<std::vector<IndexPassage>>> pending(Collection library, std::int64_t revision, QString model,
                                                           CancelToken token = {});
   // Stores vector i under passage i, all or nothing.
-  QFuture<ModelResult<void>> save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors);
+  Pending<ModelResult<void>> save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors);
   // Deletes every stored vector and forgets the corpus.
-  QFuture<ModelResult<void>> reset();
+  Pending<ModelResult<void>> reset();
 
   // Matches by meaning for a query vector: thoughts, blocks and workspaces,
   // at most 16, two per thought (see MeaningRanking.h). The first search
   // loads the quantised copy of the stored vectors in one read.
-  QFuture<ModelResult<std::vector<SearchMatch>>> search(QString query, EmbeddingVector vector, Collection library,
+  Pending<ModelResult<std::vector<SearchMatch>>> search(QString query, EmbeddingVector vector, Collection library,
                                                          std::int64_t revision, QString model,
                                                          CancelToken token = {});
   // Whole thoughts by meaning for the mention picker, at most 8, leaving out
   // the thought `excluded`.
-  QFuture<ModelResult<std::vector<SearchMatch>>> thoughtMatches(QString query, EmbeddingVector vector,
+  Pending<ModelResult<std::vector<SearchMatch>>> thoughtMatches(QString query, EmbeddingVector vector,
                                                                  Collection library, std::int64_t revision,
                                                                  QString model, std::optional<QString> excluded,
                                                                  CancelToken token = {});
   // Bytes held by the quantised copy (0 before the first search).
-  QFuture<std::size_t> searchCopyBytes();
+  Pending<std::size_t> searchCopyBytes();
 
   // How many thoughts the last corpus rebuild built afresh (for tests and
   // benchmarks; answered on the index thread).
-  QFuture<int> rebuiltThoughts();
+  Pending<int> rebuiltThoughts();
 
   const QString& file() const { return file_; }
 
 private:
   struct State;
   template <class T, class F>
-  QFuture<T> run(F work);
+  Pending<T> run(F work);
   enum class Ranking { search, mentions };
-  QFuture<ModelResult<std::vector<SearchMatch>>> rank(Ranking ranking, QString query, EmbeddingVector vector,
+  Pending<ModelResult<std::vector<SearchMatch>>> rank(Ranking ranking, QString query, EmbeddingVector vector,
                                                        Collection library, std::int64_t revision, QString model,
                                                        std::optional<QString> excluded, CancelToken token);
 

@@ -5,10 +5,10 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/CanvasSuggestions.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QFileInfo>
-#include <QPromise>
 
 namespace velmora {
 
@@ -40,25 +40,21 @@ RelatedWritingFinder intelligenceFinder(AppStore& store, Intelligence* intellige
   auto worker = std::make_shared<TaskQueue>();
   return [&store, intelligence, worker](const Workspace& workspace, const SuggestionWorkspaceContext& context,
                                         const CancelToken& token) {
-    auto promise = std::make_shared<QPromise<FoundWriting>>();
-    promise->start();
-    QFuture<FoundWriting> future = promise->future();
+    auto promise = std::make_shared<Promise<FoundWriting>>();
+    Pending<FoundWriting> future = promise->pending();
     if (!intelligence) {
-      promise->addResult(std::unexpected(ModelError::setup()));
-      promise->finish();
+      promise->fulfil(std::unexpected(ModelError::setup()));
       return future;
     }
     RelatedWritingCall::preparationSettled(*intelligence).then(intelligence, [&store, intelligence, worker, workspace,
                                                                               context, token, promise] {
       if (token.isCancelled()) {
-        promise->addResult(std::unexpected(ModelError::cancelled()));
-        promise->finish();
+        promise->fulfil(std::unexpected(ModelError::cancelled()));
         return;
       }
       RelatedWritingCall::suggestions(*intelligence, store.archive().collection, workspace, context, worker, token)
           .then(intelligence, [promise](const FoundWriting& found) {
-            promise->addResult(found);
-            promise->finish();
+            promise->fulfil(found);
           });
     });
     return future;

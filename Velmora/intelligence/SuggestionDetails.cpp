@@ -3,10 +3,9 @@
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/SuggestionEvidencePolicy.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 #include "core/model/Collection.h"
-
-#include <QPromise>
 
 #include <algorithm>
 
@@ -18,11 +17,10 @@ QString unverified() { return QStringLiteral("No explanation could be verified a
 
 namespace suggestion_details {
 
-QFuture<void> nothingToDo() {
-  QPromise<void> promise;
-  promise.start();
-  promise.finish();
-  return promise.future();
+Pending<void> nothingToDo() {
+  Promise<void> promise;
+  promise.fulfil();
+  return promise.pending();
 }
 
 // The workspace when it exists and is not trashed.
@@ -72,7 +70,7 @@ void SuggestionDetails::refresh(const ContentRef& ref, const QString& workspaceI
   refresh(ref, workspaceID, CancelToken());
 }
 
-QFuture<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& workspaceID, const CancelToken& token,
+Pending<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& workspaceID, const CancelToken& token,
                                          const ExplanationAsker& asker) {
   using namespace suggestion_details;
   if (host_.readOnly()) return nothingToDo();
@@ -91,20 +89,17 @@ QFuture<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& w
   Q_EMIT changed();
 
   const ExplanationAsker& ask = asker ? asker : asker_;
-  QFuture<ModelResult<SuggestionExplanationDecision>> answer;
+  Pending<ModelResult<SuggestionExplanationDecision>> answer;
   if (ask) {
     answer = ask(request.input, token);
   } else {
-    QPromise<ModelResult<SuggestionExplanationDecision>> promise;
-    promise.start();
-    promise.addResult(std::unexpected(ModelError::setup()));
-    promise.finish();
-    answer = promise.future();
+    Promise<ModelResult<SuggestionExplanationDecision>> promise;
+    promise.fulfil(std::unexpected(ModelError::setup()));
+    answer = promise.pending();
   }
   // A call abandoned without an answer still ends its request.
   return answer
-      .then(this, [this, request](const ModelResult<SuggestionExplanationDecision>& result) { settle(request, result); })
-      .onCanceled(this, [this, request] { finish(request); });
+      .then(this, [this, request](const ModelResult<SuggestionExplanationDecision>& result) { settle(request, result); }, [this, request] { finish(request); });
 }
 
 void SuggestionDetails::settle(const Request& request, const ModelResult<SuggestionExplanationDecision>& answer) {

@@ -16,8 +16,8 @@
 #include "Velmora/intelligence/CancelToken.h"
 #include "Velmora/intelligence/ModelError.h"
 #include "Velmora/intelligence/SuggestionExplanation.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -35,7 +35,7 @@ namespace velmora {
 class IntelligenceHost;
 
 // Asks the model for one card's explanation.
-using ExplanationAsker = std::function<QFuture<ModelResult<SuggestionExplanationDecision>>(
+using ExplanationAsker = std::function<Pending<ModelResult<SuggestionExplanationDecision>>(
     const SuggestionExplanationInput&, const CancelToken&)>;
 
 namespace suggestionDetailTexts {
@@ -52,7 +52,7 @@ public:
   // Finishes once the request has been answered, failed, been superseded or
   // dropped (at once when none was needed). `token` abandons it: nothing is
   // recorded or written. `asker`, when given, is asked instead of the model.
-  QFuture<void> refresh(const ContentRef& ref, const QString& workspaceID, const CancelToken& token,
+  Pending<void> refresh(const ContentRef& ref, const QString& workspaceID, const CancelToken& token,
                         const ExplanationAsker& asker = {});
 
   const QSet<QString>& loading() const { return loading_; }

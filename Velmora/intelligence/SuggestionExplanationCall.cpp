@@ -5,9 +5,9 @@
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
+#include "core/foundation/Pending.h"
 
 #include <QJsonDocument>
-#include <QPromise>
 #include <QStringList>
 
 namespace velmora::SuggestionExplanationCall {
@@ -44,21 +44,19 @@ ModelResult<SuggestionExplanationDecision> decode(const QJsonObject& answer) {
   return *decision;
 }
 
-QFuture<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
+Pending<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
                                                             const SuggestionExplanationInput& input,
                                                             const CancelToken& token) {
   const ModelResult<QString> key = intelligence.requireKey();
   if (!key) {
-    QPromise<ModelResult<SuggestionExplanationDecision>> promise;
-    promise.start();
-    promise.addResult(std::unexpected(key.error()));
-    promise.finish();
-    return promise.future();
+    Promise<ModelResult<SuggestionExplanationDecision>> promise;
+    promise.fulfil(std::unexpected(key.error()));
+    return promise.pending();
   }
   return intelligence.client()
       .jsonResponse(Intelligence::reasoningModel(), instructions(), inputText(input),
                     SuggestionExplanationDecision::schema(), *key, token)
-      .then([](const ModelResult<QJsonObject>& answer) -> ModelResult<SuggestionExplanationDecision> {
+      .map([](const ModelResult<QJsonObject>& answer) -> ModelResult<SuggestionExplanationDecision> {
         if (!answer) return std::unexpected(answer.error());
         return decode(*answer);
       });

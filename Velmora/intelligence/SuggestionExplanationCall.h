@@ -7,8 +7,8 @@
 #include "Velmora/intelligence/CancelToken.h"
 #include "Velmora/intelligence/ModelError.h"
 #include "Velmora/intelligence/SuggestionExplanation.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QJsonObject>
 #include <QString>
 
@@ -26,7 +26,7 @@ QString inputText(const SuggestionExplanationInput& input);
 ModelResult<SuggestionExplanationDecision> decode(const QJsonObject& answer);
 
 // Fails at once without a key in use (the held-key rule's sentences).
-QFuture<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
+Pending<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
                                                             const SuggestionExplanationInput& input,
                                                             const CancelToken& token = {});
 

@@ -5,12 +5,11 @@
 #include "Velmora/intelligence/WorkspaceDiscoveryInput.h"
 #include "Velmora/store/DelayedCalls.h"
 
+#include "core/foundation/Pending.h"
 #include "core/import/Sha256.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 #include "core/storage/TaskQueue.h"
-
-#include <QPromise>
 
 #include <algorithm>
 

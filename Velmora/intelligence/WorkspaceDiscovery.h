@@ -26,13 +26,13 @@
 #include "Velmora/intelligence/WorkspaceDiscoveryDisk.h"
 #include "Velmora/intelligence/WorkspaceDiscoveryRecords.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreSeams.h"
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 #include "core/model/Workspace.h"
 #endif
@@ -70,7 +70,7 @@ public:
 };
 
 // Asks for related writing for a workspace in the given context.
-using RelatedWritingFinder = std::function<QFuture<ModelResult<std::vector<Suggestion>>>(
+using RelatedWritingFinder = std::function<Pending<ModelResult<std::vector<Suggestion>>>(
     const Workspace&, const SuggestionWorkspaceContext&, const CancelToken&)>;
 
 class WorkspaceDiscovery final : public QObject, public WorkspaceDiscoverySeam {

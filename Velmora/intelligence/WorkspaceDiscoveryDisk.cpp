@@ -1,11 +1,11 @@
 #include "Velmora/intelligence/WorkspaceDiscoveryDisk.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPromise>
 #include <QSaveFile>
 
 namespace velmora {
@@ -15,15 +15,13 @@ WorkspaceDiscoveryDisk::WorkspaceDiscoveryDisk(QString file)
 
 WorkspaceDiscoveryDisk::~WorkspaceDiscoveryDisk() { queue_.reset(); }
 
-QFuture<WorkspaceDiscoveryBatches> WorkspaceDiscoveryDisk::read() {
-  auto promise = std::make_shared<QPromise<WorkspaceDiscoveryBatches>>();
-  promise->start();
-  QFuture<WorkspaceDiscoveryBatches> future = promise->future();
+Pending<WorkspaceDiscoveryBatches> WorkspaceDiscoveryDisk::read() {
+  auto promise = std::make_shared<Promise<WorkspaceDiscoveryBatches>>();
+  Pending<WorkspaceDiscoveryBatches> future = promise->pending();
   queue_->post([promise, file = file_] {
     QFile source(file);
-    promise->addResult(source.open(QIODevice::ReadOnly) ? WorkspaceDiscoveryFile::read(source.readAll())
+    promise->fulfil(source.open(QIODevice::ReadOnly) ? WorkspaceDiscoveryFile::read(source.readAll())
                                                         : WorkspaceDiscoveryBatches());
-    promise->finish();
   });
   return future;
 }
@@ -32,11 +30,10 @@ void WorkspaceDiscoveryDisk::write(WorkspaceDiscoveryBatches batches, std::int64
   queue_->post([this, batches = std::move(batches), revision] { writeNow(batches, revision); });
 }
 
-QFuture<void> WorkspaceDiscoveryDisk::idle() {
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> future = promise->future();
-  queue_->post([promise] { promise->finish(); });
+Pending<void> WorkspaceDiscoveryDisk::idle() {
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> future = promise->pending();
+  queue_->post([promise] { promise->fulfil(); });
   return future;
 }
 

@@ -9,8 +9,8 @@
 // The queue is drained when the object goes, so a last write still lands.
 
 #include "Velmora/intelligence/WorkspaceDiscoveryRecords.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -28,10 +28,10 @@ public:
   const QString& file() const { return file_; }
 
   // Answered on the queue's thread.
-  QFuture<WorkspaceDiscoveryBatches> read();
+  Pending<WorkspaceDiscoveryBatches> read();
   void write(WorkspaceDiscoveryBatches batches, std::int64_t revision);
   // Finishes once everything posted before it has run (tests).
-  QFuture<void> idle();
+  Pending<void> idle();
 
   // The write as the queue runs it; true when the file now holds `batches`.
   bool writeNow(const WorkspaceDiscoveryBatches& batches, std::int64_t revision);

@@ -1,5 +1,7 @@
 #include "Velmora/keyring/KeyringProbe.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,7 +9,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPromise>
 
 #include <map>
 #include <memory>
@@ -51,20 +52,17 @@ KeyringItem probeKeyringItem(const QString& service, const QString& account) {
   return itemOf(bus.call(searchCall(service, account), QDBus::Block, 10'000));
 }
 
-QFuture<KeyringItem> probeKeyringItemLater(const QString& service, const QString& account) {
-  auto promise = std::make_shared<QPromise<KeyringItem>>();
-  promise->start();
-  QFuture<KeyringItem> future = promise->future();
+Pending<KeyringItem> probeKeyringItemLater(const QString& service, const QString& account) {
+  auto promise = std::make_shared<Promise<KeyringItem>>();
+  Pending<KeyringItem> future = promise->pending();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    promise->addResult(KeyringItem::noKeyring);
-    promise->finish();
+    promise->fulfil(KeyringItem::noKeyring);
     return future;
   }
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(searchCall(service, account), 10'000));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [promise](QDBusPendingCallWatcher* done) {
-    promise->addResult(itemOf(done->reply()));
-    promise->finish();
+    promise->fulfil(itemOf(done->reply()));
     done->deleteLater();
   });
   return future;

@@ -11,7 +11,8 @@
 // Items are found by the attributes qtkeychain stores them under: "server"
 // the service, "user" the account.
 
-#include <QFuture>
+#include "core/foundation/Pending.h"
+
 #include <QString>
 
 namespace velmora {
@@ -27,6 +28,6 @@ enum class KeyringItem {
 KeyringItem probeKeyringItem(const QString& service, const QString& account);
 // The same without waiting: the answer comes on the calling thread's event
 // loop.
-QFuture<KeyringItem> probeKeyringItemLater(const QString& service, const QString& account);
+Pending<KeyringItem> probeKeyringItemLater(const QString& service, const QString& account);
 
 } // namespace velmora

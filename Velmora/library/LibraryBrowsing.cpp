@@ -4,8 +4,7 @@
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
-
-#include <QFuture>
+#include "core/foundation/Pending.h"
 
 #include <algorithm>
 
@@ -95,7 +94,7 @@ void LibraryBrowsing::load(const LibraryRequest& request) {
     };
   cancel_ = search.cancel;
   ++loadsStarted_;
-  QFuture<LocalSearchResult> future = index_.search(std::move(search));
+  Pending<LocalSearchResult> future = index_.search(std::move(search));
   future
       .then(this,
             [this, request](LocalSearchResult result) {
@@ -105,10 +104,10 @@ void LibraryBrowsing::load(const LibraryRequest& request) {
                 return;
               }
               session_.finishLoad(request.query, request.scope, request.revision, std::move(result->presented));
-            })
-      .onFailed(this, [this, request] {
-        if (stillCurrent(request)) session_.failLoad(kLoadFailure);
-      });
+            },
+            [this, request] {
+              if (stillCurrent(request)) session_.failLoad(kLoadFailure);
+            });
 }
 
 bool LibraryBrowsing::pageUncovered() const {

@@ -357,7 +357,7 @@ LocalSearchIndex::~LocalSearchIndex() {
   worker_.reset();
 }
 
-QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) {
+Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) {
   return runOnQueue(*worker_, [this, request = std::move(request)]() -> LocalSearchResult {
     auto result = std::make_shared<LocalSearchAnswer>();
     LocalSearchAnswer& answer = *result;
@@ -387,7 +387,7 @@ QFuture<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
   });
 }
 
-QFuture<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> matches, LocalSearchRequest request) {
+Pending<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> matches, LocalSearchRequest request) {
   return runOnQueue(*worker_, [this, matches = std::move(matches), request = std::move(request)]() mutable {
     auto result = std::make_shared<LocalSearchAnswer>();
     LocalSearchAnswer& answer = *result;

@@ -22,10 +22,10 @@
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/SearchScope.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 #include "core/model/Collection.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -120,10 +120,10 @@ class LocalSearch {
 public:
   virtual ~LocalSearch() = default;
   // Searches and presents the hits.
-  virtual QFuture<LocalSearchResult> search(LocalSearchRequest request) = 0;
+  virtual Pending<LocalSearchResult> search(LocalSearchRequest request) = 0;
   // Presents given hits (the local ones merged with those by meaning); the
   // request's query, library and revisions, its scope unused.
-  virtual QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) = 0;
+  virtual Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) = 0;
 };
 
 class LocalSearchIndex final : public LocalSearch {
@@ -132,8 +132,8 @@ public:
   // Queued requests then end at once; a search under way is finished first.
   ~LocalSearchIndex() override;
 
-  QFuture<LocalSearchResult> search(LocalSearchRequest request) override;
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override;
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override;
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override;
 
   // How many thought catalogues were built.
   int builds() const { return builds_.load(); }

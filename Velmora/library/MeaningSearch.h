@@ -5,8 +5,8 @@
 // configured and is never asked.
 
 #include "Velmora/store/SearchMatch.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -24,8 +24,8 @@ class MeaningSearch {
 public:
   virtual ~MeaningSearch() = default;
   virtual bool configured() const { return false; }
-  virtual QFuture<MeaningAnswer> search(const QString& /*query*/) {
-    return QtFuture::makeReadyFuture(MeaningAnswer{});
+  virtual Pending<MeaningAnswer> search(const QString& /*query*/) {
+    return fulfilled(MeaningAnswer{});
   }
 };
 

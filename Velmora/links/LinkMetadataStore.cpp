@@ -60,8 +60,7 @@ void LinkMetadataStore::advance() {
     if (!url) continue;
     active_.insert(address);
     fetch_(url->absoluteString())
-        .then(this, [this, address](LinkMetadataEntry entry) { complete(address, std::move(entry)); })
-        .onCanceled(this, [this, address] { complete(address, LinkMetadataEntry{{}, {}, clock_.now()}); });
+        .then(this, [this, address](LinkMetadataEntry entry) { complete(address, std::move(entry)); }, [this, address] { complete(address, LinkMetadataEntry{{}, {}, clock_.now()}); });
   }
 }
 

@@ -19,10 +19,10 @@
 #include "Velmora/links/LinkMetadataCache.h"
 #include "Velmora/links/LinkMetadataWriter.h"
 
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #endif
 
-#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -39,7 +39,7 @@ class LinkMetadataStore final : public QObject {
 public:
   // Fetches one accepted address (its absolute string); must always finish
   // with a record (without title or icon when nothing was found).
-  using Fetch = std::function<QFuture<LinkMetadataEntry>(const QString& url)>;
+  using Fetch = std::function<Pending<LinkMetadataEntry>(const QString& url)>;
 
   static constexpr int kMostInFlight = 3;
   static constexpr int kMostEntries = 400;

@@ -9,7 +9,7 @@ LinkMetadataWriter::LinkMetadataWriter(QString path, TaskQueue& queue) : path_(s
 
 LinkMetadataWriter::~LinkMetadataWriter() = default;
 
-QFuture<std::optional<LinkMetadataMap>> LinkMetadataWriter::read() {
+Pending<std::optional<LinkMetadataMap>> LinkMetadataWriter::read() {
   return runOnQueue(queue_, [path = path_] { return LinkMetadataCache::readFile(path); });
 }
 

@@ -4,8 +4,8 @@
 // still waits replaces it, so a burst of completed fetches is one write.
 
 #include "Velmora/links/LinkMetadataCache.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <memory>
@@ -26,7 +26,7 @@ public:
   const QString& path() const { return path_; }
   // The file as it is now, read on the queue; nothing when it is missing or
   // does not decode.
-  QFuture<std::optional<LinkMetadataMap>> read();
+  Pending<std::optional<LinkMetadataMap>> read();
   void save(LinkMetadataMap entries);
 
   // Blocks until every save made so far has been written: for quitting and tests.

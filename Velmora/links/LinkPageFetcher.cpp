@@ -5,6 +5,7 @@
 #include "Velmora/links/PageTitle.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
+#include "core/foundation/Pending.h"
 #include "core/interchange/LinkAddress.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QPromise>
 #include <QUrl>
 
 #include <memory>
@@ -66,10 +66,9 @@ bool isHtml(const QByteArray& contentType) {
 class LinkPageFetcher::Fetch final : public QObject {
 public:
   Fetch(LinkPageFetcher& owner, QUrl url) : QObject(&owner), owner_(owner), url_(std::move(url)) {
-    promise_.start();
   }
 
-  QFuture<LinkMetadataEntry> future() { return promise_.future(); }
+  Pending<LinkMetadataEntry> future() { return promise_.pending(); }
 
   void start() {
     if (!page_fetch::fetchable(url_)) return finish();
@@ -227,14 +226,13 @@ private:
 
   void finish() {
     deadline_.reset();
-    promise_.addResult(LinkMetadataEntry{title_, icon_, owner_.clock_.now()});
-    promise_.finish();
+    promise_.fulfil(LinkMetadataEntry{title_, icon_, owner_.clock_.now()});
     deleteLater();
   }
 
   LinkPageFetcher& owner_;
   QUrl url_;
-  QPromise<LinkMetadataEntry> promise_;
+  Promise<LinkMetadataEntry> promise_;
   QPointer<QNetworkReply> reply_;
   std::unique_ptr<DelayedCall> deadline_;
   std::optional<int> lookup_;
@@ -253,10 +251,10 @@ LinkPageFetcher::LinkPageFetcher(DelayedCalls& delays, TaskQueue& parsing, const
   network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-QFuture<LinkMetadataEntry> LinkPageFetcher::fetch(const QString& url) {
+Pending<LinkMetadataEntry> LinkPageFetcher::fetch(const QString& url) {
   const std::optional<LinkURL> address = LinkAddress::url(url);
   auto* fetch = new Fetch(*this, address ? QUrl(address->absoluteString()) : QUrl());
-  QFuture<LinkMetadataEntry> future = fetch->future();
+  Pending<LinkMetadataEntry> future = fetch->future();
   fetch->start();
   return future;
 }

@@ -26,11 +26,11 @@
 // The entry's instant is when the fetch finished, whatever it found.
 
 #ifndef Q_MOC_RUN
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #endif
 
 #include <QByteArray>
-#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
@@ -64,7 +64,7 @@ public:
   LinkPageFetcher(DelayedCalls& delays, TaskQueue& parsing, const Clock& clock, LinkFetchLimits limits = {},
                   QObject* parent = nullptr);
 
-  QFuture<LinkMetadataEntry> fetch(const QString& url);
+  Pending<LinkMetadataEntry> fetch(const QString& url);
 
   // The icon bytes as the cache keeps them: a 32 by 32 TIFF, or nothing when
   // they are not an image or declare more than `largestSide` pixels on a side.

@@ -4,8 +4,8 @@
 // service; without it (or without a key) the picker lists text matches only.
 
 #include "Velmora/pickers/SearchMatch.h"
+#include "core/foundation/Pending.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -34,7 +34,7 @@ public:
   }
   // Whole thoughts, best first, never `excluding`; nothing when the search
   // failed. Answered on the GUI thread.
-  virtual QFuture<std::optional<std::vector<SearchMatch>>> search(const QString& query,
+  virtual Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
                                                                    const std::optional<QString>& excluding) = 0;
 };
 

@@ -22,7 +22,7 @@ ThoughtMentionCatalog::~ThoughtMentionCatalog() {
   worker_.reset();
 }
 
-QFuture<MentionAnswer> ThoughtMentionCatalog::search(MentionRequest request) {
+Pending<MentionAnswer> ThoughtMentionCatalog::search(MentionRequest request) {
   const std::uint64_t operation = ++operation_;
   return runOnQueue(*worker_, [this, operation, request = std::move(request)]() -> MentionAnswer {
     MentionAnswer answer{operation, std::nullopt};

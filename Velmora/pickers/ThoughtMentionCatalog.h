@@ -14,9 +14,9 @@
 
 #include "Velmora/store/SearchMatch.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <atomic>
@@ -54,7 +54,7 @@ public:
   ThoughtMentionCatalog& operator=(const ThoughtMentionCatalog&) = delete;
 
   // Numbers the request (the answer carries the number) and queues it.
-  QFuture<MentionAnswer> search(MentionRequest request);
+  Pending<MentionAnswer> search(MentionRequest request);
   // The number the latest request got.
   std::uint64_t latestOperation() const { return operation_; }
 

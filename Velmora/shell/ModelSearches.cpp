@@ -16,9 +16,9 @@ bool ModelMeaningSearch::configured() const {
   return intelligence && intelligence->configured();
 }
 
-QFuture<MeaningAnswer> ModelMeaningSearch::search(const QString& query) {
+Pending<MeaningAnswer> ModelMeaningSearch::search(const QString& query) {
   Intelligence* intelligence = intelligenceOf(store_());
-  if (!intelligence) return QtFuture::makeReadyFuture(MeaningAnswer{});
+  if (!intelligence) return fulfilled(MeaningAnswer{});
   return intelligence->search(query).then(intelligence, [](const ModelResult<std::vector<SearchMatch>>& result) {
     MeaningAnswer answer;
     if (result) answer.matches = *result;
@@ -57,10 +57,10 @@ void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved
                    });
 }
 
-QFuture<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,
+Pending<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,
                                                                               const std::optional<QString>& excluding) {
   Intelligence* intelligence = intelligenceOf(&store_);
-  if (!intelligence) return QtFuture::makeReadyFuture(std::optional<std::vector<SearchMatch>>());
+  if (!intelligence) return fulfilled(std::optional<std::vector<SearchMatch>>());
   // Mention search fails quietly: no matches, and the picker keeps its text
   // matches without a word about it.
   return intelligence->searchThoughtMentions(query, excluding)

@@ -21,7 +21,7 @@ class ModelMeaningSearch final : public MeaningSearch {
 public:
   explicit ModelMeaningSearch(std::function<AppStore*()> store) : store_(std::move(store)) {}
   bool configured() const override;
-  QFuture<MeaningAnswer> search(const QString& query) override;
+  Pending<MeaningAnswer> search(const QString& query) override;
 
 private:
   std::function<AppStore*()> store_;
@@ -34,7 +34,7 @@ public:
   bool restoring() const override;
   bool preparing() const override;
   void watchKey(QObject* context, std::function<void()> moved) override;
-  QFuture<std::optional<std::vector<SearchMatch>>> search(const QString& query,
+  Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
                                                            const std::optional<QString>& excluding) override;
 
 private:

@@ -1,12 +1,12 @@
 #include "Velmora/shell/QuitSequence.h"
 
-#include <QPromise>
+#include "core/foundation/Pending.h"
 
 namespace velmora {
 
-QFuture<void> QuitSteps::suspendSync() { return QtFuture::makeReadyFuture(); }
-QFuture<void> QuitSteps::sendBeforeTermination(std::chrono::milliseconds) { return QtFuture::makeReadyFuture(); }
-QFuture<void> QuitSteps::awaitReminderSynchronization() { return QtFuture::makeReadyFuture(); }
+Pending<void> QuitSteps::suspendSync() { return fulfilled(); }
+Pending<void> QuitSteps::sendBeforeTermination(std::chrono::milliseconds) { return fulfilled(); }
+Pending<void> QuitSteps::awaitReminderSynchronization() { return fulfilled(); }
 
 QuitSequence::QuitSequence(QuitSteps& steps, std::function<void(bool)> reply, QObject* parent)
     : QObject(parent), steps_(steps), reply_(std::move(reply)) {}
@@ -24,10 +24,9 @@ QuitSequence::Answer QuitSequence::request(bool writableStore) {
   return Answer::later;
 }
 
-QFuture<bool> QuitSequence::prepareForTermination() {
-  auto promise = std::make_shared<QPromise<bool>>();
-  promise->start();
-  QFuture<bool> future = promise->future();
+Pending<bool> QuitSequence::prepareForTermination() {
+  auto promise = std::make_shared<velmora::Promise<bool>>();
+  Pending<bool> future = promise->pending();
   if (!steps_.commitForLeaving()) {
     finish(promise, false, false);
     return future;
@@ -70,8 +69,7 @@ void QuitSequence::settle(const Promise& promise, bool saved) {
 // A save future cancelled under us (the store went away) counts as failed.
 void QuitSequence::whenSaved(std::function<void(bool)> next) {
   steps_.finishPendingSave()
-      .then(this, [next](bool saved) { next(saved); })
-      .onCanceled(this, [next] { next(false); });
+      .then(this, [next](bool saved) { next(saved); }, [next] { next(false); });
 }
 
 void QuitSequence::finish(const Promise& promise, bool result, bool syncSuspended) {
@@ -79,8 +77,7 @@ void QuitSequence::finish(const Promise& promise, bool result, bool syncSuspende
     if (syncSuspended) steps_.resumePolling();
     steps_.restoreAfterCancel();
   }
-  promise->addResult(result);
-  promise->finish();
+  promise->fulfil(result);
 }
 
 } // namespace velmora

@@ -12,15 +12,13 @@
 // Everything runs on the GUI thread; the steps' futures are awaited with
 // continuations on this object.
 
-#include <QFuture>
+#include "core/foundation/Pending.h"
+
 #include <QObject>
 
 #include <chrono>
 #include <functional>
 #include <memory>
-
-template <class T>
-class QPromise;
 
 namespace velmora {
 
@@ -32,12 +30,12 @@ public:
   // Ends input-method composition and editing and asks to keep a gathered,
   // unsaved workspace; false (Cancel) refuses the leaving.
   virtual bool commitForLeaving() = 0;
-  virtual QFuture<void> suspendSync();
-  virtual QFuture<void> sendBeforeTermination(std::chrono::milliseconds budget);
+  virtual Pending<void> suspendSync();
+  virtual Pending<void> sendBeforeTermination(std::chrono::milliseconds budget);
   virtual void resumePolling() {}
   // True when the library is saved.
-  virtual QFuture<bool> finishPendingSave() = 0;
-  virtual QFuture<void> awaitReminderSynchronization();
+  virtual Pending<bool> finishPendingSave() = 0;
+  virtual Pending<void> awaitReminderSynchronization();
   virtual void captureReadingPositions() = 0;
   virtual bool needsSave() const = 0;
   // After a cancelled quit: the keyboard focus and selection come back.
@@ -63,10 +61,10 @@ public:
   bool running() const { return running_; }
 
   // The sequence itself; true lets the application terminate.
-  QFuture<bool> prepareForTermination();
+  Pending<bool> prepareForTermination();
 
 private:
-  using Promise = std::shared_ptr<QPromise<bool>>;
+  using Promise = std::shared_ptr<velmora::Promise<bool>>;
   void afterSuspend(const Promise& promise);
   void afterFirstSave(const Promise& promise, bool saved);
   void settle(const Promise& promise, bool saved);

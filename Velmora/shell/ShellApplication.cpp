@@ -136,19 +136,19 @@ public:
       if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
     return leave;
   }
-  QFuture<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
-  QFuture<void> suspendSync() override {
-    return shell_.sync_ ? shell_.sync_->suspendForTermination() : QtFuture::makeReadyFuture();
+  Pending<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
+  Pending<void> suspendSync() override {
+    return shell_.sync_ ? shell_.sync_->suspendForTermination() : fulfilled();
   }
   // The budget is the controller's own (0.4 s on the monotonic clock).
-  QFuture<void> sendBeforeTermination(std::chrono::milliseconds) override {
-    return shell_.sync_ ? shell_.sync_->sendBeforeTermination() : QtFuture::makeReadyFuture();
+  Pending<void> sendBeforeTermination(std::chrono::milliseconds) override {
+    return shell_.sync_ ? shell_.sync_->sendBeforeTermination() : fulfilled();
   }
   void resumePolling() override {
     if (shell_.sync_) shell_.sync_->resumePolling();
   }
-  QFuture<void> awaitReminderSynchronization() override {
-    return shell_.reminders_ ? shell_.reminders_->whenIdle() : QtFuture::makeReadyFuture();
+  Pending<void> awaitReminderSynchronization() override {
+    return shell_.reminders_ ? shell_.reminders_->whenIdle() : fulfilled();
   }
   // Open editors record their reading positions as part of the store's
   // save snapshot.
@@ -414,7 +414,7 @@ bool ShellApplication::quitting() const { return quit_->running(); }
 void ShellApplication::start() {
   // The library is read while the window is made; the opening goes on once
   // the window is there.
-  QFuture<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  Pending<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
   waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
 
   appearanceWatcher_ = new AppearanceWatcher(true, this);
@@ -430,16 +430,11 @@ void ShellApplication::start() {
   window_->raise();
   window_->activateWindow();
 
-  // A read that finished while the window was made would run its
-  // continuation right here: the opening always comes from the event loop.
+  // The opening comes from the event loop, even after a read that finished
+  // while the window was made.
   reading.then(this, [this](LibraryOpening opening) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, opening = std::move(opening)]() mutable {
-          if (openingAbandoned_) return;
-          finishOpening(std::move(opening));
-        },
-        Qt::QueuedConnection);
+    if (openingAbandoned_) return;
+    finishOpening(std::move(opening));
   });
 }
 

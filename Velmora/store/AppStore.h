@@ -11,8 +11,8 @@
 // callers must have the library on disk before they go on. Blocking work runs
 // on our own serial queues (LibraryDisk's writer and backup queues, the save
 // pipeline's capture queue) or on a dedicated thread (the opening read),
-// never on Qt's global thread pool. Results come back as QFuture
-// continuations attached with a context object, so they run on the GUI
+// never on Qt's global thread pool. Results come back as Pending values
+// whose receivers are attached with a context object, so they run on the GUI
 // thread and are dropped when that object is gone; long work captures a
 // revision or an operation id and drops a stale result. There are no locks.
 //
@@ -46,7 +46,6 @@
 // descriptions is scheduled.
 // ----------------------------------------------------------------------------
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -62,6 +61,7 @@
 #include "Velmora/store/StoreViewports.h"
 #include "Velmora/store/Transactions.h"
 
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #include "core/storage/Archive.h"
 #endif

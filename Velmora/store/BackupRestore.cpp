@@ -6,11 +6,11 @@
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/Pending.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
 
 namespace velmora {
 
@@ -21,9 +21,8 @@ WritingAssetStore attachmentsBeside(const QString& file) {
 }
 
 template <class T>
-std::shared_ptr<QPromise<T>> startedPromise() {
-  auto promise = std::make_shared<QPromise<T>>();
-  promise->start();
+std::shared_ptr<Promise<T>> startedPromise() {
+  auto promise = std::make_shared<Promise<T>>();
   return promise;
 }
 
@@ -97,12 +96,11 @@ BackupRestoreController::BackupRestoreController(AppStore& store, LibraryDisk& d
     auto promise = startedPromise<std::expected<Archive, QString>>();
     disk.enqueueRead(file, [promise](StorageResult<Archive> read) {
       if (read)
-        promise->addResult(std::move(*read));
+        promise->fulfil(std::move(*read));
       else
-        promise->addResult(std::unexpected(read.error().description()));
-      promise->finish();
+        promise->fulfil(std::unexpected(read.error().description()));
     });
-    return promise->future();
+    return promise->pending();
   };
 }
 
@@ -183,10 +181,9 @@ void BackupRestoreController::commit(const QString& id, Archive archive, int mis
         auto written = startedPromise<StorageResult<void>>();
         disk_.enqueueRestore(*captured, store_ ? store_->file() : QString(), replacing, std::move(safetyCopy),
                              [written](StorageResult<void> result) {
-                               written->addResult(std::move(result));
-                               written->finish();
+                               written->fulfil(std::move(result));
                              });
-        written->future().then(this, [this, id, capture, missingAttachments,
+        written->pending().then(this, [this, id, capture, missingAttachments,
                                       prepared = std::move(*captured)](StorageResult<void> result) {
           if (!result) {
             if (store_) store_->saving().release();

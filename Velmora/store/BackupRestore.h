@@ -32,12 +32,11 @@
 #include <QString>
 
 #ifndef Q_MOC_RUN
+#include "core/foundation/Pending.h"
 #include "core/storage/Archive.h"
 #include "core/storage/TaskQueue.h"
 #include "core/storage/WritingAssetStore.h"
 #endif
-
-#include <QFuture>
 
 #include <expected>
 #include <functional>
@@ -78,7 +77,7 @@ class BackupRestoreController final : public QObject {
 public:
   enum class Phase { idle, choosing, reading, confirming, restoring };
 
-  using Read = std::function<QFuture<std::expected<Archive, QString>>(QString file)>;
+  using Read = std::function<Pending<std::expected<Archive, QString>>(QString file)>;
 
   BackupRestoreController(AppStore& store, LibraryDisk& disk, RestorePresenter& presenter,
                           NavigationHistory* navigation = nullptr, QObject* parent = nullptr);

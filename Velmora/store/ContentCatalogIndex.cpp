@@ -25,7 +25,7 @@ ContentCatalogIndex::~ContentCatalogIndex() {
   worker_.reset();
 }
 
-QFuture<CatalogAnswer> ContentCatalogIndex::matches(CatalogRequest request) {
+Pending<CatalogAnswer> ContentCatalogIndex::matches(CatalogRequest request) {
   return runOnQueue(*worker_, [this, request = std::move(request)]() -> CatalogAnswer {
     const std::atomic<bool>& cancel = *request.cancel;
     if (cancel || closing_) return std::nullopt;
@@ -46,7 +46,7 @@ QFuture<CatalogAnswer> ContentCatalogIndex::matches(CatalogRequest request) {
   });
 }
 
-QFuture<CatalogAnswer> ContentCatalogIndex::firstPage(CatalogRequest request, std::int64_t limit) {
+Pending<CatalogAnswer> ContentCatalogIndex::firstPage(CatalogRequest request, std::int64_t limit) {
   return runOnQueue(*worker_, [this, request = std::move(request), limit]() -> CatalogAnswer {
     const std::atomic<bool>& cancel = *request.cancel;
     if (cancel || closing_) return std::nullopt;

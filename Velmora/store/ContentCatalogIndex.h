@@ -14,10 +14,10 @@
 
 #include "Velmora/store/ContentCatalog.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <atomic>
@@ -53,10 +53,10 @@ public:
   // The cached catalogue of the request's kind (built first when its revision
   // differs), filtered by the query, without `connecting` and what is
   // already connected to it.
-  QFuture<CatalogAnswer> matches(CatalogRequest request);
+  Pending<CatalogAnswer> matches(CatalogRequest request);
   // The first `limit` entries built straight from the snapshot, bypassing
   // the cache: an empty query's quick first page.
-  QFuture<CatalogAnswer> firstPage(CatalogRequest request, std::int64_t limit);
+  Pending<CatalogAnswer> firstPage(CatalogRequest request, std::int64_t limit);
 
   // How many full builds ran; read by tests and benchmarks.
   int builds() const { return builds_.load(); }

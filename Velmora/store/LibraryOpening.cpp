@@ -1,5 +1,6 @@
 #include "Velmora/store/LibraryOpening.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/ContentReplacement.h"
 #include "core/model/ContentSize.h"
 #include "core/storage/LibraryDisk.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -130,15 +130,13 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
   return opening;
 }
 
-QFuture<LibraryOpening> LibraryOpening::readInBackground(std::optional<QString> directory, LibraryDisk& disk,
+Pending<LibraryOpening> LibraryOpening::readInBackground(std::optional<QString> directory, LibraryDisk& disk,
                                                          const Clock& clock) {
-  QPromise<LibraryOpening> promise;
-  QFuture<LibraryOpening> future = promise.future();
-  promise.start();
+  Promise<LibraryOpening> promise;
+  Pending<LibraryOpening> future = promise.pending();
   QThread* thread = QThread::create([promise = std::move(promise), directory = std::move(directory), &disk,
                                      &clock]() mutable {
-    promise.addResult(read(directory, disk, clock));
-    promise.finish();
+    promise.fulfil(read(directory, disk, clock));
   });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start(QThread::HighPriority);

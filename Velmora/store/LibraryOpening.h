@@ -31,10 +31,10 @@
 // readInBackground(): the same on a thread of its own; the future finishes
 // on that thread (attach continuations with a context object).
 
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #include "core/storage/Archive.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -60,7 +60,7 @@ struct LibraryOpening {
   static QString defaultFolder();
   static LibraryOpening read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock);
   // `disk` and `clock` must outlive the reading.
-  static QFuture<LibraryOpening> readInBackground(std::optional<QString> directory, LibraryDisk& disk,
+  static Pending<LibraryOpening> readInBackground(std::optional<QString> directory, LibraryDisk& disk,
                                                   const Clock& clock);
 };
 

@@ -1,12 +1,10 @@
 #pragma once
-// Work posted to one of our serial queues, its result delivered as a QFuture
-// that finishes on the queue's thread. Attach the continuation with a context
-// object (future.then(object, ...)) so it runs on that object's thread.
+// Work posted to one of our serial queues, its result delivered as a Pending
+// fulfilled on the queue's thread. Attach the receiver with a context object
+// (pending.then(object, ...)) so it runs on that object's thread.
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
-
-#include <QFuture>
-#include <QPromise>
 
 #include <type_traits>
 #include <utility>
@@ -14,14 +12,12 @@
 namespace velmora {
 
 template <class F>
-QFuture<std::invoke_result_t<F>> runOnQueue(TaskQueue& queue, F work) {
+Pending<std::invoke_result_t<F>> runOnQueue(TaskQueue& queue, F work) {
   using R = std::invoke_result_t<F>;
-  QPromise<R> promise;
-  QFuture<R> future = promise.future();
-  promise.start();
+  Promise<R> promise;
+  Pending<R> future = promise.pending();
   queue.post([promise = std::move(promise), work = std::move(work)]() mutable {
-    promise.addResult(work());
-    promise.finish();
+    promise.fulfil(work());
   });
   return future;
 }

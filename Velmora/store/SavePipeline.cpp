@@ -4,6 +4,7 @@
 #include "Velmora/store/LatestLibrary.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
 
@@ -11,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QPromise>
 
 namespace velmora {
 
@@ -88,20 +88,18 @@ void SavePipeline::reportWriteFailure(const StorageError& error) {
   setError(problem.sentence, false, problem.detail);
 }
 
-QFuture<bool> SavePipeline::join(Waiter after) {
-  auto promise = std::make_shared<QPromise<bool>>();
-  promise->start();
-  QFuture<bool> future = promise->future();
+Pending<bool> SavePipeline::join(Waiter after) {
+  auto promise = std::make_shared<Promise<bool>>();
+  Pending<bool> future = promise->pending();
   waiters_.push_back([promise, after = std::move(after)](bool result) {
-    promise->addResult(result);
-    promise->finish();
+    promise->fulfil(result);
     if (after) after(result);
   });
   return future;
 }
 
-QFuture<bool> SavePipeline::flushAsync() {
-  QFuture<bool> joined = join();
+Pending<bool> SavePipeline::flushAsync() {
+  Pending<bool> joined = join();
   if (!saving_) startSave();
   return joined;
 }
@@ -146,12 +144,10 @@ void SavePipeline::startSave() {
 void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
                          std::shared_ptr<SyncCaptureSeam> cache, std::optional<QString> captureFailure) {
   phase_ = Phase::writing;
-  QPromise<StorageResult<void>> promise;
-  QFuture<StorageResult<void>> written = promise.future();
-  promise.start();
+  Promise<StorageResult<void>> promise;
+  Pending<StorageResult<void>> written = promise.pending();
   disk_.enqueue(prepared, file_, replacingDamagedFile_, [promise = std::move(promise)](StorageResult<void> result) mutable {
-    promise.addResult(std::move(result));
-    promise.finish();
+    promise.fulfil(std::move(result));
   });
   written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
     if (!result) {
@@ -209,16 +205,14 @@ bool SavePipeline::flush() {
   return true;
 }
 
-QFuture<bool> SavePipeline::finishPendingSave() {
-  if (host_.libraryReadOnly()) return QtFuture::makeReadyFuture(false);
+Pending<bool> SavePipeline::finishPendingSave() {
+  if (host_.libraryReadOnly()) return fulfilled(false);
   host_.captureViewState();
   saveTask_.reset();
-  auto promise = std::make_shared<QPromise<bool>>();
-  promise->start();
-  QFuture<bool> done = promise->future();
+  auto promise = std::make_shared<Promise<bool>>();
+  Pending<bool> done = promise->pending();
   continueFinishing(std::make_shared<Waiter>([promise](bool result) {
-    promise->addResult(result);
-    promise->finish();
+    promise->fulfil(result);
   }));
   return done;
 }

@@ -23,16 +23,16 @@
 // no save starts: scheduled and requested saves wait for `release()`, and so
 // does finishPendingSave().
 //
-// Every member runs on the GUI thread. Futures returned here are each the
-// caller's own (one continuation per future is all Qt allows).
+// Every member runs on the GUI thread. Each Pending returned here is the
+// caller's own.
 
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreSeams.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/Archive.h"
 #include "core/storage/StorageError.h"
 #include "core/storage/TaskQueue.h"
@@ -98,11 +98,11 @@ public:
   void cancelScheduled();
   // True when the library was written; joins the save in flight. Cancelled
   // when the pipeline goes away first.
-  QFuture<bool> flushAsync();
+  Pending<bool> flushAsync();
   // Synchronous: returns once the writer queue has written.
   bool flush();
   // Saves until nothing is left; false when read-only or a write failed.
-  QFuture<bool> finishPendingSave();
+  Pending<bool> finishPendingSave();
   bool isSaving() const { return saving_; }
   Phase phase() const { return phase_; }
 
@@ -145,7 +145,7 @@ private:
   bool blockingError() const { return error_ && !captureOnly_; }
   // A failed write, told in the user's words.
   void reportWriteFailure(const StorageError& error);
-  QFuture<bool> join(Waiter after = {});
+  Pending<bool> join(Waiter after = {});
 
   SaveHost& host_;
   LibraryDisk& disk_;

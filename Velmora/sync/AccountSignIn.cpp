@@ -1,7 +1,7 @@
 #include "Velmora/sync/AccountSignIn.h"
 
 #include "Velmora/sync/DeviceName.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/transport/SyncService.h"
 
@@ -59,7 +59,7 @@ std::optional<QString> onlyItem(const QList<std::pair<QString, QString>>& items,
 } // namespace
 
 AccountSignIn::AccountSignIn(SyncController& sync, const Clock& clock, AccountBrowser browser,
-                             std::function<QFuture<QString>()> deviceName, QObject* parent)
+                             std::function<Pending<QString>()> deviceName, QObject* parent)
     : QObject(parent), sync_(sync), clock_(clock), browser_(std::move(browser)), deviceName_(std::move(deviceName)),
       network_(std::make_unique<QNetworkAccessManager>()) {
   if (!deviceName_) deviceName_ = lookUpDeviceName;
@@ -193,14 +193,14 @@ void AccountSignIn::begin(std::uint64_t operation, Begun next) {
   const QString proof = randomSecret();
   const QString secret = sync_.credential() ? sync_.credential()->token : randomSecret();
   const std::optional<QString> expected = sync_.expectedAccountID();
-  afterFuture(deviceName_(), this, [this, operation, next, proof, secret, expected](QString deviceName) {
+  deviceName_().then(this, [this, operation, next, proof, secret, expected](QString deviceName) {
     if (operation != operation_) return;
     QByteArray start = "{\"proof\":" + jsonString(proof) + ",\"deviceSecret\":" + jsonString(secret) +
                        ",\"deviceName\":" + jsonString(deviceName);
     if (expected) start += ",\"expectedAccountID\":" + jsonString(*expected);
     start += "}";
     using Reply = std::expected<SignInAttempt, SyncServiceError>;
-    afterFuture(service().requestAs<SignInAttempt>(QStringLiteral("v1/auth/start"), "POST", start), this,
+    service().requestAs<SignInAttempt>(QStringLiteral("v1/auth/start"), "POST", start).then(this,
                 [this, operation, next, proof, secret](Reply reply) {
                   if (operation != operation_) return;
                   if (!reply) return next(std::unexpected(SyncFailure::of(reply.error())));
@@ -219,7 +219,7 @@ void AccountSignIn::loadOptions() {
   const std::uint64_t operation = operation_;
   using Reply = std::expected<SignInOptions, SyncServiceError>;
   SyncService client(*network_, sync_.endpoint().url(), std::nullopt);
-  afterFuture(client.requestAs<SignInOptions>(QStringLiteral("v1/auth/options"), "GET"), this,
+  client.requestAs<SignInOptions>(QStringLiteral("v1/auth/options"), "GET").then(this,
               [this, operation](Reply reply) {
                 if (operation != operation_) return;
                 if (reply) {
@@ -250,7 +250,7 @@ void AccountSignIn::sendCode() {
       auto request = body({{QStringLiteral("email"), address}});
       if (!request) return failed(request.error());
       using Reply = std::expected<AccountOK, SyncServiceError>;
-      afterFuture(service().requestAs<AccountOK>(QStringLiteral("v1/auth/email/send"), "POST", *request), this,
+      service().requestAs<AccountOK>(QStringLiteral("v1/auth/email/send"), "POST", *request).then(this,
                   [this, operation, address, finish, failed](Reply reply) {
                     if (operation != operation_) return;
                     if (!reply) return failed(SyncFailure::of(reply.error()));
@@ -270,7 +270,7 @@ void AccountSignIn::verifyCode() {
     auto request = body({{QStringLiteral("code"), code_}});
     if (!request) return finish(request.error());
     using Reply = std::expected<SignInPreview, SyncServiceError>;
-    afterFuture(service().requestAs<SignInPreview>(QStringLiteral("v1/auth/email/verify"), "POST", *request), this,
+    service().requestAs<SignInPreview>(QStringLiteral("v1/auth/email/verify"), "POST", *request).then(this,
                 [this, operation, finish](Reply reply) {
                   if (operation != operation_) return;
                   if (!reply) return finish(SyncFailure::of(reply.error()));
@@ -366,7 +366,7 @@ void AccountSignIn::loadPreview() {
     auto request = body({});
     if (!request) return failed(request.error());
     using Reply = std::expected<SignInPreview, SyncServiceError>;
-    afterFuture(service().requestAs<SignInPreview>(QStringLiteral("v1/auth/preview"), "POST", *request), this,
+    service().requestAs<SignInPreview>(QStringLiteral("v1/auth/preview"), "POST", *request).then(this,
                 [this, operation, finish, failed](Reply reply) {
                   if (operation != operation_) return;
                   if (!reply) return failed(SyncFailure::of(reply.error()));
@@ -395,12 +395,12 @@ void AccountSignIn::connect() {
     auto request = body({});
     if (!request) return failed(request.error());
     using Reply = std::expected<AccountSession, SyncServiceError>;
-    afterFuture(service().requestAs<AccountSession>(QStringLiteral("v1/auth/complete"), "POST", *request), this,
+    service().requestAs<AccountSession>(QStringLiteral("v1/auth/complete"), "POST", *request).then(this,
                 [this, operation, finish, failed, secret](Reply reply) {
                   if (operation != operation_) return;
                   if (!reply) return failed(SyncFailure::of(reply.error()));
                   using Finished = std::expected<void, SyncFailure>;
-                  afterFuture(sync_.finishSignIn(*reply, secret), this, [this, operation, finish](Finished done) {
+                  sync_.finishSignIn(*reply, secret).then(this, [this, operation, finish](Finished done) {
                     if (operation != operation_) return;
                     if (!done) return finish(done.error());
                     cancel();

@@ -28,9 +28,8 @@
 #include "Velmora/sync/SyncFailure.h"
 #endif
 
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
-
-#include <QFuture>
 
 #include <cstdint>
 #include <expected>
@@ -58,7 +57,7 @@ public:
   // `sync` and `clock` must outlive the model. `deviceName` is asked when an
   // attempt starts (the desktop's by default).
   AccountSignIn(SyncController& sync, const Clock& clock, AccountBrowser browser,
-                std::function<QFuture<QString>()> deviceName = {}, QObject* parent = nullptr);
+                std::function<Pending<QString>()> deviceName = {}, QObject* parent = nullptr);
   ~AccountSignIn() override;
 
   // ---- published ----
@@ -130,7 +129,7 @@ private:
   SyncController& sync_;
   const Clock& clock_;
   AccountBrowser browser_;
-  std::function<QFuture<QString>()> deviceName_;
+  std::function<Pending<QString>()> deviceName_;
   std::unique_ptr<QNetworkAccessManager> network_;
 
   Step step_ = Step::choices;

@@ -1,11 +1,12 @@
 #include "Velmora/sync/DeviceName.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QPromise>
 #include <QSysInfo>
 
 #include <memory>
@@ -21,13 +22,11 @@ QString fallbackDeviceName() {
   return host.isEmpty() ? QStringLiteral("Computer") : host;
 }
 
-QFuture<QString> lookUpDeviceName() {
-  auto promise = std::make_shared<QPromise<QString>>();
-  promise->start();
-  QFuture<QString> answer = promise->future();
+Pending<QString> lookUpDeviceName() {
+  auto promise = std::make_shared<Promise<QString>>();
+  Pending<QString> answer = promise->pending();
   auto finish = [promise](const QString& name) {
-    promise->addResult(name.trimmed().isEmpty() ? fallbackDeviceName() : name.trimmed());
-    promise->finish();
+    promise->fulfil(name.trimmed().isEmpty() ? fallbackDeviceName() : name.trimmed());
   };
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) {

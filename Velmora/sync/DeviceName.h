@@ -5,12 +5,13 @@
 // future finishes on a later turn of the calling thread's event loop, which
 // must be running.
 
-#include <QFuture>
+#include "core/foundation/Pending.h"
+
 #include <QString>
 
 namespace velmora {
 
 QString fallbackDeviceName();
-QFuture<QString> lookUpDeviceName();
+Pending<QString> lookUpDeviceName();
 
 } // namespace velmora

@@ -4,12 +4,12 @@
 #include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
-#include "Velmora/sync/SyncAsync.h"
 #include "Velmora/sync/SyncReceiving.h"
 #include "Velmora/sync/WritingAssetSync.h"
 #include "Velmora/sync/transport/SyncService.h"
 #include "Velmora/sync/transport/SyncTransport.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QPromise>
 #include <QSettings>
 #include <QUuid>
 
@@ -38,27 +37,26 @@ const QString kNeedsAttention = QStringLiteral("Sync needs attention");
 struct SyncController::Pass {
   std::uint64_t run = 0;
   std::shared_ptr<SyncRowTransport> transport;
-  QPromise<void> done;
+  Promise<void> done;
   bool ended = false;
   std::optional<std::uint64_t> revision;
   // Others waiting for this pass to end (quitting).
-  std::vector<std::shared_ptr<QPromise<void>>> waiters;
+  std::vector<std::shared_ptr<Promise<void>>> waiters;
 
   void end() {
     if (ended) return;
     ended = true;
-    done.finish();
-    for (const auto& waiter : waiters) waiter->finish();
+    done.fulfil();
+    for (const auto& waiter : waiters) waiter->fulfil();
   }
 };
 
-QFuture<void> SyncController::passEnded() {
+Pending<void> SyncController::passEnded() {
   std::shared_ptr<Pass> pass = passInFlight_.lock();
-  if (!pass || pass->ended) return finishedFuture();
-  auto waiter = std::make_shared<QPromise<void>>();
-  waiter->start();
+  if (!pass || pass->ended) return fulfilled();
+  auto waiter = std::make_shared<Promise<void>>();
   pass->waiters.push_back(waiter);
-  return waiter->future();
+  return waiter->pending();
 }
 
 SyncController::SyncController(Environment environment, QObject* parent)
@@ -253,15 +251,15 @@ void SyncController::stop() {
   }
 }
 
-QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential credential) {
+Pending<std::expected<void, SyncFailure>> SyncController::start(SyncCredential credential) {
   using Started = std::expected<void, SyncFailure>;
   stop();
-  if (!store_ || store_->readOnly()) return finishedFuture<Started>({});
+  if (!store_ || store_->readOnly()) return fulfilled<Started>({});
   AppStore& store = *store_;
 
   const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
   if (!QDir().mkpath(folder))
-    return finishedFuture<Started>(std::unexpected(SyncFailure::saying(
+    return fulfilled<Started>(std::unexpected(SyncFailure::saying(
         QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
   const QString path = SyncTransport::storePath(store.file(), credential.accountID);
   std::shared_ptr<SyncRowTransport> transport =
@@ -272,16 +270,14 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
   receivedInitialRows_ = false;
   const std::uint64_t run = generation_;
 
-  auto promise = std::make_shared<QPromise<Started>>();
-  promise->start();
-  QFuture<Started> future = promise->future();
+  auto promise = std::make_shared<Promise<Started>>();
+  Pending<Started> future = promise->pending();
   auto finish = [promise](Started result) {
-    promise->addResult(std::move(result));
-    promise->finish();
+    promise->fulfil(std::move(result));
   };
 
   auto connect = [this, run, transport, finish] {
-    afterFuture(transport->connect(), this, [this, run, finish](SyncResult<void> connected) {
+    transport->connect().then(this, [this, run, finish](SyncResult<void> connected) {
       if (!holds(run)) return finish({});
       if (!connected) return finish(std::unexpected(SyncFailure::of(connected.error())));
       setStatus(QStringLiteral("Connecting…"));
@@ -290,7 +286,7 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
       finish({});
     });
   };
-  afterFuture(transport->keys(), this, [this, run, finish, connect](SyncResult<std::vector<QString>> keys) {
+  transport->keys().then(this, [this, run, finish, connect](SyncResult<std::vector<QString>> keys) {
     if (!holds(run)) return finish({});
     if (!keys) return finish(std::unexpected(SyncFailure::of(keys.error())));
     // Registers the store file lost (or never had) are delivered again.
@@ -306,7 +302,7 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
       if (added) store_->setArchive(std::move(next));
     }
     if (!store_->saving().needsSave()) return connect();
-    afterFuture(store_->saving().flushAsync(), this, [this, run, connect, finish](bool saved) {
+    store_->saving().flushAsync().then(this, [this, run, connect, finish](bool saved) {
       if (!holds(run)) return finish({});
       if (!saved) return finish(std::unexpected(SyncFailure::of(SyncUIError::save)));
       connect();
@@ -322,7 +318,7 @@ void SyncController::beginPolling(std::uint64_t run) {
   pollingRun_ = run;
   nextTick_ = delays_.after(std::chrono::milliseconds(0), [this, run] {
     if (!holds(run)) return;
-    afterFuture(tick(run), this, [this, run] { scheduleNext(run); });
+    tick(run).then(this, [this, run] { scheduleNext(run); });
   });
 }
 
@@ -330,21 +326,20 @@ void SyncController::scheduleNext(std::uint64_t run) {
   if (!holds(run) || pollingRun_ != run || terminationSuspended_) return;
   nextTick_ = delays_.after(kPollInterval, [this, run] {
     if (!holds(run)) return;
-    afterFuture(tick(run), this, [this, run] { scheduleNext(run); });
+    tick(run).then(this, [this, run] { scheduleNext(run); });
   });
 }
 
-QFuture<void> SyncController::tickNow() {
-  if (!transport_) return finishedFuture();
+Pending<void> SyncController::tickNow() {
+  if (!transport_) return fulfilled();
   return tick(generation_);
 }
 
-QFuture<void> SyncController::tick(std::uint64_t run) {
+Pending<void> SyncController::tick(std::uint64_t run) {
   auto pass = std::make_shared<Pass>();
   pass->run = run;
   pass->transport = transport_;
-  pass->done.start();
-  QFuture<void> done = pass->done.future();
+  Pending<void> done = pass->done.pending();
   passInFlight_ = pass;
   if (!pass->transport || !store_ || store_->readOnly()) {
     pass->end();
@@ -352,7 +347,7 @@ QFuture<void> SyncController::tick(std::uint64_t run) {
   }
   AppStore& store = *store_;
   if (store.saving().error() && !store.saving().errorIsCaptureOnly()) {
-    afterFuture(store.saving().flushAsync(), this, [this, pass](bool saved) {
+    store.saving().flushAsync().then(this, [this, pass](bool saved) {
       if (saved) return receiveStep(pass);
       if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
       pass->end();
@@ -383,11 +378,11 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
   // After the first receive since starting, only what changed since.
   const std::optional<std::uint64_t> since =
       receivedInitialRows_ ? receivedRevision_ : std::optional<std::uint64_t>();
-  afterFuture(pass->transport->rows(since), this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
+  pass->transport->rows(since).then(this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
     if (!holds(pass->run)) return pass->end();
     if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
     SyncReceiving receiving{*store_, disk_, work_, composing_};
-    afterFuture(receiving.receive(std::move(*rows), cancelled), this,
+    receiving.receive(std::move(*rows), cancelled).then(this,
                 [this, pass](std::expected<bool, SyncFailure> received) {
                   if (!holds(pass->run)) return pass->end();
                   if (!received) return failPass(pass, received.error());
@@ -404,7 +399,7 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
 void SyncController::saveThenUpload(const std::shared_ptr<Pass>& pass) {
   if (!holds(pass->run)) return pass->end();
   if (!store_->saving().needsSave()) return upload(pass);
-  afterFuture(store_->saving().flushAsync(), this, [this, pass](bool saved) {
+  store_->saving().flushAsync().then(this, [this, pass](bool saved) {
     if (!saved || !holds(pass->run)) return pass->end();
     upload(pass);
   }, [pass] { pass->end(); });
@@ -431,15 +426,14 @@ void SyncController::upload(const std::shared_ptr<Pass>& pass) {
       }
       if (removed) store_->setArchive(std::move(next));
     }
-    afterFuture(store_->saving().flushAsync(), this, [this, pass](bool saved) {
+    store_->saving().flushAsync().then(this, [this, pass](bool saved) {
       if (!saved || !holds(pass->run)) return pass->end();
       publish(pass);
     }, [pass] { pass->end(); });
   };
-  afterFuture(runOnQueue(work_, [made]() -> Batch {
+  runOnQueue(work_, [made]() -> Batch {
                 return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
-              }),
-              this,
+              }).then(this,
               [this, pass, afterWrite](Batch batch) {
                 if (!holds(pass->run)) return pass->end();
                 if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
@@ -447,7 +441,7 @@ void SyncController::upload(const std::shared_ptr<Pass>& pass) {
                 std::vector<QString> keys;
                 keys.reserve(batch->size());
                 for (const SyncRow& row : *batch) keys.push_back(row.key);
-                afterFuture(pass->transport->write(std::move(*batch)), this,
+                pass->transport->write(std::move(*batch)).then(this,
                             [afterWrite, keys = std::move(keys)](SyncResult<void> written) mutable {
                               afterWrite(std::move(keys), std::move(written));
                             },

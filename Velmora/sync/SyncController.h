@@ -178,45 +178,45 @@ public:
   // moving a credential and binding saved under an older address of the
   // service to its current one. waitingForKeychain() turns true when the
   // keychain has not answered after 3 s.
-  QFuture<void> restore(bool allowInteraction = false);
+  Pending<void> restore(bool allowInteraction = false);
   // Starts the held credential again after a failed start.
-  QFuture<void> retryConnection();
+  Pending<void> retryConnection();
   // Gives up refused access so the user can sign in again: true when it did
   // (sync stopped, credential forgotten, keychain item and binding kept).
   bool reconnectExpiredAccess();
 
   // ---- the account ----
   // Loads the account's e-mail and devices (one request at a time).
-  QFuture<void> refreshAccount();
+  Pending<void> refreshAccount();
   // Removes another device from the account.
-  QFuture<void> revokeDevice(const AccountDevice& device);
+  Pending<void> revokeDevice(const AccountDevice& device);
   // Completes a sign-in: stores the credential, binds the library (the first
   // time with a recovery copy "before-sync-<secs>.json" beside it) and
   // starts syncing.
-  QFuture<std::expected<void, SyncFailure>> finishSignIn(const AccountSession& session, const QString& secret);
+  Pending<std::expected<void, SyncFailure>> finishSignIn(const AccountSession& session, const QString& secret);
   // Drains pending changes (at most 5 s), removes this device, forgets the
   // credential and stops; the library and its replica stay.
-  QFuture<void> signOut();
+  Pending<void> signOut();
   // Uploads what it can within 5 s and leaves polling running.
-  QFuture<void> finishPendingChanges();
+  Pending<void> finishPendingChanges();
 
   // ---- the loop ----
   // Opens the transport for `credential` (stopping any earlier one) and
   // starts polling; the future tells whether it started.
-  QFuture<std::expected<void, SyncFailure>> start(SyncCredential credential);
+  Pending<std::expected<void, SyncFailure>> start(SyncCredential credential);
   void stop();
   // Recomputes the review keys (conflicts and live blocks no thought holds).
   void refreshReview();
   // One pass now, for tests: resolves when it ended.
-  QFuture<void> tickNow();
+  Pending<void> tickNow();
 
   // ---- quitting ----
   // Polling stops (and starts nowhere) until resumePolling(); resolves when
   // a pass in flight has ended. The transport stays open.
-  QFuture<void> suspendForTermination();
+  Pending<void> suspendForTermination();
   // Gives the library's pending rows 0.4 s to reach the service; the
   // store's replica is not changed.
-  QFuture<void> sendBeforeTermination();
+  Pending<void> sendBeforeTermination();
   // After a cancelled quit.
   void resumePolling();
 
@@ -230,10 +230,10 @@ private:
   struct Pass;
   bool holds(std::uint64_t run) const;
   // Resolves when the pass in flight (if any) has ended.
-  QFuture<void> passEnded();
+  Pending<void> passEnded();
   void beginPolling(std::uint64_t run);
   void scheduleNext(std::uint64_t run);
-  QFuture<void> tick(std::uint64_t run);
+  Pending<void> tick(std::uint64_t run);
   void failPass(const std::shared_ptr<Pass>& pass, const SyncFailure& failure);
   void receiveStep(const std::shared_ptr<Pass>& pass);
   void saveThenUpload(const std::shared_ptr<Pass>& pass);
@@ -241,12 +241,12 @@ private:
   void publish(const std::shared_ptr<Pass>& pass);
   void recordIssue(const SyncFailure& failure);
 
-  QFuture<std::expected<void, SyncFailure>> persistServiceBinding();
+  Pending<std::expected<void, SyncFailure>> persistServiceBinding();
   void prepareReconnection();
-  QFuture<std::expected<void, SyncFailure>> adopt(SyncCredential credential);
-  QFuture<std::expected<void, SyncFailure>> connectLibrary(SyncCredential credential);
+  Pending<std::expected<void, SyncFailure>> adopt(SyncCredential credential);
+  Pending<std::expected<void, SyncFailure>> connectLibrary(SyncCredential credential);
   void drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
-                  std::chrono::milliseconds deadline, std::shared_ptr<QPromise<void>> done);
+                  std::chrono::milliseconds deadline, std::shared_ptr<Promise<void>> done);
   SyncService service(const std::optional<QString>& token);
   // This installation's peer id ("syncReplicaID", made on first use).
   static QString installationPeer(QSettings& preferences);

@@ -5,7 +5,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/StarterLibrary.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 #include "Velmora/sync/transport/SyncService.h"
 
@@ -33,20 +33,19 @@ bool readsAsUuid(const QString& text) { return !QUuid::fromString(text).isNull()
 
 } // namespace
 
-QFuture<void> SyncController::refreshAccount() {
-  if (!credential_ || requiresSignIn_ || accountRequest_) return finishedFuture();
+Pending<void> SyncController::refreshAccount() {
+  if (!credential_ || requiresSignIn_ || accountRequest_) return fulfilled();
   const std::uint64_t request = nextAccountRequest_++;
   accountRequest_ = request;
   setDeviceListState({DeviceListState::Kind::loading, {}});
   const SyncCredential asked = *credential_;
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   auto leave = [this, request, promise] {
     if (accountRequest_ == request) accountRequest_.reset();
     if (deviceListState_.kind == DeviceListState::Kind::loading) setDeviceListState({});
-    promise->finish();
+    promise->fulfil();
   };
   // Applied only while this is the running request and the same device.
   auto current = [this, request, asked] {
@@ -54,7 +53,7 @@ QFuture<void> SyncController::refreshAccount() {
   };
 
   using Reply = std::expected<AccountDetails, SyncServiceError>;
-  afterFuture(service(asked.token).requestAs<AccountDetails>(QStringLiteral("v1/account"), "GET"), this,
+  service(asked.token).requestAs<AccountDetails>(QStringLiteral("v1/account"), "GET").then(this,
               [this, leave, current, asked](Reply reply) {
                 if (!current()) return leave();
                 if (!reply) {
@@ -80,8 +79,7 @@ QFuture<void> SyncController::refreshAccount() {
                 SyncCredential renewed = asked;
                 renewed.email = reply->email;
                 std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-                afterFuture(runOnQueue(credentialWork_, [credentials, renewed] { return credentials->save(renewed); }),
-                            this,
+                runOnQueue(credentialWork_, [credentials, renewed] { return credentials->save(renewed); }).then(this,
                             [this, leave, current, renewed](AccountOutcome saved) {
                               if (saved && current()) credential_ = renewed;
                               leave();
@@ -92,10 +90,10 @@ QFuture<void> SyncController::refreshAccount() {
   return done;
 }
 
-QFuture<void> SyncController::revokeDevice(const AccountDevice& device) {
+Pending<void> SyncController::revokeDevice(const AccountDevice& device) {
   if (busy_ || requiresSignIn_ || !credential_ || device.id == credential_->deviceID ||
       std::ranges::none_of(devices_, [&](const AccountDevice& listed) { return listed.id == device.id; }))
-    return finishedFuture();
+    return fulfilled();
   const std::uint64_t run = generation_;
   const SyncCredential asked = *credential_;
   setBusy(true);
@@ -104,13 +102,12 @@ QFuture<void> SyncController::revokeDevice(const AccountDevice& device) {
   accountRequest_.reset();
   if (deviceListState_.kind == DeviceListState::Kind::loading) setDeviceListState({});
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   auto finish = [this, promise] {
     setBusy(false);
     setRevokingDeviceID(std::nullopt);
-    promise->finish();
+    promise->fulfil();
   };
   auto current = [this, run, asked] { return generation_ == run && credential_ && credential_->deviceID == asked.deviceID; };
   auto failed = [this, finish, current, device](const SyncFailure& failure) {
@@ -131,7 +128,7 @@ QFuture<void> SyncController::revokeDevice(const AccountDevice& device) {
     return done;
   }
   using Reply = std::expected<AccountOK, SyncServiceError>;
-  afterFuture(service(asked.token).requestAs<AccountOK>(*path, "DELETE"), this,
+  service(asked.token).requestAs<AccountOK>(*path, "DELETE").then(this,
               [this, finish, failed, current, device](Reply reply) {
                 if (!reply) return failed(accountFailure(reply));
                 if (!current()) return finish();
@@ -139,32 +136,30 @@ QFuture<void> SyncController::revokeDevice(const AccountDevice& device) {
                 std::erase_if(kept, [&](const AccountDevice& listed) { return listed.id == device.id; });
                 setDevices(std::move(kept));
                 accountRequest_.reset();
-                afterFuture(refreshAccount(), this, finish, finish);
+                refreshAccount().then(this, finish, finish);
               },
               finish);
   return done;
 }
 
-QFuture<AccountOutcome> SyncController::finishSignIn(const AccountSession& session, const QString& secret) {
-  if (busy_) return finishedFuture<AccountOutcome>(std::unexpected(SyncFailure::of(SyncUIError::save)));
+Pending<AccountOutcome> SyncController::finishSignIn(const AccountSession& session, const QString& secret) {
+  if (busy_) return fulfilled<AccountOutcome>(std::unexpected(SyncFailure::of(SyncUIError::save)));
   setBusy(true);
   setIssue(std::nullopt);
   const SyncCredential credential{endpoint_.server(), session.accountID, session.deviceID, secret, session.email};
-  auto promise = std::make_shared<QPromise<AccountOutcome>>();
-  promise->start();
-  QFuture<AccountOutcome> done = promise->future();
+  auto promise = std::make_shared<Promise<AccountOutcome>>();
+  Pending<AccountOutcome> done = promise->pending();
   auto answer = [this, promise](AccountOutcome outcome) {
     setBusy(false);
-    promise->addResult(std::move(outcome));
-    promise->finish();
+    promise->fulfil(std::move(outcome));
   };
-  afterFuture(adopt(credential), this, answer,
+  adopt(credential).then(this, answer,
               [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return done;
 }
 
-QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
-  auto fail = [](SyncFailure failure) { return finishedFuture<AccountOutcome>(std::unexpected(std::move(failure))); };
+Pending<AccountOutcome> SyncController::adopt(SyncCredential credential) {
+  auto fail = [](SyncFailure failure) { return fulfilled<AccountOutcome>(std::unexpected(std::move(failure))); };
   if (!store_ || store_->readOnly()) return fail(SyncFailure::of(SyncUIError::save));
   if (!readsAsUuid(credential.accountID) || !readsAsUuid(credential.deviceID))
     return fail(SyncFailure::of(SyncUIError::invalidData));
@@ -173,29 +168,27 @@ QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
   if (store_->archive().sync && store_->archive().sync->binding.accountID != credential.accountID)
     return fail(SyncFailure::of(SyncUIError::differentLibrary));
 
-  auto promise = std::make_shared<QPromise<AccountOutcome>>();
-  promise->start();
-  QFuture<AccountOutcome> done = promise->future();
+  auto promise = std::make_shared<Promise<AccountOutcome>>();
+  Pending<AccountOutcome> done = promise->pending();
   auto answer = [promise](AccountOutcome outcome) {
-    promise->addResult(std::move(outcome));
-    promise->finish();
+    promise->fulfil(std::move(outcome));
   };
   auto cancelled = [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); };
   auto startSyncing = [this, answer, cancelled, credential] {
     credential_ = credential;
     setAccountEmail(credential.email);
     setCanUnlockSavedConnection(true);
-    afterFuture(start(credential), this, [this, answer](AccountOutcome started) {
+    start(credential).then(this, [this, answer](AccountOutcome started) {
       if (!started) return answer(started);
-      afterFuture(refreshAccount(), this, [answer] { answer({}); }, [answer] { answer({}); });
+      refreshAccount().then(this, [answer] { answer({}); }, [answer] { answer({}); });
     }, cancelled);
   };
   auto bind = [this, answer, cancelled, credential, startSyncing] {
-    afterFuture(persistServiceBinding(), this, [this, answer, cancelled, credential, startSyncing](AccountOutcome persisted) {
+    persistServiceBinding().then(this, [this, answer, cancelled, credential, startSyncing](AccountOutcome persisted) {
       if (!persisted) return answer(persisted);
       if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
       if (store_->archive().sync) return startSyncing();
-      afterFuture(connectLibrary(credential), this, [answer, startSyncing](AccountOutcome connected) {
+      connectLibrary(credential).then(this, [answer, startSyncing](AccountOutcome connected) {
         if (!connected) return answer(connected);
         startSyncing();
       }, cancelled);
@@ -203,11 +196,11 @@ QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
   };
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-  afterFuture(runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }), this,
+  runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }).then(this,
               [this, answer, cancelled, bind](AccountOutcome saved) {
                 if (!saved) return answer(saved);
                 if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
-                afterFuture(store_->saving().flushAsync(), this, [this, answer, bind](bool flushed) {
+                store_->saving().flushAsync().then(this, [this, answer, bind](bool flushed) {
                   if (!flushed || !store_ || store_->saving().needsSave())
                     return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
                   bind();
@@ -220,7 +213,7 @@ QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
 // The first connection of a library: a recovery copy beside it, then the
 // library bound to the account with every record pending, written and
 // installed. Edits wait meanwhile (the store is held).
-QFuture<AccountOutcome> SyncController::connectLibrary(SyncCredential credential) {
+Pending<AccountOutcome> SyncController::connectLibrary(SyncCredential credential) {
   AppStore& store = *store_;
   const Archive snapshot = store.archiveIncludingViewports();
   const QString folder = QFileInfo(store.file()).absolutePath();
@@ -231,19 +224,16 @@ QFuture<AccountOutcome> SyncController::connectLibrary(SyncCredential credential
   const bool replacing = store.saving().replacingDamagedFile();
   store.saving().hold();
 
-  auto promise = std::make_shared<QPromise<AccountOutcome>>();
-  promise->start();
-  QFuture<AccountOutcome> done = promise->future();
+  auto promise = std::make_shared<Promise<AccountOutcome>>();
+  Pending<AccountOutcome> done = promise->pending();
   QPointer<AppStore> weakStore(&store);
   auto answer = [weakStore, promise](AccountOutcome outcome) {
     if (weakStore) weakStore->saving().release();
-    promise->addResult(std::move(outcome));
-    promise->finish();
+    promise->fulfil(std::move(outcome));
   };
 
   using Prepared = std::expected<Archive, SyncFailure>;
-  afterFuture(
-      runOnQueue(work_,
+  runOnQueue(work_,
                  [snapshot, recovery, credential, peer]() -> Prepared {
                    if (auto copied = LibraryDisk::writeJSON(snapshot, recovery); !copied)
                      return std::unexpected(SyncFailure::saying(copied.error().description()));
@@ -258,18 +248,15 @@ QFuture<AccountOutcome> SyncController::connectLibrary(SyncCredential credential
                    if (auto captured = next.sync->capture(next.collection, nullptr); !captured)
                      return std::unexpected(SyncFailure::saying(captured.error().description()));
                    return next;
-                 }),
-      this,
+                 }).then(this,
       [this, answer, file, replacing](Prepared prepared) {
         if (!prepared) return answer(std::unexpected(prepared.error()));
-        auto written = std::make_shared<QPromise<StorageResult<void>>>();
-        written->start();
-        QFuture<StorageResult<void>> onDisk = written->future();
+        auto written = std::make_shared<Promise<StorageResult<void>>>();
+        Pending<StorageResult<void>> onDisk = written->pending();
         disk_.enqueue(*prepared, file, replacing, [written](StorageResult<void> result) {
-          written->addResult(std::move(result));
-          written->finish();
+          written->fulfil(std::move(result));
         });
-        afterFuture(onDisk, this, [this, answer, archive = std::move(*prepared)](StorageResult<void> result) {
+        onDisk.then(this, [this, answer, archive = std::move(*prepared)](StorageResult<void> result) {
           if (!result) return answer(std::unexpected(SyncFailure::saying(result.error().description())));
           if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
           SavePipeline& saving = store_->saving();

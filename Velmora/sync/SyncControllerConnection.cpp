@@ -6,7 +6,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 
 namespace velmora {
 
@@ -14,12 +14,12 @@ namespace {
 
 using Outcome = std::expected<void, SyncFailure>;
 
-QFuture<Outcome> failedWith(SyncFailure failure) { return finishedFuture<Outcome>(std::unexpected(std::move(failure))); }
+Pending<Outcome> failedWith(SyncFailure failure) { return fulfilled<Outcome>(std::unexpected(std::move(failure))); }
 
 } // namespace
 
-QFuture<void> SyncController::restore(bool allowInteraction) {
-  if (!configured() || busy_ || !store_ || store_->readOnly()) return finishedFuture();
+Pending<void> SyncController::restore(bool allowInteraction) {
+  if (!configured() || busy_ || !store_ || store_->readOnly()) return fulfilled();
   setBusy(true);
   setRestoringSavedConnection(true);
   setWaitingForKeychain(false);
@@ -29,16 +29,15 @@ QFuture<void> SyncController::restore(bool allowInteraction) {
     if (restoringSavedConnection_) setWaitingForKeychain(true);
   });
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   // Every way out: the hint stops and the flags clear, in this order.
   auto finish = [this, promise] {
     keychainHint_.reset();
     setRestoringSavedConnection(false);
     setWaitingForKeychain(false);
     setBusy(false);
-    promise->finish();
+    promise->fulfil();
   };
   auto fail = [this, finish](const SyncFailure& failure) {
     setStatus(credential_ ? QStringLiteral("Sync needs attention") : QStringLiteral("Reconnect this computer"));
@@ -48,25 +47,23 @@ QFuture<void> SyncController::restore(bool allowInteraction) {
   auto connect = [this, finish, fail](SyncCredential credential) {
     keychainHint_.reset();
     setWaitingForKeychain(false);
-    afterFuture(persistServiceBinding(), this, [this, finish, fail, credential](Outcome persisted) {
+    persistServiceBinding().then(this, [this, finish, fail, credential](Outcome persisted) {
       if (!persisted) return fail(persisted.error());
       credential_ = credential;
       setCanUnlockSavedConnection(true);
       setRestoringSavedConnection(false);
       setWaitingForKeychain(false);
       setAccountEmail(credential.email);
-      afterFuture(start(credential), this, [this, finish, fail](Outcome started) {
+      start(credential).then(this, [this, finish, fail](Outcome started) {
         if (!started) return fail(started.error());
-        afterFuture(refreshAccount(), this, finish, finish);
+        refreshAccount().then(this, finish, finish);
       }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
     }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   };
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
   using Loaded = std::expected<std::optional<SyncCredential>, SyncFailure>;
-  afterFuture(
-      runOnQueue(credentialWork_, [credentials, allowInteraction] { return credentials->load(allowInteraction); }),
-      this,
+  runOnQueue(credentialWork_, [credentials, allowInteraction] { return credentials->load(allowInteraction); }).then(this,
       [this, finish, fail, connect, credentials](Loaded loaded) {
         if (!loaded) {
           // Only a saved connection the keyring holds locked can be unlocked:
@@ -89,8 +86,7 @@ QFuture<void> SyncController::restore(bool allowInteraction) {
         if (credential.server == endpoint_.server()) return connect(std::move(credential));
         // Saved under an older address of the service: moved to the current one.
         credential.server = endpoint_.server();
-        afterFuture(runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }),
-                    this,
+        runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }).then(this,
                     [fail, connect, credential](Outcome saved) {
                       if (!saved) return fail(saved.error());
                       connect(credential);
@@ -99,10 +95,10 @@ QFuture<void> SyncController::restore(bool allowInteraction) {
   return done;
 }
 
-QFuture<Outcome> SyncController::persistServiceBinding() {
+Pending<Outcome> SyncController::persistServiceBinding() {
   if (!store_ || store_->readOnly()) return failedWith(SyncFailure::of(SyncUIError::save));
   AppStore& store = *store_;
-  if (!store.archive().sync) return finishedFuture<Outcome>({});
+  if (!store.archive().sync) return fulfilled<Outcome>({});
   SyncReplica copy = *store.archive().sync;
   auto migrated = endpoint_.migrate(copy);
   if (!migrated) return failedWith(SyncFailure::of(migrated.error()));
@@ -111,36 +107,33 @@ QFuture<Outcome> SyncController::persistServiceBinding() {
     next.sync->binding = copy.binding;
     store.setArchive(std::move(next));
   }
-  auto promise = std::make_shared<QPromise<Outcome>>();
-  promise->start();
-  QFuture<Outcome> future = promise->future();
+  auto promise = std::make_shared<Promise<Outcome>>();
+  Pending<Outcome> future = promise->pending();
   auto answer = [promise](Outcome outcome) {
-    promise->addResult(std::move(outcome));
-    promise->finish();
+    promise->fulfil(std::move(outcome));
   };
-  afterFuture(store.saving().finishPendingSave(), this, [answer](bool saved) {
+  store.saving().finishPendingSave().then(this, [answer](bool saved) {
     answer(saved ? Outcome{} : Outcome(std::unexpected(SyncFailure::of(SyncUIError::save))));
   }, [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return future;
 }
 
-QFuture<void> SyncController::retryConnection() {
-  if (!canRetryConnection() || busy_ || !credential_) return finishedFuture();
+Pending<void> SyncController::retryConnection() {
+  if (!canRetryConnection() || busy_ || !credential_) return fulfilled();
   setBusy(true);
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   auto finish = [this, promise] {
     setBusy(false);
-    promise->finish();
+    promise->fulfil();
   };
-  afterFuture(start(*credential_), this, [this, finish](Outcome started) {
+  start(*credential_).then(this, [this, finish](Outcome started) {
     if (!started) {
       setStatus(QStringLiteral("Sync needs attention"));
       recordIssue(started.error());
       return finish();
     }
-    afterFuture(refreshAccount(), this, finish, finish);
+    refreshAccount().then(this, finish, finish);
   }, finish);
   return done;
 }

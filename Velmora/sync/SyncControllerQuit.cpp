@@ -4,13 +4,13 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 #include "Velmora/sync/SyncQuitDelivery.h"
 #include "Velmora/sync/WritingAssetSync.h"
 
 namespace velmora {
 
-QFuture<void> SyncController::suspendForTermination() {
+Pending<void> SyncController::suspendForTermination() {
   if (history_) history_->cancel();
   assets_->stop();
   terminationSuspended_ = true;
@@ -23,8 +23,8 @@ QFuture<void> SyncController::suspendForTermination() {
   return passEnded();
 }
 
-QFuture<void> SyncController::sendBeforeTermination() {
-  if (!transport_ || !store_ || !store_->archive().sync) return finishedFuture();
+Pending<void> SyncController::sendBeforeTermination() {
+  if (!transport_ || !store_ || !store_->archive().sync) return fulfilled();
   std::shared_ptr<SyncRowTransport> transport = transport_;
   return SyncQuitDelivery::send(
       *store_->archive().sync, kQuitBudgetSeconds,

@@ -6,27 +6,26 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 #include "Velmora/sync/transport/SyncService.h"
 
 namespace velmora {
 
-QFuture<void> SyncController::signOut() {
+Pending<void> SyncController::signOut() {
   if (history_) history_->cancel();
-  if (busy_ || !credential_) return finishedFuture();
+  if (busy_ || !credential_) return fulfilled();
   const SyncCredential kept = *credential_;
   setBusy(true);
   setSigningOut(true);
   setSignOutIssue(std::nullopt);
 
-  auto promise = std::make_shared<QPromise<void>>();
-  promise->start();
-  QFuture<void> done = promise->future();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
   auto end = [this, promise] {
     setBusy(false);
     setSigningOut(false);
-    promise->finish();
+    promise->fulfil();
   };
   auto fail = [this, end](const SyncFailure& failure) {
     if (failure.requiresSignIn)
@@ -49,7 +48,7 @@ QFuture<void> SyncController::signOut() {
   };
   auto forget = [this, fail, signedOut] {
     std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-    afterFuture(runOnQueue(credentialWork_, [credentials] { return credentials->remove(); }), this,
+    runOnQueue(credentialWork_, [credentials] { return credentials->remove(); }).then(this,
                 [fail, signedOut](std::expected<void, SyncFailure> removed) {
                   if (!removed) return fail(removed.error());
                   signedOut();
@@ -60,7 +59,7 @@ QFuture<void> SyncController::signOut() {
     const std::optional<QString> path = SyncHttp::devicePath(kept.deviceID);
     if (!path) return fail(SyncFailure::of(SyncServiceError::invalidResponse()));
     using Reply = std::expected<AccountOK, SyncServiceError>;
-    afterFuture(service(kept.token).requestAs<AccountOK>(*path, "DELETE"), this,
+    service(kept.token).requestAs<AccountOK>(*path, "DELETE").then(this,
                 [fail, forget](Reply reply) {
                   // Already signed out on the service's side: so much the better.
                   if (!reply && !reply.error().isHttp(401)) return fail(SyncFailure::of(reply.error()));
@@ -69,9 +68,9 @@ QFuture<void> SyncController::signOut() {
                 [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   };
 
-  afterFuture(finishPendingChanges(), this, [this, fail, removeDevice] {
+  finishPendingChanges().then(this, [this, fail, removeDevice] {
     if (!store_) return fail(SyncFailure::of(SyncUIError::save));
-    afterFuture(store_->saving().flushAsync(), this, [fail, removeDevice](bool saved) {
+    store_->saving().flushAsync().then(this, [fail, removeDevice](bool saved) {
       if (!saved) return fail(SyncFailure::of(SyncUIError::save));
       removeDevice();
     }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
@@ -79,16 +78,15 @@ QFuture<void> SyncController::signOut() {
   return done;
 }
 
-QFuture<void> SyncController::finishPendingChanges() {
-  if (!transport_) return finishedFuture();
+Pending<void> SyncController::finishPendingChanges() {
+  if (!transport_) return fulfilled();
   std::shared_ptr<SyncRowTransport> transport = transport_;
   // The drain owns polling now; the old loop's remaining work is ignored.
   pollingRun_.reset();
   nextTick_.reset();
   const std::uint64_t run = ++generation_;
-  auto done = std::make_shared<QPromise<void>>();
-  done->start();
-  QFuture<void> future = done->future();
+  auto done = std::make_shared<Promise<void>>();
+  Pending<void> future = done->pending();
   drainRound(run, std::move(transport), monotonic_() + kDrainDeadline, done);
   return future;
 }
@@ -97,13 +95,13 @@ QFuture<void> SyncController::finishPendingChanges() {
 // deadline is looked at only after the pause, so a slow pass can carry the
 // drain past it.
 void SyncController::drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
-                                std::chrono::milliseconds deadline, std::shared_ptr<QPromise<void>> done) {
+                                std::chrono::milliseconds deadline, std::shared_ptr<Promise<void>> done) {
   auto finish = [this, run, transport, done] {
     if (store_) (void)store_->saving().flushAsync();
     if (generation_ == run) beginPolling(run);
-    done->finish();
+    done->fulfil();
   };
-  afterFuture(tick(run), this, [this, run, transport, deadline, done, finish] {
+  tick(run).then(this, [this, run, transport, deadline, done, finish] {
     const bool delivered = transport->status().pending == 0 && store_ && store_->archive().sync &&
                            store_->archive().sync->pending.empty();
     if (delivered) return finish();

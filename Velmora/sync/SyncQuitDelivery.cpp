@@ -2,12 +2,11 @@
 
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
-#include "Velmora/sync/SyncAsync.h"
 
+#include "core/foundation/Pending.h"
 #include "core/sync/SyncUploadBatch.h"
 
 #include <QObject>
-#include <QPromise>
 
 #include <atomic>
 #include <cmath>
@@ -21,14 +20,13 @@ namespace {
 // resolved exactly once by whichever comes first.
 class DeliveryWait final : public QObject {
 public:
-  DeliveryWait(SyncReplica replica, Write write, Pending pending, Timing timing, std::chrono::milliseconds deadline,
+  DeliveryWait(SyncReplica replica, Write write, Undelivered pending, Timing timing, std::chrono::milliseconds deadline,
                QObject* owner)
       : QObject(owner), copy_(std::move(replica)), write_(std::move(write)), pending_(std::move(pending)), timing_(timing),
         deadline_(deadline) {
-    promise_.start();
   }
 
-  QFuture<void> future() { return promise_.future(); }
+  Pending<void> future() { return promise_.pending(); }
 
   void begin(std::chrono::milliseconds budget) {
     deadlineTimer_ = timing_.delays.after(budget, [this] { finish(); });
@@ -43,7 +41,7 @@ private:
     finished_ = true;
     cancelled_->store(true);
     pollTimer_.reset();
-    promise_.finish();
+    promise_.fulfil();
     // Not from inside the timer's own action: deleted on a later turn.
     deleteLater();
   }
@@ -55,17 +53,16 @@ private:
     using Batch = std::expected<std::vector<SyncRow>, SyncUploadBatch::BatchError>;
     auto copy = std::make_shared<const SyncReplica>(copy_);
     std::shared_ptr<std::atomic<bool>> cancelled = cancelled_;
-    afterFuture(runOnQueue(timing_.work, [copy, cancelled]() -> Batch {
+    runOnQueue(timing_.work, [copy, cancelled]() -> Batch {
                   return SyncUploadBatch::make(*copy, SyncUploadBatch::kTransportRows,
                                                SyncUploadBatch::kTransportBytes, cancelled.get());
-                }),
-                this, [this](Batch batch) {
+                }).then(this, [this](Batch batch) {
                   if (finished_) return;
                   if (!batch || batch->empty() || !inTime()) return finish();
                   std::vector<QString> keys;
                   keys.reserve(batch->size());
                   for (const SyncRow& row : *batch) keys.push_back(row.key);
-                  afterFuture(write_(std::move(*batch)), this, [this, keys = std::move(keys)](SyncResult<void> written) {
+                  write_(std::move(*batch)).then(this, [this, keys = std::move(keys)](SyncResult<void> written) {
                     if (finished_) return;
                     if (!written) return finish();
                     for (const QString& key : keys) copy_.pending.remove(key);
@@ -84,10 +81,10 @@ private:
 
   SyncReplica copy_;
   Write write_;
-  Pending pending_;
+  Undelivered pending_;
   Timing timing_;
   std::chrono::milliseconds deadline_;
-  QPromise<void> promise_;
+  Promise<void> promise_;
   bool finished_ = false;
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<DelayedCall> deadlineTimer_;
@@ -96,12 +93,12 @@ private:
 
 } // namespace
 
-QFuture<void> send(SyncReplica replica, double budgetSeconds, Write write, Pending pending, Timing timing,
+Pending<void> send(SyncReplica replica, double budgetSeconds, Write write, Undelivered pending, Timing timing,
                    QObject* owner) {
-  if (replica.pending.empty() || !std::isfinite(budgetSeconds) || budgetSeconds <= 0) return finishedFuture();
+  if (replica.pending.empty() || !std::isfinite(budgetSeconds) || budgetSeconds <= 0) return fulfilled();
   const auto budget = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(budgetSeconds * 1000)));
   auto* wait = new DeliveryWait(std::move(replica), std::move(write), std::move(pending), timing, timing.now() + budget, owner);
-  QFuture<void> future = wait->future();
+  Pending<void> future = wait->future();
   wait->begin(budget);
   return future;
 }

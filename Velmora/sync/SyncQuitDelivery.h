@@ -14,9 +14,9 @@
 
 #include "Velmora/sync/transport/SyncRowTransport.h"
 
+#include "core/foundation/Pending.h"
 #include "core/sync/SyncReplica.h"
 
-#include <QFuture>
 #include <QObject>
 
 #include <chrono>
@@ -33,9 +33,9 @@ namespace SyncQuitDelivery {
 
 inline constexpr std::chrono::milliseconds kAcknowledgementPoll{20};
 
-using Write = std::function<QFuture<SyncResult<void>>(std::vector<SyncRow>)>;
+using Write = std::function<Pending<SyncResult<void>>(std::vector<SyncRow>)>;
 // Rows the transport holds undelivered; none when it can't tell.
-using Pending = std::function<std::optional<std::int64_t>()>;
+using Undelivered = std::function<std::optional<std::int64_t>()>;
 
 struct Timing {
   DelayedCalls& delays;
@@ -44,7 +44,7 @@ struct Timing {
 };
 
 // `owner` (on the GUI thread) ends the delivery when it goes.
-QFuture<void> send(SyncReplica replica, double budgetSeconds, Write write, Pending pending, Timing timing,
+Pending<void> send(SyncReplica replica, double budgetSeconds, Write write, Undelivered pending, Timing timing,
                    QObject* owner);
 
 } // namespace SyncQuitDelivery

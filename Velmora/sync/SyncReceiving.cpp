@@ -6,9 +6,8 @@
 #include "Velmora/sync/ReceivedRows.h"
 #include "Velmora/sync/SyncPresentation.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/LibraryDisk.h"
-
-#include <QPromise>
 
 namespace velmora {
 
@@ -17,27 +16,23 @@ namespace {
 using ReceiveResult = std::expected<bool, SyncFailure>;
 using MergeResult = std::expected<std::optional<Archive>, SyncFailure>;
 
-QFuture<ReceiveResult> readyReceive(ReceiveResult result) {
-  QPromise<ReceiveResult> promise;
-  promise.start();
-  promise.addResult(std::move(result));
-  promise.finish();
-  return promise.future();
+Pending<ReceiveResult> readyReceive(ReceiveResult result) {
+  Promise<ReceiveResult> promise;
+  promise.fulfil(std::move(result));
+  return promise.pending();
 }
 
 } // namespace
 
-QFuture<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::shared_ptr<std::atomic<bool>> cancelled) {
+Pending<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::shared_ptr<std::atomic<bool>> cancelled) {
   // The continuations may outlive this value; they keep their own copy.
   auto self = std::make_shared<const SyncReceiving>(*this);
   if (self->store.readOnly()) return readyReceive(std::unexpected(SyncFailure::of(SyncUIError::save)));
 
-  auto promise = std::make_shared<QPromise<ReceiveResult>>();
-  promise->start();
-  QFuture<ReceiveResult> future = promise->future();
+  auto promise = std::make_shared<Promise<ReceiveResult>>();
+  Pending<ReceiveResult> future = promise->pending();
   auto finish = [promise](ReceiveResult result) {
-    promise->addResult(std::move(result));
-    promise->finish();
+    promise->fulfil(std::move(result));
   };
 
   auto merge = [self, rows = std::move(rows), cancelled, finish]() mutable {
@@ -56,12 +51,10 @@ QFuture<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::sh
       if (!*merged) return finish(true);
       Archive archive = std::move(**merged);
 
-      auto written = std::make_shared<QPromise<StorageResult<void>>>();
-      written->start();
-      QFuture<StorageResult<void>> done = written->future();
+      auto written = std::make_shared<Promise<StorageResult<void>>>();
+      Pending<StorageResult<void>> done = written->pending();
       self->disk.enqueue(archive, self->store.file(), self->store.saving().replacingDamagedFile(), [written](StorageResult<void> result) {
-        written->addResult(std::move(result));
-        written->finish();
+        written->fulfil(std::move(result));
       });
       done.then(&self->store, [self, heldBack, finish, archive = std::move(archive)](StorageResult<void> result) {
         if (!result) return finish(std::unexpected(SyncFailure::saying(result.error().description())));

@@ -14,9 +14,8 @@
 
 #include "Velmora/sync/SyncFailure.h"
 
+#include "core/foundation/Pending.h"
 #include "core/sync/SyncRow.h"
-
-#include <QFuture>
 
 #include <atomic>
 #include <expected>
@@ -37,7 +36,7 @@ struct SyncReceiving {
   // Whether an editor holds marked (input-method) text.
   std::function<bool()> composing;
 
-  QFuture<std::expected<bool, SyncFailure>> receive(std::vector<SyncRow> rows,
+  Pending<std::expected<bool, SyncFailure>> receive(std::vector<SyncRow> rows,
                                                      std::shared_ptr<std::atomic<bool>> cancelled);
 };
 

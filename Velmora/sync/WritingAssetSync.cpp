@@ -1,7 +1,7 @@
 #include "Velmora/sync/WritingAssetSync.h"
 
 #include "Velmora/store/AppStore.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,8 +80,7 @@ void WritingAssetSync::runStep(std::uint64_t run, int left, WritingAssetStore as
   if (run != generation_) return;
   if (left == 0 || queue_.empty()) return endRun(run);
   const WritingMedia head = queue_.front();
-  afterFuture(
-      transfer_(head, assets, credential, stopped_), this,
+  transfer_(head, assets, credential, stopped_).then(this,
       [this, run, left, head, assets, credential](WritingAssetTransferResult result) {
         if (run != generation_) return;
         // The head stayed at the front while it was transferred.

@@ -51,7 +51,7 @@ class WritingAssetSync final : public QObject {
   Q_OBJECT
 public:
   using Monotonic = std::function<std::chrono::milliseconds()>;
-  using Transfer = std::function<QFuture<WritingAssetTransferResult>(
+  using Transfer = std::function<Pending<WritingAssetTransferResult>(
       const WritingMedia&, const WritingAssetStore&, const SyncCredential&, std::shared_ptr<std::atomic<bool>>)>;
 
   static constexpr int kFilesPerRun = 24;

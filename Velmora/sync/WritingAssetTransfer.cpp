@@ -1,6 +1,7 @@
 #include "Velmora/sync/WritingAssetTransfer.h"
 
 #include "Velmora/sync/transport/SyncHttp.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QPromise>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -48,12 +48,11 @@ std::optional<int> httpStatus(QNetworkReply& reply) {
 class OneTransfer final : public QObject {
 public:
   OneTransfer(WritingMedia media, WritingAssetStore assets, SyncCredential credential,
-              std::shared_ptr<std::atomic<bool>> stopped, std::shared_ptr<QPromise<WritingAssetTransferResult>> promise)
+              std::shared_ptr<std::atomic<bool>> stopped, std::shared_ptr<Promise<WritingAssetTransferResult>> promise)
       : media_(std::move(media)), assets_(std::move(assets)), credential_(std::move(credential)),
         stopped_(std::move(stopped)), promise_(std::move(promise)) {}
-  ~OneTransfer() override {
-    if (!answered_) promise_->finish(); // no result: the thread ended first
-  }
+  // Gone without an answer (the thread ended first): dropping the promise
+  // cancels the transfer's Pending.
 
   void start() {
     const std::optional<QString> path = assets_.path(media_);
@@ -175,8 +174,7 @@ private:
     answered_ = true;
     // The download's temporary file goes before the answer does.
     if (temporary_) temporary_->remove();
-    promise_->addResult(std::move(result));
-    promise_->finish();
+    promise_->fulfil(std::move(result));
     deleteLater();
   }
 
@@ -184,7 +182,7 @@ private:
   WritingAssetStore assets_;
   SyncCredential credential_;
   std::shared_ptr<std::atomic<bool>> stopped_;
-  std::shared_ptr<QPromise<WritingAssetTransferResult>> promise_;
+  std::shared_ptr<Promise<WritingAssetTransferResult>> promise_;
   QString path_;
   QUrl endpoint_;
   QNetworkAccessManager* network_ = nullptr;
@@ -207,13 +205,12 @@ WritingAssetTransfers::~WritingAssetTransfers() {
   thread_->wait();
 }
 
-QFuture<WritingAssetTransferResult> WritingAssetTransfers::transfer(const WritingMedia& media,
+Pending<WritingAssetTransferResult> WritingAssetTransfers::transfer(const WritingMedia& media,
                                                                      const WritingAssetStore& assets,
                                                                      const SyncCredential& credential,
                                                                      std::shared_ptr<std::atomic<bool>> stopped) {
-  auto promise = std::make_shared<QPromise<WritingAssetTransferResult>>();
-  promise->start();
-  QFuture<WritingAssetTransferResult> future = promise->future();
+  auto promise = std::make_shared<Promise<WritingAssetTransferResult>>();
+  Pending<WritingAssetTransferResult> future = promise->pending();
   QMetaObject::invokeMethod(context_, [context = context_, media, assets, credential, stopped, promise] {
     auto* job = new OneTransfer(media, assets, credential, stopped, promise);
     job->setParent(context);

@@ -21,9 +21,8 @@
 #include "Velmora/sync/SyncCredential.h"
 #include "Velmora/sync/SyncFailure.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/WritingAssetStore.h"
-
-#include <QFuture>
 
 #include <atomic>
 #include <expected>
@@ -49,7 +48,7 @@ public:
   WritingAssetTransfers(const WritingAssetTransfers&) = delete;
   WritingAssetTransfers& operator=(const WritingAssetTransfers&) = delete;
 
-  QFuture<WritingAssetTransferResult> transfer(const WritingMedia& media, const WritingAssetStore& assets,
+  Pending<WritingAssetTransferResult> transfer(const WritingMedia& media, const WritingAssetStore& assets,
                                                const SyncCredential& credential,
                                                std::shared_ptr<std::atomic<bool>> stopped);
 

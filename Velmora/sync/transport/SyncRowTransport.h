@@ -21,9 +21,9 @@
 #include "Velmora/sync/transport/SyncServiceError.h"
 #include "Velmora/sync/transport/SyncTransportStatus.h"
 
+#include "core/foundation/Pending.h"
 #include "core/sync/SyncRow.h"
 
-#include <QFuture>
 #include <QString>
 
 #include <cstdint>
@@ -39,11 +39,11 @@ using SyncResult = std::expected<T, SyncServiceError>;
 class SyncRowTransport {
 public:
   virtual ~SyncRowTransport() = default;
-  virtual QFuture<SyncResult<std::vector<QString>>> keys() = 0;
-  virtual QFuture<SyncResult<void>> connect() = 0;
+  virtual Pending<SyncResult<std::vector<QString>>> keys() = 0;
+  virtual Pending<SyncResult<void>> connect() = 0;
   virtual std::optional<std::uint64_t> dataRevision() const = 0;
-  virtual QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) = 0;
-  virtual QFuture<SyncResult<void>> write(std::vector<SyncRow> rows) = 0;
+  virtual Pending<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) = 0;
+  virtual Pending<SyncResult<void>> write(std::vector<SyncRow> rows) = 0;
   virtual SyncTransportStatus status() const = 0;
   virtual void disconnect() = 0;
   virtual void close() = 0;

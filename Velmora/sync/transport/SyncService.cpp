@@ -1,10 +1,10 @@
 #include "Velmora/sync/transport/SyncService.h"
 
 #include "Velmora/sync/transport/SyncHttp.h"
+#include "core/foundation/Pending.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPromise>
 
 #include <memory>
 
@@ -18,16 +18,14 @@ std::expected<QUrl, SyncServiceError> SyncService::validatedServer(const QString
   return url;
 }
 
-QFuture<std::expected<QByteArray, SyncServiceError>> SyncService::request(const QString& path, const QByteArray& method,
+Pending<std::expected<QByteArray, SyncServiceError>> SyncService::request(const QString& path, const QByteArray& method,
                                                                           const std::optional<QByteArray>& body) {
-  auto promise = std::make_shared<QPromise<std::expected<QByteArray, SyncServiceError>>>();
-  promise->start();
-  QFuture<std::expected<QByteArray, SyncServiceError>> future = promise->future();
+  auto promise = std::make_shared<Promise<std::expected<QByteArray, SyncServiceError>>>();
+  Pending<std::expected<QByteArray, SyncServiceError>> future = promise->pending();
   QNetworkReply* reply =
       network_.sendCustomRequest(SyncHttp::request(server_, path, token_), method, body.value_or(QByteArray()));
   QObject::connect(reply, &QNetworkReply::finished, reply, [reply, promise] {
-    promise->addResult(SyncHttp::read(*reply));
-    promise->finish();
+    promise->fulfil(SyncHttp::read(*reply));
     reply->deleteLater();
   });
   return future;

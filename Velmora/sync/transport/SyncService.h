@@ -8,9 +8,9 @@
 #include "Velmora/sync/transport/SyncServiceError.h"
 
 #include "core/foundation/JsonReader.h"
+#include "core/foundation/Pending.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <QUrl>
 
@@ -31,16 +31,16 @@ public:
 
   // `path` relative to the service ("v1/account"), already percent-encoded;
   // `method` "GET", "POST" or "DELETE".
-  QFuture<std::expected<QByteArray, SyncServiceError>> request(const QString& path, const QByteArray& method,
+  Pending<std::expected<QByteArray, SyncServiceError>> request(const QString& path, const QByteArray& method,
                                                                const std::optional<QByteArray>& body = std::nullopt);
 
   // The same, the reply decoded as T (JsonCoding<T>); a reply that does not
   // decode is invalidResponse.
   template <class T>
-  QFuture<std::expected<T, SyncServiceError>> requestAs(const QString& path, const QByteArray& method,
+  Pending<std::expected<T, SyncServiceError>> requestAs(const QString& path, const QByteArray& method,
                                                         const std::optional<QByteArray>& body = std::nullopt) {
     return request(path, method, body)
-        .then(QtFuture::Launch::Sync, [](std::expected<QByteArray, SyncServiceError> reply)
+        .map([](std::expected<QByteArray, SyncServiceError> reply)
                                           -> std::expected<T, SyncServiceError> {
           if (!reply) return std::unexpected(reply.error());
           auto decoded = decodeJson<T>(*reply);

@@ -1,10 +1,10 @@
 #include "Velmora/sync/transport/SyncTransport.h"
 
 #include "Velmora/sync/transport/SyncTransportWorker.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
 #include <QThread>
 
 namespace velmora {
@@ -13,15 +13,13 @@ namespace {
 
 // Runs `work` on the worker's thread and hands its result to a future.
 template <class R, class F>
-QFuture<R> onWorker(SyncTransportWorker* worker, F work) {
-  auto promise = std::make_shared<QPromise<R>>();
-  promise->start();
-  QFuture<R> future = promise->future();
+Pending<R> onWorker(SyncTransportWorker* worker, F work) {
+  auto promise = std::make_shared<Promise<R>>();
+  Pending<R> future = promise->pending();
   QMetaObject::invokeMethod(
       worker,
       [promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
+        promise->fulfil(work());
       },
       Qt::QueuedConnection);
   return future;
@@ -50,22 +48,22 @@ QString SyncTransport::storePath(const QString& libraryFile, const QString& acco
   return QDir(QFileInfo(libraryFile).absolutePath()).filePath(QStringLiteral("Sync/") + accountID + QStringLiteral(".sqlite"));
 }
 
-QFuture<SyncResult<std::vector<QString>>> SyncTransport::keys() {
+Pending<SyncResult<std::vector<QString>>> SyncTransport::keys() {
   return onWorker<SyncResult<std::vector<QString>>>(worker_, [w = worker_] { return w->keys(); });
 }
 
-QFuture<SyncResult<void>> SyncTransport::connect() {
+Pending<SyncResult<void>> SyncTransport::connect() {
   shared_->stopped = false;
   return onWorker<SyncResult<void>>(worker_, [w = worker_] { return w->connectService(); });
 }
 
 std::optional<std::uint64_t> SyncTransport::dataRevision() const { return shared_->revision.load(); }
 
-QFuture<SyncResult<std::vector<SyncRow>>> SyncTransport::rows(std::optional<std::uint64_t> changedAfter) {
+Pending<SyncResult<std::vector<SyncRow>>> SyncTransport::rows(std::optional<std::uint64_t> changedAfter) {
   return onWorker<SyncResult<std::vector<SyncRow>>>(worker_, [w = worker_, changedAfter] { return w->rows(changedAfter); });
 }
 
-QFuture<SyncResult<void>> SyncTransport::write(std::vector<SyncRow> rows) {
+Pending<SyncResult<void>> SyncTransport::write(std::vector<SyncRow> rows) {
   return onWorker<SyncResult<void>>(worker_, [w = worker_, rows = std::move(rows)] { return w->write(rows); });
 }
 

@@ -53,11 +53,11 @@ public:
   // The store file of an account in the folder "Sync" beside the library.
   static QString storePath(const QString& libraryFile, const QString& accountID);
 
-  QFuture<SyncResult<std::vector<QString>>> keys() override;
-  QFuture<SyncResult<void>> connect() override;
+  Pending<SyncResult<std::vector<QString>>> keys() override;
+  Pending<SyncResult<void>> connect() override;
   std::optional<std::uint64_t> dataRevision() const override;
-  QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override;
-  QFuture<SyncResult<void>> write(std::vector<SyncRow> rows) override;
+  Pending<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override;
+  Pending<SyncResult<void>> write(std::vector<SyncRow> rows) override;
   SyncTransportStatus status() const override;
   void disconnect() override;
   void close() override;

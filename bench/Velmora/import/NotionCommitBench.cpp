@@ -114,7 +114,7 @@ void BM_CommitImport5000Pages(benchmark::State& state) {
 
     const auto start = Steady::now();
     const auto guiStart = threadTime();
-    QFuture<NotionCommitOutcome> done = importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, std::move(plan), std::move(selected));
+    Pending<NotionCommitOutcome> done = importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, std::move(plan), std::move(selected));
     while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     gui += threadTime() - guiStart;
     if (!done.result()) state.SkipWithError(done.result().error().description().toStdString().c_str());

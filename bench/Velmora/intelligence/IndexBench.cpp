@@ -6,13 +6,13 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SemanticIndex.h"
+#include "core/foundation/Pending.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QTemporaryDir>
 
 using namespace velmora;
@@ -68,16 +68,16 @@ BENCHMARK(BM_PendingOverEveryRow)->Unit(benchmark::kMillisecond);
 
 class NoTransport final : public ModelTransport {
 public:
-  QFuture<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override {
-    return QFuture<TransportResult>();
+  Pending<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override {
+    return Pending<TransportResult>();
   }
 };
 
 class NoCredentials final : public ModelCredentialStore {
 public:
-  QFuture<CredentialLoad> load() override { return QFuture<CredentialLoad>(); }
-  QFuture<ModelResult<void>> save(const QString&) override { return QFuture<ModelResult<void>>(); }
-  QFuture<ModelResult<void>> remove() override { return QFuture<ModelResult<void>>(); }
+  Pending<CredentialLoad> load() override { return Pending<CredentialLoad>(); }
+  Pending<ModelResult<void>> save(const QString&) override { return Pending<ModelResult<void>>(); }
+  Pending<ModelResult<void>> remove() override { return Pending<ModelResult<void>>(); }
 };
 
 class BenchHost final : public IntelligenceHost {

@@ -77,14 +77,14 @@ BENCHMARK(BM_NamingCandidatesNothingToSendAgain)->Unit(benchmark::kMillisecond);
 
 class NoTransport final : public ModelTransport {
 public:
-  QFuture<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override { return {}; }
+  Pending<TransportResult> send(const ModelHttpRequest&, const CancelToken&) override { return {}; }
 };
 
 class NoCredentials final : public ModelCredentialStore {
 public:
-  QFuture<CredentialLoad> load() override { return {}; }
-  QFuture<ModelResult<void>> save(const QString&) override { return {}; }
-  QFuture<ModelResult<void>> remove() override { return {}; }
+  Pending<CredentialLoad> load() override { return {}; }
+  Pending<ModelResult<void>> save(const QString&) override { return {}; }
+  Pending<ModelResult<void>> remove() override { return {}; }
 };
 
 class BenchNamingHost final : public IntelligenceHost {

@@ -18,6 +18,7 @@
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/SearchPresentation.h"
+#include "core/foundation/Pending.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QPromise>
 
 using namespace velmora;
 
@@ -40,13 +40,13 @@ public:
 // A local search that never answers: only the GUI thread's part runs.
 class SilentSearch final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest) override { return promise_.future(); }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
-    return promise_.future();
+  Pending<LocalSearchResult> search(LocalSearchRequest) override { return promise_.pending(); }
+  Pending<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
+    return promise_.pending();
   }
 
 private:
-  QPromise<LocalSearchResult> promise_;
+  Promise<LocalSearchResult> promise_;
 };
 
 bool spinUntil(const std::function<bool()>& done) {

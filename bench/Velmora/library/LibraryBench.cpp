@@ -23,12 +23,12 @@
 #include "Velmora/library/SearchSession.h"
 
 #include "core/foundation/JsonCoding.h"
+#include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include <algorithm>
 
@@ -178,13 +178,13 @@ BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 // A local search that never answers: only the GUI thread's part runs.
 class SilentSearch final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest) override { return promise_.future(); }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
-    return promise_.future();
+  Pending<LocalSearchResult> search(LocalSearchRequest) override { return promise_.pending(); }
+  Pending<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
+    return promise_.pending();
   }
 
 private:
-  QPromise<LocalSearchResult> promise_;
+  Promise<LocalSearchResult> promise_;
 };
 
 class SearchBenchNeighbours final : public StoreNeighbours {

@@ -3,10 +3,11 @@
 // request a pass makes for an address that is cached already (no fetch).
 #include "Velmora/links/LinkMetadataStore.h"
 
+#include "core/foundation/Pending.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFuture>
 
 using namespace velmora;
 
@@ -24,7 +25,7 @@ void BM_CachedLookupAndRequest(benchmark::State& state) {
   // Every fetch finishes at once with a title, so the cache fills.
   LinkMetadataStore store(
       [&](const QString& url) {
-        return QtFuture::makeReadyFuture(LinkMetadataEntry{url.right(12), QByteArray(600, 't'), clock.now()});
+        return fulfilled(LinkMetadataEntry{url.right(12), QByteArray(600, 't'), clock.now()});
       },
       clock);
   for (int n = 0; n < 400; ++n) {

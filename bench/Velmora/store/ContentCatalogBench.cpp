@@ -61,7 +61,7 @@ void BM_CatalogKeystrokeOnGuiThread(benchmark::State& state) {
   index.matches(CatalogRequest{library, 1, true, QString(), std::nullopt}).waitForFinished();
   for (auto _ : state) {
     CatalogRequest request{library, 1, true, QStringLiteral("the pla"), std::nullopt};
-    QFuture<CatalogAnswer> answer = index.matches(std::move(request));
+    Pending<CatalogAnswer> answer = index.matches(std::move(request));
     state.PauseTiming();
     answer.waitForFinished();
     state.ResumeTiming();

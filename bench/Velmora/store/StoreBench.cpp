@@ -109,7 +109,7 @@ void BM_EditToCommittedRow(benchmark::State& state) {
     const auto start = Steady::now();
     f.typeOneCharacter();
     const auto guiStart = threadTime();
-    QFuture<bool> saved = f.store->saving().flushAsync();
+    Pending<bool> saved = f.store->saving().flushAsync();
     while (!saved.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     guiSaveTime += threadTime() - guiStart;
     const auto elapsed = Steady::now() - start;

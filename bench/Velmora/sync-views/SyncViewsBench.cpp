@@ -8,6 +8,7 @@
 //   pass publishes the transport's issue appearing or going, and the time is
 //   the page's own work on the changes the pass announced, its layouts
 //   included.
+#include "core/foundation/Pending.h"
 #include "tests/Velmora/sync/ScriptedTransport.h"
 #include "tests/support/SyncTestServer.h"
 
@@ -24,8 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFuture>
-#include <QPromise>
 
 #include <chrono>
 #include <cstdlib>
@@ -46,12 +45,10 @@ bool runEventsUntil(const std::function<bool()>& done) {
   return true;
 }
 
-QFuture<QString> viewsBenchDeviceName() {
-  QPromise<QString> promise;
-  promise.start();
-  promise.addResult(QStringLiteral("Desk"));
-  promise.finish();
-  return promise.future();
+Pending<QString> viewsBenchDeviceName() {
+  Promise<QString> promise;
+  promise.fulfil(QStringLiteral("Desk"));
+  return promise.pending();
 }
 
 struct SignedInViewsStore {
@@ -76,7 +73,7 @@ struct SignedInViewsStore {
     if (!credentials->save({server.url().toString(), archive.sync->binding.accountID, kViewsBenchDevice,
                             QStringLiteral("token"), QStringLiteral("writer@example.com")}))
       std::abort();
-    QFuture<void> restored = controller->restore();
+    Pending<void> restored = controller->restore();
     if (!runEventsUntil([&] { return restored.isFinished(); })) std::abort();
     controller->refreshReview();
     if (controller->reviewKeys().size() != static_cast<std::size_t>(kViewsBenchConflicts) || !controller->credential())
@@ -132,7 +129,7 @@ void BM_AccountPageFollowsAStatusChange(benchmark::State& state) {
     fixture.transport->reported.issue =
         failing ? std::optional<QString>(QStringLiteral("The server couldn’t be reached.")) : std::nullopt;
     spent = {};
-    QFuture<void> pass = fixture.controller->tickNow();
+    Pending<void> pass = fixture.controller->tickNow();
     runEventsUntil([&] { return pass.isFinished(); });
     if (spent == Clock::duration{}) {
       const std::string said = QStringLiteral("pass %1 published nothing (status %2, issue %3)")

@@ -5,15 +5,12 @@
 #include "Velmora/activity/HistoryLoading.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/store/ActivityRecording.h"
+#include "core/foundation/Pending.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <QPromise>
-
-#include <stdexcept>
 
 namespace velmora::testing {
 namespace {
@@ -30,26 +27,23 @@ bool pumpUntil(const std::function<bool()>& done) {
 // A writing search the test answers, or fails, when it says so.
 class HeldSearch final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override {
     requests.push_back(request);
-    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
-    promises.back()->start();
-    return promises.back()->future();
+    promises.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    return promises.back()->pending();
   }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
-    return QtFuture::makeReadyFuture(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
+    return fulfilled(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
   }
   void answer(std::size_t index, std::optional<std::vector<SearchMatch>> matches) {
-    promises.at(index)->addResult(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, {}}));
-    promises.at(index)->finish();
+    promises.at(index)->fulfil(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, {}}));
   }
   void fail(std::size_t index) {
-    promises.at(index)->setException(std::make_exception_ptr(std::runtime_error("index closed")));
-    promises.at(index)->finish();
+    promises.at(index).reset(); // the index gave up: its Pending is cancelled
   }
 
   std::vector<LocalSearchRequest> requests;
-  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
 };
 
 SearchMatch writingMatch(const ContentRef& ref, std::optional<QString> passage) {

@@ -5,13 +5,13 @@
 
 #include "Velmora/blocks/WritingPreviewCache.h"
 
+#include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
 #include "core/storage/WritingAssetStore.h"
 
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QImage>
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <list>
@@ -23,9 +23,8 @@ struct HeldPreviewJobs {
   // Answers every job started so far with `image`.
   void answerJobs(const QImage& image) {
     for (auto& promise : promises)
-      if (!promise.future().isFinished()) {
-        promise.addResult(image);
-        promise.finish();
+      if (!promise.pending().isFinished()) {
+        promise.fulfil(image);
       }
     drainEvents();
   }
@@ -34,11 +33,10 @@ struct HeldPreviewJobs {
   WritingAssetStore assets{folder.filePath(u"Attachments"_qs)};
   ManualClock clock{Timestamp{5000}};
   std::vector<PreviewRequest> jobs;
-  std::list<QPromise<QImage>> promises;
+  std::list<Promise<QImage>> promises;
   WritingPreviewCache previews{clock, [this](const PreviewRequest& request) {
                                  jobs.push_back(request);
-                                 promises.emplace_back().start();
-                                 return promises.back().future();
+                                 return promises.emplace_back().pending();
                                }};
 };
 

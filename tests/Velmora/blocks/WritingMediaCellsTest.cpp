@@ -7,6 +7,7 @@
 #include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/EditorValues.h"
+#include "core/foundation/Pending.h"
 
 #include "BlockControlsFixture.h"
 #include "Velmora/store/WritingAssetNotifier.h"
@@ -17,7 +18,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QPainter>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>

@@ -3,11 +3,11 @@
 // clock, and the request rules for files and web addresses.
 #include "Velmora/blocks/WritingPreviewCache.h"
 
+#include "core/foundation/Pending.h"
 #include "tests/Velmora/editor/EditorTestSupport.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QFile>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
@@ -22,20 +22,18 @@ namespace {
 // Jobs the test finishes by hand.
 struct HeldJobs {
   std::vector<PreviewRequest> started;
-  std::map<QString, QPromise<QImage>> promises;
+  std::map<QString, Promise<QImage>> promises;
 
   WritingPreviewCache::Job job() {
     return [this](const PreviewRequest& request) {
       started.push_back(request);
-      QPromise<QImage>& promise = promises[request.key];
-      promise.start();
-      return promise.future();
+      Promise<QImage>& promise = promises[request.key];
+      return promise.pending();
     };
   }
   void finish(const QString& key, const QImage& image) {
-    QPromise<QImage>& promise = promises.at(key);
-    promise.addResult(image);
-    promise.finish();
+    Promise<QImage>& promise = promises.at(key);
+    promise.fulfil(image);
     testing::drainEvents();
   }
 };

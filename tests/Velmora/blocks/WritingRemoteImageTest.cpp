@@ -65,7 +65,7 @@ QByteArray pngBytes() {
 }
 
 std::optional<QString> fetch(WritingRemoteImage& remote, const QString& url) {
-  QFuture<std::optional<QString>> future = remote.download(QUrl(url));
+  Pending<std::optional<QString>> future = remote.download(QUrl(url));
   for (int i = 0; i < 3000 && !future.isFinished(); ++i) {
     QThread::msleep(2);
     testing::drainEvents();

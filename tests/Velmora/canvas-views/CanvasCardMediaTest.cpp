@@ -2,6 +2,7 @@
 // sizes: thumbnails asked for only when the card is drawn, a typeset equation
 // shown once the renderer answers, and the card measured and drawn again
 // when either arrives.
+#include "core/foundation/Pending.h"
 #include "tests/Velmora/shell/ShellStoreFixture.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
@@ -14,7 +15,6 @@
 #include "tests/Velmora/blocks/HeldPreviewJobs.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

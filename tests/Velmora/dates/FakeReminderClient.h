@@ -5,9 +5,9 @@
 
 #include "Velmora/dates/ReminderHost.h"
 #include "Velmora/dates/ReminderNotificationClient.h"
+#include "core/foundation/Pending.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 
 #include <deque>
 #include <memory>
@@ -24,27 +24,26 @@ public:
   bool holdAdds = false;
   std::optional<QString> failAdds;
 
-  QFuture<NotificationAuthorization> authorization() override {
-    return QtFuture::makeReadyFuture(status);
+  Pending<NotificationAuthorization> authorization() override {
+    return fulfilled(status);
   }
   int authorizationRequests = 0;
   // What a permission request decides, and its failure.
   NotificationAuthorization decides = NotificationAuthorization::authorized;
   std::optional<QString> failRequest;
-  QFuture<std::expected<bool, QString>> requestAuthorization() override {
+  Pending<std::expected<bool, QString>> requestAuthorization() override {
     ++authorizationRequests;
-    if (failRequest) return QtFuture::makeReadyFuture(std::expected<bool, QString>(std::unexpected(*failRequest)));
+    if (failRequest) return fulfilled(std::expected<bool, QString>(std::unexpected(*failRequest)));
     status = decides;
-    return QtFuture::makeReadyFuture(std::expected<bool, QString>(true));
+    return fulfilled(std::expected<bool, QString>(true));
   }
-  QFuture<std::vector<ReminderRequest>> pendingRequests() override { return QtFuture::makeReadyFuture(waiting); }
-  QFuture<std::expected<void, QString>> add(const ReminderRequest& request) override {
+  Pending<std::vector<ReminderRequest>> pendingRequests() override { return fulfilled(waiting); }
+  Pending<std::expected<void, QString>> add(const ReminderRequest& request) override {
     added.push_back(request);
     std::erase_if(waiting, [&](const ReminderRequest& r) { return r.identifier == request.identifier; });
     waiting.push_back(request);
-    auto promise = std::make_shared<QPromise<std::expected<void, QString>>>();
-    promise->start();
-    QFuture<std::expected<void, QString>> future = promise->future();
+    auto promise = std::make_shared<Promise<std::expected<void, QString>>>();
+    Pending<std::expected<void, QString>> future = promise->pending();
     heldAdds.push_back(promise);
     if (!holdAdds) completeAdds();
     return future;
@@ -58,15 +57,14 @@ public:
     while (!heldAdds.empty()) {
       auto promise = heldAdds.front();
       heldAdds.pop_front();
-      promise->addResult(failAdds ? std::expected<void, QString>(std::unexpected(*failAdds))
+      promise->fulfil(failAdds ? std::expected<void, QString>(std::unexpected(*failAdds))
                                   : std::expected<void, QString>());
-      promise->finish();
     }
   }
   std::size_t heldCount() const { return heldAdds.size(); }
 
 private:
-  std::deque<std::shared_ptr<QPromise<std::expected<void, QString>>>> heldAdds;
+  std::deque<std::shared_ptr<Promise<std::expected<void, QString>>>> heldAdds;
 };
 
 class FakeReminderHost final : public ReminderHost {

@@ -14,7 +14,7 @@ namespace {
 
 const Timestamp kSchedulerNow{1000};
 
-bool waitUntilFinished(const QFuture<void>& future) {
+bool waitUntilFinished(const Pending<void>& future) {
   QElapsedTimer timer;
   timer.start();
   while (!future.isFinished() && timer.elapsed() < 5000) QCoreApplication::processEvents();
@@ -134,7 +134,7 @@ TEST_F(ReminderSchedulerTest, FailedAddsAreAnnouncedOnceAndOfferARetry) {
   // The retry succeeds: the issue and the scheduler's notice go.
   client.failAdds.reset();
   client.waiting.clear();
-  QFuture<void> retry = scheduler.retryReminders();
+  Pending<void> retry = scheduler.retryReminders();
   EXPECT_TRUE(scheduler.retryingReminders());
   EXPECT_FALSE(scheduler.canRetryReminders());
   QElapsedTimer timer;
@@ -222,7 +222,7 @@ TEST_F(ReminderSchedulerTest, PermissionIsAskedOnlyWhileUndecidedAndARefusalIsAn
       nested = true;
       EXPECT_TRUE(caseScheduler.authorizeIfNeeded().isFinished());
     });
-    QFuture<void> asked = caseScheduler.authorizeIfNeeded();
+    Pending<void> asked = caseScheduler.authorizeIfNeeded();
     ASSERT_TRUE(waitUntilFinished(asked));
     EXPECT_TRUE(nested);
     ASSERT_TRUE(settleScheduler(caseScheduler));

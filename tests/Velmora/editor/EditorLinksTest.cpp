@@ -19,13 +19,12 @@
 #include "Velmora/links/LinkMetadataStore.h"
 
 #include "core/foundation/JsonCoding.h"
+#include "core/foundation/Pending.h"
 #include "core/interchange/ClipboardBlocks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
-#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -207,13 +206,12 @@ TEST(LinkChipRefresh, FollowedChipsAreTheOnesAWholeReadingFinds) {
 TEST(LinkChipRefresh, AFetchedTitleReplacesTheFallbackAndEditsCoalesceIntoOnePass) {
   guiApplication();
   ManualClock clock(Timestamp{100});
-  std::vector<std::shared_ptr<QPromise<LinkMetadataEntry>>> fetches;
+  std::vector<std::shared_ptr<Promise<LinkMetadataEntry>>> fetches;
   LinkMetadataStore store(
       [&](const QString&) {
-        auto promise = std::make_shared<QPromise<LinkMetadataEntry>>();
-        promise->start();
+        auto promise = std::make_shared<Promise<LinkMetadataEntry>>();
         fetches.push_back(promise);
-        return promise->future();
+        return promise->pending();
       },
       clock);
   LiveEditor live({Block::make(QStringLiteral("A"), BlockKind::paragraph, QStringLiteral("x"))});
@@ -244,8 +242,7 @@ TEST(LinkChipRefresh, AFetchedTitleReplacesTheFallbackAndEditsCoalesceIntoOnePas
   drainEvents();
   EXPECT_EQ(refresh.passes(), afterFirst + 1);
 
-  fetches.front()->addResult(LinkMetadataEntry{QStringLiteral("Fetched title"), std::nullopt, clock.now()});
-  fetches.front()->finish();
+  fetches.front()->fulfil(LinkMetadataEntry{QStringLiteral("Fetched title"), std::nullopt, clock.now()});
   drainEvents();
   EXPECT_EQ(painter->linkCell(chip, false).label, QStringLiteral("Fetched title"));
   EXPECT_EQ(fetches.size(), 1u);

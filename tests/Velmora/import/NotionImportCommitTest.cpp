@@ -319,7 +319,7 @@ TEST_F(NotionImportCommit, TheStoreRefusesEditsWhileTheCommitRuns) {
   // The capture is held at a gate, so the commit stops half-way.
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
-  QFuture<NotionCommitOutcome> running =
+  Pending<NotionCommitOutcome> running =
       importNotion(*store, NotionImportWork{library.disk(), work}, plan, allPages(plan));
   ASSERT_TRUE(gate->awaitReached());
   EXPECT_TRUE(store->readOnly());

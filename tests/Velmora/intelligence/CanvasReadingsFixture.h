@@ -5,9 +5,9 @@
 
 #include "Velmora/intelligence/CanvasReadings.h"
 
+#include "core/foundation/Pending.h"
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
 
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -32,7 +32,7 @@ struct ScriptedReader {
   using Answer = ModelResult<CanvasReadingDecision>;
   std::vector<CanvasReadingInput> inputs;
   bool hold = false;
-  std::deque<std::pair<std::shared_ptr<QPromise<Answer>>, CanvasReadingInput>> held;
+  std::deque<std::pair<std::shared_ptr<Promise<Answer>>, CanvasReadingInput>> held;
   // By default: one sentence grounded in the first passage, no focus.
   std::function<Answer(const CanvasReadingInput&)> answer = [](const CanvasReadingInput& input) -> Answer {
     return CanvasReadingDecision{QStringLiteral("About ") + input.passages.front().text + QLatin1Char('.'),
@@ -43,13 +43,11 @@ struct ScriptedReader {
   CanvasReader reader() {
     return [this](const CanvasReadingInput& input, const CancelToken&) {
       inputs.push_back(input);
-      auto promise = std::make_shared<QPromise<Answer>>();
-      promise->start();
-      QFuture<Answer> future = promise->future();
+      auto promise = std::make_shared<Promise<Answer>>();
+      Pending<Answer> future = promise->pending();
       if (hold) held.emplace_back(promise, input);
       else {
-        promise->addResult(answer(input));
-        promise->finish();
+        promise->fulfil(answer(input));
       }
       return future;
     };
@@ -57,8 +55,7 @@ struct ScriptedReader {
   void releaseOne() {
     auto [promise, input] = std::move(held.front());
     held.pop_front();
-    promise->addResult(answer(input));
-    promise->finish();
+    promise->fulfil(answer(input));
   }
 };
 

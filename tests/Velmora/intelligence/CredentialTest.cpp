@@ -304,13 +304,12 @@ TEST(Credentials, TheSeamStateFollowsAConnectAndADisconnect) {
 // is out must neither be answered into nor leave the read unanswered.
 TEST(KeychainCredentialStore, AReadOutlivesItsStoreAndStillAnswers) {
   auto store = std::make_unique<KeychainCredentialStore>();
-  QFuture<CredentialLoad> read = store->load();
+  Pending<CredentialLoad> read = store->load();
   store.reset();
   const QDeadlineTimer patience(std::chrono::seconds(60));
   while (!read.isFinished() && !patience.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(read.isFinished());
   EXPECT_FALSE(read.isCanceled());
-  EXPECT_EQ(read.resultCount(), 1);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFuture>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "Velmora/intelligence/ModelError.h"
 
+#include "core/foundation/Pending.h"
 #include "core/model/Collection.h"
 #include "core/model/Thought.h"
 
@@ -31,7 +31,7 @@ namespace velmora::testing {
 // Runs the event loop until the future finishes (at most 10 s) and returns
 // its result.
 template <class T>
-T awaitFuture(QFuture<T> future) {
+T awaitFuture(Pending<T> future) {
   QElapsedTimer timer;
   timer.start();
   while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

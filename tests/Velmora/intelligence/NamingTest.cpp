@@ -318,7 +318,7 @@ TEST(NamingPass, NoWritingLeavesOnceTheKeyIsRemoved) {
   ASSERT_TRUE(testing::runUntil([&] { return m.f.server.heldCount() == 1; }));
 
   const int closed = m.f.server.closedConnections();
-  QFuture<ModelResult<void>> removed = m.f.intelligence().disconnect();
+  Pending<ModelResult<void>> removed = m.f.intelligence().disconnect();
   ASSERT_TRUE(testing::runUntil([&] { return removed.isFinished(); }));
   ASSERT_TRUE(removed.result());
   const std::size_t sent = m.f.server.requests().size();

@@ -4,8 +4,7 @@
 // what was written and removed.
 
 #include "Velmora/intelligence/ModelCredentialStore.h"
-
-#include <QPromise>
+#include "core/foundation/Pending.h"
 
 #include <memory>
 #include <optional>
@@ -26,11 +25,10 @@ public:
   int removals = 0;
   int loads = 0;
 
-  QFuture<CredentialLoad> load() override {
+  Pending<CredentialLoad> load() override {
     ++loads;
-    auto promise = std::make_shared<QPromise<CredentialLoad>>();
-    promise->start();
-    QFuture<CredentialLoad> future = promise->future();
+    auto promise = std::make_shared<Promise<CredentialLoad>>();
+    Pending<CredentialLoad> future = promise->pending();
     if (holdLoads) held_.push_back(promise);
     else answer(*promise);
     return future;
@@ -41,7 +39,7 @@ public:
     for (auto& promise : held) answer(*promise);
   }
 
-  QFuture<ModelResult<void>> save(const QString& key) override {
+  Pending<ModelResult<void>> save(const QString& key) override {
     if (saveFailure)
       return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("save"), *saveFailure))));
     saved.push_back(key);
@@ -50,7 +48,7 @@ public:
     return done({});
   }
 
-  QFuture<ModelResult<void>> remove() override {
+  Pending<ModelResult<void>> remove() override {
     if (removeFailure)
       return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("remove"), *removeFailure))));
     ++removals;
@@ -59,19 +57,16 @@ public:
   }
 
 private:
-  void answer(QPromise<CredentialLoad>& promise) {
-    promise.addResult(stored);
-    promise.finish();
+  void answer(Promise<CredentialLoad>& promise) {
+    promise.fulfil(stored);
   }
-  static QFuture<ModelResult<void>> done(ModelResult<void> result) {
-    QPromise<ModelResult<void>> promise;
-    QFuture<ModelResult<void>> future = promise.future();
-    promise.start();
-    promise.addResult(std::move(result));
-    promise.finish();
+  static Pending<ModelResult<void>> done(ModelResult<void> result) {
+    Promise<ModelResult<void>> promise;
+    Pending<ModelResult<void>> future = promise.pending();
+    promise.fulfil(std::move(result));
     return future;
   }
-  std::vector<std::shared_ptr<QPromise<CredentialLoad>>> held_;
+  std::vector<std::shared_ptr<Promise<CredentialLoad>>> held_;
 };
 
 } // namespace velmora::testing

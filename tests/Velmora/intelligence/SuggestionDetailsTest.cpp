@@ -6,11 +6,11 @@
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SuggestionDetails.h"
 #include "Velmora/intelligence/SuggestionExplanationCall.h"
+#include "core/foundation/Pending.h"
 
 #include "tests/Velmora/intelligence/IntelligenceFixture.h"
 
 #include <QJsonDocument>
-#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -27,21 +27,19 @@ using Answer = ModelResult<Decision>;
 struct ScriptedAsker {
   struct Pending {
     SuggestionExplanationInput input;
-    std::shared_ptr<QPromise<Answer>> promise;
+    std::shared_ptr<Promise<Answer>> promise;
   };
   std::vector<Pending> asked;
 
   ExplanationAsker asker() {
     return [this](const SuggestionExplanationInput& input, const CancelToken&) {
-      auto promise = std::make_shared<QPromise<Answer>>();
-      promise->start();
+      auto promise = std::make_shared<Promise<Answer>>();
       asked.push_back({input, promise});
-      return promise->future();
+      return promise->pending();
     };
   }
   void answer(std::size_t index, const Answer& answer) {
-    asked.at(index).promise->addResult(answer);
-    asked.at(index).promise->finish();
+    asked.at(index).promise->fulfil(answer);
   }
 };
 
@@ -69,7 +67,7 @@ struct DetailsFixture {
     details = std::make_unique<SuggestionDetails>(*f.host, model.asker());
   }
 
-  QFuture<void> refresh(const CancelToken& token = {}) { return details->refresh(ContentRef::thought("S"), "W", token); }
+  Pending<void> refresh(const CancelToken& token = {}) { return details->refresh(ContentRef::thought("S"), "W", token); }
   const Card& card() const { return f.host->collection.workspaces.find("W")->cards[1]; }
   void editSuggested(const QString& text) {
     Block block = *f.host->collection.blocks.find("S2");
@@ -81,7 +79,7 @@ struct DetailsFixture {
 
 TEST(SuggestionDetails, AVerifiedAnswerIsWrittenOntoTheCard) {
   DetailsFixture d;
-  QFuture<void> done = d.refresh();
+  Pending<void> done = d.refresh();
   ASSERT_EQ(d.model.asked.size(), 1u);
   EXPECT_TRUE(d.details->loading().contains(d.key));
   EXPECT_EQ(d.key, "W/t:S");
@@ -247,7 +245,7 @@ TEST(SuggestionDetails, TheRequestCarriesTheInstructionsTheSchemaAndTheInput) {
   f.server.queue(testing::ModelTestServer::responsesReply(
       {QStringLiteral(R"({"reason":"Boxes need labels.","blockID":"S1","quote":"every box by room"})")}));
 
-  const QFuture<void> done =
+  const Pending<void> done =
       f.intelligence().suggestionDetails().refresh(ContentRef::thought("S"), "W", CancelToken());
   ASSERT_TRUE(testing::runUntil([&] { return done.isFinished(); }));
   ASSERT_EQ(f.server.count("/v1/responses"), 1);

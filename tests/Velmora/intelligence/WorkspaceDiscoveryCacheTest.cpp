@@ -74,7 +74,7 @@ TEST(WorkspaceDiscoveryDisk, AWriteOvertakenByANewerOneIsDropped) {
 
   // Through the queue: in order, and an empty cache is "{}".
   disk.write({}, 3);
-  QFuture<void> idle = disk.idle();
+  Pending<void> idle = disk.idle();
   ASSERT_TRUE(runUntil([&] { return idle.isFinished(); }));
   QFile file(disk.file());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -8,11 +8,11 @@
 
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
 
+#include "core/foundation/Pending.h"
 #include "core/import/Sha256.h"
 #include "core/model/ReadableText.h"
 #include "core/model/Workspace.h"
 
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -64,18 +64,16 @@ struct ScriptedFinder {
   int calls = 0;
   bool hold = false;
   Found answer = std::vector<Suggestion>{};
-  std::deque<std::shared_ptr<QPromise<Found>>> held;
+  std::deque<std::shared_ptr<Promise<Found>>> held;
 
   RelatedWritingFinder finder() {
     return [this](const Workspace&, const SuggestionWorkspaceContext&, const CancelToken&) {
       ++calls;
-      auto promise = std::make_shared<QPromise<Found>>();
-      promise->start();
-      QFuture<Found> future = promise->future();
+      auto promise = std::make_shared<Promise<Found>>();
+      Pending<Found> future = promise->pending();
       if (hold) held.push_back(promise);
       else {
-        promise->addResult(answer);
-        promise->finish();
+        promise->fulfil(answer);
       }
       return future;
     };
@@ -83,8 +81,7 @@ struct ScriptedFinder {
   void release() {
     auto promise = held.front();
     held.pop_front();
-    promise->addResult(answer);
-    promise->finish();
+    promise->fulfil(answer);
   }
 };
 
@@ -171,7 +168,7 @@ TEST_F(WorkspaceDiscoveryTest, ACommittedAnswerIsOfferedAgainWithoutACallAlsoInA
   evaluate();
   EXPECT_EQ(finder.calls, 1);
 
-  QFuture<void> written = runner->disk().idle();
+  Pending<void> written = runner->disk().idle();
   ASSERT_TRUE(runUntil([&] { return written.isFinished(); }));
   runner = make();
   evaluate();
@@ -326,7 +323,7 @@ TEST_F(WorkspaceDiscoveryTest, ARestoreEmptiesTheCacheOnDiskWithoutReadingItAgai
   EXPECT_TRUE(runner->batches().empty());
   EXPECT_TRUE(runner->pending().empty());
   EXPECT_TRUE(runner->loaded());
-  QFuture<WorkspaceDiscoveryBatches> onDisk = runner->disk().read();
+  Pending<WorkspaceDiscoveryBatches> onDisk = runner->disk().read();
   ASSERT_TRUE(runUntil([&] { return onDisk.isFinished(); }));
   EXPECT_TRUE(onDisk.result().empty());
   // The same input is asked for again.

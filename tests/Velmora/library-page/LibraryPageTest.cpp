@@ -5,6 +5,7 @@
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
+#include "core/foundation/Pending.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
 
@@ -15,12 +16,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-
-#include <stdexcept>
 
 namespace velmora::testing {
 namespace {
@@ -28,31 +26,28 @@ namespace {
 // Answers each search when the test says so, or fails it.
 class HeldIndex final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override {
     requests.push_back(request);
-    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
-    promises.back()->start();
-    QFuture<LocalSearchResult> future = promises.back()->future();
+    promises.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    Pending<LocalSearchResult> future = promises.back()->pending();
     if (failing) fail(promises.size() - 1);
     return future;
   }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
-    return QtFuture::makeReadyFuture(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
+    return fulfilled(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
   }
   void answer(std::size_t index, std::vector<SearchMatch> rows) {
     if (requests.at(index).arrange) requests.at(index).arrange(rows, requests.at(index).library);
-    promises.at(index)->addResult(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{rows, rows}));
-    promises.at(index)->finish();
+    promises.at(index)->fulfil(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{rows, rows}));
     drainEvents();
   }
   void fail(std::size_t index) {
-    promises.at(index)->setException(std::make_exception_ptr(std::runtime_error("index closed")));
-    promises.at(index)->finish();
+    promises.at(index).reset(); // the index gave up: its Pending is cancelled
   }
 
   bool failing = false;
   std::vector<LocalSearchRequest> requests;
-  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
 };
 
 SearchMatch thoughtRow(const ContentRef& ref, const QString& title) {

@@ -10,11 +10,11 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SearchResultOpening.h"
+#include "core/foundation/Pending.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPromise>
 #include <QScrollBar>
 #include <QTest>
 
@@ -34,28 +34,26 @@ public:
 // a search that answers before anyone looks cannot show its stale rows.
 class GatedSearch final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override {
     if (!held) return index.search(std::move(request));
     pending.push_back(std::move(request));
-    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
-    promises.back()->start();
-    return promises.back()->future();
+    promises.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    return promises.back()->pending();
   }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
     return index.present(std::move(matches), std::move(request));
   }
   void release() {
     held = false;
     for (std::size_t i = 0; i < pending.size(); ++i) {
-      promises[i]->addResult(index.search(pending[i]).result());
-      promises[i]->finish();
+      promises[i]->fulfil(index.search(pending[i]).result());
     }
   }
 
   LocalSearchIndex index;
   bool held = false;
   std::vector<LocalSearchRequest> pending;
-  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
 };
 
 class SearchPaletteTest : public ShellStoreFixture {

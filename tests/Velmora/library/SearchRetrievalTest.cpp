@@ -1,9 +1,8 @@
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
+#include "core/foundation/Pending.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
-
-#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -23,36 +22,34 @@ SearchMatch thoughtHit(const ContentRef& ref) {
 // Answers each search when the test says so; presents everything as given.
 class HeldLocalSearch final : public LocalSearch {
 public:
-  QFuture<LocalSearchResult> search(LocalSearchRequest request) override {
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override {
     requests.push_back(request);
-    promises.push_back(std::make_unique<QPromise<LocalSearchResult>>());
-    promises.back()->start();
-    return promises.back()->future();
+    promises.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    return promises.back()->pending();
   }
-  QFuture<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest) override {
     ++presentations;
-    return QtFuture::makeReadyFuture(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
+    return fulfilled(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
   }
   void answer(std::size_t index, std::optional<std::vector<SearchMatch>> matches) {
     auto answer = std::make_shared<LocalSearchAnswer>(
         LocalSearchAnswer{matches, matches.value_or(std::vector<SearchMatch>{})});
-    promises.at(index)->addResult(answer);
-    promises.at(index)->finish();
+    promises.at(index)->fulfil(answer);
     drainEvents();
   }
 
   std::vector<LocalSearchRequest> requests;
   // Each behind a pointer: a promise stays where its future points.
-  std::vector<std::unique_ptr<QPromise<LocalSearchResult>>> promises;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
   int presentations = 0;
 };
 
 class FakeMeaning final : public MeaningSearch {
 public:
   bool configured() const override { return on; }
-  QFuture<MeaningAnswer> search(const QString& query) override {
+  Pending<MeaningAnswer> search(const QString& query) override {
     asked.push_back(query);
-    return QtFuture::makeReadyFuture(answer);
+    return fulfilled(answer);
   }
   bool on = true;
   MeaningAnswer answer;

@@ -1,9 +1,9 @@
 #include "Velmora/links/LinkMetadataStore.h"
 
+#include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QCoreApplication>
-#include <QPromise>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,22 +18,20 @@ namespace {
 // Fetches that finish only when the test says so, in any order.
 struct ScriptedFetches {
   std::vector<QString> started;
-  std::map<QString, std::shared_ptr<QPromise<LinkMetadataEntry>>> open;
+  std::map<QString, std::shared_ptr<Promise<LinkMetadataEntry>>> open;
 
   LinkMetadataStore::Fetch fetch() {
     return [this](const QString& url) {
-      auto promise = std::make_shared<QPromise<LinkMetadataEntry>>();
-      promise->start();
+      auto promise = std::make_shared<Promise<LinkMetadataEntry>>();
       started.push_back(url);
       open[url] = promise;
-      return promise->future();
+      return promise->pending();
     };
   }
   void finish(const QString& url, LinkMetadataEntry entry) {
     const auto promise = open.at(url);
     open.erase(url);
-    promise->addResult(entry);
-    promise->finish();
+    promise->fulfil(entry);
     QCoreApplication::processEvents();
   }
 };

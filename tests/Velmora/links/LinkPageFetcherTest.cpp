@@ -40,10 +40,10 @@ QSize decodedSize(const QByteArray& tiff) {
 class LinkPageFetching : public ::testing::Test {
 protected:
   LinkMetadataEntry fetched(const QString& url, const std::function<void()>& whileWaiting = {}) {
-    QFuture<LinkMetadataEntry> future = fetcher.fetch(url);
+    Pending<LinkMetadataEntry> future = fetcher.fetch(url);
     if (whileWaiting) whileWaiting();
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
-    return future.isFinished() && future.resultCount() ? future.result() : LinkMetadataEntry{};
+    return future.isFinished() && !future.isCanceled() ? future.result() : LinkMetadataEntry{};
   }
 
   PageTestServer server;
@@ -147,7 +147,7 @@ TEST_F(LinkPageFetching, PrivateAndLoopbackAddressesAreNotFetched) {
   const QByteArray port = server.base().split(':').last();
   for (const QByteArray& base : {server.base(), QByteArray("http://localhost:") + port,
                                  QByteArray("http://2130706433:") + port, QByteArray("http://[::1]:") + port}) {
-    QFuture<LinkMetadataEntry> future = guarded.fetch(QString::fromLatin1(base + "/plain"));
+    Pending<LinkMetadataEntry> future = guarded.fetch(QString::fromLatin1(base + "/plain"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000)) << base.constData();
     EXPECT_EQ(future.result().title, std::nullopt) << base.constData();
   }

@@ -225,10 +225,10 @@ TEST(MentionSelection, MovingStopsAtEitherEnd) {
 class ScriptedMentionMeaning final : public MentionMeaning {
 public:
   bool configured() const override { return true; }
-  QFuture<std::optional<std::vector<SearchMatch>>> search(const QString& query,
+  Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
                                                            const std::optional<QString>&) override {
     asked.push_back(query);
-    return QtFuture::makeReadyFuture(std::optional(answer));
+    return fulfilled(std::optional(answer));
   }
   std::vector<SearchMatch> answer;
   std::vector<QString> asked;

@@ -8,7 +8,6 @@
 
 #include <limits>
 
-
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -184,12 +183,12 @@ TEST(ThoughtMentionCatalog, CancelledBuildKeepsNothingAndTheNextSearchRebuilds) 
   ThoughtMentionCatalog catalog;
   MentionRequest cancelled{library, 1, std::nullopt, "plan"};
   cancelled.cancel->store(true);
-  QFuture<MentionAnswer> first = catalog.search(cancelled);
+  Pending<MentionAnswer> first = catalog.search(cancelled);
   first.waitForFinished();
   EXPECT_FALSE(first.result().matches.has_value());
   EXPECT_EQ(catalog.builds(), 0);
 
-  QFuture<MentionAnswer> second = catalog.search(MentionRequest{library, 1, std::nullopt, "plan"});
+  Pending<MentionAnswer> second = catalog.search(MentionRequest{library, 1, std::nullopt, "plan"});
   second.waitForFinished();
   ASSERT_TRUE(second.result().matches.has_value());
   EXPECT_EQ(second.result().matches->size(), 1u);

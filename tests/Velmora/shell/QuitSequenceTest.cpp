@@ -1,7 +1,8 @@
 #include "Velmora/shell/QuitSequence.h"
 
+#include "core/foundation/Pending.h"
+
 #include <QCoreApplication>
-#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -25,34 +26,32 @@ public:
     log.push_back("commit");
     return commits;
   }
-  QFuture<void> suspendSync() override {
+  Pending<void> suspendSync() override {
     log.push_back("suspend");
-    return QtFuture::makeReadyFuture();
+    return fulfilled();
   }
-  QFuture<void> sendBeforeTermination(std::chrono::milliseconds budget) override {
+  Pending<void> sendBeforeTermination(std::chrono::milliseconds budget) override {
     log.push_back("send " + std::to_string(budget.count()));
-    return QtFuture::makeReadyFuture();
+    return fulfilled();
   }
   void resumePolling() override { log.push_back("resume"); }
-  QFuture<bool> finishPendingSave() override {
+  Pending<bool> finishPendingSave() override {
     log.push_back("save");
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
+    auto promise = std::make_shared<Promise<bool>>();
     if (!saves.empty()) {
       const bool result = saves.front();
       saves.pop_front();
       needs = needsAfterSave.empty() ? false : needsAfterSave.front();
       if (!needsAfterSave.empty()) needsAfterSave.pop_front();
-      promise->addResult(result);
-      promise->finish();
+      promise->fulfil(result);
     } else {
       open.push_back(promise);
     }
-    return promise->future();
+    return promise->pending();
   }
-  QFuture<void> awaitReminderSynchronization() override {
+  Pending<void> awaitReminderSynchronization() override {
     log.push_back("reminders");
-    return QtFuture::makeReadyFuture();
+    return fulfilled();
   }
   void captureReadingPositions() override { log.push_back("positions"); }
   bool needsSave() const override { return needs; }
@@ -62,7 +61,7 @@ public:
   bool needs = false;
   std::deque<bool> saves;
   std::deque<bool> needsAfterSave;  // needsSave() after each scripted save
-  std::vector<std::shared_ptr<QPromise<bool>>> open;
+  std::vector<std::shared_ptr<Promise<bool>>> open;
   std::vector<std::string> log;
 };
 
@@ -125,8 +124,7 @@ TEST(QuitSequence, ASecondRequestWhileRunningStartsNothing) {
 
   // The pending save finishing lets the one sequence go on, and it replies once.
   h.steps.saves = {true};
-  h.steps.open.front()->addResult(true);
-  h.steps.open.front()->finish();
+  h.steps.open.front()->fulfil(true);
   drain();
   EXPECT_EQ(h.replies, std::vector<bool>{true});
 }
@@ -136,8 +134,7 @@ TEST(QuitSequence, ACancelledSaveCountsAsFailed) {
   h.quit.request(true);
   drain();
   ASSERT_EQ(h.steps.open.size(), 1U);
-  h.steps.open.front()->future().cancel();
-  h.steps.open.front()->finish();
+  h.steps.open.front().reset();
   drain();
   EXPECT_EQ(h.replies, std::vector<bool>{false});
 }

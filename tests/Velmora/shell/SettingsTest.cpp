@@ -10,10 +10,10 @@
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/PreferenceKeys.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -61,9 +61,8 @@ protected:
     restore = std::make_unique<BackupRestoreController>(*store, disk, presenter);
     // A read that waits for the test.
     restore->setRead([this](QString) {
-      reading = std::make_shared<QPromise<std::expected<Archive, QString>>>();
-      reading->start();
-      return reading->future();
+      reading = std::make_shared<Promise<std::expected<Archive, QString>>>();
+      return reading->pending();
     });
     SettingsServices services;
     services.backupRestore = restore.get();
@@ -88,7 +87,7 @@ protected:
   SettingsRegistry registry;
   HeldRestore presenter;
   std::unique_ptr<BackupRestoreController> restore;
-  std::shared_ptr<QPromise<std::expected<Archive, QString>>> reading;
+  std::shared_ptr<Promise<std::expected<Archive, QString>>> reading;
   std::unique_ptr<SettingsView> view;
   std::optional<QString> chosenFolder;
   int flushes = 0;
@@ -164,8 +163,7 @@ TEST_F(SettingsScreen, TheRestoreButtonFollowsTheRestoreAndLeavingCancelsAnUncon
   // Another page: the read stops, its result is dropped.
   chooseTab(SettingsPage::general);
   EXPECT_EQ(restore->phase(), BackupRestoreController::Phase::idle);
-  reading->addResult(Archive{});
-  reading->finish();
+  reading->fulfil(Archive{});
   settle();
   EXPECT_EQ(restore->phase(), BackupRestoreController::Phase::idle);
 
@@ -179,8 +177,7 @@ TEST_F(SettingsScreen, TheRestoreButtonFollowsTheRestoreAndLeavingCancelsAnUncon
     duringEnabled = view->libraryPage()->restoreButton()->isEnabled();
   };
   page->restoreButton()->click();
-  reading->addResult(Archive{});
-  reading->finish();
+  reading->fulfil(Archive{});
   ASSERT_TRUE(testing::spinUntil([&] { return restore->phase() == BackupRestoreController::Phase::idle; }));
   EXPECT_EQ(duringTitle, QStringLiteral("Restore…"));
   EXPECT_FALSE(duringEnabled);

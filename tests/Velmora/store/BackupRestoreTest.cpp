@@ -7,10 +7,10 @@
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/Pending.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPromise>
 #include <QTimer>
 
 namespace velmora::testing {
@@ -187,12 +187,10 @@ TEST_F(BackupRestore, ABackupWrittenWithoutSomeAttachmentsRestoresTheirBlocksWit
   // Two of the library's files disappear before the backup is written.
   ASSERT_TRUE(QDir(QFileInfo(*attachments.path(stored[1])).absolutePath()).removeRecursively());
   ASSERT_TRUE(QDir(QFileInfo(*attachments.path(stored[2])).absolutePath()).removeRecursively());
-  QPromise<StorageResult<BackupReport>> written;
-  QFuture<StorageResult<BackupReport>> report = written.future();
-  written.start();
+  Promise<StorageResult<BackupReport>> written;
+  Pending<StorageResult<BackupReport>> report = written.pending();
   library.disk().enqueueBackup(withMedia, backupFile, attachments, [&written](StorageResult<BackupReport> result) {
-    written.addResult(std::move(result));
-    written.finish();
+    written.fulfil(std::move(result));
   });
   report.waitForFinished();
   ASSERT_TRUE(report.result().has_value());
@@ -272,10 +270,9 @@ TEST_F(BackupRestore, AnUnreadableLibraryIsReplacedWithoutASafetyCopyAndLeavesRe
 TEST_F(BackupRestore, CancellingWhileReadingDropsTheReadAndAnotherChooseWaitsForIdle) {
   openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
   presenter.file = backupFile;
-  auto pending = std::make_shared<QPromise<std::expected<Archive, QString>>>();
+  auto pending = std::make_shared<Promise<std::expected<Archive, QString>>>();
   controller->setRead([pending](QString) {
-    pending->start();
-    return pending->future();
+    return pending->pending();
   });
 
   controller->choose();
@@ -286,8 +283,7 @@ TEST_F(BackupRestore, CancellingWhileReadingDropsTheReadAndAnotherChooseWaitsFor
 
   controller->cancelUnconfirmed();
   EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
-  pending->addResult(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
-  pending->finish();
+  pending->fulfil(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
   drainEvents();
   EXPECT_EQ(presenter.confirmations, 0);
   EXPECT_FALSE(controller->error().has_value());
@@ -317,7 +313,7 @@ TEST_F(BackupRestore, TheWindowKeepsTurningDuringARestoreAndAQuitWaitsForIt) {
   ticker.start(0);
   controller->choose();
   bool sawReadOnly = false;
-  QFuture<bool> quitting;
+  Pending<bool> quitting;
   QElapsedTimer timer;
   timer.start();
   while (controller->phase() != BackupRestoreController::Phase::idle && timer.elapsed() < 60000) {
@@ -332,7 +328,7 @@ TEST_F(BackupRestore, TheWindowKeepsTurningDuringARestoreAndAQuitWaitsForIt) {
   ASSERT_FALSE(controller->error().has_value()) << controller->error()->toStdString();
   EXPECT_TRUE(sawReadOnly);
   EXPECT_GE(turns, 10) << "the restore blocked the event loop";
-  ASSERT_TRUE(quitting.isValid());
+  ASSERT_FALSE(quitting.isCanceled());
   EXPECT_TRUE(await(quitting));
   EXPECT_FALSE(store->readOnly());
   EXPECT_EQ(library.readBack().collection.blocks.size(), large.collection.blocks.size());

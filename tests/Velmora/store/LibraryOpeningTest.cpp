@@ -133,7 +133,7 @@ TEST(LibraryOpening, ReadingInTheBackgroundDeliversOnTheGuiThread) {
   ManualClock clock;
   QObject context;
   bool delivered = false;
-  QFuture<void> done = LibraryOpening::readInBackground(dir.path(), disk, clock)
+  Pending<void> done = LibraryOpening::readInBackground(dir.path(), disk, clock)
                            .then(&context, [&](LibraryOpening opening) {
                              EXPECT_EQ(QThread::currentThread(), context.thread());
                              EXPECT_FALSE(opening.existed);

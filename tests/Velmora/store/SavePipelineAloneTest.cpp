@@ -88,8 +88,8 @@ TEST_F(SavePipelineAlone, AHoldKeepsSavesAndTheQuitWaitingUntilReleased) {
   pipeline.hold();
   pipeline.schedule();
   EXPECT_FALSE(pipeline.scheduled()) << "a held pipeline starts no debounce";
-  QFuture<bool> flushed = pipeline.flushAsync();
-  QFuture<bool> finished = pipeline.finishPendingSave();
+  Pending<bool> flushed = pipeline.flushAsync();
+  Pending<bool> finished = pipeline.finishPendingSave();
   EXPECT_FALSE(pipeline.flush());
   drainEvents();
   EXPECT_FALSE(flushed.isFinished());
@@ -104,8 +104,8 @@ TEST_F(SavePipelineAlone, AHoldKeepsSavesAndTheQuitWaitingUntilReleased) {
 }
 
 TEST_F(SavePipelineAlone, EveryCallerGetsItsOwnFutureOfTheOneSave) {
-  QFuture<bool> first = pipeline.flushAsync();
-  QFuture<bool> second = pipeline.flushAsync();
+  Pending<bool> first = pipeline.flushAsync();
+  Pending<bool> second = pipeline.flushAsync();
   int continued = 0;
   first.then(&pipeline, [&](bool) { ++continued; });
   second.then(&pipeline, [&](bool) { ++continued; });

@@ -83,8 +83,8 @@ TEST_F(SavePipeline, ASecondCallerJoinsTheSaveInFlight) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("joined"));
-  QFuture<bool> first = store->saving().flushAsync();
-  QFuture<bool> second = store->saving().flushAsync();
+  Pending<bool> first = store->saving().flushAsync();
+  Pending<bool> second = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   gate->open();
   EXPECT_TRUE(await(first));
@@ -96,7 +96,7 @@ TEST_F(SavePipeline, AnEditDuringTheCaptureWritesNothingAndIsSavedByTheNextSave)
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("first"));
-  QFuture<bool> save = store->saving().flushAsync();
+  Pending<bool> save = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   commitBlockText(*store, block, QStringLiteral("second"));
   gate->open();
@@ -127,7 +127,7 @@ TEST_F(SavePipeline, ChangesDuringTheWriteAreKeptAndSavedAgain) {
   library.neighbours.capture->change = [captured](Archive& archive) { archive.sync = captured; };
 
   commitBlockText(*store, block, QStringLiteral("written"));
-  QFuture<bool> save = store->saving().flushAsync();
+  Pending<bool> save = store->saving().flushAsync();
   // The capture finishes and its continuation queues the write behind the held one.
   ASSERT_TRUE(waitUntil([&] { return store->saving().phase() == velmora::SavePipeline::Phase::writing; }));
   ASSERT_EQ(store->saving().phase(), velmora::SavePipeline::Phase::writing);
@@ -186,7 +186,7 @@ TEST_F(SavePipeline, FinishPendingSaveReturnsOnlyOnceEverythingIsOnDisk) {
   CountingEditor editor;
   store->editors().add(&editor);
   commitBlockText(*store, block, QStringLiteral("quit"));
-  QFuture<bool> finishing = store->saving().finishPendingSave();
+  Pending<bool> finishing = store->saving().finishPendingSave();
   EXPECT_FALSE(finishing.isFinished());
   EXPECT_FALSE(store->saving().scheduled());
   EXPECT_TRUE(await(finishing));
@@ -213,7 +213,7 @@ TEST(SavePipelineReadOnly, FinishPendingSaveRefusesAtOnceWithoutTouchingEditors)
   AppStore& store = library.open();
   CountingEditor editor;
   store.editors().add(&editor);
-  QFuture<bool> finishing = store.saving().finishPendingSave();
+  Pending<bool> finishing = store.saving().finishPendingSave();
   ASSERT_TRUE(finishing.isFinished());
   EXPECT_FALSE(finishing.result());
   EXPECT_EQ(editor.captures, 0);
@@ -224,7 +224,7 @@ TEST_F(SavePipeline, FlushWritesAtOnceAndTheCaptureInFlightThenWritesNothing) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;
   commitBlockText(*store, block, QStringLiteral("async"));
-  QFuture<bool> save = store->saving().flushAsync();
+  Pending<bool> save = store->saving().flushAsync();
   ASSERT_TRUE(gate->awaitReached());
   // flush() captures on the GUI thread, so it must not meet the gate.
   library.neighbours.capture->gate.reset();

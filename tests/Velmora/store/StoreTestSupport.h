@@ -8,6 +8,7 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/NavigationHistory.h"
 
+#include "core/foundation/Pending.h"
 #include "core/history/EntryComputation.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -34,7 +34,7 @@ namespace velmora::testing {
 
 // Runs the event loop until the future finishes (at most 10 s).
 template <class T>
-T await(QFuture<T> future) {
+T await(Pending<T> future) {
   QElapsedTimer timer;
   timer.start();
   while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -194,7 +194,7 @@ TEST_F(SyncAccountPageTest, ASignedInAccountWithoutAKnownEmailKeepsItsPage) {
   device = nullptr;
   SyncController& controller = open(false);
   ASSERT_TRUE(device->credentials->save(credential(std::nullopt)));
-  QFuture<void> restored = controller.restore();
+  Pending<void> restored = controller.restore();
   ASSERT_TRUE(runUntil([&] { return restored.isFinished(); }));
   ASSERT_TRUE(controller.credential());
   auto page = pageOver(controller);

@@ -246,7 +246,7 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
   int asked = 0;
   WritingPreviewCache cache(clock, [&](const PreviewRequest&) {
     ++asked;
-    return QtFuture::makeReadyFuture(QImage());
+    return fulfilled(QImage());
   });
   const WritingAssetStore assets(QStringLiteral("/nonexistent"));
   const std::vector<Case> cases = {
@@ -291,7 +291,7 @@ TEST(SyncVersionBody, PreviewsOfStoredFilesComeFromTheThumbnailCache) {
   std::map<QString, QImage> made;
   WritingPreviewCache cache(clock, [&](const PreviewRequest& request) {
     asked.push_back(request);
-    return QtFuture::makeReadyFuture(made[request.address]);
+    return fulfilled(made[request.address]);
   });
   struct Case {
     const char* name;

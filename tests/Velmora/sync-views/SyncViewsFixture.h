@@ -62,7 +62,7 @@ public:
         [this](const QString&, const QUrl&, const QString&, const QString&) { return transport; }, server.url());
     if (signedIn) {
       EXPECT_TRUE(device->credentials->save(credential()));
-      QFuture<void> restored = controller.restore();
+      Pending<void> restored = controller.restore();
       EXPECT_TRUE(runUntil([&] { return restored.isFinished(); }));
     }
     signIn = std::make_unique<AccountSignIn>(controller, device->clock, AccountBrowser{},
@@ -73,12 +73,10 @@ public:
     return {server.url().toString(), kViewsAccount, kViewsThisDevice, QStringLiteral("token"),
             std::move(email)};
   }
-  static QFuture<QString> finishedDeviceName() {
-    QPromise<QString> promise;
-    promise.start();
-    promise.addResult(QStringLiteral("Desk"));
-    promise.finish();
-    return promise.future();
+  static Pending<QString> finishedDeviceName() {
+    Promise<QString> promise;
+    promise.fulfil(QStringLiteral("Desk"));
+    return promise.pending();
   }
 
   SyncTestServer server;

@@ -8,7 +8,7 @@
 #include "tests/support/SyncTestServer.h"
 
 #include "Velmora/sync/AccountSignIn.h"
-#include "Velmora/sync/SyncAsync.h"
+#include "core/foundation/Pending.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -17,7 +17,6 @@ namespace velmora::testing {
 namespace {
 
 using SignInStep = AccountSignIn::Step;
-
 
 const QString kGrant = QStringLiteral("Abcdefghijklmnopqrstuvwxyz0123456789_-ABCDE");
 
@@ -69,7 +68,7 @@ protected:
   SyncController& controller = device.makeController({}, server.url());
   FakeBrowser browser;
   AccountSignIn signIn{controller, device.clock, browser.browser(),
-                       [] { return finishedFuture(QStringLiteral("Test computer")); }};
+                       [] { return fulfilled(QStringLiteral("Test computer")); }};
 
   bool settled() {
     return runUntil([&] { return !signIn.working() && !signIn.loading(); });

@@ -4,8 +4,7 @@
 // them finish, to run a pass's steps one by one.
 
 #include "Velmora/sync/transport/SyncRowTransport.h"
-
-#include <QPromise>
+#include "core/foundation/Pending.h"
 
 #include <map>
 #include <memory>
@@ -25,19 +24,19 @@ public:
   int rowReads = 0;
   bool disconnected = false;
 
-  QFuture<SyncResult<std::vector<QString>>> keys() override {
+  Pending<SyncResult<std::vector<QString>>> keys() override {
     std::vector<QString> keys;
     for (const auto& [key, state] : held) keys.push_back(key);
     return ready<SyncResult<std::vector<QString>>>(keys);
   }
   std::optional<SyncServiceError> failConnect;
-  QFuture<SyncResult<void>> connect() override {
+  Pending<SyncResult<void>> connect() override {
     if (failConnect) return ready<SyncResult<void>>(std::unexpected(*failConnect));
     return ready<SyncResult<void>>({});
   }
   std::optional<std::uint64_t> dataRevision() const override { return revision; }
   std::vector<std::optional<std::uint64_t>> rowAsks; // the revision each read asked after
-  QFuture<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override {
+  Pending<SyncResult<std::vector<SyncRow>>> rows(std::optional<std::uint64_t> changedAfter) override {
     ++rowReads;
     rowAsks.push_back(changedAfter);
     std::vector<SyncRow> rows;
@@ -45,19 +44,17 @@ public:
     else
       for (const auto& [key, state] : held) rows.push_back({key, state});
     if (!pauseRows) return ready<SyncResult<std::vector<SyncRow>>>(rows);
-    pausedRows_ = std::make_shared<QPromise<SyncResult<std::vector<SyncRow>>>>();
-    pausedRows_->start();
+    pausedRows_ = std::make_shared<Promise<SyncResult<std::vector<SyncRow>>>>();
     pausedRowsValue_ = rows;
-    return pausedRows_->future();
+    return pausedRows_->pending();
   }
-  QFuture<SyncResult<void>> write(std::vector<SyncRow> rows) override {
+  Pending<SyncResult<void>> write(std::vector<SyncRow> rows) override {
     if (failWrites) return ready<SyncResult<void>>(std::unexpected(*failWrites));
     written.push_back(rows);
     for (const SyncRow& row : rows) held[row.key] = row.state;
     if (!pauseWrites) return ready<SyncResult<void>>({});
-    pausedWrite_ = std::make_shared<QPromise<SyncResult<void>>>();
-    pausedWrite_->start();
-    return pausedWrite_->future();
+    pausedWrite_ = std::make_shared<Promise<SyncResult<void>>>();
+    return pausedWrite_->pending();
   }
   SyncTransportStatus status() const override { return reported; }
   void disconnect() override { disconnected = true; }
@@ -67,26 +64,22 @@ public:
   bool rowsPaused() const { return pausedRows_ != nullptr; }
   void releaseWrite() {
     auto promise = std::exchange(pausedWrite_, nullptr);
-    promise->addResult(SyncResult<void>{});
-    promise->finish();
+    promise->fulfil(SyncResult<void>{});
   }
   void releaseRows() {
     auto promise = std::exchange(pausedRows_, nullptr);
-    promise->addResult(SyncResult<std::vector<SyncRow>>(pausedRowsValue_));
-    promise->finish();
+    promise->fulfil(SyncResult<std::vector<SyncRow>>(pausedRowsValue_));
   }
 
 private:
   template <class T>
-  static QFuture<T> ready(T value) {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
+  static Pending<T> ready(T value) {
+    Promise<T> promise;
+    promise.fulfil(std::move(value));
+    return promise.pending();
   }
-  std::shared_ptr<QPromise<SyncResult<void>>> pausedWrite_;
-  std::shared_ptr<QPromise<SyncResult<std::vector<SyncRow>>>> pausedRows_;
+  std::shared_ptr<Promise<SyncResult<void>>> pausedWrite_;
+  std::shared_ptr<Promise<SyncResult<std::vector<SyncRow>>>> pausedRows_;
   std::vector<SyncRow> pausedRowsValue_;
 };
 

@@ -33,7 +33,7 @@ QCoreApplication& application() {
 }
 
 template <class T>
-T await(QFuture<T> future) {
+T await(Pending<T> future) {
   QElapsedTimer timer;
   timer.start();
   while (!future.isFinished() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

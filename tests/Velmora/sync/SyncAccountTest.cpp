@@ -17,7 +17,7 @@ const QString kAccount = QStringLiteral("6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11");
 const QString kThisDevice = QStringLiteral("0C7E2F5A-9D1B-4C3E-8F6A-2B4D6E8F0A12");
 
 template <class T>
-bool finished(QFuture<T> future) {
+bool finished(Pending<T> future) {
   return runUntil([&] { return future.isFinished(); });
 }
 
@@ -57,8 +57,8 @@ TEST_F(SyncAccountFixture, TheAccountLoadsOnceAtATimeAndItsEmailFollowsIntoTheSa
 
   // Two quick refreshes send one request.
   server.setAccount(std::nullopt, {{kThisDevice, QStringLiteral("This computer")}});
-  QFuture<void> first = controller.refreshAccount();
-  QFuture<void> second = controller.refreshAccount();
+  Pending<void> first = controller.refreshAccount();
+  Pending<void> second = controller.refreshAccount();
   EXPECT_EQ(controller.deviceListState().kind, DeviceListKind::loading);
   ASSERT_TRUE(finished(first));
   EXPECT_TRUE(second.isFinished());
@@ -95,7 +95,7 @@ TEST_F(SyncAccountFixture, AReplyAfterSignOutIsDropped) {
   server.setAccount(QStringLiteral("changed@example.com"), {{kThisDevice, QStringLiteral("This computer")}});
   // Slow enough that the sign-out ends first also on a busy machine.
   server.inject("v1/account", {SyncTestServer::Fault::slow, 200, 1500});
-  QFuture<void> late = controller.refreshAccount();
+  Pending<void> late = controller.refreshAccount();
   ASSERT_TRUE(finished(controller.signOut()));
   ASSERT_TRUE(finished(late));
   EXPECT_EQ(controller.accountEmail(), QStringLiteral("writer@example.com")) << "sign-out keeps the last e-mail";
@@ -115,7 +115,7 @@ TEST_F(SyncAccountFixture, RemovingADeviceAndItsFailures) {
   EXPECT_EQ(server.count("v1/devices/"), before);
 
   server.inject("v1/devices/", {SyncTestServer::Fault::status, 500});
-  QFuture<void> failing = controller.revokeDevice(laptop);
+  Pending<void> failing = controller.revokeDevice(laptop);
   EXPECT_TRUE(controller.busy());
   EXPECT_EQ(controller.revokingDeviceID(), laptop.id);
   EXPECT_TRUE(controller.signOut().isFinished()) << "a sign-out while a removal runs does nothing";
@@ -274,7 +274,7 @@ TEST_F(SyncSignInFixture, ALibraryOfAnotherAccountOrServiceIsRefusedBeforeAnythi
 TEST_F(SyncSignInFixture, CompletingASignInWhileADeviceIsRemovedFails) {
   SyncController& controller = connect(device);
   server.inject("v1/devices/", {SyncTestServer::Fault::slow, 200, 300});
-  QFuture<void> removing = controller.revokeDevice(controller.devices()[1]);
+  Pending<void> removing = controller.revokeDevice(controller.devices()[1]);
   auto refused = finish(controller, signedIn());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().engine, SyncUIError::save);
@@ -310,7 +310,7 @@ TEST_F(SyncAccountFixture, SigningOutWhenTheServiceIsGoneDrainsThenKeepsEverythi
   ASSERT_TRUE(device.save());
   server.inject("v1/devices/", {SyncTestServer::Fault::drop}, 10);
 
-  QFuture<void> signingOut = controller.signOut();
+  Pending<void> signingOut = controller.signOut();
   EXPECT_TRUE(controller.signingOut());
   // The drain's rounds, 100 ms apart, until its 5 s are up.
   ASSERT_TRUE(runUntil([&] {

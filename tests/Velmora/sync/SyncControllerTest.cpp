@@ -53,7 +53,7 @@ TEST_F(SyncControllerFixture, AKeyEditedWhileItsBatchWasWrittenStaysPending) {
   ASSERT_EQ(replica().pending, (SyncKeySet{QStringLiteral("block:B1"), QStringLiteral("block:B2")}));
 
   transport->pauseWrites = true;
-  QFuture<void> pass = controller().tickNow();
+  Pending<void> pass = controller().tickNow();
   ASSERT_TRUE(runUntil([&] { return transport->writePaused(); }));
   device.edit(kB2, QStringLiteral("second, again"));
   ASSERT_TRUE(device.save());
@@ -144,7 +144,7 @@ TEST_F(SyncControllerFixture, APassWhoseRunWasReplacedChangesNothing) {
       remoteBlockEdit(device.store->archive(), kB1, QStringLiteral("late")).state;
   transport->revision = 9;
   transport->pauseRows = true;
-  QFuture<void> reading = controller().tickNow();
+  Pending<void> reading = controller().tickNow();
   ASSERT_TRUE(runUntil([&] { return transport->rowsPaused(); }));
   controller().stop();
   transport->releaseRows();
@@ -159,7 +159,7 @@ TEST_F(SyncControllerFixture, AWriteWhoseRunWasReplacedLeavesThePendingKeys) {
   device.edit(kB1, QStringLiteral("edited"));
   ASSERT_TRUE(device.save());
   transport->pauseWrites = true;
-  QFuture<void> writing = controller().tickNow();
+  Pending<void> writing = controller().tickNow();
   ASSERT_TRUE(runUntil([&] { return transport->writePaused(); }));
   controller().stop();
   transport->releaseWrite();
@@ -172,7 +172,7 @@ TEST_F(SyncControllerFixture, AMergeOvertakenByALocalEditIsDropped) {
   const SyncRow row = remoteBlockEdit(device.store->archive(), kB1, QStringLiteral("remote"));
   TaskQueue work;
   SyncReceiving receiving{*device.store, device.disk, work, [] { return false; }};
-  QFuture<std::expected<bool, SyncFailure>> first = receiving.receive({row}, std::make_shared<std::atomic<bool>>(false));
+  Pending<std::expected<bool, SyncFailure>> first = receiving.receive({row}, std::make_shared<std::atomic<bool>>(false));
   device.edit(kB2, QStringLiteral("meanwhile"));
   auto dropped = awaitResult(first);
   ASSERT_TRUE(dropped);
@@ -221,7 +221,7 @@ TEST_F(SyncControllerFixture, TheStatusTable) {
       EXPECT_EQ(controller().status(), QStringLiteral("Sync needs attention")) << "a failed write";
       transport->failWrites.reset();
       transport->pauseWrites = true;
-      QFuture<void> pass = controller().tickNow();
+      Pending<void> pass = controller().tickNow();
       ASSERT_TRUE(runUntil([&] { return transport->writePaused(); }));
       device.edit(kB1, QString::fromUtf8(c.name) + QStringLiteral("!"));
       ASSERT_TRUE(device.save());

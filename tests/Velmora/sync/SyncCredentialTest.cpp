@@ -107,7 +107,7 @@ TEST(SyncRestoring, WhatEachSavedItemLeadsTo) {
         },
         server.url());
     EXPECT_TRUE(controller.canUnlockSavedConnection()) << "a library with a replica may be unlocked";
-    QFuture<void> restoring = controller.restore();
+    Pending<void> restoring = controller.restore();
     EXPECT_TRUE(controller.busy());
     EXPECT_EQ(controller.status(), QStringLiteral("Restoring connection…"));
     ASSERT_TRUE(runUntil([&] { return restoring.isFinished(); }));
@@ -143,7 +143,7 @@ TEST(SyncRestoring, NothingHappensForALibraryNeverConnected) {
   EXPECT_FALSE(controller.configured());
   EXPECT_FALSE(controller.canUnlockSavedConnection());
   EXPECT_EQ(controller.sidebarNotice(), std::nullopt);
-  QFuture<void> restoring = controller.restore();
+  Pending<void> restoring = controller.restore();
   EXPECT_TRUE(restoring.isFinished());
   EXPECT_FALSE(controller.busy());
   EXPECT_EQ(controller.status(), QStringLiteral("Not connected"));
@@ -195,7 +195,7 @@ TEST(SyncRestoring, TheKeychainHintShowsOnlyAfterThreeSecondsOfWaiting) {
         [] { return false; }, [&] { return device.delays.elapsed(); }});
     bool everWaited = false;
     QObject::connect(&controller, &SyncController::changed, [&] { everWaited = everWaited || controller.waitingForKeychain(); });
-    QFuture<void> restoring = controller.restore();
+    Pending<void> restoring = controller.restore();
     device.delays.advance(std::chrono::milliseconds(slow ? 3000 : 2999));
     EXPECT_EQ(controller.waitingForKeychain(), slow);
     EXPECT_TRUE(controller.restoringSavedConnection());

@@ -102,7 +102,7 @@ public:
   }
   bool tick() {
     if (!controller) return false;
-    QFuture<void> pass = controller->tickNow();
+    Pending<void> pass = controller->tickNow();
     return runUntil([&] { return pass.isFinished(); });
   }
 

@@ -24,21 +24,18 @@ SyncReplica pendingReplica(int keys) {
 
 class QuitDeliveryFixture : public ::testing::Test {
 protected:
-  QFuture<void> send(const SyncReplica& replica, double budget = 0.4) {
+  Pending<void> send(const SyncReplica& replica, double budget = 0.4) {
     return SyncQuitDelivery::send(
         replica, budget,
         [this](std::vector<SyncRow> rows) {
           written.push_back(rows);
           if (hangWrites) {
-            hung = std::make_shared<QPromise<SyncResult<void>>>();
-            hung->start();
-            return hung->future();
+            hung = std::make_shared<Promise<SyncResult<void>>>();
+            return hung->pending();
           }
-          QPromise<SyncResult<void>> promise;
-          promise.start();
-          promise.addResult(SyncResult<void>{});
-          promise.finish();
-          return promise.future();
+          Promise<SyncResult<void>> promise;
+          promise.fulfil(SyncResult<void>{});
+          return promise.pending();
         },
         [this]() -> std::optional<std::int64_t> {
           ++pendingReads;
@@ -59,7 +56,7 @@ protected:
   int pendingReads = 0;
   bool acknowledged = false;
   bool hangWrites = false;
-  std::shared_ptr<QPromise<SyncResult<void>>> hung;
+  std::shared_ptr<Promise<SyncResult<void>>> hung;
 };
 
 TEST_F(QuitDeliveryFixture, NothingIsDoneForNothingPendingOrABudgetThatIsNoBudget) {
@@ -74,7 +71,7 @@ TEST_F(QuitDeliveryFixture, NothingIsDoneForNothingPendingOrABudgetThatIsNoBudge
 
 TEST_F(QuitDeliveryFixture, EverythingAcknowledgedEndsBeforeTheDeadline) {
   acknowledged = true;
-  QFuture<void> delivery = send(pendingReplica(2));
+  Pending<void> delivery = send(pendingReplica(2));
   ASSERT_TRUE(runUntil([&] { return delivery.isFinished(); }));
   // Time here is the test's manual clock: nothing advanced it, so the
   // delivery ended on the acknowledgement, not on a poll or the deadline.
@@ -91,7 +88,7 @@ TEST_F(QuitDeliveryFixture, AnUnacknowledgedOrHungTransportIsLeftAtTheDeadline) 
     written.clear();
     pendingReads = 0;
     const auto start = delays.elapsed();
-    QFuture<void> delivery = send(pendingReplica(2));
+    Pending<void> delivery = send(pendingReplica(2));
     // Written, and (unless the write hangs) the first count read at once.
     ASSERT_TRUE(runUntil([&] { return !written.empty() && (hang || pendingReads == 1); }));
     for (int step = 0; step < 19; ++step) {
@@ -106,15 +103,14 @@ TEST_F(QuitDeliveryFixture, AnUnacknowledgedOrHungTransportIsLeftAtTheDeadline) 
     EXPECT_EQ(delays.elapsed() - start, std::chrono::milliseconds(400));
   }
   // The hung write answering late changes nothing.
-  hung->addResult(SyncResult<void>{});
-  hung->finish();
+  hung->fulfil(SyncResult<void>{});
   settle();
   EXPECT_EQ(written.size(), 1u);
 }
 
 TEST_F(QuitDeliveryFixture, ManyKeysGoInSeveralBatchesEachKeyOnce) {
   acknowledged = true;
-  QFuture<void> delivery = send(pendingReplica(4500));
+  Pending<void> delivery = send(pendingReplica(4500));
   ASSERT_TRUE(runUntil([&] { return delivery.isFinished(); }));
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].size(), 2000u);
@@ -128,7 +124,7 @@ TEST_F(QuitDeliveryFixture, ManyKeysGoInSeveralBatchesEachKeyOnce) {
 TEST_F(QuitDeliveryFixture, PendingKeysWithoutRegistersEndItWithoutWaitingForAcknowledgement) {
   SyncReplica replica = SyncReplica::make(testBinding(), QStringLiteral("peer"));
   replica.pending.insert(QStringLiteral("block:NOWHERE"));
-  QFuture<void> delivery = send(replica);
+  Pending<void> delivery = send(replica);
   ASSERT_TRUE(runUntil([&] { return delivery.isFinished(); }));
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(pendingReads, 0);
@@ -151,7 +147,7 @@ TEST(SyncQuitting, SuspendingWaitsForThePassInFlightAndStopsPollingUntilResumed)
     device.delays.advance(std::chrono::milliseconds(100));
     return transport->writePaused();
   }));
-  QFuture<void> suspended = controller.suspendForTermination();
+  Pending<void> suspended = controller.suspendForTermination();
   EXPECT_FALSE(suspended.isFinished()) << "a pass is writing";
   EXPECT_FALSE(controller.polling());
   transport->releaseWrite();

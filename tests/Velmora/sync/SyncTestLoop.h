@@ -3,9 +3,10 @@
 // whole test program, and waiting for a future or a condition while events
 // run (never a fixed sleep).
 
+#include "core/foundation/Pending.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFuture>
 
 #include <functional>
 
@@ -32,9 +33,9 @@ inline bool runUntil(const std::function<bool()>& done, int limitMs = 20000) {
 }
 
 template <class T>
-T awaitResult(QFuture<T> future) {
+T awaitResult(Pending<T> future) {
   runUntil([&] { return future.isFinished(); });
-  return future.isFinished() && !future.isCanceled() && future.resultCount() > 0 ? future.result() : T{};
+  return future.isFinished() && !future.isCanceled() ? future.result() : T{};
 }
 
 } // namespace velmora::testing
