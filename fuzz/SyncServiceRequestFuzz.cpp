@@ -105,19 +105,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const QByteArrayView rest = bytes.sliced(read->consumed);
   RoutePlan plan = routes.plan(read->head, QStringLiteral("127.0.0.1"));
-  if (const auto* reply = std::get_if<ServiceReply>(&plan)) {
-    requireAnswer(*reply);
+  if (const auto* refusal = std::get_if<ServiceReply>(&plan)) {
+    requireAnswer(*refusal);
   } else if (auto* reader = std::get_if<ReadJsonBody>(&plan)) {
     bool answered = false;
-    reader->handle(rest.first(std::min(rest.size(), reader->limit)).toByteArray(), [&](ServiceReply reply) {
-      requireAnswer(reply);
+    reader->handle(rest.first(std::min(rest.size(), reader->limit)).toByteArray(), [&](ServiceReply answer) {
+      requireAnswer(answer);
       answered = true;
     });
     while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   } else if (auto* upload = std::get_if<StreamUpload>(&plan)) {
     upload->upload->write(rest);
-    const ServiceReply reply = upload->upload->finish();
-    fuzzing::require(reply.status == 201 || reply.status == 400 || reply.status == 507);
+    const ServiceReply stored = upload->upload->finish();
+    fuzzing::require(stored.status == 201 || stored.status == 400 || stored.status == 507);
   } else if (auto* send = std::get_if<SendFile>(&plan)) {
     // Only a file whose bytes were found to match its name is sent unchecked.
     fuzzing::require(send->digest.has_value() == bool(send->checked));
