@@ -2,8 +2,12 @@
 // writers whose versions a register can hold and still be written over (a
 // clock's bound): a device pushing more in one row, or a row whose join
 // with the service's copy would hold more, is refused with 400 and nothing
-// is kept, and the register stays usable by the program's own writes.
+// is kept, and the register stays usable by the program's own writes. And
+// an exchange is worked through a slice at a time, other work of the
+// service's thread running between its slices.
 #include "ServiceFixture.h"
+
+#include "sync-service/service/RowExchange.h"
 
 namespace velmora::service::testing {
 namespace {
@@ -43,6 +47,35 @@ TEST_F(ServiceRegisterBound, ARegisterHoldsAtMostAsManyVersionsAsAClockHoldsWrit
   const Exchanged read = exchange(laptop, {}, QStringLiteral("0"));
   ASSERT_TRUE(read.rows.contains(key));
   EXPECT_EQ(SyncProjection::decode<SyncRegister>(read.rows.at(key))->versions.size(), 1u);
+}
+
+TEST(RowExchangeSlices, OtherWorkRunsBetweenTheSlicesOfAnExchange) {
+  syncTestApplication();
+  auto db = ServiceDatabase::open(QStringLiteral(":memory:"));
+  ASSERT_TRUE(db);
+  AccountUsage usage;
+  ExchangeLimits limits;
+  limits.sliceCost = 1; // a row a slice
+  RowExchanges exchanges(**db, usage, limits);
+  std::vector<SyncRow> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back(row(QStringLiteral("trash:B%1").arg(i), QStringLiteral("P"), 1, QStringLiteral("10")));
+
+  std::optional<int> status;
+  exchanges.exchange(QStringLiteral("A"), RowSpace::library, SyncExchangeEnvelope{rows, QStringLiteral("0"), std::nullopt}.encoded(),
+                     [&](ServiceReply reply) { status = reply.status; });
+  EXPECT_FALSE(status) << "nothing is done before the event loop runs";
+  // Another request's work, queued again each time it runs.
+  int ranBetween = 0;
+  QObject context;
+  std::function<void()> other = [&] {
+    if (status) return;
+    ++ranBetween;
+    QMetaObject::invokeMethod(&context, other, Qt::QueuedConnection);
+  };
+  QMetaObject::invokeMethod(&context, other, Qt::QueuedConnection);
+  ASSERT_TRUE(runUntil([&] { return status.has_value(); }));
+  EXPECT_EQ(*status, 200);
+  EXPECT_GE(ranBetween, 50) << "other work ran between the rows";
 }
 
 } // namespace
