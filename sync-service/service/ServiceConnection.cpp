@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace velmora::service {
@@ -36,6 +38,8 @@ ServiceConnection::ServiceConnection(ServiceSocket* socket, ConnectionPeer peer,
 
 ServiceConnection::~ServiceConnection() = default;
 
+qint64 ServiceConnection::unreadBytes() const { return buffer_.size() + socket_->bytesAvailable(); }
+
 QString ServiceConnection::requestSource() const {
   if (!peer_.isProxy) return peer_.source;
   const std::optional<QHostAddress> client = forwardedClient(head_);
@@ -56,6 +60,7 @@ void ServiceConnection::close() {
 
 void ServiceConnection::endAfterWriting() {
   state_ = State::closing;
+  buffer_ = QByteArray(); // no further request is read
   // Over once everything written went out (or, stuck, when the timer ends it).
   timer_.start(limits_.idleMs);
   socket_->finish();
@@ -64,7 +69,9 @@ void ServiceConnection::endAfterWriting() {
 void ServiceConnection::readAvailable() {
   switch (state_) {
   case State::head:
-    buffer_ += socket_->take(socket_->bytesAvailable());
+    // No more than a head's worth: bytes past it (a body the head may
+    // refuse) stay in the socket's bounded buffer.
+    buffer_ += socket_->take(std::clamp<qint64>(limits_.http.headBytes + 1 - buffer_.size(), 0, socket_->bytesAvailable()));
     startRequest();
     break;
   case State::body:

@@ -44,7 +44,8 @@ struct ConnectionLimits {
   int bodyWindowMs = 20'000;
   qint64 bodyMinBytes = 16 * 1024;
   qint64 discardBytes = 64LL * 1024 * 1024;
-  qint64 readBuffer = 1024 * 1024;
+  // What one connection reads ahead: bounded, as the connections are many.
+  qint64 readBuffer = 64 * 1024;
   HttpLimits http;
 };
 
@@ -60,6 +61,8 @@ public:
   ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes, BodyBudget& budget,
                     ConnectionLimits limits, QObject* parent = nullptr);
   ~ServiceConnection() override;
+
+  qint64 unreadBytes() const;
 
 private:
   enum class State { head, body, upload, discard, checking, answering, file, closing };

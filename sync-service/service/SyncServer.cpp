@@ -57,6 +57,13 @@ SyncServer::~SyncServer() {
     if (auto* connection = dynamic_cast<ServiceConnection*>(child)) delete connection;
 }
 
+qint64 SyncServer::unreadBytes() const {
+  qint64 bytes = 0;
+  for (QObject* child : listener_.children())
+    if (const auto* connection = dynamic_cast<const ServiceConnection*>(child)) bytes += connection->unreadBytes();
+  return bytes;
+}
+
 void SyncServer::accept(int fd) {
   auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer);
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);

@@ -63,6 +63,8 @@ public:
   const AccountUsage& usage() const { return *usage_; }
   const BodyBudget& bodies() const { return *budget_; }
   int connections() const { return connections_; }
+  // The bytes every connection read and holds unread (their requests to come).
+  qint64 unreadBytes() const;
 
 private:
   class Listener final : public QTcpServer {
