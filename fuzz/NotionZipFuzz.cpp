@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::require(normalized && *normalized == file.path && !file.path.isEmpty());
     fuzzing::require(file.bytes >= 0 && file.bytes <= limits.fileBytes);
     total += file.bytes;
-    QFile stored(destination + QStringLiteral("/files/") + file.storedName);
-    fuzzing::require(stored.open(QIODevice::ReadOnly));
-    const QByteArray bytes = stored.readAll();
+    QFile storedFile(destination + QStringLiteral("/files/") + file.storedName);
+    fuzzing::require(storedFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = storedFile.readAll();
     fuzzing::require(bytes.size() == file.bytes && Sha256::hexOf(bytes) == file.storedName);
   }
   fuzzing::require(total <= limits.totalBytes);

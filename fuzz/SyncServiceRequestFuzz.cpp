@@ -2,7 +2,8 @@
 // bytes are read as a request head, whole and cut in two (where, the first
 // byte says), and a head that reads is routed and, for a JSON route, handled
 // with the bytes after it as its body; an upload takes them as the file.
-// Each input meets a fresh in-memory database holding one account whose
+// An exchange is answered after the event loop ran its slices. Each input
+// meets a fresh in-memory database holding one account whose
 // device token is "fuzzdevicetokenfuzzdevicetokenfuzzdevice", so the
 // exchanges and the account's routes are reached too.
 //
@@ -21,6 +22,7 @@
 
 #include "ReaderInvariants.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -50,6 +52,10 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static int argc = 1;
+  static char name[] = "SyncServiceRequestFuzz";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
   static QTemporaryDir assetsFolder;
   const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   HttpLimits limits;
@@ -89,27 +95,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   secretDigest(QStringLiteral("fuzzdevicetokenfuzzdevicetokenfuzzdevice")))
                        .has_value());
   ImmediateMailer mailer;
-  SignIn signIn(**db, mailer, [] { return std::int64_t(1'800'000'000'000); }, [](const QString&) {});
-  AssetStore assets(assetsFolder.path());
+  SignIn signIn(**db, mailer, [] { return std::int64_t(1'800'000'000'000); }, [](const QString&) {},
+                QByteArray(32, 'k'));
+  AccountUsage usage(64 * 1024 * 1024);
+  AssetStore assets(assetsFolder.path(), usage, [](const QString&) {});
   RouteLimits routeLimits;
   routeLimits.exchange.replyRows = 5;
-  ServiceRoutes routes(**db, signIn, assets, [](const QString&) {}, routeLimits);
+  ServiceRoutes routes(**db, signIn, assets, usage, [](const QString&) {}, routeLimits);
 
   const QByteArrayView rest = bytes.sliced(read->consumed);
-  RoutePlan plan = routes.plan(read->head);
-  if (const auto* reply = std::get_if<ServiceReply>(&plan)) {
-    requireAnswer(*reply);
+  RoutePlan plan = routes.plan(read->head, QStringLiteral("127.0.0.1"));
+  if (const auto* refusal = std::get_if<ServiceReply>(&plan)) {
+    requireAnswer(*refusal);
   } else if (auto* reader = std::get_if<ReadJsonBody>(&plan)) {
     bool answered = false;
-    reader->handle(rest.first(std::min(rest.size(), reader->limit)).toByteArray(), [&](ServiceReply reply) {
-      requireAnswer(reply);
+    reader->handle(rest.first(std::min(rest.size(), reader->limit)).toByteArray(), [&](ServiceReply answer) {
+      requireAnswer(answer);
       answered = true;
     });
-    fuzzing::require(answered);
+    while (!answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   } else if (auto* upload = std::get_if<StreamUpload>(&plan)) {
     upload->upload->write(rest);
-    const ServiceReply reply = upload->upload->finish();
-    fuzzing::require(reply.status == 201 || reply.status == 400 || reply.status == 507);
+    const ServiceReply stored = upload->upload->finish();
+    fuzzing::require(stored.status == 201 || stored.status == 400 || stored.status == 507);
+  } else if (auto* send = std::get_if<SendFile>(&plan)) {
+    // Only a file whose bytes were found to match its name is sent unchecked.
+    fuzzing::require(send->digest.has_value() == bool(send->checked));
   }
   return 0;
 }

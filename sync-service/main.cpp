@@ -2,6 +2,7 @@
 // a household running their own (see ServiceOptions.h for its command line).
 #include "sync-service/service/ServiceOptions.h"
 #include "sync-service/service/SmtpCodeMailer.h"
+#include "sync-service/service/StopSignals.h"
 #include "sync-service/service/SyncServer.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   settings.dataFolder = options->dataFolder;
   settings.address = options->address;
   settings.port = options->port;
+  settings.tlsProxy = options->tlsProxy;
+  if (options->accountQuota > 0) settings.accountQuota = options->accountQuota;
   auto server = SyncServer::start(settings, *mailer, writeLine, [] { return QDateTime::currentMSecsSinceEpoch(); });
   if (!server) {
     writeLine(server.error());
@@ -57,5 +60,10 @@ int main(int argc, char** argv) {
   writeLine(options->smtp ? QStringLiteral("Sign-in codes are mailed through %1.").arg(options->smtp->host)
                           : QStringLiteral("Sign-in codes are written to this log."));
   writeLine(SignIn::googleSetupSentence());
-  return QCoreApplication::exec();
+  StopSignals stopSignals([](int) { QCoreApplication::quit(); });
+  const int status = QCoreApplication::exec();
+  // Closed in order: connections, then the database with its WAL moved into its file.
+  server->reset();
+  writeLine(QStringLiteral("Stopped; everything is in %1.").arg(options->dataFolder));
+  return status;
 }

@@ -38,6 +38,56 @@ bool dominates(const SyncVersion& a, const SyncVersion& b) {
   return greater;
 }
 
+namespace {
+
+// A version's clock with its peers replaced by their rank among all the
+// peers of a join, in the same order: comparing two is a walk over two
+// small arrays instead of two trees of strings.
+struct RankedClock {
+  const SyncVersion* version = nullptr;
+  std::vector<std::pair<std::uint32_t, std::int64_t>> entries;
+  // The sum of the counters: every counter is at least 1, so a clock that
+  // dominates another has the larger sum, and equal sums never dominate.
+  std::int64_t total = 0;
+};
+
+bool rankedDominates(const RankedClock& a, const RankedClock& b) {
+  if (a.total <= b.total || a.entries.size() < b.entries.size()) return false;
+  auto at = a.entries.begin();
+  for (const auto& [peer, counter] : b.entries) {
+    while (at != a.entries.end() && at->first < peer) ++at;
+    if (at == a.entries.end() || at->first != peer || at->second < counter) return false;
+    ++at;
+  }
+  // At least b's counters everywhere, and a larger sum: greater somewhere.
+  return true;
+}
+
+std::vector<RankedClock> rankedClocks(const std::vector<const SyncVersion*>& versions) {
+  std::vector<QStringView> peers;
+  for (const SyncVersion* version : versions)
+    for (const auto& entry : version->clock) peers.push_back(entry.first);
+  const auto textLess = [](QStringView a, QStringView b) { return a.compare(b) < 0; };
+  std::sort(peers.begin(), peers.end(), textLess);
+  peers.erase(std::unique(peers.begin(), peers.end()), peers.end());
+
+  std::vector<RankedClock> ranked(versions.size());
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    RankedClock& clock = ranked[i];
+    clock.version = versions[i];
+    clock.entries.reserve(versions[i]->clock.size());
+    // A clock's map is in the same text order, so its ranks come out sorted.
+    for (const auto& [peer, counter] : versions[i]->clock) {
+      const auto rank = std::lower_bound(peers.begin(), peers.end(), QStringView(peer), textLess) - peers.begin();
+      clock.entries.emplace_back(static_cast<std::uint32_t>(rank), counter);
+      clock.total += counter;
+    }
+  }
+  return ranked;
+}
+
+} // namespace
+
 std::expected<SyncRegister, SyncDataError> joined(const SyncRegister& left, const SyncRegister& right) {
   std::vector<const SyncVersion*> distinct;
   distinct.reserve(left.versions.size() + right.versions.size());
@@ -53,25 +103,31 @@ std::expected<SyncRegister, SyncDataError> joined(const SyncRegister& left, cons
     }
   }
 
-  // Distinct ids never share a clock: sorted by clock, such a pair is adjacent.
-  std::vector<const SyncVersion*> byClock = distinct;
-  std::sort(byClock.begin(), byClock.end(), [](const SyncVersion* a, const SyncVersion* b) { return a->clock < b->clock; });
-  for (std::size_t i = 1; i < byClock.size(); ++i)
-    if (byClock[i - 1]->clock == byClock[i]->clock) return std::unexpected(SyncDataError::inconsistentVersion());
+  // Sorted by sum and then by clock, two distinct versions with one clock
+  // are neighbours.
+  std::vector<RankedClock> ranked = rankedClocks(distinct);
+  std::sort(ranked.begin(), ranked.end(), [](const RankedClock& a, const RankedClock& b) {
+    return a.total != b.total ? a.total < b.total : a.entries < b.entries;
+  });
+  for (std::size_t i = 1; i < ranked.size(); ++i)
+    if (ranked[i - 1].entries == ranked[i].entries) return std::unexpected(SyncDataError::inconsistentVersion());
 
-  std::vector<const SyncVersion*> kept;
-  kept.reserve(distinct.size());
-  for (const SyncVersion* candidate : distinct) {
-    const bool superseded = std::any_of(distinct.begin(), distinct.end(), [&](const SyncVersion* other) {
-      return other != candidate && dominates(*other, *candidate);
-    });
-    if (!superseded) kept.push_back(candidate);
+  // From the largest sum down, a version is superseded exactly when one
+  // already kept dominates it (whatever dominates it is itself kept or
+  // dominated by one kept), so each is compared with the kept ones only.
+  std::vector<const RankedClock*> kept;
+  for (auto candidate = ranked.rbegin(); candidate != ranked.rend(); ++candidate) {
+    const bool superseded = std::any_of(kept.begin(), kept.end(),
+                                        [&](const RankedClock* other) { return rankedDominates(*other, *candidate); });
+    if (!superseded) kept.push_back(&*candidate);
   }
-  std::sort(kept.begin(), kept.end(), [](const SyncVersion* a, const SyncVersion* b) { return SyncProjection::idLess(a->id, b->id); });
+  std::sort(kept.begin(), kept.end(), [](const RankedClock* a, const RankedClock* b) {
+    return SyncProjection::idLess(a->version->id, b->version->id);
+  });
 
   SyncRegister result;
   result.versions.reserve(kept.size());
-  for (const SyncVersion* version : kept) result.versions.push_back(*version);
+  for (const RankedClock* clock : kept) result.versions.push_back(*clock->version);
   return result;
 }
 

@@ -27,6 +27,13 @@ namespace velmora {
 // successor stay exact in a double.
 inline constexpr std::int64_t kMaxSyncCounter = 9'007'199'254'740'990;
 inline constexpr std::size_t kMaxSyncClockEntries = 128;
+// The most versions a register anyone can still write over holds. Every
+// version carries its writer's peer in its clock, and a writer's next
+// version of a key supersedes its own earlier one, so a register holds at
+// most one version per writer; every write's clock takes the peers of the
+// versions it supersedes, and a clock holds at most kMaxSyncClockEntries,
+// so a register with versions of more writers could never be written again.
+inline constexpr std::size_t kMaxSyncRegisterVersions = kMaxSyncClockEntries;
 
 bool isValidSyncVersion(const SyncVersion& version);
 

@@ -1,43 +1,74 @@
 #include "sync-service/service/AssetStore.h"
 
+#include "core/foundation/PrivateFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace velmora::service {
 
-AssetUpload::AssetUpload(const QString& path, QString id, std::int64_t length)
-    : file_(path), id_(std::move(id)), length_(length) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  opened_ = file_.open(QIODevice::WriteOnly);
+namespace {
+
+// SHA-256 of no bytes: the only name an empty file may have.
+const QString kEmptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+} // namespace
+
+AssetUpload::AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held,
+                         DurableFile file)
+    : store_(store), accountID_(std::move(accountID)), id_(std::move(id)), length_(length), held_(held),
+      file_(std::move(file)) {
+  store_.usage_.hold(accountID_, held_);
 }
 
+AssetUpload::~AssetUpload() { abandon(); }
+
 bool AssetUpload::write(QByteArrayView bytes) {
-  if (failed_ || !opened_) return false;
+  if (!file_) return false;
   hash_.addData(bytes);
   received_ += bytes.size();
-  if (file_.write(bytes.constData(), bytes.size()) != bytes.size()) failed_ = true;
-  return !failed_;
+  if (auto written = file_->write(bytes); !written) {
+    failure_ = written.error();
+    file_.reset();
+    return false;
+  }
+  return true;
 }
 
 ServiceReply AssetUpload::finish() {
-  if (!opened_ || failed_) {
+  const QString target = store_.path(accountID_, id_);
+  if (!file_) {
     abandon();
-    return ServiceReply::error(507, QStringLiteral("The service has no room for this file."));
+    return store_.diskFailed(target, failure_);
   }
   if (received_ != length_ || QString::fromLatin1(hash_.result().toHex()) != id_) {
     abandon();
     return ServiceReply::error(400, QStringLiteral("The file’s bytes don’t match its name."));
   }
-  if (!file_.commit()) return ServiceReply::error(507, QStringLiteral("The service has no room for this file."));
+  const std::int64_t replaced = store_.size(accountID_, id_).value_or(0);
+  auto committed = file_->commit();
+  file_.reset();
+  abandon();
+  if (!committed) return store_.diskFailed(target, committed.error());
+  store_.usage_.addFiles(accountID_, length_ - replaced);
+  store_.noteWhole(target);
   return ServiceReply::json("{\"ok\":true}", 201);
 }
 
 void AssetUpload::abandon() {
-  if (opened_) file_.cancelWriting();
-  if (file_.isOpen()) file_.commit(); // a cancelled save only closes its temporary file
-  opened_ = false;
+  file_.reset();
+  store_.usage_.release(accountID_, std::exchange(held_, 0));
 }
+
+AssetStore::AssetStore(QString folder, AccountUsage& usage, ServiceLog log, DiskCalls disk)
+    : folder_(std::move(folder)), usage_(usage), log_(std::move(log)), disk_(std::move(disk)) {}
 
 bool AssetStore::isAssetID(QStringView id) {
   if (id.size() != 64) return false;
@@ -56,17 +87,72 @@ std::optional<std::int64_t> AssetStore::size(const QString& accountID, const QSt
   return info.size();
 }
 
-std::unique_ptr<AssetUpload> AssetStore::beginUpload(const QString& accountID, const QString& assetID,
-                                                     std::int64_t length) const {
-  return std::make_unique<AssetUpload>(path(accountID, assetID), assetID, length);
+ServiceReply AssetStore::diskFailed(const QString& path, int code) const {
+  log_(QStringLiteral("The file %1 couldn’t be stored: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
+  return ServiceReply::error(507, AccountUsage::filesFullSentence());
 }
 
-void AssetStore::sweep() const {
-  QDirIterator files(folder_ + QStringLiteral("/assets"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (files.hasNext()) {
-    const QFileInfo file(files.next());
-    if (!isAssetID(file.fileName())) QFile::remove(file.filePath());
+std::variant<std::unique_ptr<AssetUpload>, ServiceReply> AssetStore::beginUpload(const QString& accountID,
+                                                                                const QString& assetID,
+                                                                                std::int64_t length) {
+  const std::int64_t growth = length - size(accountID, assetID).value_or(0);
+  if (!usage_.fits(accountID, growth)) return ServiceReply::error(507, AccountUsage::filesFullSentence());
+  const QString target = path(accountID, assetID);
+  if (auto made = PrivateFiles::makeFolders(QFileInfo(target).absolutePath()); !made)
+    return diskFailed(target, made.error().code);
+  auto file = DurableFile::begin(target, disk_);
+  if (!file) return diskFailed(target, file.error());
+  return std::make_unique<AssetUpload>(*this, accountID, assetID, length, std::max<std::int64_t>(growth, 0),
+                                       std::move(*file));
+}
+
+void AssetStore::sweep() {
+  const QString root = folder_ + QStringLiteral("/assets");
+  if (!QFileInfo(root).isDir()) return;
+  (void)PrivateFiles::restrict(root, PrivateFiles::kFolderMode);
+  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QFileInfo entry(entries.next());
+    if (entry.isDir() && !entry.isSymLink()) {
+      (void)PrivateFiles::restrict(entry.filePath(), PrivateFiles::kFolderMode);
+      continue;
+    }
+    const bool damaged = entry.size() == 0 && entry.fileName() != kEmptyDigest;
+    if (!entry.isFile() || entry.isSymLink() || !isAssetID(entry.fileName()) || damaged) {
+      QFile::remove(entry.filePath());
+      continue;
+    }
+    (void)PrivateFiles::restrict(entry.filePath(), PrivateFiles::kFileMode);
+    usage_.addFiles(entry.dir().dirName(), entry.size());
   }
+}
+
+std::optional<AssetStore::Identity> AssetStore::identity(const QString& path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return Identity{info.st_size, std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, info.st_ino};
+}
+
+bool AssetStore::knownWhole(const QString& path) const {
+  const auto found = whole_.find(path);
+  return found != whole_.end() && identity(path) == found->second;
+}
+
+void AssetStore::noteWhole(const QString& path, std::optional<std::uint64_t> inode) {
+  const auto known = identity(path);
+  if (known && (!inode || known->inode == *inode)) whole_[path] = *known;
+}
+
+void AssetStore::discard(const QString& accountID, const QString& assetID, std::uint64_t inode) {
+  const QString target = path(accountID, assetID);
+  const auto known = identity(target);
+  if (!known || known->inode != inode) return;
+  const std::int64_t bytes = known->size;
+  whole_.erase(target);
+  if (!QFile::remove(target)) return;
+  usage_.addFiles(accountID, -bytes);
+  log_(QStringLiteral("The file %1 didn’t match its name and was removed; its computer will send it again.").arg(target));
 }
 
 } // namespace velmora::service

@@ -1,60 +1,106 @@
 #pragma once
 // The attachment files of each account, in "assets/<account id>/<asset id>"
 // under the data folder, named by the SHA-256 digest of their bytes (64
-// lower-case hexadecimal digits). An upload streams into a temporary file
-// beside its place, hashing as it goes, and takes the place only when all
-// the bytes it announced came and their digest is its name; otherwise the
-// temporary file goes. Files of one account are never served to another.
+// lower-case hexadecimal digits), folders and files their owner's only. An
+// upload streams into a temporary file beside its place, hashing as it
+// goes, and takes the place only when all the bytes it announced came,
+// their digest is its name and they are flushed to the disk; otherwise the
+// temporary file goes and a file already in place stays as it was. Files of
+// one account are never served to another.
+//
+// A file is served only once its bytes were found to match its name in
+// this process (as an upload, or by a check the connection runs in pieces
+// before answering; see ServiceConnection); a file found damaged is
+// removed, so the computer that has it uploads it again.
 
+#include "sync-service/service/AccountUsage.h"
+#include "sync-service/service/CodeMailer.h"
+#include "sync-service/service/DurableFile.h"
 #include "sync-service/service/ServiceReply.h"
 
 #include <QCryptographicHash>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace velmora::service {
 
+class AssetStore;
+
 class AssetUpload {
 public:
-  AssetUpload(const QString& path, QString id, std::int64_t length);
+  AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held, DurableFile file);
+  ~AssetUpload();
+  AssetUpload(const AssetUpload&) = delete;
+  AssetUpload& operator=(const AssetUpload&) = delete;
 
-  bool opened() const { return opened_; }
   // False when the disk refused the bytes.
   bool write(QByteArrayView bytes);
-  // 201 once the file is in place; 400 when its bytes aren't its name; 507
-  // when the disk refused.
+  // 201 once the file is in place and flushed; 400 when its bytes aren't
+  // its name; 507 when the disk refused.
   ServiceReply finish();
   void abandon();
 
 private:
-  QSaveFile file_;
-  QCryptographicHash hash_{QCryptographicHash::Sha256};
+  AssetStore& store_;
+  QString accountID_;
   QString id_;
   std::int64_t length_ = 0;
   std::int64_t received_ = 0;
-  bool opened_ = false;
-  bool failed_ = false;
+  // What the account's usage holds for this upload until it ends.
+  std::int64_t held_ = 0;
+  std::optional<DurableFile> file_;
+  int failure_ = 0; // errno of a refused write
+  QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
 class AssetStore {
 public:
   static constexpr std::int64_t kMaxBytes = 2'147'483'648; // 2 GiB, as the clients accept
 
-  explicit AssetStore(QString folder) : folder_(std::move(folder)) {}
+  AssetStore(QString folder, AccountUsage& usage, ServiceLog log, DiskCalls disk = DiskCalls::system());
 
   static bool isAssetID(QStringView id);
   QString path(const QString& accountID, const QString& assetID) const;
   std::optional<std::int64_t> size(const QString& accountID, const QString& assetID) const;
-  std::unique_ptr<AssetUpload> beginUpload(const QString& accountID, const QString& assetID, std::int64_t length) const;
-  // Removes what uploads cut short left behind.
-  void sweep() const;
+  // The upload, or its refusal: 507 when the account's quota or the disk
+  // has no room for it.
+  std::variant<std::unique_ptr<AssetUpload>, ServiceReply> beginUpload(const QString& accountID, const QString& assetID,
+                                                                       std::int64_t length);
+  // Removes what uploads cut short left behind (and empty files whose name
+  // isn't the digest of nothing), makes every folder and file private, and
+  // counts each account's bytes.
+  void sweep();
+
+  // Whether this file's bytes were found to match its name, and it has not
+  // changed since.
+  bool knownWhole(const QString& path) const;
+  // Both only while the file in place is the one checked (`inode`): an
+  // upload may have replaced it meanwhile.
+  void noteWhole(const QString& path, std::optional<std::uint64_t> inode = std::nullopt);
+  // A file whose bytes don't match its name: gone.
+  void discard(const QString& accountID, const QString& assetID, std::uint64_t inode);
 
 private:
+  friend class AssetUpload;
+  struct Identity {
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+  static std::optional<Identity> identity(const QString& path);
+  ServiceReply diskFailed(const QString& path, int code) const;
+
   QString folder_;
+  AccountUsage& usage_;
+  ServiceLog log_;
+  DiskCalls disk_;
+  std::map<QString, Identity> whole_;
 };
 
 } // namespace velmora::service

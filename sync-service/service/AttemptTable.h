@@ -46,6 +46,9 @@ public:
   Stored<std::int64_t> sendsSince(const QString& email, std::int64_t sinceMs);
   Stored<void> recordSend(const QString& email, std::int64_t atMs);
   Stored<void> forgetSend(const QString& email, std::int64_t atMs);
+  // Every waiting code given up (their digests were made under a key the
+  // service no longer has); their attempts may ask for new ones.
+  Stored<void> forgetCodes();
 
 private:
   ServiceDatabase& db_;

@@ -59,4 +59,16 @@ Stored<bool> RowTable::any(const QString& accountID, RowSpace space) {
   return s->step();
 }
 
+Stored<void> RowTable::forEachAccountBytes(const std::function<void(const QString&, std::int64_t)>& visit) {
+  auto s = db_.prepare("SELECT account, SUM(length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) FROM rows"
+                       " GROUP BY account");
+  if (!s) return std::unexpected(s.error());
+  for (;;) {
+    auto row = s->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    visit(s->text(0), s->integer(1));
+  }
+}
+
 } // namespace velmora::service

@@ -2,75 +2,112 @@
 // One client connection of the sync service: requests read one after
 // another (keep-alive, pipelined requests waiting their turn), each planned
 // by the routes from its head, its body read into memory or streamed into a
-// file, and its answer written back (a file in pieces as the socket drains).
+// file, and its answer written back (a file in pieces as the socket drains,
+// after its bytes were checked against its name, in pieces too, when the
+// routes ask for that).
 //
-// A head must arrive within `headMs` of its first byte (or of the previous
-// answer), a body must keep coming at least every `idleMs`, and an idle
-// kept-alive connection ends after `idleMs`. A request the routes refuse
-// before its body is answered once its body (up to `discardBytes`) was read
-// and thrown away; a larger one is answered and the connection closed. A
-// head the parser refuses is answered and the connection closed. The
-// socket's read buffer is bounded, so a client that sends faster than the
-// service reads is held back by TCP, not by memory.
+// Deadlines, so that no connection is held by a client that sends nothing
+// or next to nothing: a head must arrive whole within `headMs` of the
+// connection opening (or of its first byte after a kept-alive wait); a
+// body must bring at least `bodyMinBytes` (or all that is left of it) in
+// every `bodyWindowMs`; a kept-alive connection waits at most `idleMs` for
+// its next request, and an answer that isn't read goes after `idleMs`
+// without progress. A connection that misses a deadline is closed.
+//
+// A request the routes refuse before its body is answered once its body
+// (up to `discardBytes`) was read and thrown away; a larger one is answered
+// and the connection closed. A head the parser refuses is answered and the
+// connection closed. A body read into memory holds its length in the
+// service's body budget (BodyBudget.h) until it was handled; one that
+// doesn't fit is answered 503 and the connection closed. A client that
+// closes its sending half still gets the answers to the requests it sent.
 
+#include "sync-service/service/BodyBudget.h"
 #include "sync-service/service/HttpRequestHead.h"
 #include "sync-service/service/ServiceRoutes.h"
+#include "sync-service/service/ServiceSocket.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace velmora::service {
 
 struct ConnectionLimits {
-  int headMs = 30'000;
+  int headMs = 20'000;
   int idleMs = 60'000;
+  int bodyWindowMs = 20'000;
+  qint64 bodyMinBytes = 16 * 1024;
   qint64 discardBytes = 64LL * 1024 * 1024;
-  qint64 readBuffer = 1024 * 1024;
+  // What one connection reads ahead: bounded, as the connections are many.
+  qint64 readBuffer = 64 * 1024;
   HttpLimits http;
+};
+
+// Who is at the other end: the source the limits count, and whether the
+// peer is the TLS proxy, whose X-Forwarded-For names each request's client.
+struct ConnectionPeer {
+  QString source;
+  bool isProxy = false;
 };
 
 class ServiceConnection final : public QObject {
 public:
-  ServiceConnection(QTcpSocket* socket, ServiceRoutes& routes, ConnectionLimits limits, QObject* parent = nullptr);
+  ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes, BodyBudget& budget,
+                    ConnectionLimits limits, QObject* parent = nullptr);
   ~ServiceConnection() override;
 
+  qint64 unreadBytes() const;
+
 private:
-  enum class State { head, body, upload, discard, answering, file, closing };
+  enum class State { head, body, upload, discard, checking, answering, file, closing };
 
   void readAvailable();
   void startRequest();
   void planRequest(HttpRequestHead head);
+  void refuse(ServiceReply reply, bool closeAfter = false);
   void takeBody();
+  void bodyFinished();
+  void checkFile();
+  void sendFile();
   void answer(const ServiceReply& reply);
   void writeFile();
   void finishRequest();
+  void timedOut();
+  void endAfterWriting();
   void close();
-  void restartTimer(int ms);
+  QString requestSource() const;
 
-  QPointer<QTcpSocket> socket_;
+  ServiceSocket* socket_;
+  ConnectionPeer peer_;
   ServiceRoutes& routes_;
+  BodyBudget& budget_;
   ConnectionLimits limits_;
   QTimer timer_;
   State state_ = State::head;
   QByteArray buffer_;
   HttpRequestHead head_;
   std::int64_t bodyLeft_ = 0;
+  // What was left of the body when its current window began.
+  std::int64_t windowLeft_ = 0;
   QByteArray body_;
   std::optional<ReadJsonBody> reader_;
+  BodyBudget::Hold hold_;
   std::unique_ptr<AssetUpload> upload_;
   std::optional<ServiceReply> refusal_;
+  std::optional<SendFile> send_;
   std::unique_ptr<QFile> file_;
+  std::unique_ptr<QCryptographicHash> check_;
   bool keepAlive_ = true;
-  // The current head's deadline runs (its first byte came).
-  bool headClock_ = false;
+  // The current head's deadline runs (its first byte came, or the
+  // connection is new).
+  bool headClock_ = true;
+  bool over_ = false;
 };
 
 } // namespace velmora::service

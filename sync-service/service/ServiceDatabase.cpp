@@ -1,6 +1,12 @@
 #include "sync-service/service/ServiceDatabase.h"
 
+#include "core/foundation/PrivateFiles.h"
+
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace velmora::service {
 
@@ -82,7 +88,26 @@ QByteArray Statement::blob(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+namespace {
+
+// The database and its journals readable by their owner only, however they
+// were made.
+Stored<void> keepPrivate(const QString& file) {
+  if (file.startsWith(u':')) return {}; // in memory
+  if (auto made = PrivateFiles::createEmpty(file); !made && made.error().code != EEXIST)
+    return std::unexpected(DatabaseFailure{QStringLiteral("%1 couldn’t be made (%2)").arg(file).arg(made.error().code), false});
+  for (const QString& path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+    if (!QFile::exists(path)) continue;
+    if (auto restricted = PrivateFiles::restrict(path, PrivateFiles::kFileMode); !restricted)
+      return std::unexpected(DatabaseFailure{QStringLiteral("%1 couldn’t be made private (%2)").arg(path).arg(restricted.error().code), false});
+  }
+  return {};
+}
+
+} // namespace
+
 Stored<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& file) {
+  if (auto kept = keepPrivate(file); !kept) return std::unexpected(kept.error());
   std::unique_ptr<ServiceDatabase> db(new ServiceDatabase);
   const QByteArray path = file.toUtf8();
   if (sqlite3_open_v2(path.constData(), &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -96,8 +121,12 @@ Stored<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& fi
 }
 
 ServiceDatabase::~ServiceDatabase() {
-  if (db_) sqlite3_close_v2(db_);
+  if (!db_) return;
+  (void)checkpoint();
+  sqlite3_close_v2(db_);
 }
+
+Stored<void> ServiceDatabase::checkpoint() { return exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 Stored<Statement> ServiceDatabase::prepare(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
@@ -110,8 +139,8 @@ Stored<Statement> ServiceDatabase::prepare(const char* sql) {
 
 Stored<void> ServiceDatabase::exec(const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    DatabaseFailure failed{QString::fromUtf8(message ? message : sqlite3_errmsg(db_))};
+  if (const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message); result != SQLITE_OK) {
+    DatabaseFailure failed{QString::fromUtf8(message ? message : sqlite3_errmsg(db_)), (result & 0xff) == SQLITE_FULL};
     sqlite3_free(message);
     return std::unexpected(failed);
   }
@@ -119,7 +148,8 @@ Stored<void> ServiceDatabase::exec(const char* sql) {
 }
 
 DatabaseFailure ServiceDatabase::failure() const {
-  return {db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("the database could not be opened")};
+  if (!db_) return {QStringLiteral("the database could not be opened"), false};
+  return {QString::fromUtf8(sqlite3_errmsg(db_)), (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_FULL};
 }
 
 } // namespace velmora::service

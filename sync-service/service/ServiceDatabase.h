@@ -4,7 +4,10 @@
 // reading, and transactions that either commit whole or roll back.
 //
 // WAL with full sync: an answered write survives a crash of the service
-// and of the machine.
+// and of the machine. The file is made its owner's only before SQLite opens
+// it (its journals take its mode), and an existing one is made so. Closing
+// moves everything from the WAL into the file, so a stopped service's data
+// folder holds the database whole in `service.sqlite`.
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +26,8 @@ namespace velmora::service {
 // What the database said when it failed.
 struct DatabaseFailure {
   QString detail;
+  // The disk (or the file system's quota) had no room for a write.
+  bool full = false;
 };
 
 template <class T>
@@ -75,6 +80,8 @@ public:
   std::expected<T, DatabaseFailure> transaction(Work&& work);
 
   DatabaseFailure failure() const;
+  // Copies the WAL into the database file and empties it.
+  Stored<void> checkpoint();
 
 private:
   ServiceDatabase() = default;

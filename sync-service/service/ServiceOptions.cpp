@@ -4,24 +4,31 @@
 
 #include "core/sync/SyncServiceEndpoint.h"
 
+#include <limits>
+
 namespace velmora::service {
 
 namespace {
 
 bool isLoopback(const QHostAddress& address) { return address.isLoopback(); }
 
+std::expected<QHostAddress, QString> hostAddress(QString host) {
+  if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+  QHostAddress address;
+  if (host == u"localhost") address = QHostAddress::LocalHost;
+  else if (!address.setAddress(host)) return std::unexpected(QStringLiteral("“%1” isn’t an IP address.").arg(host));
+  return address;
+}
+
 std::expected<std::pair<QHostAddress, quint16>, QString> listenAddress(const QString& text) {
   const qsizetype colon = text.lastIndexOf(u':');
   if (colon <= 0) return std::unexpected(QStringLiteral("--listen takes ADDRESS:PORT, such as 127.0.0.1:8787."));
-  QString host = text.left(colon);
-  if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+  auto address = hostAddress(text.left(colon));
+  if (!address) return std::unexpected(address.error());
   bool number = false;
   const uint port = text.mid(colon + 1).toUInt(&number);
-  QHostAddress address;
-  if (host == u"localhost") address = QHostAddress::LocalHost;
-  else if (!address.setAddress(host)) return std::unexpected(QStringLiteral("“%1” isn’t an IP address to listen on.").arg(host));
   if (!number || port > 65535) return std::unexpected(QStringLiteral("“%1” isn’t a port.").arg(text.mid(colon + 1)));
-  return std::pair{address, static_cast<quint16>(port)};
+  return std::pair{*address, static_cast<quint16>(port)};
 }
 
 std::expected<SmtpSettings, QString> smtpSettings(const QString& text) {
@@ -49,14 +56,33 @@ QString ServiceOptions::serviceUrl() const {
   return QStringLiteral("http://%1:%2").arg(host).arg(port);
 }
 
+std::optional<std::int64_t> byteSize(const QString& text) {
+  static constexpr std::pair<char16_t, int> units[] = {{u'K', 10}, {u'M', 20}, {u'G', 30}, {u'T', 40}};
+  QString digits = text.trimmed().toUpper();
+  int shift = 0;
+  for (const auto& [unit, bits] : units)
+    if (digits.endsWith(QChar(unit))) {
+      shift = bits;
+      digits.chop(1);
+      break;
+    }
+  bool number = false;
+  const qlonglong value = digits.toLongLong(&number);
+  if (!number || value <= 0 || value > (std::numeric_limits<std::int64_t>::max() >> shift)) return std::nullopt;
+  return std::int64_t(value) << shift;
+}
+
 QString serviceUsage() {
   return QStringLiteral(
-      "Usage: velmora-sync-service <data folder> [--listen ADDRESS:PORT] [--public-url https://…]\n"
+      "Usage: velmora-sync-service <data folder> [--listen ADDRESS:PORT]\n"
+      "                            [--tls-proxy ADDRESS --public-url https://…] [--account-quota SIZE]\n"
       "                            [--smtp smtp[s]://[user@]host[:port] --smtp-from ADDRESS]\n"
       "\n"
       "Keeps accounts, devices, synced rows and attachment files in <data folder> and serves Velmora's\n"
       "sync interface on 127.0.0.1:8787 (or --listen). It speaks plain HTTP: to serve other computers,\n"
-      "listen on another address behind a TLS proxy and give the proxy's address as --public-url.\n"
+      "put a TLS proxy in front, name the address it connects from with --tls-proxy and its https\n"
+      "address with --public-url; only the proxy is then served. Each account keeps at most\n"
+      "--account-quota (bytes, or with K, M, G or T; 10G unless told).\n"
       "Sign-in codes are written to this log unless --smtp names a mail relay; its password is read\n"
       "from VELMORA_SYNC_SMTP_PASSWORD.\n"
       "Point Velmora at the service with VELMORA_SYNC_SERVICE_URL=<its address>.\n");
@@ -87,6 +113,14 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
           return std::unexpected(QStringLiteral("--public-url takes the https address of the TLS proxy, such as "
                                                 "https://sync.example.org."));
         options.publicUrl = endpoint->url();
+      } else if (argument == u"--tls-proxy") {
+        auto proxy = hostAddress(value);
+        if (!proxy) return std::unexpected(QStringLiteral("--tls-proxy takes the IP address the proxy connects from: ") + proxy.error());
+        options.tlsProxy = *proxy;
+      } else if (argument == u"--account-quota") {
+        const auto quota = byteSize(value);
+        if (!quota) return std::unexpected(QStringLiteral("--account-quota takes a size, such as 10G or 500M."));
+        options.accountQuota = *quota;
       } else if (argument == u"--smtp") {
         smtp = value;
       } else if (argument == u"--smtp-from") {
@@ -100,10 +134,13 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
     options.dataFolder = argument;
   }
   if (options.dataFolder.isEmpty()) return std::unexpected(QStringLiteral("Give the data folder to keep everything in."));
-  if (!isLoopback(options.address) && !options.publicUrl)
+  if (!isLoopback(options.address) && !options.tlsProxy)
     return std::unexpected(QStringLiteral("The service speaks plain HTTP, so it listens on %1 only behind a TLS proxy: "
-                                          "give the proxy’s https address with --public-url.")
+                                          "give the address the proxy connects from with --tls-proxy, and its https "
+                                          "address with --public-url.")
                                .arg(options.address.toString()));
+  if (options.tlsProxy && !options.publicUrl)
+    return std::unexpected(QStringLiteral("--tls-proxy goes with --public-url, the proxy’s https address."));
   if (from && !smtp) return std::unexpected(QStringLiteral("--smtp-from goes with --smtp."));
   if (smtp) {
     auto settings = smtpSettings(*smtp);

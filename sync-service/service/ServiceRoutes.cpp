@@ -22,15 +22,17 @@ bool is(const HttpRequestHead& head, const char* method) { return head.method ==
 
 } // namespace
 
-ServiceRoutes::ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, ServiceLog log, RouteLimits limits)
-    : db_(db), accounts_(db), signIn_(signIn), assets_(assets), log_(std::move(log)), limits_(limits) {}
+ServiceRoutes::ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, AccountUsage& usage,
+                             ServiceLog log, RouteLimits limits)
+    : db_(db), accounts_(db), signIn_(signIn), assets_(assets), log_(std::move(log)), limits_(limits),
+      exchanges_(db, usage, limits.exchange) {}
 
 ServiceReply ServiceRoutes::failed(const DatabaseFailure& failure) const {
   log_(QStringLiteral("The database failed: ") + failure.detail);
   return ServiceReply::error(500, QStringLiteral("The service’s database failed. Try again."));
 }
 
-RoutePlan ServiceRoutes::plan(const HttpRequestHead& head) {
+RoutePlan ServiceRoutes::plan(const HttpRequestHead& head, const QString& source) {
   const std::optional<std::vector<QByteArray>> segments = pathSegments(head.path);
   if (!segments || segments->size() < 2 || (*segments)[0] != "v1") return notFound();
   const std::vector<QByteArray>& path = *segments;
@@ -40,9 +42,10 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head) {
     if (step == "options") return is(head, "GET") ? RoutePlan(signIn_.options()) : wrongMethod("GET");
     auto body = [&](std::function<ServiceReply(QByteArrayView)> handle) -> RoutePlan {
       if (!is(head, "POST")) return wrongMethod("POST");
-      return ReadJsonBody{limits_.signInBody, [handle](QByteArray bytes, const Answer& answer) { answer(handle(bytes)); }};
+      return ReadJsonBody{limits_.signInBody, source,
+                          [handle](QByteArray bytes, const Answer& answer) { answer(handle(bytes)); }};
     };
-    if (step == "start") return body([this](QByteArrayView b) { return signIn_.start(b); });
+    if (step == "start") return body([this, source](QByteArrayView b) { return signIn_.start(b, source); });
     if (step == "preview") return body([this](QByteArrayView b) { return signIn_.previewGrant(b); });
     if (step == "complete") return body([this](QByteArrayView b) { return signIn_.complete(b); });
     return notFound();
@@ -51,8 +54,12 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head) {
     if (path[3] != "send" && path[3] != "verify") return notFound();
     if (!is(head, "POST")) return wrongMethod("POST");
     if (path[3] == "send")
-      return ReadJsonBody{limits_.signInBody, [this](QByteArray bytes, const Answer& answer) { signIn_.sendCode(bytes, answer); }};
-    return ReadJsonBody{limits_.signInBody, [this](QByteArray bytes, const Answer& answer) { answer(signIn_.verifyCode(bytes)); }};
+      return ReadJsonBody{limits_.signInBody, source, [this, source](QByteArray bytes, const Answer& answer) {
+                            signIn_.sendCode(bytes, source, answer);
+                          }};
+    return ReadJsonBody{limits_.signInBody, source, [this, source](QByteArray bytes, const Answer& answer) {
+                          answer(signIn_.verifyCode(bytes, source));
+                        }};
   }
 
   const bool known = (path[1] == "account" && path.size() == 2) || (path[1] == "devices" && path.size() == 3) ||
@@ -71,8 +78,9 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head) {
   if (path[1] == "devices") return removeDevice(caller, path[2]);
   if (path[1] == "assets") return asset(head, caller, path[2]);
   const RowSpace space = path[1] == "rows" ? RowSpace::library : RowSpace::activity;
-  return ReadJsonBody{limits_.exchangeBody, [this, space, accountID = caller.accountID](QByteArray bytes, const Answer& answer) {
-                        answer(exchangeRows(db_, accountID, space, bytes, limits_.exchange));
+  return ReadJsonBody{limits_.exchangeBody, caller.accountID,
+                      [this, space, accountID = caller.accountID](QByteArray bytes, const Answer& answer) {
+                        exchanges_.exchange(accountID, space, std::move(bytes), answer);
                       }};
 }
 
@@ -127,14 +135,21 @@ RoutePlan ServiceRoutes::asset(const HttpRequestHead& head, const DeviceRecord& 
     if (length > limits_.assetBytes)
       return ServiceReply::error(413, QStringLiteral("A file may have at most %1 bytes.").arg(limits_.assetBytes));
     auto upload = assets_.beginUpload(caller.accountID, assetID, length);
-    if (!upload->opened()) return ServiceReply::error(507, QStringLiteral("The service has no room for this file."));
-    return StreamUpload{std::move(upload)};
+    if (auto* refusal = std::get_if<ServiceReply>(&upload)) return std::move(*refusal);
+    return StreamUpload{std::get<std::unique_ptr<AssetUpload>>(std::move(upload))};
   }
   const std::optional<std::int64_t> size = assets_.size(caller.accountID, assetID);
   if (!size) return ServiceReply::error(404, QStringLiteral("There is no file by that name."));
-  ServiceReply reply{200, {}, "application/octet-stream", {}, *size};
-  if (is(head, "HEAD")) return reply;
-  return SendFile{reply, assets_.path(caller.accountID, assetID)};
+  SendFile send{ServiceReply{200, {}, "application/octet-stream", {}, *size}, assets_.path(caller.accountID, assetID),
+                is(head, "HEAD"), std::nullopt, {}};
+  if (!assets_.knownWhole(send.path)) {
+    send.digest = assetID;
+    send.checked = [this, accountID = caller.accountID, assetID](bool whole, std::uint64_t inode) {
+      if (whole) assets_.noteWhole(assets_.path(accountID, assetID), inode);
+      else assets_.discard(accountID, assetID, inode);
+    };
+  }
+  return send;
 }
 
 } // namespace velmora::service

@@ -11,7 +11,10 @@
 // Everything but sign-in needs "Authorization: Bearer <token>" of a device
 // (401 otherwise). An unknown path is 404, a known path with another method
 // 405 (with Allow), a body over the route's limit 413, an upload without a
-// length 411; every refusal is a JSON error.
+// length 411, one past the account's quota 507; every refusal is a JSON
+// error. A file is sent (or, for HEAD, said to be there) only once its
+// bytes are known to match its name: the plan then asks the connection to
+// check them first.
 
 #include "sync-service/service/AccountTable.h"
 #include "sync-service/service/AssetStore.h"
@@ -30,6 +33,8 @@ using Answer = std::function<void(ServiceReply)>;
 
 struct ReadJsonBody {
   qsizetype limit = 0;
+  // Whose memory budget the body counts against (see BodyBudget.h).
+  QString holder;
   std::function<void(QByteArray body, const Answer& answer)> handle;
 };
 
@@ -40,6 +45,12 @@ struct StreamUpload {
 struct SendFile {
   ServiceReply head; // status, type and the file's length
   QString path;
+  bool headOnly = false;
+  // When set, the file is sent only once its bytes were found to have this
+  // SHA-256 digest (lower-case hexadecimal); `checked` is told what the
+  // check found, with the checked file's inode.
+  std::optional<QString> digest;
+  std::function<void(bool whole, std::uint64_t inode)> checked;
 };
 
 using RoutePlan = std::variant<ServiceReply, ReadJsonBody, StreamUpload, SendFile>;
@@ -53,9 +64,11 @@ struct RouteLimits {
 
 class ServiceRoutes {
 public:
-  ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, ServiceLog log, RouteLimits limits = {});
+  ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, AccountUsage& usage, ServiceLog log,
+                RouteLimits limits = {});
 
-  RoutePlan plan(const HttpRequestHead& head);
+  // `source`: who the request came from (sourceOf()).
+  RoutePlan plan(const HttpRequestHead& head, const QString& source);
 
 private:
   std::variant<DeviceRecord, ServiceReply> device(const HttpRequestHead& head);
@@ -70,6 +83,7 @@ private:
   AssetStore& assets_;
   ServiceLog log_;
   RouteLimits limits_;
+  RowExchanges exchanges_;
 };
 
 } // namespace velmora::service

@@ -1,12 +1,17 @@
 #include "sync-service/service/ServiceSecrets.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
 namespace velmora::service {
 
 QByteArray secretDigest(QStringView secret) {
   return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QByteArray keyedDigest(const QByteArray& key, QStringView secret) {
+  return QMessageAuthenticationCode::hash(secret.toUtf8(), key, QCryptographicHash::Sha256);
 }
 
 bool sameDigest(QByteArrayView a, QByteArrayView b) {

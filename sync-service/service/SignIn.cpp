@@ -43,15 +43,19 @@ QString deviceName(const std::optional<QString>& given) {
   return name.isEmpty() ? QStringLiteral("Computer") : name;
 }
 
-QByteArray codeDigest(const QString& attemptID, const QString& code) { return secretDigest(attemptID + u':' + code); }
-
 ServiceReply badBody() { return ServiceReply::error(400, QStringLiteral("The request body must be a JSON object.")); }
 
 } // namespace
 
-SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, SignInPolicy policy)
+SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, QByteArray codeKey,
+               SignInPolicy policy)
     : db_(db), accounts_(db), attempts_(db), rows_(db), mailer_(mailer), clock_(std::move(clock)), log_(std::move(log)),
-      policy_(policy) {}
+      codeKey_(std::move(codeKey)), policy_(policy), starts_(policy.sourceWindowMs), sends_(policy.sourceWindowMs),
+      wrongCodes_(policy.sourceWindowMs) {}
+
+QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
+  return keyedDigest(codeKey_, attemptID + u':' + code);
+}
 
 QString SignIn::googleSetupSentence() {
   return QStringLiteral("Google sign-in isn’t set up on this sync service: it would need a Google OAuth client (its "
@@ -76,7 +80,12 @@ ServiceReply SignIn::failed(const DatabaseFailure& failure) const {
 
 ServiceReply SignIn::options() const { return ServiceReply::json("{\"email\":true,\"google\":false}"); }
 
-ServiceReply SignIn::start(QByteArrayView body) {
+namespace {
+// The key that counts every source's wrong codes together.
+const QString kEveryone = QStringLiteral("*");
+} // namespace
+
+ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   const auto members = stringMembers(body);
   if (!members) return badBody();
   const QString proof = member(*members, "proof").value_or(QString());
@@ -88,6 +97,8 @@ ServiceReply SignIn::start(QByteArrayView body) {
   if (expected && expected->size() > 100) return ServiceReply::error(400, QStringLiteral("The expected account isn’t an account id."));
 
   const std::int64_t now = clock_();
+  if (starts_.count(source, now) >= policy_.startsPerSource)
+    return ServiceReply::error(429, QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."));
   auto live = attempts_.purge(now);
   if (!live) return failed(live.error());
   if (*live >= policy_.liveAttempts)
@@ -100,6 +111,7 @@ ServiceReply SignIn::start(QByteArrayView body) {
   attempt.expectedAccountID = std::move(expected);
   attempt.expiresMs = now + policy_.attemptMs;
   if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+  starts_.add(source, now);
 
   JsonWriter writer;
   writer.beginObject();
@@ -131,7 +143,7 @@ std::variant<AttemptRecord, ServiceReply> liveAttempt(AttemptTable& attempts, co
 
 } // namespace
 
-void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply)>& answer) {
+void SignIn::sendCode(QByteArrayView body, const QString& source, const std::function<void(ServiceReply)>& answer) {
   const auto members = stringMembers(body);
   if (!members) return answer(badBody());
   const std::int64_t now = clock_();
@@ -146,6 +158,8 @@ void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply
   if (!recent) return answer(failed(recent.error()));
   if (*recent >= policy_.codesPerWindow)
     return answer(ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
+  if (sends_.count(source, now) >= policy_.sendsPerSource)
+    return answer(ServiceReply::error(429, QStringLiteral("Many codes were sent from here lately. Wait a few minutes.")));
 
   const QString code = sixDigitCode();
   attempt.email = *email;
@@ -156,6 +170,7 @@ void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply
   attempt.verified = false;
   if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
   if (auto sent = attempts_.recordSend(*email, now); !sent) return answer(failed(sent.error()));
+  sends_.add(source, now);
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
   mailer_.send(*email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
     if (!failure) return answer(ServiceReply::ok());
@@ -170,7 +185,7 @@ void SignIn::sendCode(QByteArrayView body, const std::function<void(ServiceReply
   });
 }
 
-ServiceReply SignIn::verifyCode(QByteArrayView body) {
+ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   const auto members = stringMembers(body);
   if (!members) return badBody();
   const std::int64_t now = clock_();
@@ -182,8 +197,13 @@ ServiceReply SignIn::verifyCode(QByteArrayView body) {
   if (attempt.codeExpiresMs <= now) return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
   if (attempt.codeTries >= policy_.codeTries)
     return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
+  if (wrongCodes_.count(source, now) >= policy_.wrongCodesPerSource ||
+      wrongCodes_.count(kEveryone, now) >= policy_.wrongCodesOverall)
+    return ServiceReply::error(429, QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes."));
   const QString typed = member(*members, "code").value_or(QString());
   if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
+    wrongCodes_.add(source, now);
+    wrongCodes_.add(kEveryone, now);
     ++attempt.codeTries;
     if (attempt.codeTries >= policy_.codeTries) attempt.codeDigest.clear();
     if (auto put = attempts_.put(attempt); !put) return failed(put.error());

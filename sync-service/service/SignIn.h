@@ -20,17 +20,24 @@
 //   of its address and registers the device under the secret; a secret
 //   already registered in the same account keeps that device.
 //
+// Limits by source address (see RequestSource.h), so that no one can lock
+// others out: a source starts at most `startsPerSource` attempts, has at
+// most `sendsPerSource` codes sent and types at most `wrongCodesPerSource`
+// wrong codes in `sourceWindowMs`; and all sources together type at most
+// `wrongCodesOverall` wrong codes in that window, which bounds how many
+// codes anyone can guess however many addresses they have.
+//
 // Refusals: an unknown attempt or a wrong proof 403, an expired attempt
 // 401, a malformed body or a wrong or expired code 400, an account other
 // than the library's expected one 409 (as is a secret registered in
-// another account), too many waiting attempts 429, a code that couldn't be
-// sent 503.
+// another account), a limit reached 429, a code that couldn't be sent 503.
 
 #include "sync-service/service/AccountTable.h"
 #include "sync-service/service/AttemptTable.h"
 #include "sync-service/service/CodeMailer.h"
 #include "sync-service/service/RowTable.h"
 #include "sync-service/service/ServiceReply.h"
+#include "sync-service/service/WindowCounts.h"
 
 #include <QByteArrayView>
 
@@ -50,16 +57,24 @@ struct SignInPolicy {
   std::int64_t codesPerWindow = 5;
   std::int64_t codeWindowMs = 15 * 60 * 1000;
   std::int64_t liveAttempts = 10'000;
+  std::int64_t sourceWindowMs = 15 * 60 * 1000;
+  std::int64_t startsPerSource = 30;
+  std::int64_t sendsPerSource = 10;
+  std::int64_t wrongCodesPerSource = 20;
+  std::int64_t wrongCodesOverall = 100;
 };
 
 class SignIn {
 public:
-  SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, SignInPolicy policy = {});
+  // Codes are kept as digests under `codeKey` (the service's key).
+  SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, QByteArray codeKey,
+         SignInPolicy policy = {});
 
   ServiceReply options() const;
-  ServiceReply start(QByteArrayView body);
-  void sendCode(QByteArrayView body, const std::function<void(ServiceReply)>& answer);
-  ServiceReply verifyCode(QByteArrayView body);
+  // `source`: who the request came from (sourceOf()).
+  ServiceReply start(QByteArrayView body, const QString& source);
+  void sendCode(QByteArrayView body, const QString& source, const std::function<void(ServiceReply)>& answer);
+  ServiceReply verifyCode(QByteArrayView body, const QString& source);
   ServiceReply previewGrant(QByteArrayView body);
   ServiceReply complete(QByteArrayView body);
 
@@ -69,6 +84,7 @@ public:
 
 private:
   ServiceReply failed(const DatabaseFailure& failure) const;
+  QByteArray codeDigest(const QString& attemptID, const QString& code) const;
 
   ServiceDatabase& db_;
   AccountTable accounts_;
@@ -77,7 +93,11 @@ private:
   CodeMailer& mailer_;
   ServiceClock clock_;
   ServiceLog log_;
+  QByteArray codeKey_;
   SignInPolicy policy_;
+  WindowCounts starts_;
+  WindowCounts sends_;
+  WindowCounts wrongCodes_;
 };
 
 } // namespace velmora::service

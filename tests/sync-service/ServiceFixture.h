@@ -2,8 +2,10 @@
 // The sync service in the test's own process: a data folder of its own, a
 // free loopback port, a clock the test moves, the codes it would mail kept
 // for the test to read; HTTP requests to it through a network access
-// manager, and raw bytes through a socket. restart() ends the service and
-// starts it again on the same folder and port.
+// manager, and raw bytes through a socket, from 127.0.0.1 or from another
+// loopback address standing for another computer. restart() ends the
+// service and starts it again on the same folder and port; `tuned` holds
+// the settings a test changes before restarting.
 
 #include "tests/Velmora/sync/SyncTestLoop.h"
 
@@ -82,8 +84,8 @@ protected:
   }
 
   void start(quint16 port) {
-    ServerSettings settings;
-    settings.dataFolder = folder.path();
+    ServerSettings settings = tuned;
+    if (settings.dataFolder.isEmpty()) settings.dataFolder = folder.path();
     settings.port = port;
     settings.routes = routeLimits;
     settings.signIn = policy;
@@ -115,11 +117,24 @@ protected:
     return out;
   }
 
+  // A connection to the service from `local` (127.0.0.x), connected or
+  // refused by the time it returns.
+  std::unique_ptr<QTcpSocket> connectFrom(const QString& local) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(local), 0);
+    socket->connectToHost(QHostAddress::LocalHost, server->port());
+    // Connected, or already closed again by the service.
+    runUntil([&] {
+      return socket->state() != QAbstractSocket::HostLookupState && socket->state() != QAbstractSocket::ConnectingState;
+    }, 5000);
+    return socket;
+  }
+
   // What the service answers to these bytes, and whether it closed.
-  std::pair<QByteArray, bool> rawExchange(const QByteArray& bytes, int waitMs = 3000) {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
-    runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+  std::pair<QByteArray, bool> rawExchange(const QByteArray& bytes, int waitMs = 3000,
+                                          const QString& local = QStringLiteral("127.0.0.1")) {
+    const std::unique_ptr<QTcpSocket> connected = connectFrom(local);
+    QTcpSocket& socket = *connected;
     socket.write(bytes);
     QByteArray answer;
     runUntil(
@@ -130,6 +145,23 @@ protected:
         waitMs);
     answer += socket.readAll();
     return {answer, socket.state() == QAbstractSocket::UnconnectedState};
+  }
+
+  // A request as bytes on the wire.
+  static QByteArray httpRequest(const QByteArray& method, const QString& path, const QByteArray& body = {},
+                                const std::optional<QString>& token = std::nullopt, const QByteArray& fields = {}) {
+    QByteArray out = method + " /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n" + fields;
+    if (token) out += "Authorization: Bearer " + token->toUtf8() + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT") out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return out + "\r\n" + body;
+  }
+
+  // The statuses of the answers in these bytes, in order.
+  static std::vector<int> statuses(const QByteArray& answers) {
+    std::vector<int> found;
+    for (qsizetype at = answers.indexOf("HTTP/1.1 "); at >= 0; at = answers.indexOf("HTTP/1.1 ", at + 1))
+      found.push_back(answers.mid(at + 9, 3).toInt());
+    return found;
   }
 
   static QString secret(char fill) { return QString(43, QLatin1Char(fill)); }
@@ -195,6 +227,7 @@ protected:
   KeptCodes mailer;
   QStringList log;
   std::int64_t nowMs = 1'800'000'000'000;
+  ServerSettings tuned;
   RouteLimits routeLimits;
   SignInPolicy policy;
   std::unique_ptr<SyncServer> server;

@@ -1,5 +1,6 @@
-// The service's command line: where it listens (loopback unless a TLS proxy
-// fronts it), where codes go, and what it refuses to start with.
+// The service's command line: where it listens (loopback unless it is told
+// a TLS proxy fronts it), where codes go, its quota, and what it refuses to
+// start with.
 #include "sync-service/service/ServiceOptions.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,15 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
   EXPECT_FALSE(plain->smtp);
 
   auto proxied = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
-                                      QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org")},
+                                      QStringLiteral("--tls-proxy"), QStringLiteral("10.0.0.5"), QStringLiteral("--public-url"),
+                                      QStringLiteral("https://sync.example.org"), QStringLiteral("--account-quota"),
+                                      QStringLiteral("500M")},
                                      none);
   ASSERT_TRUE(proxied);
   EXPECT_EQ(proxied->port, 9000);
   EXPECT_EQ(proxied->serviceUrl(), QStringLiteral("https://sync.example.org"));
+  EXPECT_EQ(proxied->tlsProxy, QHostAddress(QStringLiteral("10.0.0.5")));
+  EXPECT_EQ(proxied->accountQuota, 500LL * 1024 * 1024);
 
   auto mailed = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://codes@mail.example.org"),
                                      QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
@@ -37,6 +42,13 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
       {},
       {QStringLiteral("a"), QStringLiteral("b")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"), QStringLiteral("--public-url"),
+       QStringLiteral("https://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"), QStringLiteral("--tls-proxy"),
+       QStringLiteral("10.0.0.5")},
+      {QStringLiteral("data"), QStringLiteral("--tls-proxy"), QStringLiteral("proxy.example.org"), QStringLiteral("--public-url"),
+       QStringLiteral("https://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--account-quota"), QStringLiteral("lots")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("192.168.1.2:9000"), QStringLiteral("--public-url"),
        QStringLiteral("http://sync.example.org")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:70000")},
@@ -55,6 +67,15 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
       EXPECT_FALSE(options.error().isEmpty());
     }
   }
+}
+
+TEST(ServiceOptions, QuotaSizesReadInPowersOf1024) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"4096", 4096},          {"64K", 65536},          {"10G", 10LL << 30}, {"2t", 2LL << 40},
+      {"0", std::nullopt},     {"-5M", std::nullopt},   {"5X", std::nullopt}, {"", std::nullopt},
+      {"9999999T", std::nullopt},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(byteSize(QString::fromLatin1(text)), bytes) << text;
 }
 
 } // namespace

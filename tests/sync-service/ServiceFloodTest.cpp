@@ -1,0 +1,145 @@
+// One source flooding the service without signing in (127.0.0.2 here,
+// another loopback address standing for another computer): idle and
+// trickling connections, sign-in starts, codes and wrong codes. Each is cut
+// off or refused for that source alone; the person at 127.0.0.1 is served
+// throughout.
+#include "ServiceFixture.h"
+
+#include <QTimer>
+
+namespace velmora::service::testing {
+namespace {
+
+const QString kFlooder = QStringLiteral("127.0.0.2");
+
+bool isClosed(const QTcpSocket& socket) { return socket.state() == QAbstractSocket::UnconnectedState; }
+
+using ServiceFlood = ServiceFixture;
+
+TEST_F(ServiceFlood, ConnectionsFromOneSourceNeverKeepOutAnother) {
+  server.reset();
+  tuned.maxConnections = 8;
+  tuned.connectionsPerSource = 4;
+  start(0);
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (int i = 0; i < 20; ++i) held.push_back(connectFrom(kFlooder));
+  // The service takes four and closes the rest.
+  EXPECT_TRUE(runUntil([&] {
+    return std::count_if(held.begin(), held.end(), [](const auto& s) { return isClosed(*s); }) == 16;
+  }, 10000));
+  EXPECT_EQ(server->connections(), 4);
+
+  const Reply served = request("GET", QStringLiteral("v1/auth/options"));
+  EXPECT_EQ(served.status, 200) << "the flood keeps nobody else out";
+}
+
+TEST_F(ServiceFlood, ASilentOrTricklingClientIsCutOff) {
+  server.reset();
+  tuned.connections.headMs = 300;
+  tuned.connections.bodyWindowMs = 300;
+  tuned.connections.bodyMinBytes = 1024;
+  start(0);
+
+  // Silent from the start: over once the head's time is up.
+  auto silent = connectFrom(kFlooder);
+  EXPECT_TRUE(runUntil([&] { return isClosed(*silent); }, 10000));
+
+  // A head or a body one byte at a time, for as long as the service lets it.
+  const QByteArray heads[] = {httpRequest("GET", QStringLiteral("v1/auth/options")),
+                              "POST /v1/auth/start HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n",
+                              "POST /v1/rows/exchange HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n"};
+  for (const QByteArray& start : heads) {
+    auto trickling = connectFrom(kFlooder);
+    const bool wholeHeadFirst = start.endsWith("\r\n\r\n") && start.startsWith("POST");
+    if (wholeHeadFirst) trickling->write(start);
+    qsizetype sent = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+      trickling->write(wholeHeadFirst ? QByteArray("x") : start.mid(sent % start.size(), 1));
+      ++sent;
+    });
+    drip.start(50);
+    EXPECT_TRUE(runUntil([&] { return isClosed(*trickling); }, 15000)) << start.left(30).toStdString();
+  }
+  EXPECT_EQ(request("GET", QStringLiteral("v1/auth/options")).status, 200);
+}
+
+TEST_F(ServiceFlood, ASignInFloodFromOneSourceNeverRefusesAnother) {
+  policy.liveAttempts = 40;
+  policy.startsPerSource = 10;
+  restart();
+  const QByteArray start = "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
+  QByteArray flood;
+  for (int i = 0; i < 60; ++i) flood += httpRequest("POST", QStringLiteral("v1/auth/start"), start);
+  flood += httpRequest("GET", QStringLiteral("v1/nothing"), {}, std::nullopt, "Connection: close\r\n");
+  const auto [answers, closed] = rawExchange(flood, 20000, kFlooder);
+  ASSERT_TRUE(closed);
+  const std::vector<int> statuses = ServiceFixture::statuses(answers);
+  ASSERT_EQ(statuses.size(), 61u);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 10);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 50);
+
+  EXPECT_FALSE(startAttempt(secret('d')).isEmpty()) << "someone else still signs in";
+  nowMs += policy.sourceWindowMs;
+  const auto [later, ended] = rawExchange(httpRequest("POST", QStringLiteral("v1/auth/start"), start, std::nullopt,
+                                                      "Connection: close\r\n"), 5000, kFlooder);
+  EXPECT_EQ(ServiceFixture::statuses(later), std::vector<int>{200}) << "the limit passes with its window";
+}
+
+TEST_F(ServiceFlood, CodesAndWrongCodesAreBoundedPerSourceAndInAll) {
+  policy.sendsPerSource = 2;
+  policy.wrongCodesPerSource = 3;
+  policy.wrongCodesOverall = 5;
+  policy.sourceWindowMs = 60'000; // shorter than a code lives
+  restart();
+  const QString email = QStringLiteral("someone@example.com");
+  // Steps of one attempt sent from `local`; the status.
+  const auto step = [&](const QString& local, const QString& path, const QByteArray& body) {
+    const auto [answer, closed] =
+        rawExchange(httpRequest("POST", path, body, std::nullopt, "Connection: close\r\n"), 5000, local);
+    const std::vector<int> found = ServiceFixture::statuses(answer);
+    return found.empty() ? 0 : found.front();
+  };
+
+  // Codes sent from one source: two, then no more from there.
+  std::vector<QString> attempts;
+  for (int i = 0; i < 3; ++i) attempts.push_back(startAttempt(secret(char('a' + i))));
+  const QString to[] = {QStringLiteral("one@example.com"), QStringLiteral("two@example.com"), QStringLiteral("three@example.com")};
+  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[0], QStringLiteral("email"), to[0])), 200);
+  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[1], QStringLiteral("email"), to[1])), 200);
+  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), to[2])), 429);
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), email)).status, 200)
+      << "another source still has codes sent";
+
+  // Wrong codes from one source: three, then even the right one waits.
+  const QByteArray wrong = attemptBody(attempts[0], QStringLiteral("code"), QStringLiteral("000000") == mailer.codes[to[0]]
+                                                                                ? QStringLiteral("111111")
+                                                                                : QStringLiteral("000000"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/verify"), wrong), 400);
+  const Reply refused = [&] {
+    const auto [answer, closed] = rawExchange(httpRequest("POST", QStringLiteral("v1/auth/email/verify"),
+                                                          attemptBody(attempts[0], QStringLiteral("code"), mailer.codes[to[0]]),
+                                                          std::nullopt, "Connection: close\r\n"), 5000, kFlooder);
+    return Reply{ServiceFixture::statuses(answer).empty() ? 0 : ServiceFixture::statuses(answer).front(),
+                 answer.mid(answer.indexOf("\r\n\r\n") + 4), {}};
+  }();
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.error(), QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes."));
+
+  // Two more wrong codes from elsewhere spend what all sources may type.
+  const QByteArray wrongHere = attemptBody(attempts[2], QStringLiteral("code"), QStringLiteral("000000") == mailer.codes[email]
+                                                                                   ? QStringLiteral("111111")
+                                                                                   : QStringLiteral("000000"));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), wrongHere).status, 400);
+  EXPECT_EQ(step(QStringLiteral("127.0.0.3"), QStringLiteral("v1/auth/email/verify"),
+                 attemptBody(attempts[1], QStringLiteral("code"), mailer.codes[to[1]])),
+            429)
+      << "no source types more once all of them typed the overall budget";
+  nowMs += policy.sourceWindowMs;
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(attempts[2], QStringLiteral("code"), mailer.codes[email])).status,
+            200)
+      << "the budget passes with its window";
+}
+
+} // namespace
+} // namespace velmora::service::testing
