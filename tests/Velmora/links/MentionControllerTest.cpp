@@ -95,6 +95,9 @@ TEST(MentionChoice, DateRowsFollowWhatIsTyped) {
       {QStringLiteral("REMINDER"), {"reminder"}},
       {QStringLiteral("remind tomorrow"), {"reminder"}},
       {QStringLiteral("\u043D\u0430\u043F\u043E\u043C\u043D\u0438 \u0437\u0430\u0432\u0442\u0440\u0430"), {"reminder"}},
+      {QStringLiteral("tomorrow 9am"), {tomorrow, "calendar"}},
+      {QStringLiteral("\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9"), {tomorrow, "calendar"}}, // завтра в 9
+      {QStringLiteral("remind tomorrow 9am"), {"reminder"}},
       {QStringLiteral("remind qwerty"), {"calendar"}},
       {QStringLiteral("remind me tomorrow"), {"calendar"}},
       {QStringLiteral("reminderx"), {}},
