@@ -19,7 +19,7 @@ namespace {
 constexpr int kArrowGap = 6;
 // Between the planner shown over an area and that area's edges.
 constexpr int kOverMargin = 24;
-constexpr int kOverTallest = 640;
+constexpr int kTallest = 640;
 
 // The anchor's rectangle clipped by every widget it sits in.
 QRect clippedToAncestors(const QWidget* anchor, QRect rect) {
@@ -54,7 +54,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
                                                  DateEnvironment dates, Appearance appearance) {
   if (!area || !area->window() || area->isWindow() || !area->isVisible()) return nullptr;
   if (clippedToAncestors(area, area->rect()).isEmpty()) return nullptr;
-  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kOverTallest, area->window());
+  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kTallest, area->window());
   auto* popover = new TaskPlannerPopover(area, area->rect(), form, true);
   liftOffPage(*form);
   popover->reposition();
@@ -111,7 +111,7 @@ void TaskPlannerPopover::reposition() {
   if (over_) {
     // Centred on the area, inside its margins where they leave room.
     const QRect room = anchor.adjusted(kOverMargin, kOverMargin, -kOverMargin, -kOverMargin);
-    form_->setMaximumPlannerHeight(std::clamp(std::min(room.height(), bounds.height()), 0, kOverTallest));
+    form_->setMaximumPlannerHeight(std::clamp(std::min(room.height(), bounds.height()), 0, kTallest));
     const int height = form_->idealHeight();
     const int y = std::max(anchor.top(), anchor.top() + (anchor.height() - height) / 2);
     // Hung from a line at its top, kept inside the window's content area.
@@ -121,9 +121,12 @@ void TaskPlannerPopover::reposition() {
   }
   const QRect content = bounds.adjusted(-PopupPlacement::kMargin, -PopupPlacement::kMargin, PopupPlacement::kMargin,
                                         PopupPlacement::kMargin);
-  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content));
-  opensAbove_ = placement.opensAbove;
-  form_->setMaximumPlannerHeight(std::min(placement.maximumHeight, double(bounds.height())));
+  opensAbove_ = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content)).opensAbove;
+  // Inside the window it cannot reach past the window's edge as a pop-up may
+  // reach across the screen: rather than scroll the month in a sliver beside
+  // its task, it grows over the task, as every pop-up here does, up to the
+  // content area's height.
+  form_->setMaximumPlannerHeight(std::min(bounds.height(), kTallest));
   form_->setGeometry(PopupPlacement::onSide(anchor, QSize(width, form_->idealHeight()), bounds, kArrowGap,
                                             anchor.center().x() - width / 2, opensAbove_));
 }
