@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,6 +19,11 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.controls.info=true" in QT_LOGGING_RULES):
+// where the planner's date field shows, for whoever drives the program from
+// outside.
+Q_LOGGING_CATEGORY(plannerLog, "velmora.controls", QtWarningMsg)
 
 constexpr int kArrowGap = 6;
 // Between the planner shown over an area and that area's edges.
@@ -47,6 +56,7 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   form->raise();
   form->setFocusPolicy(Qt::StrongFocus);
   form->setFocus(Qt::PopupFocusReason);
+  popover->sayWhere();
   return popover;
 }
 
@@ -62,6 +72,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
   form->raise();
   form->setFocusPolicy(Qt::StrongFocus);
   form->setFocus(Qt::PopupFocusReason);
+  popover->sayWhere();
   return popover;
 }
 
@@ -117,6 +128,7 @@ void TaskPlannerPopover::reposition() {
     // Hung from a line at its top, kept inside the window's content area.
     const QRect line(anchor.center().x() - width / 2, y, width, 0);
     form_->setGeometry(PopupPlacement::onSide(line, QSize(width, height), bounds, 0, line.x(), false));
+    sayWhere();
     return;
   }
   const QRect content = bounds.adjusted(-PopupPlacement::kMargin, -PopupPlacement::kMargin, PopupPlacement::kMargin,
@@ -129,6 +141,17 @@ void TaskPlannerPopover::reposition() {
   form_->setMaximumPlannerHeight(std::min(bounds.height(), kTallest));
   form_->setGeometry(PopupPlacement::onSide(anchor, QSize(width, form_->idealHeight()), bounds, kArrowGap,
                                             anchor.center().x() - width / 2, opensAbove_));
+  sayWhere();
+}
+
+void TaskPlannerPopover::sayWhere() const {
+  if (!plannerLog().isInfoEnabled() || !form_ || !form_->isVisible() || !window_) return;
+  // Where it shows now, not where the next layout pass will put it.
+  form_->layout()->activate();
+  if (QWidget* fields = form_->fields()->widget()) fields->layout()->activate();
+  const QLineEdit* field = form_->dateField();
+  const QPoint at = field->mapTo(window_, field->rect().center());
+  qCInfo(plannerLog, "task planner: date field at %d,%d in the window", at.x(), at.y());
 }
 
 bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {

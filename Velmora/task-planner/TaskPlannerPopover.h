@@ -61,6 +61,8 @@ private:
   // The part of the anchor rectangle in view, in the anchor's coordinates.
   QRect visiblePart() const;
   void reposition();
+  // Logs where the date field shows (velmora.controls, info).
+  void sayWhere() const;
 
   QPointer<QWidget> anchor_;
   QPointer<QWidget> window_;
