@@ -1,7 +1,6 @@
 #include "core/dates/DateWords.h"
 
 #include <array>
-#include <initializer_list>
 
 namespace velmora {
 
@@ -93,6 +92,19 @@ bool namesEnglish(QStringView name, QStringView word) {
   return word == name || (word.size() == 3 && name.startsWith(word));
 }
 
+// 1-N for the entry an English or Russian name stands for, 0 for none.
+template <std::size_t N, std::size_t Forms>
+int numberNamed(QStringView word, const std::array<QStringView, N>& english,
+                const std::array<std::array<QStringView, Forms>, N>& russian) {
+  if (word.isEmpty()) return 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (namesEnglish(english[i], word)) return int(i) + 1;
+    for (QStringView form : russian[i])
+      if (!form.isEmpty() && word == form) return int(i) + 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 std::optional<int> plainDayWord(QStringView word) { return daysOf(kPlainDayWords, word); }
@@ -103,25 +115,11 @@ std::optional<int> relativeDayWord(QStringView word) {
 }
 
 int monthNamed(QStringView word) {
-  if (word.isEmpty()) return 0;
   if (word == u"sept") return 9;
-  for (std::size_t i = 0; i < 12; ++i) {
-    if (namesEnglish(kEnglishMonths[i], word)) return int(i) + 1;
-    for (QStringView form : kRussianMonths[i])
-      if (!form.isEmpty() && word == form) return int(i) + 1;
-  }
-  return 0;
+  return numberNamed(word, kEnglishMonths, kRussianMonths);
 }
 
-int weekdayNamed(QStringView word) {
-  if (word.isEmpty()) return 0;
-  for (std::size_t i = 0; i < 7; ++i) {
-    if (namesEnglish(kEnglishWeekdays[i], word)) return int(i) + 1;
-    for (QStringView form : kRussianWeekdays[i])
-      if (!form.isEmpty() && word == form) return int(i) + 1;
-  }
-  return 0;
-}
+int weekdayNamed(QStringView word) { return numberNamed(word, kEnglishWeekdays, kRussianWeekdays); }
 
 bool isNextWord(QStringView word) {
   for (QStringView next : kNextWords)
