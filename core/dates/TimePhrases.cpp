@@ -45,7 +45,7 @@ std::optional<HourMinute> readTimePhrase(QString text, bool needsMark) {
   for (const NamedTime& named : kNamedTimes)
     if (text == named.word) return HourMinute{named.hour, 0};
 
-  // Russian: "9", "9:30", "9 часов", "3 часа дня", "7 вечера".
+  // Russian parts of the day: "10 утра", "3 часа дня", "7:30 вечера".
   static const QRegularExpression russian(QStringLiteral(
       "^(\\d{1,2})(?::(\\d{2}))?(?: (?:\u0447|\u0447\u0430\u0441|\u0447\u0430\u0441\u0430|\u0447\u0430\u0441\u043E\u0432))?"
       " (\u0443\u0442\u0440\u0430|\u0434\u043D\u044F|\u0432\u0435\u0447\u0435\u0440\u0430|\u043D\u043E\u0447\u0438)$"));
@@ -55,6 +55,7 @@ std::optional<HourMinute> readTimePhrase(QString text, bool needsMark) {
     if (!hour || minute > 59) return std::nullopt;
     return HourMinute{*hour, minute};
   }
+  // Russian hours said as such: "9 часов".
   static const QRegularExpression hours(QStringLiteral(
       "^(\\d{1,2}(?::\\d{2})?) (?:\u0447|\u0447\u0430\u0441|\u0447\u0430\u0441\u0430|\u0447\u0430\u0441\u043E\u0432)$"));
   if (const auto m = hours.match(text); m.hasMatch()) return readTimeOfDay(m.captured(1));
