@@ -2,13 +2,13 @@
 
 #include "Velmora/pickers/PickerLabels.h"
 #include "Velmora/control-look/PickerSymbols.h"
+#include "Velmora/control-look/WrappedLines.h"
 
 #include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -27,23 +27,6 @@ QFont sized(QFont font, int pixels, QFont::Weight weight) {
   return font;
 }
 
-// The height `text` takes wrapped by words in `width`, line by line.
-double wrappedHeight(const QString& text, const QFont& font, double width) {
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WordWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double height = 0;
-  const double leading = QFontMetricsF(font).leading();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    height += line.height() + leading;
-  }
-  layout.endLayout();
-  return height;
-}
-
 } // namespace mention_view
 
 MentionPickerRow::MentionPickerRow(MentionChoice choice, QWidget* parent)
@@ -52,12 +35,23 @@ MentionPickerRow::MentionPickerRow(MentionChoice choice, QWidget* parent)
   setAccessibleDescription(choice_.detail);
 }
 
+QFont MentionPickerRow::wrappedTitleFont() const { return mention_view::sized(font(), 13, QFont::Normal); }
+
+QStringList MentionPickerRow::titleLines() const {
+  const bool detailed = !choice_.detail.isEmpty();
+  const QFont font = detailed ? mention_view::sized(this->font(), 13, QFont::Medium) : wrappedTitleFont();
+  // Without a detail, as many whole lines as the row gives the title.
+  const int most =
+      detailed ? 1 : std::max(1, static_cast<int>(kMostTitleHeight / QFontMetricsF(font).lineSpacing()));
+  return wrappedLines(choice_.title, font, std::max(width() - 76, 1), most);
+}
+
 QRectF MentionPickerRow::titleArea() const {
   if (!choice_.detail.isEmpty()) return {44, 9, std::max(width() - 76.0, 0.0), 19};
-  const double width = std::max(this->width() - 76.0, 1.0);
-  const QFont font = mention_view::sized(this->font(), 13, QFont::Normal);
-  const double h = std::min(std::ceil(mention_view::wrappedHeight(choice_.title, font, width)), 36.0);
-  return {44, (height() - h) / 2, width, h};
+  // Whole lines only, centred: a line the row cannot hold is never cut.
+  const double line = QFontMetricsF(wrappedTitleFont()).lineSpacing();
+  const double h = static_cast<double>(std::max<qsizetype>(titleLines().size(), 1)) * line;
+  return {44, (height() - h) / 2, std::max(width() - 76.0, 1.0), h};
 }
 
 QRectF MentionPickerRow::detailArea() const { return {44, 29, std::max(width() - 64.0, 0.0), 16}; }
@@ -76,20 +70,21 @@ void MentionPickerRow::paintEvent(QPaintEvent*) {
   if (!choice_.detail.isEmpty()) {
     const QFont titleFont = mention_view::sized(font(), 13, QFont::Medium);
     painter.setFont(titleFont);
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(choice_.title, Qt::ElideRight, title.width()));
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, titleLines().value(0));
     const QFont detailFont = mention_view::sized(font(), 11, QFont::Normal);
     const QRectF detail = detailArea();
     painter.setFont(detailFont);
     painter.setPen(ink.secondaryLabel());
     painter.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(detailFont).elidedText(choice_.detail, Qt::ElideRight, detail.width()));
+                     wrappedLines(choice_.detail, detailFont, static_cast<int>(detail.width()), 1).value(0));
   } else {
-    painter.setFont(mention_view::sized(font(), 13, QFont::Normal));
-    painter.save();
-    painter.setClipRect(title);
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, choice_.title);
-    painter.restore();
+    const QFont titleFont = wrappedTitleFont();
+    painter.setFont(titleFont);
+    const double line = QFontMetricsF(titleFont).lineSpacing();
+    const QStringList lines = titleLines();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      painter.drawText(QRectF(title.left(), title.top() + static_cast<double>(i) * line, title.width(), line),
+                       Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
   }
   if (chosen()) {
     painter.setOpacity(0.5);

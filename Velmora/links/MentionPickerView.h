@@ -18,6 +18,7 @@
 #include "Velmora/pickers/PickerSurface.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -38,9 +39,15 @@ public:
   // resting pointer is not pointed at until the pointer moves).
   std::function<void(const QString& id)> pointed;
 
+  // The title's wrapped lines may take this much of the row's height.
+  static constexpr double kMostTitleHeight = 36;
+
   // Where the title and the detail are drawn.
   QRectF titleArea() const;
   QRectF detailArea() const;
+  // The title as drawn: one line above a detail; without one, wrapped into
+  // as many whole lines as fit, the last elided when the title goes on.
+  QStringList titleLines() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +55,8 @@ protected:
   void leaveEvent(QEvent* event) override;
 
 private:
+  QFont wrappedTitleFont() const;
+
   MentionChoice choice_;
   bool told_ = false;
 };

@@ -483,6 +483,8 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
     text = QStringLiteral("Syncing…");
   }
   setStatus(text);
+  if (status.connected && devicesAwaitConnection_ && deviceListState_.kind == DeviceListState::Kind::failed)
+    refreshAccount();
   pass->end();
 }
 

@@ -311,6 +311,8 @@ private:
   std::weak_ptr<Pass> passInFlight_;
   std::optional<std::uint64_t> accountRequest_;
   std::uint64_t nextAccountRequest_ = 1;
+  // The list failed for want of the service: the pass that reaches it again reloads it.
+  bool devicesAwaitConnection_ = false;
   std::optional<std::uint64_t> receivedRevision_;
   bool receivedInitialRows_ = false;
   bool terminationSuspended_ = false;

@@ -37,6 +37,7 @@ Pending<void> SyncController::refreshAccount() {
   if (!credential_ || requiresSignIn_ || accountRequest_) return fulfilled();
   const std::uint64_t request = nextAccountRequest_++;
   accountRequest_ = request;
+  devicesAwaitConnection_ = false;
   setDeviceListState({DeviceListState::Kind::loading, {}});
   const SyncCredential asked = *credential_;
 
@@ -62,6 +63,7 @@ Pending<void> SyncController::refreshAccount() {
                     recordIssue(failure);
                     setDeviceListState({});
                   } else {
+                    devicesAwaitConnection_ = failure.service && failure.service->kind == SyncServiceError::Kind::network;
                     setDeviceListState(DeviceListState::failed(accountFailureDetail(failure)));
                   }
                   return leave();

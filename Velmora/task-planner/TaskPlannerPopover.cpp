@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,10 +20,15 @@ namespace velmora {
 
 namespace {
 
+// Off unless asked for ("velmora.controls.info=true" in QT_LOGGING_RULES):
+// where the planner's date field shows, for whoever drives the program from
+// outside.
+Q_LOGGING_CATEGORY(plannerLog, "velmora.controls", QtWarningMsg)
+
 constexpr int kArrowGap = 6;
 // Between the planner shown over an area and that area's edges.
 constexpr int kOverMargin = 24;
-constexpr int kOverTallest = 640;
+constexpr int kTallest = 640;
 
 // The anchor's rectangle clipped by every widget it sits in.
 QRect clippedToAncestors(const QWidget* anchor, QRect rect) {
@@ -47,6 +56,7 @@ TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QStrin
   form->raise();
   form->setFocusPolicy(Qt::StrongFocus);
   form->setFocus(Qt::PopupFocusReason);
+  popover->sayWhere();
   return popover;
 }
 
@@ -54,7 +64,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
                                                  DateEnvironment dates, Appearance appearance) {
   if (!area || !area->window() || area->isWindow() || !area->isVisible()) return nullptr;
   if (clippedToAncestors(area, area->rect()).isEmpty()) return nullptr;
-  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kOverTallest, area->window());
+  auto* form = new TaskPlannerForm(store, std::move(ids), std::move(dates), appearance, kTallest, area->window());
   auto* popover = new TaskPlannerPopover(area, area->rect(), form, true);
   liftOffPage(*form);
   popover->reposition();
@@ -62,6 +72,7 @@ TaskPlannerPopover* TaskPlannerPopover::showOver(AppStore& store, std::vector<QS
   form->raise();
   form->setFocusPolicy(Qt::StrongFocus);
   form->setFocus(Qt::PopupFocusReason);
+  popover->sayWhere();
   return popover;
 }
 
@@ -111,21 +122,36 @@ void TaskPlannerPopover::reposition() {
   if (over_) {
     // Centred on the area, inside its margins where they leave room.
     const QRect room = anchor.adjusted(kOverMargin, kOverMargin, -kOverMargin, -kOverMargin);
-    form_->setMaximumPlannerHeight(std::clamp(std::min(room.height(), bounds.height()), 0, kOverTallest));
+    form_->setMaximumPlannerHeight(std::clamp(std::min(room.height(), bounds.height()), 0, kTallest));
     const int height = form_->idealHeight();
     const int y = std::max(anchor.top(), anchor.top() + (anchor.height() - height) / 2);
     // Hung from a line at its top, kept inside the window's content area.
     const QRect line(anchor.center().x() - width / 2, y, width, 0);
     form_->setGeometry(PopupPlacement::onSide(line, QSize(width, height), bounds, 0, line.x(), false));
+    sayWhere();
     return;
   }
   const QRect content = bounds.adjusted(-PopupPlacement::kMargin, -PopupPlacement::kMargin, PopupPlacement::kMargin,
                                         PopupPlacement::kMargin);
-  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content));
-  opensAbove_ = placement.opensAbove;
-  form_->setMaximumPlannerHeight(std::min(placement.maximumHeight, double(bounds.height())));
+  opensAbove_ = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content)).opensAbove;
+  // Inside the window it cannot reach past the window's edge as a pop-up may
+  // reach across the screen: rather than scroll the month in a sliver beside
+  // its task, it grows over the task, as every pop-up here does, up to the
+  // content area's height.
+  form_->setMaximumPlannerHeight(std::min(bounds.height(), kTallest));
   form_->setGeometry(PopupPlacement::onSide(anchor, QSize(width, form_->idealHeight()), bounds, kArrowGap,
                                             anchor.center().x() - width / 2, opensAbove_));
+  sayWhere();
+}
+
+void TaskPlannerPopover::sayWhere() const {
+  if (!plannerLog().isInfoEnabled() || !form_ || !form_->isVisible() || !window_) return;
+  // Where it shows now, not where the next layout pass will put it.
+  form_->layout()->activate();
+  if (QWidget* fields = form_->fields()->widget()) fields->layout()->activate();
+  const QLineEdit* field = form_->dateField();
+  const QPoint at = field->mapTo(window_, field->rect().center());
+  qCInfo(plannerLog, "task planner: date field at %d,%d in the window", at.x(), at.y());
 }
 
 bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {

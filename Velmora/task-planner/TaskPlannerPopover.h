@@ -1,7 +1,8 @@
 #pragma once
 // The planner as an in-window pop-up pointing at a small control: placed
 // above or below it where there is more room in the window's content
-// rectangle, with the form's height capped to that room. Shown over a whole
+// rectangle; when that room is too short for the whole form, it moves over
+// the control, its height capped by the content rectangle. Shown over a whole
 // area instead (the tasks screen's planner for its selected rows), it sits
 // centred on the area's visible part, as tall as that part allows. It follows the
 // window's resizing and the control's moves (scrolling included), closes
@@ -60,6 +61,8 @@ private:
   // The part of the anchor rectangle in view, in the anchor's coordinates.
   QRect visiblePart() const;
   void reposition();
+  // Logs where the date field shows (velmora.controls, info).
+  void sayWhere() const;
 
   QPointer<QWidget> anchor_;
   QPointer<QWidget> window_;

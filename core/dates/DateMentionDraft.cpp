@@ -1,6 +1,7 @@
 #include "core/dates/DateMentionDraft.h"
 
 #include "core/dates/DatePhrases.h"
+#include "core/dates/DateWords.h"
 #include "core/dates/IcuZones.h"
 #include "core/dates/WallTime.h"
 #include "core/foundation/Identifiers.h"
@@ -23,25 +24,6 @@ namespace {
 
 using icuzones::qstring;
 using icuzones::unicode;
-
-struct DayWord {
-  QStringView word;
-  int days;
-};
-
-constexpr std::array<DayWord, 11> kDraftDayWords{{
-    {u"today", 0},
-    {u"tomorrow", 1},
-    {u"yesterday", -1},
-    {u"next week", 7},
-    {u"\u0441\u0435\u0433\u043E\u0434\u043D\u044F", 0},
-    {u"\u0437\u0430\u0432\u0442\u0440\u0430", 1},
-    {u"\u0432\u0447\u0435\u0440\u0430", -1},
-    {u"\u043D\u0430 \u0441\u043B\u0435\u0434\u0443\u044E\u0449\u0435\u0439 \u043D\u0435\u0434\u0435\u043B\u0435", 7},
-    {u"\u0431\u04AF\u0433\u0456\u043D", 0},
-    {u"\u0435\u0440\u0442\u0435\u04A3", 1},
-    {u"\u043A\u0435\u0448\u0435", -1},
-}};
 
 // Formatters that read typed days, per thread: the strict ISO one and the
 // locale's three styles, each in the calendar's zone.
@@ -162,9 +144,8 @@ void DateMentionDraft::selectTime(Timestamp time, const DateEnvironment& environ
 std::optional<Timestamp> DateMentionDraft::parse(const QString& typed, const DateCalendar& calendar, Timestamp now) {
   const QString text = typed.trimmed().toLower();
   if (text.isEmpty()) return std::nullopt;
-  for (const DayWord& entry : kDraftDayWords)
-    if (text == entry.word)
-      return WallTime::addingDays(WallTime::startOfDay(now, calendar), entry.days, calendar);
+  if (const std::optional<int> days = plainDayWord(text))
+    return WallTime::addingDays(WallTime::startOfDay(now, calendar), *days, calendar);
 
   DraftReaders* readers = readersFor(calendar);
   static const QRegularExpression isoPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));

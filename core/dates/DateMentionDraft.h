@@ -29,8 +29,8 @@ struct DateMentionDraft {
   // A typed day: the words "today", "tomorrow", "yesterday", "next week" (and
   // their Russian and Kazakh forms) give that day's midnight; "yyyy-MM-dd"
   // gives midnight or, when no such day exists, nothing at all; then the
-  // locale's short, medium and long styles; then English phrases (see
-  // DatePhrases.h).
+  // locale's short, medium and long styles; then a day, with or without a
+  // time of day, as people type it in English or Russian (see DatePhrases.h).
   static std::optional<Timestamp> parse(const QString& text, const DateCalendar& calendar, Timestamp now);
 
   // A typed time of day on `day`: "9", "09:30", "12 am", "11 PM" (the

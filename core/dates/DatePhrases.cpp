@@ -1,9 +1,12 @@
 #include "core/dates/DatePhrases.h"
 
 #include "core/dates/DateMentionDraft.h"
+#include "core/dates/DateWords.h"
+#include "core/dates/TimePhrases.h"
 #include "core/dates/WallTime.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <array>
 
@@ -11,29 +14,11 @@ namespace velmora {
 
 namespace {
 
-constexpr int kPhraseNoon = 12;
+constexpr HourMinute kPhraseNoon{12, 0};
 
-constexpr std::array<QStringView, 12> kPhraseMonths{u"january", u"february", u"march",     u"april",
-                                                    u"may",     u"june",     u"july",      u"august",
-                                                    u"september", u"october", u"november", u"december"};
-// Sunday first, as the calendar counts weekdays (1 = Sunday).
-constexpr std::array<QStringView, 7> kPhraseWeekdays{u"sunday",   u"monday", u"tuesday", u"wednesday",
-                                                     u"thursday", u"friday", u"saturday"};
-
-// 1-12 for a month's full name, its first three letters or "sept".
-int phraseMonth(const QString& word) {
-  if (word == u"sept") return 9;
-  for (std::size_t i = 0; i < kPhraseMonths.size(); ++i)
-    if (word == kPhraseMonths[i] || (word.size() == 3 && kPhraseMonths[i].startsWith(word))) return int(i) + 1;
-  return 0;
-}
-
-// 1-7 (Sunday first) for a weekday's full name or its first three letters.
-int phraseWeekday(const QString& word) {
-  for (std::size_t i = 0; i < kPhraseWeekdays.size(); ++i)
-    if (word == kPhraseWeekdays[i] || (word.size() == 3 && kPhraseWeekdays[i].startsWith(word))) return int(i) + 1;
-  return 0;
-}
+// The words that may stand before a weekday: "on friday", "в пятницу",
+// "во вторник".
+constexpr std::array<QStringView, 3> kWeekdayLeads{u"on ", u"\u0432 ", u"\u0432\u043E "};
 
 // A day `days` after today at the time.
 std::optional<Timestamp> daysAhead(int days, HourMinute time, const DateCalendar& calendar, Timestamp now) {
@@ -42,70 +27,114 @@ std::optional<Timestamp> daysAhead(int days, HourMinute time, const DateCalendar
 }
 
 // A day of a month; without a year, this year's unless its day has passed.
-std::optional<Timestamp> monthDay(int month, int day, const QString& yearText, HourMinute time,
+std::optional<Timestamp> monthDay(int month, int day, std::optional<int> year, HourMinute time,
                                   const DateCalendar& calendar, Timestamp now) {
   if (month == 0) return std::nullopt;
-  if (!yearText.isEmpty()) return WallTime::make(yearText.toInt(), month, day, time.hour, time.minute, calendar);
+  if (year) return WallTime::make(*year, month, day, time.hour, time.minute, calendar);
   const WallFields today = WallTime::fields(now, calendar);
-  for (int year : {today.year, today.year + 1}) {
-    const auto date = WallTime::make(year, month, day, time.hour, time.minute, calendar);
+  // 29 February: next year may not have one; look only as far as the next
+  // year, like every other day.
+  for (int candidate : {today.year, today.year + 1}) {
+    const auto date = WallTime::make(candidate, month, day, time.hour, time.minute, calendar);
     if (date && WallTime::dayDifference(now, *date, calendar) >= 0) return date;
-    // 29 February: next year may not have one; keep looking only as far as
-    // the next year, like every other day.
   }
   return std::nullopt;
 }
 
+std::optional<int> yearIn(const QRegularExpressionMatch& match, int group) {
+  if (!match.hasCaptured(group)) return std::nullopt;
+  const int year = match.captured(group).toInt();
+  return match.capturedLength(group) == 2 ? 2000 + year : year;
+}
+
+// "friday", "next fri", "в пятницу", "в следующую среду".
+std::optional<Timestamp> weekdayDay(QString text, HourMinute time, const DateCalendar& calendar, Timestamp now) {
+  for (QStringView lead : kWeekdayLeads)
+    if (text.startsWith(lead)) {
+      text.remove(0, lead.size());
+      break;
+    }
+  const QStringList words = text.split(u' ');
+  if (words.size() > 2) return std::nullopt;
+  const bool next = words.size() == 2 && isNextWord(words.front());
+  if (words.size() == 2 && !next && words.front() != u"this") return std::nullopt;
+  const int wanted = weekdayNamed(words.back());
+  if (wanted == 0) return std::nullopt;
+  const int current = WallTime::fields(now, calendar).weekday;
+  int ahead = (wanted - current + 7) % 7;
+  if (next && ahead == 0) ahead = 7;
+  return daysAhead(ahead, time, calendar, now);
+}
+
 std::optional<Timestamp> phraseDay(const QString& text, HourMinute time, const DateCalendar& calendar,
                                    Timestamp now) {
-  if (text == u"day after tomorrow") return daysAhead(2, time, calendar, now);
+  if (const std::optional<int> days = relativeDayWord(text)) return daysAhead(*days, time, calendar, now);
 
   static const QRegularExpression inDays(QStringLiteral("^in (\\d{1,4}) (day|days|week|weeks)$"));
   if (const auto m = inDays.match(text); m.hasMatch()) {
     const int count = m.captured(1).toInt();
     return daysAhead(m.captured(2).startsWith(u'w') ? count * 7 : count, time, calendar, now);
   }
-
-  static const QRegularExpression weekday(QStringLiteral("^(next )?([a-z]+)$"));
-  if (const auto m = weekday.match(text); m.hasMatch()) {
-    const int wanted = phraseWeekday(m.captured(2));
-    if (wanted == 0) return std::nullopt;
-    const int current = WallTime::fields(now, calendar).weekday;
-    int ahead = (wanted - current + 7) % 7;
-    if (m.hasCaptured(1) && ahead == 0) ahead = 7;
-    return daysAhead(ahead, time, calendar, now);
+  // "через 3 дня", "через неделю", "через 2 недели".
+  static const QRegularExpression laterDays(QStringLiteral(
+      "^\u0447\u0435\u0440\u0435\u0437 (?:(\\d{1,4}) )?(\u0434\u0435\u043D\u044C|\u0434\u043D\u044F|"
+      "\u0434\u043D\u0435\u0439|\u043D\u0435\u0434\u0435\u043B\u044E|\u043D\u0435\u0434\u0435\u043B\u0438|"
+      "\u043D\u0435\u0434\u0435\u043B\u044C)$"));
+  if (const auto m = laterDays.match(text); m.hasMatch()) {
+    const int count = m.hasCaptured(1) ? m.captured(1).toInt() : 1;
+    return daysAhead(m.captured(2).startsWith(u'\u043D') ? count * 7 : count, time, calendar, now);
   }
 
-  static const QRegularExpression dayMonth(
-      QStringLiteral("^(\\d{1,2})(?:st|nd|rd|th)? (?:of )?([a-z]+)\\.?(?:,? (\\d{4}))?$"));
+  if (const auto day = weekdayDay(text, time, calendar, now)) return day;
+
+  // "15 december", "15th of dec, 2026", "15 декабря 2026 г.".
+  static const QRegularExpression dayMonth(QStringLiteral(
+      "^(\\d{1,2})(?:st|nd|rd|th)? (?:of )?(\\p{L}+)\\.?(?:,? (\\d{4})(?: \u0433\\.?| \u0433\u043E\u0434\u0430)?)?$"));
   if (const auto m = dayMonth.match(text); m.hasMatch())
-    return monthDay(phraseMonth(m.captured(2)), m.captured(1).toInt(), m.captured(3), time, calendar, now);
+    return monthDay(monthNamed(m.capturedView(2)), m.captured(1).toInt(), yearIn(m, 3), time, calendar, now);
 
   static const QRegularExpression monthFirst(
-      QStringLiteral("^([a-z]+)\\.? (\\d{1,2})(?:st|nd|rd|th)?(?:,? (\\d{4}))?$"));
+      QStringLiteral("^(\\p{L}+)\\.? (\\d{1,2})(?:st|nd|rd|th)?(?:,? (\\d{4}))?$"));
   if (const auto m = monthFirst.match(text); m.hasMatch())
-    return monthDay(phraseMonth(m.captured(1)), m.captured(2).toInt(), m.captured(3), time, calendar, now);
+    return monthDay(monthNamed(m.capturedView(1)), m.captured(2).toInt(), yearIn(m, 3), time, calendar, now);
 
+  // Day first, as written where dots part the numbers: "15.12", "15.12.2026".
+  static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})(?:\\.(\\d{4}|\\d{2}))?\\.?$"));
+  if (const auto m = dotted.match(text); m.hasMatch())
+    return monthDay(m.captured(2).toInt(), m.captured(1).toInt(), yearIn(m, 3), time, calendar, now);
+
+  static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+  if (const auto m = iso.match(text); m.hasMatch())
+    return WallTime::make(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), time.hour,
+                          time.minute, calendar);
   return std::nullopt;
 }
 
 } // namespace
 
 std::optional<Timestamp> parseDatePhrase(const QString& typed, const DateCalendar& calendar, Timestamp now) {
-  // Runs of white space count as one space; typed texts are short, and a
-  // bound keeps the expressions' work small for anything pasted.
+  // Typed texts are short; a bound keeps the work small for anything pasted.
   if (typed.size() > 64) return std::nullopt;
-  const QString text = typed.simplified().toLower();
+  // Runs of white space count as one space.
+  const QString text = typed.simplified().toLower().replace(u'\u0451', u'\u0435'); // ё reads as е
   if (text.isEmpty()) return std::nullopt;
-  if (const auto day = phraseDay(text, {kPhraseNoon, 0}, calendar, now)) return day;
+  // A day word alone is the first step's, exactly as in its table ("next
+  // week", not "next  week"); here it only carries a time.
+  if (!plainDayWord(text))
+    if (const auto day = phraseDay(text, kPhraseNoon, calendar, now)) return day;
 
-  static const QRegularExpression withTime(
-      QStringLiteral("^(.+?) (?:at )?(\\d{1,2}(?::\\d{2})? ?(?:am|pm)?)$"));
-  const auto m = withTime.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  const std::optional<HourMinute> time = readTimeOfDay(m.captured(2));
-  if (!time) return std::nullopt;
-  return phraseDay(m.captured(1), *time, calendar, now);
+  // A time after the day ("tomorrow 9am", "завтра в 9"), then before it
+  // ("9am tomorrow"), where a bare number is too easily something else.
+  const QStringList words = text.split(u' ');
+  for (qsizetype split = 1; split < words.size(); ++split) {
+    const QString day = words.first(split).join(u' ');
+    const QString rest = words.sliced(split).join(u' ');
+    if (const auto time = readTimePhrase(rest, false))
+      if (const auto date = phraseDay(day, *time, calendar, now)) return date;
+    if (const auto time = readTimePhrase(day, true))
+      if (const auto date = phraseDay(rest, *time, calendar, now)) return date;
+  }
+  return std::nullopt;
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "Velmora/canvas/views/ContentPicker.h"
 
 #include "Velmora/canvas/views/ContentPickerRow.h"
+#include "Velmora/canvas/views/ContentPickerSearchRow.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/controls/PaletteInput.h"
@@ -81,7 +82,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
     actions_->forgetFailure();
     reload();
   });
-  column->addWidget(search_);
+  column->addWidget(new ContentPickerSearchRow(search_, appearance, this));
 
   kinds_ = new PageSegments({QStringLiteral("Thoughts"), QStringLiteral("Passages")}, 0, appearance, this);
   kinds_->setAccessibleName(QStringLiteral("Content"));

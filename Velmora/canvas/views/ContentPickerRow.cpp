@@ -2,7 +2,7 @@
 
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/control-look/WrappedLines.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/control-look/PickerSymbols.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -103,6 +103,15 @@ void ContentPickerRow::resizeEvent(QResizeEvent* event) {
   if (height() != heightForWidth(width())) updateGeometry();
 }
 
+QString ContentPickerRow::symbolName() const {
+  return candidate_.ref.isBlock() ? QStringLiteral("text.quote") : QStringLiteral("doc.text");
+}
+
+QRectF ContentPickerRow::symbolRect() const {
+  const QRect inner = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+  return {inner.left() + 1.0, inner.center().y() - 8.0, 16, 16};
+}
+
 void ContentPickerRow::paintEvent(QPaintEvent*) {
   SurfaceInput input;
   input.selected = selected_;
@@ -125,12 +134,10 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   const QRect inner = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
   const int middle = inner.center().y();
 
-  // The symbol, in the tertiary colour, centred in its frame.
-  const QRect symbol(inner.left() + 1, middle - 8, 16, 16);
+  // The symbol, in the tertiary colour, centred in its frame: the same
+  // drawings as the editor's pickers use for passages and thoughts.
   painter.setOpacity(opacity);
-  shellSymbol(candidate_.ref.isBlock() ? ShellSymbol::quote : ShellSymbol::textLines,
-              secondaryLabelColor(appearance_, kTertiary))
-      .paint(&painter, symbol);
+  paintPickerSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
   painter.setOpacity(1);
 
   QColor ink = primaryLabelColor(appearance_);

@@ -36,6 +36,10 @@ public:
   // ("In " and the source, elided; empty without a source).
   QStringList titleLines() const;
   QString sourceLine() const;
+  // The picker symbol drawn at the row's start ("text.quote" or "doc.text"),
+  // and where.
+  QString symbolName() const;
+  QRectF symbolRect() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -8,6 +8,7 @@
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 #include "Velmora/canvas/views/ContentPicker.h"
 #include "Velmora/canvas/views/ContentPickerRow.h"
+#include "Velmora/control-look/PickerSymbols.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/controls/PaletteInput.h"
@@ -20,7 +21,9 @@
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -342,6 +345,65 @@ TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {
   EXPECT_EQ(dismissed, 1);
   EXPECT_EQ(store->archive().session.focused, other);
   EXPECT_EQ(store->archive().session.workspaceID, QStringLiteral("W"));
+}
+
+// The search row: the glass, then the field, 9 inside a faintly tinted box
+// with rounded corners.
+TEST_F(PickerTest, TheSearchRowIsAGlassAndTheFieldOnATintedRoundedBox) {
+  ContentPicker& shown = makePicker();
+  QWidget* row = shown.searchField()->parentWidget();
+  ASSERT_NE(row, &shown) << "the field sits in its own row";
+  EXPECT_EQ(row->height(), 22 + 2 * 9);
+  EXPECT_EQ(shown.searchField()->geometry().top(), 9);
+  EXPECT_EQ(row->width() - shown.searchField()->geometry().right() - 1, 9);
+
+  QImage drawn(row->size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  row->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+  // Inside the box, the field's empty end too, a faint tint of the text
+  // colour; its corners are round.
+  for (const int x : {row->width() - 4, shown.searchField()->geometry().right() - 4})
+    EXPECT_NEAR(drawn.pixelColor(x, row->height() / 2).alphaF(), 0.035, 0.01) << x;
+  EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0);
+  // The glass: ink left of the field, between the padding and the gap.
+  int glassInk = 0;
+  for (int x = 9; x < shown.searchField()->geometry().left() - 4; ++x)
+    for (int y = 9; y < row->height() - 9; ++y) glassInk += drawn.pixelColor(x, y).alpha() > 60 ? 1 : 0;
+  EXPECT_GT(glassInk, 12);
+}
+
+// A thought's row draws the document symbol, a passage's the quote, as the
+// editor's pickers draw them.
+TEST_F(PickerTest, RowsDrawTheDocumentAndQuoteSymbols) {
+  // The share of inked pixels two pictures do not have in common.
+  const auto difference = [](const QImage& a, const QImage& b) {
+    int either = 0, one = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const bool inA = a.pixelColor(x, y).alpha() > 8, inB = b.pixelColor(x, y).alpha() > 8;
+        either += inA || inB ? 1 : 0;
+        one += inA != inB ? 1 : 0;
+      }
+    return either == 0 ? 1.0 : double(one) / either;
+  };
+  for (const auto& [ref, symbol] : {std::pair{ContentRef::thought(QStringLiteral("T")), "doc.text"},
+                                    std::pair{ContentRef::block(QStringLiteral("B")), "text.quote"}}) {
+    ContentPickerRow row(ContentCandidate{ref, QStringLiteral("Plan"), std::nullopt, QString()},
+                         QStringLiteral("Add"), Appearance::light);
+    row.resize(300, row.heightForWidth(300));
+    const QRect inner = row.rect().adjusted(9, 9, -9, -9);
+    const QRect frame(inner.left(), inner.center().y() - 9, 18, 18);
+    QImage drawn(row.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    row.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    paintPickerSymbol(painter, QString::fromLatin1(symbol), QRectF(inner.left() + 1, inner.center().y() - 8, 16, 16),
+                      QColor(0, 0, 0, 77));
+    painter.end();
+    EXPECT_LT(difference(drawn.copy(frame), expected.copy(frame)), 0.2) << symbol;
+  }
 }
 
 TEST_F(PickerTest, HeaderButtonsShowTheirSymbolsNotTypedMarks) {

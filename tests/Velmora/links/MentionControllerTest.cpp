@@ -23,6 +23,7 @@
 #include "core/dates/WallTime.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -95,6 +96,9 @@ TEST(MentionChoice, DateRowsFollowWhatIsTyped) {
       {QStringLiteral("REMINDER"), {"reminder"}},
       {QStringLiteral("remind tomorrow"), {"reminder"}},
       {QStringLiteral("\u043D\u0430\u043F\u043E\u043C\u043D\u0438 \u0437\u0430\u0432\u0442\u0440\u0430"), {"reminder"}},
+      {QStringLiteral("tomorrow 9am"), {tomorrow, "calendar"}},
+      {QStringLiteral("\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9"), {tomorrow, "calendar"}}, // завтра в 9
+      {QStringLiteral("remind tomorrow 9am"), {"reminder"}},
       {QStringLiteral("remind qwerty"), {"calendar"}},
       {QStringLiteral("remind me tomorrow"), {"calendar"}},
       {QStringLiteral("reminderx"), {}},
@@ -604,6 +608,24 @@ TEST(MentionPickerView, ARowWithoutDetailCentresItsWrappedTitle) {
   EXPECT_LE(title.height(), 36);
   EXPECT_GT(title.height(), 20) << "two lines";
   EXPECT_NEAR(title.center().y(), 27, 0.5);
+
+  // Longer than the row holds: whole lines only, the last elided; no line is
+  // cut by the title's area.
+  MentionChoice longer = thoughtRow("C", "A passage that opens a thought and then runs on for long enough that "
+                                         "three or even four lines of the row could never hold all of it at once");
+  longer.detail.clear();
+  MentionPickerRow fitted(longer);
+  fitted.resize(354, 54);
+  QFont wrappedFont = fitted.font();
+  wrappedFont.setPixelSize(13);
+  const double line = QFontMetricsF(wrappedFont).lineSpacing();
+  const int wholeLines = static_cast<int>(36 / line);
+  const QRectF fittedArea = fitted.titleArea();
+  EXPECT_DOUBLE_EQ(fittedArea.height(), wholeLines * line) << "a partly shown line";
+  EXPECT_GE(fittedArea.top(), 0);
+  EXPECT_LE(fittedArea.bottom(), 54);
+  ASSERT_EQ(fitted.titleLines().size(), wholeLines);
+  EXPECT_TRUE(fitted.titleLines().back().endsWith(QChar(0x2026)));
 
   MentionChoice detailed = thoughtRow("B", "Garden");
   detailed.detail = QStringLiteral("roses · Created 1 May");

@@ -103,6 +103,38 @@ TEST_F(SyncAccountFixture, AReplyAfterSignOutIsDropped) {
   EXPECT_TRUE(controller.devices().empty());
 }
 
+TEST_F(SyncAccountFixture, DevicesThatCouldNotBeReachedLoadAgainWhenTheConnectionReturns) {
+  SyncController& controller = connect(device);
+  ASSERT_TRUE(device.tick());
+  // The service goes away: the list can't be refreshed and the passes find it offline.
+  server.inject("v1/account", {SyncTestServer::Fault::drop}, 10);
+  ASSERT_TRUE(finished(controller.refreshAccount()));
+  ASSERT_EQ(controller.deviceListState().kind, DeviceListKind::failed);
+  server.clearFaults();
+  transport->reported.connected = false;
+  ASSERT_TRUE(device.tick());
+  ASSERT_EQ(controller.status(), QStringLiteral("Offline · saved on this computer"));
+  const int asked = server.count("v1/account");
+
+  // It is reachable again: the pass that finds it asks for the devices once more.
+  server.setAccount(QStringLiteral("writer@example.com"), {{kThisDevice, QStringLiteral("This computer")}});
+  transport->reported.connected = true;
+  ASSERT_TRUE(device.tick());
+  EXPECT_EQ(controller.status(), QStringLiteral("Up to date"));
+  ASSERT_TRUE(runUntil([&] { return controller.deviceListState().kind == DeviceListKind::loaded; }));
+  EXPECT_EQ(server.count("v1/account"), asked + 1);
+  EXPECT_EQ(controller.devices().size(), 1u);
+
+  // A list the service answered with a failure is left for the person to retry.
+  server.inject("v1/account", {SyncTestServer::Fault::status, 500});
+  ASSERT_TRUE(finished(controller.refreshAccount()));
+  ASSERT_EQ(controller.deviceListState().kind, DeviceListKind::failed);
+  ASSERT_TRUE(device.tick());
+  ASSERT_TRUE(device.tick());
+  EXPECT_EQ(server.count("v1/account"), asked + 2);
+  EXPECT_EQ(controller.deviceListState().kind, DeviceListKind::failed);
+}
+
 TEST_F(SyncAccountFixture, RemovingADeviceAndItsFailures) {
   SyncController& controller = connect(device);
   const AccountDevice self = controller.devices()[0];

@@ -249,6 +249,47 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   QApplication::processEvents();
 }
 
+// From a task in the middle of an ordinary window, where neither side of
+// the task has room for the whole planner: it still shows the whole month,
+// and a date it cannot read is said below the calendar, not over it.
+TEST_F(PlannerFormTest, FromMidWindowTheWholeMonthShowsWithTheErrorBelowIt) {
+  QMainWindow main;
+  auto* content = new QWidget;
+  main.setCentralWidget(content);
+  main.resize(1000, 700);
+  main.show();
+  QApplication::processEvents();
+  auto* task = new QPushButton(q("plan"), content);
+  task->setGeometry(400, content->height() / 2 - 10, 40, 20);
+  task->show();
+  TaskPlannerPopover* planner = TaskPlannerPopover::show(store(), {q("A")}, task, std::nullopt,
+                                                         berlinDates(library.clock), Appearance::light);
+  ASSERT_TRUE(planner);
+  TaskPlannerForm* form = planner->form();
+  const auto wholeMonthShows = [&] {
+    const QWidget* viewport = form->fields()->viewport();
+    const DateCalendarView* calendar = form->calendar();
+    const QRect shown(calendar->mapTo(viewport, QPoint(0, 0)), calendar->size());
+    return viewport->rect().contains(shown) && calendar->height() >= 52 + 32 * calendar->weekCount();
+  };
+  EXPECT_TRUE(wholeMonthShows());
+  EXPECT_TRUE(PopupPlacement::bounds(main).contains(form->geometry()));
+
+  form->dateField()->setFocus();
+  QTest::keyClicks(form->dateField(), q("someday soon"));
+  QTest::keyClick(form->dateField(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_TRUE(form->errorLine()->isVisible());
+  EXPECT_TRUE(wholeMonthShows());
+  const QRect error = form->errorLine()->geometry();
+  EXPECT_GE(error.top(), form->fields()->geometry().bottom()) << "the error over the fields";
+  EXPECT_GE(error.height(), form->errorLine()->heightForWidth(error.width()));
+  EXPECT_LE(error.bottom(), form->applyButton()->geometry().top());
+  EXPECT_TRUE(PopupPlacement::bounds(main).contains(form->geometry()));
+  planner->close();
+  QApplication::processEvents();
+}
+
 TEST_F(PlannerFormTest, InAShortMainWindowThePopUpStaysInsideTheContentBelowTheMenuBar) {
   QMainWindow main;
   main.menuBar()->addMenu(q("File"));

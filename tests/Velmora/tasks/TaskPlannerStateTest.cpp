@@ -1,3 +1,4 @@
+#include "Velmora/store/TaskOperations.h"
 #include "Velmora/store/Transactions.h"
 #include "Velmora/tasks/TaskPlannerPlacement.h"
 #include "Velmora/tasks/TaskPlannerState.h"
@@ -171,6 +172,15 @@ TEST_F(PlannerTest, TypedDatesApplyToTheCurrentFieldOrSayWhatToType) {
   ASSERT_TRUE(state.apply());
   EXPECT_EQ(block("B").task->due, kTomorrow);
   EXPECT_EQ(block("B").task->planned, std::nullopt);
+
+  // A day typed with its time of day plans that day.
+  for (const char* typed : {"tomorrow 9am", "\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9"}) {
+    TaskPlannerState planned = planner({q("B")});
+    planned.typeDate(QString::fromUtf8(typed));
+    ASSERT_TRUE(planned.apply()) << typed;
+    EXPECT_EQ(block("B").task->planned, kTomorrow) << typed;
+    planTasks(store(), {q("B")}, std::nullopt);
+  }
 }
 
 TEST_F(PlannerTest, ChipRemindersAreEditedInTheirOwnZone) {

@@ -113,6 +113,86 @@ TEST(DateMentionDraftParse, LocaleStylesAndPhrases) {
     EXPECT_EQ(DateMentionDraft::parse(QString::fromLatin1(c.typed), kDraftCalendar, now), c.date) << c.typed;
 }
 
+// What people type for a day and a time, each read as the whole text.
+TEST(DateMentionDraftParse, DaysWithTimesOfDayInEnglishAndRussian) {
+  // Wednesday, 14 October 2026, 10:20 in New York.
+  const Timestamp now = newYork(2026, 10, 14, 10, 20);
+  struct TypedCase {
+    const char* typed;
+    std::optional<Timestamp> date;
+  };
+  const TypedCase cases[] = {
+      {"tomorrow 9am", newYork(2026, 10, 15, 9)},
+      {"Tomorrow at 9:30", newYork(2026, 10, 15, 9, 30)},
+      {"today 14:30", newYork(2026, 10, 14, 14, 30)},
+      {"today at noon", newYork(2026, 10, 14, 12)},
+      {"tomorrow midnight", newYork(2026, 10, 15, 0)},
+      {"tomorrow 9 a.m.", newYork(2026, 10, 15, 9)},
+      {"9am tomorrow", newYork(2026, 10, 15, 9)},
+      {"at 3pm tomorrow", newYork(2026, 10, 15, 15)},
+      {"day after tomorrow 8pm", newYork(2026, 10, 16, 20)},
+      {"next week 9:00", newYork(2026, 10, 21, 9)},
+      {"friday", newYork(2026, 10, 16, 12)},
+      {"friday 3pm", newYork(2026, 10, 16, 15)},
+      {"on friday at noon", newYork(2026, 10, 16, 12)},
+      {"next friday at 3pm", newYork(2026, 10, 16, 15)},
+      {"next wednesday 9am", newYork(2026, 10, 21, 9)},
+      {"Dec 15", newYork(2026, 12, 15, 12)},
+      {"dec 15 9:30", newYork(2026, 12, 15, 9, 30)},
+      {"15 December", newYork(2026, 12, 15, 12)},
+      {"15 December 14:30", newYork(2026, 12, 15, 14, 30)},
+      {"15.12", newYork(2026, 12, 15, 12)},
+      {"15.12 at 9am", newYork(2026, 12, 15, 9)},
+      {"15.12.2027", newYork(2027, 12, 15, 12)},
+      {"1.10", newYork(2027, 10, 1, 12)},
+      {"2026-12-15 9:30", newYork(2026, 12, 15, 9, 30)},
+      {"2026-12-15 at 3pm", newYork(2026, 12, 15, 15)},
+      // Russian.
+      {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9", newYork(2026, 10, 15, 9)},            // завтра в 9
+      {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9:30", newYork(2026, 10, 15, 9, 30)},     // завтра в 9:30
+      {"\u0432 \u043f\u044f\u0442\u043d\u0438\u0446\u0443 15:00", newYork(2026, 10, 16, 15)}, // в пятницу 15:00
+      {"\u0432 \u043f\u044f\u0442\u043d\u0438\u0446\u0443 \u0432 15:00", newYork(2026, 10, 16, 15)},
+      {"\u043f\u044f\u0442\u043d\u0438\u0446\u0430", newYork(2026, 10, 16, 12)},              // пятница
+      // в следующую среду
+      {"\u0432 \u0441\u043b\u0435\u0434\u0443\u044e\u0449\u0443\u044e \u0441\u0440\u0435\u0434\u0443",
+       newYork(2026, 10, 21, 12)},
+      // во вторник в 10 утра
+      {"\u0432\u043e \u0432\u0442\u043e\u0440\u043d\u0438\u043a \u0432 10 \u0443\u0442\u0440\u0430",
+       newYork(2026, 10, 20, 10)},
+      // сегодня в 7 вечера
+      {"\u0441\u0435\u0433\u043e\u0434\u043d\u044f \u0432 7 \u0432\u0435\u0447\u0435\u0440\u0430",
+       newYork(2026, 10, 14, 19)},
+      // завтра в 3 часа дня, завтра в 2 ночи
+      {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 3 \u0447\u0430\u0441\u0430 \u0434\u043d\u044f",
+       newYork(2026, 10, 15, 15)},
+      {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 2 \u043d\u043e\u0447\u0438", newYork(2026, 10, 15, 2)},
+      // послезавтра в полдень
+      {"\u043f\u043e\u0441\u043b\u0435\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 "
+       "\u043f\u043e\u043b\u0434\u0435\u043d\u044c",
+       newYork(2026, 10, 16, 12)},
+      {"15 \u0434\u0435\u043a\u0430\u0431\u0440\u044f", newYork(2026, 12, 15, 12)},           // 15 декабря
+      {"15 \u0434\u0435\u043a\u0430\u0431\u0440\u044f \u0432 10:00", newYork(2026, 12, 15, 10)},
+      {"1 \u044f\u043d\u0432\u0430\u0440\u044f 2027 \u0433.", newYork(2027, 1, 1, 12)},     // 1 января 2027 г.
+      {"\u0447\u0435\u0440\u0435\u0437 3 \u0434\u043d\u044f", newYork(2026, 10, 17, 12)},   // через 3 дня
+      // Not a day and a time as a whole.
+      {"tomorrow 25:00", std::nullopt},
+      {"tomorrow 9:75", std::nullopt},
+      {"tomorrow 13pm", std::nullopt},
+      {"tomorrow 9am please", std::nullopt},
+      {"9am", std::nullopt},
+      {"at noon", std::nullopt},
+      {"9 tomorrow", std::nullopt},
+      {"31.02", std::nullopt},
+      {"15.13", std::nullopt},
+      {"2026-02-30 9am", std::nullopt},
+      {"friday the", std::nullopt},
+      {"next next friday", std::nullopt},
+      {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 13 \u0432\u0435\u0447\u0435\u0440\u0430", std::nullopt},
+  };
+  for (const TypedCase& c : cases)
+    EXPECT_EQ(DateMentionDraft::parse(QString::fromUtf8(c.typed), kDraftCalendar, now), c.date) << c.typed;
+}
+
 TEST(DateMentionDraftParse, TimesOfDay) {
   const Timestamp day = newYork(2026, 10, 14, 15, 0);
   struct TimeCase {
