@@ -160,17 +160,19 @@ void FollowedReminders::readTask(const Collection& library, const QString& block
   const Block& block = *library.blocks.find(blockID);
   Task task;
   task.blockID = blockID;
-  task.available = isAvailable(library, ContentRef::block(blockID));
-  const BlockOwner owner = blockOwner(library, blockID);
-  if (owner.thought) task.ownerID = owner.thought->id;
-  const std::optional<QString> located = locatedIn(library, blockID);
-  task.indexedOwner = owner.listed && located && owner.thought && *located == owner.thought->id;
   if (const auto& reminder = block.task->reminder; reminder && reminder->reminder) task.mentions.push_back(*reminder);
   if (block.task->standalone)
     for (const TextMark& mark : block.marks)
       if (const DateMention* chip = reading::chipOf(mark, block.text); chip && chip->reminder)
         task.mentions.push_back(*chip);
-  // Listed even without reminders: its owner's changes reach it all the same.
+  // A task without reminders is kept by nothing: a reminder comes with a
+  // change of its record, which reads it again.
+  if (task.mentions.empty()) return;
+  task.available = isAvailable(library, ContentRef::block(blockID));
+  const BlockOwner owner = blockOwner(library, blockID);
+  if (owner.thought) task.ownerID = owner.thought->id;
+  const std::optional<QString> located = locatedIn(library, blockID);
+  task.indexedOwner = owner.listed && located && owner.thought && *located == owner.thought->id;
   tasksByOwner_[task.ownerID].insert(blockID);
   if (!task.indexedOwner) unindexedTasks_.insert(blockID);
   tasks_.insert_or_assign({Collection::Blocks::iterationRank(Collection::Blocks::hashOf(blockID)), blockID},

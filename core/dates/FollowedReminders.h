@@ -6,8 +6,8 @@
 // costs the blocks and thoughts it touched, not the library.
 //
 // What it keeps: the blocks holding reminder chips and the thoughts that list
-// them, each thought's chips in reading order, the open tasks by the block
-// map's order, and the notifications' texts once made. A thought whose chips
+// them, each thought's chips in reading order, the open tasks with
+// reminders by the block map's order, and the notifications' texts once made. A thought whose chips
 // could have changed (it changed, or one of its listed chip blocks did, or a
 // changed block's location names it) is read again from its own list; a
 // text is made again when what it reads changed, and a text that names
@@ -54,7 +54,8 @@ private:
     QString text;
     bool readsLinks = false;
   };
-  // An open task (an unchecked to-do with planning), available or not.
+  // An open task (an unchecked to-do with planning) with reminders,
+  // available or not.
   struct Task {
     QString blockID;
     QString ownerID;

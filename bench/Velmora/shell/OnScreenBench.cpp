@@ -27,7 +27,8 @@
 //
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
-// beside it all; VELMORA_BENCH_PROGRAM names another build of the program.
+// beside it all; VELMORA_BENCH_PROGRAM names another build of the program;
+// VELMORA_BENCH_KEYS sets the keys of BM_KeyToScreen.
 // Skipped where Xvfb is not installed.
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/ScreenProbe.h"
@@ -598,7 +599,9 @@ void registerAll() {
   const bool smoke = smokeRun();
   auto* keys = benchmark::RegisterBenchmark("BM_KeyToScreen", BM_KeyToScreen)->Arg(200);
   if (!smoke) keys->Arg(2000)->Arg(5000);
-  keys->Iterations(smoke ? 2 : 40)
+  // VELMORA_BENCH_KEYS: how many keys each side, for a longer profile.
+  const int keyCount = qEnvironmentVariableIntValue("VELMORA_BENCH_KEYS");
+  keys->Iterations(smoke ? 2 : keyCount > 0 ? keyCount : 40)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   for (auto* benchmark : {benchmark::RegisterBenchmark("BM_FirstReturnToScreen", BM_FirstReturnToScreen),
