@@ -75,12 +75,13 @@ void ReminderScheduler::reconcile() {
     if (host_.recovering()) return endPass();
     auto pass = std::make_shared<Pass>();
     pass->revision = host_.writingRevision();
-    // Every block of the library is read, off the GUI thread, from a copy of
-    // the library as it is now (shared with the store's value, not copied).
-    // A newer request meanwhile (the writing moved and was saved again)
-    // drops the result: the next pass reads the newer library.
-    runOnQueue(collecting_, [library = host_.library(), now = now_()] {
-      return ScheduledReminder::collect(library, now);
+    // The library is read off the GUI thread, from a copy of it as it is now
+    // (shared with the store's value, not copied), following what changed
+    // since the last pass. A newer request meanwhile (the writing moved and
+    // was saved again) drops the result: the next pass reads the newer
+    // library.
+    runOnQueue(collecting_, [followed = followed_, library = host_.library(), now = now_()] {
+      return followed->collect(library, now);
     }).then(this, [this, pass](std::vector<ScheduledReminder> desired) {
       if (pendingSync_) return endPass();
       pass->desired = std::move(desired);

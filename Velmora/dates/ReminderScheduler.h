@@ -10,14 +10,15 @@
 // issue and notice as they were for the next pass to settle. Waiting
 // requests of other origins (identifiers not starting "velmora.reminder.")
 // are never touched, and unchanged ones are not added again. A pass reads
-// the library (ScheduledReminder::collect, every block) on a thread of the
-// scheduler's own, from a copy of the value as it stood when the pass began;
-// the rest runs on the GUI thread.
+// the library on a thread of the scheduler's own, from a copy of the value as
+// it stood when the pass began, following only what changed since the pass
+// before (FollowedReminders); the rest runs on the GUI thread.
 
 #include "Velmora/dates/ReminderHost.h"
 #include "Velmora/dates/ReminderNotificationClient.h"
 #include "Velmora/store/StoreSeams.h"
 
+#include "core/dates/FollowedReminders.h"
 #include "core/foundation/Pending.h"
 #include "core/storage/TaskQueue.h"
 
@@ -25,6 +26,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -122,6 +124,8 @@ private:
   bool pendingSync_ = false;
   bool running_ = false;
   std::optional<std::int64_t> scheduledRevision_;
+  // What passes know of the library, used only on `collecting_`.
+  std::shared_ptr<FollowedReminders> followed_ = std::make_shared<FollowedReminders>();
   // Where passes read the library.
   TaskQueue collecting_{1};
 };

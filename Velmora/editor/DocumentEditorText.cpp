@@ -54,8 +54,9 @@ DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* documen
     : self(owner), doc(document), formats(appearance), groupCursor(document) {
   doc->setUndoRedoEnabled(false);
   EditorObjectPainter::install(doc);
-  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int position, int removed, int) {
+  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
     markChanged();
+    followChange(position, removed, added);
     // A cleared document (QTextDocument::clear(), also under setPlainText()
     // and setHtml()) drops its formats, and their indexes mean others after.
     if (position == 0 && removed > 0 && doc->characterCount() <= 1) clearCaches();
@@ -67,7 +68,19 @@ bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {
 }
 
 void DocumentEditorText::Impl::ensureMap() const {
-  if (!mapDirty) return;
+  if (mapDirty) {
+    findAllFillers();
+    staleFillers.reset();
+    mapDirty = false;
+    return;
+  }
+  if (!staleFillers) return;
+  const auto [from, to] = *staleFillers;
+  staleFillers.reset();
+  findFillersAround(from, to);
+}
+
+void DocumentEditorText::Impl::findAllFillers() const {
   fillers.clear();
   for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
     if (!qobject_cast<QTextTable*>(frame)) continue;
@@ -81,7 +94,61 @@ void DocumentEditorText::Impl::ensureMap() const {
     fillers.push_back(last.position());
   std::sort(fillers.begin(), fillers.end());
   fillers.erase(std::unique(fillers.begin(), fillers.end()), fillers.end());
-  mapDirty = false;
+}
+
+bool DocumentEditorText::Impl::isFillerBlock(const QTextBlock& block) const {
+  if (block.length() != 1 || !DocumentFormats::isFiller(block.blockFormat())) return false;
+  const QTextBlock next = block.next();
+  if (!next.isValid()) return block.previous().isValid() && inTable(block.previous());
+  // Right before a table of the root frame: the frame holding the next
+  // block, among the root's own, starts with it.
+  QTextFrame* frame = doc->frameAt(next.position());
+  while (frame && frame->parentFrame() != doc->rootFrame()) frame = frame->parentFrame();
+  return frame && qobject_cast<QTextTable*>(frame) && frame->firstPosition() == next.position();
+}
+
+void DocumentEditorText::Impl::findFillersAround(int from, int to) const {
+  // A block's filler state reads the block after it (and the last block the
+  // one before it): the blocks from the one before the change to the one
+  // after it are looked at again.
+  QTextBlock first = doc->findBlock(std::clamp(from, 0, std::max(0, doc->characterCount() - 1)));
+  if (!first.isValid()) first = doc->lastBlock();
+  if (first.previous().isValid()) first = first.previous();
+  QTextBlock last = doc->findBlock(std::clamp(to, 0, std::max(0, doc->characterCount() - 1)));
+  if (!last.isValid()) last = doc->lastBlock();
+  if (last.next().isValid()) last = last.next();
+  const int start = first.position();
+  const int end = last.position() + last.length();
+  std::vector<int> found;
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (isFillerBlock(block)) found.push_back(block.position());
+    if (block == last) break;
+  }
+  const auto begin = std::lower_bound(fillers.begin(), fillers.end(), start);
+  const auto stop = std::lower_bound(begin, fillers.end(), end);
+  fillers.insert(fillers.erase(begin, stop), found.begin(), found.end());
+}
+
+void DocumentEditorText::Impl::followChange(int position, int removed, int added) {
+  if (mapDirty) return;
+  if (position < 0 || removed < 0 || added < 0 || position + added > doc->characterCount()) {
+    mapDirty = true;
+    return;
+  }
+  // Fillers in the replaced part go, those after it move.
+  const int delta = added - removed;
+  const auto begin = std::lower_bound(fillers.begin(), fillers.end(), position);
+  const auto stop = std::lower_bound(begin, fillers.end(), position + removed);
+  for (auto moved = fillers.erase(begin, stop); moved != fillers.end(); ++moved) *moved += delta;
+  // A part still to be looked at moves the same way, and takes this one in.
+  const auto follow = [&](int at) { return at < position ? at : at < position + removed ? position : at + delta; };
+  int from = position;
+  int to = position + added;
+  if (staleFillers) {
+    from = std::min(from, follow(staleFillers->first));
+    to = std::max(to, follow(staleFillers->second));
+  }
+  staleFillers = std::pair(from, to);
 }
 
 qsizetype DocumentEditorText::Impl::toDocument(qsizetype at) const {
@@ -161,6 +228,7 @@ void DocumentEditorText::Impl::clearCaches() {
   paragraphCache.clear();
   mergedCache.clear();
   mapDirty = true;
+  staleFillers.reset();
 }
 
 // A format index names one format until the document is cleared (which

@@ -42,9 +42,18 @@ struct DocumentEditorText::Impl {
   QTextCursor groupCursor;
 
   // ---- positions: editor text positions to document positions and back
+  // The skipped blocks (fillers) are found once by a walk of every table,
+  // then followed through each change: those after it move, and only the
+  // blocks around it are looked at again.
   mutable bool mapDirty = true;
   mutable std::vector<int> fillers; // positions of skipped blocks, ascending
+  // Document positions whose blocks' filler state may have changed.
+  mutable std::optional<std::pair<int, int>> staleFillers;
   void ensureMap() const;
+  void followChange(int position, int removed, int added);
+  void findAllFillers() const;
+  void findFillersAround(int from, int to) const;
+  bool isFillerBlock(const QTextBlock& block) const;
   qsizetype toDocument(qsizetype at) const;
   qsizetype fromDocument(int position) const;
   bool isFiller(const QTextBlock& block) const;
@@ -99,10 +108,9 @@ struct DocumentEditorText::Impl {
   void clearCaches();
 
   // ---- writing
-  void markChanged() {
-    mapDirty = true;
-    ++generation;
-  }
+  // The document reports every change to followChange(); this forgets what
+  // was remembered of its paragraphs.
+  void markChanged() { ++generation; }
   void change(TextRange range, const AttributeChange& change);
   // Rewrites the paragraphs around `range` (whole tables included) after
   // `edit` has changed their text, given with its offset.

@@ -202,6 +202,18 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
   return *contexts_;
 }
 
+bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writingRevision,
+                                 const std::atomic<bool>* cancel) {
+  follow(library, writingRevision);
+  Revision& revision = *revision_;
+  if (revision.thoughts) return true;
+  std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(library, std::nullopt, cancel, ThreadedParts());
+  if (!built || stopped(cancel)) return false;
+  revision.thoughts = std::move(built);
+  ++builds_;
+  return true;
+}
+
 std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView query, SearchScope scope,
                                                                    const Collection& library,
                                                                    std::int64_t writingRevision,
@@ -241,14 +253,8 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
     }
   }
 
-  follow(library, writingRevision);
+  if (!prepare(library, writingRevision, cancel)) return std::nullopt;
   Revision& revision = *revision_;
-  if (!revision.thoughts) {
-    std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(library, std::nullopt, cancel, ThreadedParts());
-    if (!built || stopped(cancel)) return std::nullopt;
-    revision.thoughts = std::move(built);
-    ++builds_;
-  }
   constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
   // Hits come without excerpts: most get their passage's, made below; the
   // others get their body's.
@@ -354,10 +360,24 @@ LocalSearchIndex::LocalSearchIndex()
 
 LocalSearchIndex::~LocalSearchIndex() {
   closing_ = true;
+  if (preparing_) preparing_->store(true);
   worker_.reset();
 }
 
+void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision) {
+  if (preparing_) preparing_->store(true);
+  preparing_ = std::make_shared<std::atomic<bool>>(false);
+  preparedRevision_ = writingRevision;
+  worker_->post([this, library, writingRevision, cancel = preparing_] {
+    if (closing_ || stopped(cancel.get())) return;
+    catalog_->prepare(library, writingRevision, cancel.get());
+    builds_ = catalog_->builds();
+  });
+}
+
 Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) {
+  // A preparation for another revision would only make the search wait.
+  if (preparing_ && preparedRevision_ != request.writingRevision) preparing_->store(true);
   return runOnQueue(*worker_, [this, request = std::move(request)]() -> LocalSearchResult {
     auto result = std::make_shared<LocalSearchAnswer>();
     LocalSearchAnswer& answer = *result;

@@ -73,6 +73,10 @@ public:
   const DestinationContexts& contexts(const Collection& library, std::int64_t writingRevision,
                                       std::int64_t workspaceRevision);
 
+  // Builds the thought catalogue of this writing revision now, unless it
+  // is there; false when cancelled.
+  bool prepare(const Collection& library, std::int64_t writingRevision, const std::atomic<bool>* cancel = nullptr);
+
   // How many thought catalogues were built; read by tests and benchmarks.
   int builds() const { return builds_; }
 
@@ -135,6 +139,11 @@ public:
   Pending<LocalSearchResult> search(LocalSearchRequest request) override;
   Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override;
 
+  // Builds the catalogue a search of this writing revision will read, on
+  // the worker, so that the first search after opening finds it made. A
+  // search of another revision stops it (its own build replaces it anyway).
+  void prepare(const Collection& library, std::int64_t writingRevision);
+
   // How many thought catalogues were built.
   int builds() const { return builds_.load(); }
 
@@ -142,6 +151,9 @@ private:
   std::unique_ptr<LocalSearchCatalog> catalog_;  // touched only on the worker
   std::atomic<bool> closing_ = false;
   std::atomic<int> builds_ = 0;
+  // The preparation under way or queued, and its revision (GUI thread).
+  std::shared_ptr<std::atomic<bool>> preparing_;
+  std::int64_t preparedRevision_ = 0;
   std::unique_ptr<TaskQueue> worker_;
 };
 

@@ -162,13 +162,14 @@ void MainMenu::rebuild() {
 void MainMenu::observe(AppStore& store) {
   if (observed_ == &store) return;
   observed_ = &store;
-  connect(&store, &AppStore::libraryChanged, this, [this] {
-    if (!libraryValidation_.isActive()) libraryValidation_.start();
-  });
+  // Each change starts the wait again: while keys keep coming nothing is
+  // validated, and once they pause the items follow in one pass.
+  const auto later = [this] { libraryValidation_.start(); };
+  connect(&store, &AppStore::libraryChanged, this, later);
   for (auto signal : {&AppStore::pagesChanged, &AppStore::selectionChanged, &AppStore::readOnlyChanged,
                       &AppStore::editorRequestsChanged, &AppStore::sidebarChanged})
-    connect(&store, signal, this, &MainMenu::validate);
-  connect(&store.saving(), &SavePipeline::heldChanged, this, &MainMenu::validate);
+    connect(&store, signal, this, later);
+  connect(&store.saving(), &SavePipeline::heldChanged, this, later);
   validate();
 }
 

@@ -8,11 +8,11 @@
 // or to the application.
 //
 // Validation runs when a menu is about to show, when the keyboard focus
-// moves, when the store announces a change, and just before a chorded key
-// is matched against the shortcuts, so a disabled item never blocks a
-// shortcut that has become valid meanwhile. A change of the library (every
-// keystroke makes one) is followed at most every kLibraryValidationMs:
-// what a person reaches (an opened menu, a shortcut) is validated anyway.
+// moves, and just before a chorded key is matched against the shortcuts, so
+// a disabled item never blocks a shortcut that has become valid meanwhile.
+// The store's changes (every keystroke makes one) are followed once they
+// pause for kLibraryValidationMs, never on a key's way to the screen: what a
+// person reaches (an opened menu, a shortcut) is validated anyway.
 
 #include "Velmora/shell/MenuTable.h"
 
@@ -41,9 +41,9 @@ public:
   void rebuild();
   // Enables and titles every item from the current state.
   void validate();
-  // The longest a library change waits for validation.
+  // How long the store's changes pause before the items follow them.
   static constexpr int kLibraryValidationMs = 200;
-  // A library change's validation is still to come.
+  // A store change's validation is still to come.
   bool validationPending() const { return libraryValidation_.isActive(); }
   // Follows the store's change signals (once it exists).
   void observe(AppStore& store);
@@ -67,7 +67,7 @@ private:
   };
   std::map<MenuCommand, Entry> actions_;
   QPointer<AppStore> observed_;
-  // Coalesces the validations library changes ask for.
+  // Coalesces the validations the store's changes ask for.
   QTimer libraryValidation_;
 };
 

@@ -525,6 +525,9 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
     painted->add([] { qCInfo(startupLog, "root view painted"); });
     painted->add(synchronizeReminders);
+    // The search catalogue is made now, off this thread, not when the first
+    // query is typed.
+    painted->add([this] { localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting); });
     painted->add([this] { returnTheOpeningsFreedMemory(); });
   } else {
     QMetaObject::invokeMethod(reminders_.get(), synchronizeReminders, Qt::QueuedConnection);

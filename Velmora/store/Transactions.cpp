@@ -205,7 +205,14 @@ void Transactions::traverse(bool forward) {
   HistoryEntry entry = std::move(from.back());
   from.pop_back();
 
-  const ReferencePass pass = referencesSettled() ? ReferencePass::touched : ReferencePass::whole;
+  // While the opened library is being settled, the first undo does not wait
+  // for a whole pass of its own: it reconciles what its step touches, as on
+  // a settled library, and is followed like a step filed meanwhile, so the
+  // settling vouches for it (a library found damaged stays unsettled, and
+  // the next traversal's whole pass repairs it).
+  const bool settled = referencesSettled();
+  const bool onSettling = !settled && settling_ && sameReferenceSources(*settling_, store_.archive().collection);
+  const ReferencePass pass = settled || onSettling ? ReferencePass::touched : ReferencePass::whole;
   std::optional<Collection> result = applyHistoryEntry(
       entry, store_.archive().collection, forward ? Traversal::redo : Traversal::undo, ThreadedParts(), pass);
   Archive next = store_.archive();
@@ -297,9 +304,13 @@ void Transactions::traverse(bool forward) {
   pendingWritingSelection_ = forward ? entry.writingSelectionAfter : entry.writingSelectionBefore;
   ++editorHistoryRevision_;
   store_.setArchive(std::move(next));
-  // Either pass leaves the references as the whole pass makes them.
-  settledReferences_ = store_.archive().collection;
-  settling_.reset();
+  if (onSettling) {
+    settling_ = store_.archive().collection;
+  } else {
+    // Either pass leaves the references as the whole pass makes them.
+    settledReferences_ = store_.archive().collection;
+    settling_.reset();
+  }
   store_.updateInterface([&](InterfaceState& state) { state = ui; });
 
   for (const ObjectChange<Workspace>& change : entry.workspaces) {

@@ -1,11 +1,10 @@
 #include "core/dates/ScheduledReminder.h"
 
+#include "core/dates/ReminderReading.h"
 #include "core/model/Availability.h"
-#include "core/model/ReadableText.h"
 
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -13,22 +12,7 @@ namespace velmora {
 
 namespace {
 
-// A mark that really is a chip of its text: a date mention over exactly one
-// U+FFFC.
-const DateMention* chipOf(const TextMark& mark, const QString& text) {
-  if (!mark.dateMention || mark.start < 0 || mark.length != 1 || mark.start >= text.size()) return nullptr;
-  if (text.at(static_cast<qsizetype>(mark.start)) != QChar(0xFFFC)) return nullptr;
-  return &*mark.dateMention;
-}
-
-// The first `limit` user-perceived characters.
-QString firstGraphemes(const QString& text, int limit) {
-  if (text.size() <= limit) return text;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  int count = 0;
-  while (count < limit && finder.toNextBoundary() != -1) ++count;
-  return count < limit ? text : text.left(finder.position());
-}
+namespace reading = ReminderReading;
 
 class ReminderCollector {
 public:
@@ -50,16 +34,16 @@ public:
       // Made once per thought, and only when one of its chips is collected.
       std::optional<QString> title;
       const auto titleOnce = [&] {
-        if (!title) title = thoughtTitle(*thought);
+        if (!title) title = reading::thoughtTitle(library_, *thought);
         return *title;
       };
       for (const QString& blockID : thought->blocks) {
         if (!holders.contains(blockID) || library_.trashBlocks.find(blockID)) continue;
         const Block* block = library_.blocks.find(blockID);
         if (!block) continue;
-        forEachUnit(*block, [&](const QString& text, const std::vector<TextMark>& marks) {
+        reading::forEachUnit(*block, [&](const QString& text, const std::vector<TextMark>& marks) {
           for (const TextMark& mark : marks)
-            if (const DateMention* chip = chipOf(mark, text); chip && qualifies(*chip))
+            if (const DateMention* chip = reading::chipOf(mark, text); chip && qualifies(*chip))
               add(*chip, blockID, thought->id, titleOnce, *block);
         });
       }
@@ -75,14 +59,14 @@ public:
       const auto title = [&] {
         const QString key = owner ? owner->id : QString();
         auto found = taskTitles_.constFind(key);
-        if (found == taskTitles_.constEnd()) found = taskTitles_.insert(key, taskTitle(owner));
+        if (found == taskTitles_.constEnd()) found = taskTitles_.insert(key, reading::taskTitle(library_, owner));
         return *found;
       };
       if (const auto& reminder = block.task->reminder; reminder && qualifies(*reminder))
         add(*reminder, blockID, ownerID, title, block);
       if (!block.task->standalone) return;
       for (const TextMark& mark : block.marks)
-        if (const DateMention* chip = chipOf(mark, block.text); chip && qualifies(*chip))
+        if (const DateMention* chip = reading::chipOf(mark, block.text); chip && qualifies(*chip))
           add(*chip, blockID, ownerID, title, block);
     });
   }
@@ -100,7 +84,7 @@ private:
     QSet<QString> holders;
     library_.blocks.forEach([&](const QString& blockID, const Block& block) {
       bool holds = false;
-      forEachUnit(block, [&](const QString&, const std::vector<TextMark>& marks) {
+      reading::forEachUnit(block, [&](const QString&, const std::vector<TextMark>& marks) {
         holds = holds || std::ranges::any_of(marks, [&](const TextMark& mark) {
                   return mark.dateMention && qualifies(*mark.dateMention);
                 });
@@ -110,24 +94,6 @@ private:
     return holders;
   }
 
-  template <class F>
-  static void forEachUnit(const Block& block, F&& visit) {
-    if (block.kind == BlockKind::table) {
-      static const std::vector<TextMark> noMarks;
-      for (std::size_t row = 0; row < block.cells.size(); ++row) {
-        for (std::size_t column = 0; column < block.cells[row].size(); ++column) {
-          const std::vector<TextMark>* marks = &noMarks;
-          if (block.cellMarks && row < block.cellMarks->size() && column < (*block.cellMarks)[row].size())
-            marks = &(*block.cellMarks)[row][column];
-          visit(block.cells[row][column], *marks);
-        }
-      }
-      return;
-    }
-    if (block.kind == BlockKind::todo && block.checked) return;
-    visit(block.text, block.marks);
-  }
-
   bool qualifies(const DateMention& chip) const { return chip.reminder && chip.date > after_; }
 
   template <class Title>
@@ -135,19 +101,7 @@ private:
            const Block& block) {
     if (seen_.contains(chip.id)) return;
     seen_.insert(chip.id);
-    reminders_.push_back({chip, blockID, thoughtID, title(),
-                          firstGraphemes(plainText(library_, block), ScheduledReminder::kBodyLimit)});
-  }
-
-  QString thoughtTitle(const Thought& thought) const {
-    return generatedTitle(library_, ContentRef::thought(thought.id)).value_or(QStringLiteral("Reminder"));
-  }
-
-  QString taskTitle(const Thought* owner) const {
-    if (!owner) return QStringLiteral("Task reminder");
-    if (auto title = generatedTitle(library_, ContentRef::thought(owner->id))) return *title;
-    const QString text = preview(library_, ContentRef::thought(owner->id), 72, QSet<QString>{owner->id});
-    return text.isEmpty() ? QStringLiteral("Untitled thought") : text;
+    reminders_.push_back({chip, blockID, thoughtID, title(), reading::body(library_, block)});
   }
 
   const Collection& library_;

@@ -104,6 +104,9 @@ public:
   // caller looking one key up in several maps, or carrying keys over from one
   // map's forEachHashed() to another, hashes once and passes it to find().
   static std::uint64_t hashOf(const K& key) { return Hash{}(key); }
+  // Where keys of this hash come in the iteration order of every map of this
+  // type: entries run by rank, and keys of equal rank (equal hashes) by key.
+  static std::uint64_t iterationRank(std::uint64_t hash) { return Trie::trieOrder(hash); }
   // `hash` must be hashOf(key).
   const V* find(const K& key, std::uint64_t hash) const
   {

@@ -1,8 +1,11 @@
 // Dates on the generated 10k-thought / 100k-block library: collecting the
-// reminders a pass wants, 10,000 chip labels, and one typed-date parse.
+// reminders a pass wants (the whole library, and following one typed
+// character from the library before it), 10,000 chip labels, and one
+// typed-date parse.
 // Budgets: collect < 10 ms; 10,000 displayLabel < 20 ms; parse < 0.2 ms.
 #include "bench/support/BenchLibrary.h"
 #include "core/dates/DateMentionDraft.h"
+#include "core/dates/FollowedReminders.h"
 #include "core/dates/ScheduledReminder.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,17 @@ void BM_CollectReminders(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ScheduledReminder::collect(library, Timestamp{0}));
 }
 BENCHMARK(BM_CollectReminders)->Unit(benchmark::kMillisecond);
+
+// A pass after a keystroke: the library before and after one typed
+// character, in turn.
+void BM_FollowRemindersAfterAKey(benchmark::State& state) {
+  const Collection* libraries[] = {&benchLibrary(), &benchLibraryAfterTyping()};
+  FollowedReminders followed;
+  followed.collect(*libraries[0], Timestamp{0});
+  std::size_t turn = 1;
+  for (auto _ : state) benchmark::DoNotOptimize(followed.collect(*libraries[turn++ % 2], Timestamp{0}));
+}
+BENCHMARK(BM_FollowRemindersAfterAKey)->Unit(benchmark::kMicrosecond);
 
 void BM_TenThousandDisplayLabels(benchmark::State& state) {
   const DateEnvironment environment{nullptr, QStringLiteral("Europe/Berlin"), QLocale(QStringLiteral("en_US"))};

@@ -15,6 +15,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <random>
+
 namespace velmora::testing {
 namespace {
 
@@ -193,6 +195,51 @@ TEST(DocumentEditorText, TextFromElsewhereReadsItsFontsAndLinks) {
   expectedLink.link = QStringLiteral("https://example.com/x");
   EXPECT_EQ(blocks[0].marks, (std::vector<TextMark>{TextMark{.start = 0, .length = 4, .bold = true}, expectedLink}));
   EXPECT_EQ(EditorValueReading::string(text.attributes(0), EditorKey::blockID), "N1");
+}
+
+// The blocks the document holds only to stand beside tables are followed
+// through each edit, not found again by a walk of every table: after random
+// edits that add, split, join and remove tables and paragraphs, the text
+// reads exactly as a text made afresh over the same document reads it.
+TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
+  std::mt19937 random(7);
+  const auto pick = [&](qsizetype low, qsizetype high) {
+    return std::uniform_int_distribution<qsizetype>(low, std::max(low, high))(random);
+  };
+  const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"), table("T", {{"x", "y"}, {"z", "w"}}),
+                                    block("B", BlockKind::heading2, "beta"), table("U", {{"u"}}),
+                                    block("C", BlockKind::todo, "gamma"), table("V", {{"v", "w"}})};
+  TextHolder document(Holder::document, BlockTypography::render(start, testContext()));
+  EditorText& text = *document;
+  int tables = 0;
+  for (int step = 0; step < 300; ++step) {
+    const qsizetype length = text.length();
+    const qsizetype from = pick(0, length);
+    const qsizetype to = std::min(length, from + pick(0, 12));
+    const EditorAttributes here = length > 0 ? text.attributes(std::min(from, length - 1)) : EditorAttributes();
+    switch (pick(0, 4)) {
+    case 0: text.replace({from, to - from}, AttributedText(u"k", here)); break;
+    case 1: text.replace({from, to - from}, AttributedText(u"one\ntwo", here)); break;
+    case 2: {
+      const std::vector<Block> inserted = {block(QStringLiteral("P%1").arg(step), BlockKind::paragraph, "p"),
+                                           table(QStringLiteral("T%1").arg(step), {{"a", "b"}})};
+      text.replace({from, to - from}, BlockTypography::render(inserted, testContext()));
+      ++tables;
+      break;
+    }
+    case 3: text.replace({from, to - from}, AttributedText()); break;
+    default: text.replace({from, to - from}, BlockTypography::render(start, testContext()));
+    }
+    DocumentEditorText fresh(document.document());
+    ASSERT_EQ(text.length(), fresh.length()) << "step " << step;
+    ASSERT_EQ(snapshot(text), snapshot(fresh)) << "step " << step;
+    const auto& followed = static_cast<const DocumentEditorText&>(text);
+    for (qsizetype at = 0; at <= text.length(); ++at) {
+      ASSERT_EQ(followed.documentPosition(at), fresh.documentPosition(at)) << "step " << step << " at " << at;
+      ASSERT_EQ(text.paragraphRange(at), fresh.paragraphRange(at)) << "step " << step << " at " << at;
+    }
+  }
+  EXPECT_GT(tables, 30);
 }
 
 } // namespace

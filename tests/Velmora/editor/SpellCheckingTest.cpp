@@ -19,11 +19,16 @@ namespace {
 
 class WordListChecker final : public SpellChecker {
 public:
-  explicit WordListChecker(std::set<QString> words) : words_(std::move(words)) {}
-  bool knows(QStringView word) const override { return words_.contains(word.toString().toLower()); }
+  explicit WordListChecker(std::set<QString> words, int* asked = nullptr)
+      : words_(std::move(words)), asked_(asked) {}
+  bool knows(QStringView word) const override {
+    if (asked_) ++*asked_;
+    return words_.contains(word.toString().toLower());
+  }
 
 private:
   std::set<QString> words_;
+  int* asked_;
 };
 
 EditorAttributes spellKind(const char* kind) {
@@ -98,6 +103,44 @@ TEST(SpellChecking, TheEditorUnderlinesWhenTypingPausesNeverPerKey) {
   live.view()->setReadOnly(true);
   spelling.checkNow();
   EXPECT_TRUE(live.view()->extraSelections().isEmpty());
+}
+
+// After typing, only the paragraph typed into goes to the dictionary again;
+// the others keep their underlines, which follow the text as it moves.
+TEST(SpellChecking, OnlyChangedParagraphsAreCheckedAgain) {
+  std::vector<Block> blocks;
+  // Paragraphs of different words (the checked words are known by their
+  // text, so equal paragraphs would be asked about once).
+  for (int i = 0; i < 12; ++i)
+    blocks.push_back(
+        paragraph(QStringLiteral("P%1").arg(i), QStringLiteral("the caat sat on teh mat") + QStringLiteral(" mat").repeated(i)));
+  LiveEditor live(blocks);
+  live.open();
+  int asked = 0;
+  SpellUnderlines& spelling = live.view()->spelling();
+  spelling.setCheckerFactory([&asked] {
+    return std::make_unique<WordListChecker>(
+        std::set<QString>{QStringLiteral("the"), QStringLiteral("sat"), QStringLiteral("on"), QStringLiteral("mat"),
+                          QStringLiteral("cat")},
+        &asked);
+  });
+  spelling.setPause(3600 * 1000);
+  spelling.checkNow();
+  const int everyWord = asked;
+  ASSERT_GE(everyWord, 6 * 12);
+  ASSERT_EQ(live.view()->extraSelections().size(), 2 * 12);
+
+  // "caat" in the first paragraph becomes "cat".
+  live.caretAt(6);
+  keyClick(live.view(), Qt::Key_Backspace);
+  live.settle();
+  asked = 0;
+  spelling.checkNow();
+  EXPECT_EQ(asked, 6);
+  const QList<QTextEdit::ExtraSelection> underlines = live.view()->extraSelections();
+  ASSERT_EQ(underlines.size(), 2 * 12 - 1);
+  for (const QTextEdit::ExtraSelection& underline : underlines)
+    EXPECT_TRUE(underline.cursor.selectedText() == u"caat" || underline.cursor.selectedText() == u"teh");
 }
 
 } // namespace

@@ -159,6 +159,20 @@ TEST_F(LocalSearchTest, OneCatalogueBuildPerWritingRevision) {
   EXPECT_EQ(catalog.builds(), 2);
 }
 
+// The catalogue made ahead of the first search (after opening) is the one
+// the search reads.
+TEST_F(LocalSearchTest, APreparedCatalogueIsTheOneTheFirstSearchReads) {
+  addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")});
+  LocalSearchIndex index;
+  index.prepare(opening.archive.collection, 4);
+  LocalSearchRequest request;
+  request.query = QStringLiteral("garden");
+  request.library = opening.archive.collection;
+  request.writingRevision = 4;
+  EXPECT_EQ(index.search(request).result()->matches->size(), 1u);
+  EXPECT_EQ(index.builds(), 1) << "the search found the catalogue prepared";
+}
+
 TEST_F(LocalSearchTest, ACancelledSearchAnswersNothingAndKeepsNoCatalogue) {
   addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")});
   std::atomic<bool> cancel = true;

@@ -420,5 +420,48 @@ TEST_F(Transactions, TheOpenedLibrarysReferencesAreSettledInTheBackground) {
   EXPECT_TRUE(store->transactions().referencesSettled());
 }
 
+// The first undo of a session does not wait for the opened library's
+// references to be settled: while the settling runs it takes the touched
+// pass, and the settling vouches for its result too. A library found damaged
+// stays unsettled, and the next traversal's whole pass repairs it.
+TEST_F(Transactions, AnUndoWhileTheOpenedLibraryIsSettledTakesTheTouchedPass) {
+  const auto settled = [&] {
+    EXPECT_TRUE(waitUntil([&] { return !store->transactions().referencesSettling(); }));
+    return store->transactions().referencesSettled();
+  };
+  // A settling of a small library can end before the opening returns (its
+  // answer then comes at once): the library is opened again until one is
+  // still under way.
+  const auto restartWhileSettling = [&] {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      store = &library.restart();
+      if (store->transactions().referencesSettling()) return true;
+    }
+    return false;
+  };
+  edit(one, QStringLiteral("before"));
+  ASSERT_TRUE(await(store->saving().finishPendingSave()));
+  ASSERT_TRUE(restartWhileSettling());
+  store->transactions().undo();
+  EXPECT_EQ(textOf(one), QStringLiteral("One"));
+  EXPECT_TRUE(store->transactions().referencesSettling()) << "the settling goes on";
+  EXPECT_TRUE(settled()) << "and vouches for the undo";
+  store->transactions().redo();
+
+  Archive damaged = store->archive();
+  const Connection stray{ContentRef::thought(two), ContentRef::thought(QStringLiteral("GONE")), false,
+                         std::vector<QString>{QStringLiteral("NOWHERE")}};
+  damaged.collection.connections.set(stray.id(), stray);
+  store->setArchive(std::move(damaged));
+  ASSERT_TRUE(await(store->saving().finishPendingSave()));
+  ASSERT_TRUE(restartWhileSettling());
+  store->transactions().undo();
+  EXPECT_TRUE(store->archive().collection.connections.contains(stray.id())) << "only the step was reconciled";
+  EXPECT_FALSE(settled()) << "opened with a stray reference connection";
+  store->transactions().redo();
+  EXPECT_FALSE(store->archive().collection.connections.contains(stray.id())) << "the whole pass repaired it";
+  EXPECT_TRUE(store->transactions().referencesSettled());
+}
+
 } // namespace
 } // namespace velmora::testing

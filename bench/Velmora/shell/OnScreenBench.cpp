@@ -1,0 +1,628 @@
+// What a person waits for, measured on the screen: the real program under an
+// X server of the benchmark's own (Xvfb), keys, clicks and the wheel sent
+// from outside (XTEST), and each wait timed from the input until the first
+// update of the screen that shows its result has reached the server
+// (DAMAGE reports, stamped as they arrive: bench/support/ScreenProbe.h).
+// The program's log only says which update that is where the screen alone
+// cannot (the palette's rows); its times are never used.
+//
+// - BM_KeyToScreen/<blocks>: a character typed (then taken back) in a thought
+//   of that many blocks, against a bare QTextEdit holding the same
+//   paragraphs (velmora_bare_text_edit), the two windows side by side and
+//   their keys alternated; `ratio` is the program's median over the bare
+//   editor's. The caret is put by a click into the first screen of text in
+//   each, so nearly every paragraph follows it.
+// - BM_FirstReturnToScreen, BM_FirstUndoToScreen: the program started
+//   afresh, a click into the text, then the session's first Return, or a
+//   character typed and the first Ctrl+Z.
+// - BM_PaletteToScreen: the palette opened after a start and a common word
+//   typed, from its last key to its rows on the screen (`firstMs`), then
+//   other words (`laterMs`, their median).
+// - BM_CanvasZoomOutToScreen: a canvas of 500 cards, Ctrl and the wheel
+//   turned one notch towards the person (zoomed in first, untimed).
+// - BM_FirstSecondsAfterOpening: from the root view's first paint, actions
+//   one after the other for five seconds (a click into the text, a key,
+//   Return, Ctrl+Z, the palette and a word, a scroll), each timed;
+//   `longestMs` is the longest wait.
+//
+// VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
+// thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
+// beside it all; VELMORA_BENCH_PROGRAM names another build of the program;
+// VELMORA_BENCH_KEYS sets the keys of BM_KeyToScreen.
+// Skipped where Xvfb is not installed.
+#include "bench/support/BenchLibrary.h"
+#include "bench/support/ScreenProbe.h"
+#include "bench/support/XvfbServer.h"
+#include "core/model/Availability.h"
+#include "core/model/ReadableText.h"
+#include "core/storage/Archive.h"
+#include "core/storage/LibraryDisk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+using Clock = ScreenProbe::Clock;
+using Window = ScreenProbe::Window;
+using std::chrono::milliseconds;
+
+bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::ranges::sort(values);
+  return values[values.size() / 2];
+}
+
+QString besideBenchmarks(const QString& path) {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(path);
+}
+
+// The program measured: the one built beside the benchmarks, or another
+// build named by VELMORA_BENCH_PROGRAM (to set two builds side by side).
+QString programPath() {
+  const QString other = qEnvironmentVariable("VELMORA_BENCH_PROGRAM");
+  return other.isEmpty() ? besideBenchmarks(QStringLiteral("../Velmora/velmora")) : other;
+}
+
+// The X server, the probe and the busy processes, for the whole run.
+struct Screen {
+  XvfbServer server;
+  std::unique_ptr<ScreenProbe> probe;
+  std::vector<std::unique_ptr<QProcess>> hogs;
+  QString failure;
+
+  Screen() {
+    if (!XvfbServer::installed()) {
+      failure = QStringLiteral("Xvfb is not installed");
+      return;
+    }
+    if (!server.start()) {
+      failure = QStringLiteral("Xvfb did not start");
+      return;
+    }
+    probe = ScreenProbe::connect(server.name(), &failure);
+    for (int n = qEnvironmentVariableIntValue("VELMORA_BENCH_HOGS"); n > 0; --n) {
+      auto hog = std::make_unique<QProcess>();
+      hog->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+      hogs.push_back(std::move(hog));
+    }
+  }
+
+  ~Screen() {
+    for (auto& hog : hogs) {
+      hog->kill();
+      hog->waitForFinished(5000);
+    }
+  }
+};
+
+Screen& screen() {
+  static Screen shared;
+  return shared;
+}
+
+// A program on the screen, started with `home` as its home and its log read
+// on standard error.
+class OnScreen {
+public:
+  OnScreen(const QString& path, const QStringList& arguments, const QString& home, const QString& logging) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), screen().server.name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), logging);
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    process_.setProcessEnvironment(environment);
+    process_.setReadChannel(QProcess::StandardError);
+    process_.start(path, arguments);
+    process_.waitForStarted(10000);
+  }
+
+  ~OnScreen() {
+    process_.terminate();
+    if (!process_.waitForFinished(30000)) process_.kill();
+    process_.waitForFinished(5000);
+  }
+
+  bool running() const { return process_.state() == QProcess::Running; }
+  qint64 processId() const { return process_.processId(); }
+
+  // Reads what the program said so far; whether `text` is among it.
+  bool said(const QString& text) {
+    process_.waitForReadyRead(0);
+    said_ += QString::fromUtf8(process_.readAllStandardError());
+    return said_.contains(text);
+  }
+
+  // Waits until it said `text`.
+  bool waitForSaying(const QString& text, milliseconds within = milliseconds(600000)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!said(text)) {
+      if (!running() || timer.elapsed() > within.count()) return false;
+      process_.waitForReadyRead(20);
+    }
+    return true;
+  }
+
+  // Its window on the screen, once it shows.
+  std::optional<Window> window(milliseconds within = milliseconds(60000)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (running() && timer.elapsed() < within.count()) {
+      if (const std::optional<Window> found = screen().probe->windowOf(process_.processId())) return found;
+      process_.waitForReadyRead(50);
+    }
+    return std::nullopt;
+  }
+
+  // Forgets what it said (so a line said again is seen again).
+  void forgetSaying() {
+    said(QString());
+    said_.clear();
+  }
+
+private:
+  QProcess process_;
+  QString said_;
+};
+
+const QString kLogging =
+    QStringLiteral("velmora.startup.info=true;velmora.editor.info=true;velmora.window.info=true");
+
+// A home whose library is the generated one of the run's size, with a first
+// thought of `firstThoughtBlocks` blocks in focus, or with a canvas of 500
+// cards on screen; made once per shape (one at a time: at a million blocks
+// the file takes 600 MB).
+struct Home {
+  std::unique_ptr<QTemporaryDir> folder;
+  std::vector<Block> firstThought;
+};
+
+Home& homeFor(int firstThoughtBlocks, bool canvas) {
+  static std::map<std::pair<int, bool>, Home> homes;
+  const std::pair key(firstThoughtBlocks, canvas);
+  if (!homes.contains(key)) homes.clear();
+  Home& home = homes[key];
+  if (home.folder) return home;
+  home.folder = std::make_unique<QTemporaryDir>();
+  LibraryShape shape = benchLibraryShape();
+  shape.firstThoughtBlocks = firstThoughtBlocks;
+  Archive archive;
+  archive.collection = generateLibrary(shape);
+  const QString first = generatedThoughtID(0);
+  archive.session.focused = ContentRef::thought(first);
+  home.firstThought = content(archive.collection, ContentRef::thought(first));
+  if (canvas) {
+    std::vector<Card> cards;
+    for (const auto& [id, thought] : archive.collection.thoughts) {
+      if (cards.size() == 500) break;
+      if (thought.trashed) continue;
+      Card card;
+      card.ref = ContentRef::thought(id);
+      card.x = 360.0 * static_cast<double>(cards.size() % 25);
+      card.y = 320.0 * static_cast<double>(cards.size() / 25);
+      card.kept = true;
+      card.manuallyPlaced = true;
+      cards.push_back(card);
+    }
+    SystemClock clock;
+    Workspace workspace = Workspace::make(QStringLiteral("BENCH-CANVAS"), QStringLiteral("Canvas"), std::nullopt, cards, clock);
+    workspace.saved = true;
+    archive.collection.workspaces.set(workspace.id, workspace);
+    archive.session = AppSession{std::nullopt, workspace.id, true};
+  }
+  const QString library = home.folder->filePath(QStringLiteral("data/Orvane"));
+  QDir().mkpath(library);
+  LibraryDisk disk;
+  if (!disk.write(archive, QDir(library).filePath(QStringLiteral("collection.sqlite")))) std::abort();
+  return home;
+}
+
+// A fresh home holding a copy of the generated library, so a start meets the
+// library as it was written (a program's edits and undo steps stay behind).
+std::unique_ptr<QTemporaryDir> freshHome(const Home& home) {
+  auto fresh = std::make_unique<QTemporaryDir>();
+  QDir().mkpath(fresh->filePath(QStringLiteral("data/Orvane")));
+  QFile::copy(home.folder->filePath(QStringLiteral("data/Orvane/collection.sqlite")),
+              fresh->filePath(QStringLiteral("data/Orvane/collection.sqlite")));
+  return fresh;
+}
+
+// An update wide enough to be writing painted again (the caret's blinking
+// paints a sliver) within `area`.
+std::function<bool(const ScreenProbe::Update&)> writingIn(const QRect& area) {
+  return [area](const ScreenProbe::Update& update) {
+    return update.area.width() >= 40 && update.area.height() >= 8 && area.intersects(update.area);
+  };
+}
+
+// Where a click puts the caret into the first screen of writing: right of
+// the sidebar, a third of the way down.
+QPoint intoTheWriting(const QRect& window) {
+  return window.topLeft() + QPoint(window.width() * 62 / 100, window.height() * 30 / 100);
+}
+
+// VELMORA_BENCH_SCREENSHOT names a file for what the screen shows when a
+// wait fails or a benchmark of keys ends.
+void keepScreenshot() {
+  if (const QString file = qEnvironmentVariable("VELMORA_BENCH_SCREENSHOT"); !file.isEmpty())
+    screen().probe->grab(QRect(0, 0, 3440, 1000)).save(file);
+}
+
+// Records the waits of one benchmark (of `what`) and reports them.
+struct Waits {
+  std::string what = "the program";
+  std::vector<double> ms;
+  bool add(benchmark::State& state, Clock::time_point from, const std::optional<ScreenProbe::Update>& update) {
+    if (!update) {
+      keepScreenshot();
+      failure = "nothing of " + what + " reached the screen within the time allowed (wait " +
+                std::to_string(ms.size() + 1) + ")";
+      state.SkipWithError(failure.c_str());
+      return false;
+    }
+    ms.push_back(millisecondsBetween(from, update->at));
+    return true;
+  }
+  // Kept while the benchmark runs: the library holds on to the text.
+  std::string failure;
+};
+
+// The key typed at the caret: a character, then a Backspace taking it back.
+std::uint32_t typedKey(std::size_t index) { return index % 2 == 0 ? std::uint32_t('x') : std::uint32_t(ScreenProbe::backspace); }
+
+const milliseconds kQuiet(120);
+const milliseconds kPatience(60000);
+
+// VELMORA_BENCH_PERF names a file for a profile of the program (perf,
+// DWARF call graphs) over the keys timed; none when unset.
+std::unique_ptr<QProcess> profileOf(OnScreen& program) {
+  const QString file = qEnvironmentVariable("VELMORA_BENCH_PERF");
+  if (file.isEmpty()) return nullptr;
+  auto perf = std::make_unique<QProcess>();
+  perf->start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("800"),
+                                       QStringLiteral("--call-graph"), QStringLiteral("dwarf,32768"),
+                                       QStringLiteral("-o"), file, QStringLiteral("-p"),
+                                       QString::number(program.processId())});
+  perf->waitForStarted(10000);
+  return perf;
+}
+
+// The keyboard given to `window` (there is no window manager to do it on a
+// click) and a click into its writing, then the screen settled.
+void clickIntoTheWriting(const Window& window) {
+  ScreenProbe& probe = *screen().probe;
+  probe.giveKeyboard(window);
+  probe.click(intoTheWriting(window.area));
+  probe.settle(kQuiet, kPatience);
+}
+
+// Starts `program`, waits for its `ready` line and its window, and clicks
+// into its writing; its window.
+std::optional<Window> showAndClick(OnScreen& program, const QString& ready, benchmark::State& state) {
+  if (!program.waitForSaying(ready)) {
+    state.SkipWithError("the program did not show its window");
+    return std::nullopt;
+  }
+  const std::optional<Window> window = program.window();
+  if (!window) {
+    state.SkipWithError("no window of the program on the screen");
+    return std::nullopt;
+  }
+  clickIntoTheWriting(*window);
+  return window;
+}
+
+void BM_KeyToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  const int blocks = smokeRun() ? std::min<int>(int(state.range(0)), 400) : int(state.range(0));
+  Home& home = homeFor(blocks, false);
+  const auto runHome = freshHome(home);
+  // The same paragraphs for the bare editor, one a line.
+  const QString paragraphs = runHome->filePath(QStringLiteral("paragraphs.txt"));
+  {
+    QFile file(paragraphs);
+    file.open(QIODevice::WriteOnly);
+    for (const Block& block : home.firstThought) file.write(plainText(block).replace(u'\n', u' ').toUtf8() + '\n');
+  }
+  OnScreen program(programPath(), {}, runHome->path(), kLogging);
+  const std::optional<Window> programWindow = showAndClick(program, QStringLiteral("root view painted"), state);
+  if (!programWindow) return;
+  // The bare editor beside it, left of the program (which shows centred).
+  OnScreen bare(besideBenchmarks(QStringLiteral("support/velmora_bare_text_edit")),
+                {paragraphs, QStringLiteral("-qwindowgeometry"), QStringLiteral("1120x800+0+0")}, runHome->path(),
+                QString());
+  const std::optional<Window> bareWindow = showAndClick(bare, QStringLiteral("text edit painted"), state);
+  if (!bareWindow) return;
+
+  Waits programWaits, bareWaits{"the bare editor"};
+  const auto profile = profileOf(program);
+  std::size_t index = 0;
+  for (auto _ : state) {
+    // A click gives each window the keyboard (and the caret its place)
+    // before its key; the screen settles in between.
+    const std::uint32_t key = typedKey(index++);
+    clickIntoTheWriting(*programWindow);
+    const Clock::time_point programKey = probe.press(key);
+    if (!programWaits.add(state, programKey, probe.nextUpdate(writingIn(programWindow->area), kPatience))) break;
+    clickIntoTheWriting(*bareWindow);
+    const Clock::time_point bareKey = probe.press(key);
+    if (!bareWaits.add(state, bareKey, probe.nextUpdate(writingIn(bareWindow->area), kPatience))) break;
+    state.SetIterationTime(programWaits.ms.back() / 1000);
+  }
+  if (profile) {
+    // Stopped as by Ctrl+C, so that it writes what it recorded.
+    ::kill(pid_t(profile->processId()), SIGINT);
+    profile->waitForFinished(120000);
+  }
+  keepScreenshot();
+  state.counters["medianMs"] = median(programWaits.ms);
+  state.counters["bareMedianMs"] = median(bareWaits.ms);
+  state.counters["ratio"] = median(programWaits.ms) / std::max(1e-3, median(bareWaits.ms));
+}
+
+// Starts the program and clicks into its writing; its window.
+std::optional<Window> startAndClick(OnScreen& program, benchmark::State& state) {
+  return showAndClick(program, QStringLiteral("root view painted"), state);
+}
+
+void BM_FirstReturnToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, false);
+  Waits waits;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto runHome = freshHome(home);
+    OnScreen program(programPath(), {}, runHome->path(), kLogging);
+    const std::optional<Window> window = startAndClick(program, state);
+    if (!window) break;
+    state.ResumeTiming();
+    const Clock::time_point pressed = probe.press(ScreenProbe::enter);
+    if (!waits.add(state, pressed, probe.nextUpdate(writingIn(window->area), kPatience))) break;
+    state.SetIterationTime(waits.ms.back() / 1000);
+  }
+  state.counters["medianMs"] = median(waits.ms);
+  state.counters["worstMs"] = waits.ms.empty() ? 0 : *std::ranges::max_element(waits.ms);
+}
+
+void BM_FirstUndoToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, false);
+  Waits waits;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto runHome = freshHome(home);
+    OnScreen program(programPath(), {}, runHome->path(), kLogging);
+    const std::optional<Window> window = startAndClick(program, state);
+    if (!window) break;
+    probe.press('x');
+    if (!probe.nextUpdate(writingIn(window->area), kPatience)) break;
+    probe.settle(kQuiet, kPatience);
+    state.ResumeTiming();
+    const Clock::time_point pressed = probe.press('z', true);
+    if (!waits.add(state, pressed, probe.nextUpdate(writingIn(window->area), kPatience))) break;
+    state.SetIterationTime(waits.ms.back() / 1000);
+  }
+  state.counters["medianMs"] = median(waits.ms);
+  state.counters["worstMs"] = waits.ms.empty() ? 0 : *std::ranges::max_element(waits.ms);
+}
+
+// Types `word` as one burst into the palette and waits for its rows on the
+// screen: the first update of the palette's list after the program said it
+// lists them (the field's echo and "Searching…" come before). The wait from
+// the last key, or none.
+std::optional<double> rowsOf(OnScreen& program, const QRect& window, const QString& word) {
+  ScreenProbe& probe = *screen().probe;
+  program.forgetSaying();
+  Clock::time_point last;
+  for (const QChar letter : word) last = probe.press(letter.unicode());
+  const QString listed = QStringLiteral("rows for \"%1\"").arg(word);
+  // The line was said after the last look that did not find it.
+  Clock::time_point notYet = Clock::now();
+  std::optional<Clock::time_point> saidAfter;
+  const auto look = [&] {
+    if (saidAfter) return;
+    const Clock::time_point now = Clock::now();
+    if (program.said(listed))
+      saidAfter = notYet;
+    else
+      notYet = now;
+  };
+  const std::optional<ScreenProbe::Update> rows = probe.nextUpdate(
+      [&](const ScreenProbe::Update& update) {
+        look();
+        return saidAfter && update.at >= *saidAfter && update.area.height() >= 30 && update.area.width() >= 200 &&
+               window.intersects(update.area);
+      },
+      kPatience, look);
+  if (!rows) return std::nullopt;
+  return millisecondsBetween(last, rows->at);
+}
+
+const std::vector<QString> kCommonWords = {QStringLiteral("lantern"), QStringLiteral("harbor"),
+                                           QStringLiteral("garden"), QStringLiteral("river"),
+                                           QStringLiteral("morning"), QStringLiteral("signal")};
+
+void BM_PaletteToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, false);
+  std::vector<double> first, later;
+  for (auto _ : state) {
+    const auto runHome = freshHome(home);
+    OnScreen program(programPath(), {}, runHome->path(), kLogging);
+    if (!program.waitForSaying(QStringLiteral("root view painted"))) return state.SkipWithError("no root view");
+    const std::optional<Window> window = program.window();
+    if (!window) return state.SkipWithError("no window");
+    clickIntoTheWriting(*window);
+    probe.press('k', true);
+    if (!probe.nextUpdate(writingIn(window->area), kPatience)) return state.SkipWithError("no palette");
+    probe.settle(kQuiet, kPatience);
+    const std::optional<double> firstWait = rowsOf(program, window->area, kCommonWords.front());
+    if (!firstWait) return state.SkipWithError("the first word's rows never showed");
+    first.push_back(*firstWait);
+    state.SetIterationTime(*firstWait / 1000);
+    for (std::size_t word = 1; word < (smokeRun() ? 2 : kCommonWords.size()); ++word) {
+      probe.settle(kQuiet, kPatience);
+      probe.press('a', true);
+      const std::optional<double> wait = rowsOf(program, window->area, kCommonWords[word]);
+      if (!wait) return state.SkipWithError("a later word's rows never showed");
+      later.push_back(*wait);
+    }
+  }
+  state.counters["firstMs"] = median(first);
+  state.counters["laterMs"] = median(later);
+}
+
+void BM_CanvasZoomOutToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, true);
+  const auto runHome = freshHome(home);
+  OnScreen program(programPath(), {}, runHome->path(), kLogging);
+  if (!program.waitForSaying(QStringLiteral("root view painted"))) return state.SkipWithError("no root view");
+  const std::optional<Window> window = program.window();
+  if (!window) return state.SkipWithError("no window");
+  const QPoint middle = window->area.center();
+  probe.movePointer(middle);
+  probe.settle(milliseconds(500), kPatience);
+  const auto large = [&](const ScreenProbe::Update& update) {
+    return update.area.width() >= 300 && update.area.height() >= 300 && window->area.intersects(update.area);
+  };
+  // Room to zoom out: in by as many notches as are timed.
+  const int steps = int(state.max_iterations);
+  for (int step = 0; step < steps; ++step) {
+    probe.wheel(middle, 1, true);
+    probe.nextUpdate(large, kPatience);
+    probe.settle(kQuiet, kPatience);
+  }
+  Waits waits;
+  for (auto _ : state) {
+    probe.settle(kQuiet, kPatience);
+    const Clock::time_point turned = probe.wheel(middle, -1, true);
+    if (!waits.add(state, turned, probe.nextUpdate(large, kPatience))) break;
+    state.SetIterationTime(waits.ms.back() / 1000);
+  }
+  state.counters["medianMs"] = median(waits.ms);
+  state.counters["worstMs"] = waits.ms.empty() ? 0 : *std::ranges::max_element(waits.ms);
+}
+
+void BM_FirstSecondsAfterOpening(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, false);
+  std::vector<double> longest;
+  std::map<std::string, std::vector<double>> each;
+  for (auto _ : state) {
+    const auto runHome = freshHome(home);
+    OnScreen program(programPath(), {}, runHome->path(), kLogging);
+    if (!program.waitForSaying(QStringLiteral("root view painted"))) return state.SkipWithError("no root view");
+    const Clock::time_point opened = Clock::now();
+    const std::optional<Window> window = program.window();
+    if (!window) return state.SkipWithError("no window");
+    double worst = 0;
+    const auto timed = [&](const char* name, Clock::time_point from,
+                           const std::function<bool(const ScreenProbe::Update&)>& shows) {
+      const std::optional<ScreenProbe::Update> update = probe.nextUpdate(shows, kPatience);
+      const double ms = update ? millisecondsBetween(from, update->at) : double(kPatience.count());
+      each[name].push_back(ms);
+      worst = std::max(worst, ms);
+      probe.settle(milliseconds(50), kPatience);
+    };
+    const auto span = smokeRun() ? std::chrono::seconds(1) : std::chrono::seconds(5);
+    const auto within = [&] { return Clock::now() - opened < span; };
+    const auto writing = writingIn(window->area);
+    probe.giveKeyboard(*window);
+    while (within()) {
+      timed("click", probe.click(intoTheWriting(window->area)), writing);
+      if (!within()) break;
+      timed("key", probe.press('x'), writing);
+      if (!within()) break;
+      timed("return", probe.press(ScreenProbe::enter), writing);
+      if (!within()) break;
+      timed("undo", probe.press('z', true), writing);
+      if (!within()) break;
+      timed("palette", probe.press('k', true), writing);
+      if (!within()) break;
+      const std::optional<double> rows = rowsOf(program, window->area, kCommonWords.front());
+      each["rows"].push_back(rows.value_or(double(kPatience.count())));
+      worst = std::max(worst, rows.value_or(double(kPatience.count())));
+      probe.settle(milliseconds(50), kPatience);
+      timed("escape", probe.press(ScreenProbe::escape), writing);
+      if (!within()) break;
+      timed("scroll", probe.wheel(intoTheWriting(window->area), -3), writing);
+    }
+    longest.push_back(worst);
+    state.SetIterationTime(worst / 1000);
+  }
+  state.counters["longestMs"] = median(longest);
+  for (const auto& [name, waits] : each) state.counters[name + "Ms"] = *std::ranges::max_element(waits);
+}
+
+void registerAll() {
+  const bool smoke = smokeRun();
+  auto* keys = benchmark::RegisterBenchmark("BM_KeyToScreen", BM_KeyToScreen)->Arg(200);
+  if (!smoke) keys->Arg(2000)->Arg(5000);
+  // VELMORA_BENCH_KEYS: how many keys each side, for a longer profile.
+  const int keyCount = qEnvironmentVariableIntValue("VELMORA_BENCH_KEYS");
+  keys->Iterations(smoke ? 2 : keyCount > 0 ? keyCount : 40)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  for (auto* benchmark : {benchmark::RegisterBenchmark("BM_FirstReturnToScreen", BM_FirstReturnToScreen),
+                          benchmark::RegisterBenchmark("BM_FirstUndoToScreen", BM_FirstUndoToScreen),
+                          benchmark::RegisterBenchmark("BM_PaletteToScreen", BM_PaletteToScreen),
+                          benchmark::RegisterBenchmark("BM_FirstSecondsAfterOpening", BM_FirstSecondsAfterOpening)})
+    benchmark->Iterations(smoke ? 1 : 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CanvasZoomOutToScreen", BM_CanvasZoomOutToScreen)
+      ->Iterations(smoke ? 2 : 10)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
