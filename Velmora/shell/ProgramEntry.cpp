@@ -11,6 +11,7 @@
 #include "Velmora/sync/SyncServiceAddress.h"
 
 #include "core/foundation/Timestamp.h"
+#include "core/storage/FreeHeap.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +23,7 @@ namespace velmora {
 
 int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
                bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
+  mapLargeBlocksApart();
   QApplication::setApplicationName(QStringLiteral("Velmora"));
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));

@@ -11,6 +11,10 @@
 // text, both far apart in a large library. shareAll() takes a batch's ids at
 // once, one lock per shard, and fetches slots and texts a few ids ahead of
 // their probe, so those misses overlap instead of following one another.
+//
+// An id may also come as the bytes of its text, not yet a string: it gets
+// the pool's string, and a string is made only for a text the pool has not
+// met, so the copies a read meets again cost no allocation at all.
 
 #include "core/foundation/PersistentHash.h"
 
@@ -23,6 +27,7 @@
 #include <cstring>
 #include <mutex>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -37,17 +42,39 @@ public:
     shards_[shardOf(hash)].share(hash, id);
   }
 
-  // share() for each of `ids`, with the same result; an id may come more
-  // than once.
-  void shareAll(std::span<QString* const> ids) {
+  // An id given as its text's UTF-8 bytes and the string that is to hold it.
+  struct FromBytes {
+    QString* into;
+    std::string_view utf8;
+  };
+
+  // share() for each of `ids`, and for each of `fromBytes` the pool's string
+  // for its text (made from the bytes when the pool has none), with the same
+  // result as making each string and sharing it; an id may come more than
+  // once, in either list. The bytes need to live only for the call.
+  void shareAll(std::span<QString* const> ids, std::span<const FromBytes> fromBytes = {}) {
     std::vector<Item> items;
-    items.reserve(ids.size());
+    items.reserve(ids.size() + fromBytes.size());
     std::array<std::size_t, kShards + 1> starts{};
+    auto add = [&](const Item& item) {
+      items.push_back(item);
+      ++starts[shardOf(item.hash) + 1];
+    };
     for (QString* id : ids) {
       if (id->isNull()) continue;
-      const std::uint64_t hash = PersistentHash<QString>{}(*id);
-      items.push_back({hash, id});
-      ++starts[shardOf(hash) + 1];
+      add({PersistentHash<QString>{}(*id), id, nullptr, 0});
+    }
+    for (const FromBytes& given : fromBytes) {
+      // A text the hash can't be taken from as it stands (not ASCII, or
+      // longer than an id is) is made a string first.
+      std::array<char16_t, kLongestBytes> units;
+      if (!widenASCII(given.utf8, units)) {
+        *given.into = QString::fromUtf8(given.utf8.data(), qsizetype(given.utf8.size()));
+        add({PersistentHash<QString>{}(*given.into), given.into, nullptr, 0});
+        continue;
+      }
+      add({hashing::units(units.data(), given.utf8.size()), given.into, given.utf8.data(),
+           std::uint32_t(given.utf8.size())});
     }
     for (std::size_t s = 1; s <= kShards; ++s) starts[s] += starts[s - 1];
     std::vector<Item> byShard(items.size());
@@ -70,10 +97,39 @@ public:
   }
 
 private:
+  // An id to share: `id` itself, or, with `bytes`, the string that is to
+  // hold the text of those `length` ASCII bytes.
   struct Item {
     std::uint64_t hash;
     QString* id;
+    const char* bytes;
+    std::uint32_t length;
+
+    bool isText(const QString& text) const {
+      if (!bytes) return sameText(text, *id);
+      return text.size() == qsizetype(length) && QLatin1StringView(bytes, qsizetype(length)) == text;
+    }
+    QString made() const { return bytes ? QString::fromLatin1(bytes, qsizetype(length)) : *id; }
   };
+
+  static constexpr std::size_t kLongestBytes = 64;
+
+  // `utf8` as UTF-16 units in `units` when it is ASCII and fits.
+  static bool widenASCII(std::string_view utf8, std::array<char16_t, kLongestBytes>& units) {
+    if (utf8.size() > units.size()) return false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(utf8[i]);
+      if (byte >= 0x80) return false;
+      units[i] = char16_t(byte);
+    }
+    return true;
+  }
+
+  static bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
+  }
 
   // The top bits choose the shard; the table of a shard probes by the low ones.
   static std::size_t shardOf(std::uint64_t hash) { return std::size_t(hash >> 58) % kShards; }
@@ -92,7 +148,7 @@ private:
     void share(std::uint64_t hash, QString& id) {
       std::lock_guard lock(mutex);
       if ((count + 1) * 4 > slots.size() * 3) grow();
-      probe(hash, id);
+      probe({hash, &id, nullptr, 0});
     }
 
     void shareAll(std::span<const Item> items) {
@@ -113,32 +169,27 @@ private:
           const Slot& slot = slots[soon.hash & mask];
           if (slot.hash == soon.hash && !slot.text.isNull()) __builtin_prefetch(slot.text.constData());
         }
-        probe(items[i].hash, *items[i].id);
+        probe(items[i]);
       }
     }
 
     // With the lock held and room for one more.
-    void probe(std::uint64_t hash, QString& id) {
+    void probe(const Item& item) {
       const std::size_t mask = slots.size() - 1;
-      for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+      for (std::size_t i = std::size_t(item.hash) & mask;; i = (i + 1) & mask) {
         Slot& slot = slots[i];
         if (slot.text.isNull()) {
-          slot.hash = hash;
-          slot.text = id;
+          slot.hash = item.hash;
+          slot.text = item.made();
           ++count;
+          if (item.bytes) *item.id = slot.text;
           return;
         }
-        if (slot.hash == hash && sameText(slot.text, id)) {
-          id = slot.text;
+        if (slot.hash == item.hash && item.isText(slot.text)) {
+          *item.id = slot.text;
           return;
         }
       }
-    }
-
-    static bool sameText(const QString& a, const QString& b) {
-      return a.size() == b.size() &&
-             (a.constData() == b.constData() ||
-              std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
     }
 
     void grow() {

@@ -230,7 +230,11 @@ std::string_view JsonValue::toUtf8() const {
 
 QString JsonValue::toString() const {
   const std::string_view s = toUtf8();
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+  QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+  // Made with room for one UTF-16 unit per byte: text beyond ASCII needs
+  // fewer (a third for most CJK), and a library keeps what it reads.
+  if (text.size() < static_cast<qsizetype>(s.size())) text.squeeze();
+  return text;
 }
 
 std::optional<JsonValue> JsonValue::member(std::string_view key) const {

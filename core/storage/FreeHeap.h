@@ -1,5 +1,6 @@
 #pragma once
-// Hands the allocator's free memory back to the system.
+// The allocator's policy for a large library: free memory handed back to
+// the system, and large blocks kept apart so they go back by themselves.
 //
 // A library read makes its row batches, parsed documents and identifier pool
 // on several threads, each in its own allocator arena, and frees them when it
@@ -9,5 +10,14 @@
 namespace velmora {
 
 void returnFreeHeap();
+
+// From now on blocks of 1 MiB and more are mapped apart and go back to the
+// system when freed, and an arena's free top is handed back past 2 MiB.
+// Left to itself the allocator raises that threshold (to 32 MiB) after the
+// first large block is freed, and the arenas then keep the tables the read
+// and the passes after it (the references settled, the reminders) build and
+// drop: about 60 MB at a million blocks, still held after the read's own
+// free memory is handed back. Set once, as the program starts.
+void mapLargeBlocksApart();
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "core/storage/LibraryDatabase.h"
 
 #include "core/foundation/PrivateFiles.h"
+#include "core/storage/DetachedRelease.h"
 #include "core/storage/LibraryDatabaseSchema.h"
 
 #include <QDir>
@@ -80,7 +81,10 @@ LibraryDatabase::~LibraryDatabase() { close(); }
 void LibraryDatabase::close() {
   if (database_) sqlite3_close(database_);
   database_ = nullptr;
-  previous_.reset();
+  // The last save's snapshot is most often the last holder of the whole
+  // library (the program closes its database as it ends): freeing it is not
+  // waited for.
+  if (previous_) releaseOnDetachedThread(*std::exchange(previous_, std::nullopt));
   dataVersion_.reset();
 }
 

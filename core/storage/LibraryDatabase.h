@@ -99,7 +99,8 @@ public:
   StorageResult<Statement> statement(const char* sql);
   StorageResult<void> execute(const char* sql);
 
-  // Closes the handle and forgets the snapshot; the object stays but is unusable.
+  // Closes the handle and forgets the snapshot (freed on a thread of its own,
+  // see DetachedRelease.h); the object stays but is unusable.
   void close();
 
   const std::optional<Archive>& previous() const { return previous_; }

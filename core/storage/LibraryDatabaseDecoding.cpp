@@ -64,6 +64,9 @@ bool rowIDIs(const RawRecord& row, const QString& id) {
 // string as their key afterwards.
 struct SharedIDs {
   std::vector<QString*> ids;
+  // Ids still in the rows' bytes (which outlive the sharing), made strings
+  // only when the pool has not met their text.
+  std::vector<IdentifierPool::FromBytes> fromBytes;
   std::vector<DecodedRecord*> keyedByOwnID;
 };
 
@@ -101,6 +104,39 @@ void shareRepeatedTexts(Block& block, SharedIDs& shared) {
     if (mark.dateMention) shared.ids.push_back(&mark.dateMention->timeZoneID);
 }
 
+// A location row as this program writes it, {"index":N,"thoughtID":"…"}
+// with N a plain non-negative integer and the id plain ASCII, read without
+// a parser: a large library holds one per block. Anything else (spaces,
+// escapes, other keys, another number form) is left to the JSON reader,
+// which reads these the same way.
+struct PlainLocation {
+  std::int64_t index;
+  std::string_view thoughtID;
+};
+
+std::optional<PlainLocation> plainLocation(std::string_view json) {
+  constexpr std::string_view head = R"({"index":)";
+  constexpr std::string_view middle = R"(,"thoughtID":")";
+  constexpr std::string_view tail = R"("})";
+  if (!json.starts_with(head) || !json.ends_with(tail)) return std::nullopt;
+  std::size_t at = head.size();
+  const std::size_t digits = at;
+  std::int64_t index = 0;
+  // Eighteen digits never overflow; a longer number is the reader's to judge.
+  while (at < json.size() && json[at] >= '0' && json[at] <= '9' && at - digits < 18)
+    index = index * 10 + (json[at++] - '0');
+  if (at == digits || (json[digits] == '0' && at - digits > 1)) return std::nullopt;
+  if (json.substr(at, middle.size()) != middle) return std::nullopt;
+  at += middle.size();
+  if (at > json.size() - tail.size()) return std::nullopt;
+  const std::string_view id = json.substr(at, json.size() - tail.size() - at);
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || byte < 0x20 || byte >= 0x80) return std::nullopt;
+  }
+  return PlainLocation{index, id};
+}
+
 // Decodes `row` into `record`, which stays where it is until the batch's
 // ids are shared.
 void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
@@ -135,6 +171,16 @@ void decodeRow(const RawRecord& row, DecodedRecord& record, SharedIDs* shared) {
     return;
   }
   case RecordKind::location: {
+    // Its key and thought name blocks and thoughts read elsewhere: with a
+    // pool they come from the row's bytes, so no string is made for them.
+    if (shared) {
+      if (const std::optional<PlainLocation> plain = plainLocation(row.data)) {
+        record.value = BlockLocation{QString(), plain->index};
+        shared->fromBytes.push_back({&record.id, row.id});
+        shared->fromBytes.push_back({&std::get<BlockLocation>(record.value).thoughtID, plain->thoughtID});
+        return;
+      }
+    }
     record.id = idOf(row);
     record.value = decodeValue<BlockLocation>(row);
     if (shared) {
@@ -236,6 +282,7 @@ StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, Id
   SharedIDs* sharing = pool ? &shared : nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::size_t ids = shared.ids.size();
+    const std::size_t fromBytes = shared.fromBytes.size();
     const std::size_t keyed = shared.keyedByOwnID.size();
     DecodedRecord& record = records.emplace_back(DecodedRecord{RecordKind::header, QString(), std::monostate{}});
     try {
@@ -244,13 +291,14 @@ StorageResult<std::vector<DecodedRecord>> decodeRecords(const RowBatch& rows, Id
       if (!damaged) return std::unexpected(std::move(stop.error));
       // Passed over, with whatever of it was gathered for sharing.
       shared.ids.resize(ids);
+      shared.fromBytes.resize(fromBytes);
       shared.keyedByOwnID.resize(keyed);
       records.pop_back();
       damaged->push_back(sectionOf(rows[i]) + u'/' + idOf(rows[i]));
     }
   }
   if (pool) {
-    pool->shareAll(shared.ids);
+    pool->shareAll(shared.ids, shared.fromBytes);
     for (DecodedRecord* record : shared.keyedByOwnID)
       record->id = record->kind == RecordKind::block ? ownID<Block>(*record) : ownID<Thought>(*record);
   }

@@ -1,9 +1,10 @@
 // Start-up to a shown root view, for a new library and for the generated
 // 10k-thought / 100k-block library, measured two ways:
 // - the real program, from starting its process to its "root view painted"
-//   log line, with its resident memory at that moment and 5 s later; a new
-//   library's start alternates with a bare Qt window's start to its first
-//   paint (velmora_bare_window), and their ratio is reported;
+//   log line, with its resident memory at that moment and 5 s later and
+//   the time its quit then takes; a new library's start alternates with a
+//   bare Qt window's start to its first paint (velmora_bare_window), and
+//   their ratio is reported;
 // - in process, from creating the shell to its `opened` signal (window
 //   shown, library read off the GUI thread, store created, root view
 //   hosted), without loading the program's shared libraries.
@@ -97,6 +98,8 @@ struct Launch {
   double waitMs = 0;
   double residentMB = 0;
   double settledMB = 0;
+  // From asking it to quit (SIGTERM, as a session ending does) to its end.
+  double quitMs = 0;
 };
 
 // Starts `path` with `home` as its home (the library in its data folder) and
@@ -141,15 +144,18 @@ Launch launchOnce(const QString& path, const QString& home, const QByteArray& pa
       launch.settledMB = residentMegabytes(program.processId());
     }
   }
+  QElapsedTimer quitting;
+  quitting.start();
   program.terminate();
   if (!program.waitForFinished(20000)) program.kill();
+  launch.quitMs = static_cast<double>(quitting.nsecsElapsed()) / 1e6;
   return launch;
 }
 
 const QByteArray kRootViewPainted = "root view painted";
 
 // The settled memory is read once, after the last launch (and not in a
-// smoke run, where only the running counts).
+// smoke run, where only the running counts), and that launch's quit timed.
 void runProgram(benchmark::State& state, const QString& home) {
   Launch last;
   double cpu = 0;
@@ -167,6 +173,7 @@ void runProgram(benchmark::State& state, const QString& home) {
   state.counters["cpu_ms"] = cpu / double(state.iterations());
   state.counters["resident_MB"] = last.residentMB;
   if (last.settledMB > 0) state.counters["resident_5s_MB"] = last.settledMB;
+  state.counters["quit_ms"] = last.quitMs;
 }
 
 // Each round starts the program on a new library and the bare window one

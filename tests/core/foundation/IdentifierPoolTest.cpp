@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <random>
 
 using namespace velmora;
@@ -77,6 +78,37 @@ TEST(IdentifierPool, BatchesAndSingleIdsShareOneStringPerText) {
     std::map<QString, int> distinct;
     for (const QString& text : texts) ++distinct[text];
     EXPECT_EQ(pool.size(), distinct.size());
+  }
+}
+
+// Ids given as their texts' bytes get the same strings as ids given as
+// strings, wherever the text was first met; a string is made once per text.
+TEST(IdentifierPool, IdsGivenAsBytesShareTheStringsOfIdsGivenAsText) {
+  const std::vector<QString> texts = freshTexts(4000, 500, 9);
+  std::vector<QByteArray> utf8;
+  for (const QString& text : texts) utf8.push_back(text.toUtf8());
+  for (const std::size_t batch : {std::size_t(1), std::size_t(64), std::size_t(4000)}) {
+    SCOPED_TRACE(batch);
+    IdentifierPool pool;
+    std::vector<QString> ids(texts.size());
+    for (std::size_t start = 0; start < texts.size(); start += batch) {
+      std::vector<QString*> strings;
+      std::vector<IdentifierPool::FromBytes> bytes;
+      for (std::size_t i = start; i < std::min(texts.size(), start + batch); ++i) {
+        // Every third as a string, the rest as bytes.
+        if (i % 3 == 0) {
+          ids[i] = texts[i];
+          ids[i].detach();
+          strings.push_back(&ids[i]);
+        } else {
+          bytes.push_back({&ids[i], std::string_view(utf8[i].constData(), std::size_t(utf8[i].size()))});
+        }
+      }
+      pool.shareAll(strings, bytes);
+    }
+    expectOneStringPerText(ids, texts);
+    for (const QString& id : ids) EXPECT_FALSE(id.isNull());
+    EXPECT_EQ(pool.size(), std::set<QString>(texts.begin(), texts.end()).size());
   }
 }
 

@@ -163,6 +163,28 @@ TEST(JsonReader, NoBytesAtAllAreNotJson) {
   }
 }
 
+// A library keeps the strings it reads for the whole session: text beyond
+// ASCII takes fewer UTF-16 units than UTF-8 bytes, and holds no room for the
+// difference.
+TEST(JsonReader, StringsHoldNoRoomBeyondTheirText) {
+  const struct {
+    const char* name;
+    const char* json;
+  } cases[] = {
+      {"ASCII", "\"plain words\""},
+      {"Latin", "\"caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F" "e\""},
+      {"Cyrillic", "\"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\""},
+      {"CJK", "\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\""},
+      {"escaped", "\"tab\\tand \\u00e9\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = decodeJson<QString>(QByteArrayView(c.json)).value();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(text.capacity(), text.size());
+  }
+}
+
 TEST(JsonReader, Int64Limits) {
   EXPECT_FALSE(decodeJson<std::int64_t>("9223372036854775808").has_value());
   EXPECT_FALSE(decodeJson<std::int64_t>("1e30").has_value());
