@@ -176,29 +176,33 @@ std::vector<Block> BlockEditor::storedBlocks(bool referenceChanged) const {
 }
 
 std::vector<Block> BlockEditor::blocksToShow(bool referenceChanged) {
-  std::vector<Block> blocks = storedBlocks(referenceChanged);
-  const std::size_t shown = contentSize::shownCount(blocks);
+  contentSize::ShownPart part = contentSize::shownPart(storedBlocks(referenceChanged));
   const std::optional<std::size_t> before = partOf_;
   partOf_.reset();
-  if (shown < blocks.size()) {
-    partOf_ = blocks.size();
-    blocks.resize(shown);
-    if (referenceChanged || !before)
-      store_.updateInterface([&](InterfaceState& ui) { ui.notice = partlyShownNotice(shown, *partOf_); });
+  if (!part.whole()) {
+    partOf_ = part.blocks.size() + part.leftOut;
+    if (referenceChanged || !before) {
+      qCInfo(editorLog, "editor shows %zu of %zu blocks, %zu of them in part", part.blocks.size(), *partOf_, part.cut);
+      store_.updateInterface([&](InterfaceState& ui) { ui.notice = partlyShownNotice(part); });
+    }
   }
   coordinator_->setShowsPart(partOf_.has_value());
-  return blocks;
+  return std::move(part.blocks);
 }
 
 void BlockEditor::applyReadOnly() {
-  if (textView_) textView_->setReadOnly(store_.readOnly() || partOf_.has_value());
+  if (textView_) textView_->setReadOnly(store_.readOnly() || partOf_.has_value() || coordinator_->landingInSteps);
 }
 
-QString BlockEditor::partlyShownNotice(std::size_t shown, std::size_t total) {
+QString BlockEditor::partlyShownNotice(const contentSize::ShownPart& part) {
+  if (part.leftOut == 0)
+    return QStringLiteral("This thought is too long to show whole: every block is shown, but paragraphs longer than "
+                          "%L1 characters only in part, and it can\u2019t be changed here.")
+        .arg(contentSize::kLongestParagraph);
   return QStringLiteral("This thought is too long to show whole: its first %L1 of %L2 blocks are shown, and it "
                         "can\u2019t be changed here.")
-      .arg(shown)
-      .arg(total);
+      .arg(part.blocks.size())
+      .arg(part.blocks.size() + part.leftOut);
 }
 
 bool BlockEditor::coveredByPages() const {
@@ -239,7 +243,8 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
                          coordinator_->historyRevision() == store_.transactions().editorHistoryRevision();
     // Mid-change (the store announced the editor's own step synchronously)
     // the next publication compares.
-    if (!unmoved && !view.hasMarkedText() && !coordinator_->processingChange() && !coordinator_->rendering()) {
+    if (!unmoved && !view.hasMarkedText() && !coordinator_->processingChange() && !coordinator_->rendering() &&
+        !coordinator_->landingInSteps) {
       std::vector<Block> blocks = blocksToShow(false);
       if (blocks != coordinator_->lastBlocks()) coordinator_->render(std::move(blocks), true);
       applyReadOnly();

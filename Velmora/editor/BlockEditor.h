@@ -23,6 +23,7 @@
 
 #include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
+#include "core/model/ContentSize.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,8 +66,8 @@ public:
   Coordinator& coordinator() { return *coordinator_; }
   const ContentRef& ref() const { return coordinator_->ref(); }
   const BlockEditorOptions& options() const { return options_; }
-  // What the notice says when a thought shows only its first `shown` blocks.
-  static QString partlyShownNotice(std::size_t shown, std::size_t total);
+  // What the notice says when a thought shows only in part.
+  static QString partlyShownNotice(const contentSize::ShownPart& part);
 
   // In step with the store (and the page's wishes).
   void update(const ContentRef& ref, const BlockEditorOptions& options);

@@ -86,6 +86,11 @@ public:
   bool processingChange() const { return processingChange_; }
   // A change made in several steps persists once, at its end.
   bool batching = false;
+  // A paste too large to lay out in one turn of the event loop shows in
+  // steps (EditorClipboard): meanwhile the text view is read-only, nothing
+  // is persisted and the library's changes wait; the paste persists once,
+  // whole, when its last step shows.
+  bool landingInSteps = false;
   // The undo label of the next change, set by a named operation.
   std::optional<QString> nextEditLabel;
   // The editor edits the wording of a task row: block actions that take

@@ -46,6 +46,14 @@ AttributedText withLineSeparatorsOnly(const AttributedText& text) {
 
 } // namespace
 
+contentSize::Surroundings EditorClipboard::paragraphAround(TextRange selected) const {
+  const DocumentEditorText& text = view_.editorText();
+  const qsizetype before = selected.location - text.paragraphRange(selected.location).location;
+  qsizetype tailEnd = text.paragraphRange(selected.end()).end();
+  if (tailEnd > selected.end() && text.text({tailEnd - 1, 1}) == u"\n") --tailEnd;
+  return {before, std::max<qsizetype>(0, tailEnd - selected.end())};
+}
+
 bool EditorClipboard::admits(const contentSize::Weight& adding) {
   contentSize::Weight after = adding;
   if (BlockEditorCoordinator* editor = owner()) after += contentSize::weigh(editor->lastBlocks());
@@ -150,10 +158,9 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   selected.location = std::clamp<qsizetype>(selected.location, 0, length);
   selected.length = std::clamp<qsizetype>(selected.length, 0, length - selected.location);
 
-  const qsizetype lead = selected.location - text.paragraphRange(selected.location).location;
-  qsizetype tailEnd = text.paragraphRange(selected.end()).end();
-  if (tailEnd > selected.end() && text.text({tailEnd - 1, 1}) == u"\n") --tailEnd;
-  const qsizetype trailing = std::max<qsizetype>(0, tailEnd - selected.end());
+  const contentSize::Surroundings around = paragraphAround(selected);
+  const qsizetype lead = around.before;
+  const qsizetype trailing = around.after;
 
   // The first pasted block: merged, split off, or in the current one's place.
   const bool inlineMerge = blocks.size() == 1 && (blocks.front().kind == BlockKind::paragraph ||
@@ -176,14 +183,23 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
     first.indent = current.indent;
     first.checked = current.checked;
   }
+  // The paragraphs the paste joins keep the limit too: the first block goes
+  // on after the text before the caret unless it starts a block of its own,
+  // and one block merged inline runs into the text after the selection.
+  const std::size_t unsplit = blocks.size();
+  blocks = contentSize::splittingLongParagraphs(std::move(blocks), {breakBefore ? 0 : lead, inlineMerge ? trailing : 0});
+  if (blocks.size() != unsplit) {
+    lastPasteSplit_ = true;
+    setNotice(ClipboardNotices::kLongParagraphsSplit);
+  }
 
   // One block without text into an empty block: in its place.
-  if (blocks.size() == 1 && first.text.isEmpty() && first.kind != BlockKind::table &&
-      first.kind != BlockKind::divider && current.text.isEmpty()) {
-    if (reuseFirstID) first.id = current.id;
+  if (Block& only = blocks.front(); blocks.size() == 1 && only.text.isEmpty() && only.kind != BlockKind::table &&
+                                    only.kind != BlockKind::divider && current.text.isEmpty()) {
+    if (reuseFirstID) only.id = current.id;
     std::vector<Block> list = editor.lastBlocks();
     for (Block& block : list)
-      if (block.id == current.id) block = first;
+      if (block.id == current.id) block = only;
     if (input().commitList(std::move(list), ClipboardLabels::kPaste))
       input().placeCaret(std::min(selected.location, view_.editorText().length()));
     return;
@@ -272,8 +288,7 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   std::vector<Block> list(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(*firstIndex));
   list.insert(list.end(), std::make_move_iterator(decoded.begin()), std::make_move_iterator(decoded.end()));
   list.insert(list.end(), shown.begin() + static_cast<std::ptrdiff_t>(*lastIndex + 1), shown.end());
-  if (input().commitList(std::move(list), ClipboardLabels::kPaste))
-    input().placeCaret(std::min(selected.location + insertedLength, view_.editorText().length()));
+  commitPasted(std::move(list), selected.location + insertedLength);
 }
 
 void EditorClipboard::insertClipboardText(AttributedText text) {

@@ -27,9 +27,12 @@
 // persists.
 
 #include "Velmora/editor/AttributedText.h"
+#include "Velmora/editor/PasteReading.h"
 
+#include "core/history/WritingSelection.h"
 #include "core/interchange/RichTextDocument.h"
 #include "core/model/Block.h"
+#include "core/model/ContentRef.h"
 #include "core/model/ContentSize.h"
 
 #include <QString>
@@ -46,6 +49,7 @@ namespace velmora {
 class BlockTextView;
 class BlockEditorCoordinator;
 class EditorInput;
+class TaskQueue;
 
 namespace ClipboardLabels {
 inline const QString kPaste = QStringLiteral("Paste");
@@ -88,6 +92,8 @@ inline constexpr qsizetype kMentionQueryLimit = 350;
 class EditorClipboard {
 public:
   explicit EditorClipboard(BlockTextView& view);
+  // Waits for a reading in progress: it touches nothing of the editor.
+  ~EditorClipboard();
 
   // ---- copy and cut (Copying.cpp) ----
   // The selection as the editor renders it and as blocks.
@@ -128,17 +134,34 @@ public:
 
   // ---- paste (PasteDispatch.cpp) ----
   // The paste command with the clipboard's content, or with other data (the
-  // primary selection, a drop).
+  // primary selection, a drop). An offer larger than kReadOnWorkerAbove is
+  // read on a worker (PasteReading.h), unless the paste is part of another
+  // edit: the command returns at once, the window goes on, and the paste
+  // lands, as one undo step, at the selection of the moment it comes back;
+  // it is dropped when another paste came meanwhile or the editor no longer
+  // shows, or may no longer change, the same writing.
+  static constexpr qsizetype kReadOnWorkerAbove = 100'000;
   void paste();
   void paste(const QMimeData& source);
+  // Whether a paste is being read.
+  bool readingPaste() const { return reading_.has_value(); }
   void pasteAsPlainText();
   void pasteAsPlainText(const QMimeData& source);
   // The content kinds, in their order; false when nothing was offered.
-  bool pasteContent(const QMimeData& source);
+  bool pasteContent(PasteReading read);
   // Text typed in as it is (line breaks as lines inside code, a table cell
   // or a task's wording, else as new blocks); no typing rule fires.
   // False when it was refused for its size (the notice says so).
   bool insertClipboardLiteral(const QString& text);
+
+  // ---- pastes too large to lay out at once (PasteLanding.cpp) ----
+  // A paste that adds more text than this to the writing shows in steps, one
+  // per turn of the event loop, so the window goes on repainting: the view
+  // is read-only meanwhile, and the paste persists once, as one undo step,
+  // when its last step shows. Not when the paste is part of another edit
+  // (a text drag), which persists with that edit.
+  static constexpr qsizetype kLaidOutInOneStep = 100'000;
+  bool landingPaste() const { return landing_.has_value(); }
 
   // ---- blocks (BlockPasting.cpp) ----
   // False when the paste was refused for its size (the notice says so).
@@ -154,7 +177,8 @@ public:
   // reported a failure. The drop code calls it for dropped files.
   bool pasteWritingFiles(const QMimeData& source);
   bool pasteLink(const QMimeData& source);
-  bool pasteTabularText(const QString& text);
+  // True when it pasted, or refused the table for its size.
+  bool pasteTabularText(const TableRows& rows);
 
   // ---- rich text (RichTextPasting.cpp) ----
   void pasteRichText(const RichTextDocument& document);
@@ -169,16 +193,60 @@ private:
   // Whether writing of this weight may join the shown thought; when it may
   // not, the notice says why.
   bool admits(const contentSize::Weight& adding);
-  bool isTabSeparated(const QString& text) const;
+  // The characters of the selection's paragraphs before and after it, which
+  // pasted text joins.
+  contentSize::Surroundings paragraphAround(TextRange selected) const;
   // A selection across cells of one table becomes a caret at its start.
   void collapseCrossCellSelection();
   void setNotice(const std::optional<QString>& notice);
   void writeData(std::unique_ptr<QMimeData> data) const;
   void insertAttributed(const AttributedText& text);
+  // Literal clipboard text through the typing path, over `replacing` (the
+  // selection when none).
+  void typeClipboardText(const QString& text, std::optional<TextRange> replacing);
   void pasteBlocksInGeneral(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+
+  // One step of a paste that lands in steps: true while more remain.
+  using LandingStep = std::function<bool()>;
+  struct Landing {
+    quint64 id = 0;
+    QString label;
+    ContentRef ref;
+    // What the editor showed, and the library held, when it began.
+    std::vector<Block> previous;
+    std::vector<Block> stored;
+    std::optional<WritingSelection> before;
+    LandingStep step;
+    // Where the caret goes once the last step shows.
+    std::function<void()> done;
+  };
+  void landInSteps(LandingStep step, std::function<void()> done);
+  void landNextStep(quint64 landing);
+  // The view editable again, as the editor allows.
+  void endLanding(BlockEditorCoordinator& editor);
+  // The list of a paste of blocks: shown at once, or in steps.
+  void commitPasted(std::vector<Block> list, qsizetype caret);
+
+  void readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer);
+  void land(quint64 reading, PasteReading read);
+  // The paste command from its content step on, with the reading (made
+  // when first asked for).
+  void pasteReading(const QMimeData& source, const std::function<PasteReading()>& read);
 
   BlockTextView& view_;
   bool lastPasteSplit_ = false;
+  // Pastes read on the worker, counted; the one being read, what else it
+  // offered and where it goes.
+  quint64 pastes_ = 0;
+  std::optional<quint64> reading_;
+  std::unique_ptr<QMimeData> readingSource_;
+  ContentRef readingRef_;
+  std::unique_ptr<TaskQueue> reader_;
+  // The undo label of the paste under way when it may land in steps; none
+  // when it is part of another edit.
+  std::optional<QString> steppedLabel_;
+  quint64 landings_ = 0;
+  std::optional<Landing> landing_;
 };
 
 // Line ends as "\n": CR LF and lone CR.

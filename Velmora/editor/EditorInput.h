@@ -229,6 +229,8 @@ public:
   // Gives the list back its folded content and task data, renders it and,
   // when that worked, persists it under `label`. False when nothing showed.
   bool commitList(std::vector<Block> blocks, const QString& label);
+  // A list as commitList() shows it: folded content kept, task data kept.
+  std::vector<Block> committable(std::vector<Block> blocks) const;
   // Runs `step` as one undo step `label` (or inside a running batch).
   void labelledBatch(const QString& label, const std::function<void()>& step);
   // The caret at `at`, typing attributes from its block, scrolled to.

@@ -165,8 +165,7 @@ bool EditorClipboard::pasteLink(const QMimeData& source) {
   return true;
 }
 
-bool EditorClipboard::pasteTabularText(const QString& text) {
-  const TableRows rows = SimpleTableText::read(text);
+bool EditorClipboard::pasteTabularText(const TableRows& rows) {
   BlockEditorCoordinator* editor = owner();
   // Refused whole when too large: nothing of it reaches the layout.
   Block table = Block::make(newIdentifier(), BlockKind::table, QString(), {}, false, 0, rows);

@@ -60,15 +60,20 @@ const Block* EditorInput::currentBlock() const {
 
 TextRange EditorInput::selection() const { return view_.selectedTextRange(); }
 
+std::vector<Block> EditorInput::committable(std::vector<Block> blocks) const {
+  BlockEditorCoordinator* editor = owner();
+  if (!editor) return blocks;
+  if (!editor->collapsedBlocks().isEmpty())
+    blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), editor->collapsedBlocks());
+  AppStore& store = editor->store();
+  return preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
+}
+
 bool EditorInput::commitList(std::vector<Block> blocks, const QString& label) {
   BlockEditorCoordinator* editor = owner();
   if (!editor) return false;
   const std::vector<Block> previous = editor->lastBlocks();
-  if (!editor->collapsedBlocks().isEmpty())
-    blocks = WritingStructure::retainingFoldedContent(std::move(blocks), previous, editor->collapsedBlocks());
-  AppStore& store = editor->store();
-  blocks = preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
-  if (!editor->render(std::move(blocks), true, {}, true)) return false;
+  if (!editor->render(committable(std::move(blocks)), true, {}, true)) return false;
   editor->persist(editor->lastBlocks(), previous, label, false);
   return true;
 }
@@ -143,7 +148,8 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
     // The library keeps the history; the document has none.
     if (!editor) return true;
     unmarkText();
-    if (editor->store().readOnly()) return true;
+    // A paste still showing in steps is one step, taken whole or not at all.
+    if (editor->store().readOnly() || editor->landingInSteps) return true;
     if (shortcut == EditorShortcut::undo)
       editor->store().transactions().undo();
     else

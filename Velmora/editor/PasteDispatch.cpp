@@ -8,17 +8,14 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
-#include "core/dates/DateIdentities.h"
-#include "core/foundation/Identifiers.h"
 #include "core/interchange/ClipboardBlocks.h"
-#include "core/interchange/HtmlReader.h"
-#include "core/interchange/MarkdownReader.h"
-#include "core/interchange/RtfReader.h"
-#include "core/model/SimpleTables.h"
+#include "core/storage/TaskQueue.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 namespace velmora {
 
@@ -31,12 +28,21 @@ const QMimeData& clipboardData() {
   return data ? *data : emptyPasteData;
 }
 
-// The offered string of a type, or none.
-std::optional<QString> offeredString(const QMimeData& source, const QString& type) {
-  if (!source.hasFormat(type)) return std::nullopt;
-  if (type == ClipboardTypes::kPlain) return source.text();
-  if (type == ClipboardTypes::kHTML) return source.html();
-  return QString::fromUtf8(source.data(type));
+// What a paste that goes on later reads of `source`: the offer's flavours
+// as they were read (another program's clipboard is asked only once for
+// each), its plain text, files and images.
+std::unique_ptr<QMimeData> keptCopy(const QMimeData& source, const PasteOffer& offer) {
+  auto copy = std::make_unique<QMimeData>();
+  if (source.hasFormat(ClipboardTypes::kPlain))
+    copy->setText(offer.markdownOffered || !offer.text ? source.text() : *offer.text);
+  if (offer.markdownOffered && offer.text) copy->setData(ClipboardTypes::kMarkdown, offer.text->toUtf8());
+  if (offer.html) copy->setHtml(*offer.html);
+  if (offer.richText) copy->setData(ClipboardTypes::kRichText, *offer.richText);
+  if (source.hasFormat(ClipboardBlocks::kMimeType)) copy->setData(ClipboardBlocks::kMimeType, offer.ownBlocks);
+  if (source.hasUrls()) copy->setUrls(source.urls());
+  for (const QString& image : {ClipboardTypes::kPNG, ClipboardTypes::kTIFF})
+    if (source.hasFormat(image)) copy->setData(image, source.data(image));
+  return copy;
 }
 
 } // namespace
@@ -76,94 +82,117 @@ void EditorClipboard::collapseCrossCellSelection() {
   if (input().hasCrossCellSelection()) input().clearTableSelection();
 }
 
+EditorClipboard::~EditorClipboard() = default;
+
 void EditorClipboard::paste() { paste(clipboardData()); }
 
 void EditorClipboard::paste(const QMimeData& source) {
   if (!editable()) return;
+  PasteOffer offer = PasteOffer::of(source);
+  // Reading a large offer would keep the window from repainting: it is read
+  // on a worker and the paste goes on when the reading comes back. A paste
+  // inside another edit (a text drag) is part of that edit and goes on now.
+  const BlockEditorCoordinator* editor = owner();
+  if (offer.size() > kReadOnWorkerAbove && editor && !editor->batching) {
+    readOnWorker(keptCopy(source, offer), std::move(offer));
+    return;
+  }
+  // A paste made now supersedes one still being read.
+  reading_.reset();
+  readingSource_.reset();
+  const bool ownEdit = editor && !editor->batching;
+  const std::optional<QString> before =
+      std::exchange(steppedLabel_, ownEdit ? std::optional(ClipboardLabels::kPaste) : std::nullopt);
+  pasteReading(source, [&] { return readPaste(offer); });
+  steppedLabel_ = before;
+}
+
+void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+  const quint64 reading = ++pastes_;
+  reading_ = reading;
+  readingSource_ = std::move(source);
+  readingRef_ = owner()->ref();
+  if (!reader_) reader_ = std::make_unique<TaskQueue>(1);
+  // Only values cross: the reading goes back to the GUI thread, to this
+  // editor if it is still there.
+  QPointer<BlockTextView> view(&view_);
+  reader_->post([view, reading, offer = std::move(offer)] {
+    auto read = std::make_shared<PasteReading>(readPaste(offer));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [view, reading, read = std::move(read)] {
+          if (view) view->clipboard().land(reading, std::move(*read));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorClipboard::land(quint64 reading, PasteReading read) {
+  // A later paste, another writing shown or an editor that may no longer
+  // change it: this one is dropped.
+  if (reading != reading_) return;
+  reading_.reset();
+  const std::unique_ptr<QMimeData> source = std::move(readingSource_);
+  const BlockEditorCoordinator* editor = owner();
+  if (!editor || editor->ref() != readingRef_ || !editable()) return;
+  const std::optional<QString> before = std::exchange(steppedLabel_, ClipboardLabels::kPaste);
+  pasteReading(*source, [&] { return std::move(read); });
+  steppedLabel_ = before;
+}
+
+void EditorClipboard::pasteReading(const QMimeData& source, const std::function<PasteReading()>& read) {
   view_.commitMarkedText();
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs() &&
-      replacingWritingBlocks(*editor, ClipboardLabels::kPaste, true, false, [&] { paste(source); }))
+      replacingWritingBlocks(*editor, ClipboardLabels::kPaste, true, false, [&] { pasteReading(source, read); }))
     return;
   const std::optional<QString> string = offeredString(source, ClipboardTypes::kPlain);
   if (string && pasteMentionQuery(*string)) return;
   if (const Block* current = input().currentBlock(); string && current && current->kind == BlockKind::code) {
     const QString text = normalizedLineEnds(*string);
+    const std::optional<QString> before =
+        std::exchange(steppedLabel_, steppedLabel_ ? std::optional(ClipboardLabels::kPasteCode) : std::nullopt);
     input().labelledBatch(ClipboardLabels::kPasteCode, [&] { insertClipboardLiteral(text); });
+    steppedLabel_ = before;
     return;
   }
   if (pasteWritingFiles(source) || pasteLink(source)) return;
   view_.dismissAllCommands();
-  input().labelledBatch(ClipboardLabels::kPaste, [&] { pasteContent(source); });
+  input().labelledBatch(ClipboardLabels::kPaste, [&] { pasteContent(read()); });
   if (editor) {
     DocumentEditorText& text = view_.editorText();
     editor->neighbours().refreshLinks(text, {0, text.length()});
   }
 }
 
-bool EditorClipboard::pasteContent(const QMimeData& source) {
-  // The editor's own blocks, never trusted: sanitized, with new identities.
-  if (std::optional<std::vector<Block>> blocks = ClipboardBlocks::decode(source.data(ClipboardBlocks::kMimeType))) {
-    for (Block& block : *blocks) {
-      block.id = newIdentifier();
-      renewDateIdentities(block);
-      if (block.task) block.task->created.reset();
-    }
-    pasteBlocks(std::move(*blocks), true, true);
+bool EditorClipboard::pasteContent(PasteReading read) {
+  const auto pasted = [&](PasteReading::Blocks& blocks) {
+    if (pasteBlocks(std::move(blocks.blocks), blocks.preferInline, true) && blocks.notice && !lastPasteSplit())
+      setNotice(*blocks.notice);
+  };
+  if (auto* blocks = std::get_if<PasteReading::Blocks>(&read.content)) {
+    pasted(*blocks);
     return true;
   }
-  if (const std::optional<QString> html = offeredString(source, ClipboardTypes::kHTML);
-      html && utf8Length(*html) <= ClipboardTypes::kParseLimit) {
-    if (std::optional<ClipboardDocument> document = readHTML(*html); document && !document->blocks.empty()) {
-      const std::optional<QString> notice = document->notice();
-      if (pasteBlocks(std::move(document->blocks), false, true) && !lastPasteSplit()) setNotice(notice);
-      return true;
-    }
+  if (const auto* rich = std::get_if<PasteReading::RichText>(&read.content)) {
+    pasteRichText(rich->document);
+    return true;
   }
-  if (source.hasFormat(ClipboardTypes::kRichText)) {
-    if (const std::optional<RichTextDocument> document = readRTF(source.data(ClipboardTypes::kRichText))) {
-      pasteRichText(*document);
-      return true;
-    }
-  }
-  std::optional<QString> offered = offeredString(source, ClipboardTypes::kMarkdown);
-  if (!offered) offered = offeredString(source, ClipboardTypes::kPlain);
-  if (offered) {
-    const QString text = normalizedLineEnds(*offered);
+  if (auto* text = std::get_if<PasteReading::Text>(&read.content)) {
     // Tab-separated text first, whatever its size: it is a table (which may
     // be too large to paste, and is then refused with a notice).
-    if (isTabSeparated(text) && pasteTabularText(text)) return true;
-    // A huge text is never parsed.
-    if (utf8Length(text) > ClipboardTypes::kParseLimit) {
-      if (insertClipboardLiteral(text)) setNotice(ClipboardNotices::kLargePaste);
-      return true;
+    if (text->rows && (text->firstCellsFilled || input().tableCell()) && pasteTabularText(*text->rows)) return true;
+    if (text->tooLargeToParse) {
+      if (insertClipboardLiteral(text->text)) setNotice(ClipboardNotices::kLargePaste);
+    } else if (text->markdown) {
+      pasted(*text->markdown);
+    } else {
+      insertClipboardLiteral(text->text);
     }
-    ClipboardDocument document = readMarkdown(text);
-    if ((document.isStructured || source.hasFormat(ClipboardTypes::kMarkdown)) && !document.blocks.empty()) {
-      const std::optional<QString> notice = document.notice();
-      if (pasteBlocks(std::move(document.blocks), false, true) && !lastPasteSplit()) setNotice(notice);
-      return true;
-    }
-    insertClipboardLiteral(text);
     return true;
   }
-  if (source.hasFormat(ClipboardTypes::kPNG) || source.hasFormat(ClipboardTypes::kTIFF) ||
-      source.hasFormat(ClipboardTypes::kFiles))
-    setNotice(ClipboardNotices::kFileNotPasted);
+  if (std::holds_alternative<PasteReading::FilesOnly>(read.content)) setNotice(ClipboardNotices::kFileNotPasted);
   return false;
-}
-
-bool EditorClipboard::isTabSeparated(const QString& text) const {
-  if (!text.contains(u'\t')) return false;
-  const TableRows rows = SimpleTableText::read(text);
-  if (rows.empty()) return false;
-  const std::size_t columns = rows.front().size();
-  const bool inCell = input().tableCell().has_value();
-  for (const std::vector<QString>& row : rows) {
-    if (row.size() < 2 || row.size() != columns) return false;
-    if (!inCell && row.front().isEmpty()) return false;
-  }
-  return true;
 }
 
 void EditorClipboard::pasteAsPlainText() { pasteAsPlainText(clipboardData()); }
@@ -180,7 +209,10 @@ void EditorClipboard::pasteAsPlainText(const QMimeData& source) {
   if (pasteMentionQuery(string)) return;
   view_.dismissAllCommands();
   const QString text = normalizedLineEnds(string);
+  const std::optional<QString> before = std::exchange(
+      steppedLabel_, editor && !editor->batching ? std::optional(ClipboardLabels::kPastePlainText) : std::nullopt);
   input().labelledBatch(ClipboardLabels::kPastePlainText, [&] { insertClipboardLiteral(text); });
+  steppedLabel_ = before;
 }
 
 bool EditorClipboard::pasteMentionQuery(const QString& text) {
@@ -210,20 +242,42 @@ bool EditorClipboard::insertClipboardLiteral(const QString& text) {
   const TextRange selected = view_.selectedTextRange();
   const Block* current = input().currentBlock();
   const std::optional<TextRange> cell = input().cellContentRange(selected.location);
-  const bool oneLine = (editor && editor->taskEditing) || (current && current->kind == BlockKind::code) ||
-                       (cell && cell->end() >= selected.end());
-  // Lines too long to lay out become several, before any of it is shown;
-  // a text too large for the thought is refused.
-  QString inserted = oneLine ? text : contentSize::breakingLongLines(text);
+  const bool oneBlock = (editor && editor->taskEditing) || (cell && cell->end() >= selected.end());
+  const bool code = current && current->kind == BlockKind::code;
+  // Lines too long to lay out become several, before any of it is shown,
+  // and so does the paragraph the text lands in (a code block's lines stay
+  // its lines until it is that long); a text too large for the thought is
+  // refused.
+  QString inserted = text;
+  if (code || oneBlock) inserted.replace(u'\n', QChar(0x2028));
+  if (!oneBlock) inserted = contentSize::breakingLongLines(inserted, paragraphAround(selected));
   const std::int64_t breaks = inserted.count(u'\n');
-  if (!admits({inserted.size() - breaks, oneLine ? 0 : breaks, 0})) return false;
+  if (!admits({inserted.size() - breaks, breaks, 0})) return false;
   if (inserted.size() != text.size()) setNotice(ClipboardNotices::kLongParagraphsSplit);
-  if (oneLine) inserted.replace(u'\n', QChar(0x2028));
+  if (editor && steppedLabel_ && !oneBlock && inserted.size() > kLaidOutInOneStep) {
+    // Typed in a part at a time, each part ending a line, each where the
+    // one before ended.
+    landInSteps(
+        [this, inserted, at = selected.location, replacing = selected.length]() mutable {
+          qsizetype end = std::min(inserted.size(), kLaidOutInOneStep);
+          if (end < inserted.size()) end = std::max<qsizetype>(inserted.lastIndexOf(u'\n', end - 1) + 1, 1);
+          typeClipboardText(inserted.first(end), TextRange{at, std::exchange(replacing, 0)});
+          at += end;
+          inserted.remove(0, end);
+          return !inserted.isEmpty();
+        },
+        {});
+    return true;
+  }
+  typeClipboardText(inserted, std::nullopt);
+  return true;
+}
+
+void EditorClipboard::typeClipboardText(const QString& text, std::optional<TextRange> replacing) {
   EditorInput& typing = input();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
-  typing.insertText(inserted);
+  typing.insertText(text, replacing);
   typing.insertingClipboardContent = before;
-  return true;
 }
 
 } // namespace velmora

@@ -288,7 +288,7 @@ void BlockEditorCoordinator::persist(const std::vector<Block>& blocks, const std
 void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, bool structural,
                                          const std::function<std::vector<Block>()>& previous, BlockRange changed,
                                          const WritingEditSelections& selections) {
-  if (showsPart_) return;
+  if (showsPart_ || landingInSteps) return;
   std::optional<QString> key;
   if (coalescing) key = QStringLiteral("edit:") + ref_.id();
   // New or removed blocks are never the library's quick path. The blocks

@@ -6,6 +6,7 @@
 #include "core/interchange/HtmlForeignContent.h"
 #include "core/interchange/HtmlInlineReader.h"
 #include "core/interchange/HtmlNestingScan.h"
+#include "core/interchange/HtmlPlainText.h"
 #include "core/interchange/HtmlReaderContext.h"
 #include "core/interchange/ReaderBounds.h"
 
@@ -45,26 +46,20 @@ bool treeDeeperThan(HtmlNode body, int limit) {
   return false;
 }
 
-// The source as one block's text: every line break a line separator.
-QString sourceAsText(QStringView source) {
-  QString text = source.toString();
-  text.replace(QStringLiteral("\r\n"), QString(QChar(0x2028)));
-  for (QChar& c : text)
-    if (c == u'\n' || c == u'\r') c = QChar(0x2028);
-  return text;
-}
-
-struct TooDeep {};
+// The fragment's bytes, to be read for their words only.
+struct TooDeep {
+  QByteArray utf8;
+};
 struct Unreadable {};
 using Prepared = std::variant<HtmlDocument, TooDeep, Unreadable>;
 
 Prepared prepare(QStringView source) {
   // The scan must see the bytes exactly as the parser will.
   const QByteArray utf8 = withoutForeignContent(source.toUtf8());
-  if (nestsDeeperThan(utf8, kScanDepthLimit)) return TooDeep{};
+  if (nestsDeeperThan(utf8, kScanDepthLimit)) return TooDeep{utf8};
   std::optional<HtmlDocument> document = HtmlDocument::parseBodyFragment(utf8);
   if (!document || document->body().isNull()) return Unreadable{};
-  if (treeDeeperThan(document->body(), kTreeDepthLimit)) return TooDeep{};
+  if (treeDeeperThan(document->body(), kTreeDepthLimit)) return TooDeep{utf8};
   return std::move(*document);
 }
 
@@ -77,8 +72,10 @@ std::optional<ClipboardDocument> readHTML(QStringView html, const LinkResolver& 
 
   ClipboardDocument document;
   document.isStructured = true;
-  if (std::holds_alternative<TooDeep>(prepared)) {
-    document.blocks.push_back(Block::make(newIdentifier(), BlockKind::paragraph, sourceAsText(source)));
+  if (const TooDeep* deep = std::get_if<TooDeep>(&prepared)) {
+    for (const QString& line : plainTextLinesOfHTML(deep->utf8))
+      document.blocks.push_back(Block::make(newIdentifier(), BlockKind::paragraph, line));
+    boundReadBlocks(document.blocks);
     document.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
     return document;
   }
@@ -96,8 +93,8 @@ std::optional<HtmlInlineText> readHTMLInline(QStringView html, const LinkResolve
   if (std::holds_alternative<Unreadable>(prepared)) return std::nullopt;
 
   HtmlInlineText result;
-  if (std::holds_alternative<TooDeep>(prepared)) {
-    result.content.append(sourceAsText(source));
+  if (const TooDeep* deep = std::get_if<TooDeep>(&prepared)) {
+    result.content.append(plainTextLinesOfHTML(deep->utf8).join(QChar(0x2028)));
     result.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
   } else {
     HtmlReadContext context{resolveLink, {}};

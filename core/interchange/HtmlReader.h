@@ -14,9 +14,10 @@
 // - The rest is parsed as the content of a <body>; nothing is returned when it
 //   cannot be parsed.
 // - Depth guard: a fragment whose tree holds a node more than 100 levels below
-//   the body gives one paragraph holding the source text (line breaks as
-//   U+2028) and the adaptation "deeply nested HTML kept as text". Input that
-//   would nest far deeper is caught by a linear scan before it is parsed.
+//   the body gives its words, never its tags: one paragraph per line of its
+//   text (HtmlPlainText.h), and the adaptation "deeply nested HTML kept as
+//   text". Input that would nest far deeper is caught by a linear scan before
+//   it is parsed.
 // - Otherwise the body's nodes are read into blocks (HtmlBlockReader.h,
 //   HtmlInlineReader.h, HtmlTableReader.h) with fresh ids; addresses of links,
 //   images and media go through resolveLink first (nothing from it keeps the

@@ -4,7 +4,7 @@
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 
@@ -12,14 +12,44 @@ namespace velmora::contentSize {
 
 namespace {
 
-// Where the first piece of `text` (from `from`) ends.
-qsizetype pieceEnd(QStringView text, qsizetype from) {
-  const qsizetype limit = from + kLongestParagraph;
-  if (limit >= text.size()) return text.size();
-  for (qsizetype at = limit; at > from + kLongestParagraph / 2; --at)
+// Where the piece of `text` that starts at `from` and may hold `room` units
+// ends: after the last space in the second half of the room, else at the
+// room's end (never between the halves of a surrogate pair), or at `from`
+// itself when `mayEndAtOnce` (the piece joins text already in its paragraph,
+// which the paste then leaves as it was).
+qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype room, bool mayEndAtOnce) {
+  if (room <= 0) return from;
+  const qsizetype limit = from + room;
+  for (qsizetype at = limit; at > from + room / 2; --at)
     if (text[at - 1].isSpace()) return at;
-  // No space: a hard cut, but never between the halves of a surrogate pair.
+  if (mayEndAtOnce) return from;
   return text[limit].isLowSurrogate() ? limit - 1 : limit;
+}
+
+// The ends of every piece of `text` but the last, so that no piece with
+// what joins it (`around`: ahead of the first, behind the last) is longer
+// than the limit.
+std::vector<qsizetype> cutsOf(QStringView text, Surroundings around) {
+  std::vector<qsizetype> cuts;
+  qsizetype from = 0;
+  qsizetype room = kLongestParagraph - around.before;
+  bool first = true;
+  while (from < text.size()) {
+    const qsizetype remaining = text.size() - from;
+    if (remaining + around.after <= room) break;
+    if (remaining <= room) {
+      // It fits, but not with what follows it: that goes on in a paragraph
+      // of its own.
+      cuts.push_back(text.size());
+      break;
+    }
+    const qsizetype end = pieceEnd(text, from, room, first && around.before > 0);
+    cuts.push_back(end);
+    from = end;
+    room = kLongestParagraph;
+    first = false;
+  }
+  return cuts;
 }
 
 // The marks of [from, to), counted from `from`.
@@ -67,13 +97,21 @@ Weight weigh(std::span<const Block> blocks) {
 
 bool splitsWhenLong(const Block& block) { return isText(block.kind); }
 
-std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks) {
-  const auto isLong = [](const Block& block) { return splitsWhenLong(block) && block.text.size() > kLongestParagraph; };
-  if (std::ranges::none_of(blocks, isLong)) return blocks;
+std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks, Surroundings around) {
+  std::vector<std::vector<qsizetype>> cuts(blocks.size());
+  bool any = false;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!splitsWhenLong(blocks[i])) continue;
+    const Surroundings joined{i == 0 ? around.before : 0, i + 1 == blocks.size() ? around.after : 0};
+    cuts[i] = cutsOf(blocks[i].text, joined);
+    any = any || !cuts[i].empty();
+  }
+  if (!any) return blocks;
   std::vector<Block> split;
   split.reserve(blocks.size());
-  for (Block& block : blocks) {
-    if (!isLong(block)) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Block& block = blocks[i];
+    if (cuts[i].empty()) {
       split.push_back(std::move(block));
       continue;
     }
@@ -81,63 +119,126 @@ std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks) {
     const std::vector<TextMark> marks = std::move(block.marks);
     const Block model = block;
     qsizetype from = 0;
-    bool first = true;
-    while (from < text.size()) {
-      const qsizetype end = pieceEnd(text, from);
-      Block piece = first ? model : continuation(model);
+    cuts[i].push_back(text.size());
+    for (std::size_t n = 0; n < cuts[i].size(); ++n) {
+      const qsizetype end = cuts[i][n];
+      Block piece = n == 0 ? model : continuation(model);
       piece.text = text.mid(from, end - from);
       piece.marks = marksWithin(marks, from, end);
       split.push_back(std::move(piece));
-      first = false;
       from = end;
     }
   }
   return split;
 }
 
-QString breakingLongLines(const QString& text) {
+QString breakingLongLines(QStringView text, Surroundings around) {
   QString broken;
+  broken.reserve(text.size());
   qsizetype lineStart = 0;
-  while (lineStart <= text.size()) {
+  for (;;) {
     qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-    if (lineEnd < 0) lineEnd = text.size();
-    const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
-    for (qsizetype from = 0; from < line.size();) {
-      const qsizetype end = pieceEnd(line, from);
-      if (from > 0) broken += u'\n';
-      broken += line.sliced(from, end - from);
-      from = end;
+    const bool last = lineEnd < 0;
+    if (last) lineEnd = text.size();
+    const QStringView line = text.sliced(lineStart, lineEnd - lineStart);
+    const Surroundings joined{lineStart == 0 ? around.before : 0, last ? around.after : 0};
+    qsizetype from = 0;
+    for (const qsizetype cut : cutsOf(line, joined)) {
+      broken += line.sliced(from, cut - from);
+      broken += u'\n';
+      from = cut;
     }
-    if (lineEnd == text.size()) break;
+    broken += line.sliced(from);
+    if (last) break;
     broken += u'\n';
     lineStart = lineEnd + 1;
   }
   return broken;
 }
 
-std::size_t shownCount(std::span<const Block> blocks) {
+ShownPart shownPart(std::vector<Block> blocks) {
+  ShownPart part;
   Weight shown;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    shown += weigh(blocks[i]);
-    if (!shown.within(kShownAtOnce)) return i;
+    Block& block = blocks[i];
+    if (splitsWhenLong(block) && block.text.size() > kLongestParagraph) {
+      // Only the first piece: the rest is never copied.
+      const qsizetype end = pieceEnd(block.text, 0, kLongestParagraph, false);
+      block.marks = marksWithin(block.marks, 0, end);
+      block.text.truncate(end);
+      ++part.cut;
+    }
+    shown += weigh(block);
+    if (!shown.within(kShownAtOnce)) {
+      part.leftOut = blocks.size() - i;
+      blocks.resize(i);
+      break;
+    }
   }
-  return blocks.size();
+  part.blocks = std::move(blocks);
+  return part;
+}
+
+namespace {
+
+QHash<QString, const Block*> byID(std::span<const Block> blocks) {
+  QHash<QString, const Block*> found;
+  found.reserve(qsizetype(blocks.size()));
+  for (const Block& block : blocks) found.insert(block.id, &block);
+  return found;
+}
+
+} // namespace
+
+qsizetype addedText(std::span<const Block> shown, std::span<const Block> target) {
+  const QHash<QString, const Block*> before = byID(shown);
+  qsizetype added = 0;
+  for (const Block& block : target) {
+    const Block* old = before.value(block.id);
+    const qsizetype characters = weigh(block).characters;
+    added += old ? std::max<qsizetype>(0, characters - weigh(*old).characters) : characters;
+  }
+  return added;
+}
+
+std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget) {
+  const QHash<QString, const Block*> before = byID(shown);
+  std::vector<Block> step;
+  step.reserve(target.size());
+  bool tookNew = false;
+  bool full = false;
+  for (const Block& block : target) {
+    if (!before.contains(block.id)) {
+      // New blocks join in order: once one waits, the rest wait too.
+      const qsizetype characters = weigh(block).characters;
+      full = full || (tookNew && characters > budget);
+      if (full) continue;
+      budget -= characters;
+      tookNew = true;
+    }
+    step.push_back(block);
+  }
+  return step;
 }
 
 int splitLongParagraphs(Collection& library, Timestamp now) {
   // One walk over the blocks finds the long ones; only their thoughts change.
-  QSet<QString> owners;
-  int split = 0;
+  QHash<QString, int> owners;
   library.blocks.forEach([&](const QString& id, const Block& block) {
     if (!splitsWhenLong(block) || block.text.size() <= kLongestParagraph || library.trashBlocks.find(id)) return;
-    if (const Thought* owner = source(library, ContentRef::block(id))) {
-      owners.insert(owner->id);
-      ++split;
-    }
+    if (const Thought* owner = source(library, ContentRef::block(id))) ++owners[owner->id];
   });
-  for (const QString& thought : owners) {
-    const ContentRef ref = ContentRef::thought(thought);
-    replaceContent(library, ref, splittingLongParagraphs(content(library, ref)), now);
+  int split = 0;
+  for (auto owner = owners.cbegin(); owner != owners.cend(); ++owner) {
+    const ContentRef ref = ContentRef::thought(owner.key());
+    std::vector<Block> blocks = content(library, ref);
+    // Splitting keeps every character: a thought with too many never shows
+    // whole, so it is not split at all.
+    if (weigh(blocks).characters > kShownAtOnce.characters) continue;
+    blocks = splittingLongParagraphs(std::move(blocks));
+    if (!weigh(blocks).within(kShownAtOnce)) continue;
+    replaceContent(library, ref, std::move(blocks), now);
+    split += owner.value();
   }
   return split;
 }

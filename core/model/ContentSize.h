@@ -8,10 +8,19 @@
 //   one in its second half (never inside a surrogate pair), the marks
 //   following their characters. The first piece keeps the block's id; the
 //   others take new ids, and are paragraphs at the block's indent unless the
-//   block is code, a quote or a callout, which go on as such;
+//   block is code, a quote or a callout, which go on as such. Pasted writing
+//   is split so that the paragraph it lands in keeps the limit too: the text
+//   already before the caret and after the selection counts (Surroundings);
+//   when the first piece has no room left, or no space in the second half of
+//   what room there is, the paste starts a paragraph of its own;
 // - a thought shows at once at most kShownAtOnce: characters (text and table
-//   cells), blocks and table cells. Of a longer thought only the blocks
-//   before the first one that doesn't fit are shown;
+//   cells), blocks and table cells. Of a longer thought every paragraph
+//   longer than kLongestParagraph shows only its first piece, and of what is
+//   still too long only the blocks before the first one that doesn't fit;
+// - a library's long paragraphs are split when it opens, where the thought
+//   holding them then shows whole (where it wouldn't, a split would change
+//   the library and still leave the thought shown in part, so it is left as
+//   it was);
 // - a paste that would take the thought past kShownAtOnce is refused.
 // Pure functions (new ids come from Identifiers).
 
@@ -53,17 +62,42 @@ Weight weigh(std::span<const Block> blocks);
 // Whether the block is one whose text is split when long.
 bool splitsWhenLong(const Block& block);
 
-// The blocks with every long text block split.
-std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks);
-// Text with "\n" put where a line longer than kLongestParagraph is split
-// (the places a paragraph of it would be split).
-QString breakingLongLines(const QString& text);
+// What pasted writing joins in the paragraph it lands in: the characters
+// ahead of its first line and behind its last.
+struct Surroundings {
+  qsizetype before = 0;
+  qsizetype after = 0;
+};
 
-// How many of the blocks, from the first, show at once.
-std::size_t shownCount(std::span<const Block> blocks);
+// The blocks with every long text block split; `around` joins the first
+// block's text ahead and the last block's behind.
+std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks, Surroundings around = {});
+// Text with "\n" put where a line is split so that no paragraph it makes,
+// `around` included, is longer than kLongestParagraph.
+QString breakingLongLines(QStringView text, Surroundings around = {});
 
-// In place: every thought's long paragraphs split, as replaceContent() writes
-// a thought. Returns how many blocks were split (0: the library is as it was).
+// What of a thought's blocks shows at once: the blocks, long paragraphs cut
+// to their first piece, and how many were cut and how many left out.
+struct ShownPart {
+  std::vector<Block> blocks;
+  std::size_t cut = 0;
+  std::size_t leftOut = 0;
+  bool whole() const { return cut == 0 && leftOut == 0; }
+};
+ShownPart shownPart(std::vector<Block> blocks);
+
+// How much text a list shows that `shown` doesn't: the characters of its
+// blocks `shown` lacks, and those its changed blocks gained.
+qsizetype addedText(std::span<const Block> shown, std::span<const Block> target);
+// One step from `shown` toward `target`, for a change that adds more text
+// than lays out in one go: every block of `target` that `shown` holds (by
+// id), and of the others, in order, as many as `budget` characters of text
+// allow (at least one). `target` itself once all of it fits.
+std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget);
+
+// In place: the long paragraphs of every thought that then shows whole
+// split, as replaceContent() writes a thought. Returns how many blocks were
+// split (0: the library is as it was).
 int splitLongParagraphs(Collection& library, Timestamp now);
 
 } // namespace velmora::contentSize

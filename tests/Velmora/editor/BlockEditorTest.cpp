@@ -401,12 +401,41 @@ TEST(BlockEditorTest, AThoughtTooLongToShowWholeShowsItsFirstPartReadOnly) {
   live.settle();
   EXPECT_EQ(editor.coordinator().lastBlocks().size(), 200u);
   EXPECT_TRUE(editor.textView()->isReadOnly());
-  EXPECT_EQ(live.store->interface().notice, BlockEditor::partlyShownNotice(200, 250));
+  contentSize::ShownPart part;
+  part.blocks.resize(200);
+  part.leftOut = 50;
+  EXPECT_EQ(live.store->interface().notice, BlockEditor::partlyShownNotice(part));
+  EXPECT_NE(live.store->interface().notice->indexOf(QStringLiteral("its first 200 of 250 blocks are shown")), -1);
   keyClicks(editor.textView(), QStringLiteral("typed"));
   editor.coordinator().persist(editor.coordinator().lastBlocks(), editor.coordinator().lastBlocks(),
                                QStringLiteral("Edit text"), false);
   live.settle();
   EXPECT_EQ(live.stored().size(), 250u);
+  EXPECT_EQ(live.steps(), 0u);
+}
+
+// A paragraph too long to show (what another device or an older version
+// could store) hides nothing else: every block of its thought shows, that
+// one by its first piece, read-only, and the notice says so.
+TEST(BlockEditorTest, AnOversizedParagraphShowsItsFirstPartBesideEveryOtherBlock) {
+  std::vector<Block> blocks{Block::make(QStringLiteral("Huge"), BlockKind::paragraph, QString(2'500'000, u'h'))};
+  for (int i = 0; i < 8; ++i) blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
+  LiveEditor live(blocks);
+  BlockEditor& editor = live.open();
+  live.settle();
+  const std::vector<Block>& shown = editor.coordinator().lastBlocks();
+  ASSERT_EQ(shown.size(), 9u);
+  EXPECT_EQ(shown.front().id, QStringLiteral("Huge"));
+  EXPECT_EQ(shown.front().text, QString(contentSize::kLongestParagraph, u'h'));
+  EXPECT_TRUE(std::equal(shown.begin() + 1, shown.end(), blocks.begin() + 1));
+  EXPECT_TRUE(editor.textView()->isReadOnly());
+  contentSize::ShownPart part;
+  part.blocks.resize(9);
+  part.cut = 1;
+  EXPECT_EQ(live.store->interface().notice, BlockEditor::partlyShownNotice(part));
+  keyClicks(editor.textView(), QStringLiteral("typed"));
+  live.settle();
+  EXPECT_EQ(live.stored(), blocks);
   EXPECT_EQ(live.steps(), 0u);
 }
 

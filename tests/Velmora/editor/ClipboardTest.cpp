@@ -163,7 +163,7 @@ TEST(ClipboardPaste, ThePrecedenceOfTheOfferedFlavours) {
     LiveEditor live({paragraph("A", "")});
     live.open();
     offer(c.flavours);
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
     ASSERT_FALSE(live.stored().empty());
     EXPECT_EQ(live.stored().front().kind, c.kind);
@@ -181,7 +181,7 @@ TEST(ClipboardPaste, TextInCodeIsCodeWhateverElseIsOffered) {
   offer({{"text/plain", "\r\nlet b\rlet c"},
          {"text/html", "<p>html</p>"},
          {"com.orvane.blocks", *ClipboardBlocks::encode(std::vector<Block>{paragraph("X", "own")})}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   ASSERT_EQ(live.stored().size(), 1u);
   EXPECT_EQ(live.stored().front().kind, BlockKind::code);
@@ -226,7 +226,7 @@ TEST(ClipboardPaste, TabSeparatedTextIsATableWhateverItsSizeAndTheParseLimitIsTw
     LiveEditor live({paragraph("A", "")});
     live.open();
     offer({{"text/plain", c.text.toUtf8()}});
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
     const std::vector<Block> stored = live.stored();
     ASSERT_FALSE(stored.empty());
@@ -255,7 +255,7 @@ TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
   QString line;
   for (int i = 0; i < 60000; ++i) line += i % 9 == 8 ? u' ' : u'n';
   offer({{"text/plain", line.toUtf8()}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   std::vector<Block> stored = live.stored();
   ASSERT_GE(stored.size(), 6u);
@@ -283,7 +283,7 @@ TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
     LiveEditor empty({paragraph("A", "")});
     empty.open();
     offer(flavours);
-    empty.view()->perform(EditorCommand::paste);
+    pasteCommand(empty);
     empty.settle();
     EXPECT_EQ(empty.store->interface().notice, ClipboardNotices::kTooLarge);
     ASSERT_EQ(empty.stored().size(), 1u);
@@ -306,7 +306,7 @@ TEST(ClipboardPaste, OwnBlocksPastedTwiceGetFreshIdsAndDateChips) {
   live.view()->perform(EditorCommand::copy);
   for (const char* into : {"A", "B"}) {
     live.caretAt(live.coordinator().range(QString::fromLatin1(into))->location);
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
   }
   const std::vector<Block> stored = live.stored();
@@ -329,7 +329,7 @@ TEST(ClipboardPaste, ForeignOwnBlocksAreSanitizedBeforeTheyEnterTheThought) {
   offer({{"com.orvane.blocks",
           R"([{"id":"A","kind":"bullet","text":"hi","marks":[{"start":1,"length":9,"bold":true,"italic":false,"code":false}],)"
           R"("checked":false,"indent":9999,"cells":[]}])"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   ASSERT_EQ(live.stored().size(), 1u);
   const Block pasted = live.stored().front();
@@ -343,7 +343,7 @@ TEST(ClipboardPaste, AnAddressOverAWordLinksTheWord) {
   live.open();
   live.coordinator().setSelectedRange({8, 4});
   offer({{"text/plain", "https://example.com/docs"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   const Block linked = live.stored().front();
   EXPECT_EQ(linked.text, "see the docs here");
@@ -360,7 +360,7 @@ TEST(ClipboardPaste, LinesOfAddressesBecomeLinesUnlessSomethingElseIsOffered) {
     ClipboardNeighbours neighbours;
     live.open(std::nullopt, neighbours);
     offer({{"text/plain", "https://a.example\n  https://b.example \nhttps://c.example\n"}});
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
     EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{"https://a.example", "https://b.example", "https://c.example"}));
     EXPECT_EQ(live.newestStep().label, "Paste links");
@@ -371,7 +371,7 @@ TEST(ClipboardPaste, LinesOfAddressesBecomeLinesUnlessSomethingElseIsOffered) {
     ClipboardNeighbours neighbours;
     live.open(std::nullopt, neighbours);
     offer({{"text/plain", "https://a.example\nhttps://b.example"}, {"text/html", "<p>two links</p>"}});
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
     EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{"two links"}));
     EXPECT_TRUE(neighbours.pastedLinks.empty());
@@ -383,7 +383,7 @@ TEST(ClipboardPaste, TabSeparatedTextIntoAnEmptyParagraphIsATableInItsPlace) {
   live.open();
   live.caretAt(7);
   offer({{"text/plain", "a\tb\nc\td\n"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   const std::vector<Block> stored = live.stored();
   ASSERT_EQ(stored.size(), 3u);
@@ -411,7 +411,7 @@ TEST(ClipboardPaste, WhatIsTabSeparated) {
     live.open();
     live.caretAt(0);
     offer({{"text/plain", c.text}});
-    live.view()->perform(EditorCommand::paste);
+    pasteCommand(live);
     live.settle();
     const Block first = live.stored().front();
     if (c.inTable) {
@@ -428,7 +428,7 @@ TEST(ClipboardPaste, AnImageGoesToTheMediaInsertionThroughATemporaryFolder) {
   neighbours.takesFiles = true;
   live.open(std::nullopt, neighbours);
   offer({{"image/png", QByteArray("\x89PNG\r\n\x1a\n", 8)}, {"text/html", "<p>not this</p>"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   ASSERT_EQ(neighbours.files.size(), 1u);
   EXPECT_TRUE(neighbours.files[0].endsWith("/Image.png"));
@@ -444,7 +444,7 @@ TEST(ClipboardPaste, AnImageNobodyTakesLeavesTheNoticeAndNoFolder) {
   ClipboardNeighbours neighbours;
   live.open(std::nullopt, neighbours);
   offer({{"image/png", QByteArray("\x89PNG\r\n\x1a\n", 8)}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kFileNotPasted);
   ASSERT_TRUE(neighbours.folder);
@@ -462,7 +462,7 @@ TEST(ClipboardPaste, RichTextKeepsBoldItalicCodeListsAndTablesAndLabelsPictures)
           "\\pard\\ls1\\ilvl0 \\tab\\u8226?\\tab one\\par\\pard\\ls1\\ilvl1 two\\par"
           "\\pard a{\\pict 00}b\\par"
           "\\trowd\\pard\\intbl x\\cell y\\cell\\row\\pard}"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   const std::vector<Block> stored = live.stored();
   ASSERT_EQ(stored.size(), 6u);
@@ -500,14 +500,14 @@ TEST(ClipboardPaste, PastingIntoAnOpenMentionQueryExtendsIt) {
   live.open(std::nullopt, neighbours);
   live.caretAt(6);
   offer({{"text/plain", "ry ann"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   EXPECT_EQ(live.stored().front().text, "hi @mary ann");
   EXPECT_EQ(live.newestStep().label, "Paste search words");
   EXPECT_GE(neighbours.synchronized, 2);
 
   offer({{"text/plain", "two\nlines"}});
-  live.view()->perform(EditorCommand::paste);
+  pasteCommand(live);
   live.settle();
   EXPECT_EQ(live.newestStep().label, "Paste") << "a line break is no search word";
 }

@@ -5,6 +5,7 @@
 
 #include "LiveEditorTestSupport.h"
 
+#include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorNeighbours.h"
 
 #include <QClipboard>
@@ -24,6 +25,18 @@ inline void offer(const std::vector<std::pair<QString, QByteArray>>& flavours) {
   auto* data = new QMimeData;
   for (const auto& [type, bytes] : flavours) data->setData(type, bytes);
   QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+// Until a paste read on a worker, or shown in steps, has landed.
+inline bool pasteLanded(LiveEditor& live) {
+  const EditorClipboard& clipboard = live.view()->clipboard();
+  return waitUntil([&] { return !clipboard.readingPaste() && !clipboard.landingPaste(); });
+}
+
+// The paste command, until it has landed.
+inline void pasteCommand(LiveEditor& live) {
+  live.view()->perform(EditorCommand::paste);
+  EXPECT_TRUE(pasteLanded(live)) << "the paste never landed";
 }
 
 inline std::vector<BlockKind> kindsOf(const std::vector<Block>& blocks) {

@@ -1,8 +1,14 @@
 // Another program's clipboard and the pointer in the real program on a new
 // library: Markdown, HTML and a PNG image offered on the X clipboard (xclip)
 // and pasted with Ctrl+V; a selected line dragged as text below another; a
-// block dragged by its handle to the end. The saved library holds each.
+// block dragged by its handle to the end; pastes that reach the editor's
+// limits (a paragraph that a paste would take past its limit, 1.9 MB of
+// Markdown, a 1.9 MB line without a space, HTML too deep to read). The saved
+// library holds each.
 #include "JourneyFixture.h"
+
+#include "core/model/ContentSize.h"
+#include "core/model/ReadableText.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,7 +26,39 @@ protected:
     return waitForSaved([&](const Archive& saved) { return holds(focusedBlocks(saved)); });
   }
 
+  // Ctrl+N, and the new thought shows; its id.
+  std::optional<QString> newThought() {
+    const std::optional<QString> before = shownThought();
+    if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
+    if (!waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
+      return std::nullopt;
+    settle(300);
+    return shownThought();
+  }
+
+  // `bytes` on the clipboard as `type`, Ctrl+V, until the saved focused
+  // thought holds what `holds` looks for, every paragraph within the limit.
+  bool pasteUntilSaved(const QString& type, const QByteArray& bytes,
+                       const std::function<bool(const std::vector<Block>&)>& holds) {
+    return offerClipboard(type, bytes) && key(QStringLiteral("ctrl+v")) && waitForBlocks([&](const std::vector<Block>& blocks) {
+             return holds(blocks) && std::ranges::all_of(blocks, [](const Block& block) {
+                      return block.text.size() <= contentSize::kLongestParagraph;
+                    });
+           });
+  }
 };
+
+std::vector<QString> textsOf(const std::vector<Block>& blocks) {
+  std::vector<QString> texts;
+  for (const Block& block : blocks) texts.push_back(block.text);
+  return texts;
+}
+
+QString joinedTexts(const std::vector<Block>& blocks) {
+  QString text;
+  for (const Block& block : blocks) text += block.text;
+  return text;
+}
 
 TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
@@ -148,6 +186,61 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   const std::vector<Block> kept = focusedBlocks(*saved);
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept.back().kind, BlockKind::heading1);
+}
+
+// Pastes a person makes that reach the editor's limits, from another
+// program's clipboard: each lands whole in the saved library with no
+// paragraph past the limit, and the program lives on.
+TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("6,574 letters, then 11,550 more, pasted into one paragraph")));
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(6574, 'a'), [](const std::vector<Block>& blocks) {
+    return joinedTexts(blocks) == QString(6574, u'a');
+  })) << where() << describe();
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(11550, 'b'), [](const std::vector<Block>& blocks) {
+    return joinedTexts(blocks) == QString(6574, u'a') + QString(11550, u'b');
+  })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1.9 MB of Markdown")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  QByteArray markdown;
+  for (int section = 0; markdown.size() < 1'900'000; ++section)
+    markdown += "## Section " + QByteArray::number(section) + "\n\n" + QByteArray("the tide turns at dawn ").repeated(160) + "\n\n";
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/markdown"), markdown, [](const std::vector<Block>& blocks) {
+    return blocks.size() > 1000 && std::ranges::any_of(blocks, [](const Block& block) {
+             return block.kind == BlockKind::heading2 && block.text == u"Section 0";
+           });
+  })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; a 1.9 MB line without a space")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(1'900'000, 'n'), [](const std::vector<Block>& blocks) {
+    return joinedTexts(blocks) == QString(1'900'000, u'n');
+  })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; HTML nested 100,000 deep: its words, never its tags")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  const QByteArray nested = "<html><body><p>Shore log</p>" + QByteArray("<div><ul><li>").repeated(33'334) +
+                            "the words inside" + QByteArray("</li></ul></div>").repeated(33'334) + "</body></html>";
+  // The first line, which names an untitled thought, is its first words.
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/html"), nested, [](const std::vector<Block>& blocks) {
+    return textsOf(blocks) == std::vector<QString>{QStringLiteral("Shore log"), QStringLiteral("the words inside")};
+  })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 50,000 tables never closed")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/html"), QByteArray("<table>").repeated(50'000) + "<td>cell words",
+                              [](const std::vector<Block>& blocks) {
+                                return std::ranges::any_of(blocks, [](const Block& block) {
+                                  return plainText(block).contains(QStringLiteral("cell words"));
+                                });
+                              }))
+      << where() << describe();
+
+  quitWithKeys();
 }
 
 } // namespace

@@ -119,6 +119,29 @@ TEST(LibraryOpening, ParagraphsTooLongToShowAreSplitWhenTheLibraryOpens) {
   EXPECT_EQ(content(library.readBack().collection, thought).size(), 6u);
 }
 
+// A paragraph so long that its thought could not show whole even split
+// (more characters than a thought shows at once) is left as it was: a split
+// would rewrite the library at start-up and still leave the thought shown
+// in part. The thought's other long paragraphs stay too; other thoughts are
+// split as ever.
+TEST(LibraryOpening, AThoughtTooLongToShowWholeEvenSplitIsLeftAsItWas) {
+  TemporaryLibrary library;
+  Archive stored;
+  std::vector<Block> blocks{Block::make(QStringLiteral("Huge"), BlockKind::paragraph, QString(2'500'000, u'h'))};
+  for (int i = 0; i < 8; ++i) blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(12000, u'o')));
+  const ContentRef huge = addThought(stored.collection, QStringLiteral("Huge"), blocks, library.clock.now());
+  const ContentRef other = addThought(
+      stored.collection, QStringLiteral("Other"),
+      {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x'))}, library.clock.now());
+  library.writeLibrary(stored);
+
+  const LibraryOpening opening = LibraryOpening::read(library.folder(), library.disk(), library.clock);
+  ASSERT_FALSE(opening.error.has_value());
+  EXPECT_EQ(content(opening.archive.collection, huge), blocks);
+  EXPECT_EQ(content(opening.archive.collection, other).size(), 5u);
+  EXPECT_EQ(opening.notice, longParagraphsSplitNotice(1));
+}
+
 TEST(LibraryOpening, TheDefaultFolderIsOrvaneInTheDataFolder) {
   QTemporaryDir dir;
   const QByteArray previous = qgetenv("XDG_DATA_HOME");

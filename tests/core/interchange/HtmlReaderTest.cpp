@@ -143,19 +143,23 @@ QString nested(int depth, const QString& inner) {
   return QString("<div>").repeated(depth) + inner + QString("</div>").repeated(depth);
 }
 
-TEST(HtmlReader, DepthGuardKeepsTheSourceAsText) {
+// HTML too deep to read as a tree keeps its words, one paragraph a line,
+// never its tags.
+TEST(HtmlReader, DepthGuardKeepsTheWordsNotTheTags) {
   // The word's text node lies one level below its innermost division.
   const ClipboardDocument shallow = read(nested(99, "word"));
   EXPECT_EQ(outline(shallow.blocks), "paragraph 0 'word'");
   EXPECT_TRUE(shallow.adaptations.empty());
 
-  const QString source = "<p>first\nline</p>" + nested(100, "word");
-  const ClipboardDocument deep = read(source);
-  ASSERT_EQ(deep.blocks.size(), 1u);
-  EXPECT_EQ(deep.blocks[0].kind, BlockKind::paragraph);
-  EXPECT_EQ(deep.blocks[0].text, QString(source).replace(u'\n', QChar(0x2028)));
+  const ClipboardDocument deep = read("<html><body><p>first\nline &amp; more</p>" + nested(100, "word"));
+  EXPECT_EQ(outline(deep.blocks), "paragraph 0 'first line & more'\nparagraph 0 'word'");
   EXPECT_EQ(deep.adaptations, adaptations({Adaptations::deeplyNestedHTML}));
   EXPECT_TRUE(deep.isStructured);
+
+  const std::optional<HtmlInlineText> inlineDeep = readHTMLInline("<b>bold</b>" + nested(2000, "<i>word</i>"));
+  ASSERT_TRUE(inlineDeep);
+  EXPECT_EQ(inlineDeep->content.text, QStringLiteral("bold\u2028word"));
+  EXPECT_EQ(inlineDeep->adaptations, adaptations({Adaptations::deeplyNestedHTML}));
 }
 
 TEST(HtmlReader, IndentsStayWithinTheModelsRange) {

@@ -68,11 +68,13 @@ void expectBounded(const Case& c) {
   EXPECT_LT(reading.peakMegabytes, kMegabytesLimit) << c.name;
 }
 
-bool keptAsText(const std::optional<ClipboardDocument>& document, QStringView adaptation) {
-  return document && document->blocks.size() == 1 && document->adaptations.contains(adaptation.toString());
+// HTML too deep to read keeps its words and none of its tags.
+bool htmlKeptAsText(const QString& html) {
+  const std::optional<ClipboardDocument> document = readHTML(html);
+  return document && !document->blocks.empty() &&
+         document->adaptations.contains(Adaptations::deeplyNestedHTML.toString()) &&
+         std::ranges::all_of(document->blocks, [](const Block& block) { return block.text == u"x"; });
 }
-
-bool htmlKeptAsText(const QString& html) { return keptAsText(readHTML(html), Adaptations::deeplyNestedHTML); }
 
 bool markdownKeptAsText(const QString& markdown) {
   return readMarkdown(markdown).adaptations.contains(Adaptations::deepNesting.toString());

@@ -61,18 +61,123 @@ TEST(ContentSize, WithoutASpaceTheCutFallsAtTheLimitButNeverInsideAPair) {
   EXPECT_EQ(contentSize::splittingLongParagraphs({table, exact}).size(), 2u);
 }
 
+// Pasted text keeps the limit in the paragraph it lands in, counting the
+// text already before the caret and after the selection: the paste starts a
+// paragraph of its own when the room left has no space in its second half.
+TEST(ContentSize, PastedTextKeepsTheLimitInTheParagraphItJoins) {
+  struct Case {
+    const char* name;
+    QString text;
+    contentSize::Surroundings around;
+    std::vector<qsizetype> paragraphs; // the lengths of the paragraphs made, surroundings included
+  };
+  const QString words = QString(QStringLiteral("word ")).repeated(3000); // 15,000 units
+  const std::vector<Case> cases = {
+      {"letters after 6,574 letters", QString(11550, u'x'), {6574, 0}, {6574, 10000, 1550}},
+      {"9,999 letters after 9,999", QString(9999, u'x'), {9999, 0}, {9999, 9999}},
+      {"three letters into a full paragraph", QStringLiteral("abc"), {10000, 0}, {10000, 3}},
+      {"words fill the room first", words, {3000, 0}, {10000, 8000}},
+      {"what follows goes on alone", QString(6000, u'x'), {0, 5000}, {6000, 5000}},
+      {"a short text fits between", QString(100, u'x'), {4000, 5000}, {9100}},
+      {"a paragraph already too long", QString(10, u'x'), {12000, 0}, {12000, 10}},
+      {"lines each keep the limit", QString(9000, u'x') + u'\n' + QString(9000, u'y'), {2000, 2000}, {2000, 9000, 9000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString broken = contentSize::breakingLongLines(c.text, c.around);
+    QStringList lines = broken.split(u'\n');
+    std::vector<qsizetype> lengths;
+    for (int i = 0; i < lines.size(); ++i)
+      lengths.push_back(lines[i].size() + (i == 0 ? c.around.before : 0) + (i + 1 == lines.size() ? c.around.after : 0));
+    EXPECT_EQ(lengths, c.paragraphs);
+    QString joined = broken;
+    joined.remove(u'\n');
+    QString original = c.text;
+    EXPECT_EQ(joined, original.remove(u'\n'));
+  }
+
+  // Thirty pastes of 9,999 letters at the end of one paragraph never make
+  // a paragraph longer than the limit.
+  qsizetype last = 0;
+  for (int paste = 0; paste < 30; ++paste) {
+    const QStringList lines = contentSize::breakingLongLines(QString(9999, u'x'), {last, 0}).split(u'\n');
+    EXPECT_LE(last + lines.front().size(), kLongestParagraph);
+    for (const QString& line : lines) EXPECT_LE(line.size(), kLongestParagraph);
+    last = lines.size() == 1 ? last + lines.front().size() : lines.back().size();
+  }
+}
+
+// Blocks pasted into a paragraph: the first joins the text before the caret,
+// the last the text after the selection; the first piece keeps its id.
+TEST(ContentSize, PastedBlocksKeepTheLimitInTheParagraphsTheyJoin) {
+  const std::vector<Block> pasted{Block::make("H", BlockKind::paragraph, QString(8000, u'h')),
+                                  Block::make("P", BlockKind::paragraph, QString(9000, u'p'))};
+  const std::vector<Block> split = contentSize::splittingLongParagraphs(pasted, {5000, 3000});
+  ASSERT_EQ(split.size(), 4u);
+  EXPECT_EQ(split[0].id, QStringLiteral("H"));
+  EXPECT_EQ(split[0].text, QString()) << "the first block starts after the caret's paragraph";
+  EXPECT_EQ(split[1].text, QString(8000, u'h'));
+  EXPECT_EQ(split[2].id, QStringLiteral("P"));
+  EXPECT_EQ(split[2].text, QString(9000, u'p'));
+  EXPECT_EQ(split[3].text, QString()) << "what follows the selection goes on in a paragraph of its own";
+  EXPECT_EQ(contentSize::splittingLongParagraphs(pasted, {2000, 1000}).size(), 2u);
+}
+
+// A change that adds much text shows in steps: the blocks already shown
+// stay, the new ones join in order as far as the budget goes (one at least).
+TEST(ContentSize, ALargeChangeShowsInStepsOfNewText) {
+  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a"), Block::make("Z", BlockKind::paragraph, "z")};
+  std::vector<Block> target{Block::make("A", BlockKind::paragraph, QString(500, u'a'))};
+  for (int i = 0; i < 5; ++i) target.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(400, u'n')));
+  target.push_back(shown.back());
+  EXPECT_EQ(contentSize::addedText(shown, target), 499 + 5 * 400);
+
+  std::vector<Block> step = contentSize::stepToward(shown, target, 900);
+  ASSERT_EQ(step.size(), 4u);
+  EXPECT_EQ(step[0], target[0]);
+  EXPECT_EQ(step[1].id, QStringLiteral("0"));
+  EXPECT_EQ(step[2].id, QStringLiteral("1"));
+  EXPECT_EQ(step[3].id, QStringLiteral("Z"));
+  step = contentSize::stepToward(step, target, 100);
+  EXPECT_EQ(step.size(), 5u) << "one new block at least";
+  step = contentSize::stepToward(step, target, 900);
+  EXPECT_EQ(step, target);
+}
+
 TEST(ContentSize, AThoughtShowsTheBlocksBeforeTheFirstThatDoesntFit) {
   std::vector<Block> blocks;
   for (int i = 0; i < 250; ++i)
     blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(kLongestParagraph, u'w')));
-  EXPECT_EQ(contentSize::shownCount(blocks), 200u) << "two million characters";
+  const contentSize::ShownPart part = contentSize::shownPart(blocks);
+  EXPECT_EQ(part.blocks.size(), 200u) << "two million characters";
+  EXPECT_EQ(part.leftOut, 50u);
+  EXPECT_EQ(part.cut, 0u);
   EXPECT_EQ(contentSize::weigh(blocks), (contentSize::Weight{2'500'000, 250, 0}));
 
   std::vector<std::vector<QString>> rows(1000, std::vector<QString>(6, QStringLiteral("c")));
   const std::vector<Block> tables{Block::make("S", BlockKind::paragraph, "before"),
                                   Block::make("T", BlockKind::table, QString(), {}, false, 0, rows)};
-  EXPECT_EQ(contentSize::shownCount(tables), 1u) << "6,000 cells";
-  EXPECT_EQ(contentSize::shownCount(std::vector<Block>(10'001, Block::make("x", BlockKind::divider, ""))), 10'000u);
+  EXPECT_EQ(contentSize::shownPart(tables).blocks.size(), 1u) << "6,000 cells";
+  EXPECT_EQ(contentSize::shownPart(std::vector<Block>(10'001, Block::make("x", BlockKind::divider, ""))).blocks.size(),
+            10'000u);
+  EXPECT_TRUE(contentSize::shownPart(tables).blocks.front() == tables.front());
+  EXPECT_TRUE(contentSize::shownPart({tables.front()}).whole());
+}
+
+// A paragraph longer than the limit shows its first piece, its marks cut
+// with it, and the blocks after it still show.
+TEST(ContentSize, ALongParagraphShowsItsFirstPieceAndTheBlocksAfterIt) {
+  const QString text = QString(9000, u'a') + u' ' + QString(3'000'000, u'b');
+  const std::vector<Block> blocks{Block::make("L", BlockKind::quote, text, {boldFrom(8990, 100)}),
+                                  Block::make("A", BlockKind::paragraph, "after")};
+  const contentSize::ShownPart part = contentSize::shownPart(blocks);
+  ASSERT_EQ(part.blocks.size(), 2u);
+  EXPECT_EQ(part.cut, 1u);
+  EXPECT_EQ(part.leftOut, 0u);
+  EXPECT_EQ(part.blocks[0].text, QString(9000, u'a') + u' ');
+  ASSERT_EQ(part.blocks[0].marks.size(), 1u);
+  EXPECT_EQ(part.blocks[0].marks[0].length, 11);
+  EXPECT_EQ(part.blocks[1], blocks[1]);
 }
 
 TEST(ContentSize, ALibrarysLongParagraphsAreSplitWhereTheirThoughtListsThem) {
@@ -99,6 +204,15 @@ TEST(ContentSize, ALibrarysLongParagraphsAreSplitWhereTheirThoughtListsThem) {
   EXPECT_TRUE(library.trashBlocks.empty());
   EXPECT_EQ(content(library, kept), content(before, kept));
   EXPECT_EQ(contentSize::splitLongParagraphs(library, Timestamp{3}), 0) << "once is enough";
+
+  // A thought with more characters than show at once is never split.
+  const ContentRef huge = addThought(
+      library, QStringLiteral("Huge"),
+      {Block::make("H", BlockKind::paragraph, QString(2'000'001, u'h')), Block::make("B", BlockKind::paragraph, "b")},
+      Timestamp{4});
+  const Collection unsplit = library;
+  EXPECT_EQ(contentSize::splitLongParagraphs(library, Timestamp{5}), 0);
+  EXPECT_EQ(content(library, huge), content(unsplit, huge));
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// Large pastes against a window that must keep repainting: each paste
+// command, on a thought holding one paragraph, offscreen with a real store,
+// from the command until the paste has landed and the editor's layout has
+// caught up. Counters: `stall_ms`, the longest the GUI thread was away from
+// its event loop (the command itself, or one turn of the loop: the landing,
+// a step of Qt's layout, a paint); `landed_ms`, the command to the landing.
+// Cases: 1.9 MB of Markdown in sections (about a thousand blocks, pasted)
+// and in list items (too many blocks, refused); a 1.9 MB line without a
+// space; 100,000 levels of nested HTML; 50,000 tables never closed; 11,550
+// letters into a paragraph of 6,574.
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchEditorPage.h"
+
+#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+
+#include <algorithm>
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+struct PasteCase {
+  QString type;
+  std::function<QByteArray()> content;
+  QString paragraph;
+};
+
+QByteArray markdownSections() {
+  QByteArray markdown;
+  const QByteArray words = QByteArray("the tide turns at dawn ").repeated(160);
+  for (int section = 0; markdown.size() < 1'900'000; ++section)
+    markdown += "## Section " + QByteArray::number(section) + "\n\n" + words + "\n\n";
+  return markdown;
+}
+
+QByteArray markdownList() {
+  QByteArray markdown;
+  for (int item = 0; markdown.size() < 1'900'000; ++item) markdown += "- item " + QByteArray::number(item) + "\n";
+  return markdown;
+}
+
+const PasteCase& pasteCase(int index) {
+  static const PasteCase cases[] = {
+      {QStringLiteral("text/markdown"), markdownSections, {}},
+      {QStringLiteral("text/markdown"), markdownList, {}},
+      {QStringLiteral("text/plain"), [] { return QByteArray(1'900'000, 'n'); }, {}},
+      {QStringLiteral("text/html"),
+       [] { return QByteArray("<div><ul><li>").repeated(33'334) + "deep" + QByteArray("</li></ul></div>").repeated(33'334); },
+       {}},
+      {QStringLiteral("text/html"), [] { return QByteArray("<table>").repeated(50'000) + "<td>cell"; }, {}},
+      {QStringLiteral("text/plain"), [] { return QByteArray(11'550, 'y'); }, QString(6574, u'x')},
+  };
+  return cases[index];
+}
+
+// Turns of the event loop until the paste has landed and a hundred turns
+// in a row found nothing to do; the longest turn.
+qint64 runUntilQuiet(BenchEditorPage& page, QElapsedTimer& sinceCommand, qint64& landed) {
+  qint64 longest = 0;
+  int quiet = 0;
+  QElapsedTimer turn;
+  while (quiet < 100) {
+    turn.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 took = turn.nsecsElapsed();
+    longest = std::max(longest, took);
+    const bool reading = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste();
+    if (!reading && landed < 0) landed = sinceCommand.nsecsElapsed();
+    quiet = reading || took > 200'000 ? 0 : quiet + 1;
+  }
+  return longest;
+}
+
+void BM_LargePaste(benchmark::State& state) {
+  const PasteCase& c = pasteCase(static_cast<int>(state.range(0)));
+  const QByteArray offered = c.content();
+  double stall = 0;
+  double landedAt = 0;
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchEditorPage page;
+    Collection library;
+    const ContentRef thought =
+        addThought(library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, c.paragraph)}, Timestamp{1});
+    page.open(std::move(library), thought);
+    page.coordinator().setSelectedRange({c.paragraph.size(), 0});
+    auto* data = new QMimeData;
+    data->setData(c.type, offered);
+    QGuiApplication::clipboard()->setMimeData(data);
+    BenchEditorPage::settle();
+    state.ResumeTiming();
+    QElapsedTimer command;
+    command.start();
+    page.view()->perform(EditorCommand::paste);
+    qint64 longest = command.nsecsElapsed();
+    qint64 landed = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste() ? -1 : longest;
+    longest = std::max(longest, runUntilQuiet(page, command, landed));
+    state.PauseTiming();
+    stall = std::max(stall, double(longest) / 1e6);
+    landedAt = std::max(landedAt, double(landed) / 1e6);
+    blocks = content(page.store->archive().collection, thought).size();
+    state.ResumeTiming();
+  }
+  state.counters["stall_ms"] = stall;
+  state.counters["landed_ms"] = landedAt;
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_LargePaste)
+    ->ArgName("case")
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) { return runBenchmarksIn<QApplication>(argc, argv); }

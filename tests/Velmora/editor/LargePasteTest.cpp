@@ -1,0 +1,217 @@
+// Pastes against what the editor lays out at once, in the real text view
+// (offscreen) on a store over a temporary library: the paragraph a paste
+// lands in keeps the paragraph limit, a large paste is read off the GUI
+// thread and lands as one undo step, and HTML too deep to read pastes its
+// words.
+#include "ClipboardTestSupport.h"
+
+#include "Velmora/editor/EditorClipboard.h"
+
+#include "core/interchange/ClipboardDocument.h"
+#include "core/model/ReadableText.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+namespace {
+
+using contentSize::kLongestParagraph;
+
+QString joined(const std::vector<Block>& blocks) {
+  QString text;
+  for (const Block& block : blocks) text += block.text;
+  return text;
+}
+
+void expectWithinTheLimit(const std::vector<Block>& blocks) {
+  for (const Block& block : blocks) EXPECT_LE(block.text.size(), kLongestParagraph) << "block " << block.id.toStdString();
+}
+
+// The limit holds for the paragraph that results, whatever carried the
+// text in: plain text, a Markdown paragraph or an HTML paragraph merged into
+// the caret's paragraph, lines of code in a code block.
+TEST(LargePaste, TheParagraphAPasteLandsInKeepsTheLimit) {
+  struct Case {
+    const char* name;
+    Block target;
+    qsizetype caret;
+    std::vector<std::pair<QString, QByteArray>> flavours;
+    QString pasted;
+  };
+  const QString letters(11550, u'y');
+  const QString code = QStringLiteral("let value = 1\n").repeated(1800);
+  const std::vector<Case> cases = {
+      {"letters after 6,574 letters", paragraph("A", QString(6574, u'x')), 6574, {{"text/plain", letters.toUtf8()}}, letters},
+      {"a Markdown paragraph into the middle", paragraph("A", QString(6000, u'x')), 3000,
+       {{"text/markdown", QByteArray(9000, 'y')}}, QString(9000, u'y')},
+      {"an HTML paragraph at the end", paragraph("A", QString(6000, u'x')), 6000,
+       {{"text/html", "<p>" + QByteArray(9000, 'y') + "</p>"}}, QString(9000, u'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveEditor live({c.target});
+    live.open();
+    live.caretAt(c.caret);
+    offer(c.flavours);
+    pasteCommand(live);
+    live.settle();
+    const std::vector<Block> stored = live.stored();
+    expectWithinTheLimit(stored);
+    EXPECT_EQ(joined(stored), c.target.text.left(c.caret) + c.pasted + c.target.text.mid(c.caret));
+    EXPECT_EQ(stored.front().id, QStringLiteral("A"));
+    EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kLongParagraphsSplit);
+    EXPECT_EQ(live.steps(), 1u);
+  }
+
+  LiveEditor inCode({Block::make("C", BlockKind::code, QStringLiteral("start"))});
+  inCode.open();
+  inCode.caretAt(5);
+  offer({{"text/plain", code.toUtf8()}});
+  pasteCommand(inCode);
+  inCode.settle();
+  const std::vector<Block> stored = inCode.stored();
+  ASSERT_GE(stored.size(), 3u);
+  expectWithinTheLimit(stored);
+  for (const Block& block : stored) EXPECT_EQ(block.kind, BlockKind::code);
+  EXPECT_EQ(joined(stored).remove(u'\n'), QString(QStringLiteral("start") + code).remove(u'\n'));
+}
+
+// Thirty pastes of 9,999 letters at the end of one paragraph: every
+// paragraph keeps the limit, so none grows past what the window lays out.
+TEST(LargePaste, RepeatedPastesNeverBuildAParagraphPastTheLimit) {
+  LiveEditor live({paragraph("A", QString())});
+  live.open();
+  offer({{"text/plain", QByteArray(9999, 'z')}});
+  for (int paste = 0; paste < 30; ++paste) {
+    live.caretAt(live.view()->editorText().length());
+    pasteCommand(live);
+    live.settle();
+  }
+  const std::vector<Block> stored = live.stored();
+  expectWithinTheLimit(stored);
+  EXPECT_EQ(joined(stored), QString(30 * 9999, u'z'));
+}
+
+// 1.9 MB of Markdown: the paste command returns before reading it, the
+// editor takes typing meanwhile, and the paste lands, read on a worker, as
+// one undo step at the caret of the moment it lands.
+TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
+  QString markdown;
+  const QString words = QStringLiteral("the tide turns at dawn ").repeated(160);
+  for (int section = 0; markdown.size() < 1'900'000; ++section)
+    markdown += QStringLiteral("## Section %1\n\n%2\n\n").arg(section).arg(words);
+  LiveEditor live({paragraph("A", QStringLiteral("before"))});
+  live.open();
+  live.caretAt(6);
+  offer({{"text/markdown", markdown.toUtf8()}});
+  live.view()->perform(EditorCommand::paste);
+  EXPECT_TRUE(live.view()->clipboard().readingPaste());
+  EXPECT_EQ(live.stored(), (std::vector<Block>{paragraph("A", QStringLiteral("before"))})) << "nothing pasted yet";
+
+  keyClicks(live.view(), QStringLiteral("!"));
+  ASSERT_TRUE(pasteLanded(live));
+  live.settle();
+  const std::vector<Block> stored = live.stored();
+  ASSERT_GT(stored.size(), 100u);
+  EXPECT_EQ(stored.front().text, QStringLiteral("before!"));
+  EXPECT_EQ(stored[1].kind, BlockKind::heading2);
+  EXPECT_EQ(stored[1].text, QStringLiteral("Section 0"));
+  EXPECT_EQ(live.steps(), 2u) << "the typing, then the paste";
+  EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
+  live.store->transactions().undo();
+  live.settle();
+  EXPECT_EQ(live.stored(), (std::vector<Block>{paragraph("A", QStringLiteral("before!"))}));
+}
+
+// A paste adding more text than lays out in one turn of the event loop (a
+// 1.9 MB line without a space, read on a worker, typed in a part at a time)
+// shows in steps with the window's events between them: the view is
+// read-only and nothing is stored until the last step, which stores the
+// whole paste as one undo step with the caret after it.
+TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
+  const QString line(1'900'000, u'n');
+  LiveEditor live({paragraph("A", QStringLiteral("start"))});
+  live.open();
+  live.caretAt(5);
+  keyClicks(live.view(), QStringLiteral("!"));
+  live.settle();
+  const std::vector<Block> before{paragraph("A", QStringLiteral("start!"))};
+  ASSERT_EQ(live.stored(), before);
+  offer({{"text/plain", line.toUtf8()}});
+  live.view()->perform(EditorCommand::paste);
+  ASSERT_TRUE(waitUntil([&] { return !live.view()->clipboard().readingPaste(); }));
+  int turns = 0;
+  while (live.view()->clipboard().landingPaste()) {
+    EXPECT_TRUE(live.view()->isReadOnly());
+    EXPECT_EQ(live.stored(), before);
+    // Typing and undo wait: the paste is one step, taken whole.
+    keyClicks(live.view(), QStringLiteral("k"));
+    keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_LT(++turns, 10'000);
+  }
+  EXPECT_GT(turns, 2) << "shown in steps";
+  live.settle();
+  EXPECT_FALSE(live.view()->isReadOnly());
+  const std::vector<Block> stored = live.stored();
+  expectWithinTheLimit(stored);
+  EXPECT_EQ(joined(stored), QStringLiteral("start!") + line) << "nothing typed or undone meanwhile";
+  EXPECT_EQ(live.steps(), 2u);
+  EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{live.view()->editorText().length(), 0}));
+  live.store->transactions().undo();
+  live.settle();
+  EXPECT_EQ(live.stored(), before);
+}
+
+// A paste still being read is dropped when another paste comes first.
+TEST(LargePaste, APasteStillBeingReadGivesWayToANewerOne) {
+  LiveEditor live({paragraph("A", QString())});
+  live.open();
+  offer({{"text/plain", QByteArray(300'000, 'l')}});
+  live.view()->perform(EditorCommand::paste);
+  ASSERT_TRUE(live.view()->clipboard().readingPaste());
+  offer({{"text/plain", "small "}});
+  pasteCommand(live);
+  live.settle();
+  EXPECT_FALSE(live.view()->clipboard().readingPaste());
+  // The worker reads in order: once a later reading has landed, the first
+  // one has come back too, and was dropped.
+  offer({{"text/plain", QByteArray(200'000, 'm')}});
+  live.caretAt(live.view()->editorText().length());
+  pasteCommand(live);
+  live.settle();
+  EXPECT_EQ(joined(live.stored()), QStringLiteral("small ") + QString(200'000, u'm'));
+  EXPECT_EQ(live.steps(), 2u);
+}
+
+// HTML too deep to read as a tree says so and pastes its words, never its
+// tags: 100,000 levels of lists and divisions, and 50,000 tables never
+// closed.
+TEST(LargePaste, HtmlTooDeepToReadPastesItsWords) {
+  // 100,002 elements deep in 0.97 MB.
+  const QByteArray nested = QByteArray("<div><ul><li>").repeated(33'334) + "the words inside" +
+                            QByteArray("</li></ul></div>").repeated(33'334);
+  LiveEditor live({paragraph("A", QString())});
+  live.open();
+  offer({{"text/html", "<html><body><p>Shore log</p>" + nested + "</body></html>"}});
+  pasteCommand(live);
+  live.settle();
+  EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{"Shore log", "the words inside"}));
+  ClipboardDocument deep;
+  deep.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
+  EXPECT_EQ(live.store->interface().notice, deep.notice());
+
+  LiveEditor tables({paragraph("A", QStringLiteral("kept"))});
+  tables.open();
+  offer({{"text/html", QByteArray("<table>").repeated(50'000) + "<td>cell words"}});
+  pasteCommand(tables);
+  tables.settle();
+  QString words;
+  for (const Block& block : tables.stored()) words += plainText(block) + u'\n';
+  EXPECT_FALSE(words.contains(u'<')) << words.left(80).toStdString();
+  EXPECT_TRUE(words.contains(QStringLiteral("cell words")));
+}
+
+} // namespace
+} // namespace velmora::testing
