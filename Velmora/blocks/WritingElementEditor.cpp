@@ -288,24 +288,51 @@ void WritingElementEditor::apply() {
       return;
     }
     if (equations_ && !WritingEquations::isBlank(written)) {
-      // The popover stays open while the formula is typeset; an answer for
-      // an older Apply, a changed source or a closed popover is dropped.
+      // The formula is typeset before it is written. Until the answer comes
+      // the pop-up steps aside and the keyboard is back in the writing, so
+      // what is typed on after Apply lands there, as after any Apply; a
+      // formula the typesetter refuses brings the pop-up back with its
+      // words. An answer for an older Apply or a closed pop-up is dropped.
       const int generation = ++importGeneration_;
       QPointer<WritingElementEditor> self(this);
+      awaitingTypeset_ = true;
       equations_->check(written, [self, generation, written](const WritingEquationRenderer::Rendering& answer) {
-        if (!self || generation != self->importGeneration_ || self->finished_) return;
-        if (!self->source_ || self->source_->toPlainText() != written) return;
-        if (answer.error) {
-          self->showError(*answer.error);
-          self->source_->setFocus();
-          return;
-        }
-        if (BlockEditorCoordinator* current = self->editableOwner()) self->applyChecked(written, *current);
+        if (self) self->typesetAnswered(generation, written, answer.error);
       });
+      // A formula typeset before has been answered already.
+      if (awaitingTypeset_) {
+        hide();
+        if (editor_) editor_->setFocus(Qt::OtherFocusReason);
+      }
       return;
     }
   }
   applyChecked(written, *owner);
+}
+
+void WritingElementEditor::typesetAnswered(int generation, const QString& written,
+                                           const std::optional<QString>& refusal) {
+  if (generation != importGeneration_ || finished_) return;
+  awaitingTypeset_ = false;
+  const auto shownAgain = [this] {
+    if (isVisible() || present()) return true;
+    closeEditing();
+    return false;
+  };
+  if (!source_ || source_->toPlainText() != written) {
+    shownAgain();
+    return;
+  }
+  if (refusal) {
+    if (!shownAgain()) return;
+    showError(*refusal);
+    source_->setFocus();
+    return;
+  }
+  if (BlockEditorCoordinator* current = editableOwner())
+    applyChecked(written, *current);
+  else if (!isVisible())
+    closeEditing();
 }
 
 void WritingElementEditor::applyChecked(const QString& written, BlockEditorCoordinator& checkedOwner) {
@@ -458,8 +485,9 @@ void WritingElementEditor::keyPressEvent(QKeyEvent* event) {
 
 void WritingElementEditor::hideEvent(QHideEvent* event) {
   FloatingContentView::hideEvent(event);
-  // A click outside ends the editing; hiding for the file panel does not.
-  if (!choosingFile_) {
+  // A click outside ends the editing; stepping aside for the file panel or
+  // while a formula is typeset does not.
+  if (!choosingFile_ && !awaitingTypeset_) {
     finished_ = true;
     ++importGeneration_;
   }

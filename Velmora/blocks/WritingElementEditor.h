@@ -13,9 +13,10 @@
 // with its kind. An address that does not make valid media shows "Enter a
 // complete http or https address."; an equation beyond the typesetting
 // limits shows the limit's text, and one that does not typeset (once an
-// equation renderer is given) the typesetter's message, checked while the
-// pop-up stays open; a failed copy shows the attachment store's
-// words. It is a panel of the editor's window, below the block's line; a
+// equation renderer is given) the typesetter's message; while a formula is
+// typeset after Apply the pop-up steps aside with the keyboard back in the
+// writing, and comes back only to show such a message. A failed copy shows
+// the attachment store's words. It is a panel of the editor's window, below the block's line; a
 // press elsewhere in the window closes it. The file panel is window-modal on
 // the editor's window and can be replaced for tests.
 // GUI thread only.
@@ -93,6 +94,8 @@ private:
   // In the log, when asked for: where Apply is in the window.
   void sayWhereApplyIs() const;
   void setImporting(bool importing);
+  // The typesetter's answer to an Apply: its refusal, or none.
+  void typesetAnswered(int generation, const QString& written, const std::optional<QString>& refusal);
   void applyChecked(const QString& written, BlockEditorCoordinator& owner);
   void finishCopy(int generation, const std::optional<QString>& text, BlockEditorCoordinator* ownerBefore,
                   const std::expected<WritingMedia, WritingAssetError>& copied);
@@ -120,6 +123,8 @@ private:
   int importGeneration_ = 0;
   bool finished_ = false;
   bool choosingFile_ = false;
+  // Apply waits for the typesetter's answer, the pop-up hidden meanwhile.
+  bool awaitingTypeset_ = false;
   WritingEquationRenderer* equations_ = nullptr;
 };
 

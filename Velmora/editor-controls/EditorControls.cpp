@@ -14,8 +14,8 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/links/LinkMetadataStore.h"
 #include "Velmora/links/LinkPreviews.h"
-#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -146,14 +146,10 @@ bool BlockDrops::moved(QDragMoveEvent& event) {
   if (data->hasFormat(kReorderType)) {
     action = updateBlockDrop(*data, event.source(), event.position(), copying);
   } else if (isWritingFileDrag(*data)) {
-    if (pasteWritingFiles) {
-      autoscroll(event.position().y());
-      const std::optional<DropTarget> target = dropTarget(event.position().y() + view_.scrollOffset().y());
-      setTarget(target);
-      if (target) action = Qt::CopyAction;
-    } else {
-      setTarget(std::nullopt);
-    }
+    autoscroll(event.position().y());
+    const std::optional<DropTarget> target = dropTarget(event.position().y() + view_.scrollOffset().y());
+    setTarget(target);
+    if (target) action = Qt::CopyAction;
   } else {
     return false;
   }
@@ -193,7 +189,7 @@ bool BlockDrops::dropped(QDropEvent& event) {
   }
   if (!isWritingFileDrag(*data)) return false;
   setTarget(std::nullopt);
-  if (!editor || !index || !pasteWritingFiles) {
+  if (!editor || !index) {
     event.ignore();
     return true;
   }
@@ -205,7 +201,7 @@ bool BlockDrops::dropped(QDropEvent& event) {
     if (const std::optional<TextRange> range = editor->range(blocks[static_cast<std::size_t>(*index)].id))
       at = range->location;
   editor->setSelectedRange({at, 0});
-  if (pasteWritingFiles(*data)) {
+  if (view_.clipboard().pasteWritingFiles(*data)) {
     event.setDropAction(Qt::CopyAction);
     event.accept();
   } else {

@@ -14,9 +14,8 @@
 // moves the blocks there (one step, "Move blocks"), or copies them when Ctrl
 // is held at the drop, the desktop's copy modifier ("Duplicate blocks").
 // Another editor's drag, a drag whose block went meanwhile, or a drag that
-// left the view drops nothing. Dragged files would become media blocks at a
-// boundary through the clipboard's file paste; until that exists
-// (`pasteWritingFiles` unset) a file drag is offered nothing.
+// left the view drops nothing. Dragged files become media blocks at a
+// boundary through the clipboard's file paste.
 //
 // Text selected in this view and dropped back into it keeps the platform's
 // behaviour, made one step ("Drag text"): the words leave their place and
@@ -31,7 +30,6 @@
 #include <QString>
 #include <Qt>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,10 +74,6 @@ public:
   bool isOwnBlockDrag(const QMimeData& data, const QObject* source) const;
   // Files, onto an editor that takes them (not a task row's).
   bool isWritingFileDrag(const QMimeData& data) const;
-
-  // The clipboard's file paste: inserts the files of `data` as media
-  // blocks at the caret; true when it took them.
-  std::function<bool(const QMimeData& data)> pasteWritingFiles;
 
   // ---- a block drag over the view ----
   // The drop target follows the pointer (viewport coordinates); the

@@ -12,7 +12,7 @@
 #include "Velmora/editor/DateMentionRefresh.h"
 #include "Velmora/editor/LinkChipRefresh.h"
 #include "Velmora/links/LinkPreviews.h"
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 #include "Velmora/links/LinkMetadataStore.h"
 
 #include "Velmora/editor/EditorReading.h"

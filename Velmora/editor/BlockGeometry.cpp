@@ -52,6 +52,18 @@ QPointF BlockTextView::scrollOffset() const {
 
 void BlockTextView::clearBlockFrames() const { frames_ = FrameCache{}; }
 
+void BlockTextView::restoreReadingEdgeOutsideTables() {
+  QScrollBar* sideways = horizontalScrollBar();
+  if (sideways->value() <= 0 || !owner_) return;
+  const double top = scrollOffset().y();
+  const double bottom = top + viewport()->height();
+  const std::vector<Block>& shown = owner_->projectedBlocks();
+  const auto [first, last] = blocksAcross(shown, top, bottom);
+  for (std::size_t i = first; i < last; ++i)
+    if (shown[i].kind == BlockKind::table) return;
+  sideways->setValue(0);
+}
+
 std::optional<QRectF> BlockTextView::lineRect(const QString& blockID) const {
   if (!owner_) return std::nullopt;
   const std::optional<TextRange> range = owner_->range(blockID);

@@ -34,6 +34,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -664,6 +665,12 @@ void BlockTextView::insertFromMimeData(const QMimeData* source) {
   for (const QString& format : source->formats()) offered->setData(format, source->data(format));
   QMetaObject::invokeMethod(
       this, [this, offered] { clipboard_->paste(*offered); }, Qt::QueuedConnection);
+}
+
+void BlockTextView::wheelEvent(QWheelEvent* event) {
+  QTextEdit::wheelEvent(event);
+  const QPoint delta = event->angleDelta().isNull() ? event->pixelDelta() : event->angleDelta();
+  if (std::abs(delta.y()) > std::abs(delta.x())) restoreReadingEdgeOutsideTables();
 }
 
 bool BlockTextView::viewportEvent(QEvent* event) {

@@ -150,6 +150,9 @@ public:
   // Shows the range: a table keeps its sideways scroll, anything else is
   // brought back to the left edge first.
   void scrollRangeToVisible(TextRange range);
+  // A page pushed sideways to read a wide table comes back to its left
+  // edge once no table shows in the viewport (the vertical wheel asks).
+  void restoreReadingEdgeOutsideTables();
   // Every picker, palette and pop-up of the editor closes.
   void dismissAllCommands();
   // Date chips are read again now (the clock, zone or locale changed, or
@@ -234,6 +237,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

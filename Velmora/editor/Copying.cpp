@@ -11,8 +11,8 @@
 #include "Velmora/editor/MemoryEditorText.h"
 #include "Velmora/links/LinkMetadataStore.h"
 #include "Velmora/links/LinkPreviews.h"
-#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/interchange/ClipboardBlocks.h"

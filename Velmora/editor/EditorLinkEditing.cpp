@@ -7,8 +7,8 @@
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/EditorValues.h"
 #include "Velmora/links/LinkDetector.h"
-#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include "core/foundation/JsonCoding.h"
 #include "core/interchange/LinkAddress.h"

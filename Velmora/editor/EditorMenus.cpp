@@ -6,7 +6,7 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include "core/interchange/ClipboardBlocks.h"
 

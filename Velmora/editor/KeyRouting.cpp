@@ -246,13 +246,21 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   if (editor && !editor->taskEditing && event.text() == u"/" && !(modifiers & kKeyRoutingCommandKeys) &&
-      selection().isEmpty() && !hasMarkedText() && current && isText(current->kind) &&
-      current->kind != BlockKind::code && current->text.isEmpty() && editable()) {
-    const QString id = current->id;
-    insertText(QStringLiteral("/"));
-    editor->neighbours().dismissAllCommands();
-    editor->neighbours().openSlashPicker(id);
-    return KeyResult::handled;
+      selection().isEmpty() && !hasMarkedText() && current && editable()) {
+    // An empty text block starts a slash command; so does an embedded
+    // element, whose typing goes into a new empty paragraph after it.
+    const bool emptyText = isText(current->kind) && current->kind != BlockKind::code && current->text.isEmpty();
+    if (emptyText || isEmbedded(current->kind)) {
+      std::optional<QString> id;
+      if (emptyText) id = current->id;
+      insertText(QStringLiteral("/"));
+      if (!emptyText)
+        if (const Block* typed = currentBlock(); typed && isText(typed->kind) && typed->text == u"/") id = typed->id;
+      if (!id) return KeyResult::handled;
+      editor->neighbours().dismissAllCommands();
+      editor->neighbours().openSlashPicker(*id);
+      return KeyResult::handled;
+    }
   }
   const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (key == Qt::Key_Return && (modifiers & Qt::ControlModifier)) {

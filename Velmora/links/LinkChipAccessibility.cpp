@@ -5,8 +5,8 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorLinks.h"
 #include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/links/LinkTargets.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include "core/interchange/LinkAddress.h"
 

@@ -8,7 +8,7 @@
 #include "Velmora/links/LinkMetadataStore.h"
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPreviews.h"
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 #include "Velmora/dates/DatePickerSlot.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/pickers/PickerLook.h"

@@ -2,6 +2,7 @@
 #include "Velmora/store/InternalLinks.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/LinkTargets.h"
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/import/NotionImportedPages.h"
@@ -23,7 +24,10 @@ namespace {
 
 const QString kScheme = QStringLiteral("velmora");
 
-std::optional<QString> thoughtLinkID(const QString& link) {
+// The id a "velmora://thought/…" address names, read loosely: only to say
+// why a link that does not open (a query, a second component, not a UUID)
+// names a thought in the Trash or none that is available.
+std::optional<QString> namedThoughtID(const QString& link) {
   const std::optional<LinkURL> url = LinkURL::parse(link);
   if (!url || url->scheme() != kScheme || url->host() != QStringLiteral("thought")) return std::nullopt;
   return url->lastPathComponent();
@@ -139,14 +143,15 @@ std::optional<Thought> LinkServices::importedPage(const AppStore& store, const Q
 }
 
 std::optional<ContentRef> LinkServices::importedThought(const AppStore& store, const QString& link) const {
-  const std::optional<QString> id = thoughtLinkID(link);
+  // Only the thought links the chips and the menus take for the library's
+  // own open here, so a link never opens what its chip calls unavailable.
+  const std::optional<QString> id = LinkTargets::internalThoughtID(link);
   if (!id) {
     // Any other address may be an imported page's; only one outside the Trash opens.
     const std::optional<Thought> page = importedPage(store, link);
     if (!page || page->trashed) return std::nullopt;
     return ContentRef::thought(page->id);
   }
-  if (id->isEmpty()) return std::nullopt;
   const ContentRef ref = ContentRef::thought(*id);
   if (!isAvailable(store.archive().collection, ref)) return std::nullopt;
   return ref;
@@ -161,7 +166,7 @@ void openWritingLink(AppStore& store, const QString& link, LinkServices& service
     store.neighbours().contentOperations().open(store, *thought, request);
     return;
   }
-  if (const std::optional<QString> id = thoughtLinkID(link)) {
+  if (const std::optional<QString> id = namedThoughtID(link)) {
     const Thought* thought = store.archive().collection.thoughts.find(*id);
     const QString notice = thought && thought->trashed ? linkNotices::thoughtInTrash : linkNotices::thoughtUnavailable;
     store.updateInterface([&](InterfaceState& ui) { ui.notice = notice; });

@@ -178,12 +178,10 @@ public:
   }
   // The cells drawing the embedded blocks, once laid out with media.
   WritingMediaCells* mediaCells() const;
-  // The writing shown to assistive technology, one line per block ("Write a
-  // thought…" when there is nothing).
-  const QString& previewLabel() const {
-    layOut();
-    return previewLabel_;
-  }
+  // How assistive technology reads the preview now: "Thought preview" until
+  // the card's writing is first laid out (drawn or measured), then one line
+  // per block ("Write a thought…" when there is nothing). Lays nothing out.
+  const QString& previewLabel() const { return previewLabel_; }
   // The height of the writing shown, in card points.
   double previewHeight() const {
     layOut();
@@ -285,7 +283,7 @@ private:
   mutable double titleHeight_ = 0;
   mutable std::optional<QString> shownTitle_;
   mutable CanvasPreviewContent shownPreview_;
-  mutable QString previewLabel_;
+  mutable QString previewLabel_ = QStringLiteral("Thought preview");
   mutable QStringList overviewLines_;
   mutable double previewHeight_ = 0;
   mutable std::vector<CanvasPreviewMark> marks_;

@@ -10,7 +10,7 @@
 #include "Velmora/editor/EditorValues.h"
 #include "Velmora/editor/LinkChipRefresh.h"
 #include "Velmora/editor/MemoryEditorText.h"
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 #include "bench/support/BenchLibrary.h"
 
 #include "core/foundation/JsonCoding.h"

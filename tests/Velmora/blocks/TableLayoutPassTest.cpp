@@ -1,14 +1,17 @@
 // The editor's table layout pass with the real widths: tables wider than the
 // writing column overflow it and the page scrolls sideways, paragraphs keep
-// wrapping, a pass with nothing new changes nothing, and a dragged table
-// shows the drag's widths.
+// wrapping, a vertical wheel brings the page back once no table shows, a
+// pass with nothing new changes nothing, and a dragged table shows the
+// drag's widths.
 #include "tests/Velmora/editor/LiveEditorTestSupport.h"
 
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/editor/TableCommands.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
@@ -74,6 +77,43 @@ TEST_F(TableLayoutPass, WideTableOverflowsWhileParagraphsKeepWrapping) {
     const QTextBlock block = view.document()->findBlock(view.editorText().documentPosition(live->coordinator().range(id)->location));
     EXPECT_LE(layout->blockBoundingRect(block).right(), view.writingLeft() + writing + 1) << id.toStdString();
   }
+}
+
+// A turn of the wheel over the page, in eighths of a degree each way.
+void turnWheel(BlockTextView& view, QPoint angle) {
+  const QPointF at(200, 200);
+  QWheelEvent turn(at, view.viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.viewport(), &turn);
+}
+
+TEST_F(TableLayoutPass, AVerticalWheelBringsThePageBackOnceNoTableShows) {
+  std::vector<Block> blocks = {tableWith(u"T"_qs, {{u"a"_qs, u"b"_qs}}, {400, 500})};
+  for (int i = 0; i < 40; ++i)
+    blocks.push_back(paragraph(QStringLiteral("P%1").arg(i), QString(u"words that wrap "_qs).repeated(20)));
+  show(std::move(blocks));
+  BlockTextView& view = *live->view();
+  QScrollBar* sideways = view.horizontalScrollBar();
+  QScrollBar* vertical = view.verticalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0);
+  const QRectF table = *view.blockFrame(u"T"_qs);
+  ASSERT_GT(vertical->maximum(), table.bottom() + 200);
+  sideways->setValue(sideways->maximum());
+
+  // The table still in view: the page stays pushed sideways.
+  turnWheel(view, {0, -120});
+  ASSERT_GT(vertical->value(), 0);
+  ASSERT_LT(vertical->value(), table.bottom());
+  EXPECT_EQ(sideways->value(), sideways->maximum());
+
+  // Past the table, a mostly sideways turn leaves the page where it is...
+  vertical->setValue(static_cast<int>(table.bottom()) + 40);
+  turnWheel(view, {-120, 20});
+  EXPECT_EQ(sideways->value(), sideways->maximum());
+  // ...and a vertical one brings it back to its left edge.
+  turnWheel(view, {0, -120});
+  EXPECT_EQ(sideways->value(), 0);
+  EXPECT_GT(vertical->value(), static_cast<int>(table.bottom()) + 40);
 }
 
 TEST_F(TableLayoutPass, NarrowTablesStretchToTheWritingAndScrollNothing) {

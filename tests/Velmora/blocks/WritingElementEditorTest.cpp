@@ -211,6 +211,49 @@ TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
   EXPECT_EQ(stored(u"Q"_qs).text, u"y"_qs);
 }
 
+// Apply hands the keyboard back to the writing at once, as the typesetter
+// takes its time: what is typed on lands in the writing, not in the pop-up.
+TEST_F(ElementEditorTest, KeysTypedWhileTheFormulaIsTypesetReachTheWriting) {
+  WaitingTypesetter typesetter;
+  WritingEquationRenderer equations(typesetter);
+  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
+  typeset.fill(Qt::black);
+  QWidget* window = page.view().window();
+  window->show();
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), window);
+
+  WritingElementEditor* editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"a+b"_qs);
+  editor->applyButton()->setFocus();
+  editor->applyButton()->click();
+  ASSERT_EQ(typesetter.requests.size(), 1u);
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(page.view().hasFocus());
+  const QString before = page.live().shownText();
+  testing::keyClicks(QApplication::focusWidget(), u"xyz"_qs);
+  EXPECT_NE(page.live().shownText(), before);
+  EXPECT_TRUE(page.live().shownText().contains(u"xyz"_qs));
+
+  typesetter.answer({typeset, std::nullopt});
+  EXPECT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+  EXPECT_TRUE(page.view().hasFocus());
+
+  // A formula it refuses brings the pop-up back with its words.
+  editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"\\frac{a}{"_qs);
+  editor->apply();
+  EXPECT_FALSE(editor->isVisible());
+  typesetter.answer({{}, u"Missing close brace"_qs});
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->errorLabel()->text(), u"Missing close brace"_qs);
+  EXPECT_TRUE(editor->source()->hasFocus());
+  EXPECT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+}
+
 TEST_F(ElementEditorTest, ATableOfContentsRecordsNothing) {
   const std::size_t steps = page.live().steps();
   WritingElementEditor* editor = open(u"T"_qs);

@@ -1,17 +1,21 @@
 // Files pasted or dropped into a live editor: placeholders at once, copies in
-// the background, each its own undo step; the batch limit; the refusals that
-// keep newer writing and a read-only library safe; the temporary folder of a
-// pasted image.
+// the background, each its own undo step; files dragged in from another
+// program; the batch limit; the refusals that keep newer writing and a
+// read-only library safe; the temporary folder of a pasted image.
 #include "Velmora/blocks/WritingFileImport.h"
 #include "Velmora/blocks/WritingMediaCells.h"
 
 #include "BlockControlsFixture.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,24 @@ struct FileImportTest : ::testing::Test {
     page.live().settle();
   }
   std::vector<Block> stored() const { return const_cast<BlockControlsPage&>(page).live().stored(); }
+  // The events a drag of `files` from another program brings to the page:
+  // it enters and moves to `documentY`, then drops. Whether the drop was taken.
+  bool dropFiles(const std::vector<QString>& files, double documentY) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.push_back(QUrl::fromLocalFile(file));
+    data.setUrls(urls);
+    QWidget* target = page.view().viewport();
+    const QPoint at(200, static_cast<int>(documentY - page.view().scrollOffset().y()));
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted() || move.dropAction() != Qt::CopyAction) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
   std::optional<QString> notice() const { return page.page.live.store->interface().notice; }
 
   QTemporaryDir scratch;
@@ -90,6 +112,30 @@ TEST_F(FileImportTest, FileKindsComeFromTheContentThenTheName) {
   EXPECT_EQ(WritingFileImport::typeOf(scratch.path()).kind, BlockKind::file);
   EXPECT_EQ(WritingFileImport::typeOf(scratch.path()).mimeType, u"application/octet-stream"_qs);
   EXPECT_EQ(WritingFileImport::typeOf(scratch.filePath(u"a.png"_qs)).mimeType, u"image/png"_qs);
+}
+
+TEST_F(FileImportTest, FilesDroppedOnThePageBecomeTheirBlocksAtTheBoundary) {
+  const QString picture = writePng(scratch.filePath(u"Harbour.png"_qs));
+  const QString chart = writeBytes(scratch.filePath(u"Tides.pdf"_qs), QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n"));
+  const QString log = writeBytes(scratch.filePath(u"Voyage.log7"_qs), QByteArray("\x01\x02 not text \x03", 14));
+  const QRectF text = *page.view().blockFrame(u"P"_qs);
+  // Below the middle of the last block: after all of them.
+  ASSERT_TRUE(dropFiles({picture, chart, log}, text.bottom() + 30));
+  // Into the upper half of the first block: before it.
+  ASSERT_TRUE(dropFiles({picture}, text.top() + 2));
+  waitForImports();
+  std::vector<std::pair<BlockKind, QString>> kept;
+  for (const Block& block : stored()) {
+    if (block.kind == BlockKind::paragraph && block.text.isEmpty()) continue;
+    kept.emplace_back(block.kind, block.media ? block.media->name : block.text);
+    if (isMedia(block.kind)) {
+      EXPECT_TRUE(block.media && block.media->assetID) << block.id.toStdString();
+    }
+  }
+  const std::vector<std::pair<BlockKind, QString>> expected = {
+      {BlockKind::image, u"Harbour.png"_qs}, {BlockKind::paragraph, u"Text"_qs}, {BlockKind::image, u"Harbour.png"_qs},
+      {BlockKind::pdf, u"Tides.pdf"_qs},     {BlockKind::file, u"Voyage.log7"_qs}};
+  EXPECT_EQ(kept, expected);
 }
 
 TEST_F(FileImportTest, FiftyOneFilesMakeFiftyPlaceholdersAndTheNotice) {

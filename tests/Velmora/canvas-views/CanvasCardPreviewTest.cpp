@@ -78,9 +78,16 @@ TEST(CanvasCardPreview, ThePreviewReadsBlockByBlock) {
   done.checked = true;
   Block open = paragraph(QStringLiteral("Book the van"));
   open.kind = BlockKind::todo;
-  EXPECT_EQ(card({paragraph(QStringLiteral("Moving day")), done, open}).previewLabel(),
+  const CanvasCardPicture moving = card({paragraph(QStringLiteral("Moving day")), done, open});
+  // Until the writing is laid out the preview names itself.
+  EXPECT_EQ(moving.previewLabel(), QStringLiteral("Thought preview"));
+  moving.size();
+  EXPECT_EQ(moving.previewLabel(),
             QStringLiteral("Moving day\nCompleted task: Pack books\nIncomplete task: Book the van"));
-  EXPECT_EQ(card({}).previewLabel(), QStringLiteral("Write a thought\u2026"));
+  EXPECT_EQ(moving.texts().front().name, moving.previewLabel());
+  const CanvasCardPicture empty = card({});
+  empty.size();
+  EXPECT_EQ(empty.previewLabel(), QStringLiteral("Write a thought\u2026"));
 }
 
 

@@ -129,12 +129,11 @@ TEST(BlockDrops, DragsThatAreNotThisEditorsOwnDropNothing) {
   EXPECT_EQ(blockDropIDs(page.live.stored()), (std::vector<QString>{"A", "B", "C"}));
 }
 
-TEST(BlockDrops, FilesAreOfferedNothingUntilTheyCanBePasted) {
+TEST(BlockDrops, OnlyLocalFilesOutsideATasksWordingAreAFileDrag) {
   DropPage page;
   QMimeData files;
   files.setUrls({QUrl::fromLocalFile("/tmp/picture.png")});
   EXPECT_TRUE(page.drops().isWritingFileDrag(files));
-  EXPECT_FALSE(page.drops().pasteWritingFiles);
   QMimeData web;
   web.setUrls({QUrl("https://example.com/")});
   EXPECT_FALSE(page.drops().isWritingFileDrag(web));

@@ -1,10 +1,11 @@
 // Another program's clipboard and the pointer in the real program on a new
 // library: Markdown, HTML and a PNG image offered on the X clipboard (xclip)
 // and pasted with Ctrl+V; a selected line dragged as text below another; a
-// block dragged by its handle to the end; pastes that reach the editor's
-// limits (a paragraph that a paste would take past its limit, 1.9 MB of
-// Markdown, a 1.9 MB line without a space, HTML too deep to read). The saved
-// library holds each.
+// block dragged by its handle to the end; a picture dragged in from another
+// program (tests/support/DragSource.cpp) over the X server's drag and drop;
+// pastes that reach the editor's limits (a paragraph that a paste would take
+// past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
+// deep to read). The saved library holds each.
 #include "JourneyFixture.h"
 
 #include "core/model/ContentSize.h"
@@ -22,6 +23,14 @@ bool holds(const std::vector<Block>& blocks, BlockKind kind, const QString& text
 
 class ClipboardJourney : public Journey {
 protected:
+  void TearDown() override {
+    if (dragSource_ && dragSource_->state() != QProcess::NotRunning) {
+      dragSource_->kill();
+      dragSource_->waitForFinished(5000);
+    }
+    Journey::TearDown();
+  }
+
   bool waitForBlocks(const std::function<bool(const std::vector<Block>&)>& holds) {
     return waitForSaved([&](const Archive& saved) { return holds(focusedBlocks(saved)); });
   }
@@ -46,6 +55,26 @@ protected:
                     });
            });
   }
+
+  // Another program's window at `at` on the screen, from which a press
+  // starts a drag of `files`; false when it did not show.
+  bool showDragSource(QPoint at, const QStringList& files) {
+    dragSource_ = std::make_unique<QProcess>();
+    dragSource_->setProcessEnvironment(programChildEnvironment(display.name(), home));
+    dragSource_->start(QStringLiteral(VELMORA_DRAG_SOURCE), QStringList{QString::number(at.x()), QString::number(at.y())} + files);
+    if (!dragSource_->waitForStarted(5000)) return false;
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^Drag source$")});
+  }
+
+  // What the other program said, for failure messages.
+  std::string dragSourceSaid() {
+    if (!dragSource_) return {};
+    dragSource_->waitForReadyRead(500);
+    return "; the drag source said: " + dragSource_->readAllStandardError().toStdString();
+  }
+
+  std::unique_ptr<QProcess> dragSource_;
 };
 
 std::vector<QString> textsOf(const std::vector<Block>& blocks) {
@@ -91,6 +120,39 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     return holds(blocks, BlockKind::heading2, QStringLiteral("Fuel")) &&
            holds(blocks, BlockKind::bullet, QStringLiteral("diesel for the crossing")) && bold;
   })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("a picture dragged in from another program onto the page")));
+  const QString picture = home.filePath(QStringLiteral("Lighthouse.png"));
+  {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(240, 200, 40));
+    ASSERT_TRUE(image.save(picture));
+  }
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  // The screen's corner, clear of the program's window.
+  const QPoint source(1260, 860);
+  ASSERT_TRUE(showDragSource(source, {picture})) << where();
+  const QPoint grip = source + QPoint(70, 70);
+  const QPoint page = *origin + QPoint(700, 450);
+  listenFromNow();
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(grip.x()),
+                       QString::number(grip.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
+  std::optional<QRegularExpressionMatch> target;
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + (page.x() - grip.x()) * i / 20),
+                         QString::number(grip.y() + (page.y() - grip.y()) * i / 20)}));
+    if (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), 150)) target = next;
+  }
+  // The pointer rests on the page: the last boundary the program said is where the picture goes.
+  while (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), target ? 500 : journeyPatience())) target = next;
+  ASSERT_TRUE(target) << where() << dragSourceSaid() << describe();
+  const std::size_t boundary = target->captured(1).toULongLong();
+  ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
+    return after.size() > boundary && after[boundary].kind == BlockKind::image && after[boundary].media &&
+           after[boundary].media->assetID && after[boundary].media->name == u"Lighthouse.png";
+  })) << where() << dragSourceSaid() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a PNG image on the clipboard, Ctrl+V")));
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("Return")}));
@@ -185,7 +247,10 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(saved);
   const std::vector<Block> kept = focusedBlocks(*saved);
   ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(kept.back().kind, BlockKind::heading1);
+  EXPECT_TRUE(std::ranges::any_of(kept, [](const Block& block) {
+    return block.kind == BlockKind::image && block.media && block.media->name == u"Lighthouse.png";
+  }));
+  EXPECT_TRUE(std::ranges::any_of(kept, [](const Block& block) { return block.kind == BlockKind::heading1; }));
 }
 
 // Pastes a person makes that reach the editor's limits, from another

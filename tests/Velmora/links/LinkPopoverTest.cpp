@@ -12,7 +12,7 @@
 #include "Velmora/links/LinkPopoverController.h"
 #include "Velmora/links/LinkPopoverView.h"
 #include "Velmora/links/LinkPopovers.h"
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>

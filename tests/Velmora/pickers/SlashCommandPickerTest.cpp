@@ -196,6 +196,27 @@ TEST(SlashCommandPicker, OpenedLowOnThePageItLeavesTheMenuBarUncovered) {
   live.editor.reset();
 }
 
+// Typing on an embedded element goes into a new paragraph after it: a slash
+// typed there starts a command in that paragraph.
+TEST(SlashCommandPicker, ASlashTypedOnAnEmbeddedElementOpensInTheParagraphAfterIt) {
+  PickersPage page({paragraph("p1", "First line"), Block::make("eq", BlockKind::equation, "x^2")});
+  page.live.caretAt(page.live.shownText().indexOf(u"First line") + 11);
+  ASSERT_EQ(page.live.coordinator().currentID(), QStringLiteral("eq"));
+  page.type(QStringLiteral("/callo"));
+  SlashCommandController* picker = page.pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_NE(picker->blockID(), QStringLiteral("eq"));
+  ASSERT_EQ(picker->view()->rows().size(), 1u);
+  EXPECT_EQ(picker->view()->rows()[0]->text(), "Callout");
+  page.key(Qt::Key_Return);
+  page.live.settle();
+  const std::vector<Block> stored = page.live.stored();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1].kind, BlockKind::equation);
+  EXPECT_EQ(stored[2].kind, BlockKind::callout);
+  EXPECT_EQ(stored[2].text, "");
+}
+
 TEST(SlashCommandPicker, OpensOnlyInAnEmptyTextBlockWithACollapsedCaret) {
   const struct {
     const char* what;

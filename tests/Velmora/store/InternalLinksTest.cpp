@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "Velmora/store/InternalLinks.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,36 @@ TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
   EXPECT_TRUE(links.opened.empty());
   EXPECT_TRUE(links.revealed.empty());
   EXPECT_FALSE(library.neighbours.logged("content.open t:" + binned.toStdString() + " reading"));
+}
+
+// A thought opens only from the one form of link its chip and the editor's
+// menu take for the library's own; any other form naming it says why not.
+TEST_F(InternalLinks, OnlyTheThoughtLinksTheChipsAcceptOpen) {
+  struct Case {
+    QString link;
+    std::optional<QString> notice;  // none: the thought opens
+  };
+  const QString thought = "velmora://thought/";
+  const Case cases[] = {
+      {thought + kept, std::nullopt},
+      {thought + kept + "?x", linkNotices::thoughtUnavailable},
+      {thought + kept + "#top", linkNotices::thoughtUnavailable},
+      {thought + "extra/" + kept, linkNotices::thoughtUnavailable},
+      {"velmora://someone@thought/" + kept, linkNotices::thoughtUnavailable},
+      {"velmora://thought:8080/" + kept, linkNotices::thoughtUnavailable},
+      {thought + binned + "?x", linkNotices::thoughtInTrash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link.toStdString());
+    store->updateInterface([&](InterfaceState& ui) { ui.notice = std::nullopt; });
+    library.neighbours.clear();
+    follow(c.link);
+    const bool opened = library.neighbours.logged("content.open t:" + kept.toStdString() + " reading");
+    EXPECT_EQ(opened, !c.notice.has_value());
+    EXPECT_EQ(opened, LinkTargets::importedThought(store->archive().collection, c.link).has_value());
+    EXPECT_EQ(store->interface().notice, c.notice);
+  }
+  EXPECT_TRUE(links.opened.empty());
 }
 
 TEST_F(InternalLinks, AnImportedPageInTheTrashIsNotOpenedOnTheWeb) {

@@ -1,4 +1,4 @@
-#include "Velmora/links/LinkTargets.h"
+#include "Velmora/store/LinkTargets.h"
 
 #include "core/import/NotionImportedPages.h"
 #include "core/interchange/LinkAddress.h"
