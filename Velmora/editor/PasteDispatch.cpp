@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -120,11 +122,16 @@ bool EditorClipboard::pasteContent(const QMimeData& source) {
       return true;
     }
   }
+  // Our own blocks or rich text that didn't read are told when nothing else
+  // is offered, rather than a paste that silently does nothing.
+  bool unreadable = source.hasFormat(ClipboardBlocks::kMimeType);
   if (source.hasFormat(ClipboardTypes::kRichText)) {
-    if (const std::optional<RichTextDocument> document = readRTF(source.data(ClipboardTypes::kRichText))) {
+    const std::optional<RichTextDocument> document = readRTF(source.data(ClipboardTypes::kRichText));
+    if (document && std::ranges::any_of(document->paragraphs, [](const auto& p) { return !p.runs.empty(); })) {
       pasteRichText(*document);
       return true;
     }
+    unreadable = true;
   }
   std::optional<QString> offered = offeredString(source, ClipboardTypes::kMarkdown);
   if (!offered) offered = offeredString(source, ClipboardTypes::kPlain);
@@ -150,6 +157,8 @@ bool EditorClipboard::pasteContent(const QMimeData& source) {
   if (source.hasFormat(ClipboardTypes::kPNG) || source.hasFormat(ClipboardTypes::kTIFF) ||
       source.hasFormat(ClipboardTypes::kFiles))
     setNotice(ClipboardNotices::kFileNotPasted);
+  else if (unreadable)
+    setNotice(ClipboardNotices::kUnreadable);
   return false;
 }
 
