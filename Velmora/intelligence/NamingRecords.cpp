@@ -1,12 +1,11 @@
 #include "Velmora/intelligence/NamingRecords.h"
 
-#include <QDir>
+#include "core/foundation/PrivateFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -71,15 +70,7 @@ QFuture<NamingRecords> NamingContextFile::load() {
 
 void NamingContextFile::save(NamingRecords records) {
   queue_->post([records = std::move(records), file = file_] {
-    const QByteArray bytes = namingContext::encode(records);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly)) return;
-    if (target.write(bytes) != bytes.size()) {
-      target.cancelWriting();
-      return;
-    }
-    target.commit();
+    [[maybe_unused]] const auto written = PrivateFiles::writeWhole(file, namingContext::encode(records));
   });
 }
 

@@ -10,6 +10,7 @@
 #include "Velmora/sync/transport/SyncService.h"
 #include "Velmora/sync/transport/SyncTransport.h"
 
+#include "core/foundation/PrivateFiles.h"
 #include "core/model/Availability.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
@@ -260,7 +261,7 @@ QFuture<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
   AppStore& store = *store_;
 
   const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
-  if (!QDir().mkpath(folder))
+  if (!PrivateFiles::makeFolders(folder))
     return finishedFuture<Started>(std::unexpected(SyncFailure::saying(
         QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
   const QString path = SyncTransport::storePath(store.file(), credential.accountID);
