@@ -11,7 +11,7 @@
 namespace velmora::testing {
 namespace {
 
-bool holdsThoughtTitled(const Archive& saved, const QString& title) {
+bool libraryHoldsThought(const Archive& saved, const QString& title) {
   for (const auto& [id, thought] : saved.collection.thoughts)
     if (!thought.trashed && displayName(saved.collection, ContentRef::thought(id)) == title) return true;
   return false;
@@ -53,8 +53,8 @@ TEST_F(SecondCopyJourney, ALibraryTheFirstCopyHoldsIsShownReadOnlyByTheSecond) {
   quitWithSigterm();
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved.has_value());
-  EXPECT_TRUE(holdsThoughtTitled(*saved, QStringLiteral("Harbour notes")));
-  EXPECT_TRUE(holdsThoughtTitled(*saved, QStringLiteral("Tide tables")));
+  EXPECT_TRUE(libraryHoldsThought(*saved, QStringLiteral("Harbour notes")));
+  EXPECT_TRUE(libraryHoldsThought(*saved, QStringLiteral("Tide tables")));
 }
 
 } // namespace
