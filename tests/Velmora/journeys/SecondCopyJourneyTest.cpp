@@ -31,9 +31,9 @@ TEST_F(SecondCopyJourney, ALibraryTheFirstCopyHoldsIsShownReadOnlyByTheSecond) {
   ASSERT_TRUE(step(QStringLiteral("the first copy opens the library")));
   launchProgram();
   ASSERT_TRUE(sidebarRow(QStringLiteral("Harbour notes"))) << where() << describe();
-  std::unique_ptr<QProcess> first = std::move(program);
 
   ASSERT_TRUE(step(QStringLiteral("a second copy, with a temporary folder of its own")));
+  std::unique_ptr<QProcess> first = std::move(program);
   const QTemporaryDir elsewhere;
   const QByteArray temporary = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(elsewhere.path()));
