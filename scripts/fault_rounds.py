@@ -7,9 +7,14 @@ person or the system does, interrupts it the hard way, and then checks what
 is on disk and that the library opens again:
 
   typing    steady typing (a key every 150 ms) in a new thought, SIGKILL at a
-            random moment: what was typed more than the save's longest wait
-            (one second, plus one more for a key to reach a busy program)
-            before the kill must be on disk
+            random moment: what was typed more than two seconds before the
+            kill (the save's longest wait, half a second, with room for a key
+            to reach a busy program) must be on disk
+  loaded    the same on libraries of 20,000 and 100,000 blocks (rounds
+            alternate) with eight CPU hogs (--hogs) beside the program, a key every
+            105-120 ms and SIGKILL 10-18 s in: what was typed more than 1.5 s
+            before the kill must be on disk; a round that loses some prints
+            the program's save log around the kill
   restore   a restore from a backup written while an attachment was missing,
             SIGKILL at a random moment of its writing
   import    a Notion import of 600 pages (150 pictures), SIGKILL at a random
@@ -32,7 +37,7 @@ test binary (tests/Velmora/faults, its "FaultChild" modes), so that the
 moment of the kill can be chosen from what the program says; typing and
 pastes drive the real program on an Xvfb display with xdotool and xclip.
 
-  scripts/fault_rounds.py [--build build] [--rounds 5] [--seed 1] [kinds...]
+  scripts/fault_rounds.py [--build build] [--rounds 5] [--seed 1] [--hogs 8] [--logs folder] [kinds...]
 
 Prints one line per round and a table of figures; exits 1 when any round
 found a fault.
@@ -54,7 +59,7 @@ import tempfile
 import threading
 import time
 
-KINDS = ["typing", "restore", "import", "backup", "damaged", "diskfull", "paste", "pages"]
+KINDS = ["typing", "loaded", "restore", "import", "backup", "damaged", "diskfull", "paste", "pages"]
 
 
 class Home:
@@ -75,14 +80,14 @@ class Home:
     def database(self):
         return os.path.join(self.library, "collection.sqlite")
 
-    def environment(self, display=None):
+    def environment(self, display=None, logging="velmora.editor.info=true"):
         env = dict(os.environ)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         env.update(HOME=self.path, XDG_DATA_HOME=os.path.join(self.path, "data"),
                    XDG_CONFIG_HOME=os.path.join(self.path, "config"),
                    XDG_CACHE_HOME=os.path.join(self.path, "cache"), XDG_RUNTIME_DIR=os.path.join(self.path, "run"))
         if display:
-            env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LOGGING_RULES="velmora.editor.info=true")
+            env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LOGGING_RULES=logging)
         else:
             env.update(QT_QPA_PLATFORM="offscreen")
         return env
@@ -134,10 +139,12 @@ class Child:
             return None
 
 
+# Read-write: a journal a kill left is rolled back first, as the program's
+# next start would.
 def integrity(database):
     if not os.path.exists(database):
         return "missing"
-    connection = sqlite3.connect("file:%s?mode=ro" % database, uri=True)
+    connection = sqlite3.connect(database)
     try:
         return connection.execute("PRAGMA integrity_check").fetchone()[0]
     except sqlite3.DatabaseError as error:
@@ -147,7 +154,7 @@ def integrity(database):
 
 
 def rows(database, section):
-    connection = sqlite3.connect("file:%s?mode=ro" % database, uri=True)
+    connection = sqlite3.connect(database)
     try:
         return connection.execute("SELECT id, value FROM archive_records WHERE section=?", (section,)).fetchall()
     finally:
@@ -186,24 +193,35 @@ class Rounds:
     def __init__(self, arguments):
         self.build = os.path.abspath(arguments.build)
         self.rounds = arguments.rounds
+        self.logs = arguments.logs
+        self.hogs = arguments.hogs
         self.random = random.Random(arguments.seed)
         self.root = tempfile.mkdtemp(prefix="velmora-fault-rounds-")
         self.figures = {}
         self.faults = []
         self.display = None
         self.xvfb = None
-        self.base = Home(self.root, "base")
-        subprocess.run([os.path.join(self.build, "bench", "support", "velmora_generate_library"), self.base.library,
-                        "2000"], check=True, stdout=subprocess.DEVNULL)
+        self.base = self.generated("base", 2000)
 
     def fault(self, kind, text):
         self.faults.append("%s: %s" % (kind, text))
         print("  FAULT " + text, flush=True)
 
-    def home(self, name, library=True):
+    def generated(self, name, blocks):
+        """A home holding a generated library of `blocks` blocks, made once."""
+        if not hasattr(self, "_generated"):
+            self._generated = {}
+        if name not in self._generated:
+            home = Home(self.root, name)
+            subprocess.run([os.path.join(self.build, "bench", "support", "velmora_generate_library"), home.library,
+                            str(blocks)], check=True, stdout=subprocess.DEVNULL)
+            self._generated[name] = home
+        return self._generated[name]
+
+    def home(self, name, library=True, base=None):
         home = Home(self.root, name)
         if library:
-            shutil.copytree(self.base.library, home.library)
+            shutil.copytree((base or self.base).library, home.library)
         return home
 
     def figure(self, kind, key, value):
@@ -233,11 +251,12 @@ class Rounds:
                                   timeout=120).returncode == 0
         return subprocess.Popen(["xdotool", *arguments], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def program(self, home):
+    def program(self, home, logging="velmora.editor.info=true"):
         """The real program on the display; returns the process and its log lines."""
         log = []
-        process = subprocess.Popen([os.path.join(self.build, "Velmora", "velmora")], env=home.environment(self.display),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, bufsize=1)
+        process = subprocess.Popen([os.path.join(self.build, "Velmora", "velmora")],
+                                   env=home.environment(self.display, logging), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, bufsize=1)
         threading.Thread(target=Child._read, args=(process.stderr, log), daemon=True).start()
         self.xdotool("search", "--sync", "--onlyvisible", "--name", "^Velmora$")
         return process, log
@@ -261,52 +280,131 @@ class Rounds:
 
     def typing(self, index):
         home = self.home("typing-%d" % index)
+        self.type_and_kill("typing", index, home, every=(0.15, 0.15), kill_after=(1.5, 7.0), bound=2.0)
+
+    def loaded(self, index):
+        """Typing on a large library with eight CPU hogs beside the program."""
+        blocks = 20000 if index % 2 == 0 else 100000
+        home = self.home("loaded-%d" % index, base=self.generated("base-%d" % blocks, blocks))
+        hogs = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(self.hogs)]
+        try:
+            self.type_and_kill("loaded", index, home, every=(0.105, 0.120), kill_after=(10.0, 18.0), bound=1.5,
+                               label="%dk blocks, " % (blocks // 1000))
+        finally:
+            for hog in hogs:
+                hog.kill()
+                hog.wait()
+
+    def type_and_kill(self, kind, index, home, every, kill_after, bound, label=""):
+        """Types steadily into a new thought, a key every `every` seconds (a
+        range), kills the program `kill_after` seconds in, and checks that what
+        was typed more than `bound` seconds before the kill is on disk."""
         self.start_display()
-        process, log = self.program(home)
+        process, log = self.program(home, "velmora.editor.info=true;velmora.save=true;velmora.startup.info=true")
+        # A large library on a loaded machine takes a while to show.
+        if not self.wait_for_log(log, "root view painted", 300):
+            process.kill()
+            return self.fault(kind, "round %d: the window never showed the library" % index)
         self.xdotool("key", "ctrl+n")
         if not self.wait_for_log(log, "editor took the keyboard for editing"):
             process.kill()
-            return self.fault("typing", "round %d: no editor took the keyboard" % index)
-        words = ("steady%d " % index) + "words keep coming without any pause " * 4
-        # One key at a time, every 150 ms, each sent when its time comes: the
-        # moment every key left is known.
+            return self.fault(kind, "round %d: no editor took the keyboard" % index)
+        prefix = "steady%d " % index
+        words = prefix + "words keep coming without any pause " * 6
+        # One key at a time, each sent when its time comes, through one
+        # xdotool reading its commands as they come (a process per key would
+        # lag behind on a loaded machine): the moment every key left is known.
         sent = []
         stop = threading.Event()
+        pace = random.Random(index)
+        typer = subprocess.Popen(["xdotool", "-"], env=dict(os.environ, DISPLAY=self.display), stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True, bufsize=1)
 
         def type_steadily():
-            started = time.monotonic()
-            for position, character in enumerate(words):
-                due = started + 0.15 * position
+            due = time.monotonic()
+            for character in words:
                 if stop.wait(max(0.0, due - time.monotonic())):
                     return
-                self.xdotool("type", "--", character)
+                typer.stdin.write(("key space" if character == " " else "type " + character) + "\n")
+                typer.stdin.flush()
                 sent.append(time.monotonic())
+                due += pace.uniform(*every)
 
         typist = threading.Thread(target=type_steadily)
         typist.start()
-        self.random_sleep(1.5, 7.0)
+        self.random_sleep(*kill_after)
         process.send_signal(signal.SIGKILL)
         killed = time.monotonic()
         process.wait(60)
         stop.set()
         typist.join()
+        typer.stdin.close()
+        typer.wait(60)
         verdict = integrity(home.database)
         stored = max((json.loads(value).get("text", "") for _, value in rows(home.database, "blocks")
-                      if json.loads(value).get("text", "").startswith("steady%d " % index)), key=len, default="")
-        # Owed: the keys sent more than the longest wait (1 s) before the
-        # kill, with one more second for a key to reach a busy program.
-        owed = sum(1 for moment in sent if moment < killed - 2.0)
+                      if json.loads(value).get("text", "").startswith(prefix)), key=len, default="")
+        owed = sum(1 for moment in sent if moment < killed - bound)
         typed = sum(1 for moment in sent if moment < killed)
-        self.figure("typing", "typed before the kill", typed)
-        self.figure("typing", "on disk", len(stored))
-        self.figure("typing", "lost beyond the bound", max(0, owed - len(stored)))
-        print("typing %d: %d keys typed before the kill, %d characters on disk, %d owed" %
-              (index, typed, len(stored), owed), flush=True)
+        lost = max(0, owed - len(stored))
+        self.figure(kind, "typed before the kill", typed)
+        self.figure(kind, "on disk", len(stored))
+        self.figure(kind, "lost beyond the bound", lost)
+        self.figure(kind, "crashes", int(process.returncode != -signal.SIGKILL))
+        if self.logs:
+            with open(os.path.join(self.logs, "%s-%d.log" % (kind, index)), "w") as kept:
+                kept.write("".join(line + "\n" for line in log))
+                kept.write("keys sent at %s\nkilled at %.3f\n" % (" ".join("%.3f" % moment for moment in sent), killed))
+        saves = self.save_summary(log, sent[0] if sent else killed, killed)
+        self.figure(kind, "longest wait for a commit (s)", saves["longest"])
+        self.figure(kind, "saves dropped by a moving capture", saves["dropped"])
+        print("%s %d: %s%d keys typed before the kill, %d characters on disk, %d owed; %d saves started, %d written, "
+              "the longest wait for a commit %.2f s, the longest gap between two changes %.2f s" %
+              (kind, index, label, typed, len(stored), owed, saves["started"], saves["written"], saves["longest"],
+               saves["gap"]), flush=True)
+        if process.returncode != -signal.SIGKILL:
+            self.fault(kind, "round %d: the program ended by itself (%s) before the kill" % (index, process.returncode))
         if verdict != "ok":
-            self.fault("typing", "round %d: integrity %s" % (index, verdict))
+            self.fault(kind, "round %d: integrity %s" % (index, verdict))
         if len(stored) < owed or not words.startswith(stored):
-            self.fault("typing", "round %d: %d characters on disk, %d owed" % (index, len(stored), owed))
-        self.check_reopens("typing", index, home, writable=True)
+            self.fault(kind, "round %d: %d characters on disk, %d owed" % (index, len(stored), owed))
+            self.print_save_log(log, killed, sent[owed - 1] if owed else killed)
+        self.check_reopens(kind, index, home, writable=True)
+
+    @staticmethod
+    def save_log(log):
+        """The program's "velmora.save" lines as (seconds, words)."""
+        lines = []
+        for line in list(log):
+            if line.startswith("velmora.save: "):
+                words = line[len("velmora.save: "):].split()
+                lines.append((float(words[words.index("at") + 1].rstrip(",")), words))
+        return lines
+
+    def save_summary(self, log, first_key, killed):
+        """Saves while typing: how many started and were written, the longest
+        time the disk went without a commit (from the first key to the kill),
+        and the longest gap between two changes the program took."""
+        lines = [(moment, words) for moment, words in self.save_log(log) if first_key <= moment <= killed]
+        commits = [first_key] + [moment for moment, words in lines if "committed" in words] + [killed]
+        changes = [moment for moment, words in lines if words[0] == "change"]
+        started = sum(1 for _, words in lines if "started" in words)
+        written = sum(1 for _, words in lines if "writing" in words)
+        # A capture the revision moved under that wrote nothing.
+        captured = {words[2] for _, words in lines if "captured" in words}
+        handed = {words[2] for _, words in lines if "writing" in words}
+        return {"started": started, "written": written, "dropped": len(captured - handed),
+                "longest": round(max(b - a for a, b in zip(commits, commits[1:])), 2),
+                "gap": max((b - a for a, b in zip(changes, changes[1:])), default=0.0)}
+
+    @staticmethod
+    def print_save_log(log, killed, last_owed):
+        """The program's saves and changes of the last 20 s before the kill,
+        in seconds before it ("velmora.save" lines: "change <revision> at
+        <t>", "save of <revision> started|captured|writing|committed at <t>")."""
+        print("    the last owed key left %.2f s before the kill; the program's saves then:" % (killed - last_owed))
+        for moment, words in Rounds.save_log(log):
+            if moment >= killed - 20 and words[0] != "change":
+                print("    %7.3f  %s" % (moment - killed, " ".join(words)), flush=True)
 
     def random_sleep(self, least, most):
         time.sleep(self.random.uniform(least, most))
@@ -647,6 +745,8 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--hogs", type=int, default=8, help="CPU hogs beside the program in the loaded rounds")
+    parser.add_argument("--logs", help="a folder to keep the program's log of each typing round in")
     parser.add_argument("kinds", nargs="*", default=KINDS)
     arguments = parser.parse_args()
     unknown = [kind for kind in arguments.kinds if kind not in KINDS]

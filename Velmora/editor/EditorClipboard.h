@@ -71,6 +71,10 @@ inline const QString kAttachmentsAsLabels =
 inline const QString kTooLarge = QStringLiteral(
     "This paste is too large: a thought shows at most 2,000,000 characters, 10,000 blocks and 5,000 table cells "
     "at once. Paste a smaller part, or into another thought.");
+// Our own blocks or rich text that couldn't be read: the platform's sentence
+// for data in the wrong format (the library's for a corrupt file too).
+inline const QString kUnreadable =
+    QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
 inline const QString kLongParagraphsSplit =
     QStringLiteral("Paragraphs longer than 10,000 characters were split into shorter ones so they can be shown.");
 } // namespace ClipboardNotices

@@ -10,6 +10,7 @@
 #include "Velmora/store/AppStore.h"
 
 #include "core/foundation/Identifiers.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/interchange/ClipboardBlocks.h"
 #include "core/interchange/LinkAddress.h"
 #include "core/model/SimpleTables.h"
@@ -17,8 +18,9 @@
 #include <QDir>
 #include <expected>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QUrl>
+
+#include <cstring>
 
 namespace velmora {
 
@@ -39,13 +41,12 @@ QString trimmedOfSpacesAndTabs(QString line) {
 std::expected<QString, QString> writePastedImage(const QByteArray& data, const QString& extension,
                                                  QString& folder) {
   folder = QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-pasted-") + newIdentifier());
-  if (!QDir().mkpath(folder)) return std::unexpected(QStringLiteral("The folder %1 couldn’t be created.").arg(folder));
+  if (!PrivateFiles::makeFolders(folder))
+    return std::unexpected(QStringLiteral("The folder %1 couldn’t be created.").arg(folder));
   const QString path = QDir(folder).filePath(QStringLiteral("Image.") + extension);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-    const QString reason = file.errorString();
+  if (auto written = PrivateFiles::writeWhole(path, data); !written) {
     QDir(folder).removeRecursively();
-    return std::unexpected(reason);
+    return std::unexpected(QString::fromLocal8Bit(std::strerror(written.error().code)));
   }
   return path;
 }

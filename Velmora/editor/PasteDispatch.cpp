@@ -192,6 +192,9 @@ bool EditorClipboard::pasteContent(PasteReading read) {
     return true;
   }
   if (std::holds_alternative<PasteReading::FilesOnly>(read.content)) setNotice(ClipboardNotices::kFileNotPasted);
+  // Our own blocks or rich text that didn't read are told rather than a
+  // paste that silently does nothing.
+  if (std::holds_alternative<PasteReading::Unreadable>(read.content)) setNotice(ClipboardNotices::kUnreadable);
   return false;
 }
 

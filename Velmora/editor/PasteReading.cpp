@@ -11,6 +11,8 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -85,10 +87,14 @@ PasteReading readPaste(const PasteOffer& offer) {
     }
   }
   if (offer.richText) {
-    if (std::optional<RichTextDocument> document = readRTF(*offer.richText)) return {PasteReading::RichText{std::move(*document)}};
+    std::optional<RichTextDocument> document = readRTF(*offer.richText);
+    if (document && std::ranges::any_of(document->paragraphs, [](const auto& p) { return !p.runs.empty(); }))
+      return {PasteReading::RichText{std::move(*document)}};
   }
   if (offer.text) return {readText(*offer.text, offer.markdownOffered)};
   if (offer.filesOffered) return {PasteReading::FilesOnly{}};
+  // Our own blocks or rich text that didn't read, with nothing else offered.
+  if (!offer.ownBlocks.isEmpty() || offer.richText) return {PasteReading::Unreadable{}};
   return {};
 }
 

@@ -65,7 +65,9 @@ struct PasteReading {
     std::optional<Blocks> markdown;
   };
   struct FilesOnly {};
-  std::variant<std::monostate, Blocks, RichText, Text, FilesOnly> content;
+  // The editor's own blocks or rich text that couldn't be read, alone.
+  struct Unreadable {};
+  std::variant<std::monostate, Blocks, RichText, Text, FilesOnly, Unreadable> content;
 };
 
 PasteReading readPaste(const PasteOffer& offer);

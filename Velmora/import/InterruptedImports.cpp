@@ -1,6 +1,7 @@
 #include "Velmora/import/InterruptedImports.h"
 
 #include "Velmora/import/KeptBatches.h"
+#include "Velmora/import/NotionImportController.h"
 
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
@@ -60,6 +61,12 @@ bool holdsBatch(const Archive& library, const QString& batchID) {
 }
 
 } // namespace
+
+QString notFinishedNotice() {
+  return importControllerTexts::nothingAdded +
+         QStringLiteral("The Notion import was stopped before it finished. Choose the export again to import its "
+                        "pages.");
+}
 
 QString notePath(const QString& libraryFile, const QString& batchID) {
   return QDir(keptBatches::folderBeside(libraryFile)).filePath(kNotePrefix + batchID + kNoteSuffix);

@@ -16,8 +16,9 @@
 // - tidy(): at a start, for every note found: a batch the library holds (a
 //   thought imported by it) finished and only its note goes; otherwise the
 //   listed files the library doesn't reference and the batch's kept folder
-//   go, then the note. Returns the batch ids tidied away. Call only with a
-//   library that was read whole (never a damaged one shown in part).
+//   go, then the note. Returns the batch ids tidied away (the imports that
+//   didn't happen). Call only with a library that was read whole (never a
+//   damaged one shown in part).
 
 #include "core/import/NotionImportError.h"
 #include "core/storage/Archive.h"
@@ -36,5 +37,9 @@ NotionOutcome<void> note(const QString& libraryFile, const QString& batchID, con
 void finished(const QString& libraryFile, const QString& batchID);
 void undo(const QString& libraryFile, const QString& batchID, const Archive& library);
 QStringList tidy(const QString& libraryFile, const Archive& library);
+
+// What the start after an import that never finished tells the user: its
+// pages weren't added, and how to add them.
+QString notFinishedNotice();
 
 } // namespace velmora::interruptedImports

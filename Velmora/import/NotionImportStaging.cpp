@@ -1,5 +1,6 @@
 #include "Velmora/import/NotionImportStaging.h"
 
+#include "core/foundation/PrivateFiles.h"
 #include "core/import/ImportFiles.h"
 
 #include <QDir>
@@ -76,6 +77,8 @@ NotionOutcome<QString> StagingClaim::take(const QString& root) {
   auto lock = std::make_unique<QLockFile>(folder + kLockSuffix);
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return std::unexpected(NotionImportError::message(kUnsafeRoot.arg(root)));
+  // QLockFile makes it with the umask's mode; it names this process and host.
+  [[maybe_unused]] const auto restricted = PrivateFiles::restrict(folder + kLockSuffix, PrivateFiles::kFileMode);
   // The lock comes first, so a sweep never sees this folder unclaimed.
   if (auto made = ImportFiles::makeFolders(folder, 0700); !made) return std::unexpected(made.error());
   lock_ = std::move(lock);

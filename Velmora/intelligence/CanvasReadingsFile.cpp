@@ -1,13 +1,13 @@
 #include "Velmora/intelligence/CanvasReadingsFile.h"
 
+#include "core/foundation/PrivateFiles.h"
+
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmora::CanvasReadingsFile {
 
@@ -34,14 +34,7 @@ CanvasReadingRecords readFile(const QString& path) {
 bool writeFile(const QString& path, const CanvasReadingRecords& records) {
   const QByteArray bytes = write(records);
   if (bytes.isEmpty()) return false;
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return PrivateFiles::writeWhole(path, bytes).has_value();
 }
 
 CanvasReadingRecords pruned(CanvasReadingRecords records, const Collection& library) {

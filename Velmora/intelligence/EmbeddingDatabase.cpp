@@ -1,6 +1,7 @@
 #include "Velmora/intelligence/EmbeddingDatabase.h"
 
-#include <QDir>
+#include "core/foundation/PrivateFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -104,7 +105,9 @@ EmbeddingVector EmbeddingDatabase::decode(const QByteArray& blob) {
 
 ModelResult<void> EmbeddingDatabase::open() {
   if (database_) return {};
-  if (!QDir().mkpath(QFileInfo(file_).absolutePath()))
+  // Passages of the user's writing: the index, and the log and shared memory
+  // SQLite gives its mode, are theirs alone.
+  if (!PrivateFiles::prepareDatabase(file_) && !QFileInfo(QFileInfo(file_).absolutePath()).isDir())
     return std::unexpected(ModelError::message(modelTexts::indexStore(QStringLiteral("Storage unavailable"))));
   if (sqlite3_open(QFile::encodeName(file_).constData(), &database_) != SQLITE_OK) {
     const ModelError error = storeError();

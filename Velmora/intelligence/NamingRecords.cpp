@@ -1,10 +1,10 @@
 #include "Velmora/intelligence/NamingRecords.h"
 
 #include "core/foundation/Pending.h"
+#include "core/foundation/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -70,15 +70,7 @@ Pending<NamingRecords> NamingContextFile::load() {
 
 void NamingContextFile::save(NamingRecords records) {
   queue_->post([records = std::move(records), file = file_] {
-    const QByteArray bytes = namingContext::encode(records);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly)) return;
-    if (target.write(bytes) != bytes.size()) {
-      target.cancelWriting();
-      return;
-    }
-    target.commit();
+    [[maybe_unused]] const auto written = PrivateFiles::writeWhole(file, namingContext::encode(records));
   });
 }
 

@@ -1,9 +1,9 @@
 #include "Velmora/intelligence/WorkspaceDiscoveryDisk.h"
 
 #include "core/foundation/Pending.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/storage/TaskQueue.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -41,14 +41,7 @@ bool WorkspaceDiscoveryDisk::writeNow(const WorkspaceDiscoveryBatches& batches, 
   if (revision <= revision_) return false;
   const std::optional<QByteArray> bytes = WorkspaceDiscoveryFile::write(batches);
   if (!bytes) return false;
-  if (!QDir().mkpath(QFileInfo(file_).absolutePath())) return false;
-  QSaveFile out(file_);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  if (out.write(*bytes) != bytes->size()) {
-    out.cancelWriting();
-    return false;
-  }
-  if (!out.commit()) return false;
+  if (!PrivateFiles::writeWhole(file_, *bytes)) return false;
   revision_ = revision;
   return true;
 }

@@ -1,5 +1,7 @@
 #include "Velmora/links/LinkFetchRules.h"
 
+#include <optional>
+
 namespace velmora::linkFetchRules {
 
 namespace {
@@ -37,24 +39,57 @@ bool followsRedirect(const QUrl& from, const QUrl& to) {
   return fromScheme == u"http" && toScheme == u"https" && toPort == defaultPort(toScheme);
 }
 
-bool isPrivateAddress(const QHostAddress& address) {
-  bool isIPv4 = false;
-  const quint32 v4 = address.toIPv4Address(&isIPv4);
-  if (isIPv4) return isPrivateIPv4(v4);
-  if (address.protocol() != QAbstractSocket::IPv6Protocol) return true;
-  const Q_IPV6ADDR v6 = address.toIPv6Address();
-  bool zeroTen = true;
-  for (int i = 0; i < 10; ++i) zeroTen = zeroTen && v6[i] == 0;
-  bool zeroFifteen = zeroTen;
-  for (int i = 10; i < 15; ++i) zeroFifteen = zeroFifteen && v6[i] == 0;
-  if (zeroFifteen && (v6[15] == 0 || v6[15] == 1)) return true;  // :: and ::1
-  if (zeroTen && v6[10] == 0xff && v6[11] == 0xff)                  // mapped IPv4
-    return isPrivateIPv4(quint32(v6[12]) << 24 | quint32(v6[13]) << 16 | quint32(v6[14]) << 8 | v6[15]);
-  if ((v6[0] & 0xfe) == 0xfc) return true;                          // unique local
-  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0x80) return true;         // link-local
-  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0xc0) return true;         // site-local
-  if (v6[0] == 0xff) return true;                                   // multicast
+namespace {
+
+quint32 ipv4At(const Q_IPV6ADDR& v6, int at) {
+  return quint32(v6[at]) << 24 | quint32(v6[at + 1]) << 16 | quint32(v6[at + 2]) << 8 | v6[at + 3];
+}
+
+bool zeroes(const Q_IPV6ADDR& v6, int from, int to) {
+  for (int i = from; i < to; ++i)
+    if (v6[i] != 0) return false;
+  return true;
+}
+
+// The IPv4 address an IPv6 address leads to, when it carries one.
+std::optional<quint32> embeddedIPv4(const Q_IPV6ADDR& v6) {
+  if (zeroes(v6, 0, 10) && v6[10] == 0xff && v6[11] == 0xff) return ipv4At(v6, 12);  // mapped
+  if (zeroes(v6, 0, 12)) return ipv4At(v6, 12);                                       // compatible
+  if (v6[0] == 0x00 && v6[1] == 0x64 && v6[2] == 0xff && v6[3] == 0x9b && zeroes(v6, 4, 12))
+    return ipv4At(v6, 12);                                                            // NAT64
+  if (v6[0] == 0x20 && v6[1] == 0x02) return ipv4At(v6, 2);                           // 6to4
+  return std::nullopt;
+}
+
+bool isPrivateIPv6(const Q_IPV6ADDR& v6) {
+  if (zeroes(v6, 0, 15) && (v6[15] == 0 || v6[15] == 1)) return true;  // :: and ::1
+  if (const std::optional<quint32> v4 = embeddedIPv4(v6)) return isPrivateIPv4(*v4);
+  if (v6[0] == 0x00 && v6[1] == 0x64 && v6[2] == 0xff && v6[3] == 0x9b && v6[4] == 0x00 && v6[5] == 0x01)
+    return true;                                                       // local-use NAT64
+  if ((v6[0] & 0xfe) == 0xfc) return true;                             // unique local
+  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0x80) return true;            // link-local
+  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0xc0) return true;            // site-local
+  if (v6[0] == 0xff) return true;                                      // multicast
   return false;
+}
+
+bool isThisMachine(QHostAddress address, const QList<QHostAddress>& thisMachine) {
+  // A scope names the interface, not a different address.
+  address.setScopeId(QString());
+  for (QHostAddress own : thisMachine) {
+    own.setScopeId(QString());
+    if (address.isEqual(own, QHostAddress::TolerantConversion)) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+bool isPrivateAddress(const QHostAddress& address, const QList<QHostAddress>& thisMachine) {
+  if (isThisMachine(address, thisMachine)) return true;
+  if (address.protocol() == QAbstractSocket::IPv4Protocol) return isPrivateIPv4(address.toIPv4Address());
+  if (address.protocol() != QAbstractSocket::IPv6Protocol) return true;
+  return isPrivateIPv6(address.toIPv6Address());
 }
 
 } // namespace velmora::linkFetchRules

@@ -1,11 +1,10 @@
 #include "Velmora/links/LinkMetadataCache.h"
 
-#include <QDir>
+#include "core/foundation/PrivateFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace velmora::LinkMetadataCache {
 
@@ -67,15 +66,8 @@ std::optional<LinkMetadataMap> readFile(const QString& path) {
 }
 
 bool writeFile(const QString& path, const LinkMetadataMap& entries) {
-  const QByteArray bytes = write(entries);
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // The addresses the user linked: theirs alone.
+  return PrivateFiles::writeWhole(path, write(entries)).has_value();
 }
 
 } // namespace velmora::LinkMetadataCache

@@ -12,6 +12,7 @@
 #include <QHostInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -86,8 +87,9 @@ public:
     lookup_ = QHostInfo::lookupHost(url_.host(), this, [this](const QHostInfo& host) {
       lookup_.reset();
       if (host.error() != QHostInfo::NoError || host.addresses().isEmpty()) return finish();
+      const QList<QHostAddress> thisMachine = QNetworkInterface::allAddresses();
       for (const QHostAddress& address : host.addresses())
-        if (linkFetchRules::isPrivateAddress(address)) return finish();
+        if (linkFetchRules::isPrivateAddress(address, thisMachine)) return finish();
       startPage(url_);
     });
   }

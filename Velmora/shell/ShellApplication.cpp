@@ -48,6 +48,7 @@
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/import/InterruptedImports.h"
+#include "core/foundation/PrivateFiles.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/LatestLibrary.h"
@@ -342,10 +343,27 @@ private:
   ShellApplication& shell_;
 };
 
+namespace {
+
+// The preferences name the library, the account and what was last open: the
+// user's alone. QSettings keeps the mode of a file that exists, so the file
+// is made (or closed to others) before it is first written.
+std::unique_ptr<QSettings> privatePreferences() {
+  auto preferences = std::make_unique<QSettings>();
+  const QString folder = QFileInfo(preferences->fileName()).absolutePath();
+  if (PrivateFiles::makeFolders(folder)) {
+    PrivateFiles::closeToOthers(folder);
+    [[maybe_unused]] const auto prepared = PrivateFiles::prepareFile(preferences->fileName());
+  }
+  return preferences;
+}
+
+} // namespace
+
 ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<QString> libraryFolder, QObject* parent)
     : QObject(parent),
       libraryFolder_(std::move(libraryFolder)),
-      preferences_(std::make_unique<QSettings>()),
+      preferences_(privatePreferences()),
       clock_(environment.clock),
       delays_(environment.delays),
       scripts_(std::make_unique<ScriptThread>()),
@@ -552,9 +570,21 @@ void ShellApplication::tidyInterruptedImports() {
   // Only a library read whole says which imports finished.
   if (store_->readOnly()) return;
   // On the imports' own queue: before any commit of this run can note itself.
-  importWork().post([file = store_->file(), library = store_->archive()] {
-    for (const QString& batch : interruptedImports::tidy(file, library))
+  // An import that never finished added nothing: the user is told, or they
+  // would look for pages that aren't there.
+  importWork().post([file = store_->file(), library = store_->archive(), self = QPointer<ShellApplication>(this)] {
+    const QStringList tidied = interruptedImports::tidy(file, library);
+    for (const QString& batch : tidied)
       qCInfo(startupLog).noquote() << "removed what an interrupted import left:" << batch;
+    if (tidied.isEmpty() || !self) return;
+    QMetaObject::invokeMethod(
+        self.get(),
+        [self] {
+          if (!self || !self->store_) return;
+          self->store_->updateInterface(
+              [](InterfaceState& ui) { ui.notice = interruptedImports::notFinishedNotice(); });
+        },
+        Qt::QueuedConnection);
   });
 }
 

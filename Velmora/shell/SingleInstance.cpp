@@ -1,5 +1,7 @@
 #include "Velmora/shell/SingleInstance.h"
 
+#include "core/foundation/PrivateFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,6 +54,9 @@ bool SingleInstance::handOverToRunning(const std::optional<QUrl>& callback) {
   waited.start();
   for (;;) {
     if (guard_->tryLock(0)) {
+      // QLockFile makes it with the umask's mode; it names this process.
+      [[maybe_unused]] const auto restricted =
+          PrivateFiles::restrict(QDir::temp().filePath(name_ + QStringLiteral(".lock")), PrivateFiles::kFileMode);
       listen();
       return false;
     }

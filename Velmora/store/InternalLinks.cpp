@@ -5,6 +5,7 @@
 #include "Velmora/store/LinkTargets.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/PrivateFiles.h"
 #include "core/import/NotionImportedPages.h"
 #include "core/interchange/LinkAddress.h"
 #include "core/interchange/LinkURL.h"
@@ -88,16 +89,15 @@ std::optional<QString> copyImportFile(const QString& libraryFile, const LinkURL&
 
   const QString attachments = QDir(batch).filePath(QStringLiteral("Attachments"));
   const QString folder = QDir(attachments).filePath(key);
-  const bool existed = QFileInfo(attachments).isDir();
-  if (!QDir().mkpath(folder)) return std::nullopt;
   // Open to its owner only, as the folders the import itself creates.
-  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-  if (!existed) QFile::setPermissions(attachments, ownerOnly);
-  QFile::setPermissions(folder, ownerOnly);
+  if (!PrivateFiles::makeFolders(folder)) return std::nullopt;
+  PrivateFiles::closeToOthers(folder);
   if (!staysInside(imports.path(), folder)) return std::nullopt;
 
   const QString target = QDir(folder).filePath(importCopyName(*exportPath));
-  if (!QFileInfo::exists(target) && !QFile::copy(source, target)) return std::nullopt;
+  if (!QFileInfo::exists(target) &&
+      (!QFile::copy(source, target) || !PrivateFiles::restrict(target, PrivateFiles::kFileMode)))
+    return std::nullopt;
   if (!staysInside(imports.path(), target)) return std::nullopt;
   return target;
 }

@@ -11,13 +11,35 @@
 #include <QDir>
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
+
+#include <chrono>
+
+// Beyond the header: a save whose first change had already waited
+// kLongestWait writes what it captured even when the revision moved during
+// the capture (the rest goes with the next save), and a change made while a
+// save runs waits kLongestWait from when it was made, not from that save's
+// end. Each save's start, capture, write and commit are logged
+// ("velmora.save", monotonic seconds) for fault rounds run from outside.
 
 namespace velmora {
 
 namespace {
 
+Q_LOGGING_CATEGORY(saveLog, "velmora.save", QtWarningMsg)
+
 using Capture = std::expected<Archive, SyncCaptureError>;
+
+// Seconds on the monotonic clock, so an outside observer can line saves up
+// with what it sent and when it killed the program.
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void logSave(std::int64_t revision, const char* step) {
+  qCInfo(saveLog, "save of %lld %s at %.3f", static_cast<long long>(revision), step, monotonicSeconds());
+}
 
 } // namespace
 
@@ -30,6 +52,7 @@ SavePipeline::~SavePipeline() = default;
 void SavePipeline::noteChange() {
   ++revision_;
   needsSave_ = true;
+  qCInfo(saveLog, "change %lld at %.3f", static_cast<long long>(revision_), monotonicSeconds());
 }
 
 void SavePipeline::schedule() {
@@ -38,15 +61,20 @@ void SavePipeline::schedule() {
   // A hold's release asks again.
   if (held_) return;
   QPointer<SavePipeline> self(this);
-  if (!longestWait_ && !overdue_)
-    longestWait_ = delays_.after(kLongestWait, [self] {
-      if (!self) return;
-      std::unique_ptr<DelayedCall> task = std::move(self->longestWait_);
-      self->startOverdueSave();
+  if (!pendingWait_) {
+    auto wait = std::make_shared<LongestWait>();
+    wait->timer = delays_.after(kLongestWait, [self, weak = std::weak_ptr<LongestWait>(wait)] {
+      const std::shared_ptr<LongestWait> ended = weak.lock();
+      if (!self || !ended) return;
+      ended->over = true;
+      // A wait a save in flight holds is that save's to meet.
+      if (ended == self->pendingWait_) self->startOverdueSave();
     });
+    pendingWait_ = std::move(wait);
+  }
   // Once the longest wait is over, every change asks for a save at once:
   // one that found the library moving under its capture tries again.
-  saveTask_ = delays_.after(overdue_ ? std::chrono::milliseconds{0} : kSaveDelay, [self] {
+  saveTask_ = delays_.after(pendingWait_->over ? std::chrono::milliseconds{0} : kSaveDelay, [self] {
     if (!self) return;
     // The handle is ours until this call returns.
     std::unique_ptr<DelayedCall> task = std::move(self->saveTask_);
@@ -57,15 +85,14 @@ void SavePipeline::schedule() {
 
 void SavePipeline::startOverdueSave() {
   if (held_ || !needsSave_) return;
-  overdue_ = true;
   saveTask_.reset();
   // A save in flight finishes first; it schedules the next one itself.
   if (!saving_) flushAsync();
 }
 
 void SavePipeline::resetLongestWait() {
-  longestWait_.reset();
-  overdue_ = false;
+  pendingWait_.reset();
+  savingWait_.reset();
 }
 
 void SavePipeline::cancelScheduled() {
@@ -120,20 +147,36 @@ void SavePipeline::startSave() {
   }
   if (host_.libraryReadOnly()) return endSave(false);
   phase_ = Phase::capturing;
+  logSave(revision_, "started");
   const Archive snapshot = host_.snapshotForSave();
   // Read after the snapshot: positions it recorded are not changes during the save.
   const std::int64_t start = revision_;
+  const std::int64_t flushes = flushes_;
+  // The snapshot's changes are this save's: a change after it waits the
+  // longest wait from when it is made, not from this save's end.
+  savingWait_ = std::exchange(pendingWait_, nullptr);
   std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
 
   runOnQueue(captureQueue_, [cache, snapshot]() -> Capture { return cache->prepare(snapshot); })
-      .then(this, [this, snapshot, start, cache](Capture captured) {
+      .then(this, [this, snapshot, start, flushes, cache](Capture captured) {
+        logSave(start, "captured");
         // A failed capture still saves the writing: the snapshot goes to disk
         // with its replica fields as they stand, and the cache stays as it
         // was so the next capture sees the same changes.
         std::optional<QString> captureFailure;
         if (!captured) captureFailure = captured.error().message;
         const Archive prepared = captured ? std::move(*captured) : snapshot;
-        if (revision_ != start || host_.libraryReadOnly() || held_) {
+        // A change during the capture usually means more is coming, so this
+        // save gives way to the next. Not when its first change had waited
+        // the longest wait: on a large library and a busy machine every
+        // capture outlasts the gap between two keys, and giving way each time
+        // would never save a steady typist. A flush meanwhile wrote a newer
+        // library, which this one must never replace.
+        const bool overdue = savingWait_ && savingWait_->over;
+        const bool overtaken = revision_ != start && (!overdue || flushes_ != flushes);
+        if (overtaken || host_.libraryReadOnly() || held_) {
+          // Its changes wait on, from when the first of them was made.
+          if (savingWait_) pendingWait_ = std::exchange(savingWait_, nullptr);
           schedule();
           return endSave(false);
         }
@@ -144,6 +187,7 @@ void SavePipeline::startSave() {
 void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
                          std::shared_ptr<SyncCaptureSeam> cache, std::optional<QString> captureFailure) {
   phase_ = Phase::writing;
+  logSave(start, "writing");
   Promise<StorageResult<void>> promise;
   Pending<StorageResult<void>> written = promise.pending();
   disk_.enqueue(prepared, file_, replacingDamagedFile_, [promise = std::move(promise)](StorageResult<void> result) mutable {
@@ -157,7 +201,8 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
       reportWriteFailure(result.error());
       return endSave(false);
     }
-    resetLongestWait();
+    logSave(start, "committed");
+    savingWait_.reset();
     if (latest_) latest_->noteWritten(start);
     replacingDamagedFile_ = false;
     if (!captureFailure) capture_ = cache;
@@ -178,6 +223,7 @@ bool SavePipeline::flush() {
   if (host_.libraryReadOnly() || held_) return false;
   // A save still capturing then finds the revision moved and writes nothing.
   ++revision_;
+  ++flushes_;
   saveTask_.reset();
   const Archive snapshot = host_.snapshotForSave();
   const std::int64_t start = revision_;

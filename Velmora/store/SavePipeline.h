@@ -76,7 +76,7 @@ public:
   static constexpr std::chrono::milliseconds kSaveDelay{250};
   // The longest a change waits for its save to start, however fast the
   // changes after it come.
-  static constexpr std::chrono::milliseconds kLongestWait{1000};
+  static constexpr std::chrono::milliseconds kLongestWait{500};
   enum class Phase { idle, capturing, writing };
 
   SavePipeline(SaveHost& host, LibraryDisk& disk, DelayedCalls& delays, QString file,
@@ -159,9 +159,17 @@ private:
   Phase phase_ = Phase::idle;
   std::vector<Waiter> waiters_;
   std::unique_ptr<DelayedCall> saveTask_;
-  // Runs out kLongestWait after the first change since the last write.
-  std::unique_ptr<DelayedCall> longestWait_;
-  bool overdue_ = false;
+  // Runs out kLongestWait after the first change it stands for; dropping
+  // it cancels it.
+  struct LongestWait {
+    std::unique_ptr<DelayedCall> timer;
+    bool over = false;
+  };
+  // The changes no save has taken yet, and those the save in flight took.
+  std::shared_ptr<LongestWait> pendingWait_;
+  std::shared_ptr<LongestWait> savingWait_;
+  // Counts synchronous saves: a save in flight never writes over one.
+  std::int64_t flushes_ = 0;
   std::optional<QString> error_;
   std::optional<QString> errorDetail_;
   bool captureOnly_ = false;

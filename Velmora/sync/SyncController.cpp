@@ -10,6 +10,7 @@
 #include "Velmora/sync/transport/SyncTransport.h"
 
 #include "core/foundation/Pending.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/model/Availability.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
@@ -258,7 +259,7 @@ Pending<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
   AppStore& store = *store_;
 
   const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
-  if (!QDir().mkpath(folder))
+  if (!PrivateFiles::makeFolders(folder))
     return fulfilled<Started>(std::unexpected(SyncFailure::saying(
         QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
   const QString path = SyncTransport::storePath(store.file(), credential.accountID);

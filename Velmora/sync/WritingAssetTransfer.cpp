@@ -3,6 +3,8 @@
 #include "Velmora/sync/transport/SyncHttp.h"
 #include "core/foundation/Pending.h"
 
+#include "core/foundation/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,7 +136,7 @@ private:
   void download() {
     // Beside the attachment folder: the same file system as its destination.
     const QString folder = QFileInfo(QDir::cleanPath(assets_.directory())).absolutePath();
-    QDir().mkpath(folder);
+    [[maybe_unused]] const auto made = PrivateFiles::makeFolders(folder);
     auto* temporary = new QTemporaryFile(QDir(folder).filePath(QStringLiteral(".attachment-download-XXXXXX")), this);
     temporary_ = temporary;
     if (!temporary->open())

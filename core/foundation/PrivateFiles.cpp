@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 
@@ -56,6 +58,49 @@ std::expected<void, Failure> createEmpty(const QString& path) {
   auto restricted = restrict(fd, path);
   ::close(fd);
   return restricted;
+}
+
+void closeToOthers(const QString& folder) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  if (info.st_uid != ::getuid() || (info.st_mode & 077) == 0) return;
+  [[maybe_unused]] const auto closed = restrict(folder, info.st_mode & ~mode_t(077));
+}
+
+std::expected<void, Failure> prepareFile(const QString& path) {
+  if (auto made = makeFolders(QFileInfo(path).absolutePath()); !made) return made;
+  auto created = createEmpty(path);
+  if (created || created.error().code != EEXIST) return created;
+  return restrict(path, kFileMode);
+}
+
+std::expected<void, Failure> prepareDatabase(const QString& path) {
+  if (auto prepared = prepareFile(path); !prepared) return prepared;
+  for (const char* side : {"-journal", "-wal", "-shm"}) {
+    const QString sidePath = path + QLatin1String(side);
+    if (QFileInfo::exists(sidePath))
+      if (auto restricted = restrict(sidePath, kFileMode); !restricted) return restricted;
+  }
+  return {};
+}
+
+std::expected<void, Failure> writeWhole(const QString& path, QByteArrayView bytes) {
+  if (auto made = makeFolders(QFileInfo(path).absolutePath()); !made) return made;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return failed(errno ? errno : EIO, path);
+  if (auto restricted = restrict(file.handle(), path); !restricted) {
+    file.cancelWriting();
+    return restricted;
+  }
+  // A failed write or flush is checked here: commit() would replace the file
+  // with what little was written.
+  if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
+    const int code = errno ? errno : EIO;
+    file.cancelWriting();
+    return failed(code, path);
+  }
+  if (!file.commit()) return failed(errno ? errno : EIO, path);
+  return {};
 }
 
 } // namespace velmora::PrivateFiles

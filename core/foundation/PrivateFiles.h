@@ -7,6 +7,7 @@
 //
 // Paths are QString in the file system's encoding (QFile::encodeName).
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <expected>
@@ -35,5 +36,21 @@ std::expected<void, Failure> restrict(const QString& path, mode_t mode);
 
 // Makes an empty file that must not exist yet, with exactly kFileMode.
 std::expected<void, Failure> createEmpty(const QString& path);
+
+// A folder of ours that an older version left open to others loses the
+// group's and others' bits; one that isn't ours, or isn't there, is left.
+void closeToOthers(const QString& folder);
+
+// Before a file is opened by something that creates it with its own mode (a
+// lock file, SQLite, QSettings): its folder is made (kFolderMode) and the
+// file is made empty with kFileMode, or restricted to it when it exists. A
+// database's side files ("-journal", "-wal", "-shm") take the database's
+// mode when SQLite makes them; ones an earlier run left are restricted too.
+std::expected<void, Failure> prepareFile(const QString& path);
+std::expected<void, Failure> prepareDatabase(const QString& path);
+
+// Writes a whole file atomically (a temporary file renamed over it), with
+// kFileMode, its missing folders made with kFolderMode.
+std::expected<void, Failure> writeWhole(const QString& path, QByteArrayView bytes);
 
 } // namespace velmora::PrivateFiles

@@ -143,6 +143,8 @@ StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
     if (storage.isValid() && storage.bytesAvailable() < kLockFileRoom) return std::unexpected(StorageError::posix(ENOSPC));
     return std::unexpected(fileError(QStringLiteral("Couldn\u2019t lock the library folder"), folder));
   }
+  // QLockFile makes it with the umask's mode; it names this process and host.
+  [[maybe_unused]] const auto restricted = PrivateFiles::restrict(folder + u'/' + lockFileName(), PrivateFiles::kFileMode);
   locks_.emplace(folder, std::move(lock));
   // The lock is ours: temporary databases in the folder are an interrupted
   // run's, never another instance's.

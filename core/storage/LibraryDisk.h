@@ -34,7 +34,8 @@
 //   file that holds no library at all (an interrupted first save of an
 //   older version) is set aside as "unreadable-before-restore-<UUID>.sqlite"
 //   with its side files, never deleted; a library that can be read but not
-//   written (file, folder or lock) is read and reported as read-only; a
+//   written (file, folder or lock, another instance's lock included) is
+//   read and reported as read-only; a
 //   damaged one comes with what can be read of it and the damage named.
 // - replaceDamaged(): builds ".library-restore-<UUID>.sqlite" beside the
 //   library, verifies it by reading it back, keeps the old file as

@@ -5,8 +5,9 @@
 // Beyond read(): a library that can be read but not saved (the file or its
 // folder write-protected, or a lock file that can't be written for lack of
 // space or permission) is still read, and the reason comes back so that it
-// opens read-only. The single-instance guard keeps a second program off the
-// folder when the lock couldn't be taken. A file that holds no library at
+// opens read-only; so is one another instance holds. The single-instance
+// guard keeps a second program off the folder when the lock couldn't be
+// taken. A file that holds no library at
 // all, as an interrupted first save of an older version could leave, is set
 // aside with its side files rather than keeping every later start
 // read-only. A library with damaged records or pages opens with what can be
@@ -62,8 +63,9 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
   return writer_.run([&]() -> StorageResult<OpeningRead> {
     const QString path = QFileInfo(file).absoluteFilePath();
     OpeningRead result;
+    // A folder another instance holds is read too, through a connection of
+    // our own, and shown read-only.
     auto locked = lockFolderOf(path);
-    if (!locked && locked.error().kind == StorageErrorKind::libraryInUse) return std::unexpected(locked.error());
     // The read's row batches, parsed documents and identifier pool are gone
     // when it ends, but the allocator would keep their pages in its arenas
     // unless asked: they go back, so the open library's resident memory is

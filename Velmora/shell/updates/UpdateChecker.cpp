@@ -5,6 +5,8 @@
 #include "Velmora/shell/updates/UpdateSignature.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -73,7 +75,7 @@ UpdateChecker::~UpdateChecker() {
 std::expected<void, UpdaterError> UpdateChecker::start() {
   if (started_) return {};
   if (!feed_) return std::unexpected(failure(QStringLiteral("The update feed settings are not valid.")));
-  if (settings_.cacheFolder.isEmpty() || !QDir().mkpath(settings_.cacheFolder))
+  if (settings_.cacheFolder.isEmpty() || !PrivateFiles::makeFolders(settings_.cacheFolder))
     return std::unexpected(failure(QStringLiteral("The update folder couldn’t be created.")));
   network_ = new QNetworkAccessManager(this);
   schedule_ = new QTimer(this);

@@ -1,11 +1,13 @@
 #include "Velmora/sync/transport/SyncRowStore.h"
 
 #include "core/foundation/JsonReader.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/sync/SyncRegisterJoin.h"
 #include "core/sync/SyncValueText.h"
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 
 namespace velmora {
@@ -47,6 +49,9 @@ std::expected<void, SyncServiceError> SyncRowStore::exec(const char* sql) {
 
 std::expected<void, SyncServiceError> SyncRowStore::open(const QString& path) {
   if (db_) return {};
+  // Made here, for its owner alone: SQLite gives its log the same mode.
+  if (auto prepared = PrivateFiles::prepareDatabase(path); !prepared)
+    return std::unexpected(SyncServiceError::storage(QString::fromLocal8Bit(std::strerror(prepared.error().code))));
   const QByteArray file = path.toUtf8();
   if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -3,10 +3,10 @@
 #include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 
+#include "core/foundation/PrivateFiles.h"
 #include "core/foundation/Timestamp.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,7 +27,7 @@ SyncTransportWorker::~SyncTransportWorker() {
 
 SyncResult<void> SyncTransportWorker::ensureOpen() {
   if (store_.isOpen()) return {};
-  if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+  if (!PrivateFiles::makeFolders(QFileInfo(path_).absolutePath()))
     return std::unexpected(SyncServiceError::storage(QStringLiteral("the folder could not be made")));
   auto opened = store_.open(path_);
   if (opened) {

@@ -451,6 +451,40 @@ TEST(ClipboardPaste, AnImageNobodyTakesLeavesTheNoticeAndNoFolder) {
   EXPECT_FALSE(QFileInfo::exists(*neighbours.folder));
 }
 
+// Our own blocks or rich text that can't be read, with nothing else offered:
+// nothing changes and the notice says the clipboard couldn't be read.
+// Offered beside readable text, the text is pasted and nothing is said.
+TEST(ClipboardPaste, UnreadableOwnBlocksOrRichTextSayTheClipboardCouldntBeRead) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, QByteArray>> flavours;
+    std::optional<QString> notice;
+    QString text;
+  };
+  const std::optional<QString> unreadable = ClipboardNotices::kUnreadable;
+  const std::vector<Case> cases = {
+      {"own blocks that aren't JSON", {{"com.orvane.blocks", "[{]"}}, unreadable, ""},
+      {"own blocks of the wrong type", {{"com.orvane.blocks", "{\"kind\": \"paragraph\"}"}}, unreadable, ""},
+      {"own blocks with a mistyped field", {{"com.orvane.blocks", "[{\"id\": 12, \"kind\": \"paragraph\"}]"}},
+       unreadable, ""},
+      {"rich text without its header", {{"text/rtf", "{\\b not rich text}"}}, unreadable, ""},
+      {"rich text of which nothing reads", {{"text/rtf", "{\\rtf1 {\\*\\generator x;}"}}, unreadable, ""},
+      {"unreadable own blocks beside text", {{"com.orvane.blocks", "[{]"}, {"text/plain", "plain"}}, std::nullopt,
+       "plain"},
+      {"unreadable rich text beside text", {{"text/rtf", "{\\b"}, {"text/plain", "plain"}}, std::nullopt, "plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveEditor live({paragraph("A", "")});
+    live.open();
+    offer(c.flavours);
+    live.view()->perform(EditorCommand::paste);
+    live.settle();
+    EXPECT_EQ(live.store->interface().notice, c.notice);
+    EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{c.text}));
+  }
+}
+
 TEST(ClipboardPaste, RichTextKeepsBoldItalicCodeListsAndTablesAndLabelsPictures) {
   LiveEditor live({paragraph("A", "")});
   live.open();

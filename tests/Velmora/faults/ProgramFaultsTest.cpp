@@ -8,6 +8,8 @@
 #include "FaultsTestSupport.h"
 
 #include "Velmora/import/ExportPicker.h"
+#include "Velmora/import/InterruptedImports.h"
+#include "Velmora/import/KeptBatches.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
@@ -24,8 +26,10 @@
 #include "core/storage/StorageSentences.h"
 #include "bench/support/NotionExportGenerator.h"
 #include "tests/core/storage/StorageFixtures.h"
+#include "tests/support/Umask.h"
 #include "tests/support/WriteProtection.h"
 
+#include <QDirIterator>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -365,6 +369,102 @@ TEST(ProgramFaults, AWriteProtectedLibraryOpensReadOnlyAndSaysWhy) {
   expectSoundLibrary(folder, 2);
 }
 
+// ---- what a run writes ----
+
+// Every file and folder under `root`, with its mode, and those of them that
+// aren't their owner's alone (files 0600, folders 0700, anything else closed
+// to others); `madeHere` are folders the test made itself.
+struct Modes {
+  QStringList all;
+  QStringList open;
+};
+Modes modesUnder(const QString& root, const QStringList& madeHere) {
+  Modes modes;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+    const mode_t mode = info.st_mode & 07777;
+    const QString named = QStringLiteral("%1 %2").arg(QString::number(mode, 8), QDir(root).relativeFilePath(path));
+    modes.all << named;
+    if (madeHere.contains(path)) continue;
+    // A socket (the single-instance guard's) needs only be closed to others.
+    const bool own = S_ISDIR(info.st_mode) ? mode == 0700u : S_ISREG(info.st_mode) ? mode == 0600u : (mode & 077) == 0;
+    if (!own) modes.open << named;
+  }
+  return modes;
+}
+
+// A run of the program under the usual umask (022) writes nothing another
+// user could read: the library, its lock, the link cache, the settings file
+// and its folder, the single-instance guard, the spell checker's personal
+// word lists... are listed while it runs and after it ended.
+TEST(ProgramFaults, EverythingARunWritesIsItsOwnersAlone) {
+  ProgramHome home;
+  const Umask umask(022);
+  const QString folder = home.libraryFolder();
+  // A chip linking to this machine: the refused fetch is noted in the link
+  // cache, which is written.
+  Block linked = Block::make(QStringLiteral("L"), BlockKind::paragraph, LinkMention::character());
+  linked.marks.push_back(
+      TextMark{.start = 0, .length = 1, .linkMention = LinkMention{QStringLiteral("http://127.0.0.1:9/page"), {}}});
+  Archive archive;
+  archive.session.focused = addThought(archive.collection, QStringLiteral("Linked"), {linked}, Timestamp{1000});
+  {
+    LibraryDisk disk;
+    ASSERT_TRUE(disk.write(archive, home.database()).has_value());
+  }
+  QStringList madeHere{home.path()};
+  for (const char* sub : {"data", "config", "cache", "runtime", "tmp"})
+    madeHere << QDir(home.path()).filePath(QString::fromLatin1(sub));
+
+  auto run = home.launch();
+  const QString linkCache = QDir(folder).filePath(QStringLiteral("link-metadata.json"));
+  ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(linkCache); }, 60000)) << "the link cache was never written";
+  const Modes running = modesUnder(home.path(), madeHere);
+  ASSERT_TRUE(run->terminateAndWait());
+  const Modes ended = modesUnder(home.path(), madeHere);
+  std::printf("while running:\n  %s\nafter:\n  %s\n", qPrintable(running.all.join(QStringLiteral("\n  "))),
+              qPrintable(ended.all.join(QStringLiteral("\n  "))));
+  EXPECT_TRUE(running.all.contains(QStringLiteral("600 data/Orvane/") + LibraryDisk::lockFileName()));
+  EXPECT_TRUE(ended.all.contains(QStringLiteral("600 config/Velmora/Velmora.conf")));
+  EXPECT_EQ(running.open, QStringList{});
+  EXPECT_EQ(ended.open, QStringList{});
+}
+
+// ---- a library another instance holds ----
+
+// A second instance that didn't meet the first (its temporary folder, where
+// the single-instance guard lives, is another) finds the library's folder
+// locked: it shows the library read-only, as its sentence says, and the
+// first keeps writing it.
+TEST(ProgramFaults, ALibraryAnotherInstanceHoldsIsShownReadOnly) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  auto first = home.launch();
+  const QString lock = QDir(folder).filePath(LibraryDisk::lockFileName());
+  ASSERT_TRUE(spinUntil([&] { return QFileInfo(lock).size() > 0; }, 60000)) << "the first never took the folder";
+
+  const QTemporaryDir otherTemporary;
+  QProcessEnvironment elsewhere;
+  elsewhere.insert(QStringLiteral("TMPDIR"), otherTemporary.path());
+  QProcessEnvironment child = elsewhere;
+  child.insert(QStringLiteral("VELMORA_FAULT_CHILD"), QStringLiteral("report"));
+  auto second =
+      home.launch(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FaultChild.Runs")}, child);
+  const QString error = readOnlyOpeningError(*second, 3);
+  EXPECT_EQ(error, QStringLiteral("error: ") + storageSentence(StorageFailure::inUse, StorageActivity::opening,
+                                                               QDir::toNativeSeparators(home.database())));
+  ASSERT_TRUE(second->waitForLine(QStringLiteral("ready")));
+  ASSERT_TRUE(second->terminateAndWait());
+  EXPECT_EQ(first->process().state(), QProcess::Running);
+  ASSERT_TRUE(first->terminateAndWait());
+  expectSoundLibrary(folder, 3);
+}
+
 // ---- a damaged content row ----
 
 // One mistyped thought row: the program shows the other two, read-only, names
@@ -445,6 +545,35 @@ TEST(ProgramFaults, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
   ASSERT_TRUE(run->terminateAndWait());
   EXPECT_EQ(run->process().exitCode(), 0);
   expectSoundLibrary(folder, 1);
+}
+
+// A Notion import killed during its commit leaves its note, the batch it
+// moved beside the library and a journal of zeroes: the next start opens the
+// library as it was, writable and whole, removes the batch and tells the user
+// that nothing was added.
+TEST(ProgramFaults, AnImportKilledDuringItsCommitIsToldAtTheNextStart) {
+  ProgramHome home;
+  const QString folder = home.libraryFolder();
+  writeLibrary(folder, {QStringLiteral("One"), QStringLiteral("Two")});
+  const QString batchID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  ASSERT_TRUE(interruptedImports::note(home.database(), batchID, {}).has_value());
+  const QString batch = QDir(keptBatches::folderBeside(home.database())).filePath(batchID);
+  ASSERT_TRUE(QDir().mkpath(batch + QStringLiteral("/files")));
+  QFile journal(home.database() + QStringLiteral("-journal"));
+  ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+  journal.write(QByteArray(8192, '\0'));
+  journal.close();
+
+  auto run = home.launchChild("report");
+  const std::optional<QString> opened = run->waitForLine(QStringLiteral("opened"));
+  EXPECT_EQ(opened.value_or(QString()), QStringLiteral("opened readOnly=0 thoughts=2"));
+  EXPECT_TRUE(run->waitForLine(QStringLiteral("notice: ") + interruptedImports::notFinishedNotice()))
+      << run->output().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(batch));
+  EXPECT_FALSE(QFileInfo::exists(interruptedImports::notePath(home.database(), batchID)));
+  ASSERT_TRUE(run->terminateAndWait());
+  EXPECT_EQ(run->process().exitCode(), 0);
+  expectSoundLibrary(folder, 2);
 }
 
 // ---- a nearly full disk ----

@@ -4,6 +4,7 @@
 #include "Velmora/intelligence/SemanticIndex.h"
 
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
+#include "tests/support/Umask.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -74,6 +77,38 @@ TEST(EmbeddingStore, AFreshFolderGetsBothTablesAndTheMarker) {
   EXPECT_TRUE(file.marked());
   EXPECT_EQ(file.count("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 2);
   EXPECT_TRUE(QFile::exists(folder.file() + QStringLiteral("-wal")));
+}
+
+mode_t modeOf(const QString& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+  return info.st_mode & 07777;
+}
+
+// The index holds passages of the user's writing: it, its log and its
+// shared memory are the user's alone whatever the umask, and so is a folder
+// it makes; an index an older version left readable is closed when opened.
+TEST(EmbeddingStore, TheIndexAndItsSideFilesAreTheOwnersAloneWhateverTheUmask) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("Orvane"));
+  const QString file = folder + QStringLiteral("/semantic-index.sqlite");
+  const testing::Umask umask(022);
+  {
+    EmbeddingDatabase database(file, folder + QStringLiteral("/semantic-index.json"));
+    ASSERT_TRUE(database.save(std::vector<IndexPassage>{passageNamed(QStringLiteral("p"))},
+                              std::vector<EmbeddingVector>{{1.0}})
+                    .has_value());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const QString& path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+      EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+  }
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+  {
+    EmbeddingDatabase database(file, folder + QStringLiteral("/semantic-index.json"));
+    ASSERT_TRUE(database.open().has_value());
+    EXPECT_EQ(modeOf(file), 0600u);
+  }
 }
 
 TEST(EmbeddingStore, TheLegacyIndexIsImportedOnce) {

@@ -155,7 +155,7 @@ TEST_F(LinkPageFetching, PrivateAndLoopbackAddressesAreNotFetched) {
   EXPECT_EQ(server.requests("/favicon.ico"), 0);
 }
 
-TEST(LinkFetchRules, RedirectsAndAddresses) {
+TEST(LinkFetchRules, RedirectsStayOnTheLinksHost) {
   const struct {
     const char* from;
     const char* to;
@@ -176,12 +176,45 @@ TEST(LinkFetchRules, RedirectsAndAddresses) {
               r.followed)
         << r.from << " -> " << r.to;
 
-  for (const char* inside : {"127.0.0.1", "127.8.9.10", "10.1.2.3", "172.16.0.1", "172.31.255.255", "192.168.1.1",
-                             "169.254.169.254", "100.64.0.1", "0.0.0.0", "224.0.0.1", "255.255.255.255", "::1", "::",
-                             "fe80::1", "fc00::1", "fd12:3456::1", "::ffff:192.168.0.1", "::ffff:127.0.0.1", "ff02::1"})
-    EXPECT_TRUE(linkFetchRules::isPrivateAddress(QHostAddress(QString::fromLatin1(inside)))) << inside;
-  for (const char* outside : {"93.184.216.34", "172.32.0.1", "8.8.8.8", "2606:2800:220:1::1", "::ffff:8.8.8.8"})
-    EXPECT_FALSE(linkFetchRules::isPrivateAddress(QHostAddress(QString::fromLatin1(outside)))) << outside;
+}
+
+// Every address that leads to this machine or a private network is refused,
+// however it is written; an IPv6 address carrying an IPv4 one is judged as
+// that IPv4 address.
+TEST(LinkFetchRules, AddressesOfThisMachineAndPrivateNetworksAreRefused) {
+  // Addresses this machine's interfaces hold, as QNetworkInterface gives them.
+  const QList<QHostAddress> thisMachine{QHostAddress(QStringLiteral("203.0.113.7")),
+                                        QHostAddress(QStringLiteral("2001:db8:5::7")),
+                                        QHostAddress(QStringLiteral("fe80::1234%eth0"))};
+  const struct {
+    const char* address;
+    bool refused;
+  } cases[] = {
+      {"127.0.0.1", true}, {"127.8.9.10", true}, {"10.1.2.3", true}, {"172.16.0.1", true},
+      {"172.31.255.255", true}, {"192.168.1.1", true}, {"169.254.169.254", true}, {"100.64.0.1", true},
+      {"0.0.0.0", true}, {"224.0.0.1", true}, {"255.255.255.255", true}, {"::1", true}, {"::", true},
+      {"fe80::1", true}, {"fc00::1", true}, {"fd12:3456::1", true}, {"ff02::1", true},
+      {"::ffff:192.168.0.1", true}, {"::ffff:127.0.0.1", true},
+      // IPv4-compatible
+      {"::127.0.0.1", true}, {"::10.0.0.1", true}, {"::169.254.169.254", true}, {"::8.8.8.8", false},
+      // NAT64, well-known prefix
+      {"64:ff9b::127.0.0.1", true}, {"64:ff9b::7f00:1", true}, {"64:ff9b::192.168.1.1", true},
+      {"64:ff9b::8.8.8.8", false},
+      // NAT64, local-use prefix: a translator of this network
+      {"64:ff9b:1::8.8.8.8", true},
+      // 6to4
+      {"2002:7f00:1::1", true}, {"2002:c0a8:101::", true}, {"2002:a9fe:a9fe::1", true},
+      {"2002:808:808::1", false},
+      // this machine
+      {"203.0.113.7", true}, {"::ffff:203.0.113.7", true}, {"2001:db8:5::7", true}, {"fe80::1234", true},
+      {"203.0.113.8", false}, {"2001:db8:5::8", false},
+      // elsewhere
+      {"93.184.216.34", false}, {"172.32.0.1", false}, {"8.8.8.8", false}, {"2606:2800:220:1::1", false},
+      {"::ffff:8.8.8.8", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(linkFetchRules::isPrivateAddress(QHostAddress(QString::fromLatin1(c.address)), thisMachine), c.refused)
+        << c.address;
 }
 
 TEST_F(LinkPageFetching, AHangingPageEndsAtItsDeadlineAndAnEndlessOneAfterItsLimit) {

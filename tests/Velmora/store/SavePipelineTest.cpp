@@ -79,6 +79,54 @@ TEST_F(SavePipeline, SteadyChangesAreSavedWithinTheLongestWaitOfTheFirstUnsavedO
   EXPECT_EQ(storedText(), QStringLiteral("typed 65"));
 }
 
+// On a loaded machine a large library's save outlasts the gap between two
+// keys: every capture ends after the next key. The save that found its
+// first change waiting the longest wait still writes what it took (the keys
+// after it go with the next save), or a steady typist is never saved.
+TEST_F(SavePipeline, KeysThatAlwaysLandDuringTheCaptureAreStillSavedWithinTheLongestWait) {
+  constexpr auto kEvery = 110ms;
+  const int behind = int(1500ms / kEvery) + 1;
+  int typed = 0;
+  int saved = -1;
+  for (int step = 0; step < 90; ++step) {
+    auto gate = std::make_shared<Gate>();
+    library.neighbours.capture->gate = gate;
+    commitBlockText(*store, block, QStringLiteral("typed %1").arg(typed++));
+    library.delays.advance(kEvery);
+    if (store->saving().phase() == velmora::SavePipeline::Phase::capturing) {
+      ASSERT_TRUE(gate->awaitReached());
+      commitBlockText(*store, block, QStringLiteral("typed %1").arg(typed++));
+    }
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !store->saving().isSaving(); }));
+    const QString text = storedText();
+    if (text.startsWith(QStringLiteral("typed "))) saved = text.sliced(6).toInt();
+    ASSERT_LE(typed - 1 - saved, behind) << "after key " << typed - 1;
+  }
+}
+
+// A change made while a save is being written waits the longest wait from
+// when it was made, not from the end of that write: when its wait ran out
+// during a slow write, the next save starts as soon as the write ends.
+TEST_F(SavePipeline, AChangeDuringASlowWriteWaitsFromWhenItWasMade) {
+  auto writer = std::make_shared<Gate>();
+  library.disk().enqueue(Archive{}, QDir(library.folder()).filePath(QStringLiteral("other.json")), false,
+                         [writer](StorageResult<void>) { writer->wait(); });
+  ASSERT_TRUE(writer->awaitReached());
+  commitBlockText(*store, block, QStringLiteral("first"));
+  QFuture<bool> save = store->saving().flushAsync();
+  ASSERT_TRUE(waitUntil([&] { return store->saving().phase() == velmora::SavePipeline::Phase::writing; }));
+
+  commitBlockText(*store, block, QStringLiteral("second"));
+  library.delays.advance(velmora::SavePipeline::kLongestWait);
+  writer->open();
+  EXPECT_TRUE(await(save));
+  EXPECT_EQ(storedText(), QStringLiteral("first"));
+  library.delays.advance(0ms);
+  ASSERT_TRUE(waitUntil([&] { return !store->saving().isSaving(); }));
+  EXPECT_EQ(storedText(), QStringLiteral("second"));
+}
+
 TEST_F(SavePipeline, ASecondCallerJoinsTheSaveInFlight) {
   auto gate = std::make_shared<Gate>();
   library.neighbours.capture->gate = gate;

@@ -149,6 +149,31 @@ TEST(StorageFaults, AFolderHeldByAnotherCopyGetsNoSecondLibrary) {
   EXPECT_FALSE(QFileInfo::exists(library.databasePath()));
 }
 
+// Another instance holds the folder (one whose single-instance guard lives
+// in another temporary folder): this one shows the library as it is on
+// disk, read-only, with the sentence that says so, and never writes it.
+TEST(StorageFaults, ALibraryHeldByAnotherCopyIsShownReadOnly) {
+  TemporaryLibrary library;
+  library.writeLibrary(sampleLibrary(library.clock.now()));
+  LibraryDisk other;
+  ASSERT_TRUE(other.claimFolder(library.folder()).has_value());
+  QFile file(library.databasePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+
+  AppStore& store = library.open();
+  EXPECT_TRUE(store.readOnly());
+  EXPECT_EQ(*store.saving().error(), storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
+  EXPECT_EQ(store.openingHeadline(), QStringLiteral("The library is in use elsewhere"));
+  EXPECT_FALSE(thoughtTitled(store.archive().collection, QStringLiteral("Kept")).isEmpty());
+  EXPECT_EQ(store.archive().collection.thoughts.size(), 1u);
+
+  EXPECT_FALSE(await(store.saving().finishPendingSave()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+}
+
 TEST(StorageFaults, AFullDiskWhileSavingIsToldAsSuchAndTheChangesWait) {
   FullDiskVfs disk(FullDiskVfs::kUnlimited);  // outlives the library's connections
   TemporaryLibrary library;

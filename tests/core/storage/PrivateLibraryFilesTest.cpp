@@ -6,6 +6,7 @@
 #include "core/foundation/PrivateFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "tests/core/storage/StorageFixtures.h"
+#include "tests/support/Umask.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,6 @@ mode_t modeOf(const QString& path) {
   EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
   return info.st_mode & 07777;
 }
-
-// Runs with a umask for the life of the object.
-class Umask {
-public:
-  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
-  ~Umask() { ::umask(previous_); }
-
-private:
-  mode_t previous_;
-};
 
 class PrivateLibraryFiles : public ::testing::TestWithParam<mode_t> {
 protected:
