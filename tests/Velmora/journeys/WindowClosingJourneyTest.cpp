@@ -40,6 +40,35 @@ protected:
            second.exitCode() == 0;
   }
 
+  // Whether a question of the program's shows beside its window: a visible
+  // window of its own that is not the main window (tooltips and drag images
+  // don't count).
+  bool questionShows() {
+    const std::optional<QByteArray> found =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program->processId())});
+    if (!found) return false; // xdotool fails when it finds none
+    const QStringList main = visibleWindows();
+    for (const QByteArray& id : found->split('\n')) {
+      const QString window = QString::fromLatin1(id.trimmed());
+      if (window.isEmpty() || main.contains(window)) continue;
+      const std::optional<QByteArray> type =
+          display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+      if (type && !type->contains("_TOOLTIP") && !type->contains("_DND")) return true;
+    }
+    return false;
+  }
+
+  bool waitForQuestion(bool shows) {
+    QElapsedTimer timer;
+    timer.start();
+    while (questionShows() != shows) {
+      if (timer.elapsed() > journeyPatience() || !running()) return false;
+      settle(100);
+    }
+    return true;
+  }
+
   // Ctrl+W, and "Keep this workspace?" shows beside the window; its name
   // field clicked, it has the keyboard (no window manager gives it).
   bool askedToKeep() {
@@ -47,7 +76,7 @@ protected:
     if (!key(QStringLiteral("ctrl+w"))) return false;
     const std::optional<QRegularExpressionMatch> asked =
         waitForLog(QStringLiteral("keep-workspace question: name at (-?\\d+),(-?\\d+), .*"));
-    return asked && waitForWindows(2) && click(QPoint(asked->captured(1).toInt(), asked->captured(2).toInt()));
+    return asked && waitForQuestion(true) && click(QPoint(asked->captured(1).toInt(), asked->captured(2).toInt()));
   }
 
   // Drags the card under `at` to the right: the workspace is gathered.
@@ -85,6 +114,7 @@ TEST_F(WindowClosing, CtrlWHidesAtTheFirstPressAndStillAsksAboutAGatheredWorkspa
   ASSERT_TRUE(step(QStringLiteral("Escape keeps the window open")));
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   // The question goes; the window stays, and takes the keyboard back.
+  ASSERT_TRUE(waitForQuestion(false)) << where() << describe();
   ASSERT_TRUE(waitForWindows(1)) << where() << describe();
   ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), visibleWindows().value(0)}));
 

@@ -92,9 +92,12 @@ protected:
     store.setArchive(std::move(next));
   }
 
-  // Opened, and nothing left to save.
-  static bool settled(ShellApplication& shell) {
-    return shell.store() && !shell.store()->saving().needsSave() && !shell.store()->saving().isSaving();
+  // Opened, and everything saved: nothing is left for a close to wait for.
+  static bool openedAndSaved(ShellApplication& shell) {
+    if (!testing::spinUntil([&] { return shell.store() != nullptr; })) return false;
+    const Pending<bool> saved = shell.store()->saving().finishPendingSave();
+    return testing::spinUntil([&] { return saved.isFinished(); }) && !saved.isCanceled() && saved.result() &&
+           !shell.store()->saving().needsSave();
   }
 
   std::optional<Workspace> storedWorkspace(const QString& id) {
@@ -202,7 +205,7 @@ TEST_F(ShellApplicationTest, ClosingWithNothingToSaveHidesTheWindowAtTheFirstClo
   writeLibrary();
   ShellApplication shell(time.environment(), library());
   shell.start();
-  ASSERT_TRUE(testing::spinUntil([&] { return settled(shell); }));
+  ASSERT_TRUE(openedAndSaved(shell));
   MainWindow* window = shell.window();
   for (int round = 1; round <= 2; ++round) {
     window->close();
@@ -219,7 +222,7 @@ TEST_F(ShellApplicationTest, AfterACloseAGatheredWorkspaceIsStillAskedAbout) {
   writeLibrary();
   ShellApplication shell(time.environment(), library());
   shell.start();
-  ASSERT_TRUE(testing::spinUntil([&] { return settled(shell); }));
+  ASSERT_TRUE(openedAndSaved(shell));
   MainWindow* window = shell.window();
   window->close();
   EXPECT_TRUE(testing::spinUntil([&] { return !window->isVisible(); }));
