@@ -25,6 +25,11 @@ is on disk and that the library opens again:
             bytes of the file overwritten: the rest must open, read-only,
             with the file untouched
   diskfull  the disk-full rounds of the fault tests (a small tmpfs)
+  fulltyping typing steadily while the disk (a 4 MB tmpfs) fills up and frees
+            again: the program must keep running and save every key typed
+            once there is room (the fault test
+            ProgramFaults.TypingThroughAFullDiskSavesEveryKeyOnceThereIsRoom,
+            one run a round)
   paste     hostile pastes through the X clipboard into the real program
             (5 MB of Markdown, a 40,000-row and a 4,096 x 61 table, HTML
             nested 100,000 deep, a 1,000 x 50 table of the program's own
@@ -59,7 +64,7 @@ import tempfile
 import threading
 import time
 
-KINDS = ["typing", "loaded", "restore", "import", "backup", "damaged", "diskfull", "paste", "pages"]
+KINDS = ["typing", "loaded", "restore", "import", "backup", "damaged", "diskfull", "fulltyping", "paste", "pages"]
 
 
 class Home:
@@ -596,6 +601,23 @@ class Rounds:
         print("diskfull: %d rounds passed, exit %d" % (passed, result.returncode), flush=True)
         if result.returncode != 0:
             self.fault("diskfull", "the disk-full fault tests failed")
+
+    def fulltyping(self, index):
+        result = subprocess.run(
+            [os.path.join(self.build, "tests", "test_Velmora_faults"),
+             "--gtest_filter=ProgramFaults.TypingThroughAFullDiskSavesEveryKeyOnceThereIsRoom"],
+            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            text=True, timeout=900)
+        skipped = "[  SKIPPED ]" in result.stdout
+        passed = "[       OK ]" in result.stdout and not skipped
+        crashed = "the program crashed" in result.stdout
+        self.figure("fulltyping", "rounds passed", int(passed))
+        self.figure("fulltyping", "program crashes", int(crashed))
+        print("fulltyping %d: %s" % (index, "skipped (no namespace for a tmpfs)" if skipped else
+                                     "passed" if passed else "FAILED"), flush=True)
+        if not passed and not skipped:
+            tail = "\n".join(result.stdout.splitlines()[-15:])
+            self.fault("fulltyping", "round %d failed:\n%s" % (index, tail))
 
     def paste_payloads(self):
         rows_40k = "".join("row %d\tsecond\tthird\n" % i for i in range(40000)).encode()

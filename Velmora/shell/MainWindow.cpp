@@ -32,7 +32,11 @@ void MainWindow::showContent(QWidget* content) {
 
 void MainWindow::approveClose() {
   closeApproved_ = true;
+  // Inside closeEvent Qt ignores close(): the event under way takes the
+  // approval instead.
+  if (inCloseEvent_) return;
   close();
+  closeApproved_ = false;
 }
 
 void MainWindow::bringForward() {
@@ -43,13 +47,19 @@ void MainWindow::bringForward() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (closeApproved_ || !closeHandler_ || closeHandler_()) {
-    closeApproved_ = false;
-    // Hidden, never destroyed; the application keeps running.
-    event->accept();
-    return;
+  bool hideNow = closeApproved_ || !closeHandler_;
+  if (!hideNow) {
+    inCloseEvent_ = true;
+    hideNow = closeHandler_() || closeApproved_;
+    inCloseEvent_ = false;
   }
-  event->ignore();
+  // An approval never outlives the close it was for.
+  closeApproved_ = false;
+  // Hidden, never destroyed; the application keeps running.
+  if (hideNow)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

@@ -27,7 +27,8 @@ public:
 
   // Returns true to hide now; false when the handler hides later (or refuses).
   void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
-  // Hides the window after a close the handler allowed asynchronously.
+  // Hides the window after a close the handler allowed asynchronously (or,
+  // called from the handler itself, lets the close under way go on).
   void approveClose();
   // Brings the window forward (a second launch, a reminder).
   void bringForward();
@@ -43,6 +44,7 @@ private:
   QSettings& settings_;
   std::function<bool()> closeHandler_;
   bool closeApproved_ = false;
+  bool inCloseEvent_ = false;
 };
 
 } // namespace velmora

@@ -20,6 +20,7 @@
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/LibraryOpening.h"
 
+#include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
@@ -30,12 +31,17 @@
 #include "tests/support/WriteProtection.h"
 
 #include <QDirIterator>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <random>
 
@@ -62,6 +68,11 @@ namespace {
 //   starts and "restored" (or "restore error: ") when it ends.
 // "backup": the same as "report", then chooses the folder VELMORA_FAULT_ARG
 //   for backups, says "backing up", writes one and says "backed up".
+// "type": the same as "report", then starts a new thought and types into it
+//   steadily (SteadyTypist below), saying "typed <n>" every 100 keys, "save
+//   error: " when saves start failing and "saves again" when one succeeds
+//   after that; a line "stop" on its input stops the typing, says "stopped
+//   after <n>" and reports the pending save like "save".
 // The fault script (scripts/fault_rounds.py) kills these at random moments.
 // Every later notice is printed as it comes ("notice: ").
 
@@ -79,6 +90,58 @@ class ConfirmingRestore final : public RestorePresenter {
 public:
   std::optional<QString> chooseFile() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
   bool confirm(const QString&, bool, bool) override { return true; }
+};
+
+// Words typed into the focused editor, a key every 30 ms, as a person types
+// fast; lives as long as the store.
+class SteadyTypist final : public QObject {
+public:
+  static constexpr const char* kWords = "tide harbour rope north gull lantern keel mast ";
+
+  explicit SteadyTypist(AppStore& store) : QObject(&store), store_(store), input_(0, QSocketNotifier::Read, this) {
+    connect(&keys_, &QTimer::timeout, this, [this] { typeOne(); });
+    keys_.start(30);
+    connect(&store.saving(), &SavePipeline::errorChanged, this, [this] {
+      const bool failing = store_.saving().error().has_value();
+      if (failing && !failing_) say(QStringLiteral("save error: ") + *store_.saving().error());
+      if (!failing && failing_) say(QStringLiteral("saves again"));
+      failing_ = failing;
+    });
+    connect(&input_, &QSocketNotifier::activated, this, [this] {
+      char line[64];
+      if (std::fgets(line, sizeof line, stdin) && QByteArray(line).trimmed() == "stop") stop();
+    });
+  }
+
+private:
+  void typeOne() {
+    // Only into the editor: keys sent before it has the keyboard would go
+    // elsewhere and never count as typed.
+    auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+    if (!editor) return;
+    const char letter = kWords[typed_ % std::strlen(kWords)];
+    const int code = letter == ' ' ? int(Qt::Key_Space) : int(Qt::Key_A) + (letter - 'a');
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, code, Qt::NoModifier, QString(QLatin1Char(letter)));
+      QCoreApplication::sendEvent(editor, &key);
+    }
+    if (++typed_ % 100 == 0) say(QStringLiteral("typed %1").arg(typed_));
+  }
+
+  void stop() {
+    keys_.stop();
+    say(QStringLiteral("stopped after %1").arg(typed_));
+    store_.saving().finishPendingSave().then(this, [this](bool saved) {
+      say(QStringLiteral("saved=%1").arg(int(saved)));
+      if (store_.saving().error()) say(QStringLiteral("save error: ") + *store_.saving().error());
+    });
+  }
+
+  AppStore& store_;
+  QTimer keys_;
+  QSocketNotifier input_;
+  int typed_ = 0;
+  bool failing_ = false;
 };
 
 // The long-running actions the fault script interrupts; each object lives
@@ -158,6 +221,10 @@ TEST(FaultChild, Runs) {
         shell.rootView()->startWritingButton()->click();
         say(QStringLiteral("frozen"));
         QThread::sleep(120);
+      }
+      if (mode == QStringLiteral("type")) {
+        shell.rootView()->startWritingButton()->click();
+        new SteadyTypist(store);
       }
       if (mode == QStringLiteral("write")) {
         char line[64];
@@ -663,6 +730,61 @@ TEST(ProgramFaults, AJsonDocumentThatDoesntFitLeavesThePreviousOne) {
   EXPECT_EQ(classify(written.error()), StorageFailure::diskFull) << written.error().message.toStdString();
   EXPECT_EQ(LibraryDisk::readJSON(document).value(), small);
   EXPECT_EQ(entries(disk.path()), (QStringList{QStringLiteral("Velmora-2025-06-01.json"), QStringLiteral("filler")}));
+}
+
+// How a child ended, for failure messages (the fault script counts "the
+// program crashed").
+std::string endOf(Run& run) {
+  const char* how = run.process().state() != QProcess::NotRunning            ? "the program still runs"
+                    : run.process().exitStatus() == QProcess::CrashExit ? "the program crashed"
+                                                                         : "the program exited";
+  return std::string(how) + "; it said:\n" + run.output().toStdString() + run.errors().toStdString();
+}
+
+// Typing on while the disk fills up and frees again: the program keeps
+// running, says the saves fail, saves again once there is room, and the
+// library ends up holding every key typed.
+TEST(ProgramFaults, TypingThroughAFullDiskSavesEveryKeyOnceThereIsRoom) {
+  if (!SmallDisk::inside()) return SmallDisk::runInside();
+  SmallDisk disk(4 * 1024 * 1024);
+  ASSERT_TRUE(disk.available());
+  ProgramHome home(disk.path());
+  writeLibrary(home.libraryFolder(), {QStringLiteral("One"), QStringLiteral("Two")});
+
+  auto run = home.launchChild("type");
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("typed 100"), 60000)) << endOf(*run);
+  disk.fill(0);
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("save error: "), 60000)) << endOf(*run);
+  // Typing goes on against the full disk for a few hundred more keys.
+  int typedWhenFull = 0;
+  for (const QString& line : run->output().split(u'\n'))
+    if (line.startsWith(QStringLiteral("typed "))) typedWhenFull = std::max(typedWhenFull, line.mid(6).toInt());
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("typed %1").arg(typedWhenFull + 300), 120000))
+      << endOf(*run);
+  disk.freeUp();
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("saves again"), 180000)) << endOf(*run);
+
+  run->say("stop");
+  const std::optional<QString> stopped = run->waitForLine(QStringLiteral("stopped after "));
+  ASSERT_TRUE(stopped) << endOf(*run);
+  const int typed = stopped->mid(14).toInt();
+  const std::optional<QString> saved = run->waitForLine(QStringLiteral("saved="), 60000);
+  ASSERT_TRUE(saved) << endOf(*run);
+  EXPECT_EQ(*saved, QStringLiteral("saved=1"));
+  ASSERT_TRUE(run->terminateAndWait()) << "SIGTERM was ignored";
+  EXPECT_EQ(run->process().exitStatus(), QProcess::NormalExit) << endOf(*run);
+  EXPECT_EQ(run->process().exitCode(), 0);
+
+  expectSoundLibrary(home.libraryFolder(), 3);
+  LibraryDisk reader;
+  SystemClock clock;
+  const LibraryOpening opening = LibraryOpening::read(home.libraryFolder(), reader, clock);
+  QString written;
+  for (const auto& [id, thought] : opening.archive.collection.thoughts)
+    for (const Block& block : content(opening.archive.collection, ContentRef::thought(id)))
+      if (block.text.startsWith(QStringLiteral("tide harbour"))) written = block.text;
+  EXPECT_EQ(written.size(), typed) << "every key typed is saved";
+  EXPECT_TRUE(QString::fromLatin1(SteadyTypist::kWords).repeated(typed).startsWith(written));
 }
 
 TEST(ProgramFaults, AFullDiskAtLaunchOpensTheLibraryReadOnly) {

@@ -1,3 +1,5 @@
+#include "ShellTestSupport.h"
+
 #include "Velmora/shell/QuitSequence.h"
 
 #include "core/foundation/Pending.h"
@@ -14,8 +16,10 @@
 namespace velmora {
 namespace {
 
+// Each step of the sequence comes on a later turn of the event loop: enough
+// turns for the longest sequence here.
 void drain() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
 }
 
 // Steps that log each call and answer each save from a script; a save the
@@ -66,6 +70,7 @@ public:
 };
 
 struct Harness {
+  Harness() { testing::widgetApplication(); }
   FakeSteps steps;
   std::vector<bool> replies;
   QuitSequence quit{steps, [this](bool terminate) { replies.push_back(terminate); }};

@@ -71,6 +71,35 @@ protected:
     poll->start();
   }
 
+  // A library with one thought, written before the program opens it.
+  void writeLibrary() {
+    Archive stored;
+    addThought(stored.collection, QStringLiteral("Harbour notes"), Timestamp{1});
+    ASSERT_TRUE(QDir().mkpath(library()));
+    LibraryDisk writer;
+    ASSERT_TRUE(writer.write(stored, databaseFile()).has_value());
+  }
+
+  // The user gathers an exploring workspace in the open library (unsaved,
+  // curated) and it shows.
+  void gatherWorkspace(AppStore& store) {
+    Archive next = store.archive();
+    Card card{addThought(next.collection, QStringLiteral("Lighthouse"), Timestamp{2}), 0, 0, true};
+    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Lighthouse"), card.ref, {card}, time.clock);
+    workspace.curated = true;
+    next.collection.workspaces.set(workspace.id, workspace);
+    next.session.workspaceID = workspace.id;
+    store.setArchive(std::move(next));
+  }
+
+  // Opened, and everything saved: nothing is left for a close to wait for.
+  static bool openedAndSaved(ShellApplication& shell) {
+    if (!testing::spinUntil([&] { return shell.store() != nullptr; })) return false;
+    const Pending<bool> saved = shell.store()->saving().finishPendingSave();
+    return testing::spinUntil([&] { return saved.isFinished(); }) && !saved.isCanceled() && saved.result() &&
+           !shell.store()->saving().needsSave();
+  }
+
   std::optional<Workspace> storedWorkspace(const QString& id) {
     LibraryDisk reader;
     auto stored = reader.read(databaseFile());
@@ -168,6 +197,45 @@ TEST_F(ShellApplicationTest, ClosingSavesThenHidesAndNeverQuits) {
   shell.bringForward();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->centralWidget(), shell.rootView());
+}
+
+// With nothing left to save, each close hides the window: the first one, and
+// again after the window was brought back.
+TEST_F(ShellApplicationTest, ClosingWithNothingToSaveHidesTheWindowAtTheFirstCloseEachTime) {
+  writeLibrary();
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(openedAndSaved(shell));
+  MainWindow* window = shell.window();
+  for (int round = 1; round <= 2; ++round) {
+    window->close();
+    ASSERT_TRUE(testing::spinUntil([&] { return !window->isVisible(); })) << "close " << round << " was ignored";
+    EXPECT_FALSE(shell.quitting());
+    shell.bringForward();
+    ASSERT_TRUE(window->isVisible());
+  }
+}
+
+// A close that found nothing to save leaves nothing behind: a workspace
+// gathered afterwards is still asked about on the next close.
+TEST_F(ShellApplicationTest, AfterACloseAGatheredWorkspaceIsStillAskedAbout) {
+  writeLibrary();
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(openedAndSaved(shell));
+  MainWindow* window = shell.window();
+  window->close();
+  EXPECT_TRUE(testing::spinUntil([&] { return !window->isVisible(); }));
+  shell.bringForward();
+
+  gatherWorkspace(*shell.store());
+  answerKeepQuestion(QStringLiteral("Cancel"));
+  window->close();
+  EXPECT_EQ(questions, 1);
+  testing::deliverQueued();
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(shell.store()->workspace());
+  EXPECT_FALSE(shell.store()->workspace()->saved);
 }
 
 TEST_F(ShellApplicationTest, BringingTheWindowForwardAbandonsAPendingClose) {
