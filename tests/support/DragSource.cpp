@@ -8,8 +8,8 @@
 //
 // The window stands at X,Y (a display without a window manager keeps it
 // there). It says "drag source shown" once mapped and "drag ended with
-// <action>" when a drag finishes, on its error channel, and quits when the
-// drag ends.
+// <action>" when a drag finishes, on its error channel. It stays until it is
+// ended: the receiving program fetches the files from it after the drop.
 #include <QApplication>
 #include <QDrag>
 #include <QFileInfo>
@@ -47,7 +47,6 @@ protected:
     drag->setMimeData(carried);
     const Qt::DropAction action = drag->exec(Qt::CopyAction);
     std::fprintf(stderr, "drag ended with %s\n", action == Qt::CopyAction ? "copy" : "nothing");
-    QApplication::quit();
   }
 
 private:

@@ -12,6 +12,7 @@
 #include "core/model/ReadableText.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 
 namespace velmora::testing {
@@ -23,12 +24,13 @@ bool holds(const std::vector<Block>& blocks, BlockKind kind, const QString& text
 
 class ClipboardJourney : public Journey {
 protected:
+  // The other program goes after the failure's screenshot, which shows it.
   void TearDown() override {
+    Journey::TearDown();
     if (dragSource_ && dragSource_->state() != QProcess::NotRunning) {
       dragSource_->kill();
       dragSource_->waitForFinished(5000);
     }
-    Journey::TearDown();
   }
 
   bool waitForBlocks(const std::function<bool(const std::vector<Block>&)>& holds) {
@@ -60,6 +62,7 @@ protected:
   // starts a drag of `files`; false when it did not show.
   bool showDragSource(QPoint at, const QStringList& files) {
     dragSource_ = std::make_unique<QProcess>();
+    dragSource_->setReadChannel(QProcess::StandardError);
     dragSource_->setProcessEnvironment(programChildEnvironment(display.name(), home));
     dragSource_->start(QStringLiteral(VELMORA_DRAG_SOURCE), QStringList{QString::number(at.x()), QString::number(at.y())} + files);
     if (!dragSource_->waitForStarted(5000)) return false;
@@ -67,14 +70,28 @@ protected:
                     QStringLiteral("--name"), QStringLiteral("^Drag source$")});
   }
 
+  // Waits until the other program has said `line`.
+  bool dragSourceSays(const QString& line) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!dragSourceSaid_.contains(line + u'\n')) {
+      if (waited.elapsed() > journeyPatience()) return false;
+      dragSource_->waitForReadyRead(100);
+      dragSourceSaid_ += QString::fromLocal8Bit(dragSource_->readAllStandardError());
+    }
+    return true;
+  }
+
   // What the other program said, for failure messages.
   std::string dragSourceSaid() {
     if (!dragSource_) return {};
-    dragSource_->waitForReadyRead(500);
-    return "; the drag source said: " + dragSource_->readAllStandardError().toStdString();
+    dragSource_->waitForReadyRead(100);
+    dragSourceSaid_ += QString::fromLocal8Bit(dragSource_->readAllStandardError());
+    return "; the drag source said: " + dragSourceSaid_.toStdString();
   }
 
   std::unique_ptr<QProcess> dragSource_;
+  QString dragSourceSaid_;
 };
 
 std::vector<QString> textsOf(const std::vector<Block>& blocks) {
@@ -120,39 +137,6 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     return holds(blocks, BlockKind::heading2, QStringLiteral("Fuel")) &&
            holds(blocks, BlockKind::bullet, QStringLiteral("diesel for the crossing")) && bold;
   })) << where() << describe();
-
-  ASSERT_TRUE(step(QStringLiteral("a picture dragged in from another program onto the page")));
-  const QString picture = home.filePath(QStringLiteral("Lighthouse.png"));
-  {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(QColor(240, 200, 40));
-    ASSERT_TRUE(image.save(picture));
-  }
-  const std::optional<QPoint> origin = windowOrigin();
-  ASSERT_TRUE(origin) << where();
-  // The screen's corner, clear of the program's window.
-  const QPoint source(1260, 860);
-  ASSERT_TRUE(showDragSource(source, {picture})) << where();
-  const QPoint grip = source + QPoint(70, 70);
-  const QPoint page = *origin + QPoint(700, 450);
-  listenFromNow();
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(grip.x()),
-                       QString::number(grip.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
-  std::optional<QRegularExpressionMatch> target;
-  for (int i = 1; i <= 20; ++i) {
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + (page.x() - grip.x()) * i / 20),
-                         QString::number(grip.y() + (page.y() - grip.y()) * i / 20)}));
-    if (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), 150)) target = next;
-  }
-  // The pointer rests on the page: the last boundary the program said is where the picture goes.
-  while (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), target ? 500 : journeyPatience())) target = next;
-  ASSERT_TRUE(target) << where() << dragSourceSaid() << describe();
-  const std::size_t boundary = target->captured(1).toULongLong();
-  ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
-    return after.size() > boundary && after[boundary].kind == BlockKind::image && after[boundary].media &&
-           after[boundary].media->assetID && after[boundary].media->name == u"Lighthouse.png";
-  })) << where() << dragSourceSaid() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a PNG image on the clipboard, Ctrl+V")));
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("Return")}));
@@ -241,6 +225,45 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
     return !after.empty() && after.back().id == heading->id && after.size() == blocks.size();
   })) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("a picture dragged in from another program onto the page")));
+  const QString picture = home.filePath(QStringLiteral("Lighthouse.png"));
+  {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(240, 200, 40));
+    ASSERT_TRUE(image.save(picture));
+  }
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  // The screen's corner, clear of the program's window.
+  const QPoint source(1260, 860);
+  ASSERT_TRUE(showDragSource(source, {picture})) << where();
+  const QPoint grip = source + QPoint(70, 70);
+  const QPoint page = *origin + QPoint(700, 450);
+  listenFromNow();
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(grip.x()),
+                       QString::number(grip.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
+  ASSERT_TRUE(dragSourceSays(QStringLiteral("drag started"))) << where() << dragSourceSaid();
+  std::optional<QRegularExpressionMatch> target;
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + (page.x() - grip.x()) * i / 20),
+                         QString::number(grip.y() + (page.y() - grip.y()) * i / 20)}));
+    if (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), 150)) target = next;
+  }
+  // The pointer rests on the page: the last boundary the program said is where the picture goes.
+  while (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), target ? 500 : journeyPatience())) target = next;
+  ASSERT_TRUE(target) << where() << dragSourceSaid() << describe();
+  const std::size_t boundary = target->captured(1).toULongLong();
+  ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
+    return after.size() > boundary && after[boundary].kind == BlockKind::image && after[boundary].media &&
+           after[boundary].media->assetID && after[boundary].media->name == u"Lighthouse.png";
+  })) << where() << dragSourceSaid() << describe();
+  // The press on the other program took the keyboard there; the person
+  // comes back to this window to write on.
+  dragSource_->kill();
+  dragSource_->waitForFinished(5000);
+  ASSERT_TRUE(focusProgramWindow()) << where();
 
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();
