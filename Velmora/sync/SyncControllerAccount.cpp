@@ -160,12 +160,31 @@ QFuture<AccountOutcome> SyncController::finishSignIn(const AccountSession& sessi
     promise->addResult(std::move(outcome));
     promise->finish();
   };
-  afterFuture(adopt(credential), this, answer,
-              [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
+  auto kept = std::make_shared<bool>(false);
+  afterFuture(adopt(credential, kept), this, [this, answer, credential, kept](AccountOutcome adopted) {
+    if (adopted || *kept) return answer(adopted);
+    // The service registered this device at sign-in; with no credential kept
+    // nobody could ever use or sign out that registration, so it goes now.
+    auto told = [answer, adopted] { answer(adopted); };
+    afterFuture(forgetUnkeptDevice(credential), this, told, told);
+  }, [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return done;
 }
 
-QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
+QFuture<void> SyncController::forgetUnkeptDevice(const SyncCredential& credential) {
+  const std::optional<QString> path = SyncHttp::devicePath(credential.deviceID);
+  if (!path) return finishedFuture();
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  auto finish = [promise] { promise->finish(); };
+  using Reply = std::expected<AccountOK, SyncServiceError>;
+  afterFuture(service(credential.token).requestAs<AccountOK>(*path, "DELETE"), this, [finish](const Reply&) { finish(); },
+              finish);
+  return done;
+}
+
+QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential, std::shared_ptr<bool> kept) {
   auto fail = [](SyncFailure failure) { return finishedFuture<AccountOutcome>(std::unexpected(std::move(failure))); };
   if (!store_ || store_->readOnly()) return fail(SyncFailure::of(SyncUIError::save));
   if (!readsAsUuid(credential.accountID) || !readsAsUuid(credential.deviceID))
@@ -206,8 +225,9 @@ QFuture<AccountOutcome> SyncController::adopt(SyncCredential credential) {
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
   afterFuture(runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }), this,
-              [this, answer, cancelled, bind](AccountOutcome saved) {
+              [this, answer, cancelled, bind, kept](AccountOutcome saved) {
                 if (!saved) return answer(saved);
+                *kept = true;
                 if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
                 afterFuture(store_->saving().flushAsync(), this, [this, answer, bind](bool flushed) {
                   if (!flushed || !store_ || store_->saving().needsSave())
