@@ -50,9 +50,9 @@ public:
 class FakeMeaning final : public MeaningSearch {
 public:
   bool configured() const override { return on; }
-  QFuture<MeaningAnswer> search(const QString& query) override {
+  MeaningRun search(const QString& query) override {
     asked.push_back(query);
-    return QtFuture::makeReadyFuture(answer);
+    return {QtFuture::makeReadyFuture(answer)};
   }
   bool on = true;
   MeaningAnswer answer;
