@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,13 +21,18 @@ struct MeaningAnswer {
   std::optional<QString> error;
 };
 
+// One search under way: its answer, and how to abandon it (its request is
+// dropped and nothing more is ranked for it; the answer then says so).
+struct MeaningRun {
+  Pending<MeaningAnswer> answer;
+  std::function<void()> cancel = [] {};
+};
+
 class MeaningSearch {
 public:
   virtual ~MeaningSearch() = default;
   virtual bool configured() const { return false; }
-  virtual Pending<MeaningAnswer> search(const QString& /*query*/) {
-    return fulfilled(MeaningAnswer{});
-  }
+  virtual MeaningRun search(const QString& /*query*/) { return {fulfilled(MeaningAnswer{})}; }
 };
 
 } // namespace velmora

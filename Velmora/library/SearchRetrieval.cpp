@@ -12,6 +12,8 @@ struct SearchRetrieval::Run {
   QString id;
   LocalSearchRequest search;
   std::vector<SearchMatch> local;
+  // Abandons the search by meaning once it was asked for.
+  std::function<void()> abandonMeaning = [] {};
 };
 
 SearchRetrieval::SearchRetrieval(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
@@ -22,7 +24,10 @@ SearchRetrieval::~SearchRetrieval() { cancel(); }
 
 void SearchRetrieval::cancel() {
   pause_.reset();
-  if (run_) run_->search.cancel->store(true);
+  if (run_) {
+    run_->search.cancel->store(true);
+    run_->abandonMeaning();
+  }
   run_.reset();
 }
 
@@ -121,7 +126,9 @@ void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {
   // model service is never asked for it.
   pause_ = delays_.after(kMeaningPause, [this, run] {
     if (!current(*run)) return;
-    meaning_.search(run->request.query).then(this, [this, run](const MeaningAnswer& answer) {
+    MeaningRun meaning = meaning_.search(run->request.query);
+    run->abandonMeaning = std::move(meaning.cancel);
+    meaning.answer.then(this, [this, run](const MeaningAnswer& answer) {
       if (!current(*run)) return;
       if (answer.error) {
         session_.setError(answer.error);

@@ -16,15 +16,18 @@ bool ModelMeaningSearch::configured() const {
   return intelligence && intelligence->configured();
 }
 
-Pending<MeaningAnswer> ModelMeaningSearch::search(const QString& query) {
+MeaningRun ModelMeaningSearch::search(const QString& query) {
   Intelligence* intelligence = intelligenceOf(store_());
-  if (!intelligence) return fulfilled(MeaningAnswer{});
-  return intelligence->search(query).then(intelligence, [](const ModelResult<std::vector<SearchMatch>>& result) {
-    MeaningAnswer answer;
-    if (result) answer.matches = *result;
-    else answer.error = result.error().description();
-    return answer;
-  });
+  if (!intelligence) return {fulfilled(MeaningAnswer{})};
+  const CancelToken token;
+  Pending<MeaningAnswer> answered =
+      intelligence->search(query, token).then(intelligence, [](const ModelResult<std::vector<SearchMatch>>& result) {
+        MeaningAnswer answer;
+        if (result) answer.matches = *result;
+        else answer.error = result.error().description();
+        return answer;
+      });
+  return {answered, [token] { token.cancel(); }};
 }
 
 bool ModelMentionMeaning::configured() const {

@@ -21,7 +21,7 @@ class ModelMeaningSearch final : public MeaningSearch {
 public:
   explicit ModelMeaningSearch(std::function<AppStore*()> store) : store_(std::move(store)) {}
   bool configured() const override;
-  Pending<MeaningAnswer> search(const QString& query) override;
+  MeaningRun search(const QString& query) override;
 
 private:
   std::function<AppStore*()> store_;

@@ -243,7 +243,10 @@ private:
 
   Pending<std::expected<void, SyncFailure>> persistServiceBinding();
   void prepareReconnection();
-  Pending<std::expected<void, SyncFailure>> adopt(SyncCredential credential);
+  // `kept` turns true once the secret store holds the credential.
+  Pending<std::expected<void, SyncFailure>> adopt(SyncCredential credential, std::shared_ptr<bool> kept);
+  // Signs out a device this computer registered but holds no credential for.
+  Pending<void> forgetUnkeptDevice(const SyncCredential& credential);
   Pending<std::expected<void, SyncFailure>> connectLibrary(SyncCredential credential);
   void drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
                   std::chrono::milliseconds deadline, std::shared_ptr<Promise<void>> done);

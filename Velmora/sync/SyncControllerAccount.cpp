@@ -155,12 +155,29 @@ Pending<AccountOutcome> SyncController::finishSignIn(const AccountSession& sessi
     setBusy(false);
     promise->fulfil(std::move(outcome));
   };
-  adopt(credential).then(this, answer,
-              [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
+  auto kept = std::make_shared<bool>(false);
+  adopt(credential, kept).then(this, [this, answer, credential, kept](AccountOutcome adopted) {
+    if (adopted || *kept) return answer(adopted);
+    // The service registered this device at sign-in; with no credential kept
+    // nobody could ever use or sign out that registration, so it goes now.
+    auto told = [answer, adopted] { answer(adopted); };
+    forgetUnkeptDevice(credential).then(this, told, told);
+  }, [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return done;
 }
 
-Pending<AccountOutcome> SyncController::adopt(SyncCredential credential) {
+Pending<void> SyncController::forgetUnkeptDevice(const SyncCredential& credential) {
+  const std::optional<QString> path = SyncHttp::devicePath(credential.deviceID);
+  if (!path) return fulfilled();
+  auto promise = std::make_shared<Promise<void>>();
+  Pending<void> done = promise->pending();
+  auto finish = [promise] { promise->fulfil(); };
+  using Reply = std::expected<AccountOK, SyncServiceError>;
+  service(credential.token).requestAs<AccountOK>(*path, "DELETE").then(this, [finish](const Reply&) { finish(); }, finish);
+  return done;
+}
+
+Pending<AccountOutcome> SyncController::adopt(SyncCredential credential, std::shared_ptr<bool> kept) {
   auto fail = [](SyncFailure failure) { return fulfilled<AccountOutcome>(std::unexpected(std::move(failure))); };
   if (!store_ || store_->readOnly()) return fail(SyncFailure::of(SyncUIError::save));
   if (!readsAsUuid(credential.accountID) || !readsAsUuid(credential.deviceID))
@@ -199,8 +216,9 @@ Pending<AccountOutcome> SyncController::adopt(SyncCredential credential) {
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
   runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }).then(this,
-              [this, answer, cancelled, bind](AccountOutcome saved) {
+              [this, answer, cancelled, bind, kept](AccountOutcome saved) {
                 if (!saved) return answer(saved);
+                *kept = true;
                 if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
                 store_->saving().flushAsync().then(this, [this, answer, bind](bool flushed) {
                   if (!flushed || !store_ || store_->saving().needsSave())

@@ -47,9 +47,9 @@ public:
 class FakeMeaning final : public MeaningSearch {
 public:
   bool configured() const override { return on; }
-  Pending<MeaningAnswer> search(const QString& query) override {
+  MeaningRun search(const QString& query) override {
     asked.push_back(query);
-    return fulfilled(answer);
+    return {fulfilled(answer)};
   }
   bool on = true;
   MeaningAnswer answer;

@@ -29,6 +29,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -55,6 +57,27 @@ Server::Reply orchardVectors(const Server::Request& request) {
   return Server::Reply::json(200, QJsonObject{{QStringLiteral("data"), data}});
 }
 
+// The store's host, counting the reads of the library that each ranking makes.
+class CountingHost final : public IntelligenceHost {
+public:
+  CountingHost(AppStore& store, int& reads) : store_(store), reads_(reads) {}
+  Collection library() const override {
+    ++reads_;
+    return store_.library();
+  }
+  int liveThoughtCount() const override { return store_.liveThoughtCount(); }
+  QString libraryFolder() const override { return store_.libraryFolder(); }
+  void configuredAssigned() override { store_.configuredAssigned(); }
+  bool readOnly() const override { return store_.readOnly(); }
+  void assignLibrary(Collection library) override { store_.assignLibrary(std::move(library)); }
+  std::int64_t canvasWritingRevision() const override { return store_.canvasWritingRevision(); }
+  void indexReset() override { store_.indexReset(); }
+
+private:
+  StoreIntelligenceHost store_;
+  int& reads_;
+};
+
 class ModelNeighbours final : public StoreNeighbours {
 public:
   ModelNeighbours(Server& server, testing::ScriptedCredentials& credentials, DelayedCalls& delays)
@@ -62,10 +85,14 @@ public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
     return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_,
-                                ModelEndpoint{server_.base(), std::chrono::seconds(10)}, credentials_, delays_, {}},
+        IntelligenceEnvironment{std::make_unique<CountingHost>(store, libraryReads), transport_,
+                                // Longer than any wait here: a request held by the server
+                                // closes because it was abandoned, never by timing out.
+                                ModelEndpoint{server_.base(), std::chrono::hours(1)}, credentials_, delays_, {}},
         std::move(loader));
   }
+
+  int libraryReads = 0;
 
 private:
   Server& server_;
@@ -97,7 +124,9 @@ protected:
       return Server::responsesReply({QStringLiteral(R"({"decision":"name","title":"Orchard care"})")});
     });
     credentials.stored = CredentialLoad::saved(QStringLiteral("sk-test"));
-    neighbours = std::make_unique<ModelNeighbours>(server(), credentials, delays);
+    auto made = std::make_unique<ModelNeighbours>(server(), credentials, delays);
+    model = made.get();
+    neighbours = std::move(made);
     QDir().mkpath(libraryFolder());
   }
   void TearDown() override {
@@ -145,7 +174,14 @@ protected:
 
   Server& server() { return *serverHolder; }
 
+  // Whether a search by meaning of `query`, asked directly, answers.
+  bool awaitMeaning(const QString& query) {
+    Pending<MeaningAnswer> answer = meaning.search(query).answer;
+    return testing::spinUntil([&] { return answer.isFinished(); }) && !answer.result().error;
+  }
+
   std::unique_ptr<Server> serverHolder;
+  ModelNeighbours* model = nullptr;
   bool nameThoughts = false;
   testing::ScriptedCredentials credentials;
   LocalSearchIndex local;
@@ -201,6 +237,61 @@ TEST_F(MeaningWidgets, ThePaletteAddsAMeaningRowAfterThePauseAndReturnOpensItsPa
   EXPECT_EQ(store->archive().session.focused, ContentRef::thought(orchard));
   ASSERT_TRUE(store->interface().editorReveal);
   EXPECT_EQ(store->interface().editorReveal->blockID, block);
+}
+
+// A search by meaning the person has left, by typing on or by closing the
+// palette, drops its embeddings request and is never ranked.
+TEST_F(MeaningWidgets, ANewQueryOrClosingThePaletteAbandonsTheSearchByMeaning) {
+  openPrepared({QStringLiteral("Orchard pruning in March"), QStringLiteral("Kitchen shelves")});
+  const QString orchard = thoughtTitled(QStringLiteral("Orchard pruning in March"));
+  const QString longer = meaningQuery + QStringLiteral(" in bloom");
+  // The first query's vector is held by the service until the test lets it go.
+  server().setHandler([&](const Server::Request& request) {
+    if (request.inputs() == QStringList{meaningQuery} || request.inputs() == QStringList{longer})
+      return Server::Reply::held(orchardVectors(request));
+    return orchardVectors(request);
+  });
+  const auto asked = [&](const QString& query) {
+    return int(std::ranges::count_if(server().requests(), [&](const auto& r) { return r.inputs() == QStringList{query}; }));
+  };
+  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+  palette->resize(640, 560);
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  palette->show();
+  settle();
+  palette->field()->setFocus();
+  QTest::keyClicks(palette->field(), meaningQuery);
+  ASSERT_TRUE(passTimeUntil([&] { return server().heldCount() == 1; }));
+  const int closed = server().closedConnections();
+
+  // Typing on: the held request is dropped, and the new query is searched.
+  QTest::keyClicks(palette->field(), QStringLiteral(" care"));
+  ASSERT_TRUE(testing::spinUntil([&] { return server().closedConnections() > closed; }))
+      << "the superseded query's request stays open";
+  ASSERT_TRUE(passTimeUntil([&] { return !palette->results().empty() && !palette->searchingShown(); }));
+  EXPECT_EQ(palette->results()[0].id(), QStringLiteral("t:") + orchard);
+  server().releaseHeld();
+  EXPECT_EQ(asked(meaningQuery), 1) << "asked once, never again";
+  EXPECT_EQ(intelligence().searchRepeats(), 0);
+
+  // Closing the palette while the next query's vector is on its way.
+  palette->field()->selectAll();
+  QTest::keyClicks(palette->field(), longer);
+  ASSERT_TRUE(passTimeUntil([&] { return server().heldCount() == 1; }));
+  const int open = server().closedConnections();
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  palette->hide();
+  ASSERT_TRUE(testing::spinUntil([&] { return server().closedConnections() > open; }))
+      << "the closed palette's request stays open";
+  const int embeddings = server().count("/v1/embeddings");
+  const int reads = model->libraryReads;
+  server().releaseHeld();
+  // The next search by meaning is the only one asked and ranked.
+  EXPECT_TRUE(awaitMeaning(QStringLiteral("orchard")));
+  EXPECT_EQ(server().count("/v1/embeddings"), embeddings + 1);
+  EXPECT_EQ(model->libraryReads, reads + 1) << "one ranking, of the new search";
+  EXPECT_EQ(asked(longer), 1);
 }
 
 TEST_F(MeaningWidgets, TheMentionPickerListsARelatedThoughtButNeverTheOneBeingWritten) {

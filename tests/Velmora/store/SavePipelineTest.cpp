@@ -114,7 +114,7 @@ TEST_F(SavePipeline, AChangeDuringASlowWriteWaitsFromWhenItWasMade) {
                          [writer](StorageResult<void>) { writer->wait(); });
   ASSERT_TRUE(writer->awaitReached());
   commitBlockText(*store, block, QStringLiteral("first"));
-  QFuture<bool> save = store->saving().flushAsync();
+  Pending<bool> save = store->saving().flushAsync();
   ASSERT_TRUE(waitUntil([&] { return store->saving().phase() == velmora::SavePipeline::Phase::writing; }));
 
   commitBlockText(*store, block, QStringLiteral("second"));

@@ -56,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -369,6 +370,43 @@ TEST_F(SyncAccountProgram, WithNoKeyringRunningTheAccountAndAiPagesSaySoAndOffer
       EXPECT_FALSE(line.contains(QStringLiteral("Keychain"))) << line.toStdString();
       EXPECT_FALSE(QRegularExpression(QStringLiteral("\\(-?\\d+\\)")).match(line).hasMatch()) << line.toStdString();
     }
+
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
+  EXPECT_EQ(program->exitCode(), 0);
+}
+
+// Signing in where no keyring runs: the service registers this computer,
+// the connection can't be kept, and the registration is signed out again
+// rather than left in the account as a device nobody can use.
+TEST_F(SyncAccountProgram, WithNoKeyringASignInLeavesNoDeviceOnTheService) {
+  launch(true);
+  ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("tab-account"))) << describe();
+  ASSERT_TRUE(clickOn(QStringLiteral("use-email"))) << describe();
+  ASSERT_TRUE(clickOn(QStringLiteral("email"))) << describe();
+  ASSERT_TRUE(type(QStringLiteral("writer@example.com")));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("code"))) << describe();
+  ASSERT_TRUE(type(server->emailCode()));
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+  ASSERT_TRUE(clickOn(QStringLiteral("connect"))) << describe();
+
+  const auto registered = [&] {
+    return std::ranges::any_of(server->devices(), [](const auto& device) { return device.id == kSignInDevice; });
+  };
+  QElapsedTimer waiting;
+  waiting.start();
+  while ((server->count("v1/auth/complete") == 0 || server->count("v1/devices/") == 0 || registered()) &&
+         waiting.elapsed() < 30000 && program->state() == QProcess::Running)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(server->count("v1/auth/complete"), 1);
+  EXPECT_FALSE(registered()) << "the device the sign-in registered is signed out again";
+  ASSERT_EQ(server->devices().size(), 1u);
+  EXPECT_EQ(server->devices()[0].name, QStringLiteral("Laptop"));
+  keepScreenshot(QStringLiteral("no-keyring-sign-in.png"));
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
   ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";

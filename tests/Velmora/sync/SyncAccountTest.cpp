@@ -281,6 +281,23 @@ TEST_F(SyncSignInFixture, AConnectedLibraryKeepsItsWritingWithEveryKeyPending) {
   EXPECT_EQ(local.store->archive().sync->records, replica.records);
 }
 
+TEST_F(SyncSignInFixture, ASignInWhoseCredentialCannotBeKeptSignsTheDeviceOutAgain) {
+  server.requireToken("secret");
+  SyncDevice fresh(starterArchive());
+  fresh.credentials->setUnavailable(true);
+  SyncController& controller = controllerFor(fresh);
+
+  auto kept = finish(controller, signedIn());
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().engine, SyncUIError::keyringUnavailable);
+  // Nobody holds a token for the device the sign-in registered: the service forgets it.
+  ASSERT_TRUE(runUntil([&] { return server.count("v1/devices/") == 1; }));
+  ASSERT_TRUE(runUntil([&] { return server.devices().size() == 1u; }));
+  EXPECT_EQ(server.devices()[0].id, QStringLiteral("OTHER"));
+  EXPECT_FALSE(controller.credential());
+  EXPECT_FALSE(fresh.store->archive().sync) << "the library stays unbound";
+}
+
 TEST_F(SyncSignInFixture, ALibraryOfAnotherAccountOrServiceIsRefusedBeforeAnythingIsSaved) {
   SyncDevice bound(boundTo(syncedArchive(smallLibrary()), server.url()));
   SyncController& controller = controllerFor(bound);
