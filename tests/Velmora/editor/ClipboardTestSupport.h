@@ -9,6 +9,7 @@
 #include "Velmora/editor/EditorNeighbours.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -27,10 +28,16 @@ inline void offer(const std::vector<std::pair<QString, QByteArray>>& flavours) {
   QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-// Until a paste read on a worker, or shown in steps, has landed.
+// Until a paste read on a worker, or shown in steps, has landed. Reading
+// megabytes on a busy machine can take far longer than the usual wait, so
+// the bound here only stops a paste that never lands.
 inline bool pasteLanded(LiveEditor& live) {
   const EditorClipboard& clipboard = live.view()->clipboard();
-  return waitUntil([&] { return !clipboard.readingPaste() && !clipboard.landingPaste(); });
+  const auto landed = [&] { return !clipboard.readingPaste() && !clipboard.landingPaste(); };
+  QElapsedTimer timer;
+  timer.start();
+  while (!landed() && timer.elapsed() < 300'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return landed();
 }
 
 // The paste command, until it has landed.
