@@ -270,7 +270,10 @@ TEST_F(MeaningWidgets, ANewQueryOrClosingThePaletteAbandonsTheSearchByMeaning) {
   ASSERT_TRUE(testing::spinUntil([&] { return server().closedConnections() > closed; }))
       << "the superseded query's request stays open";
   ASSERT_TRUE(passTimeUntil([&] { return !palette->results().empty() && !palette->searchingShown(); }));
-  EXPECT_EQ(palette->results()[0].id(), QStringLiteral("t:") + orchard);
+  // Both thoughts lie equally near the new query; the orchard is among them.
+  EXPECT_TRUE(std::ranges::any_of(palette->results(), [&](const SearchMatch& row) {
+    return row.id() == QStringLiteral("t:") + orchard;
+  }));
   server().releaseHeld();
   EXPECT_EQ(asked(meaningQuery), 1) << "asked once, never again";
   EXPECT_EQ(intelligence().searchRepeats(), 0);
