@@ -76,9 +76,15 @@ void BM_PasteThousandOwnBlocksToPersisted(benchmark::State& state) {
     ClipboardFixture::settle();
     state.ResumeTiming();
     f.view()->perform(EditorCommand::paste);
+    // A large offer is read on the editor's worker and lands on a later turn.
+    for (int turn = 0; turn < 100000 && f.coordinator().lastBlocks().size() < before + count - 1; ++turn)
+      ClipboardFixture::settle();
     f.publish();
     state.PauseTiming();
-    if (f.coordinator().lastBlocks().size() < before + count - 1) state.SkipWithError("the blocks were not pasted");
+    if (f.coordinator().lastBlocks().size() < before + count - 1) {
+      state.SkipWithError("the blocks were not pasted");
+      break;
+    }
     f.undo();
     state.ResumeTiming();
   }

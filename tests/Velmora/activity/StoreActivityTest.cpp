@@ -132,7 +132,7 @@ TEST_F(StoreActivity, RecordingOffStillSavesAMissingTargetDoesNot) {
 
   recordActivity(*store, ActivityTarget::thought("T1"), ActivityKind::opened);
   EXPECT_TRUE(library.ledger().events.empty());
-  EXPECT_EQ(library.delays.pending(), 1) << "the save is scheduled all the same";
+  EXPECT_EQ(library.delays.pending(), 2) << "the save and its longest wait are scheduled all the same";
   library.delays.advance(std::chrono::seconds(1));
 
   setActivityRecording(*store, true);

@@ -3,6 +3,8 @@
 // and the writing typed on the way in the saved library.
 #include "JourneyFixture.h"
 
+#include <QElapsedTimer>
+
 #include "bench/support/LibraryGenerator.h"
 
 namespace velmora::testing {
@@ -85,15 +87,19 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
         << where() << describe();
 
     ASSERT_TRUE(step(QStringLiteral("round %1: a thought from the sidebar, at once Ctrl+Shift+O").arg(round)));
-    settle(300);
-    const QStringList rows = sidebarThoughts();
+    // The sidebar says where its rows are once it has placed them.
     const std::optional<QString> now = shownThought();
     QString target;
-    for (const QString& id : rows)
-      if (id != *now) {
-        target = id;
-        break;
-      }
+    QElapsedTimer waited;
+    waited.start();
+    while (target.isEmpty() && running() && waited.elapsed() < journeyPatience()) {
+      for (const QString& id : sidebarThoughts())
+        if (id != *now) {
+          target = id;
+          break;
+        }
+      if (target.isEmpty()) program->waitForReadyRead(50);
+    }
     ASSERT_FALSE(target.isEmpty()) << where() << describe();
     // A click that came as the rows were still moving may miss: a person
     // clicks the row again where it now is.

@@ -15,7 +15,6 @@ namespace {
 class MainWindowClosing : public ::testing::Test {
 protected:
   void SetUp() override {
-    testing::widgetApplication();
     window.setCloseHandler([this] {
       ++asked;
       if (approveWhileAsked) window.approveClose();
@@ -24,6 +23,8 @@ protected:
     window.show();
   }
 
+  // Before any widget of the fixture.
+  QApplication& application = testing::widgetApplication();
   QTemporaryDir folder;
   QSettings settings{folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   MainWindow window{settings, Appearance::light};
