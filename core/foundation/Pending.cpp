@@ -15,7 +15,11 @@ void post(const QPointer<QObject>& context, QThread* thread, std::move_only_func
   QMetaObject::invokeMethod(
       target,
       [context, call = std::move(call)]() mutable {
-        if (context) call();
+        // Taken out so that what the call holds is released here, on the
+        // context's thread: the posting thread may drop the last reference
+        // to this functor after it has run.
+        std::move_only_function<void()> run = std::move(call);
+        if (context) run();
       },
       Qt::QueuedConnection);
 }

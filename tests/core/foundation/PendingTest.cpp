@@ -184,5 +184,47 @@ TEST(Pending, ValuesFulfilledWhileTheirReceiversAreAttachedArriveExactlyOnce) {
   EXPECT_FALSE(ranOffThread);
 }
 
+// What a receiver holds is let go on its context's thread, also when the
+// thread that brought the value is the last to let go of the posted call.
+TEST(Pending, WhatAReceiverHoldsIsReleasedOnItsContextsThread) {
+  constexpr int kRounds = 3000;
+  QObject context;
+  const QThread* guiThread = QThread::currentThread();
+  std::atomic<int> releasedElsewhere{0};
+  struct Held {
+    std::atomic<int>* elsewhere;
+    const QThread* home;
+    ~Held() {
+      if (QThread::currentThread() != home) ++*elsewhere;
+    }
+  };
+  std::atomic<Promise<int>*> handed{nullptr};
+  std::atomic<bool> fulfilledRound{false};
+  std::atomic<bool> stop{false};
+  std::thread maker([&] {
+    while (!stop.load()) {
+      Promise<int>* promise = handed.exchange(nullptr);
+      if (!promise) {
+        std::this_thread::yield();
+        continue;
+      }
+      promise->fulfil(1);
+      fulfilledRound.store(true);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    Promise<int> promise;
+    bool ran = false;
+    fulfilledRound = false;
+    promise.pending().then(&context, [&ran, held = std::make_shared<Held>(&releasedElsewhere, guiThread)](int) { ran = true; });
+    handed = &promise;
+    while (!ran || !fulfilledRound.load()) QCoreApplication::processEvents();
+  }
+  stop = true;
+  maker.join();
+  deliverQueued();
+  EXPECT_EQ(releasedElsewhere.load(), 0);
+}
+
 } // namespace
 } // namespace velmora
