@@ -422,7 +422,7 @@ TEST(BlockEditorTest, AnOversizedParagraphShowsItsFirstPartBesideEveryOtherBlock
   for (int i = 0; i < 8; ++i) blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
   LiveEditor live(blocks);
   BlockEditor& editor = live.open();
-  live.settle();
+  waitUntil([&] { return editor.coordinator().lastBlocks().size() == 9; });
   const std::vector<Block>& shown = editor.coordinator().lastBlocks();
   ASSERT_EQ(shown.size(), 9u);
   EXPECT_EQ(shown.front().id, QStringLiteral("Huge"));

@@ -54,7 +54,6 @@ TEST(LargePaste, TheParagraphAPasteLandsInKeepsTheLimit) {
     live.caretAt(c.caret);
     offer(c.flavours);
     pasteCommand(live);
-    live.settle();
     const std::vector<Block> stored = live.stored();
     expectWithinTheLimit(stored);
     EXPECT_EQ(joined(stored), c.target.text.left(c.caret) + c.pasted + c.target.text.mid(c.caret));
@@ -85,7 +84,6 @@ TEST(LargePaste, RepeatedPastesNeverBuildAParagraphPastTheLimit) {
   for (int paste = 0; paste < 30; ++paste) {
     live.caretAt(live.view()->editorText().length());
     pasteCommand(live);
-    live.settle();
   }
   const std::vector<Block> stored = live.stored();
   expectWithinTheLimit(stored);
@@ -110,7 +108,6 @@ TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
 
   keyClicks(live.view(), QStringLiteral("!"));
   ASSERT_TRUE(pasteLanded(live));
-  live.settle();
   const std::vector<Block> stored = live.stored();
   ASSERT_GT(stored.size(), 100u);
   EXPECT_EQ(stored.front().text, QStringLiteral("before!"));
@@ -119,8 +116,9 @@ TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
   EXPECT_EQ(live.steps(), 2u) << "the typing, then the paste";
   EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
   live.store->transactions().undo();
-  live.settle();
-  EXPECT_EQ(live.stored(), (std::vector<Block>{paragraph("A", QStringLiteral("before!"))}));
+  const std::vector<Block> undone{paragraph("A", QStringLiteral("before!"))};
+  waitUntil([&] { return live.stored() == undone; });
+  EXPECT_EQ(live.stored(), undone);
 }
 
 // A paste adding more text than lays out in one turn of the event loop (a
@@ -134,8 +132,8 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
   live.open();
   live.caretAt(5);
   keyClicks(live.view(), QStringLiteral("!"));
-  live.settle();
   const std::vector<Block> before{paragraph("A", QStringLiteral("start!"))};
+  waitUntil([&] { return live.stored() == before; });
   ASSERT_EQ(live.stored(), before);
   offer({{"text/plain", line.toUtf8()}});
   live.view()->perform(EditorCommand::paste);
@@ -151,7 +149,6 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
     ASSERT_LT(++turns, 10'000);
   }
   EXPECT_GT(turns, 2) << "shown in steps";
-  live.settle();
   EXPECT_FALSE(live.view()->isReadOnly());
   const std::vector<Block> stored = live.stored();
   expectWithinTheLimit(stored);
@@ -160,7 +157,7 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
   EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{live.view()->editorText().length(), 0}));
   live.store->transactions().undo();
-  live.settle();
+  waitUntil([&] { return live.stored() == before; });
   EXPECT_EQ(live.stored(), before);
 }
 
@@ -173,14 +170,12 @@ TEST(LargePaste, APasteStillBeingReadGivesWayToANewerOne) {
   ASSERT_TRUE(live.view()->clipboard().readingPaste());
   offer({{"text/plain", "small "}});
   pasteCommand(live);
-  live.settle();
   EXPECT_FALSE(live.view()->clipboard().readingPaste());
   // The worker reads in order: once a later reading has landed, the first
   // one has come back too, and was dropped.
   offer({{"text/plain", QByteArray(200'000, 'm')}});
   live.caretAt(live.view()->editorText().length());
   pasteCommand(live);
-  live.settle();
   EXPECT_EQ(joined(live.stored()), QStringLiteral("small ") + QString(200'000, u'm'));
   EXPECT_EQ(live.steps(), 2u);
 }
@@ -196,7 +191,6 @@ TEST(LargePaste, HtmlTooDeepToReadPastesItsWords) {
   live.open();
   offer({{"text/html", "<html><body><p>Shore log</p>" + nested + "</body></html>"}});
   pasteCommand(live);
-  live.settle();
   EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{"Shore log", "the words inside"}));
   ClipboardDocument deep;
   deep.adaptations.insert(Adaptations::deeplyNestedHTML.toString());
