@@ -56,7 +56,22 @@ program=$!
 
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velmora$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "the installed program's window did not show"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# The icon is a property the window may receive after it is mapped; on a busy
+# machine that can take a while, so wait for it rather than read it once.
+has_icon() {
+  local candidate
+  for candidate in $(xdotool search --onlyvisible --name '^Velmora$' 2>/dev/null); do
+    xprop -id "$candidate" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' && return 0
+  done
+  return 1
+}
+waited=0
+until has_icon; do
+  kill -0 "$program" 2>/dev/null || fail "the program died before its window had an icon"
+  [ "$waited" -ge 1200 ] && fail "the window has no icon"
+  sleep 0.1
+  waited=$((waited + 1))
+done
 kill -0 "$program" 2>/dev/null || fail "the program died"
 
 kill -TERM "$program"
