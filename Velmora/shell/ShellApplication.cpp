@@ -70,6 +70,7 @@
 #include "Velmora/store/Exploring.h"
 #include "Velmora/store/StorageRecovery.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "Velmora/store/StoreBrowsing.h"
 #include "Velmora/store/TrashOpening.h"
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/store/WorkspaceOpening.h"
@@ -260,7 +261,7 @@ private:
 
   // The pages the menu and the sidebar switch to, with the Back stack and
   // the leave check; renaming asks in a dialog over the window.
-  class Browsing final : public BrowsingSeam {
+  class Browsing final : public StoreBrowsing {
   public:
     explicit Browsing(ShellApplication& shell) : shell_(shell) {}
     void browseLibrary(AppStore& store, std::optional<SearchScope> scope) override {

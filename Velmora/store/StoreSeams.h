@@ -1,9 +1,10 @@
 #pragma once
 // The store's neighbours as the store sees them: one small interface per
-// neighbour, holding only what the store calls. Every body here is the
-// do-nothing default, so the store runs before its neighbours exist; each
-// neighbour's own code later implements its interface (or adapts to it) and
-// plugs the object in through StoreNeighbours.
+// neighbour, holding only what the store calls. Every method is pure: a
+// neighbour that forgets one does not compile, rather than silently doing
+// nothing. Each neighbour's own code implements its interface (or adapts to
+// it) and plugs the object in through StoreNeighbours; tests use the quiet
+// ones in tests/support/QuietNeighbours.h.
 //
 // All of them are used on the GUI thread only, except SyncCaptureSeam::prepare,
 // which runs on the store's capture queue on a private copy (see there).
@@ -49,9 +50,9 @@ class EditorCommandTarget;
 class SearchSessionSeam {
 public:
   virtual ~SearchSessionSeam() = default;
-  virtual SearchSnapshot snapshot() const { return {}; }
+  virtual SearchSnapshot snapshot() const = 0;
   // An empty snapshot resets the palette (empty query, scope "all").
-  virtual void restore(const SearchSnapshot&) {}
+  virtual void restore(const SearchSnapshot&) = 0;
 };
 
 // The library page. Setting a different scope invalidates its results and
@@ -59,21 +60,13 @@ public:
 class LibraryPageSeam {
 public:
   virtual ~LibraryPageSeam() = default;
-  virtual SearchScope scope() const { return scope_; }
-  virtual void setScope(SearchScope scope) {
-    if (scope == scope_) return;
-    scope_ = scope;
-    if (scopeChanged_) scopeChanged_(scope);
-  }
-  virtual void setScopeChanged(std::function<void(SearchScope)> callback) { scopeChanged_ = std::move(callback); }
+  virtual SearchScope scope() const = 0;
+  virtual void setScope(SearchScope scope) = 0;
+  virtual void setScopeChanged(std::function<void(SearchScope)> callback) = 0;
   // A fresh request id: a load still running is dropped when it returns.
-  virtual void renewRequest() {}
-  virtual LibrarySnapshot snapshot() const { return {}; }
-  virtual void restore(const LibrarySnapshot&) {}
-
-private:
-  SearchScope scope_ = SearchScope::thoughts;
-  std::function<void(SearchScope)> scopeChanged_;
+  virtual void renewRequest() = 0;
+  virtual LibrarySnapshot snapshot() const = 0;
+  virtual void restore(const LibrarySnapshot&) = 0;
 };
 
 // The history browser. restoreAnchor() sets the stored anchor date, announces
@@ -81,21 +74,20 @@ private:
 class HistoryBrowserSeam {
 public:
   virtual ~HistoryBrowserSeam() = default;
-  virtual void restoreAnchor(Timestamp) {}
+  virtual void restoreAnchor(Timestamp) = 0;
   // Called by the session when it jumps to a date or records its viewport.
-  virtual void setSaveAnchor(std::function<void(Timestamp)>) {}
-  virtual ActivitySnapshot snapshot() const { return {}; }
-  virtual void restore(const ActivitySnapshot&) {}
+  virtual void setSaveAnchor(std::function<void(Timestamp)>) = 0;
+  virtual ActivitySnapshot snapshot() const = 0;
+  virtual void restore(const ActivitySnapshot&) = 0;
   // Shows the history page (the menu's "Show History", the sidebar's row).
-  // The default only sets the page's flags.
-  virtual void browse(AppStore&);
+  virtual void browse(AppStore&) = 0;
   // Ctrl+F while the history shows: back to the overview, search focused.
-  virtual void focusSearch(AppStore&) {}
+  virtual void focusSearch(AppStore&) = 0;
   // Deleted writing leaves the shown groups and those kept for Back and
   // Forward; a cleared or replaced ledger resets the screen and drops its
   // places from Back and Forward.
-  virtual void redactPresentation(AppStore&) {}
-  virtual void resetPresentation(AppStore&) {}
+  virtual void redactPresentation(AppStore&) = 0;
+  virtual void resetPresentation(AppStore&) = 0;
 };
 
 // The task list screen.
@@ -105,57 +97,57 @@ public:
   // Leaving the list: a pending row edit is committed, the rows kept visible
   // after completion and the edited row are forgotten, and the selection in
   // the saved state is cleared.
-  virtual void leaveList() {}
+  virtual void leaveList() = 0;
   // The workspace filter; none means everywhere.
-  virtual void setScope(const std::optional<QString>& /*workspaceID*/) {}
-  virtual void setPage(TaskListPage) {}
+  virtual void setScope(const std::optional<QString>& /*workspaceID*/) = 0;
+  virtual void setPage(TaskListPage) = 0;
   // Shows one task: the query emptied, only this task selected and scrolled
   // to, the capture row not in use; the saved state is stored with the
   // scroll position of the current viewport.
-  virtual void revealTask(const QString& /*taskID*/) {}
+  virtual void revealTask(const QString& /*taskID*/) = 0;
   // A fresh focus token: the task table takes keyboard focus.
-  virtual void renewFocusToken() {}
+  virtual void renewFocusToken() = 0;
   // Takes the saved state (the JSON stored under "taskListState"); false when
   // it does not decode, and then nothing changes.
-  virtual bool restoreSavedState(const QByteArray&) { return false; }
+  virtual bool restoreSavedState(const QByteArray&) = 0;
   // Installed by the store: commit the open editors before what is edited changes.
-  virtual void setCommitEditing(std::function<void()>) {}
+  virtual void setCommitEditing(std::function<void()>) = 0;
   // Installed by the store: store the encoded saved state.
-  virtual void setSave(std::function<void(QByteArray)>) {}
+  virtual void setSave(std::function<void(QByteArray)>) = 0;
   // After every transaction, undo and redo: update the prepared task rows in
   // place when they were prepared at `from` and the step only touched blocks.
   virtual void applyMetadataChange(const HistoryEntry&, const Collection&, std::int64_t /*from*/,
-                                   std::int64_t /*to*/) {}
+                                   std::int64_t /*to*/) = 0;
   // The saved state with its scroll position replaced by the current viewport.
-  virtual TaskListSnapshot snapshot() const { return {}; }
-  virtual void restore(const TaskListSnapshot&) {}
+  virtual TaskListSnapshot snapshot() const = 0;
+  virtual void restore(const TaskListSnapshot&) = 0;
   // Back to the default page with no records, no capture text, not composing.
-  virtual void reset() {}
+  virtual void reset() = 0;
   // The notice of the last task move and the time of the undo step that
   // recorded it, while that move may still be undone from its notice.
-  virtual std::optional<QString> movedTaskNotice() const { return std::nullopt; }
-  virtual std::optional<Timestamp> movedTaskHistoryID() const { return std::nullopt; }
-  virtual void forgetMovedTask() {}
+  virtual std::optional<QString> movedTaskNotice() const = 0;
+  virtual std::optional<Timestamp> movedTaskHistoryID() const = 0;
+  virtual void forgetMovedTask() = 0;
   // A task was moved: the notice the store shows and its undo step's time.
-  virtual void recordMovedTask(const QString& /*notice*/, std::optional<Timestamp> /*historyID*/) {}
+  virtual void recordMovedTask(const QString& /*notice*/, std::optional<Timestamp> /*historyID*/) = 0;
 
   // What the store's task operations read and leave behind.
   // The saved state as it stands (its own scroll position).
-  virtual TaskListSnapshot state() const { return {}; }
+  virtual TaskListSnapshot state() const = 0;
   // The composer's text and the thought it adds to (none: a standalone task).
-  virtual QString draft() const { return {}; }
-  virtual std::optional<QString> destination() const { return std::nullopt; }
+  virtual QString draft() const = 0;
+  virtual std::optional<QString> destination() const = 0;
   // The ids of the shown page's rows that can be selected, in list order.
-  virtual std::vector<QString> selectableVisibleIDs() const { return {}; }
+  virtual std::vector<QString> selectableVisibleIDs() const = 0;
   // Keeps completed rows listed until the list is left.
-  virtual void retain(const std::vector<QString>&) {}
+  virtual void retain(const std::vector<QString>&) = 0;
   // A task was made from the composer: empty query and draft, the new row
   // alone selected and scrolled to, the capture field focused again.
-  virtual void taskCreated(const QString& /*taskID*/) {}
+  virtual void taskCreated(const QString& /*taskID*/) = 0;
   // A click on a row: alone, toggled (extend) or up to it (range).
-  virtual void select(const QString& /*taskID*/, bool /*extend*/, bool /*range*/) {}
+  virtual void select(const QString& /*taskID*/, bool /*extend*/, bool /*range*/) = 0;
   // The row turns into its editor in place, pending edits committed first.
-  virtual void beginEditing(const QString& /*taskID*/) {}
+  virtual void beginEditing(const QString& /*taskID*/) = 0;
 };
 
 // The model-service owner: semantic index and naming.
@@ -163,19 +155,16 @@ class IntelligenceSeam {
 public:
   virtual ~IntelligenceSeam() = default;
   // After every transaction, undo and redo.
-  virtual void schedulePreparation(bool /*scheduleNames*/) {}
-  virtual void resetIndex() {}
+  virtual void schedulePreparation(bool /*scheduleNames*/) = 0;
+  virtual void resetIndex() = 0;
   // Names changed thoughts and workspaces after `delay` (a pending naming
   // is replaced); nothing while naming is off or the library read-only.
-  virtual void scheduleNaming(std::chrono::nanoseconds /*delay*/) {}
+  virtual void scheduleNaming(std::chrono::nanoseconds /*delay*/) = 0;
   // A workspace deleted for good: its canvas readings, failures and prepared
   // batches go, and the readings are stored again.
-  virtual void forgetWorkspace(const QString& /*workspaceID*/) {}
+  virtual void forgetWorkspace(const QString& /*workspaceID*/) = 0;
   // The key entry and credential state the AI settings page shows.
-  virtual ModelConnectionSeam& connection() { return connection_; }
-
-private:
-  ModelConnectionSeam connection_;
+  virtual ModelConnectionSeam& connection() = 0;
 };
 
 // Related-writing discovery for the shown workspace. It follows the store's
@@ -185,10 +174,10 @@ private:
 class WorkspaceDiscoverySeam {
 public:
   virtual ~WorkspaceDiscoverySeam() = default;
-  virtual void cancel() {}
+  virtual void cancel() = 0;
   // Restarts the debounced evaluation for the shown workspace (a new
   // exploring workspace asks at once rather than waiting for a signal).
-  virtual void schedule() {}
+  virtual void schedule() = 0;
 };
 
 // What the workspace canvas measures and the store does not keep: the sizes
@@ -197,10 +186,10 @@ class CanvasSeam {
 public:
   virtual ~CanvasSeam() = default;
   // Drops the measured card sizes of a workspace that leaves.
-  virtual void forgetMeasuredCards(const QString& /*workspaceID*/) {}
+  virtual void forgetMeasuredCards(const QString& /*workspaceID*/) = 0;
   // The sizes last measured for every card of a workspace, by card id; empty
   // for a canvas never measured.
-  virtual QHash<QString, QSizeF> measuredCards(const QString& /*workspaceID*/) const { return {}; }
+  virtual QHash<QString, QSizeF> measuredCards(const QString& /*workspaceID*/) const = 0;
 };
 
 // ---- values and operations the store keeps or calls ----
@@ -216,8 +205,7 @@ struct SyncCaptureError {
 // keeps one, and each asynchronous save captures on a clone (made on the GUI
 // thread, then used only by the capture queue) which replaces the store's
 // one only when the write succeeded. prepare() brings the archive's
-// `activity`, `activitySync` and `sync` up to date and changes nothing else;
-// the default has no replica to capture and returns the archive unchanged.
+// `activity`, `activitySync` and `sync` up to date and changes nothing else.
 // The ledger an activity replica was last captured from, and the baseline
 // that capture left: a later capture into a replica still holding that very
 // baseline need only look at what changed since that ledger.
@@ -229,9 +217,9 @@ struct CapturedActivity {
 class SyncCaptureSeam {
 public:
   virtual ~SyncCaptureSeam() = default;
-  virtual std::unique_ptr<SyncCaptureSeam> clone() const { return std::make_unique<SyncCaptureSeam>(*this); }
-  virtual std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) { return archive; }
-  virtual std::optional<CapturedActivity> capturedActivity() const { return std::nullopt; }
+  virtual std::unique_ptr<SyncCaptureSeam> clone() const = 0;
+  virtual std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) = 0;
+  virtual std::optional<CapturedActivity> capturedActivity() const = 0;
 };
 
 // The activity ledger's operations on the ledger value, and the history
@@ -240,41 +228,39 @@ class ActivitySeam {
 public:
   virtual ~ActivitySeam() = default;
   // A new, empty ledger recording from `now`.
-  virtual ActivityLedger newLedger(Timestamp now, bool enabled) {
-    return ActivityLedger{ActivityPolicy::fresh(now, enabled), std::nullopt, {}};
-  }
+  virtual ActivityLedger newLedger(Timestamp now, bool enabled) = 0;
   // Appends the events a step implies, under `operation`.
   virtual void record(ActivityLedger&, const HistoryEntry&, const Collection&, const QString& /*operation*/,
-                      const QString& /*deviceID*/, const std::optional<QString>& /*workspaceID*/, Timestamp /*at*/) {}
+                      const QString& /*deviceID*/, const std::optional<QString>& /*workspaceID*/, Timestamp /*at*/) = 0;
   // Appends undone/redone events pointing back at `operation`.
   virtual void reverse(ActivityLedger&, const QString& /*operation*/, bool /*redo*/, const QString& /*deviceID*/,
-                       Timestamp /*at*/) {}
+                       Timestamp /*at*/) = 0;
   // Appends one event of `kind` about `target` under `operation`, titled as
   // `library` titles it now; `current` is the window's workspace (its id and
   // title go with the event when it is saved).
   virtual void recordEvent(ActivityLedger&, const Collection& /*library*/, const ActivityTarget&, ActivityKind,
                            const QString& /*operation*/, const QString& /*deviceID*/,
-                           const std::optional<Workspace>& /*current*/, Timestamp /*at*/) {}
+                           const std::optional<Workspace>& /*current*/, Timestamp /*at*/) = 0;
   // The history settings: recording on or off, opened items in or out, and
   // clearing (a new generation, no events).
-  virtual void setRecording(ActivityLedger&, bool /*on*/, Timestamp /*at*/) {}
-  virtual void setIncludeOpened(ActivityLedger&, bool /*include*/) {}
-  virtual void clear(ActivityLedger&, Timestamp /*at*/) {}
+  virtual void setRecording(ActivityLedger&, bool /*on*/, Timestamp /*at*/) = 0;
+  virtual void setIncludeOpened(ActivityLedger&, bool /*include*/) = 0;
+  virtual void clear(ActivityLedger&, Timestamp /*at*/) = 0;
   // Takes content deleted for good out of every event: exactly the thoughts,
   // blocks and workspaces named (never "whatever the library lacks": events
   // received by sync may name writing that has not arrived yet).
-  virtual void redact(ActivityLedger&, const RemovedContent&) {}
+  virtual void redact(ActivityLedger&, const RemovedContent&) = 0;
   // The same for an event that covers several items (`members`: the ids of
   // the thoughts an import created, in order), under `operation`.
   virtual void recordEventWithMembers(ActivityLedger&, const ActivityTarget&, ActivityKind, const QString& /*title*/,
                                       const std::vector<QString>& /*members*/, const QString& /*operation*/,
-                                      const QString& /*deviceID*/, Timestamp /*at*/) {}
+                                      const QString& /*deviceID*/, Timestamp /*at*/) = 0;
   // The same for the history browser's saved pages: its current snapshot
   // and those kept in navigation history.
-  virtual void redactPresentation(AppStore&) {}
+  virtual void redactPresentation(AppStore&) = 0;
   // Resets the history browser after the ledger was cleared or replaced, and
   // drops its pages from navigation history.
-  virtual void resetPresentation(AppStore&) {}
+  virtual void resetPresentation(AppStore&) = 0;
 };
 
 // How an opened content takes focus.
@@ -290,74 +276,71 @@ public:
   virtual ~ContentOperationsSeam() = default;
   // Moves the session, card selection and editor targets off a workspace
   // that is missing or trashed, or off writing that is no longer available.
-  virtual void reconcileWorkspaceAvailability(AppStore&) {}
+  virtual void reconcileWorkspaceAvailability(AppStore&) = 0;
   // Drops suggested cards that are no longer eligible (writable store only)
   // and repairs the card selection of the current workspace.
-  virtual void reconcileSuggestions(AppStore&) {}
+  virtual void reconcileSuggestions(AppStore&) = 0;
   // The suggestion policy on a library value; true when it changed it.
-  virtual bool reconcileSuggestedCards(Collection&) { return false; }
+  virtual bool reconcileSuggestedCards(Collection&) = 0;
   // The same for a change of `before`, a library the policy left as it is:
   // only what the change may have moved is judged again.
-  virtual bool reconcileChangedSuggestedCards(const Collection& /*before*/, Collection& after) {
-    return reconcileSuggestedCards(after);
-  }
+  virtual bool reconcileChangedSuggestedCards(const Collection& /*before*/, Collection& after) = 0;
   // Writes a live camera back, drops it and the measured card sizes of a
   // workspace, and cancels discovery when it is the current one.
-  virtual void retireWorkspacePresentation(AppStore&, const QString& /*workspaceID*/) {}
-  virtual void open(AppStore&, const ContentRef&, OpenRequest) {}
+  virtual void retireWorkspacePresentation(AppStore&, const QString& /*workspaceID*/) = 0;
+  virtual void open(AppStore&, const ContentRef&, OpenRequest) = 0;
   // Editing focus and the key hand-off into a new writing's editor.
-  virtual void beginWritingCreation(AppStore&, const ContentRef&) {}
+  virtual void beginWritingCreation(AppStore&, const ContentRef&) = 0;
   // Abandons a pending key hand-off (its writing left the window).
-  virtual void cancelWritingCreation(AppStore&) {}
+  virtual void cancelWritingCreation(AppStore&) = 0;
   // Ends editing in the canvas window before a thought is created there: an
   // editor of this store closes its command pickers and loses the keyboard.
-  virtual void endCanvasEditing(AppStore&) {}
+  virtual void endCanvasEditing(AppStore&) = 0;
 };
 
-// What the menu asks of the library browsing and history pages. The
-// defaults show the page by its flags alone and leave the rest undone.
+// What the menu asks of the library browsing and history pages (the store's
+// own way, by the page flags alone, is StoreBrowsing).
 class BrowsingSeam {
 public:
   virtual ~BrowsingSeam() = default;
   // The library page, optionally with a search scope.
-  virtual void browseLibrary(AppStore&, std::optional<SearchScope>);
+  virtual void browseLibrary(AppStore&, std::optional<SearchScope>) = 0;
   // The task screen, optionally scoped to a workspace.
-  virtual void browseTasks(AppStore&, std::optional<QString> /*workspaceID*/);
-  virtual void browseHistory(AppStore&);
+  virtual void browseTasks(AppStore&, std::optional<QString> /*workspaceID*/) = 0;
+  virtual void browseHistory(AppStore&) = 0;
   // The history page shows and neither the settings nor the search covers it.
-  virtual bool historyVisible(const AppStore&) const;
+  virtual bool historyVisible(const AppStore&) const = 0;
   // Focuses the history page's search field.
-  virtual void searchHistory(AppStore&);
+  virtual void searchHistory(AppStore&) = 0;
   // Asks for a thought's new name and renames it.
-  virtual void requestRenameThought(AppStore&, const QString& /*thoughtID*/) {}
-  virtual void toggleEditorOutline(AppStore&);
-  // Whether the content has outline headings. The default counts heading
-  // blocks with text.
-  virtual bool hasOutline(const Collection&, const ContentRef&) const;
+  virtual void requestRenameThought(AppStore&, const QString& /*thoughtID*/) = 0;
+  virtual void toggleEditorOutline(AppStore&) = 0;
+  // Whether the content has outline headings.
+  virtual bool hasOutline(const Collection&, const ContentRef&) const = 0;
 };
 
 // The daily backup.
 class BackupSeam {
 public:
   virtual ~BackupSeam() = default;
-  virtual void backupInBackground(AppStore&, const Archive&, bool /*newDayOnly*/) {}
+  virtual void backupInBackground(AppStore&, const Archive&, bool /*newDayOnly*/) = 0;
 };
 
 // The Notion import's repair of imported descriptions, scheduled at start.
 class NotionImportSeam {
 public:
   virtual ~NotionImportSeam() = default;
-  virtual void scheduleDescriptionRepair(AppStore&) {}
+  virtual void scheduleDescriptionRepair(AppStore&) = 0;
 };
 
 // The reminder scheduler; set on the store after creation.
 class ReminderSeam {
 public:
   virtual ~ReminderSeam() = default;
-  virtual void synchronize(bool /*ifWritingChanged*/) {}
+  virtual void synchronize(bool /*ifWritingChanged*/) = 0;
   // A reminder was set: asks for permission to show notifications when
   // that is still undecided (nobody waits for the answer).
-  virtual void requestNotificationPermission() {}
+  virtual void requestNotificationPermission() = 0;
 };
 
 // One open editor. Registered with the store's OpenEditors while it exists.
@@ -366,25 +349,25 @@ public:
   virtual ~OpenEditorSeam() = default;
   // Hands the current reading position to AppStore::rememberReadingPosition
   // when it changed and can be measured.
-  virtual void captureReadingPosition(bool /*schedule*/) {}
+  virtual void captureReadingPosition(bool /*schedule*/) = 0;
   // Ends an input-method composition (keeping the marked text as ordinary
   // text) and resets the transient selection state; nothing without one.
-  virtual void commitMarkedText() {}
+  virtual void commitMarkedText() = 0;
   // Whether an input-method composition is in progress (marked text); work
   // that would replace the library waits while any editor composes.
-  virtual bool composing() const { return false; }
+  virtual bool composing() const = 0;
   // Drop the position noted since the last capture and apply the one the
   // store's presentation holds when the editor next lays out (after a place
   // was restored or the library replaced).
-  virtual void restorePositionFromPresentation() {}
+  virtual void restorePositionFromPresentation() = 0;
   // The find bar closes (putting back what it saved when `restoring`;
   // focusing the text when `focus`); nothing while none is open.
-  virtual void closeFindBar(bool /*restoring*/, bool /*focus*/) {}
+  virtual void closeFindBar(bool /*restoring*/, bool /*focus*/) = 0;
   // When it shows the session's focused content: notes its place now and
   // puts it back after the next layout (the text's width is about to change).
-  virtual void keepPlaceAcrossRelayout() {}
+  virtual void keepPlaceAcrossRelayout() = 0;
   // Its text view as the menu's commands reach it; none without one.
-  virtual EditorCommandTarget* commandTarget() { return nullptr; }
+  virtual EditorCommandTarget* commandTarget() = 0;
 };
 
 } // namespace velmora

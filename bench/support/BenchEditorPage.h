@@ -4,6 +4,7 @@
 // writing shown at the size of the writing page of a 1120 by 800 window.
 // A fixture derives from it and calls open().
 #include "bench/support/BenchStore.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -24,7 +25,7 @@ struct BenchEditorPage {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<QWidget> window;

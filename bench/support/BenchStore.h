@@ -3,6 +3,7 @@
 // a folder, as the application opens it, and neighbours that note when an
 // immediate save takes its snapshot and when it has written.
 #include "Velmora/store/AppStore.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/OpenEditors.h"
 #include "Velmora/store/StoreSeams.h"
@@ -40,7 +41,7 @@ struct SaveMarks {
   std::chrono::steady_clock::time_point written;
 };
 
-class MarkingBackups final : public BackupSeam {
+class MarkingBackups final : public velmora::testing::QuietBackups {
 public:
   explicit MarkingBackups(SaveMarks& marks) : marks_(marks) {}
   void backupInBackground(AppStore&, const Archive&, bool) override {
@@ -51,7 +52,7 @@ private:
   SaveMarks& marks_;
 };
 
-class MarkingEditor final : public OpenEditorSeam {
+class MarkingEditor final : public velmora::testing::QuietEditor {
 public:
   explicit MarkingEditor(SaveMarks& marks) : marks_(marks) {}
   void captureReadingPosition(bool) override { marks_.snapshot = std::chrono::steady_clock::now(); }
@@ -60,7 +61,7 @@ private:
   SaveMarks& marks_;
 };
 
-class MarkingNeighbours final : public StoreNeighbours {
+class MarkingNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   explicit MarkingNeighbours(SaveMarks& marks) : backups_(marks) {}
   BackupSeam& backups() override { return backups_; }

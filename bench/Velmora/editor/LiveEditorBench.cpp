@@ -12,6 +12,7 @@
 // - opening the thought to its first paint.
 // Counters: store publications per keystroke.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/editor/BlockEditor.h"
@@ -69,7 +70,7 @@ struct Fixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<RootView> root;

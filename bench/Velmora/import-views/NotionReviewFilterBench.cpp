@@ -7,6 +7,7 @@
 // Budget < 16 ms per keystroke (one frame).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
@@ -53,7 +54,7 @@ struct ReviewFixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
   TaskQueue work;

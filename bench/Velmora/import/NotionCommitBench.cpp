@@ -9,6 +9,7 @@
 // library (opening it is not timed).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/import/NotionImportCommit.h"
@@ -55,7 +56,7 @@ struct Fixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
   TaskQueue work;

@@ -10,6 +10,7 @@
 // freshly opened library (opening it and writing the ZIP are not timed).
 // With VELMORA_BENCH_SMOKE set the export is a fiftieth of its size.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchStore.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
@@ -74,7 +75,7 @@ struct WholeImportLibrary {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
   TaskQueue work;

@@ -8,6 +8,7 @@
 //   started, then the finished rows taken into the session and the list;
 // - the Down key in the filter field over 10,000 rows.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -32,7 +33,7 @@ using namespace velmora;
 
 namespace {
 
-class LibraryBenchNeighbours final : public StoreNeighbours {
+class LibraryBenchNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   std::unique_ptr<LibraryPageSeam> makeLibrarySession() override { return std::make_unique<LibrarySession>(); }
 };

@@ -3,6 +3,7 @@
 // changed a paragraph of the long thought (what typing publishes), with the
 // rows left as they are.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -22,7 +23,7 @@ struct SidebarStore {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<LibrarySidebar> sidebar;

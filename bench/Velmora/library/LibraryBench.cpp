@@ -13,6 +13,7 @@
 // - presenting 10,000 hits, excerpting their passages again and, as the
 //   worker does straight after its search, keeping the search's excerpts.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -187,7 +188,7 @@ private:
   Promise<LocalSearchResult> promise_;
 };
 
-class SearchBenchNeighbours final : public StoreNeighbours {
+class SearchBenchNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
 };

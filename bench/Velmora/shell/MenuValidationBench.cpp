@@ -5,6 +5,7 @@
 // - the whole pass of the menu bar, its actions' enabling and titles
 //   included.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MenuCommands.h"
@@ -57,7 +58,7 @@ struct Fixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
   QMainWindow window;

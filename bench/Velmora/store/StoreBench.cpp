@@ -8,6 +8,7 @@
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 #include "Velmora/store/AppStore.h"
@@ -39,7 +40,7 @@ struct Fixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
   ContentRef edited = ContentRef::thought(generatedThoughtID(0));

@@ -5,6 +5,7 @@
 // the transport's write of 2,000 rows into a store holding every key, and
 // reading the transport's status.
 #include "Velmora/store/AppStore.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/ThreadedParts.h"
 #include "Velmora/sync/ReceivedRows.h"
@@ -96,7 +97,7 @@ void BM_SyncReceiveInstallOnTheGuiThread(benchmark::State& state) {
   QSettings preferences(dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   const Archive original = engineBenchArchive();
   std::unique_ptr<AppStore> store =

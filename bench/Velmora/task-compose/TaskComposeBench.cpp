@@ -7,6 +7,7 @@
 // - a keystroke in the composer's capture field, the height measurement
 //   included, in a draft of three lines.
 #include "bench/support/BenchMain.h"
+#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
@@ -35,7 +36,7 @@ struct MovePickerFixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   SystemClock clock;
   QtDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<LibraryDisk> disk;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<QWidget> window;

@@ -1,6 +1,7 @@
 // One keystroke in the task planner's date field, the form brought in line
 // with the state (budget 1 ms), over a store of the generated library.
 #include "Velmora/task-planner/TaskPlannerForm.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
@@ -20,7 +21,7 @@ struct Fixture {
   QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
   ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)};
   ManualDelayedCalls delays{&clock};
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<TaskPlannerForm> form;

@@ -6,6 +6,7 @@
 // - one scroll frame: 300 px further and the view repainted (4 ms);
 // - the Down key moving the selection, the list state stored (1 ms).
 #include "Velmora/store/TaskOperations.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/task-screen/TaskTable.h"
 #include "Velmora/task-screen/TasksScreen.h"
 #include "Velmora/tasks/TaskListSession.h"
@@ -31,7 +32,7 @@ DateEnvironment benchDates(const Clock& clock) {
   return DateEnvironment{&clock, QStringLiteral("Europe/Berlin"), QLocale(QStringLiteral("en_GB"))};
 }
 
-class TaskBenchNeighbours final : public StoreNeighbours {
+class TaskBenchNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   TaskBenchNeighbours(const Clock& clock, DelayedCalls& delays) : clock_(clock), delays_(delays) {}
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {

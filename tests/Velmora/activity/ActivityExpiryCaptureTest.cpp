@@ -1,5 +1,6 @@
 // The save preparation's daily expiry of the ledger.
 #include "ActivityTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
 
@@ -11,7 +12,7 @@ namespace velmora::testing {
 namespace {
 
 // The sync capture behind the expiry: notes what it was given.
-class NotingCapture final : public SyncCaptureSeam {
+class NotingCapture final : public PassThroughCapture {
 public:
   explicit NotingCapture(std::shared_ptr<std::vector<Archive>> seen) : seen_(std::move(seen)) {}
   std::unique_ptr<SyncCaptureSeam> clone() const override { return std::make_unique<NotingCapture>(seen_); }

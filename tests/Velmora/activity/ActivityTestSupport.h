@@ -4,6 +4,7 @@
 // application. The widget application is created once, offscreen.
 
 #include "Velmora/activity/ActivitySession.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -43,7 +44,7 @@ public:
 
 // The real history session, its Back and Forward places in `navigation`
 // (leaving a screen is always allowed).
-class ActivityNeighbours final : public StoreNeighbours {
+class ActivityNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   ActivityNeighbours(const ZoneSource& zone, const Clock& clock) : activity_(zone), zone_(zone), clock_(clock) {}
   ActivitySeam& activity() override { return activity_; }
@@ -58,7 +59,7 @@ public:
 
 private:
   NotingLedgerActivity activity_;
-  StoreContentOperations content_;
+  QuietWindowContent content_;
   const ZoneSource& zone_;
   const Clock& clock_;
   ActivitySession* history_ = nullptr;

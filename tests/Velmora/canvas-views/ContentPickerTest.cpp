@@ -3,6 +3,7 @@
 // once, leaving the workspace disables the rows with its sentence, rows grow
 // 80 at a time, and the popover's heights, messages and Return.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/canvas/views/CanvasPopovers.h"
 #include "Velmora/canvas/views/ConnectionsPopover.h"
@@ -119,7 +120,7 @@ protected:
   QTemporaryDir folder;
   QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
   LibraryDisk disk;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<AppStore> store;
   ContentCatalogIndex catalog;
   AnsweringRemoval alerts;

@@ -4,6 +4,7 @@
 // sent the way the platform sends them.
 
 #include "tests/Velmora/store/StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/dates/DatePickerSlot.h"
 #include "Velmora/editor/BlockEditor.h"
@@ -67,7 +68,7 @@ public:
 };
 
 // Asked for permission after a reminder is set.
-class CountingReminders final : public ReminderSeam {
+class CountingReminders final : public QuietReminders {
 public:
   int permissionRequests = 0;
   void requestNotificationPermission() override { ++permissionRequests; }

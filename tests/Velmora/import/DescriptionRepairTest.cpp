@@ -3,6 +3,7 @@
 // block) and its kept batch: what one run commits, and that it waits for
 // edits, compositions and saves instead of losing anything.
 #include "../store/StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/import/KeptBatches.h"
@@ -33,7 +34,7 @@ bool waitUntil(const std::function<bool()>& done) {
   return done();
 }
 
-class ComposingEditor final : public OpenEditorSeam {
+class ComposingEditor final : public QuietEditor {
 public:
   bool composing() const override { return marked; }
   bool marked = true;

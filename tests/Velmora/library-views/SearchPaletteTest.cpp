@@ -1,4 +1,5 @@
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -25,7 +26,7 @@ namespace {
 
 using testing::ShellStoreFixture;
 
-class PaletteNeighbours final : public StoreNeighbours {
+class PaletteNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
 };

@@ -5,6 +5,7 @@
 // workspaces by name.
 
 #include "Velmora/library/LibrarySession.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ContentOpening.h"
@@ -28,7 +29,7 @@
 
 namespace velmora::testing {
 
-class SearchNeighbours final : public StoreNeighbours {
+class SearchNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
   std::unique_ptr<LibraryPageSeam> makeLibrarySession() override { return std::make_unique<LibrarySession>(); }

@@ -2,6 +2,7 @@
 // back to the thought that holds a block shown on its own, and the root view
 // showing it (and taking it down) as the focused writing comes and goes.
 #include "ShellTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/controls/ControlButton.h"
@@ -115,7 +116,7 @@ protected:
   LibraryDisk disk;
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<RootView> root;
   ContentRef plans;

@@ -5,6 +5,7 @@
 // show text matches only, and search again once it is.
 
 #include "ShellStoreFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -78,7 +79,7 @@ private:
   int& reads_;
 };
 
-class ModelNeighbours final : public StoreNeighbours {
+class ModelNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   ModelNeighbours(Server& server, testing::ScriptedCredentials& credentials, DelayedCalls& delays)
       : server_(server), credentials_(credentials), delays_(delays) {}

@@ -3,6 +3,7 @@
 // at work in a window: shortcuts reach the store, a text field keeps its own
 // undo, and nothing of the application's own works before the library opens.
 #include "ShellStoreFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -275,7 +276,7 @@ TEST(MenuValidation, BeforeTheStoreEveryOwnItemIsDisabled) {
 
 // An editor text view as the menu sees it; registered with the store's open
 // editors like the real one.
-class FakeEditor final : public QTextEdit, public EditorCommandTarget, public OpenEditorSeam {
+class FakeEditor final : public QTextEdit, public EditorCommandTarget, public testing::QuietEditor {
 public:
   FakeEditor(AppStore& store, ContentRef shown, QWidget* parent) : QTextEdit(parent), store_(store), shown_(shown) {
     store_.editors().add(this);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/NoticeActions.h"
@@ -69,7 +70,7 @@ protected:
   LibraryDisk disk;
   SystemClock clock;
   ManualDelayedCalls delays;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<AppStore> store;
   std::unique_ptr<RootView> view;
 };

@@ -3,6 +3,7 @@
 // server, its key given at start; a test that needs more neighbours derives.
 
 #include "Velmora/intelligence/Intelligence.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
 #include "Velmora/store/StoreSeams.h"
@@ -15,7 +16,7 @@
 
 namespace velmora::testing {
 
-class ServerIntelligenceNeighbours : public StoreNeighbours {
+class ServerIntelligenceNeighbours : public velmora::testing::QuietNeighbours {
 public:
   ServerIntelligenceNeighbours(const ModelTestServer& server, DelayedCalls& delays)
       : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}

@@ -4,6 +4,7 @@
 // a small library of named thoughts to open it on.
 
 #include "ShellTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -86,7 +87,7 @@ protected:
   LibraryDisk disk;
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  std::unique_ptr<StoreNeighbours> neighbours = std::make_unique<StoreNeighbours>();
+  std::unique_ptr<StoreNeighbours> neighbours = std::make_unique<velmora::testing::QuietNeighbours>();
   std::unique_ptr<AppStore> store;
 };
 

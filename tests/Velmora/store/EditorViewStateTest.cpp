@@ -3,6 +3,7 @@
 // entry without folds) and the outline panel (shown or hidden, the heading
 // each editor's reader is in).
 #include "StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/EditorOutline.h"
 #include "Velmora/store/FoldedBlocks.h"
@@ -14,7 +15,7 @@ namespace velmora::testing {
 namespace {
 
 // An open editor as the store sees it: what it was asked.
-class NotedEditor final : public OpenEditorSeam {
+class NotedEditor final : public QuietEditor {
 public:
   void keepPlaceAcrossRelayout() override { ++kept; }
   void closeFindBar(bool restoring, bool focus) override { closed.emplace_back(restoring, focus); }

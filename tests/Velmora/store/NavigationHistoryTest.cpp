@@ -2,6 +2,7 @@
 // whose content is gone, a refused leave that changes nothing, and restoring
 // a place's pages, card and session.
 #include "StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/NavigationHistory.h"
 
@@ -187,7 +188,7 @@ TEST_F(Navigation, ASettingsPlaceIsNavigableWithoutItsContentAndDropsATrashedWor
   EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
 }
 
-class PositionEditor final : public OpenEditorSeam {
+class PositionEditor final : public QuietEditor {
 public:
   void restorePositionFromPresentation() override { ++restores; }
   int restores = 0;

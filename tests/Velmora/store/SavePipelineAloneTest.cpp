@@ -3,6 +3,7 @@
 // capture's replica fields come back through the host, and a hold keeps
 // every save (and the wait before quitting) until it is released.
 #include "StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 namespace velmora::testing {
 namespace {
@@ -27,7 +28,7 @@ public:
   void saved(const Archive& stored) override { written.push_back(stored); }
 };
 
-class ReplicaCapture final : public SyncCaptureSeam {
+class ReplicaCapture final : public PassThroughCapture {
 public:
   std::unique_ptr<SyncCaptureSeam> clone() const override { return std::make_unique<ReplicaCapture>(*this); }
   std::expected<Archive, SyncCaptureError> prepare(const Archive& archive) override {

@@ -3,6 +3,7 @@
 // keep the archive unsaved until a retry, saving until done before quitting,
 // and local writing saved even while the sync capture fails.
 #include "StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CountingEditor final : public OpenEditorSeam {
+class CountingEditor final : public QuietEditor {
 public:
   void captureReadingPosition(bool) override { ++captures; }
   int captures = 0;

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "tests/support/TestApplication.h"
 
@@ -25,16 +26,16 @@ struct Log {
   void operator()(std::string entry) const { entries.push_back(std::move(entry)); }
 };
 
-class LoggingLibraryPage final : public LibraryPageSeam {
+class LoggingLibraryPage final : public QuietLibraryPage {
 public:
   explicit LoggingLibraryPage(Log log) : log_(log) {}
   void setScope(SearchScope scope) override {
     log_("library.setScope " + std::string(rawString(scope)));
-    LibraryPageSeam::setScope(scope);
+    QuietLibraryPage::setScope(scope);
   }
   void setScopeChanged(std::function<void(SearchScope)> callback) override {
     log_("library.setScopeChanged");
-    LibraryPageSeam::setScopeChanged(std::move(callback));
+    QuietLibraryPage::setScopeChanged(std::move(callback));
   }
   void renewRequest() override { log_("library.renewRequest"); }
 
@@ -42,7 +43,7 @@ private:
   Log log_;
 };
 
-class LoggingHistoryBrowser final : public HistoryBrowserSeam {
+class LoggingHistoryBrowser final : public QuietHistoryBrowser {
 public:
   explicit LoggingHistoryBrowser(Log log) : log_(log) {}
   void restoreAnchor(Timestamp anchor) override { log_("history.restoreAnchor " + std::to_string(anchor.seconds)); }
@@ -52,7 +53,7 @@ private:
   Log log_;
 };
 
-class LoggingTaskList final : public TaskListSeam {
+class LoggingTaskList final : public QuietTaskList {
 public:
   LoggingTaskList(Log log, const bool& decodes) : log_(log), decodes_(decodes) {}
   bool restoreSavedState(const QByteArray& state) override {
@@ -81,7 +82,7 @@ private:
   const bool& decodes_;
 };
 
-class LoggingIntelligence final : public IntelligenceSeam {
+class LoggingIntelligence final : public QuietIntelligence {
 public:
   explicit LoggingIntelligence(Log log) : log_(log) {}
   void schedulePreparation(bool names) override { log_(names ? "intelligence.prepare names" : "intelligence.prepare"); }
@@ -94,7 +95,7 @@ private:
   Log log_;
 };
 
-class LoggingDiscovery final : public WorkspaceDiscoverySeam {
+class LoggingDiscovery final : public QuietDiscovery {
 public:
   explicit LoggingDiscovery(Log log) : log_(log) {}
   void cancel() override { log_("discovery.cancel"); }
@@ -104,12 +105,12 @@ private:
   Log log_;
 };
 
-class LoggingActivity final : public ActivitySeam {
+class LoggingActivity final : public QuietActivity {
 public:
   explicit LoggingActivity(Log log) : log_(log) {}
   ActivityLedger newLedger(Timestamp now, bool enabled) override {
     log_("activity.newLedger");
-    return ActivitySeam::newLedger(now, enabled);
+    return QuietActivity::newLedger(now, enabled);
   }
   // Counts the ledger's operations in its sequence, so tests can see them.
   void record(ActivityLedger& ledger, const HistoryEntry& entry, const Collection&, const QString& operation,
@@ -158,7 +159,7 @@ private:
 };
 
 // The store's own workspace rules run for real; the rest is only noted.
-class LoggingContent final : public StoreContentOperations {
+class LoggingContent final : public QuietWindowContent {
 public:
   explicit LoggingContent(Log log) : log_(log) {}
   void reconcileWorkspaceAvailability(AppStore& store) override {
@@ -190,7 +191,7 @@ private:
   Log log_;
 };
 
-class LoggingBackups final : public BackupSeam {
+class LoggingBackups final : public QuietBackups {
 public:
   explicit LoggingBackups(Log log) : log_(log) {}
   void backupInBackground(AppStore&, const Archive&, bool newDayOnly) override {
@@ -201,7 +202,7 @@ private:
   Log log_;
 };
 
-class LoggingCanvas final : public CanvasSeam {
+class LoggingCanvas final : public QuietCanvas {
 public:
   explicit LoggingCanvas(Log log) : log_(log) {}
   void forgetMeasuredCards(const QString& id) override { log_("canvas.forgetMeasuredCards " + id.toStdString()); }
@@ -210,7 +211,7 @@ private:
   Log log_;
 };
 
-class LoggingNotion final : public NotionImportSeam {
+class LoggingNotion final : public QuietNotionImport {
 public:
   explicit LoggingNotion(Log log) : log_(log) {}
   void scheduleDescriptionRepair(AppStore&) override { log_("notion.scheduleDescriptionRepair"); }
@@ -239,7 +240,7 @@ std::unique_ptr<SyncCaptureSeam> RecordingNeighbours::makeSyncCapture() {
 }
 std::unique_ptr<SearchSessionSeam> RecordingNeighbours::makeSearchSession() {
   log.push_back("make searchSession");
-  return StoreNeighbours::makeSearchSession();
+  return QuietNeighbours::makeSearchSession();
 }
 std::unique_ptr<LibraryPageSeam> RecordingNeighbours::makeLibrarySession() {
   log.push_back("make librarySession");

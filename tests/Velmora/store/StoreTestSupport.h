@@ -5,6 +5,7 @@
 // loop runs.
 
 #include "Velmora/store/AppStore.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/NavigationHistory.h"
 
@@ -107,7 +108,7 @@ struct CaptureScript {
 
 // A capture cache whose `generation` counts the successful captures it has
 // been through, so a test can see which cache the store kept.
-class RecordingCapture final : public SyncCaptureSeam {
+class RecordingCapture final : public PassThroughCapture {
 public:
   explicit RecordingCapture(std::shared_ptr<CaptureScript> script) : script_(std::move(script)) {}
   std::unique_ptr<SyncCaptureSeam> clone() const override { return std::make_unique<RecordingCapture>(*this); }
@@ -128,7 +129,7 @@ private:
 };
 
 // Neighbours that note every call the store makes of them, in order.
-class RecordingNeighbours final : public StoreNeighbours {
+class RecordingNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   RecordingNeighbours();
 

@@ -1,6 +1,7 @@
 // The store's saves through the real capture: an edit becomes exactly its
 // keys pending in the library file, and a save without edits adds none.
 #include "SyncTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -41,7 +42,7 @@ T await(Pending<T> future) {
   return future.isFinished() && !future.isCanceled() ? future.result() : T{};
 }
 
-class CapturingNeighbours final : public StoreNeighbours {
+class CapturingNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   // The capture alone: the shell wraps it in the daily expiry (see
   // ShellNeighboursTest), which this test leaves out.
@@ -49,7 +50,7 @@ public:
   ContentOperationsSeam& contentOperations() override { return content_; }
 
 private:
-  StoreContentOperations content_;
+  QuietWindowContent content_;
 };
 
 class StoreSyncCapture : public ::testing::Test {

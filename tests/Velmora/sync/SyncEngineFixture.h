@@ -4,6 +4,7 @@
 // a sync controller made on demand over a transport the test chooses.
 
 #include "SyncTestLoop.h"
+#include "tests/support/QuietNeighbours.h"
 #include "SyncTestSupport.h"
 
 #include "Velmora/store/AppStore.h"
@@ -26,13 +27,13 @@
 namespace velmora::testing {
 
 // Counts how often the history screen was reset.
-class PresentationCountingActivity final : public ActivitySeam {
+class PresentationCountingActivity final : public QuietActivity {
 public:
   void resetPresentation(AppStore&) override { ++resets; }
   int resets = 0;
 };
 
-class SyncEngineNeighbours final : public StoreNeighbours {
+class SyncEngineNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override { return std::make_unique<SyncCaptureCache>(); }
   ContentOperationsSeam& contentOperations() override { return content_; }
@@ -41,7 +42,7 @@ public:
   PresentationCountingActivity presentation;
 
 private:
-  StoreContentOperations content_;
+  QuietWindowContent content_;
 };
 
 // One device: a library folder with its store, opened from `fixture`.

@@ -3,6 +3,7 @@
 // reading days in Berlin in British English on a manual clock.
 
 #include "Velmora/store/AppStore.h"
+#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/tasks/TaskListSession.h"
 
@@ -32,7 +33,7 @@ inline void drain() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-class TaskNeighbours final : public StoreNeighbours {
+class TaskNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   TaskNeighbours(const Clock& clock, DelayedCalls& delays) : clock_(clock), delays_(delays) {}
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {

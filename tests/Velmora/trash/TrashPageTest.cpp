@@ -3,6 +3,7 @@
 // (restore with its notice, delete for good through the confirmation), with
 // every action refused while the library is read-only.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/PageChrome.h"
@@ -139,7 +140,7 @@ protected:
   QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
   testing::ManualTime time;
   LibraryDisk disk;
-  StoreNeighbours neighbours;
+  velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<AppStore> store;
   ScriptedRemoval presenter;
   std::unique_ptr<TrashPage> page;

@@ -1,15 +1,14 @@
-// The browsing operations the menu calls, until the library and history
-// pages bring their own: each shows its page by the store's flags.
+#include "Velmora/store/StoreBrowsing.h"
+
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/EditorOutline.h"
-#include "Velmora/store/StoreSeams.h"
 
 #include "core/model/Availability.h"
 #include "core/model/BlockKind.h"
 
 namespace velmora {
 
-void BrowsingSeam::browseLibrary(AppStore& store, std::optional<SearchScope> scope) {
+void StoreBrowsing::browseLibrary(AppStore& store, std::optional<SearchScope> scope) {
   if (scope) store.librarySession().setScope(*scope);
   store.updateInterface([](InterfaceState& ui) {
     ui.uncoverContent();
@@ -17,32 +16,25 @@ void BrowsingSeam::browseLibrary(AppStore& store, std::optional<SearchScope> sco
   });
 }
 
-void BrowsingSeam::browseTasks(AppStore& store, std::optional<QString>) {
+void StoreBrowsing::browseTasks(AppStore& store, std::optional<QString>) {
   store.updateInterface([](InterfaceState& ui) {
     ui.uncoverContent();
     ui.browsingTasks = true;
   });
 }
 
-void BrowsingSeam::browseHistory(AppStore& store) { store.historySession().browse(store); }
+void StoreBrowsing::browseHistory(AppStore& store) { store.historySession().browse(store); }
 
-void BrowsingSeam::searchHistory(AppStore& store) { store.historySession().focusSearch(store); }
+void StoreBrowsing::searchHistory(AppStore& store) { store.historySession().focusSearch(store); }
 
-void HistoryBrowserSeam::browse(AppStore& store) {
-  store.updateInterface([](InterfaceState& ui) {
-    ui.uncoverContent();
-    ui.browserDestination = BrowserDestination::history;
-  });
-}
-
-bool BrowsingSeam::historyVisible(const AppStore& store) const {
+bool StoreBrowsing::historyVisible(const AppStore& store) const {
   const InterfaceState& ui = store.interface();
   return ui.browsingHistory() && !ui.showSettings && !ui.showSearch;
 }
 
-void BrowsingSeam::toggleEditorOutline(AppStore& store) { velmora::toggleEditorOutline(store); }
+void StoreBrowsing::toggleEditorOutline(AppStore& store) { velmora::toggleEditorOutline(store); }
 
-bool BrowsingSeam::hasOutline(const Collection& library, const ContentRef& ref) const {
+bool StoreBrowsing::hasOutline(const Collection& library, const ContentRef& ref) const {
   auto heading = [](const Block& block) {
     return (block.kind == BlockKind::heading1 || block.kind == BlockKind::heading2 ||
             block.kind == BlockKind::heading3) &&
