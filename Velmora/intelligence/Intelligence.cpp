@@ -384,6 +384,7 @@ void Intelligence::schedulePreparation(bool scheduleNames) {
 
 void Intelligence::resetIndex() {
   host_->indexReset();
+  Q_EMIT indexStartedOver();
   ++indexRevision_;
   cancelPreparation();
   // A reset that has begun always finishes, and then preparation starts over.

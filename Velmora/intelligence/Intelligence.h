@@ -164,6 +164,9 @@ public:
 
 Q_SIGNALS:
   void changed();
+  // The index starts over because the library was replaced (a restored
+  // backup): what was found for the old library goes as well.
+  void indexStartedOver();
 
 private:
   struct PreparationRun;

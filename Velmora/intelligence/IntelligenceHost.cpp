@@ -1,6 +1,5 @@
 #include "Velmora/intelligence/IntelligenceHost.h"
 
-#include "Velmora/intelligence/WorkspaceDiscovery.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SavePipeline.h"
 
@@ -28,9 +27,5 @@ void StoreIntelligenceHost::assignLibrary(Collection library) {
 }
 
 std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
-
-void StoreIntelligenceHost::indexReset() {
-  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) discovery->clearCache();
-}
 
 } // namespace velmora

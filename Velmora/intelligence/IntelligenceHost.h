@@ -45,8 +45,6 @@ public:
   bool readOnly() const override;
   void assignLibrary(Collection library) override;
   std::int64_t canvasWritingRevision() const override;
-  // Discovery's cached answers are emptied, on disk too.
-  void indexReset() override;
 
 private:
   AppStore& store_;

@@ -69,6 +69,10 @@ std::unique_ptr<WorkspaceDiscovery> makeStoreWorkspaceDiscovery(AppStore& store,
       std::make_unique<StoreDiscoveryHost>(store, intelligence), intelligenceFinder(store, intelligence),
       WorkspaceDiscoveryFile::path(QFileInfo(store.file()).absolutePath()), store.delays(), delay);
   WorkspaceDiscovery* runner = discovery.get();
+  // Discovery's cached answers are emptied, on disk too, when the index
+  // starts over for a replaced library.
+  if (intelligence)
+    QObject::connect(intelligence, &Intelligence::indexStartedOver, runner, &WorkspaceDiscovery::clearCache);
 
   // What the runner last saw of the session, to tell a switch or a leave
   // from any other change.

@@ -81,10 +81,11 @@ private:
 
 } // namespace
 
-RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent)
+RootView::RootView(AppStore& store, AppearanceSettings appearance, ScreenSessions sessions, QWidget* parent)
     : QWidget(parent),
       store_(store),
       appearance_(appearance),
+      sessions_(sessions),
       removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()) {
   setMinimumSize(760, 508);
   setTextColor(this, primaryText(appearance_.appearance));
@@ -119,7 +120,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, QWidget* pare
   column_ = column;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  toolbar_ = new WindowToolbar(store_, mainRow_);
+  toolbar_ = new WindowToolbar(store_, sessions_.canvas.discovery, mainRow_);
   toolbar_->setAppearance(appearance_.appearance);
   column->addWidget(toolbar_);
   // The sidebar button stays at the start of the toolbar row whether the
@@ -343,8 +344,7 @@ void RootView::ensureLibraryPage() {
 }
 
 QWidget* RootView::makeHistoryPage() {
-  auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
-  if (!session) return makePlaceholderPage(RootPage::history);
+  if (!sessions_.history) return makePlaceholderPage(RootPage::history);
   auto* surface = new WorkingSurface(PaletteColor::paper, appearance_.appearance, this);
   surface->setIncreasedContrast(appearance_.increasedContrast);
   surfaces_.push_back(surface);
@@ -357,10 +357,9 @@ QWidget* RootView::makeHistoryPage() {
 // does: most starts never show it, and it is a sizeable screen to build.
 void RootView::ensureHistoryBrowser() {
   if (historyBrowser_) return;
-  auto* session = dynamic_cast<ActivitySession*>(&store_.historySession());
-  if (!session) return;
+  if (!sessions_.history) return;
   QWidget* surface = pageWidgets_.at(RootPage::history);
-  historyBrowser_ = new HistoryBrowser(store_, *session, appearance_.appearance, surface);
+  historyBrowser_ = new HistoryBrowser(store_, *sessions_.history, appearance_.appearance, surface);
   surface->layout()->addWidget(historyBrowser_);
 }
 
@@ -465,7 +464,7 @@ void RootView::showWorkspaceCanvas() {
   }
   if (!shown || canvas_) return;
   QWidget* page = pageWidgets_.at(RootPage::canvas);
-  canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, page);
+  canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, sessions_.canvas, page);
   canvas_->setActions(canvasActions_);
   canvas_->setIncreasedContrast(appearance_.increasedContrast);
   canvas_->setReduceMotion(appearance_.reduceMotion);

@@ -10,6 +10,7 @@
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/PageChoice.h"
+#include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 
 #ifndef Q_MOC_RUN
@@ -56,7 +57,9 @@ public:
   static constexpr int kSidebarWidth = 256;
   static constexpr int kSidebarMilliseconds = 260;
 
-  RootView(AppStore& store, AppearanceSettings appearance, QWidget* parent = nullptr);
+  // `sessions`: what the history page, the toolbar and the canvas show (a
+  // page whose session is missing shows its placeholder).
+  RootView(AppStore& store, AppearanceSettings appearance, ScreenSessions sessions = {}, QWidget* parent = nullptr);
   ~RootView() override;
 
   // What "Start writing" does; the button is disabled while the library is
@@ -149,6 +152,7 @@ private:
 
   AppStore& store_;
   AppearanceSettings appearance_;
+  ScreenSessions sessions_;
   CodeSyntaxHighlighter* highlighter_ = nullptr;
   WritingEquationRenderer* equations_ = nullptr;
   DelayedCalls* delays_ = nullptr;

@@ -38,6 +38,7 @@
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/shell/controls/PaletteInput.h"
 #include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/library/views/SearchPalette.h"
@@ -177,7 +178,9 @@ public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays, ModelServiceSetup model)
       : shell_(shell), delays_(delays), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays),
         endpoint_(model.endpoint.value_or(ModelEndpoint::openAI())),
-        credentials_(model.credentials ? *model.credentials : keychain_) {}
+        credentials_(model.credentials ? *model.credentials : keychain_) {
+    sessions_.canvas.measurements = &canvas_;
+  }
   // The save preparation expires the activity ledger once a day, then
   // captures the library and the ledger into their replicas.
   std::unique_ptr<SyncCaptureSeam> makeSyncCapture() override {
@@ -185,18 +188,23 @@ public:
   }
   // The task list's model, reading days in the process's zone and locale.
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {
-    return std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_);
+    return made(sessions_.tasks,
+                std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_));
   }
   // The search palette's state, kept with back and forward places.
-  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override {
+    return made(sessions_.search, std::make_unique<SearchSession>());
+  }
   // The Library page's state, kept with back and forward places.
-  std::unique_ptr<LibraryPageSeam> makeLibrarySession() override { return std::make_unique<LibrarySession>(); }
+  std::unique_ptr<LibraryPageSeam> makeLibrarySession() override {
+    return made(sessions_.library, std::make_unique<LibrarySession>());
+  }
   // The history screen's session, reaching Back and Forward through the
   // shell once the store exists.
   std::unique_ptr<HistoryBrowserSeam> makeHistorySession() override {
     auto session = std::make_unique<ActivitySession>(shell_.clock_, zone_, *shell_.localSearch_);
     session->setOpening([&shell = shell_] { return shell.openingContext(); });
-    return session;
+    return made(sessions_.history, std::move(session));
   }
   BackupSeam& backups() override { return backups_; }
   BrowsingSeam& browsing() override { return browsing_; }
@@ -208,21 +216,30 @@ public:
   // The model service over the network, its key in the keyring; the store
   // passes a loader only in tests that supply the key themselves.
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
-    return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
-                                delays_, {}},
-        std::move(loader));
+    return made(sessions_.canvas.intelligence,
+                std::make_unique<Intelligence>(IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store),
+                                                                       transport_, endpoint_, credentials_, delays_, {}},
+                                               std::move(loader)));
   }
   // Related writing for the shown canvas, asked of the model service.
   std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
                                                                  std::chrono::milliseconds delay) override {
-    return makeStoreWorkspaceDiscovery(store, dynamic_cast<Intelligence*>(store.intelligence()), delay);
+    return made(sessions_.canvas.discovery, makeStoreWorkspaceDiscovery(store, sessions_.canvas.intelligence, delay));
   }
   // The import sheet's attachment copies and commits.
   TaskQueue& importWork() { return importWork_; }
   LinkServices& links() override { return links_; }
+  // What the store made last, by type (the store holds them by their seams).
+  const ScreenSessions& sessions() const { return sessions_; }
 
 private:
+  // Notes the object the store is about to own, then hands it over.
+  template <typename Made>
+  static std::unique_ptr<Made> made(Made*& noted, std::unique_ptr<Made> object) {
+    noted = object.get();
+    return object;
+  }
+
   // Links from the writing that leave the application: web addresses open
   // in the desktop's browser, imported files show in its file manager.
   class DesktopLinks final : public LinkServices {
@@ -296,6 +313,7 @@ private:
   ModelCredentialStore& credentials_;
   TaskQueue importWork_{1};
   DesktopLinks links_;
+  ScreenSessions sessions_;
 };
 
 // The editor whose text has the keyboard in the active window.
@@ -520,7 +538,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   configureSync();
   configureReminders();
   if (window_) {
-    rootView_ = new RootView(*store_, appearance_);
+    rootView_ = new RootView(*store_, appearance_, sessions());
     connectRootView();
     window_->showContent(rootView_);
     menu_->observe(*store_);
@@ -565,7 +583,11 @@ void ShellApplication::returnTheOpeningsFreedMemory() {
   QTimer::singleShot(std::chrono::seconds(2), this, [this] { importWork().post([] { returnFreeHeap(); }); });
 }
 
-TaskQueue& ShellApplication::importWork() const { return static_cast<Neighbours&>(*neighbours_).importWork(); }
+TaskQueue& ShellApplication::importWork() const { return neighbours_->importWork(); }
+
+StoreNeighbours& ShellApplication::neighbours() const { return *neighbours_; }
+
+ScreenSessions ShellApplication::sessions() const { return store_ ? neighbours_->sessions() : ScreenSessions{}; }
 
 void ShellApplication::tidyInterruptedImports() {
   // Only a library read whole says which imports finished.
@@ -637,7 +659,7 @@ void ShellApplication::changeAppearance(AppearanceSettings appearance) {
   // The root view keeps no state of its own, so a new one in the new look
   // shows exactly what the old one did.
   if (!window_ || !rootView_) return;
-  rootView_ = new RootView(*store_, appearance_);
+  rootView_ = new RootView(*store_, appearance_, sessions());
   connectRootView();
   window_->showContent(rootView_);
 }
@@ -724,7 +746,8 @@ void ShellApplication::connectRootView() {
             if (store_) velmora::requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
           },
   });
-  if (auto* session = dynamic_cast<SearchSession*>(&store_->searchSession())) {
+  const ScreenSessions screens = sessions();
+  if (SearchSession* session = screens.search) {
     // Closed by Escape, its button or a click beside it, the palette gives
     // the keyboard back to the editor that had it.
     const auto dismiss = [this] {
@@ -741,7 +764,7 @@ void ShellApplication::connectRootView() {
       view->searchLayer()->setContent(palette, palette->field());
     });
   }
-  if (auto* library = dynamic_cast<LibrarySession*>(&store_->librarySession())) {
+  if (LibrarySession* library = screens.library) {
     rootView_->setLibraryPage([this, library](QWidget* parent) {
       auto* page = new LibraryPage(*store_, *library, *localSearch_, appearance_.appearance, parent);
       page->setActions(libraryPageActions());
@@ -800,7 +823,7 @@ void ShellApplication::connectRootView() {
   };
   // The tasks screen's "New task": its composer opens with the field focused.
   actions.newTask = [this] {
-    auto* list = dynamic_cast<TaskListSession*>(&store_->taskSession());
+    TaskListSession* list = sessions().tasks;
     if (!list || !store_->interface().browsingTasks || store_->readOnly()) return;
     list->startComposing();
   };

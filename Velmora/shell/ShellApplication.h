@@ -74,6 +74,7 @@ class CanvasPopovers;
 class QuitSequence;
 class RootView;
 class StoreNeighbours;
+struct ScreenSessions;
 class DelayedCalls;
 class Clock;
 class DesktopNotifications;
@@ -127,7 +128,9 @@ public:
   AppStore* store() const { return store_.get(); }
   MainWindow* window() const { return window_.get(); }
   RootView* rootView() const { return rootView_; }
-  StoreNeighbours& neighbours() const { return *neighbours_; }
+  StoreNeighbours& neighbours() const;
+  // The store's sessions by their own types (none before the store exists).
+  ScreenSessions sessions() const;
   // These exist once the store does.
   NavigationHistory* navigation() const { return navigation_.get(); }
   EditorFocusMemory* editorFocus() const { return editorFocus_.get(); }
@@ -232,7 +235,7 @@ private:
   // The disk comes first: the neighbours' daily backups write through it.
   std::unique_ptr<LibraryDisk> disk_;
   std::shared_ptr<LatestLibrary> latest_;
-  std::unique_ptr<StoreNeighbours> neighbours_;
+  std::unique_ptr<Neighbours> neighbours_;
   // The text index the search palette searches on its worker, and search by
   // meaning as the palette asks for it; both outlive every palette.
   std::unique_ptr<LocalSearchIndex> localSearch_;

@@ -62,7 +62,8 @@ QString sidebarButtonToolTip(bool sidebarShown) {
   return sidebarButtonLabel(sidebarShown) + QStringLiteral(" · Ctrl+Alt+B");
 }
 
-WindowToolbar::WindowToolbar(AppStore& store, QWidget* parent) : QWidget(parent), store_(store) {
+WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWidget* parent)
+    : QWidget(parent), store_(store), discovery_(discovery) {
   setFixedHeight(kHeight);
   row_ = new QHBoxLayout(this);
   row_->setSpacing(8);
@@ -337,7 +338,7 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
     pinWorkspace_->setSelected(pinned);
   }
   // The control shows itself only while suggestions wait.
-  suggestions_->setDiscovery(canvasActions ? dynamic_cast<WorkspaceDiscovery*>(store_.discovery()) : nullptr);
+  suggestions_->setDiscovery(canvasActions ? discovery_ : nullptr);
   suggestions_->setEnabled(!store_.readOnly());
   newThought_->setVisible(canvasActions);
   newThought_->setEnabled(!store_.readOnly());

@@ -29,6 +29,7 @@ class ControlButton;
 class EditorControlButton;
 class NavigationHistory;
 class ThoughtNavigationControls;
+class WorkspaceDiscovery;
 class WorkspaceSuggestionsControl;
 class WorkspaceTitle;
 
@@ -61,7 +62,9 @@ class WindowToolbar final : public QWidget {
 public:
   static constexpr int kHeight = 52;
 
-  explicit WindowToolbar(AppStore& store, QWidget* parent = nullptr);
+  // `discovery`: the store's related-writing discovery, whose suggestions the
+  // toolbar offers on a canvas (none without the model service).
+  WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWidget* parent = nullptr);
 
   // The back/forward history the navigation buttons read; none hides them.
   void setNavigation(const NavigationHistory* history) { navigation_ = history; }
@@ -101,6 +104,7 @@ private:
   void refreshContentRow(TitleArea area);
 
   AppStore& store_;
+  WorkspaceDiscovery* discovery_ = nullptr;
   const NavigationHistory* navigation_ = nullptr;
   ToolbarActions actions_;
   QHBoxLayout* row_ = nullptr;

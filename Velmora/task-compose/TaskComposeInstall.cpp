@@ -3,6 +3,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/task-compose/QuickTaskEditor.h"
@@ -56,8 +57,8 @@ void installTaskCompose(ShellApplication& shell) {
     compose->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(compose, &QAction::triggered, window, [&shell] {
       AppStore* store = shell.store();
-      auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
-      if (!list || !store->interface().browsingTasks) return;
+      TaskListSession* list = shell.sessions().tasks;
+      if (!store || !list || !store->interface().browsingTasks) return;
       list->startComposing();
     });
     window->addAction(compose);
@@ -68,8 +69,7 @@ void installTaskCompose(ShellApplication& shell) {
              });
   addTaskKey(shell, QStringLiteral("quick-task-sheet"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
              [&shell](AppStore& store, const QString& taskID, BlockTextView& view) {
-               auto* session = dynamic_cast<TaskListSession*>(&store.taskSession());
-               QuickTaskEditor::present(store, session, taskID, view.window(), shell.appearance());
+               QuickTaskEditor::present(store, shell.sessions().tasks, taskID, view.window(), shell.appearance());
              });
 }
 

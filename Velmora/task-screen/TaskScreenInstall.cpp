@@ -1,6 +1,7 @@
 #include "Velmora/task-screen/TaskScreenInstall.h"
 
 #include "Velmora/shell/RootView.h"
+#include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/task-screen/TasksScreen.h"
@@ -12,8 +13,8 @@ void installTaskScreen(ShellApplication& shell, TaskScreenExtensions extensions)
   QObject::connect(&shell, &ShellApplication::rootViewMade, &shell, [&shell, extensions](RootView* view) {
     view->setTasksView([&shell, extensions](QWidget* parent) -> QWidget* {
       AppStore* store = shell.store();
-      auto* list = store ? dynamic_cast<TaskListSession*>(&store->taskSession()) : nullptr;
-      if (!list) return nullptr;
+      TaskListSession* list = shell.sessions().tasks;
+      if (!store || !list) return nullptr;
       return new TasksScreen(
           *store, *list, shell.appearance(), [&shell](const QString& id) { shell.openTaskFromList(id); }, extensions,
           parent);

@@ -136,8 +136,10 @@ QWidget* barDivider(Appearance appearance, QWidget* parent) {
 
 } // namespace
 
-WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, QWidget* parent)
-    : QWidget(parent), store_(store), workspaceID_(std::move(workspaceID)), appearance_(appearance) {
+WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance,
+                                 CanvasSessions sessions, QWidget* parent)
+    : QWidget(parent), store_(store), workspaceID_(std::move(workspaceID)), appearance_(appearance),
+      sessions_(sessions) {
   installCanvasAccessibility();
   setObjectName(QStringLiteral("workspace-canvas"));
   setAccessibleName(QStringLiteral("Workspace canvas"));
@@ -291,8 +293,7 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   connect(&store_, &AppStore::libraryChanged, this, [this] { refreshScene(); });
   // The readings of long cards: followed while the canvas shows, drawn as
   // they arrive.
-  if (auto* intelligence = dynamic_cast<Intelligence*>(store_.intelligence())) {
-    intelligence_ = intelligence;
+  if (Intelligence* intelligence = sessions_.intelligence) {
     readings_ = &intelligence->canvasReadings();
     readingTask_ = std::make_unique<CanvasReadingTask>(*readings_, store_.delays());
     // The cards show once the workspace's readings are prepared, so they
@@ -346,7 +347,7 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
 }
 
 void WorkspaceCanvas::followDiscovery() {
-  if (auto* discovery = dynamic_cast<WorkspaceDiscovery*>(store_.discovery())) {
+  if (WorkspaceDiscovery* discovery = sessions_.discovery) {
     suggestionStatus_->setDiscovery(discovery);
     connect(discovery, &WorkspaceDiscovery::changed, this, [this] { placeControls(); });
   }
@@ -619,7 +620,7 @@ void WorkspaceCanvas::refreshScene() {
   pictures_ = std::move(pictures);
   shownReadings_ = std::move(readings);
   if (measured != scene_.measured())
-    if (auto* kept = dynamic_cast<CanvasMeasurements*>(&store_.neighbours().canvas())) kept->remember(workspaceID_, measured);
+    if (sessions_.measurements) sessions_.measurements->remember(workspaceID_, measured);
   scene_.update(*workspace, library, measured);
   displayedFaces_.clear();
   displayedFaces_.reserve(scene_.displayed().size());
@@ -644,7 +645,7 @@ void WorkspaceCanvas::followReadings() {
     return;
   }
   readingTask_->follow(
-      CanvasReadingRequest::of(*workspace, store_.revisions().canvasWriting, intelligence_->configured()));
+      CanvasReadingRequest::of(*workspace, store_.revisions().canvasWriting, sessions_.intelligence->configured()));
 }
 
 void WorkspaceCanvas::refreshControls() {

@@ -52,7 +52,9 @@ class FloatingControlBar;
 class SuggestionPopover;
 class SuggestionPopoverHost;
 class WritingEquationRenderer;
+class WorkspaceDiscovery;
 class WorkspaceSuggestionStatus;
+class CanvasMeasurements;
 
 // What the canvas asks of the window beyond the store's own operations.
 struct CanvasActions {
@@ -66,10 +68,20 @@ struct CanvasActions {
   std::function<void(const ContentRef&)> trash;
 };
 
+// What the canvas follows beside the store, as the program made it for the
+// store (each may be missing: a canvas without the model service shows its
+// cards without readings or suggestions, and keeps its measurements to itself).
+struct CanvasSessions {
+  Intelligence* intelligence = nullptr;
+  WorkspaceDiscovery* discovery = nullptr;
+  CanvasMeasurements* measurements = nullptr;
+};
+
 class WorkspaceCanvas final : public QWidget {
   Q_OBJECT
 public:
-  WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, QWidget* parent = nullptr);
+  WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, CanvasSessions sessions = {},
+                  QWidget* parent = nullptr);
   ~WorkspaceCanvas() override;
 
   void setActions(CanvasActions actions) { actions_ = std::move(actions); }
@@ -296,7 +308,7 @@ private:
   // Cards whose reader chose the whole-thought overview over the passage
   // picked for this workspace (kept while the canvas lives, never stored).
   std::set<QString> preferOverview_;
-  Intelligence* intelligence_ = nullptr;
+  CanvasSessions sessions_;
   CanvasReadings* readings_ = nullptr;
   std::unique_ptr<CanvasReadingTask> readingTask_;
   std::unique_ptr<SuggestionPopoverHost> explanations_;

@@ -41,7 +41,9 @@ protected:
     server->setHandler([this](const ModelTestServer::Request& request) {
       return request.path.endsWith("/responses") ? overviewReply(request) : server->defaultReply(request);
     });
-    neighbours = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
+    auto made = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
+    modelNeighbours = made.get();
+    neighbours = std::move(made);
   }
   void TearDown() override {
     canvas.reset();
@@ -51,7 +53,8 @@ protected:
   // Two long thoughts and a short one on workspace "W", shown.
   void open() {
     openStore();
-    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
+                                               CanvasSessions{intelligence, nullptr, nullptr});
     canvas->resize(1200, 700);
     canvas->show();
     // The cards show once the workspace's readings are prepared.
@@ -80,7 +83,7 @@ protected:
     library.workspaces.set(workspace.id, workspace);
     opening.archive.session = AppSession{std::nullopt, QStringLiteral("W"), true};
     makeStore(std::move(opening));
-    intelligence = dynamic_cast<Intelligence*>(store->intelligence());
+    intelligence = modelNeighbours->intelligence;
     ASSERT_NE(intelligence, nullptr);
     ASSERT_TRUE(spinUntil([&] { return intelligence->configured(); }));
   }
@@ -101,6 +104,7 @@ protected:
   }
 
   std::unique_ptr<ModelTestServer> server;
+  ServerIntelligenceNeighbours* modelNeighbours = nullptr;
   Intelligence* intelligence = nullptr;
   std::unique_ptr<WorkspaceCanvas> canvas;
 };
@@ -111,7 +115,8 @@ protected:
 TEST_F(CanvasReadingsEndToEnd, CardsShowOnceTheReadingsArePrepared) {
   openStore();
   ASSERT_FALSE(readings().isPrepared(*store->archive().collection.workspaces.find("W")));
-  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
+                                               CanvasSessions{intelligence, nullptr, nullptr});
   canvas->resize(1200, 700);
   canvas->show();
   EXPECT_FALSE(canvas->readingsPrepared());
@@ -131,7 +136,8 @@ TEST_F(CanvasReadingsEndToEnd, CardsShowOnceTheReadingsArePrepared) {
   EXPECT_TRUE(canvas->zoomBar()->isVisible());
   EXPECT_EQ(readingRequests(), 0) << "the overviews are read after the pause";
 
-  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+  canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
+                                               CanvasSessions{intelligence, nullptr, nullptr});
   EXPECT_TRUE(canvas->readingsPrepared());
   EXPECT_EQ(canvas->scene().displayed().size(), 3u);
 }

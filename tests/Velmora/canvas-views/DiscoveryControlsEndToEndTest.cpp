@@ -40,8 +40,11 @@ public:
   using ServerIntelligenceNeighbours::ServerIntelligenceNeighbours;
   std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
                                                                  std::chrono::milliseconds delay) override {
-    return makeStoreWorkspaceDiscovery(store, dynamic_cast<Intelligence*>(store.intelligence()), delay);
+    auto made = makeStoreWorkspaceDiscovery(store, intelligence, delay);
+    discovery = made.get();
+    return made;
   }
+  WorkspaceDiscovery* discovery = nullptr;
 };
 
 // The query lies along the first axis and all writing close to it.
@@ -76,7 +79,9 @@ protected:
       if (holding) return ModelTestServer::Reply::held(ModelTestServer::responsesReply({answers()}));
       return ModelTestServer::responsesReply({answers()});
     });
-    neighbours = std::make_unique<DiscoveryNeighbours>(*server, delays);
+    auto made = std::make_unique<DiscoveryNeighbours>(*server, delays);
+    modelNeighbours = made.get();
+    neighbours = std::move(made);
   }
   void TearDown() override {
     canvas.reset();
@@ -112,8 +117,8 @@ protected:
     library.workspaces.set(workspace.id, workspace);
     opening.archive.session = AppSession{std::nullopt, QStringLiteral("W"), true};
     makeStore(std::move(opening));
-    intelligence = dynamic_cast<Intelligence*>(store->intelligence());
-    discovery = dynamic_cast<WorkspaceDiscovery*>(store->discovery());
+    intelligence = modelNeighbours->intelligence;
+    discovery = modelNeighbours->discovery;
     ASSERT_NE(intelligence, nullptr);
     ASSERT_NE(discovery, nullptr);
     ASSERT_TRUE(spinUntil([&] { return intelligence->configured(); }));
@@ -121,10 +126,11 @@ protected:
     delays.advance(1400ms);
     ASSERT_TRUE(spinUntil([&] { return intelligence->status().startsWith(QStringLiteral("Ready")); }));
 
-    toolbar = std::make_unique<WindowToolbar>(*store);
+    toolbar = std::make_unique<WindowToolbar>(*store, discovery);
     toolbar->resize(1200, WindowToolbar::kHeight);
     toolbar->show();
-    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
+                                               CanvasSessions{intelligence, discovery, nullptr});
     canvas->resize(1200, 700);
     canvas->show();
     // The cards show once the workspace's readings are prepared.
@@ -164,6 +170,7 @@ protected:
   bool failing = false;
   bool holding = false;
   int responses = 0;
+  DiscoveryNeighbours* modelNeighbours = nullptr;
   Intelligence* intelligence = nullptr;
   WorkspaceDiscovery* discovery = nullptr;
   std::unique_ptr<WindowToolbar> toolbar;

@@ -493,7 +493,7 @@ TEST_F(WorkspaceCanvasTest, TheCanvasMenusShowTheirSymbols) {
 
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
-  WindowToolbar toolbar(*store);
+  WindowToolbar toolbar(*store, nullptr);
   toolbar.resize(1000, WindowToolbar::kHeight);
   toolbar.refresh();
   toolbar.show();
@@ -568,7 +568,7 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarOffersANewThoughtAndAddingWritingUnlessReadOnly) {
   for (const bool readOnly : {false, true}) {
     open({{"A", QPointF(0, 0)}}, false, readOnly);
-    WindowToolbar toolbar(*store);
+    WindowToolbar toolbar(*store, nullptr);
     int newThoughts = 0;
     int adds = 0;
     ToolbarActions actions;
@@ -743,7 +743,7 @@ TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileI
   open({{"A", QPointF(0, 0)}});
   QWidget window;
   window.resize(1000, 700);
-  auto* toolbar = new WindowToolbar(*store, &window);
+  auto* toolbar = new WindowToolbar(*store, nullptr, &window);
   NavigationHistory navigation;
   CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
   ToolbarActions actions;

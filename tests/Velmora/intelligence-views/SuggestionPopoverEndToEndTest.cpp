@@ -43,7 +43,9 @@ protected:
   void SetUp() override {
     ShellStoreFixture::SetUp();
     server = std::make_unique<ModelTestServer>();
-    neighbours = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
+    auto made = std::make_unique<ServerIntelligenceNeighbours>(*server, delays);
+    modelNeighbours = made.get();
+    neighbours = std::move(made);
   }
   void TearDown() override {
     canvas.reset();
@@ -69,10 +71,11 @@ protected:
     opening.archive.session = AppSession{std::nullopt, QStringLiteral("W"), true};
     if (readOnly) opening.error = QStringLiteral("The library could not be saved.");
     makeStore(std::move(opening));
-    intelligence = dynamic_cast<Intelligence*>(store->intelligence());
+    intelligence = modelNeighbours->intelligence;
     ASSERT_NE(intelligence, nullptr);
     ASSERT_TRUE(spinUntil([&] { return intelligence->configured(); }));
-    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
+                                               CanvasSessions{intelligence, nullptr, nullptr});
     CanvasActions actions;
     actions.openCard = [this](const ContentRef& ref, std::optional<QString> passageID) {
       openWorkspaceThought(*store, context, ref, passageID);
@@ -99,6 +102,7 @@ protected:
   bool shows(SuggestionPopover::Shown shown) const { return popover() && popover()->shown() == shown; }
 
   std::unique_ptr<ModelTestServer> server;
+  ServerIntelligenceNeighbours* modelNeighbours = nullptr;
   Intelligence* intelligence = nullptr;
   std::unique_ptr<WorkspaceCanvas> canvas;
   QString labelBlock;

@@ -21,11 +21,16 @@ public:
   ServerIntelligenceNeighbours(const ModelTestServer& server, DelayedCalls& delays)
       : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader) override {
-    return std::make_unique<Intelligence>(
+    auto made = std::make_unique<Intelligence>(
         IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
                                 delays_, {}},
         [] { return std::optional<QString>(QStringLiteral("sk-test")); });
+    intelligence = made.get();
+    return made;
   }
+  // The last one made, for the screens a test shows (the store holds it as
+  // its seam).
+  Intelligence* intelligence = nullptr;
 
 private:
   NetworkModelTransport transport_;
