@@ -1,6 +1,7 @@
 #include "Velmora/intelligence/WorkspaceDiscovery.h"
 #include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
+#include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
 
 #include "Velmora/control-look/PlainLabel.h"
 
@@ -59,12 +60,6 @@ namespace {
 // A card moves once the pointer has gone this far from its press.
 constexpr double kCardDragDistance = 5;
 
-QColor canvasInk(Appearance appearance, double alpha) {
-  QColor ink = primaryLabelColor(appearance);
-  ink.setAlphaF(static_cast<float>(alpha));
-  return ink;
-}
-
 QString sourceName(const Collection& library, const ContentRef& ref) {
   if (const Thought* holder = source(library, ref))
     if (std::optional<QString> title = generatedTitle(library, ContentRef::thought(holder->id))) return *title;
@@ -116,11 +111,6 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
     face.failure = reading.failure;
   }
   return face;
-}
-
-QTransform cameraTransform(const CanvasViewport& viewport, QSizeF view) {
-  return QTransform(viewport.zoom, 0, 0, viewport.zoom, view.width() / 2 + viewport.x,
-                    view.height() / 2 + viewport.y);
 }
 
 QWidget* barDivider(Appearance appearance, QWidget* parent) {
