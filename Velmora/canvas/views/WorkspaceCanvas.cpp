@@ -13,6 +13,7 @@
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/canvas/views/CanvasAccessibility.h"
 #include "Velmora/canvas/views/CanvasCardShelf.h"
+#include "Velmora/canvas/views/CanvasControlBars.h"
 #include "Velmora/canvas/views/CanvasGlyphs.h"
 #include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/shell/controls/ControlButton.h"
@@ -110,17 +111,6 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
   return face;
 }
 
-QWidget* barDivider(Appearance appearance, QWidget* parent) {
-  auto* line = new QWidget(parent);
-  line->setFixedSize(5, 14);
-  line->setAutoFillBackground(false);
-  line->setObjectName(QStringLiteral("canvas-divider"));
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, canvasInk(appearance, 0.15));
-  line->setPalette(palette);
-  return line;
-}
-
 } // namespace
 
 WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance,
@@ -141,29 +131,11 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     fitPending_ = !store_.viewports().presentation().visitedCanvases.contains(workspaceID_) &&
                   workspace->cards.size() >= 3;
 
-  // The empty state.
-  emptyState_ = new QWidget(this);
-  emptyState_->setObjectName(QStringLiteral("canvas-empty-state"));
-  auto* column = new QVBoxLayout(emptyState_);
-  column->setSpacing(12);
-  column->addWidget(plainTextLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance_, 0.85),
-                                    emptyState_),
-                    0, Qt::AlignHCenter);
-  column->addWidget(plainTextLabel(QStringLiteral("Start a thought or bring in writing from your library."), 12,
-                                    QFont::Normal, canvasInk(appearance_, 0.55), emptyState_),
-                    0, Qt::AlignHCenter);
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  emptyNewThought_ =
-      ControlButton::toolbarAction(QStringLiteral("New thought"), ControlEmphasis::primary, false, emptyState_);
-  emptyNewThought_->setToolTip(QStringLiteral("Create a thought in this workspace and open it in the editor"));
-  emptyAdd_ =
-      ControlButton::toolbarAction(QStringLiteral("Add to workspace…"), ControlEmphasis::secondary, false, emptyState_);
-  for (ControlButton* button : {emptyNewThought_, emptyAdd_}) {
-    button->setAppearance(appearance_);
-    buttons->addWidget(button);
-  }
-  column->addLayout(buttons);
+  // The controls floating over the cards, each connected to what it does.
+  const CanvasEmptyState empty = makeCanvasEmptyState(appearance_, this);
+  emptyState_ = empty.widget;
+  emptyNewThought_ = empty.newThought;
+  emptyAdd_ = empty.add;
   connect(emptyNewThought_, &ControlButton::clicked, this, [this] {
     if (!store_.readOnly() && actions_.newThought) actions_.newThought(std::nullopt);
   });
@@ -171,54 +143,26 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     if (!store_.readOnly() && actions_.addContent) actions_.addContent(emptyAdd_);
   });
 
-  // The zoom bar, bottom right.
-  const QColor glyphInk = canvasInk(appearance_, 0.8);
-  zoomBar_ = new FloatingControlBar(appearance_, this);
-  zoomBar_->setObjectName(QStringLiteral("canvas-zoom-bar"));
-  zoomBar_->setAccessibleName(QStringLiteral("Canvas view"));
-  zoomBar_->setToolTip(QStringLiteral("Scroll or drag to pan · Pinch to zoom"));
-  zoomBar_->row()->setSpacing(4);
-  zoomOut_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::minus, glyphInk), QStringLiteral("Zoom out"), zoomBar_);
-  zoomLabel_ = new ControlButton(ControlButton::Style{}, zoomBar_);
-  zoomLabel_->setFixedSize(46, 32);
-  zoomLabel_->setToolTip(QStringLiteral("Reset zoom to 100%"));
-  zoomLabel_->setAccessibleName(QStringLiteral("Reset zoom"));
-  QFont mono = zoomLabel_->font();
-  mono.setPixelSize(12);
-  mono.setStyleHint(QFont::Monospace);
-  mono.setFamily(QStringLiteral("monospace"));
-  zoomLabel_->setFont(mono);
-  zoomIn_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::plus, glyphInk), QStringLiteral("Zoom in"), zoomBar_);
-  auto* fit = ControlButton::quiet(canvasGlyph(CanvasGlyph::fit, glyphInk), QStringLiteral("Fit all cards"), zoomBar_);
-  for (QWidget* item : {static_cast<QWidget*>(zoomOut_), static_cast<QWidget*>(zoomLabel_),
-                        static_cast<QWidget*>(zoomIn_), barDivider(appearance_, zoomBar_), static_cast<QWidget*>(fit)})
-    zoomBar_->row()->addWidget(item);
+  const CanvasZoomBar zoom = makeCanvasZoomBar(appearance_, this);
+  zoomBar_ = zoom.bar;
+  zoomOut_ = zoom.zoomOut;
+  zoomLabel_ = zoom.label;
+  zoomIn_ = zoom.zoomIn;
   connect(zoomOut_, &ControlButton::clicked, this,
           [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), viewport().zoom / 1.2)); });
   connect(zoomIn_, &ControlButton::clicked, this,
           [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), viewport().zoom * 1.2)); });
   connect(zoomLabel_, &ControlButton::clicked, this,
           [this] { moveCamera(CanvasCamera::zoomedAboutCentre(viewport(), 1.0)); });
-  connect(fit, &ControlButton::clicked, this, [this] { moveCamera(CanvasCamera::fitting(scene_.bounds(), size())); });
+  connect(zoom.fit, &ControlButton::clicked, this,
+          [this] { moveCamera(CanvasCamera::fitting(scene_.bounds(), size())); });
 
-  // The selected card's toolbar, at screen size beside the card.
-  selectionBar_ = new FloatingControlBar(appearance_, this);
-  selectionBar_->setObjectName(QStringLiteral("canvas-card-actions"));
-  selectionBar_->setAccessibleName(QStringLiteral("Card actions"));
-  selectionBar_->row()->setSpacing(2);
-  selectionOpen_ =
-      ControlButton::quiet(canvasGlyph(CanvasGlyph::document, glyphInk), QStringLiteral("Open thought"), selectionBar_);
-  selectionConnections_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::link, glyphInk),
-                                               QStringLiteral("View, add, or remove connections"), selectionBar_);
-  selectionConnections_->setAccessibleName(QStringLiteral("Manage connections"));
-  selectionDivider_ = barDivider(appearance_, selectionBar_);
-  selectionRemove_ = ControlButton::quiet(canvasGlyph(CanvasGlyph::minus, glyphInk),
-                                          QStringLiteral("Remove from this workspace. Keep the writing in your library."),
-                                          selectionBar_);
-  selectionRemove_->setAccessibleName(QStringLiteral("Remove from workspace…"));
-  for (QWidget* item : {static_cast<QWidget*>(selectionOpen_), static_cast<QWidget*>(selectionConnections_),
-                        selectionDivider_, static_cast<QWidget*>(selectionRemove_)})
-    selectionBar_->row()->addWidget(item);
+  const CanvasSelectionBar selection = makeCanvasSelectionBar(appearance_, this);
+  selectionBar_ = selection.bar;
+  selectionOpen_ = selection.open;
+  selectionConnections_ = selection.connections;
+  selectionDivider_ = selection.divider;
+  selectionRemove_ = selection.remove;
   connect(selectionOpen_, &ControlButton::clicked, this, [this] {
     if (const std::optional<ContentRef> card = store_.interface().selectedCard) openCard(*card);
   });
@@ -232,15 +176,13 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       actions_.removeCard(*card);
   });
 
-  // The selected line's button.
-  connectionBar_ = new FloatingControlBar(appearance_, this);
-  connectionButton_ = new ControlButton(ControlButton::Style{ControlEmphasis::quiet, true}, connectionBar_);
-  connectionButton_->setObjectName(QStringLiteral("canvas-connection-action"));
-  connectionButton_->setFixedSize(32, 32);
-  connectionBar_->row()->addWidget(connectionButton_);
+  const CanvasConnectionBar line = makeCanvasConnectionBar(appearance_, this);
+  connectionBar_ = line.bar;
+  connectionButton_ = line.button;
   connect(connectionButton_, &ControlButton::clicked, this, [this] {
-    if (const std::optional<CanvasConnectionSelection> selection = selectedConnection(); selection && actions_.removeConnection)
-      actions_.removeConnection(selection->connection);
+    if (const std::optional<CanvasConnectionSelection> selected = selectedConnection();
+        selected && actions_.removeConnection)
+      actions_.removeConnection(selected->connection);
   });
 
   // Discovery's failure, in the top trailing corner above the cards (it
