@@ -15,6 +15,7 @@
 // thread only.
 
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/control-look/ViewportFilter.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorLinkEditing.h"
@@ -228,6 +229,9 @@ private:
   std::function<void(bool)> closeDatePicker_;
   FileInsertion insertFiles_;
   std::function<void(const QString&)> presentElement_;
+  // Last, so they go first.
+  ViewportFilter viewportFilter_;
+  ViewportFilter viewFilter_;
 
   // The format bar closes with the other pop-ups, unless a menu of its own
   // took the keyboard for a moment (the bar stays for that menu's choice).

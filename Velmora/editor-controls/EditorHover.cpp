@@ -96,7 +96,8 @@ bool ownsPointer(const QWidget& widget, QPointF windowPoint) {
 }
 
 EditorHover::EditorHover(EditorControls& controls) : controls_(controls) {
-  controls.view()->viewport()->installEventFilter(this);
+  viewportFilter_.install(*this, *controls.view()->viewport());
+  viewportFilter_.removeWhen(controls.view(), &BlockTextView::tearingDown);
   controls.view()->viewport()->setMouseTracking(true);
 }
 
