@@ -53,7 +53,7 @@ protected:
     live = std::make_unique<LiveEditor>(std::move(blocks));
     live->open();
     live->coordinator().setTypographyNeighbours(&widths);
-    QObject::connect(live->view(), &BlockTextView::tableLayoutChanged, [this] { ++changes; });
+    QObject::connect(live->view(), &BlockTextView::tableLayoutChanged, live->view(), [this] { ++changes; });
     live->view()->resize(901, 700);
     drainEvents();
   }
