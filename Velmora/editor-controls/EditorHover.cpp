@@ -10,11 +10,12 @@
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorInput.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 
 namespace velmora {
 
@@ -149,7 +150,7 @@ void EditorHover::refreshBlockHover() {
   }
   if (pending_) return;
   pending_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     pending_ = false;
     BlockTextView* view = controls_.view();
     if (!view || !live()) {
@@ -160,7 +161,8 @@ void EditorHover::refreshBlockHover() {
     QWidget* viewport = view->viewport();
     const bool owned = inWindow && ownsPointer(*viewport, *inWindow);
     std::optional<QPointF> point;
-    if (owned) point = OverlayGeometry(*view).toDocument(QPointF(viewport->mapFrom(view->window(), inWindow->toPoint())));
+    if (owned)
+      point = OverlayGeometry(*view).toDocument(QPointF(viewport->mapFrom(view->window(), inWindow->toPoint())));
     controls_.setPointerInsideEditor(owned);
     controls_.setHoveredBlock(point ? blockID(*point) : std::nullopt);
     updateControlHover(point);

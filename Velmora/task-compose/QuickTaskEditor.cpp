@@ -14,6 +14,7 @@
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 #include "Velmora/tasks/TaskListSession.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 #include "core/model/TaskDateSummary.h"
@@ -22,7 +23,6 @@
 #include <QInputEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -164,7 +164,7 @@ void QuickTaskEditor::refresh() {
     // Gone by a deletion, the trash, an undo or sync: the sheet closes,
     // one event later so no signal is cut short by it.
     QPointer<QuickTaskEditor> self(this);
-    QTimer::singleShot(0, this, [self] {
+    onNextTurn(this, [self] {
       if (self && self->dismiss) self->dismiss();
     });
   }
@@ -198,14 +198,14 @@ void QuickTaskEditor::presentPlanner(bool presented) {
   // Beside the button, in the window the sheet is in.
   planner_ = TaskPlannerPopover::show(store_, {taskID_}, plan_, std::nullopt, storeDates(store_), appearance_);
   if (!planner_) {
-    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    onNextTurn(presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     return;
   }
   plan_->setSelected(true);
   connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // After the press that closed it has been seen, so that press does not
     // reopen it through the button.
-    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    onNextTurn(presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     store_.renewEditorFocusToken();
   });
 }
