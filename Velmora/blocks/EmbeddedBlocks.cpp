@@ -45,6 +45,8 @@ EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()), 
 
 EmbeddedBlocks::~EmbeddedBlocks() {
   if (view_ && presentation_) view_->setTextInk({});
+  // Its pop-up goes with the page: nothing is left to edit through it.
+  if (elementEditor_) elementEditor_->close();
 }
 
 WritingMediaCells* EmbeddedBlocks::mediaCells() const { return cells_.data(); }

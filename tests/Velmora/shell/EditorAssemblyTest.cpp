@@ -7,7 +7,7 @@
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor-controls/TaskControls.h"
 #include "Velmora/pickers/EditorPickers.h"
-#include "Velmora/pickers/SlashCommandController.h"
+#include "Velmora/pickers/EditorCommandController.h"
 #include "Velmora/shell/EditorAssembly.h"
 #include "Velmora/task-planner/EditorTaskPlanner.h"
 #include "Velmora/task-planner/TaskPlannerPopover.h"
@@ -54,14 +54,14 @@ protected:
   ContentRef notes;
 };
 
-TEST_F(EditorAssemblyTest, WritingGoesWithItsPickerPlannerAndElementEditorOpen) {
+TEST_F(EditorAssemblyTest, WritingGoesWithItsPalettePlannerAndElementEditorOpen) {
   openNotes();
   std::unique_ptr<EditorAssembly> assembly = assemble(notes, EditorReach::writing);
   ASSERT_EQ(store->editors().all().size(), 1u);
 
-  assembly->pickers()->openSlashPicker(u"P"_qs);
-  QPointer<SlashCommandController> slash = assembly->pickers()->slashCommands();
-  ASSERT_TRUE(slash);
+  assembly->controls().showEditorCommands(u"P"_qs, EditorCommandPage::actions, std::nullopt);
+  QPointer<EditorCommandController> palette = assembly->pickers()->editorCommands();
+  ASSERT_TRUE(palette);
   assembly->controls().tasks().planTask(u"T"_qs, assembly->editor().textView()->viewport());
   QPointer<TaskPlannerPopover> planner = assembly->taskPlanner()->popover();
   ASSERT_TRUE(planner);
@@ -70,7 +70,7 @@ TEST_F(EditorAssemblyTest, WritingGoesWithItsPickerPlannerAndElementEditorOpen) 
 
   assembly.reset();
   EXPECT_TRUE(leftOnPage().isEmpty());
-  EXPECT_FALSE(slash);
+  EXPECT_FALSE(palette);
   EXPECT_FALSE(planner);
   EXPECT_FALSE(element);
   EXPECT_TRUE(store->editors().all().empty());
