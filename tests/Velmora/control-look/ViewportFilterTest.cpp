@@ -36,18 +36,23 @@ struct ChildOnViewport {
 class Watcher final : public QObject {
 public:
   Watcher(QWidget& viewport, int& seen, int& late)
-      : seen_(seen), late_(late), child_(viewport), filter_(*this, viewport) {}
+      : viewport_(&viewport), seen_(seen), late_(late), child_(viewport), filter_(*this, viewport) {}
   ~Watcher() override { tearingDown_ = true; }
 
   ViewportFilter& filter() { return filter_; }
+  void watch(QWidget& viewport) {
+    viewport_ = &viewport;
+    filter_.install(*this, viewport);
+  }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (filter_.watches(watched)) ++(tearingDown_ ? late_ : seen_);
+    if (watched == viewport_) ++(tearingDown_ ? late_ : seen_);
     return QObject::eventFilter(watched, event);
   }
 
 private:
+  QObject* viewport_; // compared as an address only
   int& seen_;
   int& late_;
   bool tearingDown_ = false;
@@ -108,7 +113,7 @@ TEST(ViewportFilter, InstallingAgainMovesTheFilter) {
   int seen = 0;
   int late = 0;
   Watcher watcher(first, seen, late);
-  watcher.filter().install(watcher, second);
+  watcher.watch(second);
   poke(first);
   EXPECT_EQ(seen, 0);
   poke(second);
