@@ -164,8 +164,16 @@ void EditorControls::synchronizePickers() {
 }
 
 void EditorControls::dismissAllCommands() {
+  closePopups(&EditorNeighbours::dismissAllCommands);
+}
+
+void EditorControls::dismissCommandsForRedraw() {
+  closePopups(&EditorNeighbours::dismissCommandsForRedraw);
+}
+
+void EditorControls::closePopups(void (EditorNeighbours::*closePickers)()) {
   if (links_) links_->dismissAllCommands();
-  if (popups_) popups_->dismissAllCommands();
+  if (popups_) (popups_->*closePickers)();
   closeFormatBarForOthers();
   // A date picker holding the keyboard outlives the editor's pop-ups.
   if (closeDatePicker_) closeDatePicker_(true);

@@ -153,6 +153,7 @@ public:
   // ---- EditorNeighbours ----
   void synchronizePickers() override;
   void dismissAllCommands() override;
+  void dismissCommandsForRedraw() override;
   void editorFocusLost() override;
   bool handlePopupKey(QKeyEvent& event) override;
   void openSlashPicker(const QString& blockID) override;
@@ -236,6 +237,8 @@ private:
   // The format bar closes with the other pop-ups, unless a menu of its own
   // took the keyboard for a moment (the bar stays for that menu's choice).
   void closeFormatBarForOthers();
+  // Every pop-up closes; the pickers' neighbour closes its own as told.
+  void closePopups(void (EditorNeighbours::*closePickers)());
 };
 
 } // namespace velmora

@@ -6,6 +6,9 @@
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingFileImport.h"
+#include "Velmora/pickers/EditorPickers.h"
+#include "Velmora/pickers/SlashCommandController.h"
+#include "Velmora/pickers/SlashCommandView.h"
 
 #include "BlockControlsFixture.h"
 
@@ -252,6 +255,49 @@ TEST_F(ElementEditorTest, KeysTypedWhileTheFormulaIsTypesetReachTheWriting) {
   EXPECT_EQ(editor->errorLabel()->text(), u"Missing close brace"_qs);
   EXPECT_TRUE(editor->source()->hasFocus());
   EXPECT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+}
+
+// The saved formula is drawn again when its typesetting ends; a slash
+// command typed after it meanwhile keeps its picker, and Return turns the
+// block the command is in.
+TEST_F(ElementEditorTest, ASlashPickerShowingWhenTheFormulaIsTypesetStaysOpen) {
+  EditorPickers pickers(page.page.controls);
+  WaitingTypesetter typesetter;
+  WritingEquationRenderer equations(typesetter);
+  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
+  typeset.fill(Qt::black);
+  QWidget* window = page.view().window();
+  window->show();
+  window->activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), window);
+
+  WritingElementEditor* editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"a+b"_qs);
+  editor->applyButton()->click();
+  ASSERT_EQ(typesetter.requests.size(), 1u);
+  testing::keyClicks(QApplication::focusWidget(), u"/callo"_qs);
+  testing::drainEvents();
+  SlashCommandController* picker = pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(picker->blockID(), u"Q"_qs);
+  const QString commandBlock = picker->blockID();
+
+  typesetter.answer({typeset, std::nullopt});
+  ASSERT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+  picker = pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->blockID(), commandBlock);
+  EXPECT_EQ(picker->prefix(), u"/callo"_qs);
+  ASSERT_TRUE(picker->view() && picker->view()->isVisible());
+
+  testing::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  testing::drainEvents();
+  page.live().settle();
+  EXPECT_EQ(pickers.slashCommands(), nullptr);
+  EXPECT_EQ(stored(commandBlock).kind, BlockKind::callout);
+  EXPECT_EQ(stored(commandBlock).text, QString());
 }
 
 TEST_F(ElementEditorTest, ATableOfContentsRecordsNothing) {
