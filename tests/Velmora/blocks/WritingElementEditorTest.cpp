@@ -68,6 +68,20 @@ struct ElementEditorTest : ::testing::Test {
     EXPECT_NE(editor, nullptr);
     return editor;
   }
+  // The page's window, shown and made active, so keys reach what has focus.
+  QWidget* shownActive() {
+    QWidget* window = page.view().window();
+    window->show();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    return window;
+  }
+  // What a typesetter answers with for a formula it could set.
+  static QImage typesetFormula() {
+    QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
+    typeset.fill(Qt::black);
+    return typeset;
+  }
   Block stored(const QString& id) const {
     for (const Block& block : const_cast<BlockControlsPage&>(page).live().stored())
       if (block.id == id) return block;
@@ -98,10 +112,7 @@ TEST_F(ElementEditorTest, FieldsByKind) {
 }
 
 TEST_F(ElementEditorTest, TheSourceFieldTakesTheKeyboardBackFromAClosingPicker) {
-  QWidget* window = page.view().window();
-  window->show();
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  QWidget* window = shownActive();
   ASSERT_EQ(QApplication::activeWindow(), window);
   WritingElementEditor* equation = open(u"Q"_qs);
   ASSERT_TRUE(equation && equation->source());
@@ -175,8 +186,7 @@ struct WaitingTypesetter final : EquationTypesetting {
 TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
   WaitingTypesetter typesetter;
   WritingEquationRenderer equations(typesetter);
-  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
-  typeset.fill(Qt::black);
+  const QImage typeset = typesetFormula();
 
   // An error keeps the pop-up open with MathJax's words; nothing is written.
   WritingElementEditor* editor = open(u"Q"_qs);
@@ -219,12 +229,8 @@ TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
 TEST_F(ElementEditorTest, KeysTypedWhileTheFormulaIsTypesetReachTheWriting) {
   WaitingTypesetter typesetter;
   WritingEquationRenderer equations(typesetter);
-  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
-  typeset.fill(Qt::black);
-  QWidget* window = page.view().window();
-  window->show();
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  const QImage typeset = typesetFormula();
+  QWidget* window = shownActive();
   ASSERT_EQ(QApplication::activeWindow(), window);
 
   WritingElementEditor* editor = open(u"Q"_qs);
@@ -264,12 +270,8 @@ TEST_F(ElementEditorTest, ASlashPickerShowingWhenTheFormulaIsTypesetStaysOpen) {
   EditorPickers pickers(page.page.controls);
   WaitingTypesetter typesetter;
   WritingEquationRenderer equations(typesetter);
-  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
-  typeset.fill(Qt::black);
-  QWidget* window = page.view().window();
-  window->show();
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  const QImage typeset = typesetFormula();
+  QWidget* window = shownActive();
   ASSERT_EQ(QApplication::activeWindow(), window);
 
   WritingElementEditor* editor = open(u"Q"_qs);
