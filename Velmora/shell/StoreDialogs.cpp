@@ -97,6 +97,7 @@ bool DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert) {
     buttons[i] = box.addButton(alert.buttons[i], i == alert.destructiveButton ? QMessageBox::DestructiveRole
                                                                                : QMessageBox::RejectRole);
   box.setDefaultButton(buttons[0]);
+  onNextTurn(&box, [] { qCInfo(dialogLog, "removal question shows"); });
   box.exec();
   return box.clickedButton() == buttons[alert.destructiveButton];
 }

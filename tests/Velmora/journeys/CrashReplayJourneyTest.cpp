@@ -22,17 +22,16 @@ protected:
     return waitUntilShows(QStringLiteral("Thought t:%1 \"[^\"]*\"").arg(QRegularExpression::escape(thoughtID)));
   }
 
-  // The thought rows the sidebar said, newest place first.
-  QStringList sidebarThoughts() {
+  // The thought rows the sidebar said after `from` in `said`: id and title.
+  std::vector<std::pair<QString, QString>> sidebarThoughtsSince(qsizetype from) {
     hear();
-    QStringList ids;
-    static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) "));
-    for (auto it = row.globalMatch(said); it.hasNext();) {
-      const QString id = it.next().captured(1);
-      ids.removeAll(id);
-      ids.prepend(id);
+    std::vector<std::pair<QString, QString>> rows;
+    static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) \"([^\"]*)\""));
+    for (auto it = row.globalMatch(said, from); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      rows.emplace_back(match.captured(1), match.captured(2));
     }
-    return ids;
+    return rows;
   }
 };
 
@@ -83,28 +82,30 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
     ASSERT_TRUE(step(QStringLiteral("round %1: Ctrl+N in an open thought").arg(round)));
     const std::optional<QString> before = shownThought();
     ASSERT_TRUE(before);
+    hear();
+    const qsizetype roundStart = said.size();
     ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
     ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(*before)))
         << where() << describe();
 
     ASSERT_TRUE(step(QStringLiteral("round %1: a thought from the sidebar, at once Ctrl+Shift+O").arg(round)));
-    // The sidebar says where its rows are once it has placed them.
+    // The sidebar says where its rows are once it has placed them: the rows
+    // it places with the new thought among them are where they are now. New
+    // thoughts are empty, with no outline for Ctrl+Shift+O to show.
     const std::optional<QString> now = shownThought();
     QString target;
-    QElapsedTimer waited;
-    waited.start();
-    while (target.isEmpty() && running() && waited.elapsed() < journeyPatience()) {
-      for (const QString& id : sidebarThoughts())
-        if (id != *now) {
-          target = id;
-          break;
-        }
-      if (target.isEmpty()) program->waitForReadyRead(50);
-    }
+    ASSERT_TRUE(waitUntil([&] {
+      const std::vector<std::pair<QString, QString>> rows = sidebarThoughtsSince(roundStart);
+      if (std::ranges::none_of(rows, [&](const auto& row) { return row.first == *now; })) return false;
+      for (const auto& [id, title] : rows)
+        if (id != *now && title != u"Untitled thought") target = id;
+      return !target.isEmpty();
+    })) << where() << describe();
     ASSERT_FALSE(target.isEmpty()) << where() << describe();
     // A click that came as the rows were still moving may miss: a person
     // clicks the row again where it now is.
     bool opened = false;
+    listenFromNow();
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
       const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + target);
       ASSERT_TRUE(row) << where() << describe();
@@ -115,9 +116,10 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
                               journeyPatience() / 3);
     }
     ASSERT_TRUE(opened) << where() << describe();
-    settle(400);
+    // Once the opened thought has the keyboard, Ctrl+Shift+O again; the next
+    // round's new thought comes only after the program has handled it.
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
     ASSERT_TRUE(key(QStringLiteral("ctrl+shift+o")));
-    settle(300);
   }
   quitWithKeys();
 }

@@ -68,8 +68,9 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
 
   ASSERT_TRUE(step(QStringLiteral("File > Move Thought to Trash… on the third thought, confirmed")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*gamma))) << where() << describe();
+  listenFromNow();
   ASSERT_TRUE(chooseMenuItem(1, QStringLiteral("Move Thought to Trash…"))) << where() << describe();
-  settle(800);
+  ASSERT_TRUE(waitForLog(QStringLiteral("removal question shows"))) << where() << describe();
   // The question's default button moves the thought.
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {

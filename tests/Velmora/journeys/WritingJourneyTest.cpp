@@ -172,7 +172,7 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(type(picture));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   // The chosen file's name moves Apply down, and the editor says so again.
-  settle(slowed(800));
+  ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return std::ranges::any_of(blocks, [](const Block& block) {
