@@ -259,7 +259,8 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
   // Hits come without excerpts: most get their passage's, made below; the
   // others get their body's.
   std::vector<const MentionDocument*> documents;
-  std::optional<std::vector<SearchMatch>> thoughts = revision.thoughts->search(query, kEvery, kEvery, cancel, documents);
+  std::optional<std::vector<SearchMatch>> thoughts =
+      revision.thoughts->search(query, library, kEvery, kEvery, cancel, documents);
   if (!thoughts) return std::nullopt;
   const bool excerpted = documents.size() != thoughts->size();
   // The folded query and words as UTF-8, for the byte search; a query with
@@ -284,10 +285,11 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       const std::size_t place = static_cast<std::size_t>(&document - catalogued.data());
       if (revision.bodyLetters.size() != catalogued.size()) revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
       Letters& letters = revision.bodyLetters[place];
-      if (letters == Letters::unknown) letters = lettersOf(document.body);
-      match.preview = letters == Letters::other ? bodyExcerpts.of(document.body)
-                                                : bodyExcerpts.ofCommon(document.body, document.foldedBody,
-                                                                        letters == Letters::ascii);
+      const QString body = ThoughtMentionIndex::body(document, library);
+      if (letters == Letters::unknown) letters = lettersOf(body);
+      match.preview = letters == Letters::other
+                          ? bodyExcerpts.of(body)
+                          : bodyExcerpts.ofCommon(body, document.foldedBody, letters == Letters::ascii);
     };
     // (A query with words always brings each hit's document.)
     if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {

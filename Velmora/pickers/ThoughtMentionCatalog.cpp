@@ -40,7 +40,7 @@ Pending<MentionAnswer> ThoughtMentionCatalog::search(MentionRequest request) {
       cache.excluded = request.excluded;
       ++builds_;
     }
-    answer.matches = cache.index->search(request.query, request.limit, request.recentLimit, &cancel);
+    answer.matches = cache.index->search(request.query, request.library, request.limit, request.recentLimit, &cancel);
     if (stop()) answer.matches.reset();
     return answer;
   });

@@ -82,9 +82,8 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
       }
       if (const auto context = contexts.thoughts.constFind(thought.id); context != contexts.thoughts.cend())
         document.context = *context;
-      document.body = text(library, ref);
       if (title) document.foldedTitle = foldedForMention(*title).toStdString();
-      bodies[i] = foldedForMention(document.body + u' ' + document.context.value_or(QString())).toStdString();
+      bodies[i] = foldedForMention(text(library, ref) + u' ' + document.context.value_or(QString())).toStdString();
     }
   });
   if (stopped || cancelled(cancel)) return std::nullopt;
@@ -170,23 +169,46 @@ std::vector<char> ThoughtMentionIndex::bodiesHolding(std::string_view needle) co
   return holding;
 }
 
-std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
-                                                                    qsizetype recentLimit,
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, const Collection& library,
+                                                                    qsizetype limit, qsizetype recentLimit,
                                                                     const std::atomic<bool>* cancel) const {
-  return find(query, limit, recentLimit, cancel, nullptr);
+  return find(query, library, limit, recentLimit, cancel, nullptr);
 }
 
-std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, qsizetype limit,
-                                                                    qsizetype recentLimit,
-                                                                    const std::atomic<bool>* cancel,
-                                                                    std::vector<const MentionDocument*>& documents) const {
+std::optional<std::vector<SearchMatch>>
+ThoughtMentionIndex::search(QStringView query, const Collection& library, qsizetype limit, qsizetype recentLimit,
+                            const std::atomic<bool>* cancel, std::vector<const MentionDocument*>& documents) const {
   documents.clear();
-  return find(query, limit, recentLimit, cancel, &documents);
+  return find(query, library, limit, recentLimit, cancel, &documents);
 }
 
-std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView query, qsizetype limit,
-                                                                  qsizetype recentLimit, const std::atomic<bool>* cancel,
-                                                                  std::vector<const MentionDocument*>* documents) const {
+QString ThoughtMentionIndex::body(const MentionDocument& document, const Collection& library) {
+  return text(library, ContentRef::thought(document.id));
+}
+
+QString ThoughtMentionIndex::leadingBody(const MentionDocument& document, const Collection& library) {
+  const Thought* thought = library.thoughts.find(document.id);
+  if (!thought) return QString();
+  // Read as text() reads the thought's blocks, stopping once one character
+  // past the excerpt is in (the excerpt's last character is then whole).
+  const QSet<QString> visited{thought->id};
+  QString lead;
+  bool first = true;
+  for (const QString& id : thought->blocks) {
+    if (library.trashBlocks.contains(id)) continue;
+    const Block* block = library.blocks.find(id);
+    if (!block) continue;
+    if (!first) lead += u'\n';
+    first = false;
+    lead += readableBlock(library, *block, visited);
+    if (lead.size() > kExcerptLength && graphemePrefixLength(lead, kExcerptLength) < lead.size()) break;
+  }
+  return lead;
+}
+
+std::optional<std::vector<SearchMatch>>
+ThoughtMentionIndex::find(QStringView query, const Collection& library, qsizetype limit, qsizetype recentLimit,
+                          const std::atomic<bool>* cancel, std::vector<const MentionDocument*>* documents) const {
   const auto matchOf = [](const MentionDocument& document, double score) {
     SearchMatch match;
     match.ref = ContentRef::thought(document.id);
@@ -203,7 +225,7 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView qu
     for (qsizetype i = 0; i < count; ++i) {
       if (cancelled(cancel)) return std::nullopt;
       SearchMatch match = matchOf(documents_[static_cast<std::size_t>(i)], 0);
-      match.preview = excerpt(documents_[static_cast<std::size_t>(i)].body, QString());
+      match.preview = excerpt(leadingBody(documents_[static_cast<std::size_t>(i)], library), QString());
       matches.push_back(std::move(match));
     }
     return matches;
@@ -244,7 +266,7 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView qu
     if (documents)
       documents->push_back(hit.document);
     else
-      match.preview = excerpt(hit.document->body, folded);
+      match.preview = excerpt(body(*hit.document, library), folded);
     matches.push_back(std::move(match));
   }
   return matches;

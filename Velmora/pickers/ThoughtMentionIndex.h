@@ -8,7 +8,9 @@
 // the runner splits the pass), then only read. Long loops check `cancel` at
 // every thought; a cancelled build or search answers none and keeps
 // nothing. The folded texts are kept as UTF-8, where finding a word is a
-// byte search.
+// byte search. The thoughts' own texts are not kept (they would double the
+// catalogue): an excerpt reads its thought's text from the library value
+// the search is given.
 
 #include "Velmora/store/SearchMatch.h"
 
@@ -33,7 +35,6 @@ struct MentionDocument {
   std::optional<QString> context;
   // The thought has a display title of its own.
   bool generated = false;
-  QString body;
   std::string foldedTitle;  // empty without a display title
   // The body, a space and the context: a view into the index's one buffer
   // of every body, where a common word is found in one pass.
@@ -54,16 +55,24 @@ public:
                                                   const PartRunner& runner = SequentialParts());
 
   // Best first: at most `limit` hits of a query, or the first `recentLimit`
-  // thoughts (score 0) for a blank one.
-  std::optional<std::vector<SearchMatch>> search(QStringView query, qsizetype limit, qsizetype recentLimit,
+  // thoughts (score 0) for a blank one. The previews are excerpts of the
+  // thoughts' texts in `library`, the value the index was built from.
+  std::optional<std::vector<SearchMatch>> search(QStringView query, const Collection& library, qsizetype limit,
+                                                 qsizetype recentLimit,
                                                  const std::atomic<bool>* cancel = nullptr) const;
   // The same, except that for a query that is not blank the hits come
   // without previews and `documents` receives each hit's document, in
   // order: a caller that shows another line for most hits makes the
   // excerpts (excerpt() of the body for the folded query) of the others.
-  std::optional<std::vector<SearchMatch>> search(QStringView query, qsizetype limit, qsizetype recentLimit,
-                                                 const std::atomic<bool>* cancel,
+  std::optional<std::vector<SearchMatch>> search(QStringView query, const Collection& library, qsizetype limit,
+                                                 qsizetype recentLimit, const std::atomic<bool>* cancel,
                                                  std::vector<const MentionDocument*>& documents) const;
+
+  // A document's body: its thought's whole text in `library`.
+  static QString body(const MentionDocument& document, const Collection& library);
+  // The body's beginning, enough for the excerpt of a blank query: its
+  // blocks up to the one where the text passes the excerpt's length.
+  static QString leadingBody(const MentionDocument& document, const Collection& library);
 
   // The preview line of a body for a query: 180 characters from 45 before
   // the first place the query (or else its first term that occurs) stands,
@@ -79,8 +88,8 @@ public:
   const std::vector<MentionDocument>& documents() const { return documents_; }
 
 private:
-  std::optional<std::vector<SearchMatch>> find(QStringView query, qsizetype limit, qsizetype recentLimit,
-                                               const std::atomic<bool>* cancel,
+  std::optional<std::vector<SearchMatch>> find(QStringView query, const Collection& library, qsizetype limit,
+                                               qsizetype recentLimit, const std::atomic<bool>* cancel,
                                                std::vector<const MentionDocument*>* documents) const;
 
   // For each document, whether its body holds `needle`: one search over

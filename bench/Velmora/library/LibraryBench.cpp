@@ -127,6 +127,30 @@ BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
 void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) { paletteKeystrokeWorker<WarmTenfoldCatalog>(state); }
 BENCHMARK(BM_PaletteKeystrokeWorkerMillion)->Unit(benchmark::kMillisecond);
 
+// The first keystroke after opening, on the worker: no catalogue yet, so
+// the search builds it (and the availability table and context labels)
+// before it finds, checks and places every hit of a common word.
+void BM_PaletteFirstKeystrokeWorker(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const QString query = QStringLiteral("lantern");
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    LocalSearchCatalog catalog;
+    std::optional<std::vector<SearchMatch>> found =
+        catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
+    const PresentedRows presented =
+        presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1), &catalog.availability(library, 1),
+                          PassagePreviews::found, SearchRetrieval::kWholeRows);
+    rows = presented.rows.size();
+    benchmark::DoNotOptimize(presented.rows.data());
+    state.PauseTiming();
+    catalog = LocalSearchCatalog(); // its release is not the keystroke's
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_PaletteFirstKeystrokeWorker)->Unit(benchmark::kMillisecond);
+
 // The rows the palette asks for as it scrolls: the next 100 listed rows of
 // a common word made whole on the worker.
 void BM_PaletteNextRowsWorker(benchmark::State& state) {

@@ -109,7 +109,7 @@ void BM_MentionCatalogueQuery(benchmark::State& state) {
   const QString queries[] = {QStringLiteral("har"), QStringLiteral("harbor notes")};
   std::size_t turn = 0;
   for (auto _ : state) {
-    const std::optional<std::vector<SearchMatch>> found = index->search(queries[turn++ % 2], 8, 4);
+    const std::optional<std::vector<SearchMatch>> found = index->search(queries[turn++ % 2], benchLibrary(), 8, 4);
     benchmark::DoNotOptimize(found->data());
   }
   state.counters["thoughts"] = static_cast<double>(index->documents().size());

@@ -63,6 +63,15 @@ QString bareWindowPath() {
 
 bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
 
+// How long after the root view the settled memory is read: 5 s, or
+// VELMORA_BENCH_SETTLE_SECONDS (the search catalogue and other work made
+// after the first paint may take longer at a million blocks).
+std::chrono::seconds settleTime() {
+  const char* seconds = std::getenv("VELMORA_BENCH_SETTLE_SECONDS");
+  const int value = seconds ? std::atoi(seconds) : 0;
+  return std::chrono::seconds(value > 0 ? value : 5);
+}
+
 // Resident memory of a running process in MB, from /proc.
 double residentMegabytes(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -162,7 +171,7 @@ void runProgram(benchmark::State& state, const QString& home) {
   std::int64_t left = state.max_iterations;
   for (auto _ : state) {
     const bool settle = --left == 0 && !smokeRun();
-    last = launchOnce(programPath(), home, kRootViewPainted, settle ? std::chrono::seconds(5) : std::chrono::seconds(0));
+    last = launchOnce(programPath(), home, kRootViewPainted, settle ? settleTime() : std::chrono::seconds(0));
     if (last.ms < 0) {
       state.SkipWithError("the program did not paint its root view");
       return;
@@ -172,7 +181,8 @@ void runProgram(benchmark::State& state, const QString& home) {
   }
   state.counters["cpu_ms"] = cpu / double(state.iterations());
   state.counters["resident_MB"] = last.residentMB;
-  if (last.settledMB > 0) state.counters["resident_5s_MB"] = last.settledMB;
+  if (last.settledMB > 0) state.counters["resident_settled_MB"] = last.settledMB;
+  state.counters["settle_s"] = static_cast<double>(settleTime().count());
   state.counters["quit_ms"] = last.quitMs;
 }
 

@@ -1,6 +1,7 @@
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/pickers/MentionFolding.h"
+#include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
 
 #include "bench/support/LibraryGenerator.h"
@@ -201,7 +202,8 @@ TEST_F(LocalSearchTest, TheContextLabelAloneGivesNoPassage) {
 std::vector<SearchMatch> thoughtHitsExcerptedInFull(const Collection& library, const QString& query) {
   constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
   const FoldedQuery folded = FoldedQuery::of(query);
-  std::vector<SearchMatch> hits = *ThoughtMentionIndex::build(library, std::nullopt)->search(query, kEvery, kEvery);
+  std::vector<SearchMatch> hits =
+      *ThoughtMentionIndex::build(library, std::nullopt)->search(query, library, kEvery, kEvery);
   for (SearchMatch& match : hits) {
     if (folded.words.empty() || match.score >= 2.0 || !match.ref) continue;
     const Thought* thought = library.thoughts.find(match.ref->rawID);
@@ -356,6 +358,105 @@ TEST_F(LocalSearchTest, ThousandsOfHitsEqualThoseExcerptedInFull) {
     EXPECT_GE(found.size(), 1000u) << query.toStdString();
     EXPECT_EQ(found, thoughtHitsExcerptedInFull(library, query)) << query.toStdString();
   }
+}
+
+// The lines shown under hits, written out: the catalogue keeps no copy of a
+// thought's text, so a title hit's line (the thought's whole text) and a
+// writing hit's line (its passage) are read from the library searched. The
+// mention picker shows the whole text's line for every hit.
+TEST_F(LocalSearchTest, ShownExcerptsOfHitsWrittenOut) {
+  const QString lead = QString(50, u'x') + u' ';
+  const QString tail = u' ' + QString(200, u'y');
+  addThoughtOf(QStringLiteral("Lantern keeper"),
+               {QStringLiteral("Lantern keeper"), QStringLiteral("notes  on\tlight")});
+  addThoughtOf(QString(), {QStringLiteral("tides at dawn, then breakfast")});
+  addThoughtOf(QString(), {QStringLiteral("first"), lead + QStringLiteral("the quay bell rings") + tail});
+  addThoughtOf(QString(), {QStringLiteral("a long walk along the shore ends at the old mooring")});
+  addThoughtOf(QString(), {QStringLiteral("the garden"), QStringLiteral("wall of stone")});
+  addThoughtOf(QString(), {QStringLiteral("Привет, мир: фонарь горит"), QStringLiteral("\U0001F56F\uFE0F 灯台の光")});
+  const QString ellipsis = QStringLiteral("\u2026");
+  struct Case {
+    const char* query;
+    QString palette;
+    QString mention;
+  };
+  const Case cases[] = {
+      // In a title: the thought's whole text, white space as single spaces.
+      {"keeper", "Lantern keeper notes on light", "Lantern keeper notes on light"},
+      // At the start.
+      {"tides", "tides at dawn, then breakfast", "tides at dawn, then breakfast"},
+      // In the middle: 45 characters before the hit, 180 in all.
+      {"quay bell", ellipsis + QString(40, u'x') + QStringLiteral(" the quay bell rings ") + QString(119, u'y'),
+       ellipsis + QString(40, u'x') + QStringLiteral(" the quay bell rings ") + QString(119, u'y')},
+      // At the end of a paragraph.
+      {"mooring", "a long walk along the shore ends at the old mooring",
+       "a long walk along the shore ends at the old mooring"},
+      // Across two paragraphs: the passage is the first holding a word.
+      {"garden wall", "the garden", "the garden wall of stone"},
+      // Cyrillic folded; wide and astral characters.
+      {"ФОНАРЬ", "Привет, мир: фонарь горит", "Привет, мир: фонарь горит \U0001F56F\uFE0F 灯台の光"},
+      {"灯台", "\U0001F56F\uFE0F 灯台の光", "Привет, мир: фонарь горит \U0001F56F\uFE0F 灯台の光"},
+  };
+  const Collection& library = opening.archive.collection;
+  ThoughtMentionCatalog mentions;
+  for (const Case& c : cases) {
+    const QString query = QString::fromUtf8(c.query);
+    const std::vector<SearchMatch> found = search(query, SearchScope::thoughts);
+    ASSERT_EQ(found.size(), 1u) << c.query;
+    EXPECT_EQ(found[0].preview, c.palette) << c.query;
+    Pending<MentionAnswer> answer = mentions.search(MentionRequest{library, 1, std::nullopt, query});
+    answer.waitForFinished();
+    ASSERT_TRUE(answer.result().matches.has_value());
+    ASSERT_EQ(answer.result().matches->size(), 1u) << c.query;
+    EXPECT_EQ(answer.result().matches->front().preview, c.mention) << c.query;
+  }
+}
+
+// An edit after the catalogue was made ahead of the first search: the
+// search of the edited value shows the edited text.
+TEST_F(LocalSearchTest, AHitsExcerptFollowsAnEditAfterTheCatalogueWasMade) {
+  const ContentRef keeper =
+      addThoughtOf(QStringLiteral("Lantern keeper"), {QStringLiteral("Lantern keeper"), QStringLiteral("old notes")});
+  LocalSearchIndex index;
+  index.prepare(opening.archive.collection, 4);
+  Collection& library = opening.archive.collection;
+  Block edited = *library.blocks.find(blockOf(keeper, 1));
+  edited.text = QStringLiteral("new notes on light");
+  library.blocks.set(edited.id, edited);
+  LocalSearchRequest request;
+  request.query = QStringLiteral("keeper");
+  request.library = library;
+  request.writingRevision = 5;
+  const LocalSearchResult answer = index.search(request).result();
+  ASSERT_EQ(answer->presented.size(), 1u);
+  EXPECT_EQ(answer->presented[0].preview, "Lantern keeper new notes on light");
+
+  ThoughtMentionCatalog mentions;
+  mentions.search(MentionRequest{opening.archive.collection, 1, std::nullopt, "keeper"}).waitForFinished();
+  edited.text = QStringLiteral("newer notes");
+  library.blocks.set(edited.id, edited);
+  Pending<MentionAnswer> mention = mentions.search(MentionRequest{library, 2, std::nullopt, "keeper"});
+  mention.waitForFinished();
+  ASSERT_TRUE(mention.result().matches.has_value());
+  ASSERT_EQ(mention.result().matches->size(), 1u);
+  EXPECT_EQ(mention.result().matches->front().preview, "Lantern keeper newer notes");
+}
+
+// A blank query lists every thought with the beginning of its text, read
+// only as far as the excerpt goes: the same line as from the whole text,
+// also where a character or a block ends at the excerpt's edge.
+TEST_F(LocalSearchTest, ABlankQuerysLinesAreThoseOfTheWholeText) {
+  makeMixedLibrary();
+  addThoughtOf(QString(), {QString(179, u'a'), QStringLiteral("e\u0301 and more")});
+  addThoughtOf(QString(), {QString(179, u'b') + QStringLiteral("e\u0301\u0301"), QStringLiteral("next")});
+  addThoughtOf(QString(), {QString(180, u'c'), QStringLiteral("d")});
+  addThoughtOf(QString(), {QStringLiteral("short"), QString(), QStringLiteral("  three  ")});
+  const Collection& library = opening.archive.collection;
+  const std::vector<SearchMatch> found = search(QString(), SearchScope::thoughts);
+  ASSERT_GT(found.size(), 160u);
+  for (const SearchMatch& match : found)
+    EXPECT_EQ(match.preview, ThoughtMentionIndex::excerpt(text(library, *match.ref), QString()))
+        << match.id().toStdString();
 }
 
 } // namespace

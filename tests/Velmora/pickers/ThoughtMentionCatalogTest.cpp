@@ -44,7 +44,7 @@ std::vector<SearchMatch> searchIn(const Collection& library, const QString& quer
                                   qsizetype recent = 4, const std::optional<QString>& excluded = std::nullopt) {
   const std::optional<ThoughtMentionIndex> index = ThoughtMentionIndex::build(library, excluded);
   EXPECT_TRUE(index.has_value());
-  return *index->search(query, limit, recent);
+  return *index->search(query, library, limit, recent);
 }
 
 double scoreOf(const std::vector<SearchMatch>& matches, const QString& id) {
@@ -105,7 +105,7 @@ TEST(ThoughtMentionIndex, OnePassOverEveryBodyScoresAsEachDocumentAlone) {
       if (const std::optional<double> score = ThoughtMentionIndex::score(document, folded.toStdString(), terms))
         expected.emplace_back(*score, document.id);
     std::ranges::stable_sort(expected, std::greater<>(), &std::pair<double, QString>::first);
-    const std::vector<SearchMatch> matches = *index->search(query, kEvery, kEvery);
+    const std::vector<SearchMatch> matches = *index->search(query, library, kEvery, kEvery);
     std::vector<std::pair<double, QString>> found;
     for (const SearchMatch& match : matches) found.emplace_back(match.score, match.ref->rawID);
     EXPECT_EQ(found, expected) << query.toStdString();
