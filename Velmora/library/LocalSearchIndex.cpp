@@ -360,12 +360,16 @@ LocalSearchIndex::LocalSearchIndex()
 
 LocalSearchIndex::~LocalSearchIndex() {
   closing_ = true;
-  if (preparing_) preparing_->store(true);
+  stopPreparing();
   worker_.reset();
 }
 
-void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision) {
+void LocalSearchIndex::stopPreparing() {
   if (preparing_) preparing_->store(true);
+}
+
+void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision) {
+  stopPreparing();
   preparing_ = std::make_shared<std::atomic<bool>>(false);
   preparedRevision_ = writingRevision;
   worker_->post([this, library, writingRevision, cancel = preparing_] {
