@@ -2,6 +2,7 @@
 
 #include "Velmora/store/QueueFutures.h"
 #include "core/foundation/Pending.h"
+#include "core/storage/DetachedRelease.h"
 
 #include <memory>
 
@@ -40,6 +41,9 @@ ReminderScheduler::ReminderScheduler(ReminderHost& host, ReminderNotificationCli
 
 ReminderScheduler::~ReminderScheduler() {
   readingStop_.request_stop();
+  // What passes learnt of the library is as large as its chips and texts,
+  // piece by piece: freeing it is not waited for (the program is ending).
+  releaseOnDetachedThread(std::move(followed_));
 }
 
 void ReminderScheduler::synchronize(bool ifWritingChanged) {

@@ -8,6 +8,7 @@
 #include "Velmora/store/ThreadedParts.h"
 
 #include "core/model/ReadableText.h"
+#include "core/storage/DetachedRelease.h"
 #include "core/storage/TaskQueue.h"
 
 #include <algorithm>
@@ -362,6 +363,9 @@ LocalSearchIndex::~LocalSearchIndex() {
   closing_ = true;
   stopPreparing();
   worker_.reset();
+  // The catalogue holds every thought's folded text: freeing it piece by
+  // piece is not waited for (the program is ending).
+  releaseOnDetachedThread(std::move(catalog_));
 }
 
 void LocalSearchIndex::stopPreparing() {
