@@ -2,12 +2,14 @@
 // The one way the application ends: every quit request (the command, Ctrl+Q,
 // SIGTERM/SIGINT, session logout) comes here. With no writable library the
 // answer is "now". Otherwise one termination sequence runs: open editors
-// commit, background whole-library work stops, sync is suspended, the pending save finishes, pending sync rows get
-// 0.4 s, the save finishes again, then — until nothing is left to save —
-// the reminder synchronisation is awaited, every open editor records its
-// reading position and a save runs. A refused commit or a failed save
-// cancels the quit (polling resumes, focus comes back) and the process stays
-// up. Further requests while the sequence runs only answer "later".
+// commit, background whole-library work stops, sync is suspended, the
+// pending save finishes, pending sync rows get 0.4 s, the save finishes
+// again, then — until nothing is left to save — the reminder
+// synchronisation is awaited, every open editor records its reading
+// position and a save runs. A refused commit or a failed save cancels the
+// quit (polling resumes, background work resumes, focus comes back) and the
+// process stays up. Further requests while the sequence runs only answer
+// "later".
 //
 // Everything runs on the GUI thread; the steps' futures are awaited with
 // continuations on this object.

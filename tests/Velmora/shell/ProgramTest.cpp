@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -161,20 +162,26 @@ constexpr auto kChildMode = "VELMORA_PROGRAM_CHILD";
 // The program's own entry, run by the test below in a child process: once
 // the library is open it clicks "Start writing" and says on its output
 // whether the new thought is still waiting to be saved.
-TEST(ProgramChild, StartsWritingThenWaits) {
-  if (qEnvironmentVariable(kChildMode) != QStringLiteral("start-writing")) GTEST_SKIP() << "run by a parent test";
+// The program's own entry in this child process: `whenOpened` runs once the
+// library is open; the process ends with the program.
+[[noreturn]] void runChildProgram(std::function<void(ShellApplication&)> whenOpened) {
   testing::widgetApplication();
-  const int code = runProgram([](ShellApplication& shell) {
-    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell] {
-      shell.rootView()->startWritingButton()->click();
-      const AppStore& store = *shell.store();
-      const bool pending = store.saving().needsSave() && (store.saving().scheduled() || store.saving().isSaving());
-      std::printf("%s\n", pending ? "change pending" : "nothing pending");
-      std::fflush(stdout);
-    });
+  const int code = runProgram([&whenOpened](ShellApplication& shell) {
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell, &whenOpened] { whenOpened(shell); });
   });
   std::fflush(stdout);
   std::_Exit(code);
+}
+
+TEST(ProgramChild, StartsWritingThenWaits) {
+  if (qEnvironmentVariable(kChildMode) != QStringLiteral("start-writing")) GTEST_SKIP() << "run by a parent test";
+  runChildProgram([](ShellApplication& shell) {
+    shell.rootView()->startWritingButton()->click();
+    const AppStore& store = *shell.store();
+    const bool pending = store.saving().needsSave() && (store.saving().scheduled() || store.saving().isSaving());
+    std::printf("%s\n", pending ? "change pending" : "nothing pending");
+    std::fflush(stdout);
+  });
 }
 
 TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
@@ -202,18 +209,13 @@ TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
 // references of the library are still being settled after opening.
 TEST(ProgramChild, StartsWritingAndQuitsWhileTheLibraryIsSettled) {
   if (qEnvironmentVariable(kChildMode) != QStringLiteral("quit-while-settling")) GTEST_SKIP() << "run by a parent test";
-  testing::widgetApplication();
-  const int code = runProgram([](ShellApplication& shell) {
-    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell] {
-      shell.rootView()->startWritingButton()->click();
-      const bool settling = shell.store()->transactions().referencesSettling();
-      std::printf("%s\n", settling ? "quitting while settling" : "quitting, nothing settling");
-      std::fflush(stdout);
-      shell.requestTermination();
-    });
+  runChildProgram([](ShellApplication& shell) {
+    shell.rootView()->startWritingButton()->click();
+    const bool settling = shell.store()->transactions().referencesSettling();
+    std::printf("%s\n", settling ? "quitting while settling" : "quitting, nothing settling");
+    std::fflush(stdout);
+    shell.requestTermination();
   });
-  std::fflush(stdout);
-  std::_Exit(code);
 }
 
 // The whole-library passes that follow opening are stopped by a quit, not
