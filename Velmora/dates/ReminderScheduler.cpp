@@ -2,6 +2,7 @@
 
 #include "Velmora/store/QueueFutures.h"
 #include "core/foundation/Pending.h"
+#include "core/storage/DetachedRelease.h"
 
 #include <memory>
 
@@ -38,6 +39,13 @@ ReminderScheduler::ReminderScheduler(ReminderHost& host, ReminderNotificationCli
                                      std::function<Timestamp()> now, QObject* parent)
     : QObject(parent), host_(host), client_(client), now_(std::move(now)) {}
 
+ReminderScheduler::~ReminderScheduler() {
+  readingStop_.request_stop();
+  // What passes learnt of the library is as large as its chips and texts,
+  // piece by piece: freeing it is not waited for (the program is ending).
+  releaseOnDetachedThread(std::move(followed_));
+}
+
 void ReminderScheduler::synchronize(bool ifWritingChanged) {
   if (ifWritingChanged && scheduledRevision_ == host_.writingRevision() && !schedulingIssue_ &&
       !authorizationIssue_)
@@ -51,8 +59,22 @@ void ReminderScheduler::refresh() {
   if (!running_) runPasses();
 }
 
+void ReminderScheduler::hold() {
+  held_ = true;
+  // The pass under way ends at its next step and is run again after release.
+  if (running_) pendingSync_ = true;
+  readingStop_.request_stop();
+}
+
+void ReminderScheduler::release() {
+  if (!held_) return;
+  held_ = false;
+  readingStop_ = std::stop_source();
+  if (!running_) runPasses();
+}
+
 void ReminderScheduler::runPasses() {
-  if (!pendingSync_) {
+  if (!pendingSync_ || held_) {
     if (running_) {
       running_ = false;
       Q_EMIT idle();
@@ -80,8 +102,9 @@ void ReminderScheduler::reconcile() {
     // since the last pass. A newer request meanwhile (the writing moved and
     // was saved again) drops the result: the next pass reads the newer
     // library.
-    runOnQueue(collecting_, [followed = followed_, library = host_.library(), now = now_()] {
-      return followed->collect(library, now);
+    runOnQueue(collecting_, [followed = followed_, library = host_.library(), now = now_(),
+                             stop = readingStop_.get_token()] {
+      return followed->collect(library, now, stop);
     }).then(this, [this, pass](std::vector<ScheduledReminder> desired) {
       if (pendingSync_) return endPass();
       pass->desired = std::move(desired);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <unordered_map>
 
 namespace velmora {
@@ -50,6 +51,8 @@ public:
   // The host and client outlive the scheduler. `now` reads the clock.
   ReminderScheduler(ReminderHost& host, ReminderNotificationClient& client, std::function<Timestamp()> now,
                     QObject* parent = nullptr);
+  // Stops a reading of the library under way, so its thread joins at once.
+  ~ReminderScheduler() override;
 
   // Asks for a pass; with `ifWritingChanged`, only when the writing moved
   // since the last completed pass or an issue stands.
@@ -78,6 +81,12 @@ public:
   void requestNotificationPermission() override { authorizeIfNeeded(); }
   // Finishes when no pass runs (at once when idle): quitting waits on it.
   Pending<void> whenIdle();
+  // Quitting: the pass under way stops where it is (its reading of the
+  // library too) and none starts until release(); reminders arrive only
+  // while the program runs, so an ending program has no use for a pass.
+  // Requests meanwhile are kept, and release() runs them (a cancelled quit).
+  void hold();
+  void release();
   bool running() const { return running_; }
 
   // The reminder section came into view: the scheduler's notice goes.
@@ -123,6 +132,9 @@ private:
   std::optional<QString> lastNotice_;
   bool pendingSync_ = false;
   bool running_ = false;
+  bool held_ = false;
+  // Stops the reading of the pass under way; renewed on release().
+  std::stop_source readingStop_;
   std::optional<std::int64_t> scheduledRevision_;
   // What passes know of the library, used only on `collecting_`.
   std::shared_ptr<FollowedReminders> followed_ = std::make_shared<FollowedReminders>();

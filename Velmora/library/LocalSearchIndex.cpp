@@ -8,6 +8,7 @@
 #include "Velmora/store/ThreadedParts.h"
 
 #include "core/model/ReadableText.h"
+#include "core/storage/DetachedRelease.h"
 #include "core/storage/TaskQueue.h"
 
 #include <algorithm>
@@ -362,12 +363,19 @@ LocalSearchIndex::LocalSearchIndex()
 
 LocalSearchIndex::~LocalSearchIndex() {
   closing_ = true;
-  if (preparing_) preparing_->store(true);
+  stopPreparing();
   worker_.reset();
+  // The catalogue holds every thought's folded text: freeing it piece by
+  // piece is not waited for (the program is ending).
+  releaseOnDetachedThread(std::move(catalog_));
+}
+
+void LocalSearchIndex::stopPreparing() {
+  if (preparing_) preparing_->store(true);
 }
 
 void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision) {
-  if (preparing_) preparing_->store(true);
+  stopPreparing();
   preparing_ = std::make_shared<std::atomic<bool>>(false);
   preparedRevision_ = writingRevision;
   worker_->post([this, library, writingRevision, cancel = preparing_] {

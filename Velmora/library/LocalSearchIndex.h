@@ -143,6 +143,9 @@ public:
   // the worker, so that the first search after opening finds it made. A
   // search of another revision stops it (its own build replaces it anyway).
   void prepare(const Collection& library, std::int64_t writingRevision);
+  // Stops the preparation under way or queued (the program is ending); a
+  // later prepare() or search builds the catalogue whole.
+  void stopPreparing();
 
   // How many thought catalogues were built.
   int builds() const { return builds_.load(); }

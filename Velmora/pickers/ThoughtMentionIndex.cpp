@@ -42,7 +42,11 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
                                                               const std::optional<QString>& excluded,
                                                               const std::atomic<bool>* cancel,
                                                               const PartRunner& runner) {
+  // Cancelling is checked between the whole-library steps too, so a build
+  // told to stop (the program ending) is not waited for step after step.
+  if (cancelled(cancel)) return std::nullopt;
   const DestinationContexts contexts = DestinationContexts::build(library, false);
+  if (cancelled(cancel)) return std::nullopt;
   std::vector<const Thought*> order;
   order.reserve(library.thoughts.size());
   library.thoughts.forEach([&](const QString&, const Thought& thought) {
@@ -52,6 +56,7 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
     if (a->opened != b->opened) return a->opened > b->opened;
     return a->id < b->id;
   });
+  if (cancelled(cancel)) return std::nullopt;
   ThoughtMentionIndex index;
   index.documents_.resize(order.size());
   // Each document's folded body, joined into the index's buffer below.

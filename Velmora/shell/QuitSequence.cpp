@@ -31,6 +31,7 @@ Pending<bool> QuitSequence::prepareForTermination() {
     finish(promise, false, false);
     return future;
   }
+  steps_.stopBackgroundWork();
   steps_.suspendSync().then(this, [this, promise] { afterSuspend(promise); });
   return future;
 }
@@ -72,9 +73,12 @@ void QuitSequence::whenSaved(std::function<void(bool)> next) {
       .then(this, [next](bool saved) { next(saved); }, [next] { next(false); });
 }
 
-void QuitSequence::finish(const Promise& promise, bool result, bool syncSuspended) {
+void QuitSequence::finish(const Promise& promise, bool result, bool leavingCommitted) {
   if (!result) {
-    if (syncSuspended) steps_.resumePolling();
+    if (leavingCommitted) {
+      steps_.resumePolling();
+      steps_.resumeBackgroundWork();
+    }
     steps_.restoreAfterCancel();
   }
   promise->fulfil(result);

@@ -2,12 +2,14 @@
 // The one way the application ends: every quit request (the command, Ctrl+Q,
 // SIGTERM/SIGINT, session logout) comes here. With no writable library the
 // answer is "now". Otherwise one termination sequence runs: open editors
-// commit, sync is suspended, the pending save finishes, pending sync rows get
-// 0.4 s, the save finishes again, then — until nothing is left to save —
-// the reminder synchronisation is awaited, every open editor records its
-// reading position and a save runs. A refused commit or a failed save
-// cancels the quit (polling resumes, focus comes back) and the process stays
-// up. Further requests while the sequence runs only answer "later".
+// commit, background whole-library work stops, sync is suspended, the
+// pending save finishes, pending sync rows get 0.4 s, the save finishes
+// again, then — until nothing is left to save — the reminder
+// synchronisation is awaited, every open editor records its reading
+// position and a save runs. A refused commit or a failed save cancels the
+// quit (polling resumes, background work resumes, focus comes back) and the
+// process stays up. Further requests while the sequence runs only answer
+// "later".
 //
 // Everything runs on the GUI thread; the steps' futures are awaited with
 // continuations on this object.
@@ -30,6 +32,12 @@ public:
   // Ends input-method composition and editing and asks to keep a gathered,
   // unsaved workspace; false (Cancel) refuses the leaving.
   virtual bool commitForLeaving() = 0;
+  // Once leaving is committed: the whole-library work that follows opening
+  // or an edit (reminder passes, the references settling, the search
+  // catalogue) is told to stop at once, so the steps below and the
+  // teardown never wait for it; resumed when the quit is cancelled.
+  virtual void stopBackgroundWork() {}
+  virtual void resumeBackgroundWork() {}
   virtual Pending<void> suspendSync();
   virtual Pending<void> sendBeforeTermination(std::chrono::milliseconds budget);
   virtual void resumePolling() {}
@@ -69,7 +77,7 @@ private:
   void afterFirstSave(const Promise& promise, bool saved);
   void settle(const Promise& promise, bool saved);
   void whenSaved(std::function<void(bool)> next);
-  void finish(const Promise& promise, bool result, bool syncSuspended = true);
+  void finish(const Promise& promise, bool result, bool leavingCommitted = true);
 
   QuitSteps& steps_;
   std::function<void(bool)> reply_;

@@ -104,6 +104,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -140,6 +142,18 @@ public:
     return leave;
   }
   Pending<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
+  void stopBackgroundWork() override {
+    stopped_ = true;
+    shell_.store_->transactions().stopSettling();
+    if (shell_.reminders_) shell_.reminders_->hold();
+    shell_.localSearch_->stopPreparing();
+  }
+  void resumeBackgroundWork() override {
+    if (!std::exchange(stopped_, false)) return;
+    shell_.store_->transactions().settleReferences();
+    if (shell_.reminders_) shell_.reminders_->release();
+    shell_.localSearch_->prepare(shell_.store_->archive().collection, shell_.store_->revisions().canvasWriting);
+  }
   Pending<void> suspendSync() override {
     return shell_.sync_ ? shell_.sync_->suspendForTermination() : fulfilled();
   }
@@ -169,6 +183,7 @@ private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
   bool asking_ = false;
+  bool stopped_ = false;
 };
 
 // The store's neighbours in this program: the parts that exist so far replace
@@ -564,7 +579,10 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     painted->add(synchronizeReminders);
     // The search catalogue is made now, off this thread, not when the first
     // query is typed.
-    painted->add([this] { localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting); });
+    // (Not when a quit came first: it stopped that work.)
+    painted->add([this] {
+      if (!quitting()) localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting);
+    });
     painted->add([this] { returnTheOpeningsFreedMemory(); });
   } else {
     QMetaObject::invokeMethod(reminders_.get(), synchronizeReminders, Qt::QueuedConnection);

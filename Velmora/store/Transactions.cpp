@@ -111,6 +111,10 @@ Recording fileStep(Archive::Histories& histories, const QString& scope, HistoryE
 
 Transactions::Transactions(AppStore& store) : store_(store), editingSessionID_(newIdentifier()) {}
 
+Transactions::~Transactions() {
+  stopSettling();
+}
+
 QString Transactions::historyKey() const {
   return historyKeyFor(store_.archive().session, store_.interface().browsingTasks);
 }
@@ -171,13 +175,15 @@ void Transactions::settleReferences() {
   settling_ = store_.archive().collection;
   const std::uint64_t run = ++settlingRun_;
   if (!settlingQueue_) settlingQueue_ = std::make_unique<TaskQueue>(1);
-  runOnQueue(*settlingQueue_, [opened = *settling_] {
+  if (settlingStop_.stop_requested()) settlingStop_ = std::stop_source();
+  runOnQueue(*settlingQueue_, [opened = *settling_, stop = settlingStop_.get_token()] {
     Collection rebuilt = opened;
     // In parts side by side, so a large library is settled before its
     // first undo is likely to come.
-    rebuildNativeReferences(rebuilt, ThreadedParts());
+    rebuildNativeReferences(rebuilt, ThreadedParts(stop));
     // A rebuild that changes nothing leaves the map shared: cheap to compare.
-    return rebuilt.connections == opened.connections;
+    // A stopped one vouches for nothing.
+    return !stop.stop_requested() && rebuilt.connections == opened.connections;
   }).then(&store_, [this, run](bool alreadyWhole) {
     if (run != settlingRun_ || !settling_) return;
     // Only while nothing references are made of changed outside the steps
@@ -186,6 +192,10 @@ void Transactions::settleReferences() {
       settledReferences_ = store_.archive().collection;
     settling_.reset();
   });
+}
+
+void Transactions::stopSettling() {
+  settlingStop_.request_stop();
 }
 
 bool Transactions::referencesSettled() const {

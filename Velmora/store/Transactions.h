@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -54,6 +55,9 @@ Recording fileStep(Archive::Histories& histories, const QString& scope, HistoryE
 class Transactions {
 public:
   explicit Transactions(AppStore& store);
+  // A settling under way is told to stop, so the store's end does not wait
+  // for a whole-library pass.
+  ~Transactions();
 
   QString historyKey() const;
   QString nextHistoryKey(bool forward) const;
@@ -80,6 +84,10 @@ public:
   // is opened; finished when referencesSettling() turns false.
   void settleReferences();
   bool referencesSettling() const { return settling_.has_value(); }
+  // Tells a settling under way to stop where it is (the program is ending);
+  // it then leaves the library unsettled. A later settleReferences() starts
+  // a whole one again.
+  void stopSettling();
   // Whether the library's reference connections are still what the last
   // reference pass left: nothing they are derived from changed outside the
   // steps filed here since. Undo and redo then reconcile only the thoughts
@@ -109,6 +117,7 @@ private:
   // it since left it; none while no settling runs.
   std::optional<Collection> settling_;
   std::uint64_t settlingRun_ = 0;
+  std::stop_source settlingStop_;
   // The settling's thread, made for the first one.
   std::unique_ptr<TaskQueue> settlingQueue_;
   QString editingSessionID_;

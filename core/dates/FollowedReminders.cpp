@@ -1,6 +1,7 @@
 #include "core/dates/FollowedReminders.h"
 
 #include "core/dates/ReminderReading.h"
+#include "core/foundation/StoppablePass.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
@@ -24,18 +25,23 @@ bool holdsReminders(const Block* block) { return block && reading::holdsReminder
 
 } // namespace
 
-std::vector<ScheduledReminder> FollowedReminders::collect(const Collection& library, Timestamp after) {
+std::vector<ScheduledReminder> FollowedReminders::collect(const Collection& library, Timestamp after,
+                                                          std::stop_token stop) {
   // Without a location index every owner is a scan of all thoughts: nothing
   // to follow then.
-  if (!followed_ || !library.blockLocations || !followed_->blockLocations)
-    rebuild(library);
-  else
+  if (!followed_ || !library.blockLocations || !followed_->blockLocations) {
+    if (!rebuild(library, stop)) {
+      followed_.reset();
+      return {};
+    }
+  } else {
     follow(*followed_, library);
+  }
   followed_ = library;
   return assemble(library, after);
 }
 
-void FollowedReminders::rebuild(const Collection& library) {
+bool FollowedReminders::rebuild(const Collection& library, const std::stop_token& stop) {
   holders_.clear();
   thoughts_.clear();
   tasks_.clear();
@@ -44,12 +50,18 @@ void FollowedReminders::rebuild(const Collection& library) {
   bodies_.clear();
   linkedBodies_.clear();
   linkedTaskTitles_.clear();
-  library.blocks.forEach([&](const QString& blockID, const Block& block) {
-    if (reading::holdsReminderMarks(block)) holders_.insert(blockID, {});
-    if (reading::isOpenTask(block)) readTask(library, blockID);
+  return runUntilStopped([&] {
+    library.blocks.forEach([&](const QString& blockID, const Block& block) {
+      throwIfStopped(stop.stop_requested());
+      if (reading::holdsReminderMarks(block)) holders_.insert(blockID, {});
+      if (reading::isOpenTask(block)) readTask(library, blockID);
+    });
+    if (holders_.isEmpty()) return;
+    library.thoughts.forEach([&](const QString& thoughtID, const Thought&) {
+      throwIfStopped(stop.stop_requested());
+      readThought(library, thoughtID);
+    });
   });
-  if (holders_.isEmpty()) return;
-  library.thoughts.forEach([&](const QString& thoughtID, const Thought&) { readThought(library, thoughtID); });
 }
 
 void FollowedReminders::follow(const Collection& before, const Collection& after) {

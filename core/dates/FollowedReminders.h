@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,10 @@ namespace velmora {
 
 class FollowedReminders {
 public:
-  std::vector<ScheduledReminder> collect(const Collection& library, Timestamp after);
+  // A stop requested while it reads the whole library (the first call, or
+  // one without a location index) ends it early with nothing: what it had
+  // read is forgotten, and the next call reads the library whole again.
+  std::vector<ScheduledReminder> collect(const Collection& library, Timestamp after, std::stop_token stop = {});
 
 private:
   struct Chip {
@@ -70,7 +74,8 @@ private:
   };
   using TaskKey = std::pair<std::uint64_t, QString>;
 
-  void rebuild(const Collection& library);
+  // False when stopped.
+  bool rebuild(const Collection& library, const std::stop_token& stop);
   void follow(const Collection& before, const Collection& after);
   void readThought(const Collection& library, const QString& thoughtID);
   void forgetThought(const QString& thoughtID);

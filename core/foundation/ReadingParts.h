@@ -36,6 +36,10 @@ public:
   // Calls work(part) once for every part and returns once all have
   // finished, rethrowing the failure of the lowest failing part.
   virtual void run(std::size_t parts, const std::function<void(std::size_t)>& work) const = 0;
+  // Whether the runner's owner no longer wants the pass (the program is
+  // ending): a pass that checks it as it goes stops early and leaves what it
+  // was to change as it was. Read from the parts' threads.
+  virtual bool stopRequested() const { return false; }
 };
 
 // One part, on the calling thread.

@@ -3,6 +3,7 @@
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/PersistentHash.h"
 #include "core/foundation/ReadingParts.h"
+#include "core/foundation/StoppablePass.h"
 #include "core/foundation/TextOrder.h"
 #include "core/import/NotionIdentity.h"
 #include "core/interchange/LinkAddress.h"
@@ -324,11 +325,15 @@ void forEachLibraryThoughtLink(const Collection& library, const PartRunner& runn
   const ReadingParts parts(runner, library.blocks.size());
   std::vector<std::vector<FoundBlock>> found(parts.count());
   parts.run([&](std::size_t part) {
-    library.blocks.forEachHashedInPart(part, parts.count(),
-                                       [&](std::uint64_t hash, const QString& id, const Block& block) {
-                                         readLinks(hash, id, block, found[part]);
-                                       });
+    runUntilStopped([&] {
+      library.blocks.forEachHashedInPart(part, parts.count(),
+                                         [&](std::uint64_t hash, const QString& id, const Block& block) {
+                                           throwIfStopped(runner.stopRequested());
+                                           readLinks(hash, id, block, found[part]);
+                                         });
+    });
   });
+  if (runner.stopRequested()) return;
   IDTable<const QString*, LinkingBlock> linking;
   for (std::vector<FoundBlock>& run : found)
     for (FoundBlock& block : run) linking.assign(block.id, block.hash, std::move(block.targets));
@@ -348,24 +353,28 @@ void forEachLibraryThoughtLink(const Collection& library, const PartRunner& runn
   using Prepared = std::invoke_result_t<Prepare&, const LibraryThoughtLink&>;
   std::vector<std::vector<std::pair<LibraryThoughtLink, Prepared>>> links(parts.count());
   parts.run([&](std::size_t part) {
-    library.thoughts.forEachHashedInPart(
-        part, parts.count(), [&](std::uint64_t, const QString& key, const Thought& thought) {
-          for (const QString& id : thought.blocks) {
-            const std::uint64_t hash = Collection::Blocks::hashOf(id);
-            if (!(filter[filterBit(hash) >> 6] & (std::uint64_t(1) << (filterBit(hash) & 63)))) continue;
-            const LinkingBlock* targets = linkingBlocks.find(id, hash);
-            if (!targets) continue;
-            for (const Target& target : *targets) {
-              if (target.id == thought.id) continue;
-              ThoughtPair pair = thoughtPair(key, target.id);
-              const std::uint64_t pairHash = PersistentHash<QString>{}(pair.id);
-              LibraryThoughtLink link{&key, target.id, &id, std::move(pair), pairHash};
-              Prepared prepared = prepare(std::as_const(link));
-              links[part].emplace_back(std::move(link), std::move(prepared));
+    runUntilStopped([&] {
+      library.thoughts.forEachHashedInPart(
+          part, parts.count(), [&](std::uint64_t, const QString& key, const Thought& thought) {
+            throwIfStopped(runner.stopRequested());
+            for (const QString& id : thought.blocks) {
+              const std::uint64_t hash = Collection::Blocks::hashOf(id);
+              if (!(filter[filterBit(hash) >> 6] & (std::uint64_t(1) << (filterBit(hash) & 63)))) continue;
+              const LinkingBlock* targets = linkingBlocks.find(id, hash);
+              if (!targets) continue;
+              for (const Target& target : *targets) {
+                if (target.id == thought.id) continue;
+                ThoughtPair pair = thoughtPair(key, target.id);
+                const std::uint64_t pairHash = PersistentHash<QString>{}(pair.id);
+                LibraryThoughtLink link{&key, target.id, &id, std::move(pair), pairHash};
+                Prepared prepared = prepare(std::as_const(link));
+                links[part].emplace_back(std::move(link), std::move(prepared));
+              }
             }
-          }
-        });
+          });
+    });
   });
+  if (runner.stopRequested()) return;
   for (auto& run : links)
     for (auto& [link, prepared] : run) f(link, prepared);
 }
@@ -588,6 +597,8 @@ void rebuildNativeReferences(Collection& library, const PartRunner& runner) {
     if (!found) found = &collected.assign(std::move(made.id), made.idHash, {std::move(made.connection), {}});
     found->blocks.push_back(link.blockID);
   });
+  // A stopped pass saw only some links: the library stays as it was.
+  if (runner.stopRequested()) return;
   collected.forEach([](const QString&, std::uint64_t, Collected& entry) {
     auto& blocks = entry.blocks;
     std::sort(blocks.begin(), blocks.end(), [](const QString* x, const QString* y) { return textLess(*x, *y); });
@@ -624,21 +635,24 @@ void rebuildNativeReferences(Collection& library, const PartRunner& runner) {
   const ReadingParts parts(runner, before.size());
   std::vector<std::vector<Write>> writes(parts.count());
   parts.run([&](std::size_t part) {
-    before.forEachHashedInPart(part, parts.count(),
-                               [&](std::uint64_t hash, const QString& key, const Connection& connection) {
-                                 std::vector<Write>& out = writes[part];
-                                 if (Collected* now = collected.find(key, hash)) {
-                                   now->stored = true;
-                                   if (!unchanged(*now, connection)) out.push_back({&key, record(*now)});
-                                 } else if (connection.isManual()) {
-                                   if (connection.manual || connection.referenceBlocks)
-                                     out.push_back({&key, Connection{connection.a, connection.b, std::nullopt,
-                                                                     std::nullopt}});
-                                 } else {
-                                   out.push_back({&key, std::nullopt});
-                                 }
-                               });
+    runUntilStopped([&] {
+      before.forEachHashedInPart(
+          part, parts.count(), [&](std::uint64_t hash, const QString& key, const Connection& connection) {
+            throwIfStopped(runner.stopRequested());
+            std::vector<Write>& out = writes[part];
+            if (Collected* now = collected.find(key, hash)) {
+              now->stored = true;
+              if (!unchanged(*now, connection)) out.push_back({&key, record(*now)});
+            } else if (connection.isManual()) {
+              if (connection.manual || connection.referenceBlocks)
+                out.push_back({&key, Connection{connection.a, connection.b, std::nullopt, std::nullopt}});
+            } else {
+              out.push_back({&key, std::nullopt});
+            }
+          });
+    });
   });
+  if (runner.stopRequested()) return;
   for (std::vector<Write>& run : writes)
     for (Write& write : run) {
       if (write.record)

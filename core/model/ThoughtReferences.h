@@ -62,7 +62,8 @@ bool sameReferenceSources(const Collection& a, const Collection& b);
 // (thoughts in the trash included). Manual connections keep their ends, with
 // manual absent. Walks every block: whole-library by nature, so its passes
 // are cut into the parts `runner` says and run by it (see ReadingParts); the
-// result is the same whatever the runner.
+// result is the same whatever the runner. A runner asking to stop ends it
+// early (checked per block, thought and connection), the library unchanged.
 void rebuildNativeReferences(Collection& library, const PartRunner& runner = SequentialParts());
 
 } // namespace velmora

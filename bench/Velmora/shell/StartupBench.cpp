@@ -165,9 +165,12 @@ const QByteArray kRootViewPainted = "root view painted";
 
 // The settled memory is read once, after the last launch (and not in a
 // smoke run, where only the running counts), and that launch's quit timed.
+// The other launches quit at their first paint, while the whole-library
+// work that follows opening still runs: their mean is the early quit.
 void runProgram(benchmark::State& state, const QString& home) {
   Launch last;
-  double cpu = 0;
+  double cpu = 0, earlyQuit = 0;
+  int earlyQuits = 0;
   std::int64_t left = state.max_iterations;
   for (auto _ : state) {
     const bool settle = --left == 0 && !smokeRun();
@@ -178,12 +181,17 @@ void runProgram(benchmark::State& state, const QString& home) {
     }
     state.SetIterationTime(last.ms / 1000.0);
     cpu += last.cpuMs;
+    if (!settle) {
+      earlyQuit += last.quitMs;
+      ++earlyQuits;
+    }
   }
   state.counters["cpu_ms"] = cpu / double(state.iterations());
   state.counters["resident_MB"] = last.residentMB;
   if (last.settledMB > 0) state.counters["resident_settled_MB"] = last.settledMB;
   state.counters["settle_s"] = static_cast<double>(settleTime().count());
   state.counters["quit_ms"] = last.quitMs;
+  if (earlyQuits > 0) state.counters["quit_at_paint_ms"] = earlyQuit / earlyQuits;
 }
 
 // Each round starts the program on a new library and the bare window one

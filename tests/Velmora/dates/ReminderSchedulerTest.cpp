@@ -21,6 +21,14 @@ bool waitUntilFinished(const Pending<void>& future) {
   return future.isFinished();
 }
 
+template <class Done>
+bool settleUntil(Done&& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  return done();
+}
+
 bool settleScheduler(const ReminderScheduler& scheduler) {
   QElapsedTimer timer;
   timer.start();
@@ -112,6 +120,35 @@ TEST_F(ReminderSchedulerTest, ARequestDuringAPassStopsItAndManyRequestsMakeOneMo
   EXPECT_EQ(client.removals.size(), 2u);
   EXPECT_EQ(addedIDs(), (QStringList{QStringLiteral("velmora.reminder.one"), QStringLiteral("velmora.reminder.two")}));
   EXPECT_EQ(scheduler.scheduledWritingRevision(), 5);
+}
+
+// Quitting holds the scheduler: the pass under way stops at its next step
+// (so waiting for idle ends), none starts while held, and release() runs
+// what was asked meanwhile (a cancelled quit).
+TEST_F(ReminderSchedulerTest, AHeldSchedulerStopsItsPassAndReleaseRunsItAgain) {
+  addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000), reminderBlock("b2", "two", 3000)});
+  client.holdAdds = true;
+  scheduler.synchronize(false);
+  ASSERT_TRUE(settleUntil([&] { return client.heldCount() == 1; }));
+  scheduler.hold();
+  const Pending<void> idle = scheduler.whenIdle();
+  client.completeAdds();
+  ASSERT_TRUE(waitUntilFinished(idle));
+  EXPECT_EQ(addedIDs(), QStringList{QStringLiteral("velmora.reminder.one")}) << "the pass went on adding";
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), std::nullopt);
+
+  const std::size_t passes = client.removals.size();
+  host.revision = 3;
+  scheduler.synchronize(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(scheduler.running());
+  EXPECT_EQ(client.removals.size(), passes) << "a pass started while held";
+
+  client.holdAdds = false;
+  scheduler.release();
+  ASSERT_TRUE(settleScheduler(scheduler));
+  EXPECT_EQ(addedIDs(), (QStringList{QStringLiteral("velmora.reminder.one"), QStringLiteral("velmora.reminder.two")}));
+  EXPECT_EQ(scheduler.scheduledWritingRevision(), 3);
 }
 
 TEST_F(ReminderSchedulerTest, FailedAddsAreAnnouncedOnceAndOfferARetry) {

@@ -12,6 +12,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LibraryOpening.h"
 
+#include "bench/support/LibraryGenerator.h"
 #include "core/foundation/Timestamp.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -160,20 +162,26 @@ constexpr auto kChildMode = "VELMORA_PROGRAM_CHILD";
 // The program's own entry, run by the test below in a child process: once
 // the library is open it clicks "Start writing" and says on its output
 // whether the new thought is still waiting to be saved.
-TEST(ProgramChild, StartsWritingThenWaits) {
-  if (qEnvironmentVariable(kChildMode) != QStringLiteral("start-writing")) GTEST_SKIP() << "run by a parent test";
+// The program's own entry in this child process: `whenOpened` runs once the
+// library is open; the process ends with the program.
+[[noreturn]] void runChildProgram(std::function<void(ShellApplication&)> whenOpened) {
   testing::widgetApplication();
-  const int code = runProgram([](ShellApplication& shell) {
-    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell] {
-      shell.rootView()->startWritingButton()->click();
-      const AppStore& store = *shell.store();
-      const bool pending = store.saving().needsSave() && (store.saving().scheduled() || store.saving().isSaving());
-      std::printf("%s\n", pending ? "change pending" : "nothing pending");
-      std::fflush(stdout);
-    });
+  const int code = runProgram([&whenOpened](ShellApplication& shell) {
+    QObject::connect(&shell, &ShellApplication::opened, &shell, [&shell, &whenOpened] { whenOpened(shell); });
   });
   std::fflush(stdout);
   std::_Exit(code);
+}
+
+TEST(ProgramChild, StartsWritingThenWaits) {
+  if (qEnvironmentVariable(kChildMode) != QStringLiteral("start-writing")) GTEST_SKIP() << "run by a parent test";
+  runChildProgram([](ShellApplication& shell) {
+    shell.rootView()->startWritingButton()->click();
+    const AppStore& store = *shell.store();
+    const bool pending = store.saving().needsSave() && (store.saving().scheduled() || store.saving().isSaving());
+    std::printf("%s\n", pending ? "change pending" : "nothing pending");
+    std::fflush(stdout);
+  });
 }
 
 TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
@@ -194,6 +202,47 @@ TEST_F(ProgramTest, TerminationSignalSavesAChangeStillPending) {
   ASSERT_TRUE(stored->session.focused.has_value()) << "the new thought is the one open";
   EXPECT_FALSE(written.collection.thoughts.contains(stored->session.focused->rawID));
   EXPECT_TRUE(stored->collection.thoughts.contains(stored->session.focused->rawID));
+}
+
+// Run by the test below: once a large library is open it starts a thought
+// and asks to quit at once, as a termination signal does, while the
+// references of the library are still being settled after opening.
+TEST(ProgramChild, StartsWritingAndQuitsWhileTheLibraryIsSettled) {
+  if (qEnvironmentVariable(kChildMode) != QStringLiteral("quit-while-settling")) GTEST_SKIP() << "run by a parent test";
+  runChildProgram([](ShellApplication& shell) {
+    shell.rootView()->startWritingButton()->click();
+    const bool settling = shell.store()->transactions().referencesSettling();
+    std::printf("%s\n", settling ? "quitting while settling" : "quitting, nothing settling");
+    std::fflush(stdout);
+    shell.requestTermination();
+  });
+}
+
+// The whole-library passes that follow opening are stopped by a quit, not
+// waited for; the edit made just before still reaches the disk.
+TEST_F(ProgramTest, QuittingWhileTheLibraryIsSettledSavesTheLastEdit) {
+  Archive written;
+  written.collection = generateLibrary({.thoughts = 2000, .blocks = 20000, .workspaces = 2, .seed = 5});
+  written.session.focused.reset();
+  ASSERT_TRUE(LibraryDisk().write(written, databaseFile()).has_value());
+  QProcessEnvironment child;
+  child.insert(QString::fromLatin1(kChildMode), QStringLiteral("quit-while-settling"));
+  auto program = launch(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ProgramChild.StartsWritingAndQuitsWhileTheLibraryIsSettled")},
+                        child);
+  ASSERT_TRUE(program->waitForFinished(60000)) << "the quit did not end the program";
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
+  EXPECT_TRUE(program->readAllStandardOutput().contains("quitting while settling"))
+      << "the quit came after the settling: nothing proved";
+  LibraryDisk reader;
+  auto stored = reader.read(databaseFile());
+  ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
+  ASSERT_EQ(stored->collection.thoughts.size(), written.collection.thoughts.size() + 1);
+  ASSERT_TRUE(stored->session.focused.has_value()) << "the new thought is the one open";
+  EXPECT_FALSE(written.collection.thoughts.contains(stored->session.focused->rawID));
+  EXPECT_TRUE(stored->collection.thoughts.contains(stored->session.focused->rawID));
+  EXPECT_EQ(stored->collection.connections, written.collection.connections);
 }
 
 } // namespace

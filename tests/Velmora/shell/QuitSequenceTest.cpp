@@ -30,6 +30,8 @@ public:
     log.push_back("commit");
     return commits;
   }
+  void stopBackgroundWork() override { log.push_back("stop work"); }
+  void resumeBackgroundWork() override { log.push_back("resume work"); }
   Pending<void> suspendSync() override {
     log.push_back("suspend");
     return fulfilled();
@@ -86,8 +88,9 @@ TEST(QuitSequence, SavesDeliversAndSavesUntilNothingIsLeft) {
   h.steps.needsAfterSave = {false, true, false};
   EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
   drain();
-  EXPECT_EQ(h.steps.log, (Log{"commit", "suspend", "save", "send 400", "save", "reminders", "positions", "save",
-                              "reminders", "positions"}));
+  // Background work stops before anything is waited for.
+  EXPECT_EQ(h.steps.log, (Log{"commit", "stop work", "suspend", "save", "send 400", "save", "reminders", "positions",
+                              "save", "reminders", "positions"}));
   EXPECT_EQ(h.replies, std::vector<bool>{true});
   EXPECT_FALSE(h.quit.running());
 }
@@ -101,9 +104,10 @@ TEST(QuitSequence, AFailingSaveCancelsTheQuitAndResumesPolling) {
     h.quit.request(true);
     drain();
     EXPECT_EQ(h.replies, std::vector<bool>{false}) << "failing save " << failing;
-    ASSERT_GE(h.steps.log.size(), 2U);
-    EXPECT_EQ(h.steps.log[h.steps.log.size() - 2], "resume");
-    EXPECT_EQ(h.steps.log.back(), "restore");
+    ASSERT_GE(h.steps.log.size(), 3U);
+    EXPECT_EQ(h.steps.log[1], "stop work");
+    // The program stays: polling and the stopped background work resume.
+    EXPECT_EQ(Log(h.steps.log.end() - 3, h.steps.log.end()), (Log{"resume", "resume work", "restore"}));
     // The process stays up and a later quit starts afresh.
     EXPECT_FALSE(h.quit.running());
   }
@@ -125,7 +129,7 @@ TEST(QuitSequence, ASecondRequestWhileRunningStartsNothing) {
   ASSERT_EQ(h.steps.open.size(), 1U) << "the first save is pending";
   EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
   drain();
-  EXPECT_EQ(h.steps.log, (Log{"commit", "suspend", "save"}));
+  EXPECT_EQ(h.steps.log, (Log{"commit", "stop work", "suspend", "save"}));
 
   // The pending save finishing lets the one sequence go on, and it replies once.
   h.steps.saves = {true};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stop_token>
 
 using namespace velmora;
 
@@ -261,6 +262,33 @@ TEST(FollowedReminders, FollowingChangesEqualsCollectingEverything) {
     }
   }
   EXPECT_GT(collected, 5000u);  // the edits did make reminders
+}
+
+// A pass told to stop answers nothing while it reads the whole library (the
+// first pass, one after the location index went) and forgets what it had
+// read; following it answers all again as if it had never run.
+TEST(FollowedReminders, AStoppedPassAnswersNothingAndTheNextReadsAll) {
+  std::stop_source stopping;
+  stopping.request_stop();
+  int stoppedEarly = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    ReminderEditor editor(seed);
+    std::mt19937 random(seed);
+    FollowedReminders followed;
+    Collection library = editor.start();
+    for (int step = 0; step < 30; ++step) {
+      const Timestamp after{double(random() % 110) - 5};
+      const std::vector<ScheduledReminder> everything = ScheduledReminder::collect(library, after);
+      if (step == 0 || random() % 4 == 0) {
+        const std::vector<ScheduledReminder> answer = followed.collect(library, after, stopping.get_token());
+        if (answer.empty() && !everything.empty()) ++stoppedEarly;
+        else ASSERT_EQ(answer, everything) << "a pass that only follows changes is not stopped";
+      }
+      ASSERT_EQ(followed.collect(library, after), everything) << "seed " << seed << " step " << step;
+      library = editor.next(library);
+    }
+  }
+  EXPECT_GT(stoppedEarly, 30);
 }
 
 } // namespace

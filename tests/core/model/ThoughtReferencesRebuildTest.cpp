@@ -328,4 +328,48 @@ TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnLargeDamagedLibraries) {
   }
 }
 
+// ---- Stopping --------------------------------------------------------------
+
+// Cuts every pass into three parts and answers the pass's stop checks,
+// asking it to stop from the `stopAt`-th check on (never when 0), and
+// counts them.
+class StoppingParts final : public PartRunner {
+public:
+  explicit StoppingParts(std::size_t stopAt) : stopAt_(stopAt) {}
+  std::size_t partsFor(qsizetype entries) const override { return entries < 100 ? 1 : 3; }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& work) const override {
+    for (std::size_t part = 0; part < parts; ++part) work(part);
+  }
+  bool stopRequested() const override { return ++checks_ >= stopAt_ && stopAt_ > 0; }
+  std::size_t checks() const { return checks_; }
+
+private:
+  std::size_t stopAt_;
+  mutable std::size_t checks_ = 0;
+};
+
+// Told to stop anywhere in its passes (the blocks, the thoughts, the stored
+// connections), a rebuild ends within a few checks of being told and
+// leaves the library as it was.
+TEST(RebuildNativeReferences, AStoppedRebuildEndsAtOnceAndChangesNothing) {
+  const Collection library = damagedLibrary(7, 300, 6000, 80);
+  StoppingParts whole(0);
+  Collection rebuilt = library;
+  rebuildNativeReferences(rebuilt, whole);
+  ASSERT_NE(rebuilt.connections, library.connections) << "a whole rebuild must change something here";
+  const std::size_t total = whole.checks();
+  ASSERT_GT(total, std::size_t(library.blocks.size())) << "checked per block, thought and connection";
+
+  for (const double at : {0.0, 0.3, 0.6, 0.9, 0.97, 1.0}) {
+    const std::size_t stopAt = std::max<std::size_t>(1, std::size_t(at * double(total)));
+    SCOPED_TRACE(::testing::Message() << "stopped at check " << stopAt << " of " << total);
+    StoppingParts stopping(stopAt);
+    Collection stopped = library;
+    rebuildNativeReferences(stopped, stopping);
+    EXPECT_EQ(stopped, library);
+    // One more check per part of the pass it was in, and one per pass after.
+    EXPECT_LE(stopping.checks(), stopAt + 8);
+  }
+}
+
 } // namespace
