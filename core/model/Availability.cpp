@@ -89,10 +89,10 @@ bool isAvailable(const Collection& library, const ContentRef& ref) {
   return owner && !owner->trashed;
 }
 
-std::vector<Block> content(const Collection& library, const ContentRef& ref) {
-  std::vector<Block> result;
+std::vector<const Block*> contentRecords(const Collection& library, const ContentRef& ref) {
+  std::vector<const Block*> result;
   if (ref.isBlock()) {
-    if (const Block* block = library.blocks.find(ref.rawID)) result.push_back(*block);
+    if (const Block* block = library.blocks.find(ref.rawID)) result.push_back(block);
     return result;
   }
   const Thought* thought = library.thoughts.find(ref.rawID);
@@ -100,8 +100,16 @@ std::vector<Block> content(const Collection& library, const ContentRef& ref) {
   result.reserve(thought->blocks.size());
   for (const QString& id : thought->blocks) {
     if (library.trashBlocks.contains(id)) continue;
-    if (const Block* block = library.blocks.find(id)) result.push_back(*block);
+    if (const Block* block = library.blocks.find(id)) result.push_back(block);
   }
+  return result;
+}
+
+std::vector<Block> content(const Collection& library, const ContentRef& ref) {
+  const std::vector<const Block*> records = contentRecords(library, ref);
+  std::vector<Block> result;
+  result.reserve(records.size());
+  for (const Block* block : records) result.push_back(*block);
   return result;
 }
 
