@@ -41,7 +41,7 @@ asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
 # The journeys: the real program on an X display of its own, driven from
-# outside (tests/Velmora/journeys/, the README says more).
+# outside (tests/Velmora/journeys/, docs/journeys.md says more).
 #   make journeys        on the ordinary build
 #   make journeys-asan   under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   make journeys-tsan   under ThreadSanitizer, in build-tsan/

@@ -1,10 +1,11 @@
 #include "Velmora/activity/HistoryRail.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +130,7 @@ void HistoryRail::scrollContentsBy(int dx, int dy) {
 void HistoryRail::scheduleSync() {
   if (queued_) return;
   queued_ = true;
-  QTimer::singleShot(0, this, [this] { sync(); });
+  onNextTurn(this, [this] { sync(); });
 }
 
 void HistoryRail::sync() {

@@ -132,12 +132,12 @@ CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSynt
                                                std::function<void()> changed)
     : document_(&document), highlighter_(highlighter), delays_(delays), appearance_(appearance),
       changed_(std::move(changed)), inks_(std::make_shared<Registry>()), link_(std::make_shared<Link>(Link{this})) {
-  watching_ =
-      QObject::connect(&document, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
-        touch(position, removed, added);
-        forgetTouched(position, added);
-        schedule();
-      });
+  watching_ = QObject::connect(&document, &QTextDocument::contentsChange, &document,
+                               [this](int position, int removed, int added) {
+                                 touch(position, removed, added);
+                                 forgetTouched(position, added);
+                                 schedule();
+                               });
   schedule();
 }
 

@@ -36,17 +36,17 @@ EmbeddedBlocks::EmbeddedBlocks(BlockEditor& editor) : view_(editor.textView()), 
     });
     // The first render came before these widths: the tables take them now.
     view_->updateTableLayout(view_->writingWidth());
-    view_->installEventFilter(this);
     // The view's base classes still send it events as they destroy it, when
     // it is no longer a text view: the filter goes before that.
-    connect(view_, &BlockTextView::tearingDown, this, [this] {
-      if (view_) view_->removeEventFilter(this);
-    });
+    viewFilter_.install(*this, *view_);
+    viewFilter_.removeWhen(view_.data(), &BlockTextView::tearingDown);
   }
 }
 
 EmbeddedBlocks::~EmbeddedBlocks() {
   if (view_ && presentation_) view_->setTextInk({});
+  // Its pop-up goes with the page: nothing is left to edit through it.
+  if (elementEditor_) elementEditor_->close();
 }
 
 WritingMediaCells* EmbeddedBlocks::mediaCells() const { return cells_.data(); }

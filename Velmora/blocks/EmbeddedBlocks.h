@@ -14,6 +14,7 @@
 #include "Velmora/blocks/TableWidths.h"
 
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/control-look/ViewportFilter.h"
 
 #ifndef Q_MOC_RUN
 #include "core/storage/WritingAssetStore.h"
@@ -96,6 +97,7 @@ private:
   std::unique_ptr<CodeBlockControls> code_;
   std::unique_ptr<TableControls> tables_;
   std::unique_ptr<ElementControls> elements_;
+  ViewportFilter viewFilter_; // last, so it goes first
 };
 
 // The view draws the presentation's code colours over its text; both must

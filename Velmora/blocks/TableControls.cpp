@@ -15,6 +15,7 @@
 #include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/TableCommands.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/SimpleTables.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -441,7 +441,7 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
   runMenu_(menu, anchor->mapToGlobal(QPoint(0, anchor->height() + 3)));
   // The chosen edit runs once the menu is gone, and only on the writing the
   // menu was opened for.
-  if (pending) QTimer::singleShot(0, this, std::move(pending));
+  if (pending) onNextTurn(this, std::move(pending));
   menuOpen_ = false;
   update();
 }

@@ -10,24 +10,24 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 #include "core/model/TaskMetadata.h"
 #include "core/model/WritingStructure.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QTimer>
 
 namespace velmora {
 
@@ -210,7 +210,7 @@ bool WritingElementEditor::present() {
   sayWhereApplyIs();
   // Opened from a picker's command, the picker hands the keyboard back to the
   // text as it closes, after this: the field takes it again on the next turn.
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     if (isVisible() && !isAncestorOf(QApplication::focusWidget())) focusInput();
   });
   return true;

@@ -4,12 +4,13 @@
 #include "Velmora/control-look/ControlSurface.h"
 #include "Velmora/control-look/WindowPointer.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -142,7 +143,7 @@ void EditorControlButton::refreshHover() {
   }
   if (hoverRefreshPending_) return;
   hoverRefreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     hoverRefreshPending_ = false;
     if (!window()) {
       updateHover(std::nullopt);

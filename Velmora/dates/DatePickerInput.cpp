@@ -2,12 +2,13 @@
 
 #include "Velmora/dates/DateControlLook.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 
 namespace velmora {
@@ -117,7 +118,7 @@ void DatePickerInput::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!autofocus_ || focusedOnAppearance_) return;
   focusedOnAppearance_ = true;
-  QTimer::singleShot(0, this, [input = QPointer<DatePickerInput>(this)] {
+  onNextTurn(this, [input = QPointer<DatePickerInput>(this)] {
     if (input && input->window()) input->field_->setFocus(Qt::OtherFocusReason);
   });
 }

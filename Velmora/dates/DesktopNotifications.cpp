@@ -1,5 +1,6 @@
 #include "Velmora/dates/DesktopNotifications.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/foundation/Pending.h"
 
 #include <QDBusError>
@@ -29,7 +30,7 @@ void callService(const QDBusConnection& bus, const QDBusMessage& message, QObjec
   // Without a bus the pending call never reports: answer with the error on
   // the next turn of the event loop, as a reply would come.
   if (!bus.isConnected()) {
-    QTimer::singleShot(0, context, [done = std::move(done)] {
+    onNextTurn(context, [done = std::move(done)] {
       done(QDBusMessage::createError(QDBusError::Disconnected, QStringLiteral("No session bus.")));
     });
     return;

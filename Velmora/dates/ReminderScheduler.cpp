@@ -26,7 +26,7 @@ Pending<void> idleFuture(ReminderScheduler* scheduler) {
     promise->fulfil();
   });
   // A scheduler destroyed first still finishes the future.
-  QObject::connect(scheduler, &QObject::destroyed, [promise] {
+  QObject::connect(scheduler, &QObject::destroyed, scheduler, [promise] {
     if (!promise->pending().isFinished()) promise->fulfil();
   });
   return future;

@@ -41,7 +41,7 @@ private:
 
 EditorCaret::EditorCaret(EditorControls& controls) : controls_(controls) {
   blink_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&blink_, &QTimer::timeout, [this] { blink(); });
+  QObject::connect(&blink_, &QTimer::timeout, &blink_, [this] { blink(); });
 }
 
 EditorCaret::~EditorCaret() = default;

@@ -64,13 +64,13 @@ void EditorControls::attach(BlockTextView* view) {
   connect(layout, &QAbstractTextDocumentLayout::update, this, schedule);
   connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, schedule);
   connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, schedule);
-  view->viewport()->installEventFilter(this);
-  view->installEventFilter(this);
-  connect(view, &BlockTextView::tearingDown, this, [this, view] {
-    view->viewport()->removeEventFilter(this);
-    view->removeEventFilter(this);
-    view_ = nullptr;
-  });
+  // The view's base classes still send it events as they destroy it, when
+  // it is no longer a text view: the filters go before that.
+  viewportFilter_.install(*this, *view->viewport());
+  viewportFilter_.removeWhen(view, &BlockTextView::tearingDown);
+  viewFilter_.install(*this, *view);
+  viewFilter_.removeWhen(view, &BlockTextView::tearingDown);
+  connect(view, &BlockTextView::tearingDown, this, [this] { view_ = nullptr; });
   refresh_->schedule();
 }
 
@@ -164,8 +164,16 @@ void EditorControls::synchronizePickers() {
 }
 
 void EditorControls::dismissAllCommands() {
+  closePopups(&EditorNeighbours::dismissAllCommands);
+}
+
+void EditorControls::dismissCommandsForRedraw() {
+  closePopups(&EditorNeighbours::dismissCommandsForRedraw);
+}
+
+void EditorControls::closePopups(void (EditorNeighbours::*closePickers)()) {
   if (links_) links_->dismissAllCommands();
-  if (popups_) popups_->dismissAllCommands();
+  if (popups_) (popups_->*closePickers)();
   closeFormatBarForOthers();
   // A date picker holding the keyboard outlives the editor's pop-ups.
   if (closeDatePicker_) closeDatePicker_(true);

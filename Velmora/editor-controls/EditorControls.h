@@ -15,6 +15,7 @@
 // thread only.
 
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/control-look/ViewportFilter.h"
 #include "Velmora/editor-controls/OverlayRefresh.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/EditorLinkEditing.h"
@@ -152,6 +153,7 @@ public:
   // ---- EditorNeighbours ----
   void synchronizePickers() override;
   void dismissAllCommands() override;
+  void dismissCommandsForRedraw() override;
   void editorFocusLost() override;
   bool handlePopupKey(QKeyEvent& event) override;
   void openSlashPicker(const QString& blockID) override;
@@ -228,10 +230,15 @@ private:
   std::function<void(bool)> closeDatePicker_;
   FileInsertion insertFiles_;
   std::function<void(const QString&)> presentElement_;
+  // Last, so they go first.
+  ViewportFilter viewportFilter_;
+  ViewportFilter viewFilter_;
 
   // The format bar closes with the other pop-ups, unless a menu of its own
   // took the keyboard for a moment (the bar stays for that menu's choice).
   void closeFormatBarForOthers();
+  // Every pop-up closes; the pickers' neighbour closes its own as told.
+  void closePopups(void (EditorNeighbours::*closePickers)());
 };
 
 } // namespace velmora

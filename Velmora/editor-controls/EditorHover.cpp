@@ -10,11 +10,12 @@
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/editor/EditorInput.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 
 namespace velmora {
 
@@ -96,7 +97,8 @@ bool ownsPointer(const QWidget& widget, QPointF windowPoint) {
 }
 
 EditorHover::EditorHover(EditorControls& controls) : controls_(controls) {
-  controls.view()->viewport()->installEventFilter(this);
+  viewportFilter_.install(*this, *controls.view()->viewport());
+  viewportFilter_.removeWhen(controls.view(), &BlockTextView::tearingDown);
   controls.view()->viewport()->setMouseTracking(true);
 }
 
@@ -148,7 +150,7 @@ void EditorHover::refreshBlockHover() {
   }
   if (pending_) return;
   pending_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     pending_ = false;
     BlockTextView* view = controls_.view();
     if (!view || !live()) {
@@ -159,7 +161,8 @@ void EditorHover::refreshBlockHover() {
     QWidget* viewport = view->viewport();
     const bool owned = inWindow && ownsPointer(*viewport, *inWindow);
     std::optional<QPointF> point;
-    if (owned) point = OverlayGeometry(*view).toDocument(QPointF(viewport->mapFrom(view->window(), inWindow->toPoint())));
+    if (owned)
+      point = OverlayGeometry(*view).toDocument(QPointF(viewport->mapFrom(view->window(), inWindow->toPoint())));
     controls_.setPointerInsideEditor(owned);
     controls_.setHoveredBlock(point ? blockID(*point) : std::nullopt);
     updateControlHover(point);

@@ -19,6 +19,8 @@
 // Positions are in document coordinates unless named otherwise. GUI thread
 // only.
 
+#include "Velmora/control-look/ViewportFilter.h"
+
 #include "core/model/Block.h"
 
 #include <QCursor>
@@ -84,6 +86,7 @@ private:
 
   EditorControls& controls_;
   bool pending_ = false;
+  ViewportFilter viewportFilter_; // last, so it goes first
 };
 
 } // namespace velmora

@@ -4,7 +4,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/store/AppStore.h"
 
-#include <QTimer>
+#include "core/foundation/NextTurn.h"
 
 namespace velmora {
 
@@ -21,7 +21,7 @@ void OverlayRefresh::schedule() {
 
 void OverlayRefresh::post(bool mayWait) {
   posted_ = true;
-  QTimer::singleShot(0, this, [this, mayWait] {
+  onNextTurn(this, [this, mayWait] {
     posted_ = false;
     // A pass that started since it was asked for placed everything already.
     if (!wanted_) return;

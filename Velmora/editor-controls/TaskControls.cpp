@@ -14,6 +14,7 @@
 #include "Velmora/editor/DocumentGeometry.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/TaskDateSummary.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,7 +22,6 @@
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextFrame>
-#include <QTimer>
 
 #include <cmath>
 
@@ -256,7 +256,7 @@ void TaskControls::updateTaskRowLayout() {
   if (height == reportedHeight_ || !controls_.taskHeightChanged) return;
   reportedHeight_ = height;
   // Reported after the layout that measured it.
-  QTimer::singleShot(0, view, [report = controls_.taskHeightChanged, height] { report(height); });
+  onNextTurn(view, [report = controls_.taskHeightChanged, height] { report(height); });
 }
 
 std::optional<QString> TaskControls::taskControlBlockID(QPointF point) const {

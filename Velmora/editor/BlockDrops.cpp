@@ -135,6 +135,7 @@ bool BlockDrops::performBlockDrop(const QMimeData& data, const QObject* source, 
     BlockActions::duplicateBlocks(*editor, ids, *index);
   else
     BlockActions::moveBlocks(*editor, ids, *index);
+  qCInfo(dropLog, "blocks %s to %lld", copying ? "copied" : "moved", static_cast<long long>(*index));
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "Velmora/editor/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentSize.h"
 #include "core/model/UnreadWriting.h"
@@ -25,7 +26,6 @@
 #include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTimeZone>
-#include <QTimer>
 
 namespace velmora {
 
@@ -259,7 +259,7 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
     revealToken_ = reveal->id;
     const QString id = reveal->id;
     QPointer<BlockEditor> self(this);
-    QTimer::singleShot(0, this, [self, id] {
+    onNextTurn(this, [self, id] {
       if (!self || !self->textView_) return;
       const std::optional<EditorRevealRequest>& current = self->store_.interface().editorReveal;
       if (!current || current->id != id || current->ref != self->coordinator_->ref()) return;
@@ -280,7 +280,7 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
 void BlockEditor::scheduleFocus(const QString& token) {
   QPointer<BlockEditor> self(this);
   const ContentRef shown = coordinator_->ref();
-  QTimer::singleShot(0, this, [self, token, shown] {
+  onNextTurn(this, [self, token, shown] {
     if (self) self->carryOutFocus(token, shown);
   });
 }

@@ -16,16 +16,18 @@
 #include "Velmora/editor/SpellUnderlines.h"
 #include "Velmora/editor/TypographyNeighbours.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
-#include <QDropEvent>
 #include <QContextMenuEvent>
-#include <QMenu>
-#include <QMimeData>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -33,7 +35,6 @@
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -157,7 +158,7 @@ bool BlockTextView::mayReachTables(int from, int added) {
 void BlockTextView::scheduleLayout() {
   if (layoutScheduled_) return;
   layoutScheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     layoutScheduled_ = false;
     applyGeometry();
   });

@@ -54,13 +54,14 @@ DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* documen
     : self(owner), doc(document), formats(appearance), groupCursor(document) {
   doc->setUndoRedoEnabled(false);
   EditorObjectPainter::install(doc);
-  contentsChange = QObject::connect(doc, &QTextDocument::contentsChange, [this](int position, int removed, int added) {
-    markChanged();
-    followChange(position, removed, added);
-    // A cleared document (QTextDocument::clear(), also under setPlainText()
-    // and setHtml()) drops its formats, and their indexes mean others after.
-    if (position == 0 && removed > 0 && doc->characterCount() <= 1) clearCaches();
-  });
+  contentsChange =
+      QObject::connect(doc, &QTextDocument::contentsChange, doc, [this](int position, int removed, int added) {
+        markChanged();
+        followChange(position, removed, added);
+        // A cleared document (QTextDocument::clear(), also under setPlainText()
+        // and setHtml()) drops its formats, and their indexes mean others after.
+        if (position == 0 && removed > 0 && doc->characterCount() <= 1) clearCaches();
+      });
 }
 
 bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {

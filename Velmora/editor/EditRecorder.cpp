@@ -17,8 +17,9 @@ EditRecorder::EditRecorder(DocumentEditorText& text) : text_(text) {
   edits_.reserve(2);
   rebuildMirror();
   textLength_ = text_.length();
-  connection_ = QObject::connect(text_.document(), &QTextDocument::contentsChange,
-                                 [this](int position, int removed, int added) { documentChanged(position, removed, added); });
+  connection_ =
+      QObject::connect(text_.document(), &QTextDocument::contentsChange, text_.document(),
+                       [this](int position, int removed, int added) { documentChanged(position, removed, added); });
 }
 
 EditRecorder::~EditRecorder() { QObject::disconnect(connection_); }

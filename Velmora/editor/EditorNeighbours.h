@@ -30,6 +30,11 @@ public:
   // and pop-up of the editor closes.
   virtual void synchronizePickers() {}
   virtual void dismissAllCommands() {}
+  // The editor draws its text again for a change it did not type: as
+  // dismissAllCommands, except that the slash picker stays and follows the
+  // new text when the drawing ends (synchronizePickers), so a command
+  // typed meanwhile survives a save finishing elsewhere.
+  virtual void dismissCommandsForRedraw() { dismissAllCommands(); }
   // The editor lost the keyboard: its pop-ups close, except one that took
   // the keyboard itself (the command palette's search field).
   virtual void editorFocusLost() { dismissAllCommands(); }

@@ -9,6 +9,8 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/EditorOutline.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QLoggingCategory>
@@ -17,7 +19,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -179,7 +180,7 @@ void EditorReading::readingSelectionChanged() {
 void EditorReading::scheduleRestore() {
   if (restoreScheduled_ || (!needsPositionRestore_ && !revealPending())) return;
   restoreScheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     restoreScheduled_ = false;
     restoreReadingPositionIfNeeded();
   });
@@ -261,7 +262,7 @@ void EditorReading::updateOutlineSection(const std::optional<QString>& blockID) 
   const std::int64_t revision = ++outlineSectionRevision_;
   // The heading is looked up once the turn's last call is known: a walk
   // back through the blocks per caret move would cost every keystroke.
-  QTimer::singleShot(0, this, [this, revision] { publishOutlineSection(revision); });
+  onNextTurn(this, [this, revision] { publishOutlineSection(revision); });
 }
 
 void EditorReading::publishOutlineSection(std::int64_t revision) {

@@ -96,7 +96,7 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   rendering_ = true;
   EditRecorder& recorder = textView_->recorder();
   recorder.setRendering(true);
-  neighbours_.dismissAllCommands();
+  neighbours_.dismissCommandsForRedraw();
   textView_->clearPassageCue();
   DocumentEditorText& text = textView_->editorText();
   const QString oldText = text.string();
@@ -210,6 +210,7 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   }
   neighbours_.updateControls();
   endRender();
+  neighbours_.synchronizePickers();
   return true;
 }
 

@@ -7,12 +7,13 @@
 #include "Velmora/editor/ReadingAnchors.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ void EditorReading::revealPassageIfNeeded() {
   // The request is done with once this turn is over, unless replaced.
   QPointer<AppStore> guarded(&store);
   const QString id = request.id;
-  QTimer::singleShot(0, this, [guarded, id] {
+  onNextTurn(this, [guarded, id] {
     if (!guarded || !guarded->interface().editorReveal || guarded->interface().editorReveal->id != id) return;
     guarded->updateInterface([](InterfaceState& state) { state.editorReveal.reset(); });
   });

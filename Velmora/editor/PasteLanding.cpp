@@ -14,9 +14,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingEdits.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
-
-#include <QTimer>
 
 namespace velmora {
 
@@ -44,7 +43,7 @@ void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done) 
   // Even the first step waits for the next turn: the command that started
   // it has changed nothing when it returns.
   const quint64 id = landing_->id;
-  QTimer::singleShot(0, &view_, [this, id] { landNextStep(id); });
+  onNextTurn(&view_, [this, id] { landNextStep(id); });
 }
 
 void EditorClipboard::landNextStep(quint64 id) {
@@ -61,7 +60,7 @@ void EditorClipboard::landNextStep(quint64 id) {
   const bool more = landing_->step();
   editor->batching = batching;
   if (more) {
-    QTimer::singleShot(0, &view_, [this, id] { landNextStep(id); });
+    onNextTurn(&view_, [this, id] { landNextStep(id); });
     return;
   }
   const Landing landed = std::move(*landing_);

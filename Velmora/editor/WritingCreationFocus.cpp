@@ -4,6 +4,7 @@
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ bool WritingCreationFocus::current() const { return store_ && holder_.current_ =
 
 void WritingCreationFocus::begin() {
   if (window_) setFocus(Qt::OtherFocusReason);
-  QTimer::singleShot(0, this, &WritingCreationFocus::transfer);
+  onNextTurn(this, [this] { transfer(); });
 }
 
 void WritingCreationFocus::cancel() {

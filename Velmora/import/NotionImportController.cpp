@@ -6,6 +6,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/import/ImportFiles.h"
 #include "core/import/NotionImportBatch.h"
 #include "core/storage/Archive.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 namespace velmora {
 
@@ -211,8 +211,8 @@ void NotionImportController::commit(AppStore& store) {
   };
   // One turn of the event loop first, so the sheet shows itself busy.
   // The claim goes with it, so no sweep removes the batch before it moved.
-  QTimer::singleShot(0, &store, [self, target, work, libraryFile, fail, ended, plan = plan_, selected = selected_,
-                                 claim = claim_] {
+  onNextTurn(&store, [self, target, work, libraryFile, fail, ended, plan = plan_, selected = selected_,
+                      claim = claim_] {
     runOnQueue(work.queue, [plan, selected, libraryFile] { return copyAttachments(plan, selected, libraryFile); })
         .then(target.data(), [self, target, work, fail, ended, selected, claim](CopiedPlan copied) {
           if (!copied) return fail(copied.error());

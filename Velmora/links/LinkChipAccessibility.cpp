@@ -107,8 +107,7 @@ LinkChipAccessibility& LinkChipAccessibility::of(BlockTextView& editor) {
   return *new LinkChipAccessibility(editor);
 }
 
-LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor)
-    : QObject(&editor), editor_(editor), viewport_(editor.viewport()) {
+LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor) : QObject(&editor), editor_(editor) {
   static const bool installed = [] {
     QAccessible::installFactory(&link_chip_accessibility::chipFactory);
     return true;
@@ -123,15 +122,15 @@ LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor)
   connect(editor.document(), &QTextDocument::contentsChange, this, dropped);
   connect(editor.verticalScrollBar(), &QScrollBar::valueChanged, this, dropped);
   // A new width wraps the lines again: the chips move.
-  editor.viewport()->installEventFilter(this);
+  viewportFilter_.install(*this, *editor.viewport());
+  viewportFilter_.removeWhen(&editor, &BlockTextView::tearingDown);
   if (QAccessible::isActive()) scheduleRebuild();
 }
 
 LinkChipAccessibility::~LinkChipAccessibility() { QAccessible::removeActivationObserver(this); }
 
 bool LinkChipAccessibility::eventFilter(QObject* watched, QEvent* event) {
-  // Compared as an address: the editor may be partly destroyed by now.
-  if (watched == viewport_ && event->type() == QEvent::Resize && !elements_.empty()) {
+  if (viewportFilter_.watches(watched) && event->type() == QEvent::Resize && !elements_.empty()) {
     drop();
     if (QAccessible::isActive()) scheduleRebuild();
   }

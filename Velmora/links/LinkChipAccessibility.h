@@ -14,6 +14,8 @@
 // (the pointer passes through them), made only while assistive technology
 // is active, and made again after every edit of the text, scroll or resize.
 
+#include "Velmora/control-look/ViewportFilter.h"
+
 #include "Velmora/editor/EditorText.h"
 #ifndef Q_MOC_RUN
 #include "core/model/ContentRef.h"
@@ -76,11 +78,12 @@ private:
   void scheduleRebuild();
 
   BlockTextView& editor_;
-  // The editor's viewport, whose size changes wrap the lines again.
-  QWidget* viewport_;
   std::vector<QPointer<LinkChipElement>> elements_;
   bool stale_ = true;
   bool scheduled_ = false;
+  // The editor's viewport, whose size changes wrap the lines again; last,
+  // so it goes first.
+  ViewportFilter viewportFilter_;
 };
 
 } // namespace velmora

@@ -65,6 +65,10 @@ void EditorPickers::dismissAllCommands() {
   if (palette_) dismissEditorCommands(false);
 }
 
+void EditorPickers::dismissCommandsForRedraw() {
+  if (palette_) dismissEditorCommands(false);
+}
+
 void EditorPickers::editorFocusLost() {
   closeSlashCommands();
   // The palette's own search field taking the keyboard keeps it open.

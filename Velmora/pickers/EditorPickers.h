@@ -57,6 +57,7 @@ public:
   // ---- the editor's pop-up calls ----
   void synchronizePickers() override;
   void dismissAllCommands() override;
+  void dismissCommandsForRedraw() override;
   bool handlePopupKey(QKeyEvent& event) override;
   void openSlashPicker(const QString& blockID) override;
   void editorFocusLost() override;

@@ -68,7 +68,8 @@ void SlashCommandController::synchronize() {
   BlockTextView* editor = editor_;
   if (!editor || editor->hasMarkedText()) return;
   BlockEditorCoordinator* coordinator = editor->owner();
-  if (!coordinator) return;
+  // A redraw synchronizes the picker when it ends: its text is half made.
+  if (!coordinator || coordinator->rendering()) return;
   coordinator->clearGeometryCaches();
   const std::optional<TextRange> range = coordinator->range(blockID_);
   const TextRange selected = coordinator->selectedRange();
@@ -99,7 +100,7 @@ void SlashCommandController::position() {
   BlockTextView* editor = editor_;
   if (!editor || !host_ || !view_ || !editor->window()) return;
   BlockEditorCoordinator* coordinator = editor->owner();
-  if (!coordinator) return;
+  if (!coordinator || coordinator->rendering()) return;
   const std::optional<TextRange> range = coordinator->range(blockID_);
   const std::optional<QRectF> line = editor->lineRect(blockID_);
   if (!range || !line) return;

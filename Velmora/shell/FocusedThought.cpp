@@ -3,24 +3,14 @@
 #include "Velmora/library/views/ThoughtOutline.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
-#include "Velmora/dates/DateChipAccessibility.h"
-#include "Velmora/dates/DatePickerSlot.h"
-#include "Velmora/editor/EditorDates.h"
-#include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/control-look/EditorControlButton.h"
-#include "Velmora/editor-controls/EditorControls.h"
-#include "Velmora/editor-controls/TaskControls.h"
-#include "Velmora/editor/BlockEditor.h"
-#include "Velmora/links/LinkPopovers.h"
-#include "Velmora/pickers/EditorPickers.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/pickers/EditorPickers.h"
+#include "Velmora/shell/EditorAssembly.h"
+#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/ShellLook.h"
 #include "Velmora/shell/controls/ShellSymbols.h"
-#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
-#include "Velmora/task-planner/EditorTaskPlanner.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
@@ -93,53 +83,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast,
                         appearance_.reduceMotion};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
-  controls_ = std::make_unique<EditorControls>();
-  pickers_ = std::make_unique<EditorPickers>(*controls_);
-  links_ = std::make_unique<LinkPopovers>(*controls_, store_);
-  mentionMeaning_ = std::make_unique<ModelMentionMeaning>(store_);
-  links_->setMentionMeaning(mentionMeaning_.get());
-  editor_ = new BlockEditor(store_, ref_, options, this, *controls_);
-  controls_->attach(editor_->textView());
-  // The chip under the pointer shows it.
-  controls_->addPointerHook([view = QPointer<BlockTextView>(editor_->textView())](std::optional<QPointF> point) {
-    if (!view) return;
-    EditorObjectPainter* painter = EditorObjectPainter::of(view->document());
-    if (!painter) return;
-    std::optional<int> hovered;
-    if (point)
-      if (const std::optional<qsizetype> at = EditorDates::chipAt(*view, *point))
-        hovered = view->editorText().documentPosition(*at);
-    if (hovered == painter->hoveredPosition()) return;
-    painter->setHoveredPosition(hovered);
-    view->viewport()->update();
-  });
-  // Chips for assistive technology.
-  DateChipAccessibility::of(*editor_->textView());
-  // A click on a date chip opens its picker.
-  controls_->setDatePickerPresenter(
-      [view = QPointer<BlockTextView>(editor_->textView())](TextRange range) {
-        if (view) DatePickerSlot::of(*view).open(range);
-      },
-      [view = QPointer<BlockTextView>(editor_->textView())](bool dismissing) {
-        if (!view) return;
-        if (dismissing)
-          DatePickerSlot::of(*view).dismiss();
-        else
-          DatePickerSlot::of(*view).close();
-      });
-  planner_ = std::make_unique<EditorTaskPlanner>(store_, *controls_, appearance_.appearance);
-  controls_->tasks().setPlannerPresenter(planner_.get());
-  // The palette's "Plan task…" opens the same planner, by the to-do's plan
-  // button when it shows, else by the text.
-  pickers_->planTask = [this](const QString& blockID, const QRectF&) {
-    EditorControlButton* button = controls_->tasks().planButton();
-    QWidget* anchor = button && button->isVisible() ? static_cast<QWidget*>(button) : editor_->textView()->viewport();
-    controls_->tasks().planTask(blockID, anchor);
-  };
-  blocks_ = std::make_unique<EmbeddedBlocks>(*editor_);
-  blocks_->attachControls(*controls_, store_.delays());
-  confirmations_ = std::make_unique<DialogRemovalAlertPresenter>();
-  editor_->setConfirmations(confirmations_.get());
+  assembly_ = std::make_unique<EditorAssembly>(store_, ref_, options, *this, EditorReach::writing);
 
   dismissLayer_ = new DismissLayer(
       [this] { store_.neighbours().browsing().toggleEditorOutline(store_); },
@@ -152,22 +96,34 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   refresh();
 }
 
-FocusedThought::~FocusedThought() {
-  // The editor goes first, while the page it sits on still exists.
-  delete editor_;
-  editor_ = nullptr;
+FocusedThought::~FocusedThought() = default;
+
+BlockEditor* FocusedThought::editor() const {
+  return &assembly_->editor();
+}
+
+LinkPopovers* FocusedThought::links() const {
+  return assembly_->links();
+}
+
+EditorTaskPlanner* FocusedThought::taskPlanner() const {
+  return assembly_->taskPlanner();
+}
+
+EmbeddedBlocks* FocusedThought::embeddedBlocks() const {
+  return assembly_->embeddedBlocks();
 }
 
 void FocusedThought::setExplore(std::function<void(const ContentRef&)> explore) {
-  pickers_->explore = std::move(explore);
+  assembly_->pickers()->explore = std::move(explore);
 }
 
 void FocusedThought::setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
-  blocks_->highlightCode(highlighter, delays);
+  assembly_->embeddedBlocks()->highlightCode(highlighter, delays);
 }
 
 void FocusedThought::setEquations(WritingEquationRenderer& equations) {
-  blocks_->typesetEquations(equations);
+  assembly_->embeddedBlocks()->typesetEquations(equations);
 }
 
 void FocusedThought::setJumpToHeading(OpenPassage jump) { outlinePanel_->setJump(std::move(jump)); }
@@ -206,11 +162,12 @@ void FocusedThought::place() {
     // Read out only while nothing floats over the page.
     link_->setAccessibleDescription(layout.floatingOutline ? QString() : link_->text());
   }
-  BlockEditorOptions options = editor_->options();
+  BlockEditor& editor = assembly_->editor();
+  BlockEditorOptions options = editor.options();
   options.topInset = link_->isHidden() ? 36 : 12;
   options.obscured = layout.floatingOutline;
-  editor_->textView()->setGeometry(layout.editor.toAlignedRect());
-  editor_->update(ref_, options);
+  editor.textView()->setGeometry(layout.editor.toAlignedRect());
+  editor.update(ref_, options);
 
   const bool outline = store_.interface().showEditorOutline;
   dismissLayer_->setVisible(layout.floatingOutline);

@@ -28,14 +28,10 @@ class BlockEditor;
 class CodeSyntaxHighlighter;
 class ControlButton;
 class DelayedCalls;
-class EditorControls;
-class EditorPickers;
-class LinkPopovers;
-class ModelMentionMeaning;
+class EditorAssembly;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
-class EditorNeighbours;
-class RemovalAlertPresenter;
+class LinkPopovers;
 class WritingEquationRenderer;
 
 class FocusedThought final : public QWidget {
@@ -56,7 +52,7 @@ public:
   void setCodeHighlighting(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays);
   // Typesets the editor's equations; must outlive the page.
   void setEquations(WritingEquationRenderer& equations);
-  EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
+  EmbeddedBlocks* embeddedBlocks() const;
 
   const ContentRef& ref() const { return ref_; }
   // Shows other writing, in the same editor.
@@ -64,9 +60,9 @@ public:
   // Re-derives the link, the layout and the editor from the store.
   void refresh();
 
-  BlockEditor* editor() const { return editor_; }
-  LinkPopovers* links() const { return links_.get(); }
-  EditorTaskPlanner* taskPlanner() const { return planner_.get(); }
+  BlockEditor* editor() const;
+  LinkPopovers* links() const;
+  EditorTaskPlanner* taskPlanner() const;
   ControlButton* sourceLink() const { return link_; }
   ThoughtOutline* outlinePanel() const { return outlinePanel_; }
   QWidget* outlineDismissLayer() const { return dismissLayer_; }
@@ -87,22 +83,7 @@ private:
   ContentRef ref_;
   AppearanceSettings appearance_;
   OpenPassage openPassage_;
-  // The editor's controls and page drawing: made before the editor, which
-  // is deleted first.
-  std::unique_ptr<EditorControls> controls_;
-  // The editor's pickers and palettes; made after the controls, gone
-  // before them.
-  std::unique_ptr<EditorPickers> pickers_;
-  std::unique_ptr<ModelMentionMeaning> mentionMeaning_;  // outlives links_
-  std::unique_ptr<LinkPopovers> links_;
-  // What the task controls' plan buttons open; goes before the controls.
-  std::unique_ptr<EditorTaskPlanner> planner_;
-  // The editor's questions (moving blocks to the Trash, turning tasks into
-  // text) as the desktop's dialogs; made before the editor, gone after it.
-  std::unique_ptr<RemovalAlertPresenter> confirmations_;
-  BlockEditor* editor_ = nullptr;
-  // Code and tables in the editor; goes after the editor.
-  std::unique_ptr<EmbeddedBlocks> blocks_;
+  std::unique_ptr<EditorAssembly> assembly_;
   ControlButton* link_ = nullptr;
   QWidget* dismissLayer_ = nullptr;
   ThoughtOutline* outlinePanel_ = nullptr;

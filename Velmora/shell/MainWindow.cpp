@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-MainWindow::MainWindow(QSettings& settings, Appearance appearance, QWidget* parent)
+MainWindow::MainWindow(QSettings& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
   setWindowTitle(QStringLiteral("Velmora"));
   setMinimumSize(760, 560);
@@ -22,7 +22,7 @@ MainWindow::MainWindow(QSettings& settings, Appearance appearance, QWidget* pare
   // A frame saved by an earlier run replaces the centred one.
   restoreGeometry(settings_.value(QString::fromLatin1(kGeometryKey)).toByteArray());
   // Quitting and closing come with the main menu (MainMenu).
-  setCentralWidget(new OpeningPlaceholder(appearance, this));
+  setCentralWidget(new OpeningPlaceholder(appearance, delays, this));
 }
 
 void MainWindow::showContent(QWidget* content) {

@@ -15,12 +15,16 @@ class QSettings;
 
 namespace velmora {
 
+class DelayedCalls;
+
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 public:
   static constexpr const char* kGeometryKey = "OrvaneMainWindow";
 
-  MainWindow(QSettings& settings, Appearance appearance, QWidget* parent = nullptr);
+  // `delays` times the opening placeholder's announcement; it must outlive
+  // the window.
+  MainWindow(QSettings& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent = nullptr);
 
   // Replaces the placeholder (or a previous content) with the root view.
   void showContent(QWidget* content);

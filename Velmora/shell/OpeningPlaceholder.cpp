@@ -1,15 +1,15 @@
 #include "Velmora/shell/OpeningPlaceholder.h"
 
 #include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 
 namespace velmora {
 
-OpeningPlaceholder::OpeningPlaceholder(Appearance appearance, QWidget* parent) : QWidget(parent) {
+OpeningPlaceholder::OpeningPlaceholder(Appearance appearance, DelayedCalls& delays, QWidget* parent) : QWidget(parent) {
   fillBackground(this, paletteColor(PaletteColor::shell, appearance));
   auto* outer = new QHBoxLayout(this);
   progress_ = new QWidget(this);
@@ -33,9 +33,10 @@ OpeningPlaceholder::OpeningPlaceholder(Appearance appearance, QWidget* parent) :
   progress_->setAccessibleName(text->text());
   outer->addWidget(progress_, 0, Qt::AlignCenter);
   progress_->hide();
-  // The timer belongs to this widget: when it goes first, nothing shows.
-  QTimer::singleShot(kAnnounceDelayMs, this, [this] { progress_->show(); });
+  announce_ = delays.after(std::chrono::milliseconds(kAnnounceDelayMs), [this] { progress_->show(); });
 }
+
+OpeningPlaceholder::~OpeningPlaceholder() = default;
 
 bool OpeningPlaceholder::showsProgress() const { return !progress_->isHidden(); }
 

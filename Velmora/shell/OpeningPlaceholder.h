@@ -7,19 +7,28 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace velmora {
+
+class DelayedCall;
+class DelayedCalls;
 
 class OpeningPlaceholder final : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kAnnounceDelayMs = 250;
 
-  explicit OpeningPlaceholder(Appearance appearance, QWidget* parent = nullptr);
+  // `delays` times the announcement; it must outlive the placeholder.
+  OpeningPlaceholder(Appearance appearance, DelayedCalls& delays, QWidget* parent = nullptr);
+  ~OpeningPlaceholder() override;
 
   bool showsProgress() const;
 
 private:
   QWidget* progress_ = nullptr;
+  // Dropped with the placeholder: when it goes first, nothing shows.
+  std::unique_ptr<DelayedCall> announce_;
 };
 
 } // namespace velmora

@@ -438,7 +438,7 @@ void ShellApplication::start() {
   appearanceWatcher_ = new AppearanceWatcher(true, this);
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
-  window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance);
+  window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance, delays_);
   window_->setCloseHandler([this] { return requestClose(); });
   // Before the library opens every item of the application's own commands
   // is disabled; quitting, hiding and closing work.

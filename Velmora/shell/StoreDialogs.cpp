@@ -1,13 +1,14 @@
 #include "Velmora/shell/StoreDialogs.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QDialogButtonBox>
-#include <QLoggingCategory>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -69,7 +70,7 @@ KeepWorkspaceAnswer DialogKeepWorkspacePresenter::ask(const QString& title) {
   addAccessory(box, field);
   field->setFocus();
   // Once shown, where its buttons are (tests of the real program click them).
-  QTimer::singleShot(0, &box, [field, save, discard, cancel] {
+  onNextTurn(&box, [field, save, discard, cancel] {
     const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
     const QPoint at[] = {centre(field), centre(save), centre(discard), centre(cancel)};
     qCInfo(dialogLog,

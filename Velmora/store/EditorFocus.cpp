@@ -4,8 +4,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/NavigationHistory.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QPointer>
-#include <QTimer>
 
 namespace velmora {
 
@@ -37,7 +38,7 @@ void EditorFocusMemory::restore() {
   const std::optional<ContentRef> focused = store_.archive().session.focused;
   std::weak_ptr<FocusableEditor> noted = std::exchange(returnEditor_, {});
   QPointer<AppStore> store(&store_);
-  QTimer::singleShot(0, &store_, [store, token, focused, noted] {
+  onNextTurn(&store_, [store, token, focused, noted] {
     if (!store) return;
     const InterfaceState& ui = store->interface();
     if (ui.editorFocusToken != token) return;

@@ -49,7 +49,7 @@ void startKeychainJob(const std::function<QKeychain::Job*()>& make, const std::s
     wait->give(std::move(answer));
   });
   // Deleted unanswered (the application ending): the waiter is released.
-  QObject::connect(job, &QObject::destroyed, [wait] { wait->give({QKeychain::OtherError, {}, {}}); });
+  QObject::connect(job, &QObject::destroyed, job, [wait] { wait->give({QKeychain::OtherError, {}, {}}); });
   job->start();
 }
 

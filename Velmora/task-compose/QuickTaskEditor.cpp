@@ -2,6 +2,7 @@
 
 #include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/shell/EditorAssembly.h"
 #include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/controls/Popover.h"
 #include "Velmora/store/AppStore.h"
@@ -13,6 +14,7 @@
 #include "Velmora/task-planner/TaskPlannerPopover.h"
 #include "Velmora/tasks/TaskListSession.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 #include "core/model/TaskDateSummary.h"
@@ -21,7 +23,6 @@
 #include <QInputEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,16 +62,16 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   options.topInset = 4;
   options.taskEditing = true;
   options.appearance.dark = appearance_ == Appearance::dark;
-  controls_ = std::make_unique<EditorControls>();
-  editor_ = new BlockEditor(store_, ContentRef::block(taskID_), options, this, *controls_);
-  controls_->attach(editor_->textView());
-  controls_->taskHeightChanged = [this](double height) { takeReportedHeight(height); };
-  controls_->taskEditingEnded = [this] {
+  assembly_ =
+      std::make_unique<EditorAssembly>(store_, ContentRef::block(taskID_), options, *this, EditorReach::taskText);
+  EditorControls& controls = assembly_->controls();
+  controls.taskHeightChanged = [this](double height) { takeReportedHeight(height); };
+  controls.taskEditingEnded = [this] {
     if (session_) session_->endEditing();
     if (dismiss) dismiss();
   };
-  editor_->textView()->setFixedSize(kSheetWidth - 40 - 24 - 8, int(height_));
-  first->addWidget(editor_->textView(), 1, Qt::AlignTop);
+  editor()->textView()->setFixedSize(kSheetWidth - 40 - 24 - 8, int(height_));
+  first->addWidget(editor()->textView(), 1, Qt::AlignTop);
   stack->addLayout(first);
 
   auto* second = new QHBoxLayout;
@@ -104,11 +105,11 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   };
 
   connect(&store_, &AppStore::libraryChanged, this, [this] {
-    if (editor_ && !editor_->detached()) editor_->update();
+    if (!editor()->detached()) editor()->update();
     refresh();
   });
   connect(&store_, &AppStore::editorRequestsChanged, this, [this] {
-    if (editor_ && !editor_->detached()) editor_->update();
+    if (!editor()->detached()) editor()->update();
   });
   connect(&store_, &AppStore::readOnlyChanged, this, &QuickTaskEditor::refresh);
   const Collection& library = store_.archive().collection;
@@ -118,9 +119,10 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
 
 QuickTaskEditor::~QuickTaskEditor() {
   if (planner_) planner_->close();
-  // The editor goes before the controls it reports to.
-  delete editor_;
-  editor_ = nullptr;
+}
+
+BlockEditor* QuickTaskEditor::editor() const {
+  return &assembly_->editor();
 }
 
 QuickTaskEditor* QuickTaskEditor::present(AppStore& store, TaskListSession* session, const QString& taskID,
@@ -131,7 +133,7 @@ QuickTaskEditor* QuickTaskEditor::present(AppStore& store, TaskListSession* sess
     delete sheet;
     return nullptr;
   }
-  if (sheet->editor_) sheet->editor_->textView()->setFocus(Qt::PopupFocusReason);
+  sheet->editor()->textView()->setFocus(Qt::PopupFocusReason);
   return sheet;
 }
 
@@ -162,7 +164,7 @@ void QuickTaskEditor::refresh() {
     // Gone by a deletion, the trash, an undo or sync: the sheet closes,
     // one event later so no signal is cut short by it.
     QPointer<QuickTaskEditor> self(this);
-    QTimer::singleShot(0, this, [self] {
+    onNextTurn(this, [self] {
       if (self && self->dismiss) self->dismiss();
     });
   }
@@ -170,7 +172,7 @@ void QuickTaskEditor::refresh() {
 }
 
 void QuickTaskEditor::commitEditing() {
-  if (editor_ && !editor_->detached()) editor_->commitMarkedText();
+  if (!editor()->detached()) editor()->commitMarkedText();
 }
 
 void QuickTaskEditor::toggle() {
@@ -196,14 +198,14 @@ void QuickTaskEditor::presentPlanner(bool presented) {
   // Beside the button, in the window the sheet is in.
   planner_ = TaskPlannerPopover::show(store_, {taskID_}, plan_, std::nullopt, storeDates(store_), appearance_);
   if (!planner_) {
-    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    onNextTurn(presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     return;
   }
   plan_->setSelected(true);
   connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // After the press that closed it has been seen, so that press does not
     // reopen it through the button.
-    QTimer::singleShot(0, presentation_, [presentation = presentation_] { presentation->setPresented(false); });
+    onNextTurn(presentation_, [presentation = presentation_] { presentation->setPresented(false); });
     store_.renewEditorFocusToken();
   });
 }
@@ -212,7 +214,7 @@ void QuickTaskEditor::takeReportedHeight(double height) {
   const double next = std::max(height, kMinimumEditorHeight);
   if (!heightChangeMatters(height_, next)) return;
   height_ = next;
-  editor_->textView()->setFixedHeight(int(std::lround(next)));
+  editor()->textView()->setFixedHeight(int(std::lround(next)));
 }
 
 void QuickTaskEditor::escape() {

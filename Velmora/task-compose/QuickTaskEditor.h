@@ -24,7 +24,7 @@ namespace velmora {
 class AppStore;
 class BlockEditor;
 class ControlButton;
-class EditorControls;
+class EditorAssembly;
 class PopoverPresentation;
 class TaskCheckControl;
 class TaskListSession;
@@ -51,7 +51,7 @@ public:
   TaskCheckControl* check() const { return check_; }
   ControlButton* planButton() const { return plan_; }
   ControlButton* doneButton() const { return done_; }
-  BlockEditor* editor() const { return editor_; }
+  BlockEditor* editor() const;
   double editorHeight() const { return height_; }
   TaskPlannerPopover* planner() const;
   bool plannerShown() const;
@@ -81,8 +81,7 @@ private:
   QPointer<TaskListSession> session_;
   QString taskID_;
   Appearance appearance_;
-  std::unique_ptr<EditorControls> controls_;
-  BlockEditor* editor_ = nullptr;
+  std::unique_ptr<EditorAssembly> assembly_;
   TaskCheckControl* check_ = nullptr;
   ControlButton* plan_ = nullptr;
   ControlButton* done_ = nullptr;

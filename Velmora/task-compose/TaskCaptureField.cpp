@@ -1,11 +1,12 @@
 #include "Velmora/task-compose/TaskCaptureField.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -78,14 +79,14 @@ void TaskCaptureField::measure() {
   measuredHeight_ = height;
   QPointer<TaskCaptureField> self(this);
   // Reported after the change that caused it, with the height measured now.
-  QTimer::singleShot(0, this, [self, height] {
+  onNextTurn(this, [self, height] {
     if (self && self->heightChanged) self->heightChanged(height);
   });
 }
 
 void TaskCaptureField::takeFocus() {
   QPointer<TaskCaptureField> self(this);
-  QTimer::singleShot(0, this, [self] {
+  onNextTurn(this, [self] {
     if (self && self->window() && self->isVisible()) self->setFocus(Qt::OtherFocusReason);
   });
 }

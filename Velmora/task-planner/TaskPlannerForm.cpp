@@ -97,7 +97,7 @@ void TaskPlannerForm::build() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->viewport()->installEventFilter(this);
+  scrollFilter_.install(*this, *scroll_->viewport());
   fieldsContent_ = new QWidget(scroll_);
   auto* fields = new QVBoxLayout(fieldsContent_);
   fields->setContentsMargins(0, 0, 4, 0);
@@ -275,7 +275,7 @@ void TaskPlannerForm::keyPressEvent(QKeyEvent* event) {
 bool TaskPlannerForm::eventFilter(QObject* watched, QEvent* event) {
   // The visible fields changed height: the focused field stays in sight,
   // once the scroll range has followed.
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && focusedInput_)
+  if (scrollFilter_.watches(watched) && event->type() == QEvent::Resize && focusedInput_)
     QMetaObject::invokeMethod(this, &TaskPlannerForm::revealFocused, Qt::QueuedConnection);
   return FloatingContentView::eventFilter(watched, event);
 }

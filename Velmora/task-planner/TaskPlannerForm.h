@@ -15,6 +15,8 @@
 // visible fields. Escape and Cancel close without writing; Return in either
 // text field applies, like Apply.
 
+#include "Velmora/control-look/ViewportFilter.h"
+
 #include "Velmora/control-look/FloatingContentView.h"
 #ifndef Q_MOC_RUN
 #include "Velmora/tasks/TaskPlannerState.h"
@@ -121,6 +123,7 @@ private:
   QLabel* error_ = nullptr;
   ControlButton* cancel_ = nullptr;
   ControlButton* apply_ = nullptr;
+  ViewportFilter scrollFilter_; // last, so it goes first
 };
 
 } // namespace velmora

@@ -4,13 +4,14 @@
 #include "Velmora/task-screen/TaskSelectionToggle.h"
 #include "Velmora/tasks/TaskListSession.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTimer>
 
 namespace velmora {
 
@@ -39,7 +40,7 @@ void TaskListKeyboard::followFocusToken() {
 }
 
 void TaskListKeyboard::restoreFocus() {
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     if (!keyView_ || !list_ || !keyView_->window()) return;
     const InterfaceState& ui = store_.interface();
     // Queued before the search palette or the settings opened over the

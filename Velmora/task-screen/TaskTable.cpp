@@ -8,9 +8,10 @@
 #include "Velmora/task-screen/TaskHeadings.h"
 #include "Velmora/tasks/TaskListSession.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -244,7 +245,7 @@ void TaskTable::performScrollRequest() {
   if (!positions_.contains(id) || pendingRequest_ == id) return;
   pendingRequest_ = id;
   scrollRowToVisible(positions_.value(id));
-  QTimer::singleShot(0, this, [this, id] {
+  onNextTurn(this, [this, id] {
     if (list_) list_->scrollPerformed(id);
     pendingRequest_.reset();
   });
@@ -390,7 +391,7 @@ void TaskTable::planTask(const QString& id, QWidget* anchor) {
   connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
     planner_ = nullptr;
     plannerID_.reset();
-    QTimer::singleShot(0, this, [this] {
+    onNextTurn(this, [this] {
       if (list_) list_->renewFocusToken();
     });
   });

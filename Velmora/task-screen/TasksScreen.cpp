@@ -13,6 +13,7 @@
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/tasks/TaskRowPreparation.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/tasks/TaskCalendar.h"
 
 #include <QGuiApplication>
@@ -245,7 +246,7 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
     rowsDirty_ = true;
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    onNextTurn(this, [this] {
       refreshQueued_ = false;
       rowsArrived();
     });

@@ -54,7 +54,7 @@ void paintButton(QPainter* painter, const QRect& rect, const SurfaceLook& look) 
 } // namespace
 
 TrashRowDelegate::TrashRowDelegate(Appearance appearance, QAbstractItemView* view)
-    : QStyledItemDelegate(view), appearance_(appearance), view_(view), viewport_(view->viewport()) {
+    : QStyledItemDelegate(view), appearance_(appearance), view_(view) {
   titleFont_ = view->font();
   titleFont_.setPixelSize(14);
   detailFont_ = view->font();
@@ -62,7 +62,7 @@ TrashRowDelegate::TrashRowDelegate(Appearance appearance, QAbstractItemView* vie
   buttonFont_ = view->font();
   buttonFont_.setPixelSize(13);
   buttonFont_.setWeight(QFont::Medium);
-  viewport_->installEventFilter(this);
+  viewportFilter_.install(*this, *view->viewport());
 }
 
 void TrashRowDelegate::setReadOnly(bool readOnly) {
@@ -203,7 +203,7 @@ void TrashRowDelegate::setPointer(const QModelIndex& index, Action action, bool 
   pointerIndex_ = index;
   pointerAction_ = action;
   pressed_ = pressed;
-  view_->viewport()->update();
+  if (QWidget* viewport = viewportFilter_.viewport()) viewport->update();
 }
 
 bool TrashRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -251,7 +251,7 @@ bool TrashRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 bool TrashRowDelegate::eventFilter(QObject* watched, QEvent* event) {
   // The view hands presses and releases to the delegate, but not moves: the
   // button under the pointer is followed here.
-  if (watched == viewport_) {
+  if (viewportFilter_.watches(watched) && view_) {
     if (event->type() == QEvent::Leave) {
       setPointer({}, Action::none, false);
     } else if (event->type() == QEvent::MouseMove) {

@@ -9,12 +9,15 @@
 // button. While the library is read-only the rows are dimmed and ignore
 // clicks.
 
+#include "Velmora/control-look/ViewportFilter.h"
+
 #include "Velmora/control-look/ControlPalette.h"
 
 #include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -74,11 +77,7 @@ private:
   const QIcon& symbol(const QString& name) const;
 
   Appearance appearance_;
-  QAbstractItemView* view_;
-  // The viewport the delegate watches, kept as it was when watching began: its
-  // last events come while the view around it is already being destroyed, when
-  // asking the view for its viewport is no longer valid.
-  QWidget* viewport_;
+  QPointer<QAbstractItemView> view_;
   bool readOnly_ = false;
   QFont titleFont_;
   QFont detailFont_;
@@ -89,6 +88,10 @@ private:
   mutable QHash<QString, QIcon> symbols_;
   // Where each row's Restore was last said to show (the window's log).
   mutable QHash<QString, QPoint> saidRestore_;
+  // The view's viewport, kept as it was when watching began: its last events
+  // come while the view around it is already being destroyed, when asking
+  // the view for its viewport is no longer valid. Last, so it goes first.
+  ViewportFilter viewportFilter_;
 };
 
 } // namespace velmora

@@ -54,7 +54,7 @@ TEST_F(ServiceFlood, ASilentOrTricklingClientIsCutOff) {
     if (wholeHeadFirst) trickling->write(start);
     qsizetype sent = 0;
     QTimer drip;
-    QObject::connect(&drip, &QTimer::timeout, [&] {
+    QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
       trickling->write(wholeHeadFirst ? QByteArray("x") : start.mid(sent % start.size(), 1));
       ++sent;
     });

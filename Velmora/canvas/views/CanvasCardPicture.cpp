@@ -9,6 +9,8 @@
 #include "Velmora/editor/EditorObjectPainter.h"
 #include "Velmora/editor/LinkChipRefresh.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -354,7 +355,7 @@ void CanvasCardPicture::mediaChanged() const {
   if (mediaChangeQueued_ || !cells) return;
   mediaChangeQueued_ = true;
   // The cells live with the document, so the call goes with the card.
-  QTimer::singleShot(0, cells, [this] {
+  onNextTurn(cells, [this] {
     mediaChangeQueued_ = false;
     const QSizeF before = size_;
     measurePreview();

@@ -8,6 +8,7 @@
 #include "Velmora/store/ConnectionCatalog.h"
 #include "Velmora/store/ContentOpening.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -114,7 +114,7 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   connect(&store_, &AppStore::libraryChanged, this, [this] { rebuild(); });
   connect(&store_, &AppStore::readOnlyChanged, this, [this] { rebuild(); });
   rebuild();
-  QTimer::singleShot(0, filter_->field(), [field = QPointer<QLineEdit>(filter_->field())] {
+  onNextTurn(filter_->field(), [field = QPointer<QLineEdit>(filter_->field())] {
     if (field && field->isVisible()) field->setFocus();
   });
 }
@@ -176,9 +176,8 @@ void ConnectionsPopover::rebuild() {
       ConnectionPrompts prompts = prompts_;
       dismiss_();
       // The store call waits for the next turn, after the popover closed.
-      QTimer::singleShot(0, store, [store, prompts, connection]() mutable {
-        requestRemoveConnection(*store, prompts, connection);
-      });
+      onNextTurn(store,
+                 [store, prompts, connection]() mutable { requestRemoveConnection(*store, prompts, connection); });
     });
     line->addWidget(connectionButton);
     rowsLayout_->addWidget(row);

@@ -10,6 +10,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -208,7 +210,7 @@ void LibrarySidebar::watchPlaceOf(QWidget& widget) {
 void LibrarySidebar::sayRowPlacesSoon() {
   if (!sidebarLog().isInfoEnabled() || rowPlacesDue_) return;
   rowPlacesDue_ = true;
-  QTimer::singleShot(0, this, [this] {
+  onNextTurn(this, [this] {
     rowPlacesDue_ = false;
     sayRowPlaces(0);
   });

@@ -1,10 +1,11 @@
 #include "Velmora/shell/controls/PaletteInput.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 namespace velmora {
 
@@ -91,7 +92,7 @@ void PaletteInput::enteredWindow() {
 void PaletteInput::requestInitialFocus() {
   const quint64 token = attachment_;
   QPointer<PaletteInput> self(this);
-  QTimer::singleShot(0, this, [self, token] {
+  onNextTurn(this, [self, token] {
     if (!self || self->attachment_ != token || !self->needsInitialFocus_ || !self->window() ||
         !self->isVisible())
       return;

@@ -9,6 +9,8 @@
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncViewParts.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -372,7 +374,7 @@ void SyncSignInPages::refreshTimeline() {
 
 void SyncSignInPages::focusCurrentField() {
   QPointer<SyncSignInPages> self(this);
-  QTimer::singleShot(0, this, [self] {
+  onNextTurn(this, [self] {
     if (!self) return;
     if (self->emailField_ && self->shown_ == Step::email) self->emailField_->setFocus(Qt::OtherFocusReason);
     if (self->codeField_ && self->shown_ == Step::code) self->codeField_->setFocus(Qt::OtherFocusReason);

@@ -52,7 +52,7 @@ struct InputFixture : BenchEditorPage {
 
   explicit InputFixture(const Collection& library) {
     open(library, kInputThought);
-    QObject::connect(store.get(), &AppStore::libraryChanged, [this] { ++publications; });
+    QObject::connect(store.get(), &AppStore::libraryChanged, store.get(), [this] { ++publications; });
   }
 
   // The store's publication as the next turn of the event loop delivers it.

@@ -83,7 +83,7 @@ struct Fixture {
     disk = std::make_unique<LibraryDisk>();
     store = openBenchStore(dir.path(), archive, StoreEnvironment{*disk, preferences, clock, delays, neighbours});
     store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-    QObject::connect(store.get(), &AppStore::libraryChanged, [this] { ++publications; });
+    QObject::connect(store.get(), &AppStore::libraryChanged, store.get(), [this] { ++publications; });
     root = std::make_unique<RootView>(*store, AppearanceSettings{});
     root->resize(1120, 800);
     root->show();

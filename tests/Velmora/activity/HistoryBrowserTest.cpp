@@ -187,7 +187,10 @@ TEST_F(HistoryBrowserTest, WritingDeletedWhileShownBecomesADisabledPlaceholderWi
   EXPECT_EQ(lineOf(row, "entry-title"), "Unavailable item");
   EXPECT_FALSE(row->isEnabled());
   EXPECT_EQ(row->toolTip(), "This item was permanently deleted");
-  EXPECT_TRUE(historyPending(store(), session()) || !session().source());
+  // The ledger the rows were read from still named the deleted writing: it
+  // is let go, and the page counts as behind the library until read again.
+  EXPECT_FALSE(session().source());
+  EXPECT_TRUE(historyPending(store(), session()));
 }
 
 TEST_F(HistoryBrowserTest, AGroupOf120EventsPagesItsDetailsBy50AndBackReturnsToTheRail) {

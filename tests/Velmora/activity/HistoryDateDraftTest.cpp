@@ -76,8 +76,8 @@ TEST(ClockWatcherTest, MidnightAndAChangedZoneAreEachToldOnce) {
   ClockWatcher watcher(clock, zone, delays);
   int days = 0;
   int zones = 0;
-  QObject::connect(&watcher, &ClockWatcher::dayChanged, [&] { ++days; });
-  QObject::connect(&watcher, &ClockWatcher::zoneChanged, [&] { ++zones; });
+  QObject::connect(&watcher, &ClockWatcher::dayChanged, &watcher, [&] { ++days; });
+  QObject::connect(&watcher, &ClockWatcher::zoneChanged, &watcher, [&] { ++zones; });
 
   delays.advance(std::chrono::seconds(59));
   EXPECT_EQ(days, 0);

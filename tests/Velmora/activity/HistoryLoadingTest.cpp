@@ -134,7 +134,7 @@ TEST_F(HistoryLoadingTest, OfTwoQuickLoadsOnlyTheSecondApplies) {
   AppStore& store = openWithVisits();
   session().setWritingSearch(held);
   int finished = 0;
-  QObject::connect(&session().loader(), &HistoryLoader::finished, [&] { ++finished; });
+  QObject::connect(&session().loader(), &HistoryLoader::finished, &session().loader(), [&] { ++finished; });
 
   session().setQuery("Notes");
   session().loader().load(store, session());

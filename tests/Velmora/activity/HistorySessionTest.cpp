@@ -43,9 +43,9 @@ class HistorySessionTest : public ::testing::Test {
 protected:
   HistorySessionTest() {
     session.setSaveAnchor([this](Timestamp anchor) { saved.push_back(anchor); });
-    QObject::connect(&session, &ActivitySession::changed, [this] { ++changes; });
+    QObject::connect(&session, &ActivitySession::changed, &session, [this] { ++changes; });
     QObject::connect(&session.viewportNavigation(), &HistoryViewportNavigation::valueChanged,
-                     [this] { ++published; });
+                     &session.viewportNavigation(), [this] { ++published; });
   }
 
   void load(QList<ActivityGroup> groups) {
@@ -75,7 +75,7 @@ TEST_F(HistorySessionTest, StartsAnchoredTodayOnTheOverviewWithNothingLoaded) {
 TEST_F(HistorySessionTest, AnEqualViewportValuePublishesNothing) {
   HistoryViewportNavigation navigation;
   int count = 0;
-  QObject::connect(&navigation, &HistoryViewportNavigation::valueChanged, [&] { ++count; });
+  QObject::connect(&navigation, &HistoryViewportNavigation::valueChanged, &navigation, [&] { ++count; });
   navigation.update(std::nullopt, true);
   EXPECT_EQ(count, 0);
   navigation.update(sessionDay(3), true);

@@ -149,8 +149,8 @@ TEST(CodeSyntaxPresentation, PaintingLeavesTheDocumentItsFormatsAndItsUndo) {
   const testing::TextSnapshot before = testing::snapshot(*shown.text);
   const int undoSteps = shown.document.availableUndoSteps();
   int signals = 0;
-  QObject::connect(&shown.document, &QTextDocument::contentsChange, [&signals] { ++signals; });
-  QObject::connect(&shown.document, &QTextDocument::contentsChanged, [&signals] { ++signals; });
+  QObject::connect(&shown.document, &QTextDocument::contentsChange, &shown.document, [&signals] { ++signals; });
+  QObject::connect(&shown.document, &QTextDocument::contentsChanged, &shown.document, [&signals] { ++signals; });
   shown.highlighter.answer(0, kKeyword);
   EXPECT_EQ(shown.colours(u"C"_qs).size(), 1);
   EXPECT_EQ(testing::snapshot(*shown.text), before);
@@ -217,8 +217,8 @@ TEST(CodeSyntaxPresentation, ColoursAreDrawnWithoutLayingTheParagraphOutAgain) {
   int laidOut = 0;
   std::vector<int> redrawn;
   QAbstractTextDocumentLayout* layout = shown.document.documentLayout();
-  QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&laidOut] { ++laidOut; });
-  QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock,
+  QObject::connect(layout, &QAbstractTextDocumentLayout::update, layout, [&laidOut] { ++laidOut; });
+  QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, layout,
                    [&redrawn](const QTextBlock& block) { redrawn.push_back(block.blockNumber()); });
   // "int" and "return", one token across the line break (later tokens win).
   shown.highlighter.answer(0, {{0, 3, u"hljs-type"_qs}, {4, 8, u"hljs-string"_qs}, {11, 6, u"hljs-keyword"_qs}});

@@ -69,9 +69,11 @@ protected:
   // The document's changes while `typing` runs.
   std::vector<Change> changesWhile(const std::function<void()>& typing) {
     std::vector<Change> changes;
-    const QMetaObject::Connection connection = QObject::connect(
-        page.view().document(), &QTextDocument::contentsChange,
-        [&](int position, int removed, int added) { changes.push_back({position, removed, added}); });
+    const QMetaObject::Connection connection =
+        QObject::connect(page.view().document(), &QTextDocument::contentsChange, page.view().document(),
+                         [&](int position, int removed, int added) {
+                           changes.push_back({position, removed, added});
+                         });
     typing();
     QObject::disconnect(connection);
     return changes;

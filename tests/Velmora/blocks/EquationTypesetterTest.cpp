@@ -131,7 +131,7 @@ TEST(EquationTypesetter, AMissingScriptRecordsNothingAndIsAskedAgain) {
   WritingEquationRenderer& renderer = *engine.renderer;
   int answers = 0;
   int told = 0;
-  QObject::connect(&renderer, &WritingEquationRenderer::rendered, [&] { ++told; });
+  QObject::connect(&renderer, &WritingEquationRenderer::rendered, &renderer, [&] { ++told; });
   EXPECT_TRUE(renderer.render(u"x"_qs, false).pending);
   renderer.check(u"x"_qs, [&](const Rendering&) { ++answers; });
   ASSERT_TRUE(testing::waitUntil([&] { return answers == 1; }));

@@ -53,7 +53,7 @@ protected:
     live = std::make_unique<LiveEditor>(std::move(blocks));
     live->open();
     live->coordinator().setTypographyNeighbours(&widths);
-    QObject::connect(live->view(), &BlockTextView::tableLayoutChanged, [this] { ++changes; });
+    QObject::connect(live->view(), &BlockTextView::tableLayoutChanged, live->view(), [this] { ++changes; });
     live->view()->resize(901, 700);
     drainEvents();
   }
@@ -168,14 +168,30 @@ TEST_F(TableLayoutPass, DraggedTableShowsThePreviewOthersKeepTheirs) {
   EXPECT_EQ(live->steps(), 0u);
 }
 
+// A table taken away is forgotten: brought back (an undo), it is measured
+// afresh and lays out as before, while the table that stayed is not
+// measured again.
 TEST_F(TableLayoutPass, TablesNoLongerShownAreForgotten) {
   show({tableWith(u"T"_qs, {{u"a"_qs, u"b"_qs}}), tableWith(u"U"_qs, {{u"c"_qs}})});
-  EXPECT_EQ(widths.kept(), 2);
-  std::vector<Block> fewer = live->coordinator().lastBlocks();
-  fewer.pop_back();
-  live->coordinator().render(fewer, true);
-  live->view()->updateTableLayout(live->view()->writingWidth());
-  EXPECT_EQ(widths.kept(), 1);
+  const std::vector<Block> both = live->coordinator().lastBlocks();
+  const std::vector<double> shownT = laidOutWidths(*live, u"T"_qs);
+  const std::vector<double> shownU = laidOutWidths(*live, u"U"_qs);
+  ASSERT_FALSE(shownU.empty());
+  const auto layOut = [&](const std::vector<Block>& blocks) {
+    live->coordinator().render(blocks, true);
+    live->view()->updateTableLayout(live->view()->writingWidth());
+  };
+
+  const int measured = widths.computed();
+  layOut({both.front()});
+  EXPECT_EQ(widths.computed(), measured) << "the table still shown is taken from what was kept";
+  EXPECT_EQ(laidOutWidths(*live, u"T"_qs), shownT);
+  EXPECT_TRUE(laidOutWidths(*live, u"U"_qs).empty());
+
+  layOut(both);
+  EXPECT_EQ(widths.computed(), measured + 1) << "only the table brought back is measured";
+  EXPECT_EQ(laidOutWidths(*live, u"T"_qs), shownT);
+  EXPECT_EQ(laidOutWidths(*live, u"U"_qs), shownU);
 }
 
 } // namespace

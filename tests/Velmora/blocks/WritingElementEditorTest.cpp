@@ -6,6 +6,9 @@
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingFileImport.h"
+#include "Velmora/pickers/EditorPickers.h"
+#include "Velmora/pickers/SlashCommandController.h"
+#include "Velmora/pickers/SlashCommandView.h"
 
 #include "BlockControlsFixture.h"
 
@@ -65,6 +68,20 @@ struct ElementEditorTest : ::testing::Test {
     EXPECT_NE(editor, nullptr);
     return editor;
   }
+  // The page's window, shown and made active, so keys reach what has focus.
+  QWidget* shownActive() {
+    QWidget* window = page.view().window();
+    window->show();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    return window;
+  }
+  // What a typesetter answers with for a formula it could set.
+  static QImage typesetFormula() {
+    QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
+    typeset.fill(Qt::black);
+    return typeset;
+  }
   Block stored(const QString& id) const {
     for (const Block& block : const_cast<BlockControlsPage&>(page).live().stored())
       if (block.id == id) return block;
@@ -95,10 +112,7 @@ TEST_F(ElementEditorTest, FieldsByKind) {
 }
 
 TEST_F(ElementEditorTest, TheSourceFieldTakesTheKeyboardBackFromAClosingPicker) {
-  QWidget* window = page.view().window();
-  window->show();
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  QWidget* window = shownActive();
   ASSERT_EQ(QApplication::activeWindow(), window);
   WritingElementEditor* equation = open(u"Q"_qs);
   ASSERT_TRUE(equation && equation->source());
@@ -172,8 +186,7 @@ struct WaitingTypesetter final : EquationTypesetting {
 TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
   WaitingTypesetter typesetter;
   WritingEquationRenderer equations(typesetter);
-  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
-  typeset.fill(Qt::black);
+  const QImage typeset = typesetFormula();
 
   // An error keeps the pop-up open with MathJax's words; nothing is written.
   WritingElementEditor* editor = open(u"Q"_qs);
@@ -216,12 +229,8 @@ TEST_F(ElementEditorTest, AnEquationIsTypesetBeforeApplyWritesIt) {
 TEST_F(ElementEditorTest, KeysTypedWhileTheFormulaIsTypesetReachTheWriting) {
   WaitingTypesetter typesetter;
   WritingEquationRenderer equations(typesetter);
-  QImage typeset(40, 20, QImage::Format_ARGB32_Premultiplied);
-  typeset.fill(Qt::black);
-  QWidget* window = page.view().window();
-  window->show();
-  window->activateWindow();
-  QCoreApplication::processEvents();
+  const QImage typeset = typesetFormula();
+  QWidget* window = shownActive();
   ASSERT_EQ(QApplication::activeWindow(), window);
 
   WritingElementEditor* editor = open(u"Q"_qs);
@@ -252,6 +261,45 @@ TEST_F(ElementEditorTest, KeysTypedWhileTheFormulaIsTypesetReachTheWriting) {
   EXPECT_EQ(editor->errorLabel()->text(), u"Missing close brace"_qs);
   EXPECT_TRUE(editor->source()->hasFocus());
   EXPECT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+}
+
+// The saved formula is drawn again when its typesetting ends; a slash
+// command typed after it meanwhile keeps its picker, and Return turns the
+// block the command is in.
+TEST_F(ElementEditorTest, ASlashPickerShowingWhenTheFormulaIsTypesetStaysOpen) {
+  EditorPickers pickers(page.page.controls);
+  WaitingTypesetter typesetter;
+  WritingEquationRenderer equations(typesetter);
+  const QImage typeset = typesetFormula();
+  QWidget* window = shownActive();
+  ASSERT_EQ(QApplication::activeWindow(), window);
+
+  WritingElementEditor* editor = open(u"Q"_qs);
+  editor->setEquations(&equations);
+  editor->source()->setPlainText(u"a+b"_qs);
+  editor->applyButton()->click();
+  ASSERT_EQ(typesetter.requests.size(), 1u);
+  testing::keyClicks(QApplication::focusWidget(), u"/callo"_qs);
+  testing::drainEvents();
+  SlashCommandController* picker = pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(picker->blockID(), u"Q"_qs);
+  const QString commandBlock = picker->blockID();
+
+  typesetter.answer({typeset, std::nullopt});
+  ASSERT_EQ(stored(u"Q"_qs).text, u"a+b"_qs);
+  picker = pickers.slashCommands();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->blockID(), commandBlock);
+  EXPECT_EQ(picker->prefix(), u"/callo"_qs);
+  ASSERT_TRUE(picker->view() && picker->view()->isVisible());
+
+  testing::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  testing::drainEvents();
+  page.live().settle();
+  EXPECT_EQ(pickers.slashCommands(), nullptr);
+  EXPECT_EQ(stored(commandBlock).kind, BlockKind::callout);
+  EXPECT_EQ(stored(commandBlock).text, QString());
 }
 
 TEST_F(ElementEditorTest, ATableOfContentsRecordsNothing) {

@@ -63,7 +63,8 @@ TEST_F(EquationRendererTest, AKeyIsTypesetOnceAndItsChecksWaitForIt) {
   ASSERT_EQ(typesetter.requests.size(), 1u);
   EXPECT_TRUE(checks.empty());
   std::vector<QString> rendered;
-  QObject::connect(&renderer, &WritingEquationRenderer::rendered, [&](const QString& key) { rendered.push_back(key); });
+  QObject::connect(&renderer, &WritingEquationRenderer::rendered, &renderer,
+                   [&](const QString& key) { rendered.push_back(key); });
   typesetter.answer(0, {formula({30, 20}), std::nullopt});
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].size(), QSizeF(30, 20));

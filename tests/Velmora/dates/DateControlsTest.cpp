@@ -154,7 +154,7 @@ TEST(DatePickerButtonTest, DayKeysMoveModifiersPassReturnClicks) {
   std::vector<int> moves;
   day.move = [&](int days) { moves.push_back(days); };
   int clicks = 0;
-  QObject::connect(&day, &QAbstractButton::clicked, [&] { ++clicks; });
+  QObject::connect(&day, &QAbstractButton::clicked, &day, [&] { ++clicks; });
   for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up}) sendKey(&day, key);
   EXPECT_EQ(moves, (std::vector<int>{-1, 1, 7, -7}));
   sendKey(&day, Qt::Key_Left, Qt::ShiftModifier);

@@ -133,7 +133,8 @@ TEST(DesktopNotifications, DueRemindersAreSentOnceEscapedClosedOnRemovalAndClick
 
   // A click on another action or an unknown id opens nothing.
   std::vector<QVariantMap> clicks;
-  QObject::connect(&client, &DesktopNotifications::clicked, [&](const QVariantMap& info) { clicks.push_back(info); });
+  QObject::connect(&client, &DesktopNotifications::clicked, &client,
+                   [&](const QVariantMap& info) { clicks.push_back(info); });
   server.click(1, QStringLiteral("other"));
   server.click(77, QStringLiteral("default"));
   server.click(1, QStringLiteral("default"));

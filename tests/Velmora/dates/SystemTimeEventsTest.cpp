@@ -20,9 +20,9 @@ TEST(SystemTimeEvents, MidnightIsAnnouncedOncePerNewLocalDay) {
   int midnights = 0;
   int changes = 0;
   int activations = 0;
-  QObject::connect(&events, &SystemTimeEvents::midnight, [&] { ++midnights; });
-  QObject::connect(&events, &SystemTimeEvents::timeChanged, [&] { ++changes; });
-  QObject::connect(&events, &SystemTimeEvents::activated, [&] { ++activations; });
+  QObject::connect(&events, &SystemTimeEvents::midnight, &events, [&] { ++midnights; });
+  QObject::connect(&events, &SystemTimeEvents::timeChanged, &events, [&] { ++changes; });
+  QObject::connect(&events, &SystemTimeEvents::activated, &events, [&] { ++activations; });
 
   events.checkDay();
   EXPECT_EQ(midnights, 0) << "the same day";

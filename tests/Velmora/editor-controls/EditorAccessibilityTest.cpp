@@ -90,7 +90,7 @@ TEST(EditorAccessibility, ACoveredEditorIsHiddenWithOneLayoutChange) {
   QAccessibleInterface* face = accessibleEditorFace(page);
   ASSERT_GT(face->childCount(), 0);
   int told = 0;
-  QObject::connect(&page.view(), &BlockTextView::accessibilityLayoutChanged, [&told] { ++told; });
+  QObject::connect(&page.view(), &BlockTextView::accessibilityLayoutChanged, &page.view(), [&told] { ++told; });
 
   page.view().setAccessibilityObscured(true);
   page.view().setAccessibilityObscured(true);

@@ -208,7 +208,7 @@ TEST_F(NotionImportSheetController, ProgressReachesTheSheetForEveryFiftiethCount
     sent << text;
   });
   QStringList shown;
-  QObject::connect(&c, &NotionImportController::progressChanged, [&] {
+  QObject::connect(&c, &NotionImportController::progressChanged, &c, [&] {
     if (c.progress()) shown << *c.progress();
   });
   // 120 pages and 30 pictures: 150 files.

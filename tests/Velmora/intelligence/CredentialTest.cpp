@@ -262,7 +262,7 @@ TEST(Credentials, TheSeamStateFollowsAConnectAndADisconnect) {
   f.start();
   ModelConnectionSeam& seam = f.intelligence().connection();
   std::vector<ModelConnectionState> seen;
-  QObject::connect(&seam, &ModelConnectionSeam::changed, [&] { seen.push_back(seam.state()); });
+  QObject::connect(&seam, &ModelConnectionSeam::changed, &seam, [&] { seen.push_back(seam.state()); });
   seam.setKey(QStringLiteral("sk-new"));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().key, QStringLiteral("sk-new"));

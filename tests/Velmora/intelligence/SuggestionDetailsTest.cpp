@@ -130,7 +130,7 @@ TEST(SuggestionDetails, NothingIsAskedWhenNothingCanBeShown) {
     DetailsFixture d;
     c.setUp(d);
     int changes = 0;
-    QObject::connect(d.details.get(), &SuggestionDetails::changed, [&] { ++changes; });
+    QObject::connect(d.details.get(), &SuggestionDetails::changed, d.details.get(), [&] { ++changes; });
     EXPECT_TRUE(d.refresh().isFinished()) << c.name;
     EXPECT_TRUE(d.model.asked.empty()) << c.name;
     EXPECT_EQ(changes, 0) << c.name;

@@ -40,10 +40,11 @@ protected:
   // Ctrl+N, and the new thought shows; its id.
   std::optional<QString> newThought() {
     const std::optional<QString> before = shownThought();
+    listenFromNow();
     if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
     if (!waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
       return std::nullopt;
-    settle(300);
+    if (!waitForEditorKeyboard()) return std::nullopt;
     return shownThought();
   }
 
@@ -176,8 +177,8 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(draggedLine) << where() << describe();
   const std::optional<QPoint> stayingLine = hoverUntilHandle(staying);
   ASSERT_TRUE(stayingLine) << where() << describe();
+  // The keys are taken before the press that follows them.
   ASSERT_TRUE(keys({QStringLiteral("Up"), QStringLiteral("Home"), QStringLiteral("shift+End")}));
-  settle(300);
   // Pressed on the selected words, moved in steps past the end of the next line.
   const QPoint from = *draggedLine + QPoint(60, 0);
   const QPoint to = *stayingLine + QPoint(200, 0);
@@ -207,7 +208,6 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   const auto heading = std::ranges::find(blocks, BlockKind::heading1, &Block::kind);
   ASSERT_NE(heading, blocks.end()) << where();
   ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
-  settle(500);
   const std::optional<QPoint> handle = hoverUntilHandle(heading->id);
   ASSERT_TRUE(handle) << where() << describe();
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(handle->x()),

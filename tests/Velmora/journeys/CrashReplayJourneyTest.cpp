@@ -44,12 +44,13 @@ TEST_F(CrashReplay, NewThoughtTwoLinesThenTheSearchPalette) {
   launchProgram();
   ASSERT_TRUE(shows(generatedThoughtID(0))) << where() << describe();
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N, two lines typed, Ctrl+K")));
+  listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \".*\"").arg(generatedThoughtID(0))))
       << where() << describe();
   const std::optional<QString> made = shownThought();
   ASSERT_TRUE(made);
-  settle(300);
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
   ASSERT_TRUE(type(QStringLiteral("First line of the day")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(type(QStringLiteral("Second line of the day")));
@@ -151,15 +152,19 @@ TEST_F(CrashReplay, SearchingPagingTypingAndTheLibraryPageOnTheLargeLibrary) {
   ASSERT_TRUE(shows(generatedThoughtID(0))) << where() << describe();
   for (const char* words : {"lantern", "harbor plan", "quiet river"}) {
     ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"%1\", Escape").arg(QString::fromLatin1(words))));
+    listenFromNow();
     ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
     ASSERT_TRUE(waitUntilShows(QStringLiteral(".* under the search palette"))) << where() << describe();
     ASSERT_TRUE(type(QString::fromLatin1(words)));
-    settle(1500);
+    ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"%1\"").arg(QString::fromLatin1(words))))
+        << where() << describe();
+    listenFromNow();
     ASSERT_TRUE(key(QStringLiteral("Escape")));
     ASSERT_TRUE(shows(generatedThoughtID(0))) << where() << describe();
+    // The keyboard goes back to the writing.
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
   }
   ASSERT_TRUE(step(QStringLiteral("PageDown ten times, a line typed in the 200-block thought")));
-  settle(600);
   QStringList pages;
   for (int i = 0; i < 10; ++i) pages << QStringLiteral("Page_Down");
   ASSERT_TRUE(keys(pages));

@@ -188,11 +188,22 @@ protected:
     listenFromNow();
     running_ = false;
     ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
-    if (waitForLog(QStringLiteral("keep-workspace question: .*"), slowed(3000))) {
-      settle(300);
-      ASSERT_TRUE(key(QStringLiteral("Return")));
+    if (const std::optional<QRegularExpressionMatch> question = waitForKeepWorkspaceQuestion(slowed(3000))) {
+      ASSERT_TRUE(answerWithTheDefault(*question));
     }
     expectCleanEnd();
+  }
+
+  // The keep-workspace question once it says where its name field is (on
+  // the screen).
+  std::optional<QRegularExpressionMatch> waitForKeepWorkspaceQuestion(int ms = journeyPatience()) {
+    return waitForLog(QStringLiteral("keep-workspace question: name at (\\d+),(\\d+), .*"), ms);
+  }
+
+  // Its name field clicked, as a person gives it the keyboard (no window
+  // manager does), then Return: the default button keeps the workspace.
+  bool answerWithTheDefault(const QRegularExpressionMatch& question) {
+    return click(QPoint(question.captured(1).toInt(), question.captured(2).toInt())) && key(QStringLiteral("Return"));
   }
 
   // SIGTERM, as a session's end sends it: the same clean end.
@@ -345,6 +356,27 @@ protected:
       if (timer.elapsed() > ms || !running()) return std::nullopt;
       program->waitForReadyRead(50);
     }
+  }
+
+  // Waits until the editor took the keyboard after the mark (for editing or
+  // reading): the keys typed next reach the writing.
+  bool waitForEditorKeyboard(int ms = journeyPatience()) {
+    return waitForLog(QStringLiteral("editor took the keyboard for (editing|reading)"), ms).has_value();
+  }
+
+  // Waits until `holds` answers true, hearing the program and serving this
+  // test's events meanwhile; false once the patience ran out or the program
+  // ended.
+  bool waitUntil(const std::function<bool()>& holds, int ms = journeyPatience()) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!holds()) {
+      if (timer.elapsed() > ms || !running()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      program->waitForReadyRead(50);
+      hear();
+    }
+    return true;
   }
 
   // The last "window shows" line: which page and writing the window shows.

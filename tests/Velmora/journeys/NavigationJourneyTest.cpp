@@ -64,17 +64,15 @@ protected:
                             .arg(QRegularExpression::escape(thoughtID))))
       return false;
     if (!windowShows().endsWith(QStringLiteral(" under the search palette"))) return true;
-    if (!key(QStringLiteral("Escape")) || !shows(thoughtID)) return false;
-    // The palette's layer fades out over the window, taking clicks meanwhile.
-    settle(800);
-    return true;
+    // The palette's layer fades out, letting clicks through to the window.
+    return key(QStringLiteral("Escape")) && shows(thoughtID);
   }
 
   // Ctrl+K, the words, and Return on the first result.
   bool search(const QString& words) {
     if (!key(QStringLiteral("ctrl+k"))) return false;
+    // Said once its field has the keyboard.
     if (!waitUntilShows(QStringLiteral(".* under the search palette"))) return false;
-    settle(300);
     listenFromNow();
     if (!type(words)) return false;
     // The palette searches on its worker; Return chooses its first row once
@@ -154,10 +152,8 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+l")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Library"))) << where() << describe();
   ASSERT_TRUE(waitForLog(QStringLiteral("library page lists \\d+ rows"))) << where() << describe();
-  settle(300);
   ASSERT_TRUE(type(QStringLiteral("Harbour index")));
   ASSERT_TRUE(waitForLog(QStringLiteral("library page lists 1 rows"))) << where() << describe();
-  settle(300);
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(shows(index_)) << where() << describe();
 
@@ -165,7 +161,6 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+o")));
   ASSERT_TRUE(waitForLog(QStringLiteral("outline shows 3 headings"))) << where() << describe();
-  settle(300);
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
   // The program says nothing until the place is left; a slowed one takes
   // longer to get there.
@@ -195,7 +190,6 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"lantern\", Down 130 times past the rows made first, Return, and back")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral(".* under the search palette"))) << where() << describe();
-  settle(300);
   listenFromNow();
   ASSERT_TRUE(type(QStringLiteral("lantern")));
   const std::optional<QRegularExpressionMatch> listed =

@@ -146,10 +146,9 @@ private:
     if (roll < 32) {
       const QString kind = any(kWalkKinds);
       keys({QStringLiteral("Return")});
+      // The picker takes Return at any speed (the slash picker's journey).
       type(QStringLiteral("/"));
-      settle(150);
       type(kind);
-      settle(250);
       keys({QStringLiteral("Return")});
       return QStringLiteral("Return, \"/%1\", Return").arg(kind);
     }
@@ -220,7 +219,8 @@ protected:
     // person would click the window.
     if (!focusProgramWindow()) return false;
     keys({QStringLiteral("Escape"), QStringLiteral("Escape")});
-    settle(300);
+    // Escape closes the search palette: the window says so.
+    if (!waitUntil([&] { return !windowShows().endsWith(QStringLiteral(" under the search palette")); })) return false;
     if (windowShows() == u"Library") {
       return key(QStringLiteral("ctrl+bracketleft")) && waitUntilShows(QStringLiteral("(?!Library$).+"));
     }
@@ -228,10 +228,8 @@ protected:
     if (!key(QStringLiteral("ctrl+shift+l"))) return false;
     // Leaving a gathered workspace that isn't saved asks first; a person
     // answers with the default.
-    if (waitForLog(QStringLiteral("keep-workspace question: .*"), slowed(3000))) {
-      settle(300);
-      if (!key(QStringLiteral("Return"))) return false;
-    }
+    if (const std::optional<QRegularExpressionMatch> question = waitForKeepWorkspaceQuestion(slowed(3000)))
+      if (!answerWithTheDefault(*question)) return false;
     return waitUntilShows(QStringLiteral("Library"));
   }
 
@@ -280,6 +278,7 @@ protected:
     std::map<QString, int> escapes;
     for (;;) {
       bool closing = false;
+      QStringList escaped;
       for (const QString& window : open) {
         const QString id = window.section(u' ', 0, 0);
         if (!all && !seenOpen_.contains(id)) continue;
@@ -295,9 +294,18 @@ protected:
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         key(QStringLiteral("Escape"));
         closing = true;
+        escaped << id;
       }
       if (!closing) break;
-      settle(400);
+      // Until the windows Escape closes are gone; one it doesn't close gets
+      // Escape again (at most three times).
+      waitUntil(
+          [&] {
+            open = otherWindows();
+            return std::ranges::none_of(
+                open, [&](const QString& window) { return escaped.contains(window.section(u' ', 0, 0)); });
+          },
+          slowed(3000));
       open = otherWindows();
       // A closed dialog leaves the keyboard nowhere (no window manager gives
       // it back); a person would click the window.
@@ -353,7 +361,6 @@ TEST_F(RandomWalk, ShiftTabInTheSearchPaletteKeepsItsKeys) {
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();
   ASSERT_TRUE(type(QStringLiteral("plan")));
   ASSERT_TRUE(keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab"), QStringLiteral("shift+Tab")}));
-  settle(300);
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"), slowed(10000))) << where() << describe();
   quitWithKeys();
@@ -371,8 +378,8 @@ TEST_F(RandomWalk, KeysTypedAsTheTasksScreenOpensStayInThePalette) {
   ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
   ASSERT_TRUE(type(QStringLiteral("morning north")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks under the search palette"))) << where() << describe();
-  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north\""))) << where() << describe();
-  settle(300);
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north\"")))
+      << where() << describe();
   ASSERT_TRUE(type(QStringLiteral(" c3")));
   ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north c3\""))) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Escape")));

@@ -69,7 +69,6 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
     if (!added) {
       ASSERT_TRUE(key(QStringLiteral("Escape")));
     }
-    settle(500);
   }
   if (added) {
     ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
@@ -110,10 +109,10 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
 
   ASSERT_TRUE(step(QStringLiteral("the tasks screen: a task composed, then checked off with Ctrl+Return")));
   ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
+  // The screen takes its keys once the window says it shows; the composer
+  // Ctrl+Shift+N opens has the keyboard for the words after it.
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
-  settle(800);
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+n")));
-  settle(800);
   ASSERT_TRUE(type(QStringLiteral("Mend the harbour rope")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   QString task;
@@ -127,7 +126,6 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   })) << where() << describe();
   // The composer closes; the new task is the first row of today.
   ASSERT_TRUE(key(QStringLiteral("Escape")));
-  settle(500);
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("ctrl+Return")}));
   const bool completed = waitForSaved(
       [&](const Archive& saved) {
@@ -147,10 +145,9 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
 
   ASSERT_TRUE(step(QStringLiteral("the settings by Ctrl+, their pages by the keys, and back by Ctrl+[")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+  // The page takes the keys in the order they come.
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
-  settle(500);
   ASSERT_TRUE(keys({QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Down")}));
-  settle(500);
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("History"))) << where() << describe();
 

@@ -69,8 +69,7 @@ TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
     ASSERT_TRUE(typeAndReturn(QStringLiteral("/equation"), delay));
     ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << savedBlocks() << describe();
     ASSERT_TRUE(type(QStringLiteral("e^{i\\pi} + 1 = 0")));
-    // Its Apply may have moved with the formula's preview: where it was said last.
-    settle(300);
+    // Apply where it was said last (it moves only for an error line).
     const std::optional<QPoint> applyAt =
         lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
     // Typed on at once, the caret still on the equation: the new paragraph

@@ -19,14 +19,14 @@ bool firstLineIs(const Archive& saved, const QString& id, const QString& text) {
 
 class ThoughtLifeJourney : public Journey {
 protected:
-  // Waits until a new thought shows (one the window did not show before),
-  // and types its first line; its id.
+  // Waits until a new thought shows (one the window did not show before)
+  // and its editor took the keyboard since the mark, and types its first
+  // line; its id.
   std::optional<QString> newThoughtTyping(const QString& line, const QStringList& before) {
     if (!waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.join(u'|'))))
       return std::nullopt;
     const std::optional<QString> shown = shownThought();
-    settle(300);
-    if (!shown || !type(line)) return std::nullopt;
+    if (!shown || !waitForEditorKeyboard() || !type(line)) return std::nullopt;
     if (!waitForSaved([&](const Archive& saved) { return firstLineIs(saved, *shown, line); })) return std::nullopt;
     return shown;
   }
@@ -35,11 +35,11 @@ protected:
 TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library; the first thought gets a line")));
   launchProgram();
-  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
   const std::optional<QString> alpha = newThoughtTyping(QStringLiteral("Alpha notes"), {QStringLiteral("none")});
   ASSERT_TRUE(alpha) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N, a second thought")));
+  listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
   const std::optional<QString> beta = newThoughtTyping(QStringLiteral("Beta notes"), {*alpha});
   ASSERT_TRUE(beta) << where() << describe();
@@ -47,6 +47,7 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(step(QStringLiteral("the sidebar's \"New thought\", a third")));
   const std::optional<QPoint> newRow = sidebarRow(QStringLiteral("New thought"));
   ASSERT_TRUE(newRow) << where() << describe();
+  listenFromNow();
   ASSERT_TRUE(click(*newRow));
   const std::optional<QString> gamma = newThoughtTyping(QStringLiteral("Gamma notes"), {*alpha, *beta});
   ASSERT_TRUE(gamma) << where() << describe();

@@ -59,10 +59,10 @@ TEST_F(TypedDatesJourney, ADayWithItsTimeInTheMentionPickerAndThePlanner) {
     });
   })) << where() << describe();
   listenFromNow();
+  // The palette takes the keys in the order they come, filtering as they
+  // do; the planner's date field says where it is once it shows.
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
-  settle(300);
   ASSERT_TRUE(type(QStringLiteral("plan task")));
-  settle(300);
   ASSERT_TRUE(key(QStringLiteral("Return")));
   const std::optional<QPoint> field = waitForPlace(QStringLiteral("task planner: date field at (\\d+),(\\d+)"));
   ASSERT_TRUE(field) << where() << describe();

@@ -21,13 +21,7 @@ protected:
   }
 
   bool waitForWindows(qsizetype count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (visibleWindows().size() != count) {
-      if (timer.elapsed() > journeyPatience() || !running()) return false;
-      settle(100);
-    }
-    return true;
+    return waitUntil([&] { return visibleWindows().size() == count; });
   }
 
   // The program started again: it hands over to the running one, which
@@ -60,13 +54,7 @@ protected:
   }
 
   bool waitForQuestion(bool shows) {
-    QElapsedTimer timer;
-    timer.start();
-    while (questionShows() != shows) {
-      if (timer.elapsed() > journeyPatience() || !running()) return false;
-      settle(100);
-    }
-    return true;
+    return waitUntil([&] { return questionShows() == shows; });
   }
 
   // Ctrl+W, and "Keep this workspace?" shows beside the window; its name

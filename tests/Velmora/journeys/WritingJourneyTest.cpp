@@ -27,11 +27,8 @@ protected:
   // "/" and the kind's name in an empty paragraph, and Return: the slash
   // picker turns the paragraph into that kind.
   bool slash(const QString& kind) {
-    if (!type(QStringLiteral("/"))) return false;
-    settle(300);
-    if (!type(kind)) return false;
-    settle(400);
-    return key(QStringLiteral("Return"));
+    // The picker takes Return at any speed (the slash picker's journey).
+    return type(QStringLiteral("/")) && type(kind) && key(QStringLiteral("Return"));
   }
 
   // A fresh paragraph at the end of the thought.
@@ -44,7 +41,6 @@ protected:
 
   // Clicks the element editor's Apply where the program last said it is.
   bool applyElement() {
-    settle(300);
     const std::optional<QPoint> apply = lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
     return apply && click(*apply);
   }
@@ -105,10 +101,9 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   const std::optional<QPoint> language = waitForPlace(QStringLiteral("code header of [^:]+: language at (\\d+),(\\d+)"));
   ASSERT_TRUE(language) << where() << describe();
   ASSERT_TRUE(click(*language));
+  // Said once its search field has the keyboard.
   ASSERT_TRUE(waitForLog(QStringLiteral("code language picker for .*"))) << where() << describe();
-  settle(300);
   ASSERT_TRUE(type(QStringLiteral("c++")));
-  settle(300);
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return std::ranges::any_of(blocks, [](const Block& block) {
@@ -125,7 +120,6 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
       << where() << describe();
   ASSERT_TRUE(newParagraphAtTheEnd());
   ASSERT_TRUE(slash(QStringLiteral("table")));
-  settle(400);
   ASSERT_TRUE(type(QStringLiteral("Port")));
   ASSERT_TRUE(key(QStringLiteral("Tab")));
   ASSERT_TRUE(type(QStringLiteral("Depth")));
@@ -141,8 +135,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(newParagraphAtTheEnd());
   listenFromNow();
   ASSERT_TRUE(slash(QStringLiteral("equation")));
+  // Said once the formula's field has the keyboard.
   ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
-  settle(300);
   ASSERT_TRUE(type(QStringLiteral("a^2 + b^2 = c^2")));
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
@@ -154,11 +148,13 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   listenFromNow();
   ASSERT_TRUE(slash(QStringLiteral("bookmark")));
   ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
-  settle(300);
   // Nothing listens there: the bookmark keeps its address without a page title.
   ASSERT_TRUE(type(QStringLiteral("http://127.0.0.1:9/tides")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  settle(500);
+  ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
+    return holdsKind(blocks, BlockKind::bookmark);
+  })) << where()
+      << describe();
   ASSERT_TRUE(newParagraphAtTheEnd());
   ASSERT_TRUE(slash(QStringLiteral("table of contents")));
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
@@ -170,7 +166,6 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   listenFromNow();
   ASSERT_TRUE(slash(QStringLiteral("image")));
   ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
-  settle(300);
   // "Choose file…" comes before the address field that has the keyboard.
   ASSERT_TRUE(keys({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
   ASSERT_TRUE(focusWindowNamed(QStringLiteral("Choose image"))) << where() << describe();

@@ -251,7 +251,7 @@ TEST(SearchSessionAlone, ListedRowsAreMadeWholeOnlyInOrderAndByTheSameIds) {
   session.publish(listed, listed, SearchContentRevision{1, 1}, 1);
   EXPECT_EQ(session.wholeRows(), 1u);
   std::vector<std::pair<std::size_t, std::size_t>> signalled;
-  QObject::connect(&session, &SearchSession::rowsMadeWhole,
+  QObject::connect(&session, &SearchSession::rowsMadeWhole, &session,
                    [&](std::size_t from, std::size_t count) { signalled.emplace_back(from, count); });
   std::vector<SearchMatch> whole = {listed[1], listed[2]};
   for (SearchMatch& row : whole) row.preview = QStringLiteral("whole");

@@ -125,6 +125,11 @@ TEST(SlashCommandPicker, ClosesWhenTheSlashCommandEnds) {
       {"the caret in another block", [](PickersPage& p) { p.live.caretAt(2); }},
       {"a click outside", [](PickersPage& p) { clickAt(p.view().viewport(), QPoint(5, 5)); }},
       {"every pop-up dismissed", [](PickersPage& p) { p.view().dismissAllCommands(); }},
+      {"its block rewritten elsewhere",
+       [](PickersPage& p) {
+         commitBlock(p, paragraph("p2", "words"));
+         p.live.settle();
+       }},
   };
   for (const auto& c : cases) {
     PickersPage page(emptyParagraphAfterText());

@@ -29,11 +29,9 @@ protected:
     ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
     // The pointer away from the window: the gutter serves the caret's block.
     ASSERT_TRUE(movePointer({1395, 995}));
-    QThread::msleep(300);
     const std::optional<QPoint> handle = gutterHandleOf(QStringLiteral("A"));
     ASSERT_TRUE(handle) << describe();
     ASSERT_TRUE(movePointer(*handle));
-    QThread::msleep(100);
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     bool atTheEnd = false;
     for (int step = 1; step <= 60 && !atTheEnd; ++step) {
@@ -46,14 +44,15 @@ protected:
     if (copying) {
       ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
     }
-    // One more move lets the drag hear of the modifier.
+    // One more move lets the drag hear of the modifier (the program takes
+    // the X events in the order they were sent).
     ASSERT_TRUE(movePointer(*handle + QPoint(200, 400)));
-    QThread::msleep(150);
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     if (copying) {
       ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     }
-    QThread::msleep(300);
+    ASSERT_TRUE(waitForSaying(copying ? QStringLiteral("blocks copied to 3") : QStringLiteral("blocks moved to 3")))
+        << describe();
     quit();
   }
 };

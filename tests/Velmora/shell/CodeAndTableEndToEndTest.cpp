@@ -72,14 +72,13 @@ TEST_F(CodeAndTableEndToEnd, TheTableBarAddsARowAndThePickerStoresALanguage) {
   const std::optional<QPoint> language = saidPlace(QStringLiteral("code header of C: language at (\\d+),(\\d+)"));
   ASSERT_TRUE(language) << describe();
   ASSERT_TRUE(click(*language));
+  // Said once its search field has the keyboard; the keys after it come in
+  // order, Return choosing before Ctrl+Home moves the caret.
   ASSERT_TRUE(waitForSaying(QStringLiteral("code language picker for C"))) << describe();
-  QThread::msleep(200);
   ASSERT_TRUE(type(QStringLiteral("typescript")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  QThread::msleep(400);
   // The table's controls again, the code coloured in its new language.
   ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
-  QThread::msleep(800);
   keepScreenshot("VELMORA_CODE_TABLE_SCREENSHOT");
   quit();
 

@@ -76,7 +76,8 @@ TEST(AppearanceWatcher, ReportsOnlyRealChangesAndFollowsThePalette) {
   testing::widgetApplication();
   AppearanceWatcher watcher(false);
   std::vector<AppearanceSettings> seen;
-  QObject::connect(&watcher, &AppearanceWatcher::changed, [&](AppearanceSettings now) { seen.push_back(now); });
+  QObject::connect(&watcher, &AppearanceWatcher::changed, &watcher,
+                   [&](AppearanceSettings now) { seen.push_back(now); });
   const Appearance start = watcher.current().appearance;
   watcher.setPortal({});
   EXPECT_TRUE(seen.empty()) << "nothing changed";

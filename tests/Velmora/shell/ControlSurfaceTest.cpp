@@ -90,7 +90,7 @@ TEST(ControlButton, ShapesAndBusyState) {
   EXPECT_EQ(icon->size(), QSize(32, 32));
   EXPECT_EQ(icon->toolTip(), QStringLiteral("Back")) << "the title when there is no help";
   int presses = 0;
-  QObject::connect(icon.get(), &ControlButton::clicked, [&] { ++presses; });
+  QObject::connect(icon.get(), &ControlButton::clicked, icon.get(), [&] { ++presses; });
   icon->setBusy(true);
   icon->click();
   EXPECT_EQ(presses, 0);

@@ -58,7 +58,7 @@ protected:
 
   void keep(const char* name) {
     const QByteArray folder = qgetenv("VELMORA_KEEP_DATE_SCREENSHOTS");
-    if (!folder.isEmpty()) display.screenshot().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+    if (!folder.isEmpty()) stillScreen().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
   }
 };
 
@@ -73,13 +73,11 @@ TEST_F(DateChipEndToEnd, PickingTheNextDayWithAReminderIsSavedAndSurvivesARestar
                        QString::number(at->y()), QStringLiteral("click"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("date panel shown"))) << describe();
   keep("panel.png");
-  for (const char* name : {"Down", "Right", "Return", "Tab", "space"}) {
-    ASSERT_TRUE(key(QString::fromLatin1(name)));
-    QThread::msleep(150);
-  }
+  // The panel takes the keys in the order they come; Ctrl+Q after them
+  // saves what they chose.
+  for (const char* name : {"Down", "Right", "Return", "Tab", "space"}) ASSERT_TRUE(key(QString::fromLatin1(name)));
   keep("panel-reminder.png");
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  QThread::msleep(800);
   keep("chip-after.png");
 
   // The program holds the library while it runs: read it after quitting.

@@ -33,7 +33,7 @@ struct Handle {
     button->setGeometry(10, 10, 30, 30);
     button->beginBlockDrag = [this](const QMouseEvent&) { ++drags; };
     button->pointerInteractionEnded = [this] { ++ended; };
-    QObject::connect(button, &QAbstractButton::clicked, [this] { ++clicks; });
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { ++clicks; });
     window->show();
   }
 

@@ -31,7 +31,6 @@ TEST_F(EndToEnd, EquationsAreTypesetInTheEditor) {
   EXPECT_TRUE(waitForSaying(QStringLiteral("equation of E shows typeset"))) << describe();
   EXPECT_TRUE(waitForSaying(QStringLiteral("equation of G shows typeset"))) << describe();
   EXPECT_TRUE(waitForSaying(QStringLiteral("equation of B shows the error: Missing close brace"))) << describe();
-  QThread::msleep(300);
   keepScreenshot("VELMORA_EQUATION_SCREENSHOT");
   quit();
 
@@ -77,7 +76,7 @@ TEST_F(EquationEditing, ABrokenFormulaIsRefusedAndAGoodOneWritten) {
   ASSERT_TRUE(waitForSaying(QStringLiteral("element editor of E: apply"))) << describe();
   const std::optional<QPoint> apply = saidPlace(QStringLiteral("element editor of E: apply at (\\d+),(\\d+)"));
   ASSERT_TRUE(apply) << describe();
-  QThread::msleep(200);
+  // Said once the formula's field has the keyboard.
   ASSERT_TRUE(type(QStringLiteral("\\frac{a}{")));
   ASSERT_TRUE(click(*apply));
   ASSERT_TRUE(waitForSaying(QStringLiteral("element editor of E says: Missing close brace"))) << describe();

@@ -57,8 +57,8 @@ TEST_F(FormatBarEndToEnd, APointerSelectionShowsTheBarAndItsBoldButtonWorks) {
   // The words start right of the handle; drag across the first two.
   const QPoint from = *handle + QPoint(14, 0);
   ASSERT_TRUE(move(from));
-  QThread::msleep(100);
   ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+  // The drag's moves a person's hand apart: X stamps each with its time.
   for (int step = 1; step <= 8; ++step) {
     ASSERT_TRUE(move(from + QPoint(step * 11, 0)));
     QThread::msleep(30);
@@ -72,18 +72,15 @@ TEST_F(FormatBarEndToEnd, APointerSelectionShowsTheBarAndItsBoldButtonWorks) {
   EXPECT_LT(bar->y(), handle->y());
   // The pointer away from the bar, so the picture shows it as it stands.
   ASSERT_TRUE(move({1395, 995}));
-  QThread::msleep(400);
   keepScreenshot("VELMORA_FORMAT_BAR_SCREENSHOT");
 
   // Bold is the first button: 5 points in, 29 wide.
+  // The program takes the X events in the order they were sent.
   ASSERT_TRUE(move(*bar + QPoint(5 + 14, 5 + 14)));
-  QThread::msleep(100);
   ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-  QThread::msleep(300);
   // The keyboard stayed in the text: Escape reaches the editor and closes
   // the bar (a second one would leave editing).
   ASSERT_TRUE(key(QStringLiteral("Escape")));
-  QThread::msleep(300);
   quit();
 
   std::vector<Block> blocks;

@@ -27,7 +27,8 @@ protected:
   QApplication& application = testing::widgetApplication();
   QTemporaryDir folder;
   QSettings settings{folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
-  MainWindow window{settings, Appearance::light};
+  ManualDelayedCalls delays;
+  MainWindow window{settings, Appearance::light, delays};
   int asked = 0;
   bool approveWhileAsked = false;
 };

@@ -86,7 +86,7 @@ protected:
 TEST_F(NotionImportEndToEnd, AnExportsOwnConstructsComeInAsTheirBlocks) {
   ASSERT_TRUE(QFileInfo(fixtureExport()).isDir()) << fixtureExport().toStdString();
   writeFocusedThought({Block::make("P", BlockKind::paragraph, "Before the import.")});
-  launch(QStringLiteral("velmora.blocks.info=true"));
+  launch(QStringLiteral("velmora.blocks.info=true;velmora.window.info=true"));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
 
   // File > Import from Notion… through the menu bar's keys.
@@ -121,19 +121,23 @@ TEST_F(NotionImportEndToEnd, AnExportsOwnConstructsComeInAsTheirBlocks) {
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened && program->state() == QProcess::Running; ++attempt) {
     focusWindow(QStringLiteral("^Velmora$"));
+    const qsizetype palettes = said.count(QStringLiteral(" under the search palette"));
+    const qsizetype lists = said.count(QStringLiteral(" rows for \"Constructs\""));
     ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
-    QThread::msleep(500);
-    ASSERT_TRUE(type(QStringLiteral("Constructs")));
-    QThread::msleep(800);
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-    opened = waitForSaying(QStringLiteral("editor took the keyboard"), 10000);
+    // The palette has the keyboard once it shows; Return opens its first row
+    // once it lists what the words find.
+    if (waitForSaying(QStringLiteral(" under the search palette"), 10000, palettes + 1) &&
+        type(QStringLiteral("Constructs")) &&
+        waitForSaying(QStringLiteral(" rows for \"Constructs\""), 10000, lists + 1)) {
+      ASSERT_TRUE(key(QStringLiteral("Return")));
+      opened = waitForSaying(QStringLiteral("editor took the keyboard"), 10000);
+    }
     if (!opened) {
       ASSERT_TRUE(key(QStringLiteral("Escape")));
     }
   }
   ASSERT_TRUE(opened) << describe();
   EXPECT_TRUE(waitForSaying(QStringLiteral("shows typeset"))) << describe();
-  QThread::msleep(300);
   keepScreenshot("VELMORA_NOTION_IMPORT_SCREENSHOT");
   quit();
 

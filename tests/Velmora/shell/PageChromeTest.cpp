@@ -41,7 +41,7 @@ TEST(PageChrome, TabsMarkOnlyTheSelectionAndNameEveryTab) {
   testing::widgetApplication();
   PageTabs tabs({QStringLiteral("All"), QStringLiteral("Today"), QStringLiteral("Completed")}, 0, Appearance::light);
   int reported = -1;
-  QObject::connect(&tabs, &PageTabs::selectionChanged, [&](int index) { reported = index; });
+  QObject::connect(&tabs, &PageTabs::selectionChanged, &tabs, [&](int index) { reported = index; });
   tabs.option(2)->click();
   EXPECT_EQ(tabs.selection(), 2);
   EXPECT_EQ(reported, 2);
@@ -65,7 +65,7 @@ TEST(PageChrome, FilterFieldHandsKeysToThePageOnlyWhenAsked) {
   testing::widgetApplication();
   PageFilterField filter(QStringLiteral("Filter"), QStringLiteral("Filter connections"), Appearance::light);
   QString seen;
-  QObject::connect(&filter, &PageFilterField::textChanged, [&](const QString& text) { seen = text; });
+  QObject::connect(&filter, &PageFilterField::textChanged, &filter, [&](const QString& text) { seen = text; });
 
   // Return without a submit callback, and Escape in an empty field, are left
   // to the field.

@@ -153,14 +153,29 @@ protected:
                     QStringLiteral("--sync")});
   }
 
+  // The screen once it stopped changing (two pictures in a row alike; a
+  // blinking caret may take a few more), or the last picture after `ms`.
+  QImage stillScreen(int ms = 30000) {
+    QImage last = display.screenshot();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QImage next = display.screenshot();
+      if (next == last) return next;
+      last = std::move(next);
+    }
+    return last;
+  }
+
   // Saved only when `variable` names a PNG file; `suffix` goes before its
-  // extension.
+  // extension. Taken once the screen stopped changing.
   void keepScreenshot(const char* variable, const QString& suffix = {}) {
     const QByteArray keep = qgetenv(variable);
     if (keep.isEmpty()) return;
     QString file = QString::fromLocal8Bit(keep);
     if (!suffix.isEmpty()) file.insert(file.lastIndexOf(QLatin1Char('.')), suffix);
-    display.screenshot().save(file);
+    stillScreen().save(file);
   }
 
   std::string describe() { return childReport(*program); }

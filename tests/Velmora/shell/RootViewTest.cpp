@@ -488,7 +488,7 @@ TEST_F(RootViewTest, StorageProblemShowsABannerAboveThePage) {
 TEST_F(RootViewTest, RendersInTheMainWindow) {
   makeStore(emptyLibrary());
   store->updateInterface([&](InterfaceState& ui) { ui.notice = QStringLiteral("Workspace restored."); });
-  MainWindow window(*preferences, Appearance::light);
+  MainWindow window(*preferences, Appearance::light, delays);
   EXPECT_EQ(window.minimumSize(), QSize(760, 560));
   window.resize(1120, 800);
   window.showContent(view.release());
@@ -506,28 +506,35 @@ TEST_F(RootViewTest, RendersInTheMainWindow) {
 namespace velmora {
 namespace {
 
-// The announcement waits on its own timer: hidden until the event loop has
-// run it, shown once it has. How long the delay lasts is not checked here,
-// since a busy machine stretches any wait.
+// The announcement waits for its delay: hidden until it has passed, shown
+// once it has; a placeholder gone first leaves nothing due.
 TEST(OpeningPlaceholder, AnnouncesOnlyOnceItsDelayHasRun) {
   testing::widgetApplication();
-  OpeningPlaceholder placeholder(Appearance::light);
-  EXPECT_FALSE(placeholder.showsProgress());
-  EXPECT_TRUE(testing::spinUntil([&] { return placeholder.showsProgress(); }));
+  ManualDelayedCalls delays;
+  auto placeholder = std::make_unique<OpeningPlaceholder>(Appearance::light, delays);
+  delays.advance(std::chrono::milliseconds(OpeningPlaceholder::kAnnounceDelayMs - 1));
+  EXPECT_FALSE(placeholder->showsProgress());
+  delays.advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(placeholder->showsProgress());
+
+  auto gone = std::make_unique<OpeningPlaceholder>(Appearance::light, delays);
+  gone.reset();
+  EXPECT_EQ(delays.pending(), 0);
 }
 
 TEST(MainWindowGeometry, KeptUnderItsSettingAcrossRuns) {
   testing::widgetApplication();
   QTemporaryDir folder;
   QSettings settings(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+  ManualDelayedCalls delays;
   {
-    MainWindow first(settings, Appearance::light);
+    MainWindow first(settings, Appearance::light, delays);
     first.show();
     first.resize(900, 640);
     first.hide();
   }
   EXPECT_TRUE(settings.contains(QString::fromLatin1(MainWindow::kGeometryKey)));
-  MainWindow second(settings, Appearance::light);
+  MainWindow second(settings, Appearance::light, delays);
   EXPECT_EQ(second.size(), QSize(900, 640));
 }
 

@@ -39,20 +39,25 @@ protected:
     const QPoint target(word.x() + 320, handleB->y());
 
     ASSERT_TRUE(movePointer(word));
-    QThread::msleep(150);
+    const qsizetype bars = said.count(QStringLiteral("format bar shown at"));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    // The word selected (the bar shows over it); then the press comes after
+    // Qt's double-click time (400 ms), as a person's would, so it isn't a
+    // third click: a pause in the gesture, which X stamps on the events.
+    ASSERT_TRUE(waitForSaying(QStringLiteral("format bar shown at"), velmora::testing::kPatience, bars + 1)) << describe();
     QThread::msleep(400);
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // The drag's moves a person's hand apart: X stamps each with its time.
     for (int step = 1; step <= 20; ++step) {
       ASSERT_TRUE(movePointer(word + (target - word) * step / 20));
       QThread::msleep(30);
     }
     if (finish == Finish::copy) {
       ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
-      // One more move lets the drag hear of the modifier.
+      // One more move lets the drag hear of the modifier (the program takes
+      // the X events in the order they were sent).
       ASSERT_TRUE(movePointer(target + QPoint(4, 0)));
-      QThread::msleep(150);
     }
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     if (finish == Finish::copy) {
@@ -61,11 +66,11 @@ protected:
     ASSERT_TRUE(waitForSaying(finish == Finish::copy ? QStringLiteral("text copied to")
                                                      : QStringLiteral("text moved to")))
         << describe();
+    // Keys come after the drop: the program takes them in order, and Ctrl+Q
+    // saves what they did.
     if (finish == Finish::moveThenUndo) {
-      QThread::msleep(300);
       ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
     }
-    QThread::msleep(500);
     quit();
   }
 

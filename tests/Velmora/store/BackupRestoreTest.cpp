@@ -309,7 +309,7 @@ TEST_F(BackupRestore, TheWindowKeepsTurningDuringARestoreAndAQuitWaitsForIt) {
 
   int turns = 0;
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+  QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++turns; });
   ticker.start(0);
   controller->choose();
   bool sawReadOnly = false;

@@ -95,19 +95,26 @@ TEST_F(EditorFocus, ClosingTheSearchPaletteGivesTheFocusBackAfterTheEvent) {
 }
 
 TEST_F(EditorFocus, ANewerRequestOrOtherFocusedContentCancelsTheRestore) {
+  // Closed with nothing in between, the palette gives the focus back: what
+  // follows is kept from it by the newer request alone.
+  memory->setShowSearch(true);
+  memory->setShowSearch(false);
+  drainEvents();
+  ASSERT_EQ(editor->focused, 1);
+
   const QString token = store->interface().editorFocusToken;
   memory->setShowSearch(true);
   memory->setShowSearch(false);
   store->renewEditorFocusToken();
   drainEvents();
-  EXPECT_EQ(editor->focused, 0);
+  EXPECT_EQ(editor->focused, 1);
 
   memory->setShowSearch(true);
   memory->setShowSearch(false);
   focus(b);  // a search result was chosen
   const QString before = store->interface().editorFocusToken;
   drainEvents();
-  EXPECT_EQ(editor->focused, 0);
+  EXPECT_EQ(editor->focused, 1);
   EXPECT_EQ(store->interface().editorFocusToken, before);
   EXPECT_NE(before, token);
 }

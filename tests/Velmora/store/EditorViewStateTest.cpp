@@ -113,7 +113,7 @@ TEST_F(EditorViewState, TogglingTheOutlineKeepsEditorsInPlaceAndMovesTheKeyboard
 
 TEST_F(EditorViewState, CurrentHeadingsArePublishedPerEditor) {
   int published = 0;
-  QObject::connect(store, &AppStore::outlineChanged, [&] { ++published; });
+  QObject::connect(store, &AppStore::outlineChanged, store, [&] { ++published; });
   publishCurrentHeading(*store, thought, QStringLiteral("H"));
   publishCurrentHeading(*store, thought, QStringLiteral("H"));
   EXPECT_EQ(currentHeading(*store, thought), "H");

@@ -68,9 +68,9 @@ TEST(InterfaceStateStore, OneUpdateIsOneSignalPerGroupAndItsFollowUpRulesRunOnce
   ASSERT_TRUE(await(store.saving().finishPendingSave()));
 
   int pages = 0, selection = 0, notice = 0;
-  QObject::connect(&store, &AppStore::pagesChanged, [&] { ++pages; });
-  QObject::connect(&store, &AppStore::selectionChanged, [&] { ++selection; });
-  QObject::connect(&store, &AppStore::noticeChanged, [&] { ++notice; });
+  QObject::connect(&store, &AppStore::pagesChanged, &store, [&] { ++pages; });
+  QObject::connect(&store, &AppStore::selectionChanged, &store, [&] { ++selection; });
+  QObject::connect(&store, &AppStore::noticeChanged, &store, [&] { ++notice; });
   store.updateInterface([&](InterfaceState& ui) {
     ui.showTrash = true;
     ui.browserDestination = BrowserDestination::library;

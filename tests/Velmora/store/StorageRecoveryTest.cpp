@@ -61,7 +61,7 @@ TEST_F(StorageRecovery, TwoPressesRunOneSaveAndSuccessSaysChangesSaved) {
   disk.setRoom(FullDiskVfs::kUnlimited);
   StorageRecoveryController recovery(store);
   int started = 0;
-  QObject::connect(&recovery, &StorageRecoveryController::retryingChanged, [&](bool on) { started += on; });
+  QObject::connect(&recovery, &StorageRecoveryController::retryingChanged, &recovery, [&](bool on) { started += on; });
   library.neighbours.clear();
   // Held at its capture, the first retry is still running at the second press.
   auto gate = std::make_shared<Gate>();

@@ -38,7 +38,8 @@ protected:
     library.writeLibrary(stored);
     store = &library.open();
     drainEvents();
-    QObject::connect(store, &AppStore::libraryChanged, [this](LibraryChanges changes) { published.push_back(changes); });
+    QObject::connect(store, &AppStore::libraryChanged, store,
+                     [this](LibraryChanges changes) { published.push_back(changes); });
     library.neighbours.clear();
     published.clear();
   }

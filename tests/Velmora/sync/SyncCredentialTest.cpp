@@ -194,7 +194,8 @@ TEST(SyncRestoring, TheKeychainHintShowsOnlyAfterThreeSecondsOfWaiting) {
         [](const QString&, const QUrl&, const QString&, const QString&) { return std::make_shared<ScriptedTransport>(); },
         [] { return false; }, [&] { return device.delays.elapsed(); }});
     bool everWaited = false;
-    QObject::connect(&controller, &SyncController::changed, [&] { everWaited = everWaited || controller.waitingForKeychain(); });
+    QObject::connect(&controller, &SyncController::changed, &controller,
+                     [&] { everWaited = everWaited || controller.waitingForKeychain(); });
     Pending<void> restoring = controller.restore();
     device.delays.advance(std::chrono::milliseconds(slow ? 3000 : 2999));
     EXPECT_EQ(controller.waitingForKeychain(), slow);

@@ -117,7 +117,8 @@ TEST_F(SyncEndToEnd, AnAttachedFileReachesTheOtherDeviceAndItsViewsAreTold) {
   ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a) && service.holdsFile(*media->assetID); }));
 
   int announced = 0;
-  QObject::connect(&WritingAssetNotifier::of(*b.store), &WritingAssetNotifier::assetAvailable, [&] { ++announced; });
+  QObject::connect(&WritingAssetNotifier::of(*b.store), &WritingAssetNotifier::assetAvailable,
+                   &WritingAssetNotifier::of(*b.store), [&] { ++announced; });
   ASSERT_TRUE(connect(b, service.url()));
   const WritingAssetStore there(b.dir.filePath(QStringLiteral("Attachments")));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return there.contains(*media) && announced > 0; }));

@@ -226,7 +226,7 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   EXPECT_TRUE(above->opensAbove());
   EXPECT_LE(above->form()->geometry().bottom(), low->geometry().top());
   bool closed = false;
-  QObject::connect(above, &TaskPlannerPopover::closed, [&] { closed = true; });
+  QObject::connect(above, &TaskPlannerPopover::closed, above, [&] { closed = true; });
   low->hide();
   EXPECT_TRUE(closed);
 

@@ -365,7 +365,7 @@ TEST_F(TaskKeysTest, CtrlReturnCompletesTheSelectionEvenFromAButtonButNotFromATe
   auto* shortcut = new QAction(window.get());
   shortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   window->addAction(shortcut);
-  QObject::connect(shortcut, &QAction::triggered, [&] { shortcutRan = true; });
+  QObject::connect(shortcut, &QAction::triggered, shortcut, [&] { shortcutRan = true; });
 
   session().select(text("T1"), false, false);
   session().select(text("T2"), true, false);

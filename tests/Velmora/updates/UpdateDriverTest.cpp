@@ -266,7 +266,7 @@ TEST_F(Updates, TheButtonInstallsAStagedUpdateOrElseChecks) {
 TEST_F(Updates, AutomaticChecksFollowTheUpdater) {
   std::unique_ptr<AppUpdates> updates = make();
   int changes = 0;
-  QObject::connect(updates.get(), &AppUpdates::changed, [&] { ++changes; });
+  QObject::connect(updates.get(), &AppUpdates::changed, updates.get(), [&] { ++changes; });
   updates->setAutomaticChecks(false);
   EXPECT_FALSE(updates->automaticChecks());
   EXPECT_FALSE(updates->updater().automaticallyChecksForUpdates());
