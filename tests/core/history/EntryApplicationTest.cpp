@@ -224,9 +224,9 @@ TEST(EntryApplication, UndoBelowInsertedBlocksReconcilesOnlyTheTouchedThoughts) 
   const QString target = QStringLiteral("B0000000-0000-4000-8000-000000000000");
   TextMark mark{0, 4};
   mark.link = QStringLiteral("velmora://thought/") + target;
-  Collection before = library({thought(home, {"N", "L"}), thought(target, {"X"})},
-                              {paragraph("N", "new"), Block::make("L", BlockKind::paragraph, "link", {mark}),
-                               paragraph("X", "x")});
+  Collection before =
+      library({thought(home, {"N", "L"}), thought(target, {"X"})},
+              {paragraph("N", "new"), Block::make("L", BlockKind::paragraph, "link", {mark}), paragraph("X", "x")});
   before.blockLocations->set("L", BlockLocation{home, 0});
   rebuildNativeReferences(before);
   Collection after = before;
