@@ -183,7 +183,8 @@ ScreenProbe::Clock::time_point ScreenProbe::press(std::uint32_t keysym, bool wit
   const std::uint8_t key = keycodeOf(keysym);
   const std::uint8_t controlKey = keycodeOf(Keysym::control);
   if (withControl) fake(kKeyPress, controlKey);
-  receive(0);
+  // What reached the screen before the input cannot show its result.
+  forget();
   const Clock::time_point sent = Clock::now();
   fake(kKeyPress, key);
   xcb_flush(connection_);
@@ -200,7 +201,8 @@ void ScreenProbe::movePointer(QPoint at) {
 
 ScreenProbe::Clock::time_point ScreenProbe::click(QPoint at) {
   movePointer(at);
-  receive(0);
+  // What reached the screen before the input cannot show its result.
+  forget();
   const Clock::time_point sent = Clock::now();
   fake(kButtonPress, 1);
   fake(kButtonRelease, 1);
@@ -212,7 +214,8 @@ ScreenProbe::Clock::time_point ScreenProbe::wheel(QPoint at, int steps, bool wit
   movePointer(at);
   const std::uint8_t controlKey = keycodeOf(Keysym::control);
   if (withControl) fake(kKeyPress, controlKey);
-  receive(0);
+  // What reached the screen before the input cannot show its result.
+  forget();
   const Clock::time_point sent = Clock::now();
   // Buttons 4 and 5 are the wheel turned away and towards the person.
   const std::uint8_t button = steps > 0 ? 4 : 5;

@@ -60,6 +60,8 @@ public:
   // keyboard to the window clicked into would have it.
   void giveKeyboard(const Window& window);
 
+  // Each input first drops the updates received so far, so that the next
+  // update waited for came after the input's moment.
   // A key pressed and released, with Control held when `withControl`; the
   // moment the press went out. A letter's keysym is its Latin-1 code.
   Clock::time_point press(std::uint32_t keysym, bool withControl = false);
@@ -70,8 +72,8 @@ public:
   Clock::time_point wheel(QPoint at, int steps, bool withControl = false);
   void movePointer(QPoint at);
 
-  // The first update received (from now on, or earlier but not yet taken)
-  // that `wanted` accepts, within `within`; those before it are dropped.
+  // The first update received (from now on, or since the last input but not
+  // yet taken) that `wanted` accepts, within `within`; those before it are dropped.
   // `meanwhile`, when given, is called at least every 2 ms while waiting.
   std::optional<Update> nextUpdate(const std::function<bool(const Update&)>& wanted,
                                    std::chrono::milliseconds within, const std::function<void()>& meanwhile = {});

@@ -341,16 +341,24 @@ typename PersistentMap<K, V, Hash>::Builder PersistentMap<K, V, Hash>::transient
 }
 
 // Loading a whole map in one pass, the fastest way (e.g. when reading one):
-// each entry becomes its leaf as it is added, so no list of entries is held
-// on the side, and build() sorts the leaves into trie order and links them,
-// allocating every node once at its exact size. Leaves are made in the order
-// entries come (for a map read from a document: key order, the order it is
-// written back in), so reading them back in that order walks memory
-// forwards. A key added more than once keeps its last value, as repeated
-// set() calls would.
+// build() sorts the entries into trie order and links them, allocating every
+// node once at its exact size. A key added more than once keeps its last
+// value, as repeated set() calls would.
+//
+// Where the leaves lie. Large entries become their leaves as they are
+// added, so no list of them is held on the side; those leaves lie in the
+// order entries come (for a map read from a document: key order, the order
+// it is written back in). Small entries wait in a list and become leaves in
+// trie order, so that the leaves under one node lie side by side: the first
+// write to a loaded map copies the nodes on its path and counts a reference
+// on each of their children, and children side by side share a few pages of
+// memory instead of one page each (on a loaded machine, the first touch of
+// a page long untouched costs far more than the write itself).
 template<class K, class V, class Hash>
 class PersistentMap<K, V, Hash>::Loader {
   using Placed = typename Trie::Placed;
+  // Entries up to this size wait for build() to become leaves in trie order.
+  static constexpr bool kLeavesInTrieOrder = sizeof(std::pair<K, V>) <= 64;
 
 public:
   Loader() = default;
@@ -362,19 +370,26 @@ public:
       Trie::release(p.leaf);
   }
 
-  void reserve(std::size_t count) { placed_.reserve(count); }
+  void reserve(std::size_t count)
+  {
+    placed_.reserve(count);
+    if constexpr (kLeavesInTrieOrder)
+      waiting_.reserve(count);
+  }
 
   void add(K&& key, V&& value)
   {
     const std::uint64_t hash = Hash{}(key);
     // Listed before the leaf is made, so a failing allocation leaks nothing.
     placed_.push_back({Trie::trieOrder(hash), hash, placed_.size(), Slot{0}});
-    placed_.back().leaf = Trie::makeLeaf(hash, std::move(key), std::move(value));
+    if constexpr (kLeavesInTrieOrder)
+      waiting_.emplace_back(std::move(key), std::move(value));
+    else
+      placed_.back().leaf = Trie::makeLeaf(hash, std::move(key), std::move(value));
   }
 
   [[nodiscard]] PersistentMap build() &&
   {
-    auto keyOf = [](const Placed& p) -> const K& { return Trie::asLeaf(p.leaf)->entry.first; };
     sortPlaced();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < placed_.size(); ++i) {
@@ -386,6 +401,13 @@ public:
         placed_[kept++] = placed_[i];
     }
     placed_.resize(kept);
+    if constexpr (kLeavesInTrieOrder) {
+      for (Placed& p : placed_) {
+        auto& [key, value] = waiting_[p.index];
+        p.leaf = Trie::makeLeaf(p.hash, std::move(key), std::move(value));
+      }
+      waiting_.clear();
+    }
     PersistentMap map;
     if (!placed_.empty()) {
       map.root_ = Trie::buildSorted(placed_.data(), placed_.data() + placed_.size(), 0);
@@ -396,15 +418,23 @@ public:
   }
 
 private:
+  const K& keyOf(const Placed& p) const
+  {
+    if constexpr (kLeavesInTrieOrder)
+      return waiting_[p.index].first;
+    else
+      return Trie::asLeaf(p.leaf)->entry.first;
+  }
+
   // Into trie order, then key order, then the order of adding.
   void sortPlaced()
   {
-    auto less = [](const Placed& a, const Placed& b) {
+    auto less = [this](const Placed& a, const Placed& b) {
       // Equal orders are equal hashes: only then are keys compared.
       if (a.order != b.order)
         return a.order < b.order;
-      const K& keyA = Trie::asLeaf(a.leaf)->entry.first;
-      const K& keyB = Trie::asLeaf(b.leaf)->entry.first;
+      const K& keyA = keyOf(a);
+      const K& keyB = keyOf(b);
       if (keyA < keyB)
         return true;
       if (keyB < keyA)
@@ -440,6 +470,7 @@ private:
   }
 
   std::vector<Placed> placed_;
+  std::vector<std::pair<K, V>> waiting_; // small entries, by their index
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "core/history/ChangeFitting.h"
 #include "core/history/WorkspaceApplication.h"
+#include "core/model/LocationIndex.h"
 #include "core/model/ThoughtReferences.h"
 
 namespace velmora {
@@ -133,9 +134,7 @@ bool addListingThought(const Collection& library, const QString& blockID, std::v
   const BlockLocation* location = library.blockLocations->find(blockID);
   if (!location) return false;
   const Thought* thought = library.thoughts.find(location->thoughtID);
-  if (!thought || location->index < 0 || std::size_t(location->index) >= thought->blocks.size() ||
-      thought->blocks[std::size_t(location->index)] != blockID)
-    return false;
+  if (!thought || !positionNear(thought->blocks, blockID, location->index)) return false;
   thoughts.push_back(thought->id);
   return true;
 }

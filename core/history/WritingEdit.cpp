@@ -2,6 +2,7 @@
 
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
+#include "core/model/LocationIndex.h"
 #include "core/model/TaskMetadata.h"
 
 #include <algorithm>
@@ -55,16 +56,11 @@ bool sameList(const std::vector<QString>& a, const std::vector<QString>& b) {
   return std::ranges::equal(a, b, sameText);
 }
 
-// The quick path writes no locations, so it must not run on a stale index.
+// The quick path writes no locations, so it runs only where the slow one
+// would write none either.
 bool locationsCurrent(const Collection& library, const ContentRef& ref) {
   const Thought* owner = source(library, ref);
-  if (!owner || owner->blocks.empty()) return true;
-  if (!library.blockLocations) return false;
-  for (std::size_t i = 0; i < owner->blocks.size(); ++i) {
-    const BlockLocation* location = library.blockLocations->find(owner->blocks[i]);
-    if (!location || location->thoughtID != owner->id || location->index != std::int64_t(i)) return false;
-  }
-  return true;
+  return !owner || listLocationsRecorded(library, *owner);
 }
 
 // Whether the library's record of the last check still covers the thought:

@@ -2,6 +2,7 @@
 
 #include "core/foundation/PersistentHash.h"
 #include "core/foundation/TextOrder.h"
+#include "core/model/LocationIndex.h"
 
 #include <QSet>
 
@@ -45,12 +46,7 @@ BlockOwner ownerOf(const Collection& library, const QString& blockID, const Bloc
   const Thought* named = nullptr;
   if (entry) {
     named = library.thoughts.find(entry->thoughtID);
-    if (named) {
-      const auto& ids = named->blocks;
-      const bool atIndex = entry->index >= 0 && entry->index < std::int64_t(ids.size()) &&
-                           PersistentKeyEqual<QString>{}(ids[std::size_t(entry->index)], blockID);
-      if (atIndex || lists(*named, blockID)) return {named, true};
-    }
+    if (named && positionNear(named->blocks, blockID, entry->index)) return {named, true};
   }
   if (const Thought* listing = scanForListingThought(library, blockID)) return {listing, true};
   return {named, false};
@@ -89,10 +85,10 @@ bool isAvailable(const Collection& library, const ContentRef& ref) {
   return owner && !owner->trashed;
 }
 
-std::vector<Block> content(const Collection& library, const ContentRef& ref) {
-  std::vector<Block> result;
+std::vector<const Block*> contentRecords(const Collection& library, const ContentRef& ref) {
+  std::vector<const Block*> result;
   if (ref.isBlock()) {
-    if (const Block* block = library.blocks.find(ref.rawID)) result.push_back(*block);
+    if (const Block* block = library.blocks.find(ref.rawID)) result.push_back(block);
     return result;
   }
   const Thought* thought = library.thoughts.find(ref.rawID);
@@ -100,8 +96,16 @@ std::vector<Block> content(const Collection& library, const ContentRef& ref) {
   result.reserve(thought->blocks.size());
   for (const QString& id : thought->blocks) {
     if (library.trashBlocks.contains(id)) continue;
-    if (const Block* block = library.blocks.find(id)) result.push_back(*block);
+    if (const Block* block = library.blocks.find(id)) result.push_back(block);
   }
+  return result;
+}
+
+std::vector<Block> content(const Collection& library, const ContentRef& ref) {
+  const std::vector<const Block*> records = contentRecords(library, ref);
+  std::vector<Block> result;
+  result.reserve(records.size());
+  for (const Block* block : records) result.push_back(*block);
   return result;
 }
 
@@ -120,7 +124,10 @@ std::vector<QString> ownedBlockIDs(const Collection& library, const QString& tho
 
   for (const QString& id : thought->blocks) {
     if (isStandaloneTask(library.blocks.find(id))) continue;
-    const Thought* owner = blockOwner(library, id).thought;
+    // An entry naming this thought is settled by this very list, wherever in
+    // it the entry says the block stood.
+    const BlockLocation* entry = indexEntry(library, id, Collection::Locations::hashOf(id));
+    const Thought* owner = entry && entry->thoughtID == thoughtID ? thought : ownerOf(library, id, entry).thought;
     if (owner && owner->id == thoughtID) result.push_back(id);
   }
   if (unlisted.empty()) return result;

@@ -47,6 +47,11 @@ bool isAvailable(const Collection& library, const ContentRef& ref);
 // thought reference its listed blocks that exist and are not trashed, in
 // order (the thought's own trash state not consulted).
 std::vector<Block> content(const Collection& library, const ContentRef& ref);
+// The same blocks as content(), the library's own records: for reading them
+// without copying (a copy writes to every text's shared buffer, and passes
+// over the whole library would touch every block's memory for it). Valid
+// while `library` is.
+std::vector<const Block*> contentRecords(const Collection& library, const ContentRef& ref);
 
 // The blocks that belong to a thought: its list in order (duplicates kept),
 // then the ids whose index entry names the thought but that it does not list,

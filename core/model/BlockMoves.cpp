@@ -2,6 +2,7 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/Availability.h"
+#include "core/model/LocationIndex.h"
 #include "core/model/ThoughtReferences.h"
 #include "core/model/WritingStructure.h"
 
@@ -139,20 +140,14 @@ Collection::Locations& locationIndex(Collection& library) {
   return *library.blockLocations;
 }
 
-void recordLocations(Collection& library, const Thought& thought) {
-  Collection::Locations& index = locationIndex(library);
-  for (qsizetype i = 0; i < qsizetype(thought.blocks.size()); ++i)
-    index.set(thought.blocks[size_t(i)], BlockLocation{thought.id, i});
-}
-
 // Stores both thoughts, then for each in turn its locations and references.
 void finishMove(Collection& library, Thought source, Thought target) {
   keepWritable(library, source);
   library.thoughts.set(source.id, source);
   library.thoughts.set(target.id, target);
-  recordLocations(library, source);
+  recordListLocations(library, source);
   reconcileThoughtReferences(library, source.id);
-  recordLocations(library, target);
+  recordListLocations(library, target);
   reconcileThoughtReferences(library, target.id);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/Availability.h"
+#include "core/model/LocationIndex.h"
 #include "core/model/TaskMetadata.h"
 #include "core/model/ThoughtReferences.h"
 
@@ -17,18 +18,6 @@ namespace {
 Collection::Locations& locationIndex(Collection& library) {
   if (!library.blockLocations) library.blockLocations.emplace();
   return *library.blockLocations;
-}
-
-void indexThought(Collection& library, const Thought& thought) {
-  Collection::Locations& index = locationIndex(library);
-  // Entries already right are left alone: a write copies the path to its
-  // key, and most blocks of a long thought keep their place.
-  for (std::size_t i = 0; i < thought.blocks.size(); ++i) {
-    const std::uint64_t hash = Collection::Locations::hashOf(thought.blocks[i]);
-    const BlockLocation* stored = index.find(thought.blocks[i], hash);
-    if (stored && stored->index == std::int64_t(i) && stored->thoughtID == thought.id) continue;
-    index.set(thought.blocks[i], BlockLocation{thought.id, std::int64_t(i)});
-  }
 }
 
 // The thought's new list: the incoming ids, with the ids that were already in
@@ -127,7 +116,7 @@ bool replaceContent(Collection& library, const ContentRef& ref, std::vector<Bloc
   }
   // The thought whose list changed is the one re-indexed, so the index always
   // follows the lists it was written from.
-  indexThought(library, changed);
+  recordListLocations(library, changed);
   const QString changedID = changed.id;
   library.thoughts.set(changedID, std::move(changed));
 
@@ -149,7 +138,7 @@ ContentRef addThought(Collection& library, QString title, std::vector<Block> blo
     const QString id = block.id;
     library.blocks.set(id, std::move(block));
   }
-  indexThought(library, thought);
+  recordListLocations(library, thought);
   const QString id = thought.id;
   library.thoughts.set(id, std::move(thought));
   reconcileThoughtReferences(library, id);

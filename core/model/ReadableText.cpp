@@ -291,7 +291,7 @@ QString readableBlock(const Collection& library, const Block& block, const QSet<
 QString text(const Collection& library, const ContentRef& ref) {
   const Visited visited = visitedFromOwner(library, ref);
   QStringList lines;
-  for (const Block& block : content(library, ref)) lines.push_back(readableIn(library, block, visited));
+  for (const Block* block : contentRecords(library, ref)) lines.push_back(readableIn(library, *block, visited));
   return lines.join(u'\n');
 }
 

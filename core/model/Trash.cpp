@@ -2,6 +2,7 @@
 
 #include "core/foundation/TextOrder.h"
 #include "core/model/Availability.h"
+#include "core/model/LocationIndex.h"
 #include "core/model/ThoughtReferences.h"
 #include "core/model/WritingStructure.h"
 
@@ -120,9 +121,7 @@ void restore(Collection& library, const ContentRef& ref) {
       Thought home = *owner.thought;
       const auto at = std::clamp<std::int64_t>(entry.index, 0, std::int64_t(home.blocks.size()));
       home.blocks.insert(home.blocks.begin() + at, blockID);
-      // The insertion shifts the blocks after it, so the list is indexed anew.
-      for (std::size_t i = 0; i < home.blocks.size(); ++i)
-        library.blockLocations->set(home.blocks[i], BlockLocation{home.id, std::int64_t(i)});
+      recordListLocations(library, home);
       const QString homeID = home.id;
       library.thoughts.set(homeID, std::move(home));
     }

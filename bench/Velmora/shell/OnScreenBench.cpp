@@ -302,7 +302,8 @@ const milliseconds kQuiet(120);
 const milliseconds kPatience(60000);
 
 // VELMORA_BENCH_PERF names a file for a profile of the program (perf,
-// DWARF call graphs) over the keys timed; none when unset.
+// DWARF call graphs) over the keys timed (BM_KeyToScreen) or the first
+// Return (BM_FirstReturnToScreen, the last start's); none when unset.
 std::unique_ptr<QProcess> profileOf(OnScreen& program) {
   const QString file = qEnvironmentVariable("VELMORA_BENCH_PERF");
   if (file.isEmpty()) return nullptr;
@@ -313,6 +314,13 @@ std::unique_ptr<QProcess> profileOf(OnScreen& program) {
                                        QString::number(program.processId())});
   perf->waitForStarted(10000);
   return perf;
+}
+
+// Stops a profile as by Ctrl+C, so that it writes what it recorded.
+void stopProfile(const std::unique_ptr<QProcess>& perf) {
+  if (!perf) return;
+  ::kill(pid_t(perf->processId()), SIGINT);
+  perf->waitForFinished(120000);
 }
 
 // The keyboard given to `window` (there is no window manager to do it on a
@@ -379,11 +387,7 @@ void BM_KeyToScreen(benchmark::State& state) {
     if (!bareWaits.add(state, bareKey, probe.nextUpdate(writingIn(bareWindow->area), kPatience))) break;
     state.SetIterationTime(programWaits.ms.back() / 1000);
   }
-  if (profile) {
-    // Stopped as by Ctrl+C, so that it writes what it recorded.
-    ::kill(pid_t(profile->processId()), SIGINT);
-    profile->waitForFinished(120000);
-  }
+  stopProfile(profile);
   keepScreenshot();
   state.counters["medianMs"] = median(programWaits.ms);
   state.counters["bareMedianMs"] = median(bareWaits.ms);
@@ -407,9 +411,12 @@ void BM_FirstReturnToScreen(benchmark::State& state) {
     OnScreen program(programPath(), {}, runHome->path(), kLogging);
     const std::optional<Window> window = startAndClick(program, state);
     if (!window) break;
+    const auto profile = profileOf(program);
+    if (profile) probe.settle(milliseconds(500), kPatience); // perf attached
     state.ResumeTiming();
     const Clock::time_point pressed = probe.press(ScreenProbe::enter);
     if (!waits.add(state, pressed, probe.nextUpdate(writingIn(window->area), kPatience))) break;
+    stopProfile(profile);
     state.SetIterationTime(waits.ms.back() / 1000);
   }
   state.counters["medianMs"] = median(waits.ms);

@@ -317,15 +317,9 @@ struct Write {
 
 class PersistentMapCopies : public ::testing::TestWithParam<std::tuple<int, Write>> {};
 
-// Writing to a copy (or to a builder made from it) leaves the original as it
-// was, whatever the map's size and whatever the write.
-TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal)
+void expectCopiesLeaveTheOriginal(PersistentMap<int, int> original, const std::map<int, int>& entries,
+                                  const Write& write)
 {
-  const auto& [size, write] = GetParam();
-  std::map<int, int> entries;
-  for (int key = 0; key < size; ++key)
-    entries[key * 3] = key;
-  PersistentMap<int, int> original = buildFrom<PersistentMap<int, int>>(entries);
   for (int round = 0; round < 2; ++round) { // the second round writes where the first already copied
     auto copy = original;
     std::map<int, int> expected = entries;
@@ -341,6 +335,23 @@ TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal)
   auto built = std::move(builder).build();
   EXPECT_EQ(built.value(3), 99);
   expectHolds(original, entries);
+}
+
+// Writing to a copy (or to a builder made from it) leaves the original as it
+// was, whatever the map's size, whatever the write, and whether the original
+// was built by writes or loaded in one pass.
+TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal)
+{
+  const auto& [size, write] = GetParam();
+  std::map<int, int> entries;
+  for (int key = 0; key < size; ++key)
+    entries[key * 3] = key;
+  for (const bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "loaded" : "built");
+    expectCopiesLeaveTheOriginal(loaded ? PersistentMap<int, int>::fromEntries({entries.begin(), entries.end()})
+                                        : buildFrom<PersistentMap<int, int>>(entries),
+                                 entries, write);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -201,3 +201,41 @@ TEST(EntryApplication, RedoOfAManualConnectionWritesOnlyItsEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// A runner that counts the whole-library passes it is given.
+class CountingParts final : public PartRunner {
+public:
+  std::size_t partsFor(qsizetype) const override { return 1; }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& work) const override {
+    ++passes;
+    for (std::size_t part = 0; part < parts; ++part) work(part);
+  }
+  mutable int passes = 0;
+};
+
+} // namespace
+
+TEST(EntryApplication, UndoBelowInsertedBlocksReconcilesOnlyTheTouchedThoughts) {
+  // The linking block's entry still gives the place it had before a block
+  // was inserted above it, as a Return leaves it.
+  const QString home = QStringLiteral("A0000000-0000-4000-8000-000000000000");
+  const QString target = QStringLiteral("B0000000-0000-4000-8000-000000000000");
+  TextMark mark{0, 4};
+  mark.link = QStringLiteral("velmora://thought/") + target;
+  Collection before =
+      library({thought(home, {"N", "L"}), thought(target, {"X"})},
+              {paragraph("N", "new"), Block::make("L", BlockKind::paragraph, "link", {mark}), paragraph("X", "x")});
+  before.blockLocations->set("L", BlockLocation{home, 0});
+  rebuildNativeReferences(before);
+  Collection after = before;
+  edit(after.blocks, "L", [](Block& b) { b.text = "link, edited"; });
+  const HistoryEntry entry = historyEntryBetween(before, after, "Typing", std::nullopt, {1});
+
+  const CountingParts runner;
+  const auto undone = applyHistoryEntry(entry, after, Traversal::undo, runner, ReferencePass::touched);
+  ASSERT_TRUE(undone.has_value());
+  EXPECT_EQ(runner.passes, 0) << "the entry's thought is still the one listing the block";
+  EXPECT_EQ(*undone, applyHistoryEntry(entry, after, Traversal::undo).value());
+}

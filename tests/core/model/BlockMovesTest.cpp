@@ -1,5 +1,7 @@
 #include "core/model/BlockMoves.h"
 
+#include "tests/core/model/ContentLibraryFixture.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -131,7 +133,7 @@ struct MoveFixture : ::testing::Test {
 
   std::vector<QString> list(const QString& id) const { return library.thoughts.find(id)->blocks; }
   std::int64_t indent(const QString& id) const { return library.blocks.find(id)->indent; }
-  BlockLocation location(const QString& id) const { return *library.blockLocations->find(id); }
+  BlockLocation location(const QString& id) const { return velmora::testing::foundLocation(library, id); }
   void trash(const QString& thought) {
     Thought t = *library.thoughts.find(thought);
     t.trashed = Timestamp{2};

@@ -4,6 +4,7 @@
 // ids, and an index that matches the lists unless a test breaks it on purpose.
 
 #include "core/model/Collection.h"
+#include "core/model/LocationIndex.h"
 
 #include <QString>
 
@@ -59,6 +60,17 @@ inline void addListedThought(Collection& library, char letter, const std::vector
 
 inline const Thought& thoughtOf(const Collection& library, char letter) {
   return *library.thoughts.find(thoughtID(letter));
+}
+
+// A block's location as readers find it: the thought its entry names and,
+// when that thought lists the block, its place there (looked for from the
+// entry's hint); otherwise the entry as written, where a dropped block stood.
+inline BlockLocation foundLocation(const Collection& library, const QString& id) {
+  BlockLocation entry = library.blockLocations->value(id);
+  if (const Thought* thought = library.thoughts.find(entry.thoughtID))
+    if (const std::optional<std::size_t> at = positionNear(thought->blocks, id, entry.index))
+      entry.index = std::int64_t(*at);
+  return entry;
 }
 
 } // namespace velmora::testing

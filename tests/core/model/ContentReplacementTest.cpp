@@ -23,7 +23,7 @@ protected:
   }
 
   const Thought& a() const { return thoughtOf(library, 'A'); }
-  BlockLocation locationOf(const char* id) const { return library.blockLocations->value(QString::fromLatin1(id)); }
+  BlockLocation locationOf(const char* id) const { return foundLocation(library, QString::fromLatin1(id)); }
   std::optional<Timestamp> trashDate(const char* id) const {
     const Timestamp* date = library.trashBlocks.find(QString::fromLatin1(id));
     return date ? std::optional(*date) : std::nullopt;
@@ -106,7 +106,7 @@ TEST_F(ReplaceContent, BlocksAlreadyInTheTrashKeepTheirDateAndTheirPlace) {
     }
     for (std::size_t i = 0; i < c.expected.size(); ++i) {
       if (std::count(c.expected.begin(), c.expected.end(), c.expected[i]) != 1) continue;
-      EXPECT_EQ(lib.blockLocations->value(c.expected[i]).index, std::int64_t(i)) << c.name;
+      EXPECT_EQ(foundLocation(lib, c.expected[i]).index, std::int64_t(i)) << c.name;
     }
   }
 }
@@ -131,7 +131,7 @@ TEST_F(ReplaceContent, EditingAThoughtKeepsATrashedBranchRestorableWhole) {
 TEST_F(ReplaceContent, ABlockReferenceSplicesTheNewIdsInPlaceOfTheBlock) {
   ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a2")), {paragraph("a2"), paragraph("n")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"a1", "a2", "n", "a3"}));
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(library.blockLocations->value(a().blocks[i]), (BlockLocation{thoughtID('A'), i}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(foundLocation(library, a().blocks[i]), (BlockLocation{thoughtID('A'), i}));
 
   ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a1")), {paragraph("m")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"m", "a2", "n", "a3"}));
@@ -211,7 +211,7 @@ TEST(AddThought, TheDefaultThoughtHoldsOneEmptyParagraph) {
   EXPECT_FALSE(thought.titleIsUserChosen || thought.trashed || thought.importedSource);
   ASSERT_EQ(thought.blocks.size(), 1u);
   EXPECT_EQ(library.blocks.find(thought.blocks[0])->kind, BlockKind::paragraph);
-  EXPECT_EQ(library.blockLocations->value(thought.blocks[0]), (BlockLocation{ref.rawID, 0}));
+  EXPECT_EQ(foundLocation(library, thought.blocks[0]), (BlockLocation{ref.rawID, 0}));
 }
 
 TEST(AddThought, StoresTheBlocksAsGivenAndConnectsItsLinks) {
@@ -226,7 +226,7 @@ TEST(AddThought, StoresTheBlocksAsGivenAndConnectsItsLinks) {
   EXPECT_EQ(thought.title, QStringLiteral("  Title "));
   EXPECT_EQ(thought.blocks, ids({"x", "t", "x"}));
   EXPECT_EQ(*library.blocks.find(QStringLiteral("x")), paragraph("x")) << "the later record of a repeated id wins";
-  EXPECT_EQ(library.blockLocations->value(QStringLiteral("x")).index, 2);
+  EXPECT_EQ(foundLocation(library, QStringLiteral("x")), (BlockLocation{ref.rawID, 0})) << "found at its first listing";
   TaskPlanning owned = *task.task;
   owned.standalone = false;
   EXPECT_EQ(library.blocks.find(QStringLiteral("t"))->task, owned) << "taken as given, only no longer standalone";

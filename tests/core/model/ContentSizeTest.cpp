@@ -5,6 +5,8 @@
 #include "core/model/ContentReplacement.h"
 #include "core/model/ContentSize.h"
 
+#include "tests/core/model/ContentLibraryFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -197,9 +199,8 @@ TEST(ContentSize, ALibrarysLongParagraphsAreSplitWhereTheirThoughtListsThem) {
   EXPECT_EQ(shown[4].id, QStringLiteral("Z"));
   for (const Block& block : shown) EXPECT_LE(block.text.size(), kLongestParagraph);
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    const BlockLocation* located = library.blockLocations->find(shown[i].id);
-    ASSERT_NE(located, nullptr);
-    EXPECT_EQ(located->index, std::int64_t(i));
+    ASSERT_TRUE(library.blockLocations->contains(shown[i].id));
+    EXPECT_EQ(velmora::testing::foundLocation(library, shown[i].id).index, std::int64_t(i));
   }
   EXPECT_TRUE(library.trashBlocks.empty());
   EXPECT_EQ(content(library, kept), content(before, kept));

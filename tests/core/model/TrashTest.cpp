@@ -99,7 +99,7 @@ TEST_F(TrashOutline, RestoringADroppedBlockPutsItBackAtItsRecordedPosition) {
     EXPECT_EQ(thoughtOf(lib, 'A').blocks, c.expected) << c.name;
     EXPECT_TRUE(lib.trashBlocks.empty()) << c.name;
     for (std::size_t i = 0; i < c.expected.size(); ++i)
-      EXPECT_EQ(lib.blockLocations->value(c.expected[i]), (BlockLocation{thoughtID('A'), std::int64_t(i)})) << c.name;
+      EXPECT_EQ(foundLocation(lib, c.expected[i]), (BlockLocation{thoughtID('A'), std::int64_t(i)})) << c.name;
   }
 
   // Without a usable entry it only leaves the trash.
