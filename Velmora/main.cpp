@@ -1,9 +1,9 @@
 // Process entry: the application object, then the program.
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/sync/views/SyncScreens.h"
-#include "Velmora/task-compose/TaskComposeExtensions.h"
-#include "Velmora/task-compose/TaskComposeInstall.h"
-#include "Velmora/task-screen/TaskScreenInstall.h"
+#include "Velmora/tasks/views/TaskScreenInstall.h"
+#include "Velmora/tasks/views/compose/TaskComposeExtensions.h"
+#include "Velmora/tasks/views/compose/TaskComposeInstall.h"
 
 #include <QApplication>
 

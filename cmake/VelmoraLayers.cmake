@@ -6,7 +6,9 @@
 # A library is the .h and .cpp files of one folder (relative to the calling
 # CMakeLists.txt), or with FILES only the named ones: a folder whose records
 # sit below the model declares that records library first, and the folder's
-# own library then takes the rest. USES names the libraries of ours it may
+# own library then takes the rest. PARTS names subfolders whose files belong
+# to the folder's library too (a large folder split by topic, whose topics
+# use each other). USES names the libraries of ours it may
 # use; their headers appear in its headers, so they are linked publicly.
 # PUBLIC_LINKS and LINKS are third-party targets (public when its headers
 # include theirs). Every declaration is also a row of the layering table
@@ -28,7 +30,7 @@ function(velmora_layer_row name)
 endfunction()
 
 function(velmora_library name)
-  cmake_parse_arguments(ARG "" "FOLDER" "FILES;USES;PUBLIC_LINKS;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER" "FILES;PARTS;USES;PUBLIC_LINKS;LINKS" ${ARGN})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
   string(MAKE_C_IDENTIFIER "${folder}" folder_key)
   if(ARG_FILES)
@@ -43,6 +45,22 @@ function(velmora_library name)
     set_property(GLOBAL APPEND PROPERTY VELMORA_CLAIMED_${folder_key} ${sources})
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+    if(ARG_PARTS)
+      # A folder split by topic: its parts' files join its own, in the order
+      # of their names, so the unity batches stay as they were.
+      set(named)
+      foreach(part ${ARG_PARTS})
+        file(GLOB part_sources CONFIGURE_DEPENDS ${folder}/${part}/*.cpp ${folder}/${part}/*.h)
+        list(APPEND sources ${part_sources})
+      endforeach()
+      foreach(source ${sources})
+        get_filename_component(file_name ${source} NAME)
+        list(APPEND named "${file_name}|${source}")
+      endforeach()
+      list(SORT named)
+      list(TRANSFORM named REPLACE "^[^|]*[|]" "")
+      set(sources ${named})
+    endif()
     get_property(claimed GLOBAL PROPERTY VELMORA_CLAIMED_${folder_key})
     if(claimed)
       list(REMOVE_ITEM sources ${claimed})
@@ -70,6 +88,23 @@ endfunction()
 function(velmora_folder_library out folder fallback)
   string(MAKE_C_IDENTIFIER "${folder}" key)
   get_property(library GLOBAL PROPERTY VELMORA_FOLDER_LIBRARY_${key})
+  if(NOT library)
+    set(library ${fallback})
+  endif()
+  set(${out} ${library} PARENT_SCOPE)
+endfunction()
+
+# The library a test or benchmark folder (<mirror>, absolute) links for the
+# source folder it mirrors (<folder>, relative to the project): the library
+# of the folder's screens (<folder>/views) when the mirror has no views/ of
+# its own, as their tests sit beside the rules' tests; else the folder's;
+# else <fallback>.
+function(velmora_mirror_library out mirror folder fallback)
+  velmora_folder_library(library ${folder} "")
+  velmora_folder_library(views ${folder}/views "")
+  if(views AND NOT IS_DIRECTORY ${mirror}/views)
+    set(library ${views})
+  endif()
   if(NOT library)
     set(library ${fallback})
   endif()

@@ -2,8 +2,8 @@
 
 #include "Velmora/activity/ActivitySyncNotice.h"
 #include "Velmora/activity/SettingsSwitch.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 
 #include <QVBoxLayout>
 

@@ -9,7 +9,7 @@
 // here. Placed on the settings page by that page.
 
 #include "Velmora/activity/ActivitySettingsController.h"
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

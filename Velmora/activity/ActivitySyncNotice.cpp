@@ -1,7 +1,7 @@
 #include "Velmora/activity/ActivitySyncNotice.h"
 
 #include "Velmora/activity/ActivitySyncController.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/SettingsRows.h"
 
 namespace velmora {
 

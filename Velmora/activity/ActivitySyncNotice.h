@@ -6,7 +6,7 @@
 // section says the notice has no place (a library not connected to a sync
 // account). It follows the controller as long as both exist.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QLabel>
 

@@ -12,7 +12,7 @@
 // time zone re-anchors and reloads. Escape closes the date picker, else
 // leaves an open day (Back).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QPointer>
 #include <QWidget>

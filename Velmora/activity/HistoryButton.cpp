@@ -1,6 +1,6 @@
 #include "Velmora/activity/HistoryButton.h"
 
-#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/controls/look/PlainLabel.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -6,7 +6,7 @@
 // owner lays into it (an entry row's lines), which never take the pointer.
 // Its objectName is its focus id.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QAbstractButton>
 #include <QFont>

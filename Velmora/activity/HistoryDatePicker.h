@@ -6,7 +6,7 @@
 // again clears the mark. It knows nothing of the history: it is given the
 // day in view, the draft and what to do with the chosen day.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QFrame>
 

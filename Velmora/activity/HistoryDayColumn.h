@@ -5,7 +5,7 @@
 // opens the whole day ("View day", or "View all N entries" when some did not
 // fit). Empty space in it pans the rail.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

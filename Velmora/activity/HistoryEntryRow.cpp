@@ -1,7 +1,7 @@
 #include "Velmora/activity/HistoryEntryRow.h"
 
 #include "Velmora/activity/HistoryEntryText.h"
-#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/controls/look/PlainLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

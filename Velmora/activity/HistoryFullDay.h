@@ -6,7 +6,7 @@
 // The list remembers its top entry; Up/Down move the selection and Return
 // opens it (a focused button takes Return first).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QScrollArea>
 

@@ -1,11 +1,11 @@
 #include "Velmora/blocks/CodeBlockControls.h"
 
-#include "Velmora/control-look/PopupPlacement.h"
-#include "Velmora/editor-controls/EditorControls.h"
-#include "Velmora/editor-controls/OverlayRefresh.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/controls/EditorControls.h"
+#include "Velmora/editor/controls/OverlayRefresh.h"
+#include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QClipboard>

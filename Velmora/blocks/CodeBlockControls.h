@@ -20,8 +20,8 @@
 
 #include "Velmora/blocks/CodeBlockHeader.h"
 #include "Velmora/blocks/CodeLanguagePicker.h"
-#include "Velmora/editor-controls/OverlayRefresh.h"
-#include "Velmora/editor-controls/OverlayRegistry.h"
+#include "Velmora/editor/controls/OverlayRefresh.h"
+#include "Velmora/editor/controls/OverlayRegistry.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QHash>

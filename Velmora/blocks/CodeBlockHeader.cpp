@@ -2,7 +2,7 @@
 
 #include "Velmora/blocks/BlockSymbols.h"
 #include "Velmora/blocks/CodeLanguage.h"
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/look/ControlSurface.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

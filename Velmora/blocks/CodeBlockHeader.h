@@ -14,8 +14,8 @@
 // The rules are pure functions; the header only shows and reports clicks
 // (its owner acts on them). GUI thread only.
 
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/EditorControlButton.h"
 
 #include "core/model/Block.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/blocks/CodeInk.h"
 
-#include "Velmora/editor/WritingPalette.h"
+#include "Velmora/editor/document/WritingPalette.h"
 
 #include <QHash>
 

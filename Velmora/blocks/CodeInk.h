@@ -5,7 +5,7 @@
 // word is drawn in the label colour. Qt's colours do not follow the
 // appearance by themselves, so the caller resolves again when it changes.
 
-#include "Velmora/editor/EditorAppearance.h"
+#include "Velmora/editor/document/EditorAppearance.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Velmora/blocks/CodeLanguagePicker.h"
 
 #include "Velmora/blocks/BlockSymbols.h"
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 

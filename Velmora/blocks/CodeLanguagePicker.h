@@ -16,7 +16,7 @@
 // window). GUI thread only.
 
 #include "Velmora/blocks/CodeLanguage.h"
-#include "Velmora/control-look/FloatingContentView.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"

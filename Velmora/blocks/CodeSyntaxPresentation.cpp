@@ -2,9 +2,9 @@
 
 #include "Velmora/blocks/CodeInk.h"
 #include "Velmora/blocks/CodeSyntaxEngine.h"
-#include "Velmora/editor/DocumentGeometry.h"
-#include "Velmora/editor/EditorKeys.h"
 #include "Velmora/editor/WritingBlockMetadata.h"
+#include "Velmora/editor/document/DocumentGeometry.h"
+#include "Velmora/editor/input/EditorKeys.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QAbstractTextDocumentLayout>

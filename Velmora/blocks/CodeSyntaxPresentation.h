@@ -35,7 +35,7 @@
 // name the paragraph by its block id. GUI thread only.
 
 #include "Velmora/blocks/CodeToken.h"
-#include "Velmora/editor/EditorAppearance.h"
+#include "Velmora/editor/document/EditorAppearance.h"
 
 #include <QHash>
 #include <QMetaObject>

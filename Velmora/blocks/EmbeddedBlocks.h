@@ -13,8 +13,8 @@
 
 #include "Velmora/blocks/TableWidths.h"
 
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/control-look/ViewportFilter.h"
+#include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/ViewportFilter.h"
 
 #ifndef Q_MOC_RUN
 #include "core/storage/WritingAssetStore.h"

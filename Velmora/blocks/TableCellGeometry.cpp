@@ -1,8 +1,8 @@
 #include "Velmora/blocks/TableCellGeometry.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
-#include "Velmora/editor/DocumentFormats.h"
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

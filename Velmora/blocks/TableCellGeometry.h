@@ -14,8 +14,8 @@
 // id with no range in the text answers nothing and leaves the kept answer
 // as it was. GUI thread only.
 
-#include "Velmora/editor/EditorInput.h"
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorText.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include <QRectF>
 #include <QString>

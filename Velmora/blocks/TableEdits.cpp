@@ -2,8 +2,8 @@
 
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
-#include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include "core/model/SimpleTables.h"
 

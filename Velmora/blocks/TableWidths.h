@@ -8,7 +8,7 @@
 // GUI thread only (fonts).
 
 #include "Velmora/blocks/TableLayout.h"
-#include "Velmora/editor/TypographyNeighbours.h"
+#include "Velmora/editor/document/TypographyNeighbours.h"
 
 #include <QHash>
 

@@ -21,7 +21,7 @@
 // the editor's window and can be replaced for tests.
 // GUI thread only.
 
-#include "Velmora/control-look/FloatingContentView.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 
 #ifndef Q_MOC_RUN
 #include "core/model/Block.h"

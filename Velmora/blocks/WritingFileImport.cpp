@@ -4,7 +4,7 @@
 #include "Velmora/blocks/WritingMediaLayout.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ContentTransaction.h"
 #include "Velmora/store/QueueFutures.h"

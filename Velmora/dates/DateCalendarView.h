@@ -11,7 +11,7 @@
 // them back through configure(). The grid's arithmetic is MonthGrid's.
 
 #ifndef Q_MOC_RUN
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "core/dates/MonthGrid.h"
 #endif
 

@@ -3,8 +3,8 @@
 #include "Velmora/dates/DatePickerSlot.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorDates.h"
-#include "Velmora/editor/EditorObjectPainter.h"
+#include "Velmora/editor/chips/EditorDates.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QScrollBar>

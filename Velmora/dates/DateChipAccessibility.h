@@ -9,7 +9,7 @@
 // (the pointer passes through them). They are made only while assistive
 // technology is active, and made again after every edit of the text.
 
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorText.h"
 #ifndef Q_MOC_RUN
 #include "core/dates/DateMention.h"
 #include "core/model/ContentRef.h"

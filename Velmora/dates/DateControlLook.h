@@ -2,7 +2,7 @@
 // The colours the date pop-ups draw with, in the control look's light and
 // dark appearance.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QColor>
 

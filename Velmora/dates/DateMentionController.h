@@ -18,7 +18,7 @@
 // only.
 
 #ifndef Q_MOC_RUN
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorText.h"
 #include "core/dates/DateEnvironment.h"
 #include "core/dates/DateMentionDraft.h"
 #include "core/model/ContentRef.h"

@@ -5,7 +5,7 @@
 // no logic: the controller sets every text and state and keeps the panel's
 // height equal to idealHeight().
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

@@ -9,7 +9,7 @@
 // entry; there Return and Enter press it and the arrows call `move` with
 // -1, +1, -7 or +7 days, when no modifier is held.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QAbstractButton>
 

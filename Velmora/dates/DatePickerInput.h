@@ -7,7 +7,7 @@
 //
 // DatePickerCheckbox is the pop-ups' check box: their font, a Tab stop.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QCheckBox>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "Velmora/dates/DateMentionPickerView.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorDates.h"
+#include "Velmora/editor/chips/EditorDates.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // closes, so the slot never points at a closed picker.
 
 #ifndef Q_MOC_RUN
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorText.h"
 #include "core/dates/DateEnvironment.h"
 #include "core/dates/DateMention.h"
 #endif

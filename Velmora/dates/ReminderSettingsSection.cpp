@@ -1,8 +1,8 @@
 #include "Velmora/dates/ReminderSettingsSection.h"
 
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/dates/ReminderScheduler.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

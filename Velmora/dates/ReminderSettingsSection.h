@@ -6,7 +6,7 @@
 // reminder scheduler and follows its changes; each button is one call into
 // it. Coming into view takes away the scheduler's own notice.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // library stores (it never acts on a stale view).
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
-#include "Velmora/editor/StoredContent.h"
+#include "Velmora/editor/document/StoredContent.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingTrash.h"
 

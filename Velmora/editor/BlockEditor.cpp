@@ -9,13 +9,13 @@
 // editing, or the keyboard for reading (its selection collapsed) when not.
 #include "Velmora/editor/BlockEditor.h"
 
-#include "Velmora/editor/DateMentionRefresh.h"
-#include "Velmora/editor/LinkChipRefresh.h"
+#include "Velmora/editor/chips/DateMentionRefresh.h"
+#include "Velmora/editor/chips/LinkChipRefresh.h"
+#include "Velmora/links/LinkMetadataStore.h"
 #include "Velmora/links/LinkPreviews.h"
 #include "Velmora/store/LinkTargets.h"
-#include "Velmora/links/LinkMetadataStore.h"
 
-#include "Velmora/editor/EditorReading.h"
+#include "Velmora/editor/find/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/foundation/NextTurn.h"

@@ -16,8 +16,8 @@
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorAppearance.h"
 #include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/document/EditorAppearance.h"
 #include "Velmora/store/EditorFocus.h"
 #include "Velmora/store/StoreSeams.h"
 

@@ -2,9 +2,9 @@
 // writing selections and typing attributes it works with.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
-#include "Velmora/editor/EditorReading.h"
-#include "Velmora/editor/EditorValueReading.h"
-#include "Velmora/editor/TypographyNeighbours.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/TypographyNeighbours.h"
+#include "Velmora/editor/find/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/FoldedBlocks.h"
 

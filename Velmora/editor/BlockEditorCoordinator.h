@@ -16,10 +16,10 @@
 // does nothing.
 
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/EditorNeighbours.h"
-#include "Velmora/editor/StoredContent.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/StoredContent.h"
 #include "Velmora/store/RemovalRules.h"
 #include "Velmora/store/WritingEdits.h"
 

@@ -23,10 +23,10 @@
 // It answers the menu's editing commands (EditorCommandTarget) as the
 // editor's menus validate them (EditorMenus.h).
 
-#include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditRecorder.h"
-#include "Velmora/editor/EditorAppearance.h"
-#include "Velmora/editor/PageGeometry.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorAppearance.h"
+#include "Velmora/editor/document/PageGeometry.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/EditorFocus.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/editor/EditRecorder.h"
 
-#include "Velmora/editor/DocumentEditorText.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
 
 #include <QTextDocument>
 

@@ -1,6 +1,6 @@
 #include "Velmora/editor/EditorCompletionUpdate.h"
 
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // only in the checked flag and completion date of to-do blocks, the editor
 // restyles those paragraphs in place instead of rendering them again.
 
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/EditorText.h"
 #include "core/model/Block.h"
 
 #include <QHash>

@@ -2,9 +2,9 @@
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorClipboard.h"
-#include "Velmora/editor/EditorInput.h"
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LinkTargets.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/editor/EditorNeighbours.h"
 
-#include "Velmora/editor/EditorLinks.h"
+#include "Velmora/editor/chips/EditorLinks.h"
 
 #include <QDir>
 

@@ -6,7 +6,7 @@
 // do-nothing default, so the editor runs before those parts exist; each part
 // later overrides what it provides and hands its object to the editor.
 
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorText.h"
 
 #include <QRectF>
 #include <QString>

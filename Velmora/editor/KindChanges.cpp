@@ -1,8 +1,8 @@
 #include "Velmora/editor/KindChanges.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
-#include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/RemovalRules.h"

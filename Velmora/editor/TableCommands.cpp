@@ -1,7 +1,7 @@
 #include "Velmora/editor/TableCommands.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/SimpleTables.h"

@@ -7,11 +7,11 @@
 // gives; anything else decodes the whole text.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
-#include "Velmora/editor/ContentsOutlines.h"
-#include "Velmora/editor/DocumentFindController.h"
-#include "Velmora/editor/EditorReading.h"
-#include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/TouchedParagraphs.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/find/ContentsOutlines.h"
+#include "Velmora/editor/find/DocumentFindController.h"
+#include "Velmora/editor/find/EditorReading.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingReplacement.h"
 

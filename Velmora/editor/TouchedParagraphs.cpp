@@ -1,6 +1,6 @@
 #include "Velmora/editor/TouchedParagraphs.h"
 
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 namespace velmora {
 

@@ -8,8 +8,8 @@
 // table cell among them or next to them, neighbours that are not where the
 // shown list has them, an id that a later block holds).
 
-#include "Velmora/editor/BlockTypography.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/editor/document/BlockTypography.h"
 
 #include <optional>
 #include <span>

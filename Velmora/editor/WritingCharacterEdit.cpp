@@ -1,8 +1,8 @@
 #include "Velmora/editor/WritingCharacterEdit.h"
 
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/EditorValueReading.h"
-#include "Velmora/editor/MemoryEditorText.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
 
 namespace velmora {
 

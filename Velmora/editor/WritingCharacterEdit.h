@@ -12,8 +12,8 @@
 // divider, a decode that does not give exactly that block back); the caller
 // then decodes the whole text.
 
-#include "Velmora/editor/EditorAttributes.h"
-#include "Velmora/editor/EditorText.h"
+#include "Velmora/editor/document/EditorAttributes.h"
+#include "Velmora/editor/document/EditorText.h"
 #include "core/model/Block.h"
 
 #include <optional>

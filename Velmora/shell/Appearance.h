@@ -6,7 +6,7 @@
 // answer the palette's window lightness picks light or dark, and increased
 // contrast and reduced motion stay off.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QColor>
 #include <QStringList>

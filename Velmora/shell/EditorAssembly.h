@@ -13,7 +13,7 @@
 // the last of them, so they go after the editor (its layout reads their
 // table widths) and before the controls they draw into. GUI thread only.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/editor/BlockEditor.h"
 
 #include "core/model/ContentRef.h"

@@ -3,13 +3,13 @@
 #include "Velmora/library/views/ThoughtOutline.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/ShellLook.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/pickers/EditorPickers.h"
+#include "Velmora/pickers/views/EditorPickers.h"
 #include "Velmora/shell/EditorAssembly.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/ShellLook.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"

@@ -1,8 +1,8 @@
 #include "Velmora/shell/LibrarySettingsPage.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/shell/SettingsRegistry.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/PreferenceKeys.h"

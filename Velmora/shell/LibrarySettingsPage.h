@@ -5,7 +5,7 @@
 // library. The backup folder is read from the preferences when the page is
 // made and written there (then the library is flushed) when one is chosen.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/shell/SettingsServices.h"
 
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "Velmora/shell/MainMenu.h"
 
-#include "Velmora/store/EditorCommandTarget.h"
+#include "Velmora/controls/MenuTrace.h"
 #include "Velmora/shell/MenuCommands.h"
-#include "Velmora/shell/controls/MenuTrace.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/EditorCommandTarget.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // close handler decides whether the window may hide now (it may first wait
 // for a save and then call approveClose()).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QMainWindow>
 

@@ -5,7 +5,7 @@
 // object at every call, so it follows the open library.
 
 #include "Velmora/library/MeaningSearch.h"
-#include "Velmora/links/MentionMeaning.h"
+#include "Velmora/links/views/MentionMeaning.h"
 
 #include <functional>
 

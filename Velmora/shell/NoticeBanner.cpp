@@ -1,8 +1,8 @@
 #include "Velmora/shell/NoticeBanner.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/shell/NoticeActions.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 // notice says, and a dismiss button. Every action re-checks its condition at
 // the moment of the click.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "Velmora/shell/OpeningPlaceholder.h"
 
-#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/controls/ShellLook.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QHBoxLayout>

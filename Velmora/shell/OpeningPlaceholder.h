@@ -3,7 +3,7 @@
 // only after 250 ms a small busy indicator with "Opening your library…", so
 // a quick opening never flashes it.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // followed as written. The page is never remembered: it is derived again at
 // every change.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QString>
 

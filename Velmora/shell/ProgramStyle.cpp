@@ -1,6 +1,6 @@
 #include "Velmora/shell/ProgramStyle.h"
 
-#include "Velmora/shell/controls/DeferredIcon.h"
+#include "Velmora/controls/DeferredIcon.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // General and Account and come first on Library, so the activity history
 // leads the Library page as it should.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"

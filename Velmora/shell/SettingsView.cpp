@@ -1,13 +1,13 @@
 #include "Velmora/shell/SettingsView.h"
 
-#include "Velmora/intelligence/views/AiSettingsPage.h"
-#include "Velmora/shell/updates/AppUpdateControls.h"
-#include "Velmora/shell/LibrarySettingsPage.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/import/views/NotionImportSheet.h"
-#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/intelligence/views/AiSettingsPage.h"
+#include "Velmora/shell/LibrarySettingsPage.h"
 #include "Velmora/shell/SettingsRegistry.h"
 #include "Velmora/shell/WorkingSurface.h"
+#include "Velmora/shell/updates/AppUpdateControls.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 

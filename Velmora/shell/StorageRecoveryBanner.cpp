@@ -1,9 +1,9 @@
 #include "Velmora/shell/StorageRecoveryBanner.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
-#include "Velmora/shell/controls/ShellLook.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/ShellLook.h"
+#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StorageRecovery.h"
 

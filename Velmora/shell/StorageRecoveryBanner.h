@@ -12,7 +12,7 @@
 // it when the error is cleared; the details fold again whenever read-only
 // changes.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"

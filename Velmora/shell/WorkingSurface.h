@@ -3,7 +3,7 @@
 // (radius 18) inside the margins of workingSurfaceMargins(), with a 1 px
 // outline only under increased contrast. Content is laid inside it.
 
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/look/ControlSurface.h"
 
 #include <QWidget>
 

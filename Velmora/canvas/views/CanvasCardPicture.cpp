@@ -2,12 +2,12 @@
 
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/canvas/CanvasPreviewBlocks.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorLinks.h"
-#include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/editor/LinkChipRefresh.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/editor/chips/EditorLinks.h"
+#include "Velmora/editor/chips/LinkChipRefresh.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
 
 #include "core/foundation/NextTurn.h"
 

@@ -17,8 +17,8 @@
 
 #include "Velmora/canvas/CanvasCardFocus.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
-#include "Velmora/control-look/ControlPalette.h"
 #include "Velmora/canvas/views/CanvasPreviewMarks.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "core/model/Card.h"
 #include "core/storage/WritingAssetStore.h"
 

@@ -2,9 +2,9 @@
 
 #include "Velmora/canvas/views/CanvasGlyphs.h"
 #include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
-#include "Velmora/control-look/PlainLabel.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/FloatingControlBar.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/FloatingControlBar.h"
+#include "Velmora/controls/look/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // connects them: the empty state's invitation, the zoom bar, the selected
 // card's toolbar and the selected line's button.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 class QWidget;
 

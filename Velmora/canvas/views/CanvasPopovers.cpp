@@ -1,6 +1,6 @@
 #include "Velmora/canvas/views/CanvasPopovers.h"
 
-#include "Velmora/control-look/PopupPlacement.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 #include "Velmora/canvas/views/ContentPicker.h"

@@ -7,7 +7,7 @@
 // about a connection needs. The connections are those of the selected card,
 // else the workspace's centre, else the focused writing.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/store/ContentCatalogIndex.h"
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/ManualConnections.h"

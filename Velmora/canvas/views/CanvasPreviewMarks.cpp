@@ -1,9 +1,9 @@
 #include "Velmora/canvas/views/CanvasPreviewMarks.h"
 
-#include "Velmora/control-look/ChecklistGlyph.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorKeys.h"
-#include "Velmora/editor/WritingPalette.h"
+#include "Velmora/controls/look/ChecklistGlyph.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/WritingPalette.h"
+#include "Velmora/editor/input/EditorKeys.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

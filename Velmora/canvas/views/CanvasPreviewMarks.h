@@ -5,7 +5,7 @@
 // the preview document and placed by CanvasPreviewMarkers.
 
 #include "Velmora/canvas/CanvasPreviewMarkers.h"
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,9 +1,9 @@
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 
 #include "Velmora/canvas/views/ContentPicker.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/PageChrome.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
+#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ConnectionCatalog.h"
 #include "Velmora/store/ContentOpening.h"

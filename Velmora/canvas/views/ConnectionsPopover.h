@@ -8,8 +8,8 @@
 // connections, else 60 per connection held between 96 and 240, counting
 // every connection, not only the shown ones.
 
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/control-look/FloatingContentView.h"
+#include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 #include "Velmora/store/ContentCatalog.h"
 #include "Velmora/store/ContentCatalogIndex.h"
 #include "Velmora/store/ManualConnections.h"

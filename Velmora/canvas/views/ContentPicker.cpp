@@ -2,10 +2,10 @@
 
 #include "Velmora/canvas/views/ContentPickerRow.h"
 #include "Velmora/canvas/views/ContentPickerSearchRow.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/PageChrome.h"
-#include "Velmora/shell/controls/PaletteInput.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
+#include "Velmora/controls/PaletteInput.h"
+#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"

@@ -10,8 +10,8 @@
 // Return drive the highlight (PaletteSelection). The choice itself and the
 // refusals are ContentPickerAction's.
 
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/control-look/FloatingContentView.h"
+#include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 #include "Velmora/store/ContentCatalogIndex.h"
 #include "Velmora/store/ContentPickerAction.h"
 #include "Velmora/store/PaletteSelection.h"

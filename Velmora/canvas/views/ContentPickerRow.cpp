@@ -1,8 +1,8 @@
 #include "Velmora/canvas/views/ContentPickerRow.h"
 
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/control-look/WrappedLines.h"
-#include "Velmora/control-look/PickerSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/WrappedLines.h"
 
 #include <QEvent>
 #include <QFontMetrics>

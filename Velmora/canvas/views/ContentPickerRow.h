@@ -8,7 +8,7 @@
 // "Connect") in 11-point secondary type at its end. Each row is as high as
 // what it shows. Identified as "content-picker-result-" and the result's id.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/store/ContentCatalog.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "Velmora/canvas/views/ContentPickerSearchRow.h"
 
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // accessibility element) and the search field, 8 apart, 9 points inside a
 // rounded box (radius 9) tinted with the primary colour at 0.035.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

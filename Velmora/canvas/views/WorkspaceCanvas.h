@@ -14,13 +14,13 @@
 // undo step. The scene is derived again on the store's coalesced signals,
 // never per frame.
 
-#include "Velmora/canvas/scene/CanvasDragState.h"
 #include "Velmora/canvas/CanvasFrameDiff.h"
 #include "Velmora/canvas/CanvasPointerInput.h"
+#include "Velmora/canvas/scene/CanvasDragState.h"
 #include "Velmora/canvas/scene/CanvasScene.h"
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/intelligence/CanvasReadingsSeam.h"
 #include "Velmora/canvas/views/CanvasCardPicture.h"
+#include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/intelligence/CanvasReadingsSeam.h"
 
 #include <QPixmap>
 #include <QPointer>

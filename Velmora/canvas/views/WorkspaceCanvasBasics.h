@@ -3,7 +3,7 @@
 // lines and dividers are drawn in, and the camera's transform from canvas
 // points to view points.
 
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/store/StoreValues.h"
 
 #include <QColor>

@@ -1,10 +1,10 @@
 #include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/intelligence/WorkspaceDiscovery.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 // Both redraw when discovery announces a change. Model text shows as plain
 // text only.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QPointer>
 #include <QWidget>

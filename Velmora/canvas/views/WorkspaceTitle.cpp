@@ -1,6 +1,6 @@
 #include "Velmora/canvas/views/WorkspaceTitle.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"

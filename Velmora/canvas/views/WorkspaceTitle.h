@@ -5,7 +5,7 @@
 // the field keeps the typed title when it changed; Escape, or the library
 // becoming read-only, keeps the old one.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "core/model/ContentRef.h"
 
 #include <QWidget>

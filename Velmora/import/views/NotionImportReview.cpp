@@ -1,11 +1,11 @@
 #include "Velmora/import/views/NotionImportReview.h"
 
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/import/NotionImportReviewText.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/import/views/NotionImportSymbols.h"
-#include "Velmora/shell/controls/PageChrome.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StoreSeams.h"
 

@@ -11,8 +11,8 @@
 // once per plan, and the "Already imported" marks once per plan and library
 // revision.
 
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/import/NotionImportReviewText.h"
-#include "Velmora/control-look/ControlPalette.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -1,13 +1,13 @@
 #include "Velmora/import/views/NotionImportSheet.h"
 
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/KeptBatches.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/import/NotionImportReviewText.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/import/views/NotionImportReview.h"
 #include "Velmora/import/views/NotionImportSymbols.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/import/NotionImportBatch.h"

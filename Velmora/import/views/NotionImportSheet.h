@@ -11,7 +11,7 @@
 // disabled and every way of closing is ignored. Return presses the right
 // button unless the page filter has the keyboard.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/import/views/NotionImportServices.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "Velmora/intelligence/views/AiSettingsPage.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

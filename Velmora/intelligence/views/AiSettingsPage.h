@@ -6,7 +6,7 @@
 // connection's state: every change of it updates the widgets in place (the
 // key field keeps its text, cursor and focus).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/ModelConnectionSeam.h"

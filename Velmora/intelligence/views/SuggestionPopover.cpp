@@ -1,11 +1,11 @@
 #include "Velmora/intelligence/views/SuggestionPopover.h"
 
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/intelligence/SuggestionDetails.h"
 #include "Velmora/intelligence/SuggestionEvidencePolicy.h"
 #include "Velmora/intelligence/SuggestionExplanation.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Collection.h"

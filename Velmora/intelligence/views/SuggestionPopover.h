@@ -15,7 +15,7 @@
 //
 // Model text (reason and quote) is shown as plain text. Escape closes.
 
-#include "Velmora/control-look/FloatingContentView.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 #include "Velmora/intelligence/CancelToken.h"
 
 #include "core/model/ContentRef.h"

@@ -4,7 +4,7 @@
 // keyboard so Escape closes it. Closing returns the keyboard to the canvas;
 // the host's end closes it too.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include "core/model/ContentRef.h"
 

@@ -1,12 +1,12 @@
 #include "Velmora/library/views/LibrarySidebar.h"
 
-#include "Velmora/control-look/PlainLabel.h"
+#include "Velmora/controls/look/PlainLabel.h"
 
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/MenuTrace.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/shell/updates/AppUpdateControls.h"
-#include "Velmora/shell/controls/MenuTrace.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 

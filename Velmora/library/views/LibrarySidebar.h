@@ -21,7 +21,7 @@
 // While the sidebar shows, the updater's button sits atop the footer when
 // an update is offered.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/library/views/SidebarContent.h"
 #include "Velmora/library/views/SidebarFolding.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/library/views/SearchLayer.h"
 
-#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/controls/ShellLook.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 // out over 0.16 s unless reduce motion is on; while it fades out the pointer
 // passes through it.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QWidget>
 

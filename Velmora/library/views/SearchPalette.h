@@ -15,7 +15,7 @@
 // composes. Tab and Shift+Tab leave the keyboard in the field. A chosen row opens through `open` only while its results are
 // still the ones it was drawn from.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/library/SearchRequest.h"

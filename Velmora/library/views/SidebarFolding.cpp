@@ -1,6 +1,6 @@
 #include "Velmora/library/views/SidebarFolding.h"
 
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ShellSymbols.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>

@@ -1,10 +1,10 @@
 #include "Velmora/library/views/ThoughtNavigationControls.h"
 
-#include "Velmora/control-look/PlainLabel.h"
-#include "Velmora/control-look/PopupPlacement.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/Popover.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/Popover.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StoreNeighbours.h"
 

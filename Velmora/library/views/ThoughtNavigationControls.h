@@ -14,7 +14,7 @@
 // a store publication that changed no writing costs a comparison.
 // GUI thread only.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/library/ThoughtStructure.h"
 #include "Velmora/store/PaletteSelection.h"
 

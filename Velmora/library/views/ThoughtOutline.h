@@ -16,7 +16,7 @@
 // the screen. Changes to the store are queued, never made while the page
 // lays itself out. GUI thread only.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/library/ThoughtStructure.h"
 #include "Velmora/store/PaletteSelection.h"
 

@@ -1,7 +1,7 @@
 #include "Velmora/shell/updates/AppUpdateControls.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 
 #include <QCheckBox>

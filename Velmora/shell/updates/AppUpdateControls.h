@@ -5,8 +5,8 @@
 // installed version, a one-line status, the check button and the automatic
 // check switch. Both follow AppUpdates::changed().
 
-#include "Velmora/control-look/ControlPalette.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/shell/updates/AppUpdatePhase.h"
 
 #ifndef Q_MOC_RUN

@@ -13,7 +13,7 @@
 // blocks keeping but not selecting. Failures show at the bottom as the
 // controller's review issue.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "core/sync/SyncVersion.h"

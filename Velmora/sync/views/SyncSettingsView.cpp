@@ -1,8 +1,8 @@
 #include "Velmora/sync/views/SyncSettingsView.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/AccountSignIn.h"
 #include "Velmora/sync/SyncController.h"

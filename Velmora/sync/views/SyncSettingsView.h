@@ -10,7 +10,7 @@
 // The page follows every change of both in place; the only alerts are the
 // sign-out confirmations (and, in the review sheet, keeping a deletion).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/sync/AccountRecords.h"

@@ -1,6 +1,6 @@
 #include "Velmora/sync/views/SyncSidebarStatus.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 
 #include <QVBoxLayout>

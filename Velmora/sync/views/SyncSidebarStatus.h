@@ -6,7 +6,7 @@
 // while there is nothing to say, and a click anywhere on it runs its action
 // (the program opens Settings → Account).
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/sync/SyncController.h"

@@ -1,9 +1,9 @@
 #include "Velmora/sync/views/SyncSignInPages.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/controls/SettingsRows.h"
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/views/GoogleSignInButton.h"
 #include "Velmora/sync/views/SyncSymbols.h"

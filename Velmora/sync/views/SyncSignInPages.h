@@ -11,7 +11,7 @@
 // texts. Every control that would start a request is disabled while the
 // model is working or the controller busy.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/sync/AccountSignIn.h"

@@ -1,6 +1,6 @@
 #include "Velmora/sync/views/SyncSymbols.h"
 
-#include "Velmora/shell/controls/ShellSymbols.h"
+#include "Velmora/controls/ShellSymbols.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "Velmora/sync/views/SyncVersionBody.h"
 
 #include "Velmora/blocks/WritingPreviewCache.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncVersionText.h"
 #include "Velmora/sync/views/SyncViewParts.h"

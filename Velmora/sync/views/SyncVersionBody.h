@@ -7,7 +7,7 @@
 // GUI thread, shared with the editor's media cells) only for a file stored on
 // this computer; until it comes, and when there is none, the body says so.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/sync/SyncReviewContent.h"

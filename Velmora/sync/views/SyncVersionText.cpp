@@ -1,8 +1,8 @@
 #include "Velmora/sync/views/SyncVersionText.h"
 
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>

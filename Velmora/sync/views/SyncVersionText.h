@@ -7,7 +7,7 @@
 // scrolls sideways; nothing scrolls vertically), and a second measure at
 // the same width neither renders nor lays out again.
 
-#include "Velmora/editor/AttributedText.h"
+#include "Velmora/editor/document/AttributedText.h"
 
 #include "core/model/Block.h"
 

@@ -1,6 +1,6 @@
 #include "Velmora/sync/views/SyncViewParts.h"
 
-#include "Velmora/shell/controls/SettingsRows.h"
+#include "Velmora/controls/SettingsRows.h"
 
 #include <QLabel>
 #include <QProgressBar>

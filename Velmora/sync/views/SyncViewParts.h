@@ -4,7 +4,7 @@
 // always plain text, never rich text), the small progress indicator, and
 // the secondary colour.
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include <QFont>
 #include <QString>

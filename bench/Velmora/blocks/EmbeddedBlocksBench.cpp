@@ -22,8 +22,8 @@
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/blocks/ScriptThread.h"
 #include "Velmora/blocks/TableWidths.h"
-#include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/ContentReplacement.h"

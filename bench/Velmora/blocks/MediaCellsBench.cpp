@@ -20,7 +20,7 @@
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
-#include "Velmora/editor/DocumentFormats.h"
+#include "Velmora/editor/document/DocumentFormats.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/ContentReplacement.h"

@@ -15,8 +15,8 @@
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
-#include "Velmora/editor/BlockDrops.h"
-#include "Velmora/editor/Folding.h"
+#include "Velmora/editor/clipboard/BlockDrops.h"
+#include "Velmora/editor/find/Folding.h"
 
 #include <benchmark/benchmark.h>
 

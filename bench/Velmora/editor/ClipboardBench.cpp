@@ -12,7 +12,7 @@
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
 
-#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/interchange/ClipboardBlocks.h"

@@ -1,9 +1,9 @@
 // A pass of the date chip refresher over a document of 1,000 chips none of
 // which changed look (the pass after every edit). Budget: < 1 ms.
-#include "Velmora/editor/AttributedText.h"
-#include "Velmora/editor/DateMentionRefresh.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/chips/DateMentionRefresh.h"
+#include "Velmora/editor/document/AttributedText.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorValues.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // library: rendering it (into a value, and into the editor's document),
 // decoding it whole and one paragraph, patching one changed block, and
 // ticking one to-do in place.
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
 #include "Velmora/editor/EditorCompletionUpdate.h"
-#include "Velmora/editor/EditorProjection.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorProjection.h"
 #include "bench/support/BenchLibrary.h"
 
 #include <benchmark/benchmark.h>

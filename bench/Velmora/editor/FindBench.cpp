@@ -10,12 +10,12 @@
 // - noting the reading position once (anchors of the caret and the top
 //   line, handed to the store).
 // Counters: matches, blocks.
+#include "Velmora/editor/find/DocumentFindController.h"
+#include "Velmora/editor/find/EditorReading.h"
+#include "Velmora/editor/find/FindBar.h"
+#include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/SharedFixture.h"
-#include "bench/support/BenchEditorPage.h"
-#include "Velmora/editor/DocumentFindController.h"
-#include "Velmora/editor/EditorReading.h"
-#include "Velmora/editor/FindBar.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"

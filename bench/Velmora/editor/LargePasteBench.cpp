@@ -11,7 +11,7 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 
-#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"

@@ -3,13 +3,13 @@
 // of every kind of the generated library when it is shown (budget < 20 ms).
 // Also a pass of the link chip refresher over 1,000 chips none of which
 // changed look, alone and after the library changed (budget < 2 ms each).
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorLinks.h"
-#include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/editor/EditorValues.h"
-#include "Velmora/editor/LinkChipRefresh.h"
-#include "Velmora/editor/MemoryEditorText.h"
+#include "Velmora/editor/chips/EditorLinks.h"
+#include "Velmora/editor/chips/LinkChipRefresh.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
+#include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
 #include "Velmora/store/LinkTargets.h"
 #include "bench/support/BenchLibrary.h"
 

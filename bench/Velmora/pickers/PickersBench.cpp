@@ -15,14 +15,14 @@
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
-#include "Velmora/editor-controls/EditorControls.h"
+#include "Velmora/editor/controls/EditorControls.h"
 #include "Velmora/pickers/EditorCommandCatalog.h"
-#include "Velmora/pickers/EditorPickers.h"
 #include "Velmora/pickers/PaletteRanking.h"
-#include "Velmora/pickers/SlashCommandController.h"
 #include "Velmora/pickers/SlashCommandMatcher.h"
 #include "Velmora/pickers/SlashCommandSelection.h"
 #include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/pickers/views/EditorPickers.h"
+#include "Velmora/pickers/views/SlashCommandController.h"
 #include "Velmora/store/ThreadedParts.h"
 
 #include "core/model/ReadableText.h"

@@ -3,7 +3,7 @@
 #include "ActivityTestSupport.h"
 
 #include "Velmora/activity/HistoryEntryRow.h"
-#include "Velmora/control-look/ElidedLinesLabel.h"
+#include "Velmora/controls/look/ElidedLinesLabel.h"
 
 #include <QApplication>
 

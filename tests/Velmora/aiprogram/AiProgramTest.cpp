@@ -20,10 +20,10 @@
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/support/ModelTestServer.h"
 
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/views/AiSettingsPage.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"

@@ -5,11 +5,11 @@
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/ModelConnection.h"
 #include "Velmora/intelligence/views/AiSettingsPage.h"
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"

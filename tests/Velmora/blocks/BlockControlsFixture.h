@@ -2,7 +2,7 @@
 // A live editor, offscreen, with the editor's controls and the embedded
 // blocks' controls attached as the focused page attaches them, timed by a
 // manual clock.
-#include "tests/Velmora/editor-controls/ControlsFixture.h"
+#include "tests/Velmora/editor/controls/ControlsFixture.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/store/DelayedCalls.h"

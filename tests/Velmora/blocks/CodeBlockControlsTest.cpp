@@ -4,7 +4,7 @@
 #include "BlockControlsFixture.h"
 
 #include "Velmora/blocks/CodeBlockControls.h"
-#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
 #include <QClipboard>

@@ -6,9 +6,9 @@
 
 #include "Velmora/blocks/CodeInk.h"
 #include "Velmora/blocks/CodeSyntaxPresentation.h"
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorProjection.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorProjection.h"
 #include "Velmora/store/DelayedCalls.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -2,13 +2,13 @@
 // turned into or removed after it was shown: every contents cell lists them
 // and takes their height, each rewritten as its one character, while typing
 // in an ordinary paragraph rewrites nothing but that paragraph.
-#include "Velmora/editor-controls/ElementControls.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/DocumentFormats.h"
-#include "Velmora/editor/EditorKeys.h"
-#include "Velmora/editor/EditorValues.h"
-#include "Velmora/editor/Folding.h"
 #include "Velmora/editor/KindChanges.h"
+#include "Velmora/editor/controls/ElementControls.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/find/Folding.h"
+#include "Velmora/editor/input/EditorKeys.h"
 
 #include "BlockControlsFixture.h"
 

@@ -6,10 +6,10 @@
 
 #include "Velmora/blocks/TableControls.h"
 #include "Velmora/blocks/TableWidths.h"
-#include "Velmora/control-look/EditorControlButton.h"
-#include "Velmora/editor-controls/EditorAccessibility.h"
-#include "Velmora/editor/EditorInput.h"
+#include "Velmora/controls/look/EditorControlButton.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/controls/EditorAccessibility.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMenu>

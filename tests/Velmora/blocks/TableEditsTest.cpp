@@ -4,8 +4,8 @@
 
 #include "Velmora/blocks/TableEdits.h"
 #include "Velmora/blocks/TableWidths.h"
-#include "Velmora/editor/EditorValueReading.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingFileImport.h"
-#include "Velmora/pickers/EditorPickers.h"
-#include "Velmora/pickers/SlashCommandController.h"
-#include "Velmora/pickers/SlashCommandView.h"
+#include "Velmora/pickers/views/EditorPickers.h"
+#include "Velmora/pickers/views/SlashCommandController.h"
+#include "Velmora/pickers/views/SlashCommandView.h"
 
 #include "BlockControlsFixture.h"
 

@@ -3,10 +3,10 @@
 // an attachment arrives.
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/blocks/WritingMediaLayout.h"
-#include "Velmora/editor/DocumentFormats.h"
-#include "Velmora/editor/EditorKeys.h"
-#include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
+#include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/input/EditorKeys.h"
 #include "core/foundation/Pending.h"
 
 #include "BlockControlsFixture.h"

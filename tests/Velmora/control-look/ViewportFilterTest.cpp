@@ -1,6 +1,6 @@
 // An object's filter on a viewport: it goes when the object starts tearing
 // down, before the object's other members, whichever of the two goes first.
-#include "Velmora/control-look/ViewportFilter.h"
+#include "Velmora/controls/look/ViewportFilter.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,14 +4,14 @@
 // nothing.
 #include "tests/Velmora/dates/DatePickerTestSupport.h"
 
-#include "Velmora/control-look/PopupPlacement.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DateChipAccessibility.h"
 #include "Velmora/dates/DateMentionController.h"
 #include "Velmora/dates/DateMentionPickerView.h"
 #include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerInput.h"
-#include "Velmora/editor/EditorDates.h"
+#include "Velmora/editor/chips/EditorDates.h"
 #include "core/dates/WallTime.h"
 
 #include <QAccessible>

@@ -2,10 +2,10 @@
 // notification service the test answers: the status and button texts as the
 // permission state goes, the issue line with and without its retry, and the
 // scheduler's own notice taken away when the section shows.
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/dates/ReminderScheduler.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/dates/ReminderSettingsSection.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "tests/Velmora/dates/FakeReminderClient.h"
 #include "tests/core/model/ContentLibraryFixture.h"
 #include "tests/support/EventLoop.h"

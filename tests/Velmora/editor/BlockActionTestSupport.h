@@ -5,7 +5,7 @@
 
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/RemovalRules.h"
 
 #include <functional>

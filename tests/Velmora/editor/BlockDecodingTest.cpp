@@ -1,8 +1,8 @@
 // Reading the editor text back into blocks, repairing it as it goes.
 #include "EditorTestSupport.h"
 
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "core/foundation/JsonCoding.h"
-#include "Velmora/editor/EditorValueReading.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "LiveEditorTestSupport.h"
 #include "RandomBlocks.h"
 
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/WritingEdits.h"
 #include "core/model/ContentSize.h"
 

@@ -4,10 +4,10 @@
 // selected blocks, line rectangles, frames and media widths.
 #include "BlockActionTestSupport.h"
 
-#include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/document/DocumentGeometry.h"
 
+#include "Velmora/editor/document/WritingPalette.h"
 #include <QAbstractTextDocumentLayout>
-#include "Velmora/editor/WritingPalette.h"
 
 #include <QImage>
 #include <QTextBlock>

@@ -3,7 +3,7 @@
 // block's place, into table cells, or as text where blocks cannot go.
 #include "ClipboardTestSupport.h"
 
-#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include "core/interchange/ClipboardBlocks.h"
 #include "core/interchange/HtmlWriter.h"

@@ -2,9 +2,9 @@
 // marks and chips.
 #include "EditorTestSupport.h"
 
-#include "Velmora/editor/EditorValueReading.h"
-#include "Velmora/editor/TypographyNeighbours.h"
-#include "Velmora/editor/WritingPalette.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/TypographyNeighbours.h"
+#include "Velmora/editor/document/WritingPalette.h"
 
 #include <gtest/gtest.h>
 

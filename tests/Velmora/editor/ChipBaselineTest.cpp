@@ -3,7 +3,7 @@
 // offscreen, read from what they draw.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/DocumentGeometry.h"
+#include "Velmora/editor/document/DocumentGeometry.h"
 #include "core/dates/WallTime.h"
 
 #include <QImage>

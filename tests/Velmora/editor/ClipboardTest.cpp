@@ -4,8 +4,8 @@
 // after it.
 #include "ClipboardTestSupport.h"
 
-#include "Velmora/editor/EditorClipboard.h"
-#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include "core/interchange/ClipboardBlocks.h"
 #include "core/interchange/HtmlWriter.h"

@@ -5,8 +5,8 @@
 
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/EditorClipboard.h"
 #include "Velmora/editor/EditorNeighbours.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // the contents cells of a text brought up to date one character each.
 #include "EditorTestSupport.h"
 
-#include "Velmora/editor/ContentsOutlines.h"
-#include "Velmora/editor/EditorValues.h"
-#include "Velmora/editor/MemoryEditorText.h"
+#include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
+#include "Velmora/editor/find/ContentsOutlines.h"
 
 #include <gtest/gtest.h>
 

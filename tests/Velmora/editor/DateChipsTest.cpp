@@ -5,12 +5,12 @@
 #include "LiveEditorTestSupport.h"
 #include "RandomChipEdits.h"
 
-#include "Velmora/editor/DateMentionCell.h"
-#include "Velmora/editor/DateMentionRefresh.h"
-#include "Velmora/editor/EditorDates.h"
-#include "Velmora/editor/EditorObjectPainter.h"
-#include "Velmora/editor/DocumentFormats.h"
-#include "Velmora/editor/EditorValues.h"
+#include "Velmora/editor/chips/DateMentionCell.h"
+#include "Velmora/editor/chips/DateMentionRefresh.h"
+#include "Velmora/editor/chips/EditorDates.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
+#include "Velmora/editor/document/EditorValues.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "core/dates/WallTime.h"
 

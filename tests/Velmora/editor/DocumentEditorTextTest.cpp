@@ -2,10 +2,10 @@
 // the document holds real tables, objects and paragraphs.
 #include "EditorTestSupport.h"
 
-#include "Velmora/editor/DocumentFormats.h"
-#include "Velmora/editor/EditorProjection.h"
-#include "Velmora/editor/EditorValueReading.h"
-#include "Velmora/editor/WritingPalette.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorProjection.h"
+#include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/WritingPalette.h"
 
 #include <gtest/gtest.h>
 

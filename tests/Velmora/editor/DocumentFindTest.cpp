@@ -4,9 +4,9 @@
 // happens to folded toggles, and what cancelling and "Done" leave behind.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/DocumentFindController.h"
-#include "Velmora/editor/FindBar.h"
-#include "Velmora/editor/Folding.h"
+#include "Velmora/editor/find/DocumentFindController.h"
+#include "Velmora/editor/find/FindBar.h"
+#include "Velmora/editor/find/Folding.h"
 #include "Velmora/store/FoldedBlocks.h"
 
 #include <QImage>

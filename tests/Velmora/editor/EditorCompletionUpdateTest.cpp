@@ -2,7 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "Velmora/editor/EditorCompletionUpdate.h"
-#include "Velmora/editor/EditorValueReading.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // the undo step it was filed as, and what undo puts back.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/EditorInput.h"
-#include "Velmora/editor/MarkdownShortcuts.h"
+#include "Velmora/editor/input/EditorInput.h"
+#include "Velmora/editor/input/MarkdownShortcuts.h"
 
 #include <QMouseEvent>
 #include <QTextCursor>

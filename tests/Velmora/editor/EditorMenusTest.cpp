@@ -2,8 +2,8 @@
 // menu, in the real text view (offscreen).
 #include "ClipboardTestSupport.h"
 
-#include "Velmora/editor/EditorInput.h"
 #include "Velmora/editor/EditorMenus.h"
+#include "Velmora/editor/input/EditorInput.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "EditorTestSupport.h"
 #include "RandomBlocks.h"
 
-#include "Velmora/editor/EditorProjection.h"
+#include "Velmora/editor/document/EditorProjection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Carrying a selection across a text change.
-#include "Velmora/editor/EditorSelection.h"
+#include "Velmora/editor/input/EditorSelection.h"
 
 #include <gtest/gtest.h>
 

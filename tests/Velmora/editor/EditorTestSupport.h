@@ -4,11 +4,11 @@
 // for comparison, readable failure output, and the fixture thought that holds
 // every kind of block.
 
-#include "Velmora/editor/AttributedText.h"
-#include "Velmora/editor/BlockTypography.h"
-#include "Velmora/editor/DocumentEditorText.h"
-#include "Velmora/editor/EditorText.h"
-#include "Velmora/editor/MemoryEditorText.h"
+#include "Velmora/editor/document/AttributedText.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorText.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
 #include "core/model/Block.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The find bar's rules that need no widget: what fills the field, the
 // count, which match is active, stepping, keeping a match across a change,
 // and the matches placed in the text for painting.
-#include "Velmora/editor/FindRules.h"
+#include "Velmora/editor/find/FindRules.h"
 
 #include <gtest/gtest.h>
 

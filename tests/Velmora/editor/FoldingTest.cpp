@@ -3,7 +3,7 @@
 // while a toggle is folded keep what it hides.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/Folding.h"
+#include "Velmora/editor/find/Folding.h"
 #include "Velmora/store/FoldedBlocks.h"
 
 #include <gtest/gtest.h>

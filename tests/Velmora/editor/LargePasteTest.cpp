@@ -5,7 +5,7 @@
 // words.
 #include "ClipboardTestSupport.h"
 
-#include "Velmora/editor/EditorClipboard.h"
+#include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include "core/interchange/ClipboardDocument.h"
 #include "core/model/ReadableText.h"

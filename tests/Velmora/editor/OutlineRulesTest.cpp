@@ -1,5 +1,5 @@
 // The outline as folding, find and the outline panel read it.
-#include "Velmora/editor/OutlineRules.h"
+#include "Velmora/editor/find/OutlineRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where the writing sits on an editor's page.
-#include "Velmora/editor/PageGeometry.h"
+#include "Velmora/editor/document/PageGeometry.h"
 
 #include <gtest/gtest.h>
 

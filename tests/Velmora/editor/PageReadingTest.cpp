@@ -3,7 +3,7 @@
 // types. Real editors, offscreen.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/PageReading.h"
+#include "Velmora/editor/find/PageReading.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,10 +3,10 @@
 // time), and read or edited from there. Real editors, offscreen.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/EditorReading.h"
-#include "Velmora/editor/Folding.h"
-#include "Velmora/editor/PassageCue.h"
-#include "Velmora/editor/PassageReveal.h"
+#include "Velmora/editor/find/EditorReading.h"
+#include "Velmora/editor/find/Folding.h"
+#include "Velmora/editor/find/PassageCue.h"
+#include "Velmora/editor/find/PassageReveal.h"
 #include "Velmora/store/FoldedBlocks.h"
 
 #include "core/foundation/Identifiers.h"

@@ -4,7 +4,7 @@
 // checked or not, a new paragraph, or the caller's own change of the world
 // around the chips (`otherChange`, with `pick` to choose within it).
 
-#include "Velmora/editor/EditorKeys.h"
+#include "Velmora/editor/input/EditorKeys.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>

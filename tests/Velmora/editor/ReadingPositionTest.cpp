@@ -4,10 +4,10 @@
 // of. Real editors, offscreen, on a store over a temporary library.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/DocumentGeometry.h"
-#include "Velmora/editor/EditorReading.h"
-#include "Velmora/editor/Folding.h"
-#include "Velmora/editor/ReadingAnchors.h"
+#include "Velmora/editor/document/DocumentGeometry.h"
+#include "Velmora/editor/find/EditorReading.h"
+#include "Velmora/editor/find/Folding.h"
+#include "Velmora/editor/find/ReadingAnchors.h"
 #include "Velmora/store/EditorOutline.h"
 
 #include <QScrollBar>

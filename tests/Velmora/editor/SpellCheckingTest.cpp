@@ -3,9 +3,9 @@
 // underlines, made only once typing pauses.
 #include "LiveEditorTestSupport.h"
 
-#include "Velmora/editor/MemoryEditorText.h"
-#include "Velmora/editor/SpellChecking.h"
-#include "Velmora/editor/SpellUnderlines.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
+#include "Velmora/editor/input/SpellChecking.h"
+#include "Velmora/editor/input/SpellUnderlines.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // Whether an editor shows what the library stores: the guard of every block
 // action.
-#include "Velmora/editor/StoredContent.h"
+#include "Velmora/editor/document/StoredContent.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"

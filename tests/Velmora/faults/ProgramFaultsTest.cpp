@@ -7,11 +7,11 @@
 // integrity check passes, and a SIGTERM ended the process.
 #include "FaultsTestSupport.h"
 
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/InterruptedImports.h"
 #include "Velmora/import/KeptBatches.h"
 #include "Velmora/import/NotionImportController.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"

@@ -6,7 +6,7 @@
 // zoom and the completed task.
 #include "JourneyFixture.h"
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 
 #include "bench/support/LibraryGenerator.h"
 

@@ -23,12 +23,12 @@
 
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/editor/EditorInput.h"
+#include "Velmora/editor/input/EditorInput.h"
+#include "Velmora/library/views/SearchLayer.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/library/views/SearchLayer.h"
-#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 

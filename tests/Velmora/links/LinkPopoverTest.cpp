@@ -4,14 +4,14 @@
 #include "tests/Velmora/editor/LiveEditorTestSupport.h"
 
 #include "Velmora/dates/DatePickerInput.h"
-#include "Velmora/editor-controls/EditorControls.h"
-#include "Velmora/editor/EditorInput.h"
-#include "Velmora/editor/EditorLinkEditing.h"
-#include "Velmora/editor/EditorLinks.h"
-#include "Velmora/links/LinkChipAccessibility.h"
-#include "Velmora/links/LinkPopoverController.h"
-#include "Velmora/links/LinkPopoverView.h"
-#include "Velmora/links/LinkPopovers.h"
+#include "Velmora/editor/chips/EditorLinkEditing.h"
+#include "Velmora/editor/chips/EditorLinks.h"
+#include "Velmora/editor/controls/EditorControls.h"
+#include "Velmora/editor/input/EditorInput.h"
+#include "Velmora/links/views/LinkChipAccessibility.h"
+#include "Velmora/links/views/LinkPopoverController.h"
+#include "Velmora/links/views/LinkPopoverView.h"
+#include "Velmora/links/views/LinkPopovers.h"
 #include "Velmora/store/LinkTargets.h"
 
 #include <QAbstractTextDocumentLayout>

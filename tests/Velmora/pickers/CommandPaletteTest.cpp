@@ -1,9 +1,9 @@
 #include "PickersFixture.h"
 
-#include "Velmora/control-look/EditorControlButton.h"
-#include "Velmora/pickers/EditorActionView.h"
-#include "Velmora/pickers/EditorCommandController.h"
-#include "Velmora/pickers/PickerRow.h"
+#include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/pickers/views/EditorActionView.h"
+#include "Velmora/pickers/views/EditorCommandController.h"
+#include "Velmora/pickers/views/PickerRow.h"
 
 #include "core/model/Block.h"
 

@@ -1,5 +1,5 @@
-#include "Velmora/pickers/PickerRow.h"
-#include "Velmora/control-look/PickerSymbols.h"
+#include "Velmora/pickers/views/PickerRow.h"
+#include "Velmora/controls/look/PickerSymbols.h"
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 

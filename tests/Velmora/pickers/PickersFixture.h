@@ -3,10 +3,10 @@
 // them: what the pickers' widget tests drive.
 #include "tests/Velmora/editor/LiveEditorTestSupport.h"
 
-#include "Velmora/editor-controls/EditorControls.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
-#include "Velmora/pickers/EditorPickers.h"
+#include "Velmora/editor/controls/EditorControls.h"
+#include "Velmora/pickers/views/EditorPickers.h"
 
 #include "core/history/EntryComputation.h"
 

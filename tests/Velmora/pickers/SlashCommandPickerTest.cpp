@@ -1,8 +1,8 @@
 #include "PickersFixture.h"
 
-#include "Velmora/pickers/PickerRow.h"
-#include "Velmora/pickers/SlashCommandController.h"
-#include "Velmora/pickers/SlashCommandView.h"
+#include "Velmora/pickers/views/PickerRow.h"
+#include "Velmora/pickers/views/SlashCommandController.h"
+#include "Velmora/pickers/views/SlashCommandView.h"
 
 #include "core/model/Block.h"
 

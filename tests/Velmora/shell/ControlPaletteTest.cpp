@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
-#include "Velmora/control-look/ControlPalette.h"
 
 #include <QDBusVariant>
 #include <QPalette>

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/control-look/ControlSurface.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/look/ControlSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/activity/HistoryBrowser.h"
-#include "Velmora/library/page/LibraryPage.h"
+#include "Velmora/controls/DeferredIcon.h"
+#include "Velmora/controls/PaletteInput.h"
 #include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/library/views/SearchPalette.h"
+#include "Velmora/library/views/page/LibraryPage.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/ProgramStyle.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"
-#include "Velmora/shell/controls/DeferredIcon.h"
-#include "Velmora/shell/controls/PaletteInput.h"
 
 #include <QAction>
 #include <QSettings>

@@ -4,13 +4,13 @@
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/blocks/WritingElementEditor.h"
-#include "Velmora/editor-controls/EditorControls.h"
-#include "Velmora/editor-controls/TaskControls.h"
-#include "Velmora/pickers/EditorPickers.h"
-#include "Velmora/pickers/EditorCommandController.h"
+#include "Velmora/editor/controls/EditorControls.h"
+#include "Velmora/editor/controls/TaskControls.h"
+#include "Velmora/pickers/views/EditorCommandController.h"
+#include "Velmora/pickers/views/EditorPickers.h"
 #include "Velmora/shell/EditorAssembly.h"
-#include "Velmora/task-planner/EditorTaskPlanner.h"
-#include "Velmora/task-planner/TaskPlannerPopover.h"
+#include "Velmora/tasks/planner/EditorTaskPlanner.h"
+#include "Velmora/tasks/planner/TaskPlannerPopover.h"
 
 #include <QPointer>
 

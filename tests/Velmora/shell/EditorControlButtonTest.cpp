@@ -3,9 +3,9 @@
 // activation; and the checklist glyph's pixels.
 #include "ShellTestSupport.h"
 
-#include "Velmora/control-look/ChecklistGlyph.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/control-look/EditorControlButton.h"
+#include "Velmora/controls/look/ChecklistGlyph.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/EditorControlButton.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

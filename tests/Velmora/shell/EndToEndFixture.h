@@ -9,7 +9,7 @@
 #include "ShellTestSupport.h"
 #include "XDisplay.h"
 
-#include "Velmora/control-look/ControlPalette.h"
+#include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/store/LibraryOpening.h"
 
 #include "core/model/Availability.h"

@@ -1,10 +1,10 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/control-look/ControlSurface.h"
-#include "Velmora/control-look/FloatingContentView.h"
-#include "Velmora/shell/controls/FloatingControlBar.h"
-#include "Velmora/shell/controls/ShellLook.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/FloatingControlBar.h"
+#include "Velmora/controls/ShellLook.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 #include "Velmora/shell/WindowActionGroup.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "ShellTestSupport.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/store/AppStore.h"

@@ -5,6 +5,7 @@
 #include "ShellStoreFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/FocusedThought.h"
@@ -16,7 +17,6 @@
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/WindowToolbar.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
 
 #include <QKeyEvent>
 

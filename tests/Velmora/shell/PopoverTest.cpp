@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/controls/Popover.h"
+#include "Velmora/controls/Popover.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

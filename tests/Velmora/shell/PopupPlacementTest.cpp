@@ -3,7 +3,7 @@
 // there is no room below.
 #include "ShellTestSupport.h"
 
-#include "Velmora/control-look/PopupPlacement.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -5,7 +5,7 @@
 // (the same entry as the program, plus one click on "Start writing").
 #include "ShellTestSupport.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"

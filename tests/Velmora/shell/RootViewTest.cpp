@@ -1,19 +1,19 @@
 #include "ShellTestSupport.h"
 #include "tests/support/QuietNeighbours.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/NoticeActions.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/shell/NoticeActions.h"
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
-#include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
-#include "Velmora/control-look/PlainLabel.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
@@ -22,13 +22,13 @@
 #include "core/model/ReadableText.h"
 #include "core/storage/LibraryDisk.h"
 
+#include "Velmora/controls/look/EditorControlButton.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include "Velmora/control-look/EditorControlButton.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // as it goes, and the Library page's backups and import entries.
 #include "ShellStoreFixture.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/shell/LibrarySettingsPage.h"
-#include "Velmora/shell/controls/PageChrome.h"
 #include "Velmora/shell/SettingsRegistry.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/PreferenceKeys.h"

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/dates/ReminderScheduler.h"
-#include "Velmora/shell/controls/ControlButton.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"

@@ -3,7 +3,7 @@
 // view.
 #include "ShellStoreFixture.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/store/StorageRecovery.h"

@@ -9,8 +9,8 @@
 
 #include "tests/Velmora/shell/ProgramChild.h"
 
-#include "Velmora/shell/controls/ControlButton.h"
-#include "Velmora/shell/controls/PageChrome.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/ShellApplication.h"

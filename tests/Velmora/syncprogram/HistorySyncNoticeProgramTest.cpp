@@ -15,9 +15,9 @@
 
 #include "Velmora/activity/ActivitySettingsSection.h"
 #include "Velmora/activity/ActivitySyncNotice.h"
+#include "Velmora/controls/SettingsRows.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/shell/controls/SettingsRows.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/sync/SyncController.h"
 

@@ -1,0 +1,43 @@
+#include "Velmora/controls/look/ElidedLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+namespace velmora {
+
+ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  QLabel::setText(full_);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  if (text == full_) return;
+  full_ = text;
+  updateGeometry();
+  showFitting();
+}
+
+QSize ElidedLabel::sizeHint() const {
+  const QMargins margins = contentsMargins();
+  return {fontMetrics().horizontalAdvance(full_) + margins.left() + margins.right(), QLabel::sizeHint().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  showFitting();
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) showFitting();
+}
+
+void ElidedLabel::showFitting() {
+  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+  if (shown != text()) QLabel::setText(shown);
+}
+
+} // namespace velmora

@@ -1,0 +1,261 @@
+#pragma once
+// Copy, cut and paste of one editor's text view: what goes onto the
+// clipboard and what comes in from it, whatever offered it (the clipboard,
+// the X primary selection on a middle click, a drop of text or files).
+//
+// A copy is one QMimeData with, in this order, plain text, RTF, HTML and the
+// editor's own blocks ("com.orvane.blocks"); "Copy as Markdown" writes plain
+// text and text/markdown only. A paste takes, in order of precedence: the
+// clipboard text into code (as code), files and images, web addresses, then
+// the content: own blocks, HTML, RTF, then text (tab-separated text as a
+// table, Markdown as blocks, anything else literally). Text, HTML and
+// Markdown longer than 2,000,000 UTF-8 bytes are never parsed: such text is
+// inserted literally with the notice "Large paste kept as plain text.",
+// before the tab-separated check, so a huge table cannot freeze the window.
+// Every paste is one undo step; pasted blocks always get fresh ids.
+//
+// QTextEdit's own copy and paste never run: the view hands its commands,
+// the primary selection and drops to this class. A read-only view copies
+// and ignores everything else. The implementation is split by topic:
+// Copying.cpp (selected content, external text, copy, cut, Copy as
+// Markdown), PasteDispatch.cpp (the paste command and its precedence, plain
+// text, the mention query, literal text), BlockPasting.cpp (blocks into the
+// text) and FilesLinksAndTables.cpp (files and images, web addresses,
+// tab-separated text), RichTextPasting.cpp (RTF in and out).
+//
+// GUI thread only. Without a coordinator, pastes insert text that nothing
+// persists.
+
+#include "Velmora/editor/clipboard/PasteReading.h"
+#include "Velmora/editor/document/AttributedText.h"
+
+#include "core/history/WritingSelection.h"
+#include "core/interchange/RichTextDocument.h"
+#include "core/model/Block.h"
+#include "core/model/ContentRef.h"
+#include "core/model/ContentSize.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMimeData;
+
+namespace velmora {
+
+class BlockTextView;
+class BlockEditorCoordinator;
+class EditorInput;
+class TaskQueue;
+
+namespace ClipboardLabels {
+inline const QString kPaste = QStringLiteral("Paste");
+inline const QString kPasteCode = QStringLiteral("Paste code");
+inline const QString kPastePlainText = QStringLiteral("Paste plain text");
+inline const QString kPasteSearchWords = QStringLiteral("Paste search words");
+inline const QString kPasteLinks = QStringLiteral("Paste links");
+inline const QString kCut = QStringLiteral("Cut");
+inline const QString kAddLink = QStringLiteral("Add link");
+} // namespace ClipboardLabels
+
+namespace ClipboardNotices {
+inline const QString kLargePaste = QStringLiteral("Large paste kept as plain text.");
+inline const QString kFileNotPasted =
+    QStringLiteral("This file couldn\u2019t be pasted. Try choosing it from the file picker.");
+inline const QString kAttachmentsAsLabels =
+    QStringLiteral("Attachments were pasted as labels. Files and images aren\u2019t supported yet.");
+// Pastes that would take the thought past what shows at once (ContentSize.h).
+inline const QString kTooLarge = QStringLiteral(
+    "This paste is too large: a thought shows at most 2,000,000 characters, 10,000 blocks and 5,000 table cells "
+    "at once. Paste a smaller part, or into another thought.");
+// Our own blocks or rich text that couldn't be read: the platform's sentence
+// for data in the wrong format (the library's for a corrupt file too).
+inline const QString kUnreadable =
+    QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+inline const QString kLongParagraphsSplit =
+    QStringLiteral("Paragraphs longer than 10,000 characters were split into shorter ones so they can be shown.");
+} // namespace ClipboardNotices
+
+namespace ClipboardTypes {
+inline const QString kPlain = QStringLiteral("text/plain");
+inline const QString kRichText = QStringLiteral("text/rtf");
+inline const QString kHTML = QStringLiteral("text/html");
+inline const QString kMarkdown = QStringLiteral("text/markdown");
+inline const QString kFiles = QStringLiteral("text/uri-list");
+inline const QString kPNG = QStringLiteral("image/png");
+inline const QString kTIFF = QStringLiteral("image/tiff");
+// Text, HTML and Markdown above this many UTF-8 bytes are never parsed.
+inline constexpr qsizetype kParseLimit = 2'000'000;
+// The "@" query and pasted words together, in UTF-16 units.
+inline constexpr qsizetype kMentionQueryLimit = 350;
+} // namespace ClipboardTypes
+
+class EditorClipboard {
+public:
+  explicit EditorClipboard(BlockTextView& view);
+  // Waits for a reading in progress: it touches nothing of the editor.
+  ~EditorClipboard();
+
+  // ---- copy and cut (Copying.cpp) ----
+  // The selection as the editor renders it and as blocks.
+  struct SelectedContent {
+    AttributedText fragment;
+    std::vector<Block> blocks;
+  };
+  std::optional<SelectedContent> selectedContent() const;
+  // Chips as words: the plain text (a link chip's address, a date chip's
+  // label) and the rich text (a link chip's title linked to its address).
+  struct ExternalText {
+    QString plain;
+    AttributedText rich;
+  };
+  // The words a link chip becomes outside the editor. Without one: its own
+  // title, else its fallback title.
+  using ChipTitle = std::function<QString(const LinkMention&)>;
+  static ExternalText externalCopy(const AttributedText& fragment, const ChipTitle& chipTitle = {});
+  // `blocks` with each link chip that has no title of its own titled as
+  // `chipTitle` says: what HTML and Markdown show of the chips.
+  static std::vector<Block> withChipTitles(std::vector<Block> blocks, const ChipTitle& chipTitle);
+  // A chip's own title, else the title of the thought it links to (without
+  // the Trash mark; an unavailable thought gives the fallback title), else
+  // the fetched page title, else the fallback title: never what the chip
+  // only shows in the editor.
+  ChipTitle chipTitles() const;
+  // Every flavour of a copy of the selection; null when nothing is selected.
+  std::unique_ptr<QMimeData> copiedData() const;
+  // The copy of the selection for the primary selection and text drags,
+  // made only once something reads it, and only while the text and the
+  // selection are still what they were.
+  static QMimeData* deferredCopy(const BlockTextView& view);
+  // Whether the data holds something a paste reads.
+  static bool offersPaste(const QMimeData& source);
+  void copy();
+  void cut();
+  void copyAsMarkdown();
+
+  // ---- paste (PasteDispatch.cpp) ----
+  // The paste command with the clipboard's content, or with other data (the
+  // primary selection, a drop). An offer larger than kReadOnWorkerAbove is
+  // read on a worker (PasteReading.h), unless the paste is part of another
+  // edit: the command returns at once, the window goes on, and the paste
+  // lands, as one undo step, at the selection of the moment it comes back;
+  // it is dropped when another paste came meanwhile or the editor no longer
+  // shows, or may no longer change, the same writing.
+  static constexpr qsizetype kReadOnWorkerAbove = 100'000;
+  void paste();
+  void paste(const QMimeData& source);
+  // Whether a paste is being read.
+  bool readingPaste() const { return reading_.has_value(); }
+  void pasteAsPlainText();
+  void pasteAsPlainText(const QMimeData& source);
+  // The content kinds, in their order; false when nothing was offered.
+  bool pasteContent(PasteReading read);
+  // Text typed in as it is (line breaks as lines inside code, a table cell
+  // or a task's wording, else as new blocks); no typing rule fires.
+  // False when it was refused for its size (the notice says so).
+  bool insertClipboardLiteral(const QString& text);
+
+  // ---- pastes too large to lay out at once (PasteLanding.cpp) ----
+  // A paste that adds more text than this to the writing shows in steps, one
+  // per turn of the event loop, so the window goes on repainting: the view
+  // is read-only meanwhile, and the paste persists once, as one undo step,
+  // when its last step shows. Not when the paste is part of another edit
+  // (a text drag), which persists with that edit.
+  static constexpr qsizetype kLaidOutInOneStep = 100'000;
+  bool landingPaste() const { return landing_.has_value(); }
+
+  // ---- blocks (BlockPasting.cpp) ----
+  // False when the paste was refused for its size (the notice says so).
+  // Paragraphs too long to lay out are split first (lastPasteSplit()).
+  bool pasteBlocks(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+  bool lastPasteSplit() const { return lastPasteSplit_; }
+  // Blocks as text where blocks cannot go (a table cell, a task's wording).
+  void insertClipboardText(AttributedText text);
+
+  // ---- files, links and tables (FilesLinksAndTables.cpp) ----
+  // Files and images (written to a "velmora-pasted-<UUID>" folder in the
+  // temporary folder) go to the media insertion. True when it pasted or
+  // reported a failure. The drop code calls it for dropped files.
+  bool pasteWritingFiles(const QMimeData& source);
+  bool pasteLink(const QMimeData& source);
+  // True when it pasted, or refused the table for its size.
+  bool pasteTabularText(const TableRows& rows);
+
+  // ---- rich text (RichTextPasting.cpp) ----
+  void pasteRichText(const RichTextDocument& document);
+  // The rich text of a copy as the RTF writer takes it.
+  static RichTextDocument richTextOf(const AttributedText& rich);
+
+private:
+  BlockEditorCoordinator* owner() const;
+  EditorInput& input() const;
+  bool editable() const;
+  bool pasteMentionQuery(const QString& text);
+  // Whether writing of this weight may join the shown thought; when it may
+  // not, the notice says why.
+  bool admits(const contentSize::Weight& adding);
+  // The characters of the selection's paragraphs before and after it, which
+  // pasted text joins.
+  contentSize::Surroundings paragraphAround(TextRange selected) const;
+  // A selection across cells of one table becomes a caret at its start.
+  void collapseCrossCellSelection();
+  void setNotice(const std::optional<QString>& notice);
+  void writeData(std::unique_ptr<QMimeData> data) const;
+  void insertAttributed(const AttributedText& text);
+  // Literal clipboard text through the typing path, over `replacing` (the
+  // selection when none).
+  void typeClipboardText(const QString& text, std::optional<TextRange> replacing);
+  void pasteBlocksInGeneral(std::vector<Block> blocks, bool preferInline, bool reuseFirstID);
+
+  // One step of a paste that lands in steps: true while more remain.
+  using LandingStep = std::function<bool()>;
+  struct Landing {
+    quint64 id = 0;
+    QString label;
+    ContentRef ref;
+    // What the editor showed, and the library held, when it began.
+    std::vector<Block> previous;
+    std::vector<Block> stored;
+    std::optional<WritingSelection> before;
+    LandingStep step;
+    // Where the caret goes once the last step shows.
+    std::function<void()> done;
+  };
+  void landInSteps(LandingStep step, std::function<void()> done);
+  void landNextStep(quint64 landing);
+  // The view editable again, as the editor allows.
+  void endLanding(BlockEditorCoordinator& editor);
+  // The list of a paste of blocks: shown at once, or in steps.
+  void commitPasted(std::vector<Block> list, qsizetype caret);
+
+  void readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer);
+  void land(quint64 reading, PasteReading read);
+  // The paste command from its content step on, with the reading (made
+  // when first asked for).
+  void pasteReading(const QMimeData& source, const std::function<PasteReading()>& read);
+
+  BlockTextView& view_;
+  bool lastPasteSplit_ = false;
+  // Pastes read on the worker, counted; the one being read, what else it
+  // offered and where it goes.
+  quint64 pastes_ = 0;
+  std::optional<quint64> reading_;
+  std::unique_ptr<QMimeData> readingSource_;
+  ContentRef readingRef_;
+  std::unique_ptr<TaskQueue> reader_;
+  // The undo label of the paste under way when it may land in steps; none
+  // when it is part of another edit.
+  std::optional<QString> steppedLabel_;
+  quint64 landings_ = 0;
+  std::optional<Landing> landing_;
+};
+
+// Line ends as "\n": CR LF and lone CR.
+QString normalizedLineEnds(QString text);
+// The text's length in UTF-8 bytes, counted without converting it.
+qsizetype utf8Length(QStringView text);
+
+} // namespace velmora

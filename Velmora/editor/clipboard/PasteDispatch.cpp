@@ -1,0 +1,286 @@
+// The paste command: which kind of paste the offered data and the caret make,
+// in a fixed order of precedence, each one undo step; the plain-text paste,
+// the paste into an open "@" query, and literal clipboard text.
+#include "Velmora/editor/clipboard/EditorClipboard.h"
+
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockReplacement.h"
+#include "Velmora/editor/input/EditorInput.h"
+#include "Velmora/store/AppStore.h"
+
+#include "core/interchange/ClipboardBlocks.h"
+#include "core/storage/TaskQueue.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+
+const QMimeData emptyPasteData;
+
+const QMimeData& clipboardData() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+  return data ? *data : emptyPasteData;
+}
+
+// What a paste that goes on later reads of `source`: the offer's flavours
+// as they were read (another program's clipboard is asked only once for
+// each), its plain text, files and images.
+std::unique_ptr<QMimeData> keptCopy(const QMimeData& source, const PasteOffer& offer) {
+  auto copy = std::make_unique<QMimeData>();
+  if (source.hasFormat(ClipboardTypes::kPlain))
+    copy->setText(offer.markdownOffered || !offer.text ? source.text() : *offer.text);
+  if (offer.markdownOffered && offer.text) copy->setData(ClipboardTypes::kMarkdown, offer.text->toUtf8());
+  if (offer.html) copy->setHtml(*offer.html);
+  if (offer.richText) copy->setData(ClipboardTypes::kRichText, *offer.richText);
+  if (source.hasFormat(ClipboardBlocks::kMimeType)) copy->setData(ClipboardBlocks::kMimeType, offer.ownBlocks);
+  if (source.hasUrls()) copy->setUrls(source.urls());
+  for (const QString& image : {ClipboardTypes::kPNG, ClipboardTypes::kTIFF})
+    if (source.hasFormat(image)) copy->setData(image, source.data(image));
+  return copy;
+}
+
+} // namespace
+
+QString normalizedLineEnds(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+qsizetype utf8Length(QStringView text) {
+  qsizetype bytes = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < 0x80) {
+      bytes += 1;
+    } else if (u < 0x800) {
+      bytes += 2;
+    } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+void EditorClipboard::setNotice(const std::optional<QString>& notice) {
+  BlockEditorCoordinator* editor = owner();
+  if (!editor) return;
+  editor->store().updateInterface([&](InterfaceState& ui) { ui.notice = notice; });
+}
+
+void EditorClipboard::collapseCrossCellSelection() {
+  // Clearing the selected cells leaves the caret where the selection began.
+  if (input().hasCrossCellSelection()) input().clearTableSelection();
+}
+
+EditorClipboard::~EditorClipboard() = default;
+
+void EditorClipboard::paste() { paste(clipboardData()); }
+
+void EditorClipboard::paste(const QMimeData& source) {
+  if (!editable()) return;
+  PasteOffer offer = PasteOffer::of(source);
+  // Reading a large offer would keep the window from repainting: it is read
+  // on a worker and the paste goes on when the reading comes back. A paste
+  // inside another edit (a text drag) is part of that edit and goes on now.
+  const BlockEditorCoordinator* editor = owner();
+  if (offer.size() > kReadOnWorkerAbove && editor && !editor->batching) {
+    readOnWorker(keptCopy(source, offer), std::move(offer));
+    return;
+  }
+  // A paste made now supersedes one still being read.
+  reading_.reset();
+  readingSource_.reset();
+  const bool ownEdit = editor && !editor->batching;
+  const std::optional<QString> before =
+      std::exchange(steppedLabel_, ownEdit ? std::optional(ClipboardLabels::kPaste) : std::nullopt);
+  pasteReading(source, [&] { return readPaste(offer); });
+  steppedLabel_ = before;
+}
+
+void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+  const quint64 reading = ++pastes_;
+  reading_ = reading;
+  readingSource_ = std::move(source);
+  readingRef_ = owner()->ref();
+  if (!reader_) reader_ = std::make_unique<TaskQueue>(1);
+  // Only values cross: the reading goes back to the GUI thread, to this
+  // editor if it is still there.
+  QPointer<BlockTextView> view(&view_);
+  reader_->post([view, reading, offer = std::move(offer)] {
+    auto read = std::make_shared<PasteReading>(readPaste(offer));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [view, reading, read = std::move(read)] {
+          if (view) view->clipboard().land(reading, std::move(*read));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorClipboard::land(quint64 reading, PasteReading read) {
+  // A later paste, another writing shown or an editor that may no longer
+  // change it: this one is dropped.
+  if (reading != reading_) return;
+  reading_.reset();
+  const std::unique_ptr<QMimeData> source = std::move(readingSource_);
+  const BlockEditorCoordinator* editor = owner();
+  if (!editor || editor->ref() != readingRef_ || !editable()) return;
+  const std::optional<QString> before = std::exchange(steppedLabel_, ClipboardLabels::kPaste);
+  pasteReading(*source, [&] { return std::move(read); });
+  steppedLabel_ = before;
+}
+
+void EditorClipboard::pasteReading(const QMimeData& source, const std::function<PasteReading()>& read) {
+  view_.commitMarkedText();
+  BlockEditorCoordinator* editor = owner();
+  if (editor && view_.structuralSelectionIDs() &&
+      replacingWritingBlocks(*editor, ClipboardLabels::kPaste, true, false, [&] { pasteReading(source, read); }))
+    return;
+  const std::optional<QString> string = offeredString(source, ClipboardTypes::kPlain);
+  if (string && pasteMentionQuery(*string)) return;
+  if (const Block* current = input().currentBlock(); string && current && current->kind == BlockKind::code) {
+    const QString text = normalizedLineEnds(*string);
+    const std::optional<QString> before =
+        std::exchange(steppedLabel_, steppedLabel_ ? std::optional(ClipboardLabels::kPasteCode) : std::nullopt);
+    input().labelledBatch(ClipboardLabels::kPasteCode, [&] { insertClipboardLiteral(text); });
+    steppedLabel_ = before;
+    return;
+  }
+  if (pasteWritingFiles(source) || pasteLink(source)) return;
+  view_.dismissAllCommands();
+  input().labelledBatch(ClipboardLabels::kPaste, [&] { pasteContent(read()); });
+  if (editor) {
+    DocumentEditorText& text = view_.editorText();
+    editor->neighbours().refreshLinks(text, {0, text.length()});
+  }
+}
+
+bool EditorClipboard::pasteContent(PasteReading read) {
+  const auto pasted = [&](PasteReading::Blocks& blocks) {
+    if (pasteBlocks(std::move(blocks.blocks), blocks.preferInline, true) && blocks.notice && !lastPasteSplit())
+      setNotice(*blocks.notice);
+  };
+  if (auto* blocks = std::get_if<PasteReading::Blocks>(&read.content)) {
+    pasted(*blocks);
+    return true;
+  }
+  if (const auto* rich = std::get_if<PasteReading::RichText>(&read.content)) {
+    pasteRichText(rich->document);
+    return true;
+  }
+  if (auto* text = std::get_if<PasteReading::Text>(&read.content)) {
+    // Tab-separated text first, whatever its size: it is a table (which may
+    // be too large to paste, and is then refused with a notice).
+    if (text->rows && (text->firstCellsFilled || input().tableCell()) && pasteTabularText(*text->rows)) return true;
+    if (text->tooLargeToParse) {
+      if (insertClipboardLiteral(text->text)) setNotice(ClipboardNotices::kLargePaste);
+    } else if (text->markdown) {
+      pasted(*text->markdown);
+    } else {
+      insertClipboardLiteral(text->text);
+    }
+    return true;
+  }
+  if (std::holds_alternative<PasteReading::FilesOnly>(read.content)) setNotice(ClipboardNotices::kFileNotPasted);
+  // Our own blocks or rich text that didn't read are told rather than a
+  // paste that silently does nothing.
+  if (std::holds_alternative<PasteReading::Unreadable>(read.content)) setNotice(ClipboardNotices::kUnreadable);
+  return false;
+}
+
+void EditorClipboard::pasteAsPlainText() { pasteAsPlainText(clipboardData()); }
+
+void EditorClipboard::pasteAsPlainText(const QMimeData& source) {
+  if (!editable() || !source.hasFormat(ClipboardTypes::kPlain)) return;
+  view_.commitMarkedText();
+  BlockEditorCoordinator* editor = owner();
+  if (editor && view_.structuralSelectionIDs() &&
+      replacingWritingBlocks(*editor, ClipboardLabels::kPastePlainText, true, false,
+                             [&] { pasteAsPlainText(source); }))
+    return;
+  const QString string = source.text();
+  if (pasteMentionQuery(string)) return;
+  view_.dismissAllCommands();
+  const QString text = normalizedLineEnds(string);
+  const std::optional<QString> before = std::exchange(
+      steppedLabel_, editor && !editor->batching ? std::optional(ClipboardLabels::kPastePlainText) : std::nullopt);
+  input().labelledBatch(ClipboardLabels::kPastePlainText, [&] { insertClipboardLiteral(text); });
+  steppedLabel_ = before;
+}
+
+bool EditorClipboard::pasteMentionQuery(const QString& text) {
+  BlockEditorCoordinator* editor = owner();
+  if (text.isEmpty() || !editor) return false;
+  for (const QChar c : text)
+    if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == u'\t' || c == u'@' ||
+        c == QChar(0xFFFC) || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85))
+      return false;
+  EditorNeighbours& neighbours = editor->neighbours();
+  if (!neighbours.mentionQueryRange() || !view_.selectedTextRange().isEmpty()) return false;
+  neighbours.synchronizePickers();
+  const std::optional<TextRange> query = neighbours.mentionQueryRange();
+  if (!query || query->length + text.size() > ClipboardTypes::kMentionQueryLimit) return false;
+  input().labelledBatch(ClipboardLabels::kPasteSearchWords, [&] { insertClipboardLiteral(text); });
+  neighbours.synchronizePickers();
+  return true;
+}
+
+bool EditorClipboard::insertClipboardLiteral(const QString& text) {
+  if (text.isEmpty()) return true;
+  BlockEditorCoordinator* editor = owner();
+  if (editor && view_.structuralSelectionIDs() &&
+      replacingWritingBlocks(*editor, ClipboardLabels::kPaste, false, false, [&] { insertClipboardLiteral(text); }))
+    return true;
+  collapseCrossCellSelection();
+  const TextRange selected = view_.selectedTextRange();
+  const Block* current = input().currentBlock();
+  const std::optional<TextRange> cell = input().cellContentRange(selected.location);
+  const bool oneBlock = (editor && editor->taskEditing) || (cell && cell->end() >= selected.end());
+  const bool code = current && current->kind == BlockKind::code;
+  // Lines too long to lay out become several, before any of it is shown,
+  // and so does the paragraph the text lands in (a code block's lines stay
+  // its lines until it is that long); a text too large for the thought is
+  // refused.
+  QString inserted = text;
+  if (code || oneBlock) inserted.replace(u'\n', QChar(0x2028));
+  if (!oneBlock) inserted = contentSize::breakingLongLines(inserted, paragraphAround(selected));
+  const std::int64_t breaks = inserted.count(u'\n');
+  if (!admits({inserted.size() - breaks, breaks, 0})) return false;
+  if (inserted.size() != text.size()) setNotice(ClipboardNotices::kLongParagraphsSplit);
+  if (editor && steppedLabel_ && !oneBlock && inserted.size() > kLaidOutInOneStep) {
+    // Typed in a part at a time, each part ending a line, each where the
+    // one before ended.
+    landInSteps(
+        [this, inserted, at = selected.location, replacing = selected.length]() mutable {
+          qsizetype end = std::min(inserted.size(), kLaidOutInOneStep);
+          if (end < inserted.size()) end = std::max<qsizetype>(inserted.lastIndexOf(u'\n', end - 1) + 1, 1);
+          typeClipboardText(inserted.first(end), TextRange{at, std::exchange(replacing, 0)});
+          at += end;
+          inserted.remove(0, end);
+          return !inserted.isEmpty();
+        },
+        {});
+    return true;
+  }
+  typeClipboardText(inserted, std::nullopt);
+  return true;
+}
+
+void EditorClipboard::typeClipboardText(const QString& text, std::optional<TextRange> replacing) {
+  EditorInput& typing = input();
+  const bool before = std::exchange(typing.insertingClipboardContent, true);
+  typing.insertText(text, replacing);
+  typing.insertingClipboardContent = before;
+}
+
+} // namespace velmora

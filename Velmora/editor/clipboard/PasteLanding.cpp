@@ -1,0 +1,105 @@
+// A paste too large to lay out in one turn of the event loop, shown in
+// steps: Qt lays out what a change inserts before the change returns (about
+// a second per million characters on a loaded machine), so a paste of two
+// million would keep the window from repainting for seconds. Each step
+// shows at most kLaidOutInOneStep characters more; between steps the window
+// repaints. Meanwhile the view is read-only, the editor persists nothing and
+// the library's changes wait (BlockEditor), so every step builds on the one
+// before; the last one persists the whole paste as one undo step.
+#include "Velmora/editor/clipboard/EditorClipboard.h"
+
+#include "Velmora/editor/BlockEditorCoordinator.h"
+#include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/input/EditorInput.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/WritingEdits.h"
+
+#include "core/foundation/NextTurn.h"
+#include "core/model/Availability.h"
+
+namespace velmora {
+
+namespace {
+
+// What the library holds of the writing.
+std::vector<Block> storedWriting(const AppStore& store, const ContentRef& ref) {
+  return content(store.archive().collection, ref);
+}
+
+} // namespace
+
+void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done) {
+  BlockEditorCoordinator& editor = *owner();
+  landing_ = Landing{++landings_,
+                     steppedLabel_.value_or(ClipboardLabels::kPaste),
+                     editor.ref(),
+                     editor.lastBlocks(),
+                     storedWriting(editor.store(), editor.ref()),
+                     editor.captureWritingSelection(),
+                     std::move(step),
+                     std::move(done)};
+  editor.landingInSteps = true;
+  view_.setReadOnly(true);
+  // Even the first step waits for the next turn: the command that started
+  // it has changed nothing when it returns.
+  const quint64 id = landing_->id;
+  onNextTurn(&view_, [this, id] { landNextStep(id); });
+}
+
+void EditorClipboard::landNextStep(quint64 id) {
+  if (!landing_ || landing_->id != id) return;
+  BlockEditorCoordinator* editor = owner();
+  if (!editor || editor->ref() != landing_->ref) {
+    // The editor went on to other writing: what was shown of the paste went
+    // with it, and nothing of it was stored.
+    landing_.reset();
+    if (editor) endLanding(*editor);
+    return;
+  }
+  const bool batching = std::exchange(editor->batching, true);
+  const bool more = landing_->step();
+  editor->batching = batching;
+  if (more) {
+    onNextTurn(&view_, [this, id] { landNextStep(id); });
+    return;
+  }
+  const Landing landed = std::move(*landing_);
+  landing_.reset();
+  endLanding(*editor);
+  if (storedWriting(editor->store(), landed.ref) != landed.stored) {
+    // The library's writing changed meanwhile (an undo from the menu, a
+    // change from another device): what it holds now wins over the paste.
+    editor->render(storedWriting(editor->store(), landed.ref), true);
+    return;
+  }
+  if (landed.done) landed.done();
+  editor->persist(editor->lastBlocks(), landed.previous, landed.label, false,
+                  WritingEditSelections{landed.before, editor->captureWritingSelection()});
+  DocumentEditorText& text = view_.editorText();
+  editor->neighbours().refreshLinks(text, {0, text.length()});
+}
+
+void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
+  editor.landingInSteps = false;
+  view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
+}
+
+void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret) {
+  BlockEditorCoordinator& editor = *owner();
+  if (!steppedLabel_ || contentSize::addedText(editor.projectedBlocks(), list) <= kLaidOutInOneStep) {
+    if (input().commitList(std::move(list), ClipboardLabels::kPaste))
+      input().placeCaret(std::min(caret, view_.editorText().length()));
+    return;
+  }
+  std::vector<Block> target = input().committable(std::move(list));
+  landInSteps(
+      [this, target = std::move(target)] {
+        BlockEditorCoordinator& shown = *owner();
+        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), target, kLaidOutInOneStep);
+        const bool last = step.size() == target.size();
+        return shown.render(std::move(step), true, {}, true) && !last;
+      },
+      [this, caret] { input().placeCaret(std::min(caret, view_.editorText().length())); });
+}
+
+} // namespace velmora

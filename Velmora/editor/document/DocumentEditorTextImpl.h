@@ -1,0 +1,123 @@
+#pragma once
+// The inside of DocumentEditorText, shared by its reading and writing halves.
+
+#include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorValues.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// One of setAttributes, addAttributes, removeAttribute.
+struct AttributeChange {
+  enum class Kind { set, add, remove };
+  Kind kind = Kind::set;
+  EditorAttributes attributes;
+  EditorKey key = EditorKey::blockID;
+
+  // The change made to the paragraph part (or the character part) of a set.
+  EditorAttributes applied(const EditorAttributes& old, bool paragraphPart) const;
+  void applyTo(AttributedText& text, TextRange range) const;
+};
+
+// The table cell a paragraph's style lays out, if any.
+std::optional<EditorTableCell> cellOf(const EditorAttributes& paragraph);
+
+struct DocumentEditorText::Impl {
+  Impl(DocumentEditorText* self, QTextDocument* document, const EditorAppearance& appearance);
+
+  DocumentEditorText* self;
+  QTextDocument* doc;
+  DocumentFormats formats;
+  QMetaObject::Connection contentsChange;
+  int depth = 0;
+  QTextCursor groupCursor;
+
+  // ---- positions: editor text positions to document positions and back
+  // The skipped blocks (fillers) are found once by a walk of every table,
+  // then followed through each change: those after it move, and only the
+  // blocks around it are looked at again.
+  mutable bool mapDirty = true;
+  mutable std::vector<int> fillers; // positions of skipped blocks, ascending
+  // Document positions whose blocks' filler state may have changed.
+  mutable std::optional<std::pair<int, int>> staleFillers;
+  void ensureMap() const;
+  void followChange(int position, int removed, int added);
+  void findAllFillers() const;
+  void findFillersAround(int from, int to) const;
+  bool isFillerBlock(const QTextBlock& block) const;
+  qsizetype toDocument(qsizetype at) const;
+  qsizetype fromDocument(int position) const;
+  bool isFiller(const QTextBlock& block) const;
+  // The paragraph holding `at`, remembered until the document changes: the
+  // readers ask for one paragraph several times in a row.
+  struct Located {
+    quint64 generation = ~quint64(0);
+    QTextBlock block;
+    int position = 0;
+    qsizetype start = 0;
+    qsizetype textEnd = 0; // where its "\n" stands
+  };
+  mutable quint64 generation = 0;
+  mutable Located located;
+  const Located& locate(qsizetype at) const;
+  QTextBlock blockAt(qsizetype at) const { return locate(at).block; }
+  QTextBlock nextParagraph(QTextBlock block) const;
+  QTextBlock previousParagraph(QTextBlock block) const;
+  QTextBlock lastParagraph() const;
+  qsizetype startOf(const QTextBlock& block) const { return fromDocument(block.position()); }
+  static qsizetype textLength(const QTextBlock& block) { return block.length() - 1; }
+  static bool inTable(const QTextBlock& block);
+
+  // Paragraph after paragraph from the one holding a position, each with its
+  // start, without asking the document for positions (a tree walk each).
+  struct Walk {
+    const Impl* impl;
+    QTextBlock block; // the paragraph; invalid past the last
+    int position = 0; // its document position
+    qsizetype start = 0;
+    QTextBlock next; // the paragraph after it, if any
+    int nextPosition = 0;
+
+    bool atLast() const { return !next.isValid(); }
+    qsizetype textLength() const { return block.length() - 1; }
+    void advance();
+    void findNext();
+  };
+  Walk walkFrom(qsizetype at) const;
+
+  // ---- attributes read from formats, cached by format index
+  mutable std::vector<std::optional<EditorAttributes>> characterCache;
+  mutable std::vector<std::optional<EditorAttributes>> paragraphCache;
+  mutable QHash<quint64, EditorAttributes> mergedCache;
+  const EditorAttributes& characterAttributes(int index, const std::function<QTextFormat()>& format) const;
+  const EditorAttributes& fragmentAttributes(const QTextFragment& fragment) const;
+  const EditorAttributes& paragraphAttributes(const QTextBlock& block) const;
+  const EditorAttributes& lineCharacterAttributes(const QTextBlock& block) const;
+  const EditorAttributes& textAttributes(const QTextBlock& block, const QTextFragment& fragment) const;
+  const EditorAttributes& lineAttributes(const QTextBlock& block) const;
+  // After the document dropped its formats (QTextDocument::clear()).
+  void clearCaches();
+
+  // ---- writing
+  // The document reports every change to followChange(); this forgets what
+  // was remembered of its paragraphs.
+  void markChanged() { ++generation; }
+  void change(TextRange range, const AttributeChange& change);
+  // Rewrites the paragraphs around `range` (whole tables included) after
+  // `edit` has changed their text, given with its offset.
+  void rewrite(TextRange range, const std::function<void(AttributedText& span, qsizetype offset)>& edit);
+  // Replaces document positions [from, to) (from a block's start to a block's
+  // text end) by the paragraphs of `content`.
+  void writeSpan(int from, int to, const AttributedText& content);
+};
+
+} // namespace velmora

@@ -1,0 +1,290 @@
+// The writing half of DocumentEditorText: attribute changes in place, and
+// rewrites of whole paragraphs (tables included) from an attributed text.
+#include "Velmora/editor/document/DocumentEditorTextImpl.h"
+
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// Whether two paragraphs lay out different cells (or one is a cell and the
+// other is not). Cells of another table object count as different, so the
+// table is laid out again from its new style.
+bool differentCells(const std::optional<EditorTableCell>& a, const std::optional<EditorTableCell>& b) {
+  if (a.has_value() != b.has_value()) return true;
+  if (!a) return false;
+  return a->table != b->table || a->row != b->row || a->column != b->column || a->header != b->header ||
+         a->contentWidth != b->contentWidth;
+}
+
+// One paragraph of an attributed text: its characters, the attributes of its
+// first character (whose paragraph keys it takes) and of its line end.
+struct Paragraph {
+  TextRange text;
+  EditorAttributes keys; // of its first character (its line end when empty)
+  EditorAttributes line;
+  std::optional<EditorTableCell> cell;
+};
+
+std::vector<Paragraph> paragraphsOf(const AttributedText& content) {
+  std::vector<Paragraph> paragraphs;
+  const QString& string = content.string();
+  qsizetype start = 0;
+  while (true) {
+    const qsizetype lineFeed = string.indexOf(u'\n', start);
+    const qsizetype end = lineFeed < 0 ? string.size() : lineFeed;
+    Paragraph paragraph;
+    paragraph.text = {start, end - start};
+    paragraph.line = lineFeed < 0 ? content.trailing() : content.attributesAt(lineFeed);
+    // Shared, not copied: block formats read only the paragraph keys.
+    paragraph.keys = end > start ? content.attributesAt(start) : paragraph.line;
+    paragraph.cell = cellOf(paragraph.keys);
+    paragraphs.push_back(std::move(paragraph));
+    if (lineFeed < 0) break;
+    start = lineFeed + 1;
+  }
+  return paragraphs;
+}
+
+// Whether two cell paragraphs belong to one text table: one table object,
+// or equal ones of the same table block. A patch keeps the cells it did not
+// change, whose attributes equal the fresh rendering's but hold the earlier
+// rendering's table object; they stay in the table with the new cells.
+bool sameTable(const Paragraph& a, const Paragraph& b) {
+  if (!a.cell || !b.cell) return false;
+  const auto& one = a.cell->table;
+  const auto& other = b.cell->table;
+  if (one == other) return true;
+  if (!one || !other || !(*one == *other)) return false;
+  const QVariant* first = a.keys.find(EditorKey::blockID);
+  const QVariant* second = b.keys.find(EditorKey::blockID);
+  return first && second && *first == *second;
+}
+
+} // namespace
+
+void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& change) {
+  ensureMap();
+  const qsizetype end = std::min(range.end(), self->length());
+  const qsizetype from = std::max<qsizetype>(range.location, 0);
+  if (end <= from) return;
+
+  struct CharacterChange {
+    int from;
+    int to;
+    QTextCharFormat format;
+  };
+  struct BlockChange {
+    QTextBlock block;
+    std::optional<QTextBlockFormat> blockFormat;
+    std::optional<QTextCharFormat> lineFormat;
+  };
+  std::vector<BlockChange> blocks;
+  std::vector<CharacterChange> characters;
+  bool regroupsCells = false;
+
+  for (Walk walk = walkFrom(from); walk.block.isValid() && walk.start < end; walk.advance()) {
+    const QTextBlock& block = walk.block;
+    const qsizetype start = walk.start;
+    const qsizetype size = walk.textLength();
+    BlockChange planned{block, std::nullopt, std::nullopt};
+
+    const EditorAttributes oldParagraph = paragraphAttributes(block);
+    const EditorAttributes newParagraph = change.applied(oldParagraph, true);
+    if (!(newParagraph == oldParagraph)) {
+      if (differentCells(cellOf(oldParagraph), cellOf(newParagraph))) regroupsCells = true;
+      planned.blockFormat = formats.blockFormat(newParagraph);
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const qsizetype a = std::max(start + fragment.position() - walk.position, from);
+      const qsizetype b = std::min(start + fragment.position() - walk.position + fragment.length(), end);
+      if (b <= a) continue;
+      const EditorAttributes old = fragmentAttributes(fragment);
+      const EditorAttributes changed = change.applied(old, false);
+      if (changed == old) continue;
+      const int documentStart = walk.position + static_cast<int>(a - start);
+      characters.push_back({documentStart, documentStart + static_cast<int>(b - a), formats.charFormat(changed)});
+    }
+    const qsizetype lineFeed = start + size;
+    if (!walk.atLast() && lineFeed >= from && lineFeed < end) {
+      const EditorAttributes old = lineCharacterAttributes(block);
+      const EditorAttributes changed = change.applied(old, false);
+      if (!(changed == old))
+        planned.lineFormat = DocumentFormats::withCellProperties(formats.charFormat(changed), block.charFormat());
+    }
+    if (planned.blockFormat || planned.lineFormat) blocks.push_back(std::move(planned));
+  }
+
+  if (regroupsCells) {
+    rewrite({from, end - from}, [&](AttributedText& span, qsizetype offset) {
+      change.applyTo(span, {from - offset, end - from});
+    });
+    return;
+  }
+  if (blocks.empty() && characters.empty()) return;
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  for (const BlockChange& planned : blocks) {
+    QTextCursor at(planned.block);
+    if (planned.blockFormat) at.setBlockFormat(*planned.blockFormat);
+    if (planned.lineFormat) at.setBlockCharFormat(*planned.lineFormat);
+  }
+  for (const CharacterChange& planned : characters) {
+    cursor.setPosition(planned.from);
+    cursor.setPosition(planned.to, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(planned.format);
+  }
+  cursor.endEditBlock();
+  markChanged();
+}
+
+void DocumentEditorText::Impl::rewrite(TextRange range,
+                                       const std::function<void(AttributedText& span, qsizetype offset)>& edit) {
+  ensureMap();
+  // Whole tables, the tables right next to the change (whose cells it may
+  // join) and the paragraphs beyond them, so that the rewrite starts and ends
+  // outside every table and lays each table out whole.
+  QTextBlock first = blockAt(range.location);
+  QTextBlock last = blockAt(range.end());
+  for (QTextBlock previous = previousParagraph(first); previous.isValid() && (inTable(first) || inTable(previous));
+       previous = previousParagraph(first))
+    first = previous;
+  for (QTextBlock next = nextParagraph(last); next.isValid() && (inTable(last) || inTable(next)); next = nextParagraph(last))
+    last = next;
+  const qsizetype spanStart = startOf(first);
+  const qsizetype spanEnd = startOf(last) + textLength(last);
+  AttributedText span = self->attributedText({spanStart, spanEnd - spanStart});
+  edit(span, spanStart);
+
+  const int from = previousParagraph(first).isValid() ? first.position() : 0;
+  int to = last.position() + last.length() - 1;
+  // A last paragraph that is a cell is followed by the document's own last
+  // block; taking it too removes the table whole.
+  if (!nextParagraph(last).isValid() && inTable(last)) to = doc->lastBlock().position();
+  // The document's layout does not survive tables coming and going inside
+  // one open edit block of ours: the group is closed around the rewrite.
+  if (depth > 0) groupCursor.endEditBlock();
+  writeSpan(from, to, span);
+  if (depth > 0) groupCursor.beginEditBlock();
+}
+
+void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
+  const std::vector<Paragraph> paragraphs = paragraphsOf(content);
+  const QString& string = content.string();
+  auto insertRuns = [&](QTextCursor& cursor, TextRange text) {
+    content.forEachRun(text, [&](const EditorAttributes& attributes, TextRange run) {
+      cursor.insertText(string.mid(run.location, run.length), formats.charFormat(attributes));
+      return true;
+    });
+  };
+
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  cursor.setPosition(from);
+  if (to > from) {
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  // The cursor now stands in an empty block: the first paragraph goes there.
+  bool fresh = true;
+  bool endsWithTable = false;
+  for (std::size_t i = 0; i < paragraphs.size();) {
+    const Paragraph& paragraph = paragraphs[i];
+    if (!paragraph.cell) {
+      const QTextBlockFormat blockFormat = formats.blockFormat(paragraph.keys);
+      const QTextCharFormat lineFormat = formats.charFormat(paragraph.line);
+      if (fresh) {
+        cursor.setBlockFormat(blockFormat);
+        cursor.setBlockCharFormat(lineFormat);
+      } else {
+        cursor.insertBlock(blockFormat, lineFormat);
+      }
+      insertRuns(cursor, paragraph.text);
+      fresh = false;
+      endsWithTable = false;
+      ++i;
+      continue;
+    }
+
+    // Consecutive cells of one table make one text table.
+    std::size_t j = i;
+    while (j < paragraphs.size() && sameTable(paragraphs[j], paragraph)) ++j;
+    const auto& table = paragraph.cell->table;
+    const int columns = table ? std::max(table->columns, 1) : 1;
+    // Cells in row order, each once (a cell may hold several paragraphs in a
+    // row), fill a grid of `columns`; anything else is shown one cell per row.
+    int distinct = 0;
+    bool grid = true;
+    std::pair<int, int> previous{-1, -1};
+    for (std::size_t k = i; k < j; ++k) {
+      const std::pair<int, int> claim{paragraphs[k].cell->row, paragraphs[k].cell->column};
+      if (claim == previous) continue;
+      if (claim != std::pair<int, int>{distinct / columns, distinct % columns}) grid = false;
+      previous = claim;
+      ++distinct;
+    }
+    if (distinct % columns != 0) grid = false;
+    const int rows = grid ? distinct / columns : static_cast<int>(j - i);
+    const int shownColumns = grid ? columns : 1;
+
+    if (fresh) {
+      // No paragraph of ours before the table: the block it needs is a filler.
+      cursor.setBlockFormat(DocumentFormats::fillerFormat());
+      cursor.setBlockCharFormat(QTextCharFormat());
+    }
+    QTextTable* textTable = cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
+    std::pair<int, int> current{-1, -1};
+    QTextCursor inCell;
+    for (std::size_t k = i; k < j; ++k) {
+      const Paragraph& cellParagraph = paragraphs[k];
+      const std::pair<int, int> place = grid ? std::pair<int, int>{cellParagraph.cell->row, cellParagraph.cell->column}
+                                             : std::pair<int, int>{static_cast<int>(k - i), 0};
+      const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
+      const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
+      if (place != current) {
+        QTextTableCell cell = textTable->cellAt(place.first, place.second);
+        // The cell's format is its first paragraph's line format too.
+        QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
+        cellFormat.merge(lineFormat);
+        cell.setFormat(cellFormat);
+        inCell = cell.firstCursorPosition();
+        inCell.setBlockFormat(blockFormat);
+        current = place;
+      } else {
+        inCell.insertBlock(blockFormat, lineFormat);
+      }
+      insertRuns(inCell, cellParagraph.text);
+    }
+    QTextCursor after = textTable->lastCursorPosition();
+    after.movePosition(QTextCursor::NextBlock);
+    cursor.setPosition(after.position());
+    fresh = true;
+    endsWithTable = true;
+    i = j;
+  }
+  if (endsWithTable) {
+    // Nothing of ours follows the table here. Before a paragraph the empty
+    // block after the table goes, the paragraph taking its place (with its
+    // own formats); before another table or at the end it stays, a filler.
+    const QTextBlock remainder = cursor.block();
+    const QTextBlock next = remainder.next();
+    if (next.isValid() && !inTable(next)) {
+      const QTextBlockFormat blockFormat = next.blockFormat();
+      const QTextCharFormat lineFormat = next.charFormat();
+      cursor.deleteChar();
+      cursor.setBlockFormat(blockFormat);
+      cursor.setBlockCharFormat(lineFormat);
+    } else {
+      cursor.setBlockFormat(DocumentFormats::fillerFormat());
+      cursor.setBlockCharFormat(QTextCharFormat());
+    }
+  }
+  cursor.endEditBlock();
+  markChanged();
+}
+
+} // namespace velmora

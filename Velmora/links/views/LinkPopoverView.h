@@ -1,0 +1,65 @@
+#pragma once
+// The form inside the link pop-up, one for its three modes: after a paste
+// the heading and two rows (keep the addresses, show titles); on hover the
+// heading (where the link leads), the address under it and a row of buttons
+// (open, edit, copy); for editing the link's text and destination, a message
+// line for a refused address, the buttons that change how the link shows
+// ("Show URL", "Remove link") and Cancel and Apply. The controller fills the
+// texts, makes the buttons and receives their presses; the form only lays
+// them out and reports the pointer entering or leaving it.
+
+#include "Velmora/links/LinkPopoverMode.h"
+#include "Velmora/pickers/views/PickerSurface.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <functional>
+#include <vector>
+
+namespace velmora {
+
+class DatePickerInput;
+
+class LinkPopoverView final : public PickerSurface {
+  Q_OBJECT
+public:
+  explicit LinkPopoverView(QWidget* parent = nullptr);
+
+  QLabel* heading() const { return heading_; }
+  QLabel* subtitle() const { return subtitle_; }
+  QLabel* titleLabel() const { return titleLabel_; }
+  QLabel* urlLabel() const { return urlLabel_; }
+  DatePickerInput* titleInput() const { return titleInput_; }
+  DatePickerInput* urlInput() const { return urlInput_; }
+  QLabel* message() const { return message_; }
+
+  // In creation order; the presentation buttons are the edit form's leading
+  // "Show URL" and "Remove link".
+  std::vector<QAbstractButton*> buttons;
+  std::vector<QAbstractButton*> presentationButtons;
+
+  LinkPopoverMode mode() const { return mode_; }
+  void setMode(LinkPopoverMode mode);
+  // The pointer entered or left the form.
+  std::function<void()> pointerChanged;
+
+  void layoutForm();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+private:
+  QLabel* heading_;
+  QLabel* subtitle_;
+  QLabel* titleLabel_;
+  QLabel* urlLabel_;
+  DatePickerInput* titleInput_;
+  DatePickerInput* urlInput_;
+  QLabel* message_;
+  LinkPopoverMode mode_ = LinkPopoverMode::paste;
+};
+
+} // namespace velmora

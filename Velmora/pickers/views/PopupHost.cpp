@@ -1,0 +1,89 @@
+#include "Velmora/pickers/views/PopupHost.h"
+
+#include "Velmora/controls/look/FloatingShadow.h"
+#include "Velmora/controls/look/PopupPlacement.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+
+namespace velmora {
+
+PopupHost::PopupHost(QAbstractScrollArea& editor, QObject* parent) : QObject(parent), editor_(&editor) {}
+
+PopupHost::~PopupHost() { close(); }
+
+bool PopupHost::show(QWidget* panel) {
+  close();
+  QWidget* window = editor_ ? editor_->window() : nullptr;
+  if (!window) {
+    panel->deleteLater();
+    return false;
+  }
+  window_ = window;
+  panel_ = panel;
+  panel->setParent(window);
+  liftOffPage(*panel);
+  panel->raise();
+  panel->show();
+  qApp->installEventFilter(this);
+  for (QScrollBar* bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar()})
+    connections_.append(connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (reposition) reposition();
+    }));
+  return true;
+}
+
+void PopupHost::close() {
+  qApp->removeEventFilter(this);
+  for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
+  connections_.clear();
+  if (QWidget* panel = panel_) {
+    panel_ = nullptr;
+    panel->hide();
+    panel->deleteLater();
+  }
+  window_ = nullptr;
+}
+
+QRectF PopupHost::area() const {
+  if (!window_) return {};
+  return QRectF(PopupPlacement::bounds(*window_));
+}
+
+QRectF PopupHost::toWindow(const QRectF& viewportRect) const {
+  if (!editor_ || !window_) return viewportRect;
+  const QPointF origin = editor_->viewport()->mapTo(window_, QPoint(0, 0));
+  return viewportRect.translated(origin);
+}
+
+void PopupHost::place(const QRect& frame) {
+  if (panel_ && panel_->geometry() != frame) panel_->setGeometry(frame);
+}
+
+bool PopupHost::eventFilter(QObject* watched, QEvent* event) {
+  if (!panel_) return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick: {
+    // The press reaches the widget under the pointer first (its window's
+    // own delivery is not a widget); once the panel closes, the filter is
+    // gone and the press goes on.
+    QWidget* target = qobject_cast<QWidget*>(watched);
+    if (!target || target == panel_ || panel_->isAncestorOf(target)) return false;
+    if (outsidePress) outsidePress();
+    return false;
+  }
+  case QEvent::WindowDeactivate:
+  case QEvent::Close:
+    if (watched == window_ && unavailable) unavailable();
+    return false;
+  case QEvent::Resize:
+  case QEvent::Move:
+    if (watched == window_ && reposition) reposition();
+    return false;
+  default: return false;
+  }
+}
+
+} // namespace velmora

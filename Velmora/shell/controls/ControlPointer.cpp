@@ -1,9 +1,0 @@
-#include "Velmora/shell/controls/ControlPointer.h"
-
-#include <QWidget>
-
-namespace velmora {
-
-void applyControlPointer(QWidget* control) { control->setCursor(Qt::ArrowCursor); }
-
-} // namespace velmora

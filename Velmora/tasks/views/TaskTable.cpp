@@ -1,0 +1,416 @@
+#include "Velmora/tasks/views/TaskTable.h"
+
+#include "Velmora/shell/StoreDialogs.h"
+#include "Velmora/store/AppStore.h"
+#include "Velmora/store/TaskOperations.h"
+#include "Velmora/store/WritingTrash.h"
+#include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/tasks/planner/TaskPlannerPopover.h"
+#include "Velmora/tasks/views/TaskHeadings.h"
+
+#include "core/foundation/NextTurn.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace velmora {
+
+TaskTable::TaskTable(AppStore& store, TaskListSession& list, Appearance appearance, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      store_(store),
+      list_(&list),
+      appearance_(appearance),
+      removal_(std::make_unique<DialogRemovalAlertPresenter>()),
+      dateLines_(list.dates()) {
+  setObjectName(QStringLiteral("task-table"));
+  setAccessibleName(QStringLiteral("Tasks"));
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Keys stay with the screen's keyboard view.
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setAutoFillBackground(false);
+  setAutoFillBackground(false);
+  verticalScrollBar()->setSingleStep(20);
+}
+
+TaskTable::~TaskTable() { closePlanner(); }
+
+// ---- geometry ----
+
+int TaskTable::contentWidth() const { return viewport()->width(); }
+
+int TaskTable::heightOfRow(int row) const {
+  if (row < 0 || row >= rowCount()) return 0;
+  return heights_[static_cast<std::size_t>(row)];
+}
+
+int TaskTable::topOfRow(int row) const {
+  if (row < 0 || row > rowCount()) return 0;
+  return tops_[static_cast<std::size_t>(row)];
+}
+
+std::optional<int> TaskTable::rowAt(int y) const {
+  if (items_.empty() || y < 0 || y >= tops_.back()) return std::nullopt;
+  const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
+  return static_cast<int>(after - tops_.begin()) - 1;
+}
+
+void TaskTable::recomputeTops(int from) {
+  tops_.resize(heights_.size() + 1);
+  from = std::clamp(from, 0, static_cast<int>(heights_.size()));
+  for (std::size_t i = static_cast<std::size_t>(from); i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
+}
+
+void TaskTable::applyScrollRange() {
+  QScrollBar* bar = verticalScrollBar();
+  const int page = viewport()->height();
+  bar->setPageStep(std::max(page, 1));
+  bar->setRange(0, std::max(0, tops_.back() - page));
+}
+
+void TaskTable::setScroll(int value) {
+  verticalScrollBar()->setValue(value);
+  layoutCells(false);
+}
+
+TaskTableCell* TaskTable::viewForRow(int row) const {
+  const auto at = shown_.find(row);
+  return at == shown_.end() ? nullptr : at->second;
+}
+
+void TaskTable::noteHeightsChanged(const std::vector<int>& rows) {
+  if (rows.empty()) return;
+  int from = rowCount();
+  for (int row : rows) {
+    if (row < 0 || row >= rowCount()) continue;
+    heights_[static_cast<std::size_t>(row)] = measuredWidth_ > 0 ? cellLayout(row).height : 40;
+    from = std::min(from, row);
+  }
+  recomputeTops(from);
+  applyScrollRange();
+}
+
+void TaskTable::scrollRowToVisible(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  const int top = topOfRow(row);
+  const int bottom = top + heightOfRow(row);
+  const int value = verticalScrollBar()->value();
+  const int page = viewport()->height();
+  if (top < value)
+    setScroll(top);
+  else if (bottom > value + page)
+    setScroll(std::min(top, bottom - page));
+}
+
+void TaskTable::scrollToRow(const QString& id) {
+  const auto at = positions_.constFind(id);
+  if (at == positions_.constEnd()) return;
+  setScroll(topOfRow(*at));
+}
+
+std::optional<std::pair<QString, int>> TaskTable::visibleAnchor() const {
+  const int y = std::max(verticalScrollBar()->value(), 0);
+  const std::optional<int> row = rowAt(y);
+  if (!row) return std::nullopt;
+  return std::pair{items_[static_cast<std::size_t>(*row)].id(), y - topOfRow(*row)};
+}
+
+void TaskTable::restore(const std::optional<std::pair<QString, int>>& anchor) {
+  if (!anchor) return;
+  const auto at = positions_.constFind(anchor->first);
+  if (at == positions_.constEnd()) return;
+  setScroll(topOfRow(*at) + anchor->second);
+}
+
+// ---- layouts ----
+
+std::optional<QString> TaskTable::dateLabel(const TaskRecord& item) {
+  return dateLines_.line(item, input_ ? std::optional(input_->page) : std::nullopt,
+                         input_ ? input_->day : TaskDay{});
+}
+
+const TaskCellLayout& TaskTable::cellLayout(int row) {
+  if (const auto at = layouts_.find(row); at != layouts_.end()) return at->second;
+  const TaskRecord& item = items_[static_cast<std::size_t>(row)];
+  const std::optional<QString>& heading = headings_[static_cast<std::size_t>(row)];
+  const LayoutKey key{item.id(), input_ ? input_->page : TaskListPage::all};
+  if (const auto cached = layoutCache_.find(key); cached != layoutCache_.end() && cached->second.item == item &&
+                                                  cached->second.layout.heading == heading &&
+                                                  cached->second.first == (row == 0))
+    return layouts_.emplace(row, cached->second.layout).first->second;
+  const std::optional<QString> date = dateLabel(item);
+  const int width = std::max(measuredWidth_ > 0 ? measuredWidth_ : contentWidth(), 200);
+  TaskCellLayout layout = TaskCellLayout::make(item, heading, row == 0, key.page, date, dateLines_.planWidth(date), width);
+  ++layoutsBuilt_;
+  layoutCache_.insert_or_assign(key, CachedLayout{item, layout, row == 0});
+  return layouts_.insert_or_assign(row, std::move(layout)).first->second;
+}
+
+// ---- update ----
+
+void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows, bool rowsMayDiffer) {
+  if (!list_) return;
+  const TaskListSnapshot state = list_->state();
+  const Context context{rows.page, state.workspaceID, state.query, list_->sort()};
+  const bool dayChanged = input_ && input_->day != rows.day;
+  const std::optional<std::pair<QString, int>> anchor = visibleAnchor();
+  const bool first = !input_;
+  bool startOver = false;
+  bool structureChanged = false;
+  std::vector<int> changed;
+  if (context_ && *context_ != context) {
+    startOver = true;
+    structureChanged = true;
+  } else if (!rowsMayDiffer && input_ && items_.size() == shown.size()) {
+    // The same rows as last time: nothing to compare.
+  } else if (std::ranges::equal(items_, shown, [](const TaskRecord& a, const TaskRecord& b) { return a.id() == b.id(); })) {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      if (!(items_[i] == shown[i])) changed.push_back(static_cast<int>(i));
+  } else {
+    structureChanged = true;
+  }
+  if (first) initialID_ = rows.scrollRequest ? rows.scrollRequest : list_->viewportID();
+  applying_ = true;
+
+  if (dayChanged) {
+    layoutCache_.clear();
+    dateLines_.dayChanged();
+  }
+  const bool rowsUnchanged = !first && !structureChanged && changed.empty() && !dayChanged;
+  if (!rowsUnchanged) {
+    const std::vector<std::optional<QString>> previous = std::move(headings_);
+    if (structureChanged || first)
+      items_ = shown;
+    else
+      for (int row : changed) items_[static_cast<std::size_t>(row)] = shown[static_cast<std::size_t>(row)];
+    input_ = std::move(rows);
+    context_ = context;
+    if (structureChanged || first) {
+      positions_.clear();
+      positions_.reserve(static_cast<qsizetype>(items_.size()));
+      for (std::size_t i = 0; i < items_.size(); ++i) positions_.insert(items_[i].id(), static_cast<int>(i));
+    }
+    const std::size_t records = list_->records().size();
+    if (layoutCache_.size() > 3 * records + 32) {
+      QSet<QString> live;
+      for (const TaskRecord& record : list_->records()) live.insert(record.id());
+      std::erase_if(layoutCache_, [&](const auto& entry) { return !live.contains(entry.first.id); });
+    }
+    headings_ = taskHeadings(items_, input_->page, list_->dates());
+    if (structureChanged || dayChanged || first) {
+      ++reloads_;
+      layouts_.clear();
+      releaseCells();
+      heights_.assign(items_.size(), 40);
+      if (measuredWidth_ > 0)
+        for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = cellLayout(static_cast<int>(i)).height;
+      recomputeTops(0);
+      applyScrollRange();
+    } else {
+      for (std::size_t i = 0; i < headings_.size(); ++i)
+        if (i >= previous.size() || previous[i] != headings_[i]) changed.push_back(static_cast<int>(i));
+      std::ranges::sort(changed);
+      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+      for (int row : changed) layouts_.erase(row);
+      noteHeightsChanged(changed);
+    }
+  } else {
+    input_ = std::move(rows);
+    context_ = context;
+  }
+
+  refreshVisibleRows();
+  if (startOver)
+    setScroll(0);
+  else if (!first)
+    restore(anchor);
+  if (measuredWidth_ > 0 && initialID_ && positions_.contains(*initialID_)) {
+    scrollToRow(*initialID_);
+    initialID_.reset();
+  }
+  if (initialID_ && !positions_.contains(*initialID_) && list_->preparedRevision() == store_.revisions().collection)
+    initialID_.reset();
+  performScrollRequest();
+  if (plannerID_ && !positions_.contains(*plannerID_)) closePlanner();
+  applying_ = false;
+  recordViewport();
+}
+
+void TaskTable::performScrollRequest() {
+  if (!input_ || !input_->scrollRequest || measuredWidth_ <= 0) return;
+  const QString id = *input_->scrollRequest;
+  if (!positions_.contains(id) || pendingRequest_ == id) return;
+  pendingRequest_ = id;
+  scrollRowToVisible(positions_.value(id));
+  onNextTurn(this, [this, id] {
+    if (list_) list_->scrollPerformed(id);
+    pendingRequest_.reset();
+  });
+}
+
+void TaskTable::recordViewport() {
+  if (applying_ || initialID_ || !input_ || !list_) return;
+  const std::optional<std::pair<QString, int>> anchor = visibleAnchor();
+  if (!anchor) return;
+  if (list_->viewportID() != anchor->first) list_->setViewport(anchor->first);
+}
+
+// ---- cells ----
+
+void TaskTable::configure(TaskTableCell& cell, int row) {
+  if (!input_ || row < 0 || row >= rowCount()) return;
+  const TaskRecord& item = items_[static_cast<std::size_t>(row)];
+  TaskCellState state;
+  state.page = input_->page;
+  state.selected = input_->selected.contains(item.id());
+  state.readOnly = input_->readOnly;
+  state.overdue = taskOverdue(item, input_->day);
+  state.editsQuickTasks = hooks_.editsQuickTasks;
+  state.moves = static_cast<bool>(hooks_.move);
+  cell.configure(item, cellLayout(row), state, this);
+}
+
+void TaskTable::refreshVisibleRows() { layoutCells(true); }
+
+void TaskTable::releaseCells() {
+  for (auto& [row, cell] : shown_) {
+    cell->hide();
+    spare_.push_back(cell);
+  }
+  shown_.clear();
+}
+
+void TaskTable::layoutCells(bool reconfigure) {
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  const int width = viewport()->width();
+  int first = rowAt(std::max(top, 0)).value_or(rowCount());
+  int last = first;
+  while (last < rowCount() && topOfRow(last) < bottom) ++last;
+  // Cells of rows that left the view go back to the pool.
+  for (auto at = shown_.begin(); at != shown_.end();) {
+    if (at->first < first || at->first >= last) {
+      at->second->hide();
+      spare_.push_back(at->second);
+      at = shown_.erase(at);
+    } else {
+      ++at;
+    }
+  }
+  for (int row = first; row < last; ++row) {
+    TaskTableCell* cell = viewForRow(row);
+    const bool fresh = !cell;
+    if (fresh) {
+      if (!spare_.empty()) {
+        cell = spare_.back();
+        spare_.pop_back();
+      } else {
+        cell = new TaskTableCell(appearance_, viewport());
+      }
+      shown_.emplace(row, cell);
+    }
+    if (fresh || reconfigure) configure(*cell, row);
+    cell->setGeometry(0, topOfRow(row) - top, width, heightOfRow(row));
+    if (fresh) cell->show();
+  }
+}
+
+// ---- width and scrolling ----
+
+void TaskTable::widthChanged(int width) {
+  const std::optional<std::pair<QString, int>> anchor = visibleAnchor();
+  applying_ = true;
+  measuredWidth_ = width;
+  layouts_.clear();
+  layoutCache_.clear();
+  for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = cellLayout(static_cast<int>(i)).height;
+  recomputeTops(0);
+  applyScrollRange();
+  refreshVisibleRows();
+  if (initialID_ && positions_.contains(*initialID_)) {
+    scrollToRow(*initialID_);
+    initialID_.reset();
+  } else {
+    restore(anchor);
+  }
+  performScrollRequest();
+  applying_ = false;
+  recordViewport();
+}
+
+void TaskTable::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  const int width = contentWidth();
+  if (width <= 0) return;
+  if (width != measuredWidth_) {
+    widthChanged(width);
+    return;
+  }
+  applyScrollRange();
+  layoutCells(false);
+}
+
+void TaskTable::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  const int width = contentWidth();
+  if (width > 0 && width != measuredWidth_) widthChanged(width);
+}
+
+void TaskTable::scrollContentsBy(int, int) {
+  layoutCells(false);
+  recordViewport();
+}
+
+// ---- row actions ----
+
+void TaskTable::selectTask(const QString& id, bool extend, bool range) {
+  if (list_) list_->select(id, extend, range);
+}
+
+void TaskTable::toggleTask(const QString& id) {
+  if (!input_ || input_->readOnly) return;
+  velmora::toggleTask(store_, id);
+}
+
+void TaskTable::openTask(const QString& id) {
+  if (hooks_.open) hooks_.open(id);
+}
+
+void TaskTable::planTask(const QString& id, QWidget* anchor) {
+  if (!input_ || input_->readOnly || !list_) return;
+  closePlanner();
+  plannerID_ = id;
+  planner_ = TaskPlannerPopover::show(store_, {id}, anchor, std::nullopt, list_->dates(), appearance_);
+  if (!planner_) {
+    plannerID_.reset();
+    return;
+  }
+  connect(planner_, &TaskPlannerPopover::closed, this, [this](bool) {
+    planner_ = nullptr;
+    plannerID_.reset();
+    onNextTurn(this, [this] {
+      if (list_) list_->renewFocusToken();
+    });
+  });
+}
+
+void TaskTable::closePlanner() {
+  if (planner_) planner_->close();
+  planner_ = nullptr;
+  plannerID_.reset();
+}
+
+void TaskTable::moveTask(const QString& id, QWidget* row) {
+  if (!input_ || input_->readOnly || !hooks_.move) return;
+  hooks_.move(id, row);
+}
+
+void TaskTable::trashTask(const QString& id) {
+  if (!input_ || input_->readOnly) return;
+  requestTrashWriting(store_, *removal_, ContentRef::block(id));
+}
+
+} // namespace velmora

@@ -1,0 +1,140 @@
+#include "Velmora/tasks/views/compose/TaskCaptureField.h"
+
+#include "core/foundation/NextTurn.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr QChar kTaskLineSeparator(0x2028);
+constexpr QChar kParagraphSeparator(0x2029);
+
+bool isCaptureArrow(int key) {
+  return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+} // namespace
+
+TaskCaptureField::TaskCaptureField(QWidget* parent) : QPlainTextEdit(parent) {
+  setObjectName(QStringLiteral("new-task-text"));
+  setAccessibleName(QStringLiteral("New task"));
+  setPlaceholderText(QStringLiteral("What needs doing?"));
+  setFrameShape(QFrame::NoFrame);
+  setTabChangesFocus(true);
+  setUndoRedoEnabled(true);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QFont font = this->font();
+  font.setPixelSize(16);
+  setFont(font);
+  document()->setDocumentMargin(0);
+  setViewportMargins(0, int(kVerticalInset), 0, int(kVerticalInset));
+  setAutoFillBackground(false);
+  viewport()->setAutoFillBackground(false);
+  setFixedHeight(int(kMinimumHeight));
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    measure();
+    if (!applying_) Q_EMIT draftEdited(draft());
+  });
+}
+
+QString TaskCaptureField::draft() const {
+  QString text = document()->toRawText();
+  text.replace(kParagraphSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+void TaskCaptureField::setDraft(const QString& text) {
+  if (composing_ || draft() == text) return;
+  applying_ = true;
+  setPlainText(text);
+  applying_ = false;
+  QTextCursor cursor = textCursor();
+  cursor.movePosition(QTextCursor::End);
+  setTextCursor(cursor);
+  document()->clearUndoRedoStacks();
+  viewport()->update();
+}
+
+double TaskCaptureField::fieldHeight(double textHeight) {
+  return std::clamp(std::ceil(textHeight) + 2 * kVerticalInset, kMinimumHeight, kMaximumHeight);
+}
+
+void TaskCaptureField::measure() {
+  double text = 0;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    text += blockBoundingRect(block).height();
+  const double height = fieldHeight(text);
+  if (std::abs(height - measuredHeight_) <= 0.5) return;
+  measuredHeight_ = height;
+  QPointer<TaskCaptureField> self(this);
+  // Reported after the change that caused it, with the height measured now.
+  onNextTurn(this, [self, height] {
+    if (self && self->heightChanged) self->heightChanged(height);
+  });
+}
+
+void TaskCaptureField::takeFocus() {
+  QPointer<TaskCaptureField> self(this);
+  onNextTurn(this, [self] {
+    if (self && self->window() && self->isVisible()) self->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void TaskCaptureField::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (composing_ && (returnKey || key == Qt::Key_Escape || isCaptureArrow(key))) {
+    // The input method's keys while it composes: never a submit or a cancel.
+    event->accept();
+    return;
+  }
+  const Qt::KeyboardModifiers held =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (returnKey) {
+    if (held == Qt::ShiftModifier) {
+      insertPlainText(QString(kTaskLineSeparator));
+    } else if (held == Qt::NoModifier) {
+      if (submit) submit();
+    } else {
+      event->ignore();
+      return;
+    }
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Escape && held == Qt::NoModifier) {
+    if (cancel) cancel();
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void TaskCaptureField::inputMethodEvent(QInputMethodEvent* event) {
+  QPlainTextEdit::inputMethodEvent(event);
+  composing_ = !event->preeditString().isEmpty();
+}
+
+void TaskCaptureField::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  measure();
+}
+
+void TaskCaptureField::showEvent(QShowEvent* event) {
+  QPlainTextEdit::showEvent(event);
+  measure();
+  takeFocus();
+}
+
+} // namespace velmora

@@ -1,0 +1,268 @@
+#include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/QuietNeighbours.h"
+
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PaletteInput.h"
+#include "Velmora/library/LocalSearchIndex.h"
+#include "Velmora/library/MeaningSearch.h"
+#include "Velmora/library/SearchPresentation.h"
+#include "Velmora/library/SearchSession.h"
+#include "Velmora/library/views/SearchPalette.h"
+#include "Velmora/store/ContentOpening.h"
+#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/SearchResultOpening.h"
+#include "core/foundation/Pending.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using testing::ShellStoreFixture;
+
+class PaletteNeighbours final : public velmora::testing::QuietNeighbours {
+public:
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+};
+
+// The real index, except that while `held` its answers wait for release():
+// a search that answers before anyone looks cannot show its stale rows.
+class GatedSearch final : public LocalSearch {
+public:
+  Pending<LocalSearchResult> search(LocalSearchRequest request) override {
+    if (!held) return index.search(std::move(request));
+    pending.push_back(std::move(request));
+    promises.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    return promises.back()->pending();
+  }
+  Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
+    return index.present(std::move(matches), std::move(request));
+  }
+  void release() {
+    held = false;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      promises[i]->fulfil(index.search(pending[i]).result());
+    }
+  }
+
+  LocalSearchIndex index;
+  bool held = false;
+  std::vector<LocalSearchRequest> pending;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
+};
+
+class SearchPaletteTest : public ShellStoreFixture {
+protected:
+  void SetUp() override {
+    ShellStoreFixture::SetUp();
+    neighbours = std::make_unique<PaletteNeighbours>();
+  }
+  void TearDown() override {
+    palette.reset();
+    ShellStoreFixture::TearDown();
+  }
+
+  // A library of thoughts (titles as their first paragraph) and saved
+  // workspaces, with the palette open over it.
+  void open(const std::vector<QString>& thoughts, const std::vector<QString>& workspaces = {}) {
+    LibraryOpening opening = libraryOf(thoughts);
+    opening.archive.session.focused.reset();
+    for (const QString& title : workspaces) {
+      Workspace workspace;
+      workspace.id = QStringLiteral("w-") + title;
+      workspace.title = title;
+      workspace.saved = true;
+      workspace.opened = clock.now();
+      opening.archive.collection.workspaces.set(workspace.id, workspace);
+    }
+    openOver(std::move(opening));
+  }
+  // The palette open over this library.
+  void openOver(LibraryOpening opening) {
+    makeStore(std::move(opening));
+    session = static_cast<SearchSession*>(&store->searchSession());
+    palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+    palette->setOpen([this](const SearchMatch& result) { openSearchResult(*store, context, result); });
+    palette->resize(640, 560);
+    store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+    palette->show();
+    settle();
+  }
+  void typeQuery(const QString& text) {
+    palette->field()->setFocus();
+    QTest::keyClicks(palette->field(), text);
+  }
+  bool searched() {
+    return testing::spinUntil([&] { return !palette->searchingShown(); });
+  }
+
+  GatedSearch local;
+  MeaningSearch meaning;
+  std::unique_ptr<SearchPalette> palette;
+  SearchSession* session = nullptr;
+  NavigationHistory navigation;
+  OpeningContext context{navigation, [] { return true; }};
+};
+
+TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {
+  open({QStringLiteral("Garden"), QStringLiteral("Kitchen")}, {QStringLiteral("Plans")});
+  ASSERT_EQ(palette->results().size(), 3u);
+  EXPECT_EQ(palette->results()[0].workspaceID, QStringLiteral("w-Plans"));
+  EXPECT_EQ(palette->results()[0].preview, QStringLiteral("Saved workspace"));
+  EXPECT_EQ(palette->headers(),
+            (std::vector{QStringLiteral("Workspaces"), QStringLiteral("Recent thoughts"), QString()}));
+  EXPECT_EQ(palette->statusLabel()->text(), QStringLiteral("Recent writing and workspaces"));
+  EXPECT_FALSE(palette->emptyState()->isVisible());
+  // The first row is highlighted at once.
+  EXPECT_EQ(session->selection().id, palette->results()[0].id());
+  EXPECT_TRUE(palette->scopeTab(0)->style().selected);
+  EXPECT_FALSE(palette->scopeTab(1)->style().selected);
+}
+
+TEST_F(SearchPaletteTest, EmptyStatesByScope) {
+  open({});
+  EXPECT_TRUE(palette->emptyState()->isVisible());
+  EXPECT_EQ(palette->emptyTitle()->text(), QStringLiteral("Your writing will appear here."));
+  EXPECT_TRUE(palette->headers().empty());
+  palette->scopeTab(2)->click();
+  ASSERT_TRUE(searched());
+  EXPECT_EQ(palette->emptyTitle()->text(), QStringLiteral("No saved workspaces yet."));
+  EXPECT_EQ(palette->statusLabel()->text(), QStringLiteral("All workspaces"));
+  typeQuery(QStringLiteral("zebra"));
+  ASSERT_TRUE(searched());
+  EXPECT_EQ(palette->emptyTitle()->text(), QStringLiteral("No matches yet."));
+}
+
+TEST_F(SearchPaletteTest, TypingFindsAndDownReturnOpensAndHides) {
+  open({QStringLiteral("Garden plans"), QStringLiteral("Kitchen"), QStringLiteral("Garden tools")});
+  typeQuery(QStringLiteral("garden"));
+  ASSERT_TRUE(searched());
+  ASSERT_EQ(palette->results().size(), 2u);
+  EXPECT_EQ(palette->headers().front(), QStringLiteral("Thoughts"));
+  EXPECT_EQ(palette->statusLabel()->text(), QStringLiteral("Search across your writing and workspaces"));
+  const SearchMatch second = palette->results()[1];
+  QTest::keyClick(palette->field(), Qt::Key_Down);
+  EXPECT_EQ(session->selection().id, second.id());
+  QTest::keyClick(palette->field(), Qt::Key_Down);
+  EXPECT_EQ(session->selection().id, second.id()) << "no wrap at the end";
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->archive().session.focused, second.ref);
+}
+
+TEST_F(SearchPaletteTest, ALibraryEditDisablesRowsUntilFreshResults) {
+  open({QStringLiteral("Garden plans"), QStringLiteral("Kitchen")});
+  typeQuery(QStringLiteral("garden"));
+  ASSERT_TRUE(searched());
+  ASSERT_EQ(palette->results().size(), 1u);
+  const ContentRef found = *palette->results()[0].ref;
+
+  Archive edited = store->archive();
+  const QString kitchen = thoughtTitled(QStringLiteral("Kitchen"));
+  Block block = *edited.collection.blocks.find(edited.collection.thoughts.find(kitchen)->blocks[0]);
+  block.text = QStringLiteral("Kitchen garden");
+  edited.collection.blocks.set(block.id, block);
+  local.held = true;
+  store->setArchive(edited);
+  settle();
+  EXPECT_TRUE(palette->stale());
+  EXPECT_TRUE(palette->searchingShown());
+  EXPECT_FALSE(palette->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
+  // Return does nothing meanwhile.
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_TRUE(store->interface().showSearch);
+  local.release();
+  ASSERT_TRUE(searched());
+  EXPECT_EQ(palette->results().size(), 2u);
+  EXPECT_TRUE(palette->list()->model()->index(0, 0).flags().testFlag(Qt::ItemIsEnabled));
+  EXPECT_EQ(session->selection().id, QStringLiteral("t:") + found.rawID) << "the highlight stays on its row";
+}
+
+TEST_F(SearchPaletteTest, ReturnWhileAnInputMethodComposesDoesNotSubmit) {
+  open({QStringLiteral("Garden")});
+  palette->field()->setFocus();
+  QInputMethodEvent composing(QStringLiteral("ga"), {});
+  QApplication::sendEvent(palette->field(), &composing);
+  ASSERT_TRUE(palette->field()->composing());
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  QTest::keyClick(palette->field(), Qt::Key_Escape);
+  EXPECT_TRUE(store->interface().showSearch);
+  EXPECT_NE(store->archive().session.focused, std::optional(ContentRef::thought(thoughtTitled(QStringLiteral("Garden")))));
+}
+
+TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
+  // More hits than the worker makes whole at once, each at a passage.
+  const auto paragraph = [](const QString& text) {
+    Block block = newEmptyParagraph();
+    block.text = text;
+    return block;
+  };
+  LibraryOpening opening = libraryOf({});
+  constexpr int kThoughts = 260;
+  for (int i = 0; i < kThoughts; ++i) {
+    const QString title = QStringLiteral("Note %1").arg(i);
+    addThought(opening.archive.collection, title,
+               {paragraph(title), paragraph(QStringLiteral("a line")),
+                paragraph(QStringLiteral("by the lantern, number %1").arg(i))},
+               clock.now());
+  }
+  openOver(std::move(opening));
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  const Collection& library = store->archive().collection;
+  // Every row as it would be made all at once.
+  const std::vector<SearchMatch> eager = presentSearchResults(session->matches(), library, QStringLiteral("lantern"),
+                                                              DestinationContexts::build(library, false));
+  ASSERT_EQ(eager.size(), std::size_t(kThoughts));
+  ASSERT_EQ(palette->results().size(), eager.size());
+  ASSERT_LT(session->wholeRows(), eager.size()) << "the rows past the first are only listed";
+  for (std::size_t i = 0; i < eager.size(); ++i) EXPECT_EQ(palette->results()[i].id(), eager[i].id());
+
+  // Down, row after row, past the rows first made whole: each row is whole
+  // by the time it is highlighted, and Return opens it at its passage.
+  const std::size_t target = session->wholeRows() + 20;
+  for (std::size_t i = 0; i < target; ++i) {
+    QTest::keyClick(palette->field(), Qt::Key_Down);
+    ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() > i; }));
+  }
+  EXPECT_EQ(session->selection().id, eager[target].id());
+  EXPECT_EQ(palette->results()[target], eager[target]);
+
+  // Hidden and shown again (a window minimised): the finished search is
+  // not run again. Thrown to the end: the rest come whole, and the list
+  // stays there.
+  palette->hide();
+  palette->show();
+  settle();
+  QScrollBar* bar = palette->list()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == eager.size(); }));
+  settle();
+  EXPECT_EQ(palette->results(), eager);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QModelIndex last = palette->list()->model()->index(int(eager.size()) - 1, 0);
+  EXPECT_EQ(last.data(Qt::DisplayRole).toString(), eager.back().title);
+  EXPECT_EQ(session->selection().id, eager[target].id()) << "the highlight stays where it was";
+
+  QTest::keyClick(palette->field(), Qt::Key_Return);
+  EXPECT_FALSE(store->interface().showSearch);
+  EXPECT_EQ(store->archive().session.focused, eager[target].ref);
+  ASSERT_TRUE(eager[target].passageID);
+  ASSERT_TRUE(store->interface().editorReveal);
+  EXPECT_EQ(store->interface().editorReveal->blockID, *eager[target].passageID);
+}
+
+TEST_F(SearchPaletteTest, EscapeCloses) {
+  open({QStringLiteral("Garden")});
+  QTest::keyClick(palette->field(), Qt::Key_Escape);
+  EXPECT_FALSE(store->interface().showSearch);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,162 @@
+// The composer driven like a user: typing and Return add a task and leave
+// the field empty and focused, Shift+Return grows the field then scrolls,
+// Escape closes keeping the draft, an input method's Return does nothing of
+// the composer's, and "Outside this workspace" lifts the list's limit.
+#include "TaskComposeFixture.h"
+
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/tasks/views/compose/TaskCaptureField.h"
+#include "Velmora/tasks/views/compose/TaskComposer.h"
+
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace task_composer_test {
+
+class TaskComposerTest : public ComposeTest {
+protected:
+  void SetUp() override {
+    ComposeTest::SetUp();
+    session().setComposing(true);
+  }
+  TaskComposer& open() {
+    composer = new TaskComposer(store(), session(), Appearance::light, window.get());
+    composer->setGeometry(0, 0, 700, 300);
+    composer->show();
+    settle();
+    return *composer;
+  }
+  TaskCaptureField& field() { return *composer->field(); }
+  QAction* menuEntry(const QString& name) { return composer->destinationMenu()->findChild<QAction*>(name); }
+  TaskComposer* composer = nullptr;
+};
+
+TEST_F(TaskComposerTest, ReturnAddsTheTaskAndLeavesTheFieldEmptyAndFocused) {
+  open();
+  ASSERT_TRUE(field().hasFocus());
+  EXPECT_FALSE(composer->addButton()->isEnabled()) << "empty draft";
+  QTest::keyClicks(&field(), "buy bread");
+  EXPECT_EQ(session().draft(), composeText("buy bread"));
+  EXPECT_TRUE(composer->addButton()->isEnabled());
+  QTest::keyClick(&field(), Qt::Key_Return);
+  settle();
+
+  EXPECT_EQ(lastTaskLabel(), composeText("New task"));
+  const QString made = *session().state().selected.begin();
+  EXPECT_EQ(collection().blocks.find(made)->text, composeText("buy bread"));
+  EXPECT_TRUE(field().draft().isEmpty());
+  EXPECT_TRUE(session().draft().isEmpty());
+  EXPECT_TRUE(field().hasFocus());
+  EXPECT_TRUE(session().composing()) << "stays open for the next task";
+  EXPECT_FALSE(field().document()->isUndoAvailable()) << "field undo never brings the added task back";
+}
+
+TEST_F(TaskComposerTest, BlankDraftsAndModifiedReturnsAddNothing) {
+  open();
+  const Collection before = collection();
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+  };
+  QTest::keyClicks(&field(), "  ");
+  QTest::keyClick(&field(), Qt::Key_Return);
+  for (const Case& c : {Case{"Ctrl", Qt::ControlModifier}, Case{"Alt", Qt::AltModifier},
+                        Case{"Ctrl+Shift", Qt::ControlModifier | Qt::ShiftModifier}}) {
+    QTest::keyClick(&field(), Qt::Key_Return, c.modifiers);
+    EXPECT_EQ(field().draft(), composeText("  ")) << c.name << " is no line break";
+  }
+  QTest::keyClick(&field(), Qt::Key_Tab);
+  EXPECT_FALSE(field().draft().contains(QLatin1Char('\t'))) << "Tab moves the focus";
+  settle();
+  EXPECT_EQ(collection(), before);
+  EXPECT_TRUE(lastTaskLabel().isEmpty());
+}
+
+TEST_F(TaskComposerTest, ShiftReturnGrowsTheFieldUpToItsLimitThenScrolls) {
+  open();
+  EXPECT_EQ(composer->fieldHeight(), 32);
+  QTest::keyClicks(&field(), "one");
+  std::vector<double> heights{composer->fieldHeight()};
+  for (int line = 0; line < 10; ++line) {
+    QTest::keyClick(&field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&field(), "more");
+    settle();
+    heights.push_back(composer->fieldHeight());
+  }
+  EXPECT_EQ(field().draft().count(QChar(0x2028)), 10) << "line separators inside the one task";
+  EXPECT_TRUE(std::ranges::is_sorted(heights));
+  EXPECT_GT(heights[1], heights[0]);
+  EXPECT_EQ(heights.back(), 128);
+  EXPECT_EQ(field().height(), 128);
+  EXPECT_GT(field().verticalScrollBar()->maximum(), 0) << "taller text scrolls";
+
+  field().selectAll();
+  QTest::keyClick(&field(), Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(composer->fieldHeight(), 32) << "never below one line";
+}
+
+TEST_F(TaskComposerTest, EscapeClosesKeepingTheDraftAndTheInputMethodKeepsItsKeys) {
+  open();
+  const std::uint64_t focus = session().focusToken();
+  QTest::keyClicks(&field(), "call");
+  QList<QInputMethodEvent::Attribute> attributes;
+  QInputMethodEvent composing(composeText("\u304B"), attributes);
+  QApplication::sendEvent(&field(), &composing);
+  ASSERT_TRUE(field().composing());
+  QTest::keyClick(&field(), Qt::Key_Return);
+  QTest::keyClick(&field(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(lastTaskLabel().isEmpty()) << "an input method's Return adds nothing";
+  EXPECT_TRUE(session().composing()) << "an input method's Escape does not close";
+  session().setDraft(composeText("from elsewhere"));
+  EXPECT_EQ(field().draft(), composeText("call")) << "not written into a composition";
+
+  QInputMethodEvent committed;
+  committed.setCommitString(composeText("\u304B"));
+  QApplication::sendEvent(&field(), &committed);
+  ASSERT_FALSE(field().composing());
+  QTest::keyClick(&field(), Qt::Key_Escape);
+  EXPECT_FALSE(session().composing());
+  EXPECT_GT(session().focusToken(), focus) << "the task list takes the keyboard back";
+  EXPECT_EQ(session().draft(), composeText("call\u304B"));
+}
+
+TEST_F(TaskComposerTest, AWorkspaceLimitAsksForAThoughtOrLiftsTheLimit) {
+  TaskListSnapshot limited = session().state();
+  limited.workspaceID = composeText("W");
+  session().setState(limited);
+  session().setDestination(thoughtNamed("Garden"));  // not a card of W: dropped on showing
+  session().setDraft(composeText("water plants"));
+  open();
+  EXPECT_EQ(session().destination(), std::nullopt);
+  EXPECT_TRUE(composer->destinationButton()->isVisible());
+  EXPECT_FALSE(composer->addButton()->isEnabled()) << "no destination chosen";
+  QTest::keyClick(&field(), Qt::Key_Return);
+  EXPECT_TRUE(lastTaskLabel().isEmpty());
+
+  const QString home = thoughtNamed("Home");
+  QAction* entry = menuEntry(composeText("task-capture-destination-") + home);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->text(), composeText("Home"));
+  entry->trigger();
+  EXPECT_EQ(session().destination(), home);
+  EXPECT_TRUE(composer->addButton()->isEnabled());
+
+  QAction* outside = menuEntry(composeText("task-capture-outside"));
+  ASSERT_TRUE(outside);
+  outside->trigger();
+  settle();
+  EXPECT_EQ(session().state().workspaceID, std::nullopt);
+  EXPECT_EQ(session().destination(), std::nullopt);
+  EXPECT_FALSE(composer->destinationButton()->isVisible());
+  EXPECT_TRUE(composer->addButton()->isEnabled());
+  EXPECT_TRUE(field().hasFocus());
+  EXPECT_EQ(field().draft(), composeText("water plants")) << "the text stays";
+}
+
+} // namespace task_composer_test
