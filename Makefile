@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test bench asan journeys journeys-asan journeys-tsan package clean
+.PHONY: setup configure build run test bench asan journeys journeys-asan journeys-tsan package format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -68,6 +68,11 @@ package: setup
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF
 	cmake --build build-release -j $(JOBS)
 	cd build-release && cpack -G DEB
+
+# Rewrites every C++ file to .clang-format (`make test` checks it).
+format:
+	find core Velmora tests bench sync-service tools fuzz \( -name '*.h' -o -name '*.cpp' \) -not -path '*/fixture/*' \
+		| xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-release

@@ -22,8 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      QStringLiteral("Sibling 0123456789abcdef0123456789abcdef.html")};
   // The first byte picks the file name: an index file answers "not a page" when it has no article.
   const QString path = size > 0 && data[0] % 4 == 0 ? QStringLiteral("index.html") : QStringLiteral("Folder/Page.html");
-  const NotionPageContext context{path, QString(32, QLatin1Char('b')), QStringLiteral("Page"), &files, &pages,
-                                  QStringLiteral("11111111-2222-4333-8444-555555555555"), QTimeZone("UTC")};
+  const NotionPageContext context{path,
+                                  QString(32, QLatin1Char('b')),
+                                  QStringLiteral("Page"),
+                                  &files,
+                                  &pages,
+                                  QStringLiteral("11111111-2222-4333-8444-555555555555"),
+                                  QTimeZone("UTC")};
   const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const auto content = NotionImporter::convertHTML(html, context);
   if (!content) {

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::require(top.isEmpty() || top == QStringList{QStringLiteral("files")});
   const QStringList stored =
       QDir(destination + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : stored) fuzzing::require(!QFileInfo(destination + QStringLiteral("/files/") + name).isDir());
+  for (const QString& name : stored)
+    fuzzing::require(!QFileInfo(destination + QStringLiteral("/files/") + name).isDir());
 
   if (!files) {
     fuzzing::require(files.error().importError() != nullptr || !files.error().description().isEmpty());

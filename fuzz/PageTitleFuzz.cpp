@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* charsets[] = {nullptr, "utf-8", "windows-1252", "shift_jis", "utf-16", "x-unknown", "iso-2022-jp"};
   const char* charset = charsets[data[0] % (sizeof(charsets) / sizeof(charsets[0]))];
   const QByteArray head(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  const std::optional<QString> title =
-      pageTitle(head, charset ? std::optional(QByteArray(charset)) : std::nullopt);
+  const std::optional<QString> title = pageTitle(head, charset ? std::optional(QByteArray(charset)) : std::nullopt);
   if (!title) return 0;
   if (title->isEmpty() || title->front().isSpace() || title->back().isSpace() || title->contains(u"  ") ||
       graphemeCount(*title) > 500)

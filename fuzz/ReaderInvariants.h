@@ -14,7 +14,8 @@ inline void require(bool condition) {
 }
 
 inline void checkMarks(const QString& text, const std::vector<TextMark>& marks) {
-  for (const TextMark& mark : marks) require(mark.start >= 0 && mark.length >= 1 && mark.start + mark.length <= text.size());
+  for (const TextMark& mark : marks)
+    require(mark.start >= 0 && mark.length >= 1 && mark.start + mark.length <= text.size());
 }
 
 // One line break inside a block: U+2028, or a line feed in code.

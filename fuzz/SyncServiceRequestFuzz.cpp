@@ -95,13 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   secretDigest(QStringLiteral("fuzzdevicetokenfuzzdevicetokenfuzzdevice")))
                        .has_value());
   ImmediateMailer mailer;
-  SignIn signIn(**db, mailer, [] { return std::int64_t(1'800'000'000'000); }, [](const QString&) {},
-                QByteArray(32, 'k'));
+  SignIn signIn(
+      **db, mailer, [] { return std::int64_t(1'800'000'000'000); }, [](const QString&) {}, QByteArray(32, 'k'));
   AccountUsage usage(64 * 1024 * 1024);
   AssetStore assets(assetsFolder.path(), usage, [](const QString&) {});
   RouteLimits routeLimits;
   routeLimits.exchange.replyRows = 5;
-  ServiceRoutes routes(**db, signIn, assets, usage, [](const QString&) {}, routeLimits);
+  ServiceRoutes routes(
+      **db, signIn, assets, usage, [](const QString&) {}, routeLimits);
 
   const QByteArrayView rest = bytes.sliced(read->consumed);
   RoutePlan plan = routes.plan(read->head, QStringLiteral("127.0.0.1"));

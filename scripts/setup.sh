@@ -18,7 +18,7 @@ packages=(
   # and VP8/VP9 (base, good), H.264 and the rest (libav), GL upload (gl).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
-  xdotool xclip x11-apps x11-utils dpkg-dev
+  xdotool xclip x11-apps x11-utils dpkg-dev clang-format
   dbus-daemon gnome-keyring libsecret-1-0
 )
 

@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<CodeMailer> mailer;
-  if (options->smtp) mailer = std::make_unique<SmtpCodeMailer>(*options->smtp);
-  else mailer = std::make_unique<LogCodeMailer>(writeLine);
+  if (options->smtp)
+    mailer = std::make_unique<SmtpCodeMailer>(*options->smtp);
+  else
+    mailer = std::make_unique<LogCodeMailer>(writeLine);
 
   ServerSettings settings;
   settings.dataFolder = options->dataFolder;

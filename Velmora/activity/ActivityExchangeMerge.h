@@ -27,11 +27,11 @@ struct Merged {
 };
 
 struct MergeInput {
-  SyncReplica replica;                  // the activity replica now
-  std::vector<SyncRow> rows;            // the reply's
-  ActivityLedger ledger;                // the ledger now
-  std::optional<SyncReplica> library;   // the library's replica, for deletions
-  std::vector<SyncRow> uploaded;        // the batch sent
+  SyncReplica replica;                     // the activity replica now
+  std::vector<SyncRow> rows;               // the reply's
+  ActivityLedger ledger;                   // the ledger now
+  std::optional<SyncReplica> library;      // the library's replica, for deletions
+  std::vector<SyncRow> uploaded;           // the batch sent
   std::optional<SyncReplica> uploadedFrom; // the activity replica when the batch was made
   Timestamp now;
   // The ledger `replica`'s baseline was captured from, when known: writing

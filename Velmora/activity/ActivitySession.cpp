@@ -12,7 +12,9 @@ ActivitySession::ActivitySession(const Clock& clock, const ZoneSource& zone, Loc
   state_.anchor = today();
 }
 
-void ActivitySession::setWritingSearch(LocalSearch& search) { loader_ = std::make_unique<HistoryLoader>(search); }
+void ActivitySession::setWritingSearch(LocalSearch& search) {
+  loader_ = std::make_unique<HistoryLoader>(search);
+}
 
 ActivitySession::~ActivitySession() = default;
 

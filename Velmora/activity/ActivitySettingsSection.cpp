@@ -10,8 +10,7 @@
 namespace velmora {
 
 ActivitySettingsSection::ActivitySettingsSection(AppStore& store, ClearHistoryPresenter& presenter,
-                                                 Appearance appearance, ActivitySyncController* sync,
-                                                 QWidget* parent)
+                                                 Appearance appearance, ActivitySyncController* sync, QWidget* parent)
     : QWidget(parent), controller_(new ActivitySettingsController(store, presenter, sync != nullptr, this)) {
   setObjectName(QStringLiteral("activitySettings"));
   auto* layout = new QVBoxLayout(this);
@@ -35,8 +34,8 @@ ActivitySettingsSection::ActivitySettingsSection(AppStore& store, ClearHistoryPr
                                               "window restoration are excluded."),
                                opened_, appearance);
   section_->addRow(openedRow_);
-  clear_ = makeSettingsActionButton(QStringLiteral("Clear history\u2026"), ControlEmphasis::secondary, false,
-                                    appearance);
+  clear_ =
+      makeSettingsActionButton(QStringLiteral("Clear history\u2026"), ControlEmphasis::secondary, false, appearance);
   clearRow_ = new SettingsRow(QStringLiteral("Clear history"),
                               QStringLiteral("Remove recorded titles, task labels, and actions. Your writing, tasks, "
                                              "and workspaces are kept."),

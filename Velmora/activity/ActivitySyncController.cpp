@@ -3,8 +3,8 @@
 #include "Velmora/activity/ActivityExchangeMerge.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
-#include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncService.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 
 #include "core/sync/SyncUploadBatch.h"
 
@@ -21,12 +21,16 @@ struct ActivitySyncController::Run {
 };
 
 ActivitySyncController::ActivitySyncController(AppStore& store, std::function<DayCalendar()> calendar, QObject* parent)
-    : QObject(parent), store_(&store), calendar_(std::move(calendar)),
+    : QObject(parent),
+      store_(&store),
+      calendar_(std::move(calendar)),
       network_(std::make_unique<QNetworkAccessManager>()) {
   if (!calendar_) calendar_ = [] { return DayCalendar(QTimeZone::systemTimeZone()); };
 }
 
-ActivitySyncController::~ActivitySyncController() { ++runID_; }
+ActivitySyncController::~ActivitySyncController() {
+  ++runID_;
+}
 
 bool ActivitySyncController::current(const std::shared_ptr<Run>& run) const {
   return run->id == runID_ && store_ && account_ == run->credential.accountID;
@@ -68,10 +72,13 @@ void ActivitySyncController::end(const std::shared_ptr<Run>& run) {
 
 void ActivitySyncController::startRun(const std::shared_ptr<Run>& run) {
   if (!store_->saving().needsSave()) return send(run);
-  store_->saving().flushAsync().then(this, [this, run](bool saved) {
-    if (!store_ || !saved || store_->saving().needsSave()) return end(run);
-    send(run);
-  }, [this, run] { end(run); });
+  store_->saving().flushAsync().then(
+      this,
+      [this, run](bool saved) {
+        if (!store_ || !saved || store_->saving().needsSave()) return end(run);
+        send(run);
+      },
+      [this, run] { end(run); });
 }
 
 void ActivitySyncController::send(const std::shared_ptr<Run>& run) {
@@ -89,14 +96,17 @@ void ActivitySyncController::send(const std::shared_ptr<Run>& run) {
   }
   SyncService service(*network_, *server, run->credential.token);
   service.request(QStringLiteral("v1/activity/exchange"), "POST", body.encoded())
-      .then(this,
-            [this, run](std::expected<QByteArray, SyncServiceError> reply) {
-              if (run->id != runID_) return;
-              if (!reply) return fail(run, reply.error().kind == SyncServiceError::Kind::http
-                                               ? std::optional<int>(reply.error().status)
-                                               : std::nullopt);
-              merge(run, std::move(*reply));
-            }, [this, run] { end(run); });
+      .then(
+          this,
+          [this, run](std::expected<QByteArray, SyncServiceError> reply) {
+            if (run->id != runID_) return;
+            if (!reply)
+              return fail(run, reply.error().kind == SyncServiceError::Kind::http
+                                   ? std::optional<int>(reply.error().status)
+                                   : std::nullopt);
+            merge(run, std::move(*reply));
+          },
+          [this, run] { end(run); });
 }
 
 void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray reply) {
@@ -111,51 +121,52 @@ void ActivitySyncController::merge(const std::shared_ptr<Run>& run, QByteArray r
 
   const std::int64_t noted = store.revisions().archive;
   const QString generation = archive.activity->policy.generation;
-  ActivityExchange::MergeInput input{*archive.activitySync, envelope->records, *archive.activity, archive.sync,
-                                     run->uploaded,         run->uploadedFrom,  store.clock().now(),
-                                     capturedLedgerFor(*archive.activitySync)};
+  ActivityExchange::MergeInput input{
+      *archive.activitySync, envelope->records, *archive.activity,   archive.sync,
+      run->uploaded,         run->uploadedFrom, store.clock().now(), capturedLedgerFor(*archive.activitySync)};
   const int replyRows = static_cast<int>(envelope->records.size());
   QString nextCursor = envelope->cursor;
-  runOnQueue(work_, [input = std::move(input), calendar = calendar_()] {
-    return ActivityExchange::merge(input, calendar);
-  })
-      .then(this,
-            [this, run, noted, generation, replyRows, nextCursor](std::expected<ActivityExchange::Merged, SyncFailure> merged) {
-              if (run->id != runID_) return;
-              if (!merged) return fail(run, std::nullopt);
-              if (!current(run) || store_->revisions().archive != noted) {
-                // The archive moved during the merge: try again at once.
-                nextAttempt_ = kDistantPast;
-                return end(run);
-              }
-              AppStore& live = *store_;
-              Archive next = live.archive();
-              bool changed = false;
-              if (next.activity != merged->ledger) {
-                next.activity = merged->ledger;
-                changed = true;
-              }
-              if (next.activitySync != merged->replica) {
-                next.activitySync = merged->replica;
-                changed = true;
-              }
-              if (changed) live.setArchive(std::move(next));
-              applied_ = CapturedActivity{merged->ledger, merged->replica.baseline};
-              if (merged->ledger.policy.generation != generation)
-                live.neighbours().activity().resetPresentation(live);
-              live.saving()
-                  .flushAsync()
-                  .then(this,
-                        [this, run, replyRows, nextCursor](bool saved) {
-                          if (saved && run->id == runID_) {
-                            cursor_ = nextCursor;
-                            supported_ = true;
-                            setIssue(std::nullopt);
-                            if (replyRows >= kFullReply) nextAttempt_ = kDistantPast;
-                          }
-                          end(run);
-                        }, [this, run] { end(run); });
-            }, [this, run] { end(run); });
+  runOnQueue(work_,
+             [input = std::move(input), calendar = calendar_()] { return ActivityExchange::merge(input, calendar); })
+      .then(
+          this,
+          [this, run, noted, generation, replyRows,
+           nextCursor](std::expected<ActivityExchange::Merged, SyncFailure> merged) {
+            if (run->id != runID_) return;
+            if (!merged) return fail(run, std::nullopt);
+            if (!current(run) || store_->revisions().archive != noted) {
+              // The archive moved during the merge: try again at once.
+              nextAttempt_ = kDistantPast;
+              return end(run);
+            }
+            AppStore& live = *store_;
+            Archive next = live.archive();
+            bool changed = false;
+            if (next.activity != merged->ledger) {
+              next.activity = merged->ledger;
+              changed = true;
+            }
+            if (next.activitySync != merged->replica) {
+              next.activitySync = merged->replica;
+              changed = true;
+            }
+            if (changed) live.setArchive(std::move(next));
+            applied_ = CapturedActivity{merged->ledger, merged->replica.baseline};
+            if (merged->ledger.policy.generation != generation) live.neighbours().activity().resetPresentation(live);
+            live.saving().flushAsync().then(
+                this,
+                [this, run, replyRows, nextCursor](bool saved) {
+                  if (saved && run->id == runID_) {
+                    cursor_ = nextCursor;
+                    supported_ = true;
+                    setIssue(std::nullopt);
+                    if (replyRows >= kFullReply) nextAttempt_ = kDistantPast;
+                  }
+                  end(run);
+                },
+                [this, run] { end(run); });
+          },
+          [this, run] { end(run); });
 }
 
 std::optional<ActivityLedger> ActivitySyncController::capturedLedgerFor(const SyncReplica& replica) const {

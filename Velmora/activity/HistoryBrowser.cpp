@@ -16,9 +16,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -68,7 +68,8 @@ HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appear
   failure->addStretch(1);
   errorLabel_ = browserText(QString(), 13, QFont::Normal, historySecondaryText(appearance_), errorPage_);
   failure->addWidget(errorLabel_, 0, Qt::AlignHCenter);
-  tryAgain_ = new HistoryButton(QStringLiteral("Try again"), QStringLiteral("history-try-again"), appearance_, errorPage_);
+  tryAgain_ =
+      new HistoryButton(QStringLiteral("Try again"), QStringLiteral("history-try-again"), appearance_, errorPage_);
   tryAgain_->setEmphasis(ControlEmphasis::secondary);
   connect(tryAgain_, &QAbstractButton::clicked, this, [this] { session_.reload(); });
   failure->addWidget(tryAgain_, 0, Qt::AlignHCenter);
@@ -80,9 +81,12 @@ HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appear
     if (slot.end) {
       const Timestamp start = slot.start;
       const Timestamp end = *slot.end;
-      return new HistoryGapView(start, end, emptyLabel(start),
-                                [this, start, end] { toggleDatePicker(AllowedDates{start, end}, start); }, appearance_,
-                                owner);
+      return new HistoryGapView(
+          start, end, emptyLabel(start),
+          [this, start, end] {
+            toggleDatePicker(AllowedDates{start, end}, start);
+          },
+          appearance_, owner);
     }
     HistoryColumnModel model;
     model.day = slot.start;
@@ -159,9 +163,13 @@ HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appear
   refresh();
 }
 
-HistoryBrowser::~HistoryBrowser() { delete picker_.data(); }
+HistoryBrowser::~HistoryBrowser() {
+  delete picker_.data();
+}
 
-HistoryDatePicker* HistoryBrowser::datePicker() const { return picker_.data(); }
+HistoryDatePicker* HistoryBrowser::datePicker() const {
+  return picker_.data();
+}
 
 QWidget* HistoryBrowser::makeOverviewHeader() {
   // Made here, then handed to the header that arranges them.
@@ -198,8 +206,8 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
 
-  refresh_ = new HistoryButton(QStringLiteral("Show new activity"), QStringLiteral("history-refresh"), appearance_,
-                               header);
+  refresh_ =
+      new HistoryButton(QStringLiteral("Show new activity"), QStringLiteral("history-refresh"), appearance_, header);
   connect(refresh_, &QAbstractButton::clicked, this, [this] { session_.reload(); });
   today_ = new HistoryButton(QStringLiteral("Today"), QStringLiteral("history-today"), appearance_, header);
   connect(today_, &QAbstractButton::clicked, this, [this] {
@@ -207,9 +215,8 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
     session_.reload();
   });
   jump_ = new HistoryButton(QStringLiteral("Jump to date"), QStringLiteral("history-jump"), appearance_, header);
-  connect(jump_, &QAbstractButton::clicked, this, [this] {
-    toggleDatePicker(std::nullopt, session_.state().scrollID.value_or(session_.state().anchor));
-  });
+  connect(jump_, &QAbstractButton::clicked, this,
+          [this] { toggleDatePicker(std::nullopt, session_.state().scrollID.value_or(session_.state().anchor)); });
   earlier_ = new HistoryButton(QStringLiteral("‹"), QStringLiteral("history-earlier"), appearance_, header);
   earlier_->setToolTip(QStringLiteral("Earlier"));
   earlier_->setAccessibleName(QStringLiteral("Earlier"));
@@ -220,9 +227,8 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
   later_->setAccessibleName(QStringLiteral("Later"));
   later_->setFixedWidth(32);
   connect(later_, &QAbstractButton::clicked, this, [this] { session_.moveDay(1, slots()); });
-  for (QWidget* control : {static_cast<QWidget*>(refresh_), static_cast<QWidget*>(today_),
-                           static_cast<QWidget*>(jump_), static_cast<QWidget*>(earlier_),
-                           static_cast<QWidget*>(later_)})
+  for (QWidget* control : {static_cast<QWidget*>(refresh_), static_cast<QWidget*>(today_), static_cast<QWidget*>(jump_),
+                           static_cast<QWidget*>(earlier_), static_cast<QWidget*>(later_)})
     row->addWidget(control);
   overview_ = new HistoryOverviewHeader(search_, scope_, dates, this);
   connect(overview_, &HistoryOverviewHeader::arranged, this, [this] {
@@ -238,7 +244,8 @@ QWidget* HistoryBrowser::makeDayHeader() {
   column->setSpacing(12);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  backToDays_ = new HistoryButton(QStringLiteral("‹ Back to days"), QStringLiteral("history-back"), appearance_, header);
+  backToDays_ =
+      new HistoryButton(QStringLiteral("‹ Back to days"), QStringLiteral("history-back"), appearance_, header);
   connect(backToDays_, &QAbstractButton::clicked, this, [this] { historyGoBack(store_, session_); });
   row->addWidget(backToDays_);
   row->addStretch(1);
@@ -279,8 +286,8 @@ QWidget* HistoryBrowser::makeDayHeader() {
 }
 
 QString HistoryBrowser::request() const {
-  return session_.refresh().toString(QUuid::WithoutBraces) + session_.query() + rawQString(rawString(session_.scope())) +
-         zone_;
+  return session_.refresh().toString(QUuid::WithoutBraces) + session_.query() +
+         rawQString(rawString(session_.scope())) + zone_;
 }
 
 QString HistoryBrowser::emptyLabel(Timestamp day) {
@@ -347,12 +354,13 @@ void HistoryBrowser::refreshHeader() {
   laterDay_->setEnabled(*state.day < session_.today());
   filterRow_->setVisible(session_.filtered());
   const QString scopeTitle = displayTitle(session_.scope());
-  filterLine_->setText(session_.query().isEmpty()
-                           ? scopeTitle
-                           : QStringLiteral("Matching “%1” · %2").arg(session_.query(), scopeTitle));
+  filterLine_->setText(
+      session_.query().isEmpty() ? scopeTitle : QStringLiteral("Matching “%1” · %2").arg(session_.query(), scopeTitle));
 }
 
-void HistoryBrowser::refreshDateControls() { later_->setEnabled(!session_.viewportNavigation().value().atLatest); }
+void HistoryBrowser::refreshDateControls() {
+  later_->setEnabled(!session_.viewportNavigation().value().atLatest);
+}
 
 void HistoryBrowser::refreshRail() {
   const ActivitySnapshot& state = session_.state();

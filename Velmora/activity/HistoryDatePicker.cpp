@@ -99,14 +99,14 @@ void HistoryDatePicker::refresh() {
   go_->setVisible(candidate.has_value());
   if (candidate) {
     go_->setText(draft_.dayText(*candidate) + QStringLiteral("   ⏎"));
-    go_->setAccessibleName(QStringLiteral("Go to ") + QLocale().toString(draft_.calendar.dateOf(*candidate),
-                                                                       QLocale::LongFormat));
+    go_->setAccessibleName(QStringLiteral("Go to ") +
+                           QLocale().toString(draft_.calendar.dateOf(*candidate), QLocale::LongFormat));
   }
   calendar_->setAllowedDates(draft_.range);
-  const std::optional<Timestamp> chosen =
-      candidate ? candidate : (draft_.range.contains(draft_.calendar.startOfDay(selected_))
-                                   ? std::optional(draft_.calendar.startOfDay(selected_))
-                                   : std::nullopt);
+  const std::optional<Timestamp> chosen = candidate ? candidate
+                                                    : (draft_.range.contains(draft_.calendar.startOfDay(selected_))
+                                                           ? std::optional(draft_.calendar.startOfDay(selected_))
+                                                           : std::nullopt);
   calendar_->configure(pickerCalendar(draft_), draft_.month, chosen, true);
 }
 

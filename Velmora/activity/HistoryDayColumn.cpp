@@ -21,7 +21,9 @@ QLabel* columnText(const QString& text, int pixels, QFont::Weight weight, const 
   return historyLabel(text, pixels, weight, colour, parent, true);
 }
 
-QDate localDate(Timestamp day) { return day.toDateTime().toLocalTime().date(); }
+QDate localDate(Timestamp day) {
+  return day.toDateTime().toLocalTime().date();
+}
 
 } // namespace
 
@@ -47,16 +49,16 @@ HistoryDayColumn::HistoryDayColumn(const HistoryColumnModel& model, const Collec
   headingLines->setSpacing(5);
   headingLines->addWidget(columnText(model.today ? QStringLiteral("Today") : locale.dayName(date.dayOfWeek()), 15,
                                      QFont::DemiBold, historyPrimaryText(appearance), heading));
-  headingLines->addWidget(columnText(mediumDateText(model.day, locale, {}), 12, QFont::Normal,
-                                     historySecondaryText(appearance), heading));
+  headingLines->addWidget(
+      columnText(mediumDateText(model.day, locale, {}), 12, QFont::Normal, historySecondaryText(appearance), heading));
   stack->addWidget(heading);
 
   const int count = int(model.groups.size());
   if (count > 0) {
     for (int i = 0; i < std::min(model.limit, count); ++i) {
       const ActivityGroup& group = *model.groups[std::size_t(i)];
-      auto* row = new HistoryEntryRow(group, library, true, model.selection == group.id, model.loaded, appearance,
-                                      this);
+      auto* row =
+          new HistoryEntryRow(group, library, true, model.selection == group.id, model.loaded, appearance, this);
       row->setFixedHeight(80);
       connect(row, &QAbstractButton::clicked, this, [open = actions.open, id = group.id] {
         if (open) open(id);
@@ -130,8 +132,8 @@ HistoryGapView::HistoryGapView(Timestamp start, Timestamp end, const QString& em
   stack->setSpacing(12);
   stack->addWidget(columnText(span, 13, QFont::Medium, historyPrimaryText(appearance), this));
   stack->addWidget(columnText(emptyLabel, 12, QFont::Normal, historySecondaryText(appearance), this));
-  auto* button = new HistoryButton(QStringLiteral("Choose a day"), QStringLiteral("gap-") +
-                                   HistoryDayColumn::dayNumber(start), appearance, this);
+  auto* button = new HistoryButton(QStringLiteral("Choose a day"),
+                                   QStringLiteral("gap-") + HistoryDayColumn::dayNumber(start), appearance, this);
   connect(button, &QAbstractButton::clicked, this, [choose = std::move(choose)] {
     if (choose) choose();
   });

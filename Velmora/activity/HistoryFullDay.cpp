@@ -33,7 +33,9 @@ HistoryFullDay::HistoryFullDay(Appearance appearance, QWidget* parent) : QScroll
   viewport()->setAutoFillBackground(false);
 }
 
-int HistoryFullDay::detailRowCount(const QString& groupID) const { return detailRows_.value(groupID, 0); }
+int HistoryFullDay::detailRowCount(const QString& groupID) const {
+  return detailRows_.value(groupID, 0);
+}
 
 void HistoryFullDay::present(const HistoryFullDayModel& model, const Collection& library) {
   const int keptScroll = verticalScrollBar()->value();
@@ -63,8 +65,8 @@ void HistoryFullDay::present(const HistoryFullDayModel& model, const Collection&
     auto* itemStack = new QVBoxLayout(item);
     itemStack->setContentsMargins(0, 0, 0, 16);
     itemStack->setSpacing(4);
-    auto* row = new HistoryEntryRow(*group, library, false, model.selection == group->id, model.loaded, appearance_,
-                                    item);
+    auto* row =
+        new HistoryEntryRow(*group, library, false, model.selection == group->id, model.loaded, appearance_, item);
     connect(row, &QAbstractButton::clicked, this, [this, id = group->id] {
       if (actions.open) actions.open(id, std::nullopt);
     });
@@ -129,9 +131,8 @@ QWidget* HistoryFullDay::details(const ActivityGroup& group, const Collection& l
     auto* parts = new QHBoxLayout(line);
     parts->setContentsMargins(0, 0, 0, 0);
     parts->setSpacing(12);
-    QLabel* time =
-        dayText(locale.toString(event.time.toDateTime().toLocalTime().time(), QLocale::ShortFormat), 11,
-                historySecondaryText(appearance_), line);
+    QLabel* time = dayText(locale.toString(event.time.toDateTime().toLocalTime().time(), QLocale::ShortFormat), 11,
+                           historySecondaryText(appearance_), line);
     time->setFixedWidth(60);
     parts->addWidget(time, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
@@ -142,7 +143,8 @@ QWidget* HistoryFullDay::details(const ActivityGroup& group, const Collection& l
                                historySecondaryText(appearance_), line));
     parts->addLayout(words, 1);
     if (event.taskID) {
-      auto* task = new HistoryButton(QStringLiteral("Open task"), QStringLiteral("task-") + event.id, appearance_, line);
+      auto* task =
+          new HistoryButton(QStringLiteral("Open task"), QStringLiteral("task-") + event.id, appearance_, line);
       connect(task, &QAbstractButton::clicked, this, [this, id = group.id, taskID = *event.taskID] {
         if (actions.open) actions.open(id, taskID);
       });
@@ -166,8 +168,8 @@ QWidget* HistoryFullDay::details(const ActivityGroup& group, const Collection& l
     for (const QString& id : members) {
       if (made >= limit) break;
       if (!library.thoughts.contains(id)) continue;
-      auto* thought = new HistoryButton(historyThoughtTitle(library, id), QStringLiteral("member-") + id, appearance_,
-                                        box);
+      auto* thought =
+          new HistoryButton(historyThoughtTitle(library, id), QStringLiteral("member-") + id, appearance_, box);
       connect(thought, &QAbstractButton::clicked, this, [this, id] {
         if (actions.openThought) actions.openThought(id);
       });
@@ -175,7 +177,8 @@ QWidget* HistoryFullDay::details(const ActivityGroup& group, const Collection& l
       ++made;
       ++rows;
     }
-    if (limit < int(members.size())) more(QStringLiteral("Show 50 more thoughts"), QStringLiteral("thoughts-") + group.id);
+    if (limit < int(members.size()))
+      more(QStringLiteral("Show 50 more thoughts"), QStringLiteral("thoughts-") + group.id);
   }
   detailRows_.insert(group.id, rows);
   return box;

@@ -109,9 +109,9 @@ void HistoryLoader::load(AppStore& store, ActivitySession& session) {
     expireActivity(expired, work->now, work->calendar);
     // Always a queued call: the worker never runs GUI-thread code, and this
     // object outlives its worker's tasks (its destructor joins them).
-    QMetaObject::invokeMethod(this, [this, work, expired = std::move(expired)]() mutable {
-      expiredLedger(work, std::move(expired));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, work, expired = std::move(expired)]() mutable { expiredLedger(work, std::move(expired)); },
+        Qt::QueuedConnection);
   });
 }
 
@@ -139,14 +139,15 @@ void HistoryLoader::searchWriting(const std::shared_ptr<Work>& work) {
   request.workspaceRevision = work->workspaceRevision;
   searchCancel_ = request.cancel;
   search_.search(std::move(request))
-      .then(this,
-            [this, work](const LocalSearchResult& result) {
-              // An answer without matches was given up: by a newer load
-              // (then no longer current) or by the index itself.
-              if (!result || !result->matches) return searchFailed(work);
-              group(work, currentWritingMatches(*result->matches, work->library));
-            },
-            [this, work] { searchFailed(work); });
+      .then(
+          this,
+          [this, work](const LocalSearchResult& result) {
+            // An answer without matches was given up: by a newer load
+            // (then no longer current) or by the index itself.
+            if (!result || !result->matches) return searchFailed(work);
+            group(work, currentWritingMatches(*result->matches, work->library));
+          },
+          [this, work] { searchFailed(work); });
 }
 
 void HistoryLoader::searchFailed(const std::shared_ptr<Work>& work) {
@@ -163,9 +164,9 @@ void HistoryLoader::group(std::shared_ptr<Work> work, CurrentWritingMatches matc
     groups.reserve(qsizetype(made.size()));
     for (ActivityGroup& each : made) groups.push_back(std::move(each));
     fillMatchedBlocks(groups, matches, work->query);
-    QMetaObject::invokeMethod(this, [this, work, groups = std::move(groups)]() mutable {
-      grouped(work, std::move(groups));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, work, groups = std::move(groups)]() mutable { grouped(work, std::move(groups)); },
+        Qt::QueuedConnection);
   });
 }
 

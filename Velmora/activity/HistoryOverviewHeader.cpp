@@ -18,8 +18,7 @@ void empty(QHBoxLayout* row) {
 
 } // namespace
 
-HistoryOverviewHeader::HistoryOverviewHeader(QWidget* search, QWidget* scope, QWidget* dateControls,
-                                             QWidget* parent)
+HistoryOverviewHeader::HistoryOverviewHeader(QWidget* search, QWidget* scope, QWidget* dateControls, QWidget* parent)
     : QWidget(parent), search_(search), scope_(scope), dateControls_(dateControls) {
   for (QWidget* control : {search_, scope_, dateControls_}) control->setParent(this);
   auto* rows = new QVBoxLayout(this);
@@ -36,8 +35,8 @@ HistoryOverviewHeader::HistoryOverviewHeader(QWidget* search, QWidget* scope, QW
 
 int HistoryOverviewHeader::oneRowWidth() const {
   const QMargins margins = layout()->contentsMargins();
-  return margins.left() + kNarrowestSearch + kSpacing + scope_->sizeHint().width() + kSpacing + kLeastGap +
-         kSpacing + dateControls_->sizeHint().width() + margins.right();
+  return margins.left() + kNarrowestSearch + kSpacing + scope_->sizeHint().width() + kSpacing + kLeastGap + kSpacing +
+         dateControls_->sizeHint().width() + margins.right();
 }
 
 void HistoryOverviewHeader::arrange() {

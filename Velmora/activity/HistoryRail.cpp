@@ -44,7 +44,9 @@ HistoryRail::HistoryRail(QWidget* parent) : QScrollArea(parent) {
 
 HistoryRail::~HistoryRail() = default;
 
-double HistoryRail::slotHeight() const { return HistoryRailLayout::slotHeight(viewport()->height()); }
+double HistoryRail::slotHeight() const {
+  return HistoryRailLayout::slotHeight(viewport()->height());
+}
 
 void HistoryRail::setLayout(HistoryRailLayout layout) {
   layout_ = std::move(layout);

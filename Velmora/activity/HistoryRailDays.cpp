@@ -55,8 +55,7 @@ std::vector<Timestamp> historyDays(const DayCalendar& calendar, Timestamp now, T
 
 QString historyEmptyLabel(const DayCalendar& calendar, Timestamp day, const HistoryEmptyContext& context) {
   const std::optional<Timestamp> yearBefore = calendar.oneYearBefore(context.now);
-  const Timestamp retained =
-      calendar.startOfDay(yearBefore.value_or(context.now.adding(-kYearFallback)));
+  const Timestamp retained = calendar.startOfDay(yearBefore.value_or(context.now.adding(-kYearFallback)));
   if (day < retained) return QStringLiteral("Outside retained history");
   if (!context.policy) return QStringLiteral("History wasn’t recorded");
   const ActivityPolicy& policy = *context.policy;

@@ -39,7 +39,9 @@ std::optional<std::size_t> HistoryRailLayout::slotHolding(Timestamp day) const {
   return std::nullopt;
 }
 
-double HistoryRailLayout::slotHeight(double areaHeight) { return std::max(areaHeight - kMargin, kMinimumSlotHeight); }
+double HistoryRailLayout::slotHeight(double areaHeight) {
+  return std::max(areaHeight - kMargin, kMinimumSlotHeight);
+}
 
 int HistoryRailLayout::rowsThatFit(double slotHeight) {
   const double rows = std::floor((slotHeight - 112) / 80);

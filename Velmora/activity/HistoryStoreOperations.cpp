@@ -42,7 +42,9 @@ void dropHistoryPlaces(std::vector<NavigationLocation>& places) {
 
 } // namespace
 
-bool historyVisible(const AppStore& store) { return historyOnScreen(store); }
+bool historyVisible(const AppStore& store) {
+  return historyOnScreen(store);
+}
 
 bool historyPending(const AppStore& store, const ActivitySession& session) {
   return session.state().loaded && session.source() != store.archive().activity;

@@ -35,9 +35,13 @@ ActivityIndex* LedgerActivity::index() {
   return index_ ? &*index_ : nullptr;
 }
 
-bool LedgerActivity::indexReady() { return index() != nullptr; }
+bool LedgerActivity::indexReady() {
+  return index() != nullptr;
+}
 
-ActivityLedger LedgerActivity::newLedger(Timestamp now, bool enabled) { return newActivityLedger(now, enabled); }
+ActivityLedger LedgerActivity::newLedger(Timestamp now, bool enabled) {
+  return newActivityLedger(now, enabled);
+}
 
 void LedgerActivity::record(ActivityLedger& ledger, const HistoryEntry& entry, const Collection& library,
                             const QString& operation, const QString& deviceID,
@@ -69,8 +73,8 @@ void LedgerActivity::recordEvent(ActivityLedger& ledger, const Collection& libra
 void LedgerActivity::recordEventWithMembers(ActivityLedger& ledger, const ActivityTarget& target, ActivityKind kind,
                                             const QString& title, const std::vector<QString>& members,
                                             const QString& operation, const QString& deviceID, Timestamp at) {
-  ActivityEvent event = ActivityEvent::make(operation, ledger.policy.generation, deviceID, target, kind, title, at,
-                                            zone_.calendar());
+  ActivityEvent event =
+      ActivityEvent::make(operation, ledger.policy.generation, deviceID, target, kind, title, at, zone_.calendar());
   event.members = members;
   appendActivity(ledger, std::move(event));
   prepareIndex(ledger);
@@ -84,15 +88,21 @@ void LedgerActivity::setIncludeOpened(ActivityLedger& ledger, bool include) {
   setActivityIncludeOpened(ledger, include);
 }
 
-void LedgerActivity::clear(ActivityLedger& ledger, Timestamp at) { clearActivityLedger(ledger, at); }
+void LedgerActivity::clear(ActivityLedger& ledger, Timestamp at) {
+  clearActivityLedger(ledger, at);
+}
 
 void LedgerActivity::redact(ActivityLedger& ledger, const RemovedContent& removed) {
   prepareIndex(ledger);
   redactRemovedContent(ledger, removed, index());
 }
 
-void LedgerActivity::redactPresentation(AppStore& store) { store.historySession().redactPresentation(store); }
+void LedgerActivity::redactPresentation(AppStore& store) {
+  store.historySession().redactPresentation(store);
+}
 
-void LedgerActivity::resetPresentation(AppStore& store) { store.historySession().resetPresentation(store); }
+void LedgerActivity::resetPresentation(AppStore& store) {
+  store.historySession().resetPresentation(store);
+}
 
 } // namespace velmora

@@ -8,8 +8,13 @@
 namespace velmora {
 
 enum class BlockSymbol {
-  chevronDown, copy, checkmark, continueBelow, // code headers
-  table, ellipsis, plus,                       // table controls
+  chevronDown,
+  copy,
+  checkmark,
+  continueBelow, // code headers
+  table,
+  ellipsis,
+  plus, // table controls
 };
 
 // `size` is the image's side in points.

@@ -70,8 +70,8 @@ CodeBlockHeader* CodeBlockControls::make(const QString& id) {
   header->copyCode = [this, id] { copyCode(id); };
   header->continueBelow = [this, id] { continueBelow(id); };
   EditorControls* controls = &controls_;
-  for (EditorControlButton* button :
-       {static_cast<EditorControlButton*>(&header->languageButton()), &header->copyButton(), &header->continueButton()}) {
+  for (EditorControlButton* button : {static_cast<EditorControlButton*>(&header->languageButton()),
+                                      &header->copyButton(), &header->continueButton()}) {
     button->hoverChanged = [controls, id](bool hovered) {
       if (hovered) controls->pointerEnteredControl(id);
     };
@@ -127,8 +127,8 @@ void CodeBlockControls::copyCode(const QString& blockID) {
   // Another copy starts the wait again.
   QPointer<CodeBlockHeader> weak(header);
   restores_.insert(blockID, std::shared_ptr<DelayedCall>(delays_.after(kCopiedFor, [weak] {
-    if (weak) weak->showCopied(false);
-  })));
+                     if (weak) weak->showCopied(false);
+                   })));
 }
 
 void CodeBlockControls::continueBelow(const QString& blockID) {
@@ -186,8 +186,8 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
     if (weakView) weakView->input().setCodeLanguage(languageID, blockID);
   };
   // Below the anchor (above it without room there), inside the window.
-  picker->move(PopupPlacement::beside(below, picker->size(), PopupPlacement::screenBounds(*view), 4, below.left())
-                   .topLeft());
+  picker->move(
+      PopupPlacement::beside(below, picker->size(), PopupPlacement::screenBounds(*view), 4, below.left()).topLeft());
   picker->show();
   picker->search().setFocus(Qt::PopupFocusReason);
   qCInfo(codeControlsLog, "code language picker for %s", qUtf8Printable(blockID));

@@ -14,9 +14,13 @@ namespace velmora {
 
 namespace CodeHeaderRules {
 
-QString languageTitle(const Block& block) { return CodeLanguage::title(block.codeLanguage); }
+QString languageTitle(const Block& block) {
+  return CodeLanguage::title(block.codeLanguage);
+}
 
-QString languageLabel(const QString& title) { return QStringLiteral("Code language: ") + title; }
+QString languageLabel(const QString& title) {
+  return QStringLiteral("Code language: ") + title;
+}
 
 Frames frames(double width, double intrinsic) {
   // At least 54, never past the buttons at the right, and never under 30
@@ -48,7 +52,9 @@ QFont languageFont() {
 
 } // namespace
 
-CodeLanguageButton::CodeLanguageButton(QWidget* parent) : EditorControlButton(parent) { setFont(languageFont()); }
+CodeLanguageButton::CodeLanguageButton(QWidget* parent) : EditorControlButton(parent) {
+  setFont(languageFont());
+}
 
 double CodeLanguageButton::intrinsicWidth() const {
   return std::ceil(QFontMetricsF(font()).horizontalAdvance(text())) + kTitleInset * 2 + kChevronGap + kChevronSize;

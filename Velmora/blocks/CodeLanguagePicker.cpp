@@ -42,8 +42,12 @@ protected:
 
 CodeLanguagePicker::CodeLanguagePicker(BlockTextView& editor, QString blockID, std::optional<QString> selected,
                                        Appearance appearance)
-    : FloatingContentView(appearance, nullptr), editor_(&editor), owner_(editor.owner()), blockID_(std::move(blockID)),
-      selected_(std::move(selected)), results_(CodeLanguage::all()) {
+    : FloatingContentView(appearance, nullptr),
+      editor_(&editor),
+      owner_(editor.owner()),
+      blockID_(std::move(blockID)),
+      selected_(std::move(selected)),
+      results_(CodeLanguage::all()) {
   setObjectName(QStringLiteral("code-language-picker"));
   setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -123,7 +127,9 @@ void CodeLanguagePicker::fill() {
   }
 }
 
-int CodeLanguagePicker::selectedRow() const { return list_->currentRow(); }
+int CodeLanguagePicker::selectedRow() const {
+  return list_->currentRow();
+}
 
 void CodeLanguagePicker::selectRow(int row) {
   if (row < 0 || row >= list_->count()) return;

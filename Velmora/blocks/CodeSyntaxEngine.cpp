@@ -107,7 +107,6 @@ struct CodeSyntaxEngine::State {
   }
 };
 
-
 CodeSyntaxEngine::CodeSyntaxEngine(ScriptThread& thread, ScriptSource source)
     : thread_(thread), state_(std::make_shared<State>()) {
   state_->source = std::move(source);

@@ -67,9 +67,9 @@ public:
   static constexpr std::size_t kMostTokens = 10'000;
   inline static const QString kResourceName = QStringLiteral("highlight.min.js");
   inline static const char* const kPathVariable = "VELMORA_SYNTAX_RESOURCE";
-  inline static const QString kGlue = QStringLiteral(
-      "function velmoraHighlight(source, language) { return hljs.highlight(source, {language:language, "
-      "ignoreIllegals:true}).value; }");
+  inline static const QString kGlue =
+      QStringLiteral("function velmoraHighlight(source, language) { return hljs.highlight(source, {language:language, "
+                     "ignoreIllegals:true}).value; }");
 
   using ScriptSource = velmora::ScriptSource;
 

@@ -101,7 +101,9 @@ public:
   }
 
   // The paragraph holding this ink (it moves with the text before it).
-  QTextBlock paragraph() const { return paragraph_.isValid() && paragraph_.userData() == this ? paragraph_ : QTextBlock(); }
+  QTextBlock paragraph() const {
+    return paragraph_.isValid() && paragraph_.userData() == this ? paragraph_ : QTextBlock();
+  }
   // Whether the paragraph is code still; read again only when its block
   // format changed (a document's formats are never altered in place, so one
   // format index is one kind), not at every paint.
@@ -130,8 +132,13 @@ private:
 CodeSyntaxPresentation::CodeSyntaxPresentation(QTextDocument& document, CodeSyntaxHighlighter& highlighter,
                                                DelayedCalls& delays, const EditorAppearance& appearance,
                                                std::function<void()> changed)
-    : document_(&document), highlighter_(highlighter), delays_(delays), appearance_(appearance),
-      changed_(std::move(changed)), inks_(std::make_shared<Registry>()), link_(std::make_shared<Link>(Link{this})) {
+    : document_(&document),
+      highlighter_(highlighter),
+      delays_(delays),
+      appearance_(appearance),
+      changed_(std::move(changed)),
+      inks_(std::make_shared<Registry>()),
+      link_(std::make_shared<Link>(Link{this})) {
   watching_ = QObject::connect(&document, &QTextDocument::contentsChange, &document,
                                [this](int position, int removed, int added) {
                                  touch(position, removed, added);
@@ -200,8 +207,9 @@ void CodeSyntaxPresentation::ask(const QTextBlock& block, std::uint64_t generati
   seen.insert(paragraph);
   // Painted from this key already, and still holding its colours (a
   // paragraph written again loses them).
-  if (const auto painted = applied_.constFind(paragraph); painted != applied_.constEnd() && painted->key == key &&
-                                                          (painted->tokens.empty() || dynamic_cast<Ink*>(block.userData())))
+  if (const auto painted = applied_.constFind(paragraph);
+      painted != applied_.constEnd() && painted->key == key &&
+      (painted->tokens.empty() || dynamic_cast<Ink*>(block.userData())))
     return;
   awaiting_.insert(paragraph);
   std::weak_ptr<Link> link = link_;

@@ -16,9 +16,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingAssetNotifier.h"
 
+#include "Velmora/editor/BlockTextView.h"
 #include <QDir>
 #include <QFileInfo>
-#include "Velmora/editor/BlockTextView.h"
 
 #include <QInputMethodEvent>
 
@@ -49,9 +49,13 @@ EmbeddedBlocks::~EmbeddedBlocks() {
   if (elementEditor_) elementEditor_->close();
 }
 
-WritingMediaCells* EmbeddedBlocks::mediaCells() const { return cells_.data(); }
+WritingMediaCells* EmbeddedBlocks::mediaCells() const {
+  return cells_.data();
+}
 
-WritingElementEditor* EmbeddedBlocks::elementEditor() const { return elementEditor_.data(); }
+WritingElementEditor* EmbeddedBlocks::elementEditor() const {
+  return elementEditor_.data();
+}
 
 void EmbeddedBlocks::attachControls(EditorControls& controls, DelayedCalls& delays) {
   if (!view_ || code_) return;
@@ -74,9 +78,8 @@ void EmbeddedBlocks::attachControls(EditorControls& controls, DelayedCalls& dela
     for (const auto* registry : {&elements_->toggles(), &elements_->elements(), &elements_->outlines()})
       registry->forEach([&](const QString&, EditorControlButton& button) { visit(button); });
   });
-  controls.setElementPresenter([this, appearance = &controls](const QString& id) {
-    presentElement(id, appearance->appearance());
-  });
+  controls.setElementPresenter(
+      [this, appearance = &controls](const QString& id) { presentElement(id, appearance->appearance()); });
   controls.setFileInsertion([view = view_](const std::vector<QString>& files, const std::optional<QString>& folder) {
     if (view) return WritingFileImport::insert(*view, files, folder);
     return false;
@@ -135,8 +138,8 @@ void EmbeddedBlocks::typesetEquations(WritingEquationRenderer& equations) {
 
 void EmbeddedBlocks::highlightCode(CodeSyntaxHighlighter& highlighter, DelayedCalls& delays) {
   if (!view_ || presentation_) return;
-  presentation_ = std::make_unique<CodeSyntaxPresentation>(*view_->document(), highlighter, delays,
-                                                           view_->appearance());
+  presentation_ =
+      std::make_unique<CodeSyntaxPresentation>(*view_->document(), highlighter, delays, view_->appearance());
   drawCodeInk(*view_, *presentation_);
 }
 

@@ -97,7 +97,6 @@ struct EquationTypesetter::State {
   }
 };
 
-
 EquationTypesetter::EquationTypesetter(ScriptThread& thread, ScriptSource source, std::chrono::milliseconds budget)
     : thread_(thread), state_(std::make_shared<State>()) {
   state_->source = std::move(source);

@@ -18,9 +18,10 @@ Q_LOGGING_CATEGORY(scriptLog, "velmora.scripts", QtWarningMsg)
 // Loaded once per process and never unloaded: SpiderMonkey is initialised
 // once and shuts down as the process exits.
 MakeScriptEngine loadEngineModule() {
-  static const MakeScriptEngine make = [] () -> MakeScriptEngine {
+  static const MakeScriptEngine make = []() -> MakeScriptEngine {
     QStringList errors;
-    if (auto* found = reinterpret_cast<MakeScriptEngine>(resolveProgramModule(kEngineModule, kMakeScriptEngineSymbol, errors)))
+    if (auto* found =
+            reinterpret_cast<MakeScriptEngine>(resolveProgramModule(kEngineModule, kMakeScriptEngineSymbol, errors)))
       return found;
     qCWarning(scriptLog).noquote() << "the script engine could not be loaded:" << errors.join(QStringLiteral("; "));
     return nullptr;
@@ -63,7 +64,8 @@ private:
   ScriptThread& thread_;
 };
 
-ScriptThread::ScriptThread(std::size_t heapBytes) : heapBytes_(heapBytes), owner_(std::make_unique<EngineOwner>(*this)) {
+ScriptThread::ScriptThread(std::size_t heapBytes)
+    : heapBytes_(heapBytes), owner_(std::make_unique<EngineOwner>(*this)) {
   thread_ = QThread::create([this] { work(); });
   thread_->setObjectName(kThreadName);
   thread_->setStackSize(static_cast<uint>(kThreadStack));
@@ -100,7 +102,9 @@ void ScriptThread::interrupt() {
   if (interruptible_ && runningStale_) interruptible_->requestInterrupt();
 }
 
-bool ScriptThread::isCurrent() const { return QThread::currentThread() == thread_; }
+bool ScriptThread::isCurrent() const {
+  return QThread::currentThread() == thread_;
+}
 
 bool ScriptThread::runningIsStale() {
   std::function<bool()> stale;

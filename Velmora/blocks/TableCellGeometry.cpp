@@ -43,7 +43,7 @@ struct PendingCell {
 } // namespace
 
 const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const BlockTextView& editor,
-                                                                      const QString& tableID) {
+                                                                     const QString& tableID) {
   const BlockEditorCoordinator* owner = editor.owner();
   const std::optional<TextRange> range = owner ? owner->range(tableID) : std::nullopt;
   if (!range) return none_;
@@ -57,8 +57,7 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
   std::map<std::pair<const QTextTable*, int>, std::pair<double, double>> rows;
   const int start = text.documentPosition(range->location);
   const int end = text.documentPosition(range->end());
-  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
-       block = block.next()) {
+  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
     const EditorAttributes keys = DocumentFormats::paragraphAttributes(block.blockFormat());
     const std::optional<std::int64_t> row = read::integer(keys, EditorKey::tableRow);
     const std::optional<std::int64_t> column = read::integer(keys, EditorKey::tableColumn);
@@ -86,8 +85,8 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
     laid.left = content.left() - padding.left;
     laid.width = content.width() + padding.left + padding.right;
     // Every paragraph of a row widens the row's extent.
-    auto [extent, made] = rows.try_emplace({table, cell.row()}, content.top() - padding.top,
-                                           content.bottom() + padding.bottom);
+    auto [extent, made] =
+        rows.try_emplace({table, cell.row()}, content.top() - padding.top, content.bottom() + padding.bottom);
     if (!made) {
       extent->second.first = std::min(extent->second.first, content.top() - padding.top);
       extent->second.second = std::max(extent->second.second, content.bottom() + padding.bottom);

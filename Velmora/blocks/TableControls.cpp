@@ -45,7 +45,9 @@ QRectF handle(const QRectF& table, const QRectF& firstRowCell) {
   return {firstRowCell.right() - 3, table.top(), 6, table.height()};
 }
 
-QString handleLabel(int column) { return u"Resize column %1"_qs.arg(column + 1); }
+QString handleLabel(int column) {
+  return u"Resize column %1"_qs.arg(column + 1);
+}
 
 } // namespace TableControlRules
 
@@ -64,8 +66,8 @@ BlockSymbol symbolOf(const QString& key) {
 const Block* tableBlock(const BlockEditorCoordinator* editor, const QString& id) {
   if (!editor) return nullptr;
   const std::vector<Block>& blocks = editor->lastBlocks();
-  const auto found =
-      std::ranges::find_if(blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::table; });
+  const auto found = std::ranges::find_if(
+      blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::table; });
   return found == blocks.end() ? nullptr : &*found;
 }
 
@@ -182,8 +184,7 @@ void TableControls::pointerMoved(std::optional<QPointF> point) {
   if (!point) {
     // Leaving the text for one of the controls is no leaving.
     BlockTextView* view = controls_.view();
-    const std::optional<QPointF> inWindow =
-        view && view->window() ? WindowPointer::of(view)->position() : std::nullopt;
+    const std::optional<QPointF> inWindow = view && view->window() ? WindowPointer::of(view)->position() : std::nullopt;
     if (inWindow) {
       const QPoint at = inWindow->toPoint();
       for (QWidget* control : accessibilityElements())
@@ -219,8 +220,9 @@ void TableControls::update() {
   } else if (!geometry_.last().empty()) {
     QRectF around;
     for (const TableCellGeometry::Cell& cell : geometry_.last()) around = around.united(cell.rect);
-    near = around.adjusted(-TableControlRules::kNearDistance, -TableControlRules::kNearDistance,
-                           TableControlRules::kNearDistance, TableControlRules::kNearDistance)
+    near = around
+               .adjusted(-TableControlRules::kNearDistance, -TableControlRules::kNearDistance,
+                         TableControlRules::kNearDistance, TableControlRules::kNearDistance)
                .contains(*pointer_);
   }
   if (focused) caretCell = view->input().tableCell();
@@ -274,14 +276,18 @@ void TableControls::update() {
   const QString tableID = *id;
   const Block captured = *table;
   QPointer<BlockTextView> weakView(view);
-  for (const TableControlRules::ButtonPlace& button :
-       TableControlRules::buttons(bounds, active->rect, row, column)) {
+  for (const TableControlRules::ButtonPlace& button : TableControlRules::buttons(bounds, active->rect, row, column)) {
     std::function<void()> click;
-    if (button.key == u"table") click = [this, row, column] { showMenu(TableMenuAxis::table, row, column); };
-    else if (button.key == u"row") click = [this, row, column] { showMenu(TableMenuAxis::row, row, column); };
-    else if (button.key == u"column") click = [this, row, column] { showMenu(TableMenuAxis::column, row, column); };
-    else if (button.key == u"addRow") click = [this, captured] { addRow(captured); };
-    else click = [this, captured, row] { addColumn(captured, row); };
+    if (button.key == u"table")
+      click = [this, row, column] { showMenu(TableMenuAxis::table, row, column); };
+    else if (button.key == u"row")
+      click = [this, row, column] { showMenu(TableMenuAxis::row, row, column); };
+    else if (button.key == u"column")
+      click = [this, row, column] { showMenu(TableMenuAxis::column, row, column); };
+    else if (button.key == u"addRow")
+      click = [this, captured] { addRow(captured); };
+    else
+      click = [this, captured, row] { addColumn(captured, row); };
     EditorControlButton& placed = place(button, scope->action(std::move(click)));
     if (button.key == u"table") {
       placed.setPointer(QCursor(Qt::OpenHandCursor));
@@ -406,7 +412,9 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
   if (!scope) return;
   const Block& table = scope->table();
   if (row < 0 || row >= std::ssize(table.cells) || column < 0 || column >= tableColumnCount(table)) return;
-  const QString anchorKey = axis == TableMenuAxis::table ? u"table"_qs : axis == TableMenuAxis::row ? u"row"_qs : u"column"_qs;
+  const QString anchorKey = axis == TableMenuAxis::table ? u"table"_qs
+                            : axis == TableMenuAxis::row ? u"row"_qs
+                                                         : u"column"_qs;
   EditorControlButton* anchor = buttons_.value(anchorKey);
   if (!anchor) return;
 

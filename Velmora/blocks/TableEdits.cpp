@@ -125,8 +125,9 @@ void adjustWidth(BlockTextView& editor, const TableWidths& widths, const QString
 void setWidths(BlockTextView& editor, const QString& id, std::vector<double> widths) {
   BlockEditorCoordinator* owner = editor.owner();
   if (!owner) return;
-  TableCommands::changeTable(*owner, id, TableCommands::kResizeColumnLabel, std::nullopt,
-                             [&widths](Block& table) { restyle(table, [&widths](SimpleTableStyle& s) { s.setPointWidths(widths); }); });
+  TableCommands::changeTable(*owner, id, TableCommands::kResizeColumnLabel, std::nullopt, [&widths](Block& table) {
+    restyle(table, [&widths](SimpleTableStyle& s) { s.setPointWidths(widths); });
+  });
 }
 
 } // namespace velmora::TableEdits

@@ -25,12 +25,8 @@ std::vector<TableMenuItem> tableMenu(TableMenuAxis axis, const Block& table, int
   }
   case TableMenuAxis::row:
     return {
-        {insertRowAbove, u"Insert row above"_qs},
-        {insertRowBelow, u"Insert row below"_qs},
-        separator,
-        {moveRowUp, u"Move row up"_qs, row != 0},
-        {moveRowDown, u"Move row down"_qs, row + 1 < rows},
-        separator,
+        {insertRowAbove, u"Insert row above"_qs}, {insertRowBelow, u"Insert row below"_qs},           separator,
+        {moveRowUp, u"Move row up"_qs, row != 0}, {moveRowDown, u"Move row down"_qs, row + 1 < rows}, separator,
         {deleteRow, u"Delete row"_qs, rows > 1},
     };
   case TableMenuAxis::column:

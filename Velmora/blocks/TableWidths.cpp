@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-double TableWidths::available(double writingWidth) { return std::max(writingWidth - 12, 80.0); }
+double TableWidths::available(double writingWidth) {
+  return std::max(writingWidth - 12, 80.0);
+}
 
 std::vector<double> TableWidths::tableColumnWidths(const Block& table, int columns, double available) const {
   std::vector<double> widths;

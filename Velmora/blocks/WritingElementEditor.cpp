@@ -221,7 +221,8 @@ bool WritingElementEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && isVisible() && !choosingFile_) {
     auto* target = qobject_cast<QWidget*>(watched);
     if (target && target != this && !isAncestorOf(target) && target->window() == window()) {
-      QMetaObject::invokeMethod(this, [this] { closeEditing(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { closeEditing(); }, Qt::QueuedConnection);
     }
   }
   return FloatingContentView::eventFilter(watched, event);

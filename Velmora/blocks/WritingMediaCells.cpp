@@ -129,8 +129,7 @@ void WritingMediaCells::equationRendered(const QString& key) {
       const EditorObject& object = *held;
       if (object.kind != EditorObject::Kind::embeddedBlock || object.block.kind != BlockKind::equation) continue;
       const QString& source = object.block.text;
-      if (key != WritingEquations::cacheKey(source, false) && key != WritingEquations::cacheKey(source, true))
-        continue;
+      if (key != WritingEquations::cacheKey(source, false) && key != WritingEquations::cacheKey(source, true)) continue;
       // The size comes from the light look's image: this one character is
       // laid out again (and drawn with the look's image or error).
       document->markContentsDirty(fragment.position(), fragment.length());

@@ -92,9 +92,9 @@ void WritingPreviewCache::startNext() {
     queued_.pop_front();
     ++active_;
     Pending<QImage> made = job_ ? job_(request) : makeThumbnail(request);
-    made.then(this, [this, request](const QImage& image) { finish(request, image); }, [this, request] {
-      finish(request, {});
-    });
+    made.then(
+        this, [this, request](const QImage& image) { finish(request, image); },
+        [this, request] { finish(request, {}); });
   }
 }
 
@@ -142,15 +142,14 @@ Pending<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request
   if (!remote_) remote_ = std::make_unique<WritingRemoteImage>();
   TaskQueue* workers = workers_.get();
   return remote_->download(QUrl(request.address, QUrl::StrictMode))
-      .then(this,
-            [workers, kind = request.kind](const std::optional<QString>& file) -> Pending<QImage> {
-              if (!file) return fulfilled(QImage());
-              return runOnQueue(*workers, [path = *file, kind] {
-                QImage image = WritingThumbnails::preview(path, kind);
-                QFile::remove(path);
-                return image;
-              });
-            });
+      .then(this, [workers, kind = request.kind](const std::optional<QString>& file) -> Pending<QImage> {
+        if (!file) return fulfilled(QImage());
+        return runOnQueue(*workers, [path = *file, kind] {
+          QImage image = WritingThumbnails::preview(path, kind);
+          QFile::remove(path);
+          return image;
+        });
+      });
 }
 
 } // namespace velmora

@@ -6,7 +6,8 @@ namespace velmora::CanvasCardFocus {
 
 std::vector<CardButton> reachableButtons(const std::vector<CardButton>& shown, bool readOnly) {
   std::vector<CardButton> reachable;
-  for (CardButton button : {CardButton::retry, CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss}) {
+  for (CardButton button :
+       {CardButton::retry, CardButton::open, CardButton::why, CardButton::add, CardButton::dismiss}) {
     if (std::ranges::find(shown, button) == shown.end()) continue;
     if (readOnly && (button == CardButton::add || button == CardButton::dismiss)) continue;
     reachable.push_back(button);

@@ -15,7 +15,8 @@ std::vector<CardMenuItem> cardMenuItems(const Card& card, bool hiddenConnections
                      passage.preferOverview ? QStringLiteral("Show relevant passage")
                                             : QStringLiteral("Show whole-thought overview"),
                      true});
-    if (!passage.passageKept) items.push_back({A::addPassage, QStringLiteral("Add this passage to workspace"), !readOnly});
+    if (!passage.passageKept)
+      items.push_back({A::addPassage, QStringLiteral("Add this passage to workspace"), !readOnly});
   }
   items.push_back({A::divider, {}, true});
   items.push_back({A::manageConnections, QStringLiteral("Manage connections…"), true});

@@ -18,7 +18,16 @@
 namespace velmora {
 
 enum class CardMenuAction {
-  open, togglePassage, addPassage, manageConnections, showConnected, add, remove, dismiss, trash, divider
+  open,
+  togglePassage,
+  addPassage,
+  manageConnections,
+  showConnected,
+  add,
+  remove,
+  dismiss,
+  trash,
+  divider
 };
 
 // The card's focus passage, when its reading chose one for this workspace.

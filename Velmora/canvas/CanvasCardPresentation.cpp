@@ -42,10 +42,10 @@ QString workspaceSummary(const Workspace& workspace, const Collection& library) 
     if (card.kept) ++kept;
   }
   const int previews = available - kept;
-  QString summary = workspace.saved     ? QString::number(kept) + QStringLiteral(" in workspace")
-                    : workspace.curated ? QStringLiteral("New workspace · ") + QString::number(kept) +
-                                              QStringLiteral(" added")
-                                        : QStringLiteral("Exploring connections");
+  QString summary = workspace.saved ? QString::number(kept) + QStringLiteral(" in workspace")
+                    : workspace.curated
+                        ? QStringLiteral("New workspace · ") + QString::number(kept) + QStringLiteral(" added")
+                        : QStringLiteral("Exploring connections");
   if (previews > 0)
     summary += QStringLiteral(" · ") + QString::number(previews) +
                (previews == 1 ? QStringLiteral(" preview") : QStringLiteral(" previews"));

@@ -26,7 +26,9 @@ double squaredDistanceToSegment(QPointF p, QPointF a, QPointF b) {
 } // namespace
 
 // Below the smallest zoom a camera takes, the tolerance stops growing.
-double connectionHitWidth(double zoom) { return 14 / std::max(zoom, 0.15); }
+double connectionHitWidth(double zoom) {
+  return 14 / std::max(zoom, 0.15);
+}
 
 std::array<QPointF, 4> CanvasConnectionEdge::curve() const {
   const double mx = (start.x() + end.x()) * 0.5;

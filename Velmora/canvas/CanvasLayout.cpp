@@ -32,7 +32,9 @@ bool overlapsAnySettled(double x, double y, QSizeF size, const std::vector<Settl
   });
 }
 
-bool placedByHand(const Card& card) { return card.manuallyPlaced.value_or(false); }
+bool placedByHand(const Card& card) {
+  return card.manuallyPlaced.value_or(false);
+}
 
 } // namespace
 
@@ -106,9 +108,8 @@ QPointF CanvasLayout::creationPosition(QPointF near, const std::vector<Card>& ca
                             QPointF(card.x + halfWidth, card.y + halfHeight));
   }
   const auto blocked = [&](double x, double y) {
-    return std::any_of(clearances.begin(), clearances.end(), [&](const QRectF& r) {
-      return r.left() < x && x < r.right() && r.top() < y && y < r.bottom();
-    });
+    return std::any_of(clearances.begin(), clearances.end(),
+                       [&](const QRectF& r) { return r.left() < x && x < r.right() && r.top() < y && y < r.bottom(); });
   };
   if (!blocked(near.x(), near.y())) return near;
 

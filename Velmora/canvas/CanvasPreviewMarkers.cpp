@@ -59,8 +59,7 @@ QRectF placement(Kind kind, std::int64_t indent, const QRectF& line, double widt
   switch (kind) {
   case Kind::number: return {x, line.top(), 0, 0};
   case Kind::bullet: return {x + 3, line.top(), 0, 0};
-  case Kind::checkbox:
-    return {x + 1.5, line.center().y() - kChecklistSide / 2, kChecklistSide, kChecklistSide};
+  case Kind::checkbox: return {x + 1.5, line.center().y() - kChecklistSide / 2, kChecklistSide, kChecklistSide};
   case Kind::quoteRule: return {x + 2, line.top(), 2, std::max(bottom - line.top(), 0.0)};
   case Kind::calloutBulb: return {x + 2, line.top() + 3, 13, 14};
   case Kind::toggleChevron: return {x + 3, line.top() + 4, 11, 11};

@@ -88,8 +88,10 @@ std::optional<Workspace> judged(const Workspace& workspace, const Collection& li
   QSet<const Card*> dropped;
   for (const Card& card : workspace.cards) {
     if (!isRemovableSuggestion(card, workspace)) continue;
-    if (standing.admits(card.ref)) standing.add(card.ref);
-    else dropped.insert(&card);
+    if (standing.admits(card.ref))
+      standing.add(card.ref);
+    else
+      dropped.insert(&card);
   }
   if (dropped.isEmpty()) return std::nullopt;
   Workspace next = workspace;
@@ -160,8 +162,8 @@ public:
     if (std::ranges::none_of(workspace.cards, [&](const Card& card) { return isRemovableSuggestion(card, workspace); }))
       return false;
     const auto touches = [&](const ContentRef& ref) { return touched(ref, after); };
-    return std::ranges::any_of(workspace.cards, touches, &Card::ref) || std::ranges::any_of(workspace.excluded, touches) ||
-           std::ranges::any_of(workspace.declined, touches);
+    return std::ranges::any_of(workspace.cards, touches, &Card::ref) ||
+           std::ranges::any_of(workspace.excluded, touches) || std::ranges::any_of(workspace.declined, touches);
   }
 
 private:
@@ -198,10 +200,8 @@ bool isSubstantive(const Block& block) {
   case BlockKind::heading1:
   case BlockKind::heading2:
   case BlockKind::heading3:
-  case BlockKind::divider:
-    return false;
-  default:
-    return !plainText(block).trimmed().isEmpty();
+  case BlockKind::divider: return false;
+  default: return !plainText(block).trimmed().isEmpty();
   }
 }
 
@@ -257,8 +257,9 @@ bool reconcile(const Collection& before, Collection& after) {
   if (touched.everything()) return reconcile(after);
   QSet<QString> changedWorkspaces;
   const auto note = [&](const QString& id, const Workspace&) { changedWorkspaces.insert(id); };
-  Collection::Workspaces::diff(before.workspaces, after.workspaces, note, [](const QString&, const Workspace&) {},
-                               [&](const QString& id, const Workspace&, const Workspace&) { changedWorkspaces.insert(id); });
+  Collection::Workspaces::diff(
+      before.workspaces, after.workspaces, note, [](const QString&, const Workspace&) {},
+      [&](const QString& id, const Workspace&, const Workspace&) { changedWorkspaces.insert(id); });
   if (touched.nothing() && changedWorkspaces.isEmpty()) return false;
 
   std::vector<Workspace> changed;

@@ -27,9 +27,8 @@ ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis
   return button;
 }
 
-ControlButton* ControlButton::toolbarIcon(const QIcon& symbol, const QString& title,
-                                          const std::optional<QString>& help, ControlEmphasis emphasis,
-                                          QWidget* parent) {
+ControlButton* ControlButton::toolbarIcon(const QIcon& symbol, const QString& title, const std::optional<QString>& help,
+                                          ControlEmphasis emphasis, QWidget* parent) {
   auto* button = new ControlButton(Style{emphasis, true, false, false, false, false, 10, 16, {}, false}, parent);
   button->setIcon(symbol);
   button->setAccessibleName(title);
@@ -39,7 +38,8 @@ ControlButton* ControlButton::toolbarIcon(const QIcon& symbol, const QString& ti
 }
 
 ControlButton* ControlButton::quiet(const QIcon& symbol, const QString& help, QWidget* parent) {
-  auto* button = new ControlButton(Style{ControlEmphasis::quiet, true, false, false, false, true, 10, 14, {}, false}, parent);
+  auto* button =
+      new ControlButton(Style{ControlEmphasis::quiet, true, false, false, false, true, 10, 14, {}, false}, parent);
   button->setIcon(symbol);
   button->setToolTip(help);
   button->setAccessibleName(help);

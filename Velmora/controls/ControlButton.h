@@ -29,13 +29,13 @@ public:
     bool compact = false;
     bool selected = false;
     bool destructive = false;
-    bool secondaryLabel = false;  // the quiet button's secondary symbol colour
+    bool secondaryLabel = false; // the quiet button's secondary symbol colour
     int cornerRadius = 10;
     int iconSize = 16;
     std::optional<QColor> tint;
     bool raisedSelection = false;
-    int textPadding = 11;  // each side of a text label (and its leading symbol)
-    bool menuChevron = false;  // a small downward chevron after the text: the button opens a menu
+    int textPadding = 11;     // each side of a text label (and its leading symbol)
+    bool menuChevron = false; // a small downward chevron after the text: the button opens a menu
   };
 
   static ControlButton* toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
-void applyControlPointer(QWidget* control) { control->setCursor(Qt::ArrowCursor); }
+void applyControlPointer(QWidget* control) {
+  control->setCursor(Qt::ArrowCursor);
+}
 
 } // namespace velmora

@@ -67,7 +67,9 @@ FloatingControlBar::FloatingControlBar(Appearance appearance, QWidget* parent)
   followParent();
 }
 
-FloatingControlBar::~FloatingControlBar() { delete shadow_; }
+FloatingControlBar::~FloatingControlBar() {
+  delete shadow_;
+}
 
 void FloatingControlBar::setAppearance(Appearance appearance) {
   appearance_ = appearance;
@@ -79,7 +81,9 @@ void FloatingControlBar::setIncreasedContrast(bool on) {
   update();
 }
 
-QWidget* FloatingControlBar::shadow() const { return shadow_; }
+QWidget* FloatingControlBar::shadow() const {
+  return shadow_;
+}
 
 bool FloatingControlBar::event(QEvent* event) {
   switch (event->type()) {
@@ -102,8 +106,10 @@ void FloatingControlBar::followParent() {
     delete shadow_;
     return;
   }
-  if (!shadow_) shadow_ = new FloatingBarShadow(parent);
-  else if (shadow_->parentWidget() != parent) shadow_->setParent(parent);
+  if (!shadow_)
+    shadow_ = new FloatingBarShadow(parent);
+  else if (shadow_->parentWidget() != parent)
+    shadow_->setParent(parent);
   shadow_->stackUnder(this);
   shadow_->setVisible(isVisibleTo(parent));
   placeShadow();

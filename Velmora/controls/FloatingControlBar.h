@@ -24,8 +24,8 @@ struct FloatingBarLook {
   int contentMargin = 4;
   qreal cornerRadius = 14;
   QColor background;
-  QColor outline;  // alpha carries the opacity
-  QColor shadow;   // alpha carries the opacity
+  QColor outline; // alpha carries the opacity
+  QColor shadow;  // alpha carries the opacity
   qreal shadowBlur = 12;
   QPoint shadowOffset{0, 4};
 

@@ -45,7 +45,9 @@ void PageHeader::addItem(QWidget* item) {
   static_cast<QVBoxLayout*>(content_->layout())->addWidget(item, 0, Qt::AlignLeft);
 }
 
-void PageHeader::addFullWidthItem(QWidget* item) { static_cast<QVBoxLayout*>(content_->layout())->addWidget(item); }
+void PageHeader::addFullWidthItem(QWidget* item) {
+  static_cast<QVBoxLayout*>(content_->layout())->addWidget(item);
+}
 
 // ---- tabs and segments ----
 
@@ -145,8 +147,8 @@ void PageSegments::paintEvent(QPaintEvent*) {
 
 // ---- filter field ----
 
-PageFilterField::PageFilterField(const QString& placeholder, const QString& accessibilityName,
-                                 Appearance appearance, QWidget* parent)
+PageFilterField::PageFilterField(const QString& placeholder, const QString& accessibilityName, Appearance appearance,
+                                 QWidget* parent)
     : QWidget(parent), appearance_(appearance) {
   setFixedHeight(32);
   field_ = new QLineEdit(this);
@@ -188,9 +190,7 @@ void PageFilterField::clearFilter() {
 bool PageFilterField::eventFilter(QObject* watched, QEvent* event) {
   if (watched != field_) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
-  case QEvent::InputMethod:
-    composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
-    break;
+  case QEvent::InputMethod: composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty(); break;
   case QEvent::FocusIn:
   case QEvent::FocusOut:
     QMetaObject::invokeMethod(this, &PageFilterField::reportFocus, Qt::QueuedConnection);

@@ -72,8 +72,7 @@ bool PaletteInput::event(QEvent* event) {
 }
 
 bool PaletteInput::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && needsInitialFocus_)
-    requestInitialFocus();
+  if (watched == watchedWindow_ && event->type() == QEvent::WindowActivate && needsInitialFocus_) requestInitialFocus();
   return QLineEdit::eventFilter(watched, event);
 }
 
@@ -93,8 +92,7 @@ void PaletteInput::requestInitialFocus() {
   const quint64 token = attachment_;
   QPointer<PaletteInput> self(this);
   onNextTurn(this, [self, token] {
-    if (!self || self->attachment_ != token || !self->needsInitialFocus_ || !self->window() ||
-        !self->isVisible())
+    if (!self || self->attachment_ != token || !self->needsInitialFocus_ || !self->window() || !self->isVisible())
       return;
     if (self->activatesWindow_) {
       self->window()->raise();

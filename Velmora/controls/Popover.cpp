@@ -27,9 +27,9 @@ void PopoverPresentation::setPresented(bool presented) {
 }
 
 void PopoverPresentation::toggle(const QInputEvent* event) {
-  const bool closingEvent = event &&
-                            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
-                            closingEventTimestamp_ && event->timestamp() == *closingEventTimestamp_;
+  const bool closingEvent =
+      event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+      closingEventTimestamp_ && event->timestamp() == *closingEventTimestamp_;
   setPresented(closingEvent ? false : !presented_);
 }
 
@@ -137,7 +137,7 @@ void NavigationPopoverKeys::keyPressEvent(QKeyEvent* event) {
   case Qt::Key_Escape: cancel(); break;
   case Qt::Key_Down: moved(+1); break;
   case Qt::Key_Up: moved(-1); break;
-  default: break;  // consumed, nothing happens
+  default: break; // consumed, nothing happens
   }
   event->accept();
 }
@@ -155,13 +155,23 @@ void NavigationPopoverKeys::moved(int step) {
 void NavigationPopoverKeys::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   QPointer<NavigationPopoverKeys> self(this);
-  QMetaObject::invokeMethod(this, [self] { if (self) self->focusChanged(true); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) self->focusChanged(true);
+      },
+      Qt::QueuedConnection);
 }
 
 void NavigationPopoverKeys::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   QPointer<NavigationPopoverKeys> self(this);
-  QMetaObject::invokeMethod(this, [self] { if (self) self->focusChanged(false); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) self->focusChanged(false);
+      },
+      Qt::QueuedConnection);
 }
 
 void NavigationPopoverKeys::showEvent(QShowEvent* event) {

@@ -77,15 +77,16 @@ SettingsRow::SettingsRow(const QString& title, const std::optional<QString>& det
   }
 }
 
-void SettingsRow::setTitle(const QString& title) { title_->setText(title); }
+void SettingsRow::setTitle(const QString& title) {
+  title_->setText(title);
+}
 
 void SettingsRow::setDetail(const std::optional<QString>& detail) {
   detail_->setText(detail.value_or(QString()));
   detail_->setVisible(detail.has_value());
 }
 
-SettingsDetailRow::SettingsDetailRow(const QString& title, const QString& value, Appearance appearance,
-                                     QWidget* parent)
+SettingsDetailRow::SettingsDetailRow(const QString& title, const QString& value, Appearance appearance, QWidget* parent)
     : QWidget(parent) {
   setMinimumHeight(24);
   auto* row = new QHBoxLayout(this);
@@ -130,8 +131,7 @@ void setSettingsButtonTitle(ControlButton* button, const QString& title) {
   button->setFixedSize(size);
 }
 
-SettingsIssueText::SettingsIssueText(const QString& message, Appearance appearance, QWidget* parent)
-    : QWidget(parent) {
+SettingsIssueText::SettingsIssueText(const QString& message, Appearance appearance, QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
@@ -144,6 +144,8 @@ SettingsIssueText::SettingsIssueText(const QString& message, Appearance appearan
   row->addWidget(message_, 1);
 }
 
-void SettingsIssueText::setMessage(const QString& message) { message_->setText(message); }
+void SettingsIssueText::setMessage(const QString& message) {
+  message_->setText(message);
+}
 
 } // namespace velmora

@@ -156,7 +156,9 @@ std::array<const char*, 2> themeNames(ShellSymbol symbol) {
 
 } // namespace
 
-QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) { return symbolDrawing(symbolSVG(symbol), color); }
+QIcon drawnSymbol(ShellSymbol symbol, const QColor& color) {
+  return symbolDrawing(symbolSVG(symbol), color);
+}
 
 QIcon symbolDrawing(const char* shapes, const QColor& color) {
   QByteArray svg = QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 30'>");

@@ -8,13 +8,34 @@
 namespace velmora {
 
 enum class ShellSymbol {
-  sidebar, dismiss, compose, back, forward, workspace, textLines, quote, checklist, ellipsis, upLeft,
+  sidebar,
+  dismiss,
+  compose,
+  back,
+  forward,
+  workspace,
+  textLines,
+  quote,
+  checklist,
+  ellipsis,
+  upLeft,
   // The settings, the recovery banner and the update button.
-  exclamationCircle, chevronDown, chevronUp, downloadCircle, restart,
+  exclamationCircle,
+  chevronDown,
+  chevronUp,
+  downloadCircle,
+  restart,
   // The sidebar's entries and the search palette.
-  trash, settings, search, library, history, chevronRight, returnKey,
+  trash,
+  settings,
+  search,
+  library,
+  history,
+  chevronRight,
+  returnKey,
   // The workspace toolbar's pin, outlined or filled.
-  pin, pinFilled,
+  pin,
+  pinFilled,
   // The workspace toolbar's "Add to workspace": a stack of cards with a plus.
   addToStack,
 };

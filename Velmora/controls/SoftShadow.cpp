@@ -29,7 +29,9 @@ void boxPass(std::vector<float>& values, int start, int count, int stride, int r
 
 } // namespace
 
-int softShadowReach(qreal blur) { return std::max(0, static_cast<int>(std::ceil(blur))); }
+int softShadowReach(qreal blur) {
+  return std::max(0, static_cast<int>(std::ceil(blur)));
+}
 
 QImage softShadow(QSize size, qreal cornerRadius, qreal blur, const QColor& color) {
   const int reach = softShadowReach(blur);

@@ -18,7 +18,8 @@ DateCalendarView::DateCalendarView(std::function<Timestamp()> now, QWidget* pare
   title.setPixelSize(13);
   title.setWeight(QFont::Medium);
   month_->setFont(title);
-  previous_ = new DatePickerButton(QString(), DatePickerButton::Symbol::chevronLeft, DatePickerButton::Style::plain, this);
+  previous_ =
+      new DatePickerButton(QString(), DatePickerButton::Symbol::chevronLeft, DatePickerButton::Style::plain, this);
   previous_->setAccessibleName(QStringLiteral("Previous month"));
   previous_->setToolTip(QStringLiteral("Previous month"));
   connect(previous_, &QAbstractButton::clicked, this, [this] { previousMonth(); });
@@ -129,7 +130,7 @@ void DateCalendarView::refresh() {
     const Timestamp d = grid_.dates[i];
     const bool allowed = enabled_ && (!allowed_ || MonthArithmetic::dayAllowed(d, allowed_, calendar_));
     button->setEnabled(allowed);
-    const int number = cell < grid_.leading               ? firstNumber + cell
+    const int number = cell < grid_.leading                ? firstNumber + cell
                        : cell < grid_.leading + grid_.days ? cell - grid_.leading + 1
                                                            : cell - grid_.leading - grid_.days + 1;
     button->setText(QString::number(number));

@@ -70,7 +70,9 @@ DateChipAccessibility::DateChipAccessibility(BlockTextView& editor) : QObject(&e
   if (QAccessible::isActive()) scheduleRebuild();
 }
 
-DateChipAccessibility::~DateChipAccessibility() { QAccessible::removeActivationObserver(this); }
+DateChipAccessibility::~DateChipAccessibility() {
+  QAccessible::removeActivationObserver(this);
+}
 
 void DateChipAccessibility::accessibilityActiveChanged(bool active) {
   if (active)
@@ -89,10 +91,13 @@ void DateChipAccessibility::drop() {
 void DateChipAccessibility::scheduleRebuild() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    scheduled_ = false;
-    elements();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        scheduled_ = false;
+        elements();
+      },
+      Qt::QueuedConnection);
 }
 
 const std::vector<QPointer<DateChipElement>>& DateChipAccessibility::elements() {
@@ -100,8 +105,8 @@ const std::vector<QPointer<DateChipElement>>& DateChipAccessibility::elements() 
   stale_ = false;
   const EditorObjectPainter* painter = EditorObjectPainter::of(editor_.document());
   const Timestamp now = editor_.owner() ? editor_.owner()->store().clock().now()
-                        : painter         ? painter->dateNow()
-                                          : SystemClock().now();
+                        : painter       ? painter->dateNow()
+                                        : SystemClock().now();
   const QPoint offset = editor_.viewport()->pos();
   for (const EditorDates::Chip& chip : EditorDates::chips(editor_)) {
     auto* element = new DateChipElement(editor_, chip.range, chip.mention, now, &editor_);

@@ -31,8 +31,7 @@ class BlockTextView;
 class DateChipElement final : public QAbstractButton {
   Q_OBJECT
 public:
-  DateChipElement(BlockTextView& editor, TextRange range, const DateMention& mention, Timestamp now,
-                  QWidget* parent);
+  DateChipElement(BlockTextView& editor, TextRange range, const DateMention& mention, Timestamp now, QWidget* parent);
   TextRange range() const { return range_; }
   // Whether the chip can still be edited from here.
   bool editable() const;

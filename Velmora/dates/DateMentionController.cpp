@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimeZone>
@@ -32,10 +32,14 @@ namespace {
 Q_LOGGING_CATEGORY(datePanelLog, "velmora.dates", QtWarningMsg)
 } // namespace
 
-DateMentionController::DateMentionController(BlockTextView& editor, TextRange range,
-                                             std::optional<DateMention> mention, std::optional<DateMention> initial,
-                                             DateEnvironment environment, QObject* parent)
-    : QObject(parent), editor_(&editor), range_(range), original_(std::move(mention)), initial_(std::move(initial)),
+DateMentionController::DateMentionController(BlockTextView& editor, TextRange range, std::optional<DateMention> mention,
+                                             std::optional<DateMention> initial, DateEnvironment environment,
+                                             QObject* parent)
+    : QObject(parent),
+      editor_(&editor),
+      range_(range),
+      original_(std::move(mention)),
+      initial_(std::move(initial)),
       environment_(std::move(environment)),
       draft_(original_ ? original_ : initial_, environment_.now(), environment_) {
   displayedMonth_ = draft_.mention.date;
@@ -52,7 +56,9 @@ DateMentionController::~DateMentionController() {
   if (view_) view_->deleteLater();
 }
 
-DateCalendar DateMentionController::calendar() const { return environment_.calendar(draft_.mention.timeZoneID); }
+DateCalendar DateMentionController::calendar() const {
+  return environment_.calendar(draft_.mention.timeZoneID);
+}
 
 void DateMentionController::show() {
   if (!editor_ || !editor_->window() || view_) return;
@@ -182,8 +188,8 @@ void DateMentionController::refresh() {
 
   const QTimeZone timeZone(zone.zoneID.isEmpty() ? QTimeZone::systemTimeZoneId() : zone.zoneID.toUtf8());
   QString abbreviation = timeZone.isValid() ? timeZone.abbreviation(draft_.mention.date.toDateTime()) : QString();
-  const QString zoneName = draft_.mention.timeZoneID.isEmpty() ? QString::fromUtf8(timeZone.id())
-                                                               : draft_.mention.timeZoneID;
+  const QString zoneName =
+      draft_.mention.timeZoneID.isEmpty() ? QString::fromUtf8(timeZone.id()) : draft_.mention.timeZoneID;
   view->zoneLabel()->setText(abbreviation.isEmpty() ? zoneName : abbreviation);
   view->zoneLabel()->setToolTip(zoneName);
 
@@ -228,8 +234,11 @@ void DateMentionController::updateTime() {
 void DateMentionController::updateKeyOrder() {
   if (!view_) return;
   DateMentionPickerView* view = view_;
-  std::vector<QWidget*> order{view->dateInput()->field(), view->todayButton(), view->tomorrowButton(),
-                              view->nextWeekButton(), view->calendarView()->previousButton(),
+  std::vector<QWidget*> order{view->dateInput()->field(),
+                              view->todayButton(),
+                              view->tomorrowButton(),
+                              view->nextWeekButton(),
+                              view->calendarView()->previousButton(),
                               view->calendarView()->nextButton()};
   if (DatePickerButton* day = view->calendarView()->keyboardDay()) order.push_back(day);
   order.push_back(view->reminderBox());
@@ -306,7 +315,9 @@ void DateMentionController::selectDay(Timestamp day) {
   refresh();
 }
 
-void DateMentionController::selectToday() { selectDay(environment_.now()); }
+void DateMentionController::selectToday() {
+  selectDay(environment_.now());
+}
 void DateMentionController::selectTomorrow() {
   selectDay(WallTime::addingDays(environment_.now(), 1, calendar()));
 }
@@ -349,8 +360,10 @@ void DateMentionController::confirm() {
   typingDateOrTime_ = false;
   refresh();
   if (invalidQuery_ || !editor_ || !view_ || !view_->submitButton()->isEnabled()) {
-    if (alert) alert();
-    else QApplication::beep();
+    if (alert)
+      alert();
+    else
+      QApplication::beep();
     return;
   }
   if (original_ && draft_.mention == *original_) {
@@ -377,9 +390,13 @@ void DateMentionController::remove() {
   EditorDates::replaceDate(*editor, range, std::nullopt);
 }
 
-void DateMentionController::cancel() { close(true); }
+void DateMentionController::cancel() {
+  close(true);
+}
 
-void DateMentionController::unavailable() { close(false); }
+void DateMentionController::unavailable() {
+  close(false);
+}
 
 void DateMentionController::close(bool restoreFocus) {
   if (!view_) return;

@@ -91,9 +91,9 @@ void DatePickerButton::paintEvent(QPaintEvent*) {
   const QRectF base = style_ == Style::day ? QRectF(bounds.center().x() - 15, bounds.center().y() - 15, 30, 30)
                                            : bounds.adjusted(1, 1, -1, -1);
   ControlVisualState state;
-  state.emphasis = isFilled ? ControlEmphasis::primary
+  state.emphasis = isFilled                                                  ? ControlEmphasis::primary
                    : (style_ == Style::shortcut || style_ == Style::primary) ? ControlEmphasis::secondary
-                                                                              : ControlEmphasis::quiet;
+                                                                             : ControlEmphasis::quiet;
   state.selected = chosen_;
   state.hovered = active && hovered_ && enabled;
   state.pressed = active && isDown() && enabled;

@@ -23,7 +23,9 @@ DatePickerField::DatePickerField(const Description& first, QWidget* parent) : QW
   configure(first);
 }
 
-QLineEdit* DatePickerField::field() const { return input_->field(); }
+QLineEdit* DatePickerField::field() const {
+  return input_->field();
+}
 
 void DatePickerField::configure(const Description& description) {
   description_ = description;
@@ -42,9 +44,7 @@ void DatePickerField::configure(const Description& description) {
 bool DatePickerField::eventFilter(QObject* watched, QEvent* event) {
   if (watched != input_->field()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
-  case QEvent::InputMethod:
-    composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
-    break;
+  case QEvent::InputMethod: composing_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty(); break;
   case QEvent::FocusIn:
   case QEvent::FocusOut: {
     if (event->type() == QEvent::FocusOut) composing_ = false;

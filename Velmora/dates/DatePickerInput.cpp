@@ -93,9 +93,11 @@ void DatePickerInput::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     const QRectF square(11, height() / 2.0 - 7, 14, 14);
     painter.drawRoundedRect(square.adjusted(1.5, 2.5, -1.5, -1.5), 2, 2);
-    painter.drawLine(QPointF(square.left() + 1.5, square.top() + 5.5), QPointF(square.right() - 1.5, square.top() + 5.5));
+    painter.drawLine(QPointF(square.left() + 1.5, square.top() + 5.5),
+                     QPointF(square.right() - 1.5, square.top() + 5.5));
     painter.drawLine(QPointF(square.left() + 4.5, square.top() + 1), QPointF(square.left() + 4.5, square.top() + 3.5));
-    painter.drawLine(QPointF(square.right() - 4.5, square.top() + 1), QPointF(square.right() - 4.5, square.top() + 3.5));
+    painter.drawLine(QPointF(square.right() - 4.5, square.top() + 1),
+                     QPointF(square.right() - 4.5, square.top() + 3.5));
   }
   const bool active = window() && window()->isActiveWindow();
   if (field_->hasFocus() && active && field_->isEnabled()) {

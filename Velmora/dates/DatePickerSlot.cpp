@@ -29,7 +29,8 @@ DateMentionController* DatePickerSlot::open(TextRange range, const std::optional
   close();
   const std::optional<DateMention> chip =
       range.length == 1 ? EditorDates::mention(editor_, range.location) : std::nullopt;
-  auto* controller = new DateMentionController(editor_, range, chip, chip ? std::nullopt : initial, environment(), this);
+  auto* controller =
+      new DateMentionController(editor_, range, chip, chip ? std::nullopt : initial, environment(), this);
   current_ = controller;
   controller->closed = [this, controller] {
     if (current_ == controller) current_ = nullptr;
@@ -39,7 +40,9 @@ DateMentionController* DatePickerSlot::open(TextRange range, const std::optional
   return controller->isOpen() ? controller : nullptr;
 }
 
-DateMentionController* DatePickerSlot::current() const { return current_; }
+DateMentionController* DatePickerSlot::current() const {
+  return current_;
+}
 
 void DatePickerSlot::dismiss() {
   if (!current_) return;

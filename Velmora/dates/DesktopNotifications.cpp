@@ -46,7 +46,9 @@ void callService(const QDBusConnection& bus, const QDBusMessage& message, QObjec
 // User text shown by a server that reads markup: `<` and `&` as typed.
 QString escapedBody(const QString& body) {
   QString escaped = body;
-  escaped.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+  escaped.replace(u'&', QStringLiteral("&amp;"))
+      .replace(u'<', QStringLiteral("&lt;"))
+      .replace(u'>', QStringLiteral("&gt;"));
   return escaped;
 }
 
@@ -59,8 +61,8 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, std::function<Ti
   connect(&timer_, &QTimer::timeout, this, &DesktopNotifications::rearm);
   bus_.connect(kNotificationService, kNotificationPath, kNotificationInterface, QStringLiteral("ActionInvoked"), this,
                SLOT(onActionInvoked(uint, QString)));
-  bus_.connect(kNotificationService, kNotificationPath, kNotificationInterface,
-               QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
+  bus_.connect(kNotificationService, kNotificationPath, kNotificationInterface, QStringLiteral("NotificationClosed"),
+               this, SLOT(onNotificationClosed(uint, uint)));
 }
 
 Pending<NotificationAuthorization> DesktopNotifications::authorization() {
@@ -68,7 +70,7 @@ Pending<NotificationAuthorization> DesktopNotifications::authorization() {
   callService(bus_, notificationCall(QStringLiteral("GetServerInformation")), this,
               [promise](const QDBusMessage& reply) {
                 promise->fulfil(reply.type() == QDBusMessage::ReplyMessage ? NotificationAuthorization::authorized
-                                                                              : NotificationAuthorization::denied);
+                                                                           : NotificationAuthorization::denied);
               });
   return promise->pending();
 }
@@ -130,9 +132,8 @@ void DesktopNotifications::rearm() {
       ++it;
     }
   }
-  std::sort(due.begin(), due.end(), [](const ReminderRequest& a, const ReminderRequest& b) {
-    return a.triggerSeconds < b.triggerSeconds;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const ReminderRequest& a, const ReminderRequest& b) { return a.triggerSeconds < b.triggerSeconds; });
   for (const ReminderRequest& request : due) deliver(request);
   if (!earliest) {
     timer_.stop();

@@ -29,8 +29,7 @@
 namespace velmora {
 
 namespace NotificationTexts {
-inline const QString noServer =
-    QStringLiteral("No notification service answered on this desktop.");
+inline const QString noServer = QStringLiteral("No notification service answered on this desktop.");
 } // namespace NotificationTexts
 
 class DesktopNotifications final : public QObject, public ReminderNotificationClient {

@@ -47,8 +47,7 @@ ReminderScheduler::~ReminderScheduler() {
 }
 
 void ReminderScheduler::synchronize(bool ifWritingChanged) {
-  if (ifWritingChanged && scheduledRevision_ == host_.writingRevision() && !schedulingIssue_ &&
-      !authorizationIssue_)
+  if (ifWritingChanged && scheduledRevision_ == host_.writingRevision() && !schedulingIssue_ && !authorizationIssue_)
     return;
   pendingSync_ = true;
   if (!running_) runPasses();
@@ -253,7 +252,9 @@ Pending<void> ReminderScheduler::authorizeIfNeeded() {
   return done;
 }
 
-Pending<void> ReminderScheduler::whenIdle() { return idleFuture(this); }
+Pending<void> ReminderScheduler::whenIdle() {
+  return idleFuture(this);
+}
 
 void ReminderScheduler::openClicked(const QVariantMap& userInfo) {
   const QVariant blockID = userInfo.value(QStringLiteral("blockID"));

@@ -14,8 +14,7 @@ namespace velmora {
 
 namespace texts = ReminderSettingsTexts;
 
-ReminderSettingsSection::ReminderSettingsSection(ReminderScheduler& reminders, Appearance appearance,
-                                                 QWidget* parent)
+ReminderSettingsSection::ReminderSettingsSection(ReminderScheduler& reminders, Appearance appearance, QWidget* parent)
     : QWidget(parent), reminders_(reminders) {
   setObjectName(QStringLiteral("reminder-settings"));
   auto* layout = new QVBoxLayout(this);

@@ -23,7 +23,9 @@ const QString kTimeEventsZoneFile = QStringLiteral("/etc/localtime");
 // 2096: far enough, and inside what the kernel accepts for a timer.
 constexpr time_t kTimeEventsFarAway = 4'000'000'000;
 
-QDateTime timeEventsLocal(Timestamp t) { return t.toDateTime().toTimeZone(QTimeZone::systemTimeZone()); }
+QDateTime timeEventsLocal(Timestamp t) {
+  return t.toDateTime().toTimeZone(QTimeZone::systemTimeZone());
+}
 
 } // namespace
 
@@ -111,7 +113,8 @@ void SystemTimeEvents::onPrepareForSleep(bool starting) {
   checkDay();
 }
 
-void SystemTimeEvents::onTimedateProperties(const QString&, const QVariantMap& changed, const QStringList& invalidated) {
+void SystemTimeEvents::onTimedateProperties(const QString&, const QVariantMap& changed,
+                                            const QStringList& invalidated) {
   if (changed.contains(QStringLiteral("Timezone")) || invalidated.contains(QStringLiteral("Timezone")))
     announceZoneChange();
 }

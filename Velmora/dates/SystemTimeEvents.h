@@ -16,9 +16,9 @@
 #include <QDBusConnection>
 #include <QDate>
 #include <QStringList>
-#include <QVariantMap>
 #include <QTimeZone>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>

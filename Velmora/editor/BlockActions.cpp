@@ -8,9 +8,9 @@
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
 #include "core/model/BlockMoves.h"
+#include "core/model/TaskMetadata.h"
 #include "core/model/Trash.h"
 #include "core/model/WritingStructure.h"
-#include "core/model/TaskMetadata.h"
 
 #include <QHash>
 #include <QSet>
@@ -132,7 +132,9 @@ void duplicateBlocks(BlockEditorCoordinator& editor, const std::vector<QString>&
                    [&] { editor.selectWritingBlocks(copyIDs); });
 }
 
-void duplicateSelectedBlocks(BlockEditorCoordinator& editor) { duplicateBlocks(editor, editor.selectedBlockIDs()); }
+void duplicateSelectedBlocks(BlockEditorCoordinator& editor) {
+  duplicateBlocks(editor, editor.selectedBlockIDs());
+}
 
 void moveBlocks(BlockEditorCoordinator& editor, const std::vector<QString>& ids, qsizetype to,
                 std::optional<std::int64_t> indent) {

@@ -89,17 +89,18 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   coordinator_->noteShownRevision(store_.revisions().collection);
   coordinator_->reading().observe(*view);
   // Chips follow the clock: "Tomorrow" becomes "Today" at midnight.
-  new DateMentionRefresh(view->document(),
-                         [clock = &store_.clock()] {
-                           return DateEnvironment{clock, QString::fromUtf8(QTimeZone::systemTimeZoneId()), QLocale()};
-                         },
-                         store_.delays(),
-                         [view = QPointer<BlockTextView>(view)] {
-                           if (!view) return;
-                           view->clearBlockFrames();
-                           view->viewport()->update();
-                         },
-                         view);
+  new DateMentionRefresh(
+      view->document(),
+      [clock = &store_.clock()] {
+        return DateEnvironment{clock, QString::fromUtf8(QTimeZone::systemTimeZoneId()), QLocale()};
+      },
+      store_.delays(),
+      [view = QPointer<BlockTextView>(view)] {
+        if (!view) return;
+        view->clearBlockFrames();
+        view->viewport()->update();
+      },
+      view);
   // Link chips take fetched page titles and icons, and the titles of the
   // thoughts they link to.
   LinkPreviews* previews = LinkPreviews::find(store_);
@@ -356,6 +357,8 @@ EditorCommandTarget* BlockEditor::commandTarget() {
   return textView_.data();
 }
 
-bool BlockEditor::composing() const { return textView_ && textView_->hasMarkedText(); }
+bool BlockEditor::composing() const {
+  return textView_ && textView_->hasMarkedText();
+}
 
 } // namespace velmora

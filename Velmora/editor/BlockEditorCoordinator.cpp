@@ -129,8 +129,7 @@ std::optional<TextRange> BlockEditorCoordinator::range(const QString& blockID) c
   // An empty last paragraph has no characters: it stands at the very end.
   if (!projectedBlocks().empty()) {
     const Block& last = projectedBlocks().back();
-    if (last.id == blockID && last.text.isEmpty() && last.kind != BlockKind::table)
-      return TextRange{text.length(), 0};
+    if (last.id == blockID && last.text.isEmpty() && last.kind != BlockKind::table) return TextRange{text.length(), 0};
   }
   return std::nullopt;
 }
@@ -182,8 +181,7 @@ std::optional<QString> BlockEditorCoordinator::currentID() const {
   if (!textView_) return std::nullopt;
   const EditorText& text = textView_->editorText();
   const qsizetype location = selectedRange().location;
-  if (text.length() > 0 && location < text.length())
-    return read::string(text.attributes(location), EditorKey::blockID);
+  if (text.length() > 0 && location < text.length()) return read::string(text.attributes(location), EditorKey::blockID);
   if (projectedBlocks().empty()) return std::nullopt;
   return projectedBlocks().back().id;
 }
@@ -294,7 +292,11 @@ std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection(
   }
   const std::optional<TextRange> lastRange = rangeOf(*last, lastIndex);
   if (!lastRange) return std::nullopt;
-  return WritingSelection{ref_, *first, location - firstRange->location, *last, end - lastRange->location,
+  return WritingSelection{ref_,
+                          *first,
+                          location - firstRange->location,
+                          *last,
+                          end - lastRange->location,
                           textView_->structuralSelectionIDs()};
 }
 

@@ -200,7 +200,8 @@ private:
   // Puts a decoded change into the editor's list; what it replaced goes
   // back into `decoded.blocks`. Answers the positions that may have changed.
   BlockRange applyDecoded(Decoded& decoded);
-  Decoded decodeChange(const std::optional<WritingCharacterEdit>& fast, const std::optional<WritingCharacterEdit>& only);
+  Decoded decodeChange(const std::optional<WritingCharacterEdit>& fast,
+                       const std::optional<WritingCharacterEdit>& only);
   std::optional<Decoded> decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing);
   Decoded decodeWholeText(const EditorAttributes& typing);
   // Persists the editor's list. `structural` tells that block ids came or

@@ -19,8 +19,7 @@ bool replacingWritingBlocks(BlockEditorCoordinator& editor, const QString& label
   if (!structural || editor.lastBlocks().empty()) return false;
   const QSet<QString> selected(structural->begin(), structural->end());
   const std::vector<Block> oldBlocks = editor.lastBlocks();
-  const auto first =
-      std::ranges::find_if(oldBlocks, [&](const Block& block) { return selected.contains(block.id); });
+  const auto first = std::ranges::find_if(oldBlocks, [&](const Block& block) { return selected.contains(block.id); });
   if (first == oldBlocks.end()) return false;
 
   const std::optional<WritingSelection> before = editor.captureWritingSelection();
@@ -36,8 +35,10 @@ bool replacingWritingBlocks(BlockEditorCoordinator& editor, const QString& label
   std::vector<Block> edited;
   edited.reserve(oldBlocks.size());
   for (const Block& block : oldBlocks) {
-    if (&block == &*first) edited.push_back(replacement);
-    else if (!selected.contains(block.id)) edited.push_back(block);
+    if (&block == &*first)
+      edited.push_back(replacement);
+    else if (!selected.contains(block.id))
+      edited.push_back(block);
   }
   editor.clearStructuralSelection();
   const std::vector<Block> normalized =

@@ -96,8 +96,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
     if (mayReachTables(from, added)) scheduleLayout();
   });
   setAccessibleName(QStringLiteral("Thought body"));
-  setAccessibleDescription(
-      QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
+  setAccessibleDescription(QStringLiteral("Use arrow keys to scroll. Press Return to edit, or click in the writing."));
   applyGeometry();
 }
 
@@ -230,8 +229,7 @@ double BlockTextView::updateTableLayout(double writingWidth) {
     }
     needed = std::max(needed, sum + 12);
     QTextTableFormat format = table->format();
-    if (format.columnWidthConstraints() == constraints &&
-        format.width() == QTextLength(QTextLength::FixedLength, sum))
+    if (format.columnWidthConstraints() == constraints && format.width() == QTextLength(QTextLength::FixedLength, sum))
       continue;
     format.setColumnWidthConstraints(constraints);
     format.setWidth(QTextLength(QTextLength::FixedLength, sum));
@@ -269,8 +267,7 @@ void BlockTextView::refitMediaObjects() {
       if (format.objectType() != kEditorObjectType) continue;
       auto object = format.property(static_cast<int>(EditorKey::attachment)).value<EditorObject>();
       if (object.kind != EditorObject::Kind::embeddedBlock || !isEmbedded(object.block.kind)) continue;
-      const double fitted =
-          std::clamp(writing - 24.0 * static_cast<double>(object.block.indent) - 10.0, 100.0, 680.0);
+      const double fitted = std::clamp(writing - 24.0 * static_cast<double>(object.block.indent) - 10.0, 100.0, 680.0);
       if (fitted == object.maxWidth) continue;
       object.maxWidth = fitted;
       format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
@@ -334,7 +331,9 @@ void BlockTextView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void BlockTextView::inputMethodEvent(QInputMethodEvent* event) { input_->inputMethod(*event); }
+void BlockTextView::inputMethodEvent(QInputMethodEvent* event) {
+  input_->inputMethod(*event);
+}
 
 void BlockTextView::platformInputMethodEvent(QInputMethodEvent& event) {
   // Marked before the document hears of the event, so the change it makes
@@ -428,7 +427,9 @@ void BlockTextView::showPlatformSelection(bool shown) {
   setPalette(look);
 }
 
-QColor BlockTextView::selectionColor() const { return hasFocus() ? activeSelection_ : inactiveSelection_; }
+QColor BlockTextView::selectionColor() const {
+  return hasFocus() ? activeSelection_ : inactiveSelection_;
+}
 
 QColor BlockTextView::blockHighlightColor() const {
   if (hasFocus()) return activeSelection_;
@@ -644,7 +645,9 @@ void BlockTextView::commitMarkedText() {
   if (hasFocus()) QGuiApplication::inputMethod()->reset();
 }
 
-bool BlockTextView::canPerform(EditorCommand command) const { return menus_->canPerform(command); }
+bool BlockTextView::canPerform(EditorCommand command) const {
+  return menus_->canPerform(command);
+}
 
 void BlockTextView::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu = menus_->contextMenu(event->pos());
@@ -655,7 +658,9 @@ bool BlockTextView::canInsertFromMimeData(const QMimeData* source) const {
   return source && EditorClipboard::offersPaste(*source);
 }
 
-QMimeData* BlockTextView::createMimeDataFromSelection() const { return EditorClipboard::deferredCopy(*this); }
+QMimeData* BlockTextView::createMimeDataFromSelection() const {
+  return EditorClipboard::deferredCopy(*this);
+}
 
 void BlockTextView::insertFromMimeData(const QMimeData* source) {
   if (!source || isReadOnly()) return;

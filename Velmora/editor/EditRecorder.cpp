@@ -22,7 +22,9 @@ EditRecorder::EditRecorder(DocumentEditorText& text) : text_(text) {
                        [this](int position, int removed, int added) { documentChanged(position, removed, added); });
 }
 
-EditRecorder::~EditRecorder() { QObject::disconnect(connection_); }
+EditRecorder::~EditRecorder() {
+  QObject::disconnect(connection_);
+}
 
 void EditRecorder::clear() {
   edits_.clear();
@@ -31,7 +33,9 @@ void EditRecorder::clear() {
 
 // The document's characters with its final paragraph mark, which its
 // changes may count in.
-void EditRecorder::rebuildMirror() { mirror_ = text_.document()->toRawText() + QChar(QChar::ParagraphSeparator); }
+void EditRecorder::rebuildMirror() {
+  mirror_ = text_.document()->toRawText() + QChar(QChar::ParagraphSeparator);
+}
 
 void EditRecorder::documentChanged(int position, int removed, int added) {
   if (attributePasses_ > 0) return;

@@ -44,7 +44,7 @@ void copyAttribute(EditorText& text, TextRange range, const AttributedText& rend
 } // namespace
 
 std::optional<std::vector<qsizetype>> EditorCompletionUpdate::changedIndices(std::span<const Block> from,
-                                                                            std::span<const Block> to) {
+                                                                             std::span<const Block> to) {
   if (from.empty() || from.size() != to.size()) return std::nullopt;
   std::vector<qsizetype> changed;
   for (std::size_t i = 0; i < from.size(); ++i) {
@@ -73,7 +73,8 @@ QHash<QString, TextRange> EditorCompletionUpdate::blockRanges(const EditorText& 
   });
   const qsizetype length = text.length();
   if (length == 0 || text.text({length - 1, 1}) == u"\n") {
-    if (const auto id = EditorValueReading::string(text.trailingAttributes(), EditorKey::blockID); id && !ranges.contains(*id))
+    if (const auto id = EditorValueReading::string(text.trailingAttributes(), EditorKey::blockID);
+        id && !ranges.contains(*id))
       ranges.insert(*id, {length, 0});
   }
   return ranges;

@@ -25,9 +25,13 @@ namespace {
 
 using A = EditorMenuAction;
 
-const QMimeData* clipboardOffer() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
+const QMimeData* clipboardOffer() {
+  return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
 
-bool isMenuLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
+bool isMenuLineBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+}
 
 QAction* addMenuAction(QMenu& menu, const QString& title, EditorMenuAction action) {
   QAction* item = new QAction(title, &menu);
@@ -50,7 +54,8 @@ bool EditorMenus::touchesCode() const {
   const DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) return view_.input().selectedCode().has_value();
   bool code = false;
-  text.forEachRun(EditorKey::blockKind, {selected.location, std::min(selected.end(), text.length()) - selected.location},
+  text.forEachRun(EditorKey::blockKind,
+                  {selected.location, std::min(selected.end(), text.length()) - selected.location},
                   [&](const QVariant& value, TextRange) {
                     code = value.toString() == u"code";
                     return !code;
@@ -122,13 +127,12 @@ bool EditorMenus::canPerform(EditorCommand command) const {
       return view_.input().linkRange(selected.location).has_value();
     return true;
   }
-  case EditorCommand::showLinkTitles:
-    return editor && editor->canEditBlockControls() && linkTitleRange().has_value();
+  case EditorCommand::showLinkTitles: return editor && editor->canEditBlockControls() && linkTitleRange().has_value();
   case EditorCommand::turnInto: {
     if (!editor) return false;
     const std::optional<QString> current = editor->currentID();
-    return current && editor->neighbours().offersEditorCommands(*current, EditorCommandPage::types,
-                                                                editor->selectedBlockIDs());
+    return current &&
+           editor->neighbours().offersEditorCommands(*current, EditorCommandPage::types, editor->selectedBlockIDs());
   }
   }
   return false;
@@ -259,11 +263,12 @@ void EditorMenus::addLinkMenuItems(QMenu& menu, QPoint point) {
     if (const std::optional<QString> address = input.linkURL(*link); address && view_.owner())
       inLibrary = LinkTargets::importedThought(view_.owner()->store().archive().collection, *address).has_value();
     const bool chip = view_.editorText().attributes(link->location).contains(EditorKey::linkMention);
-    items = {{inLibrary ? QStringLiteral("Open in Velmora") : QStringLiteral("Open link"), A::openLink},
-             {QStringLiteral("Edit link\u2026"), A::editLink},
-             {QStringLiteral("Copy link"), A::copyLink},
-             {chip ? QStringLiteral("Show URL") : QStringLiteral("Show link title"), chip ? A::showURL : A::showLinkTitle},
-             {QStringLiteral("Remove link"), A::removeLink}};
+    items = {
+        {inLibrary ? QStringLiteral("Open in Velmora") : QStringLiteral("Open link"), A::openLink},
+        {QStringLiteral("Edit link\u2026"), A::editLink},
+        {QStringLiteral("Copy link"), A::copyLink},
+        {chip ? QStringLiteral("Show URL") : QStringLiteral("Show link title"), chip ? A::showURL : A::showLinkTitle},
+        {QStringLiteral("Remove link"), A::removeLink}};
   }
   if (items.empty()) return;
   if (!link) {

@@ -42,8 +42,21 @@ class BlockTextView;
 
 // What a context-menu item does; held in its action's data.
 enum class EditorMenuAction {
-  cut, copy, copyAsMarkdown, paste, pasteAsPlainText, selectAll, addLink, openLink, editLink, copyLink,
-  showURL, showLinkTitle, showLinkTitles, removeLink, blockActions,
+  cut,
+  copy,
+  copyAsMarkdown,
+  paste,
+  pasteAsPlainText,
+  selectAll,
+  addLink,
+  openLink,
+  editLink,
+  copyLink,
+  showURL,
+  showLinkTitle,
+  showLinkTitles,
+  removeLink,
+  blockActions,
 };
 
 class EditorMenus {

@@ -6,7 +6,9 @@
 
 namespace velmora {
 
-void EditorNeighbours::refreshLinks(EditorText& text, TextRange paragraph) { EditorLinks::refresh(text, paragraph); }
+void EditorNeighbours::refreshLinks(EditorText& text, TextRange paragraph) {
+  EditorLinks::refresh(text, paragraph);
+}
 
 bool EditorNeighbours::insertWritingFiles(const std::vector<QString>&, const std::optional<QString>& temporaryFolder) {
   if (temporaryFolder) QDir(*temporaryFolder).removeRecursively();

@@ -32,7 +32,9 @@ std::size_t IdentifierSet::slotOf(const QString& id, std::uint64_t hash) const {
   }
 }
 
-bool IdentifierSet::contains(const QString& id) const { return slots_[slotOf(id, hashOf(id))].used; }
+bool IdentifierSet::contains(const QString& id) const {
+  return slots_[slotOf(id, hashOf(id))].used;
+}
 
 bool IdentifierSet::insert(const QString& id) {
   if ((count_ + 1) * 2 > slots_.size()) grow();

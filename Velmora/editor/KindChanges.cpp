@@ -10,8 +10,8 @@
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/ReadableText.h"
-#include "core/model/WritingStructure.h"
 #include "core/model/TaskMetadata.h"
+#include "core/model/WritingStructure.h"
 
 #include <QSet>
 #include <QSettings>
@@ -82,7 +82,9 @@ std::optional<std::size_t> indexOf(const std::vector<Block>& blocks, const QStri
 
 } // namespace
 
-QString changeLabel(BlockKind target) { return QStringLiteral("Turn into ") + velmora::label(target).toLower(); }
+QString changeLabel(BlockKind target) {
+  return QStringLiteral("Turn into ") + velmora::label(target).toLower();
+}
 
 RemovalAlert taskToTextAlert() {
   RemovalAlert alert;

@@ -12,7 +12,8 @@ OrderedDifference OrderedDifference::between(std::span<const QString> from, std:
   qsizetype prefix = 0;
   while (prefix < fromSize && prefix < toSize && from[prefix] == to[prefix]) ++prefix;
   qsizetype suffix = 0;
-  while (suffix < fromSize - prefix && suffix < toSize - prefix && from[fromSize - 1 - suffix] == to[toSize - 1 - suffix])
+  while (suffix < fromSize - prefix && suffix < toSize - prefix &&
+         from[fromSize - 1 - suffix] == to[toSize - 1 - suffix])
     ++suffix;
 
   // In the middle, distinct ids make the common subsequence a longest
@@ -20,8 +21,8 @@ OrderedDifference OrderedDifference::between(std::span<const QString> from, std:
   QHash<QString, qsizetype> oldPosition;
   oldPosition.reserve(fromSize - prefix - suffix);
   for (qsizetype i = prefix; i < fromSize - suffix; ++i) oldPosition.insert(from[i], i);
-  std::vector<qsizetype> newIndex;   // new positions of ids that exist in both
-  std::vector<qsizetype> sequence;   // their old positions
+  std::vector<qsizetype> newIndex; // new positions of ids that exist in both
+  std::vector<qsizetype> sequence; // their old positions
   for (qsizetype j = prefix; j < toSize - suffix; ++j) {
     const auto found = oldPosition.constFind(to[j]);
     if (found == oldPosition.constEnd()) continue;
@@ -48,7 +49,8 @@ OrderedDifference OrderedDifference::between(std::span<const QString> from, std:
     keptOld[static_cast<std::size_t>(fromSize - 1 - i)] = true;
     keptNew[static_cast<std::size_t>(toSize - 1 - i)] = true;
   }
-  for (std::ptrdiff_t k = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); k >= 0; k = previous[static_cast<std::size_t>(k)]) {
+  for (std::ptrdiff_t k = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); k >= 0;
+       k = previous[static_cast<std::size_t>(k)]) {
     keptOld[static_cast<std::size_t>(sequence[static_cast<std::size_t>(k)])] = true;
     keptNew[static_cast<std::size_t>(newIndex[static_cast<std::size_t>(k)])] = true;
   }

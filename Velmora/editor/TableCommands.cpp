@@ -5,8 +5,8 @@
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/SimpleTables.h"
-#include "core/model/WritingStructure.h"
 #include "core/model/TaskMetadata.h"
+#include "core/model/WritingStructure.h"
 
 #include <algorithm>
 
@@ -19,8 +19,8 @@ namespace {
 constexpr double kPastedColumnPoints = 160;
 
 std::optional<std::size_t> tableIndex(const std::vector<Block>& blocks, const QString& id) {
-  const auto found =
-      std::ranges::find_if(blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::table; });
+  const auto found = std::ranges::find_if(
+      blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::table; });
   if (found == blocks.end()) return std::nullopt;
   return static_cast<std::size_t>(found - blocks.begin());
 }
@@ -33,8 +33,8 @@ bool showAndPersist(BlockEditorCoordinator& editor, std::vector<Block> changed, 
   AppStore& store = editor.store();
   const std::optional<WritingSelection> before = editor.captureWritingSelection();
   if (!editor.collapsedBlocks().isEmpty())
-    changed = WritingStructure::retainingFoldedContent(std::move(changed), editor.lastBlocks(),
-                                                       editor.collapsedBlocks());
+    changed =
+        WritingStructure::retainingFoldedContent(std::move(changed), editor.lastBlocks(), editor.collapsedBlocks());
   changed = preservingTaskMetadata(store.archive().collection, std::move(changed), store.clock().now(), true);
   const std::vector<Block> previous = editor.lastBlocks();
   const bool rendered = editor.render(std::move(changed), true, {}, true);
@@ -75,7 +75,8 @@ void addTableRow(BlockEditorCoordinator& editor) {
   if (!id) return;
   const Block& table = editor.lastBlocks()[*tableIndex(editor.lastBlocks(), *id)];
   const int rows = static_cast<int>(table.cells.size());
-  changeTable(editor, *id, kAddRowLabel, TableCell{rows, 0}, [rows](Block& block) { velmora::insertTableRow(block, rows); });
+  changeTable(editor, *id, kAddRowLabel, TableCell{rows, 0},
+              [rows](Block& block) { velmora::insertTableRow(block, rows); });
 }
 
 void addTableColumn(BlockEditorCoordinator& editor) {
@@ -103,8 +104,7 @@ void deleteTableColumn(BlockEditorCoordinator& editor, const QString& id, int at
   changeTable(editor, id, kDeleteColumnLabel, caret, [at](Block& block) { removeTableColumn(block, at); });
 }
 
-void moveTableRow(BlockEditorCoordinator& editor, const QString& id, int from, int to,
-                  std::optional<TableCell> caret) {
+void moveTableRow(BlockEditorCoordinator& editor, const QString& id, int from, int to, std::optional<TableCell> caret) {
   changeTable(editor, id, kMoveRowLabel, caret, [from, to](Block& block) { velmora::moveTableRow(block, from, to); });
 }
 

@@ -58,8 +58,7 @@ void insertTableRow(BlockEditorCoordinator& editor, const QString& id, int at, s
 void insertTableColumn(BlockEditorCoordinator& editor, const QString& id, int at, std::optional<TableCell> caret);
 void deleteTableRow(BlockEditorCoordinator& editor, const QString& id, int at, std::optional<TableCell> caret);
 void deleteTableColumn(BlockEditorCoordinator& editor, const QString& id, int at, std::optional<TableCell> caret);
-void moveTableRow(BlockEditorCoordinator& editor, const QString& id, int from, int to,
-                  std::optional<TableCell> caret);
+void moveTableRow(BlockEditorCoordinator& editor, const QString& id, int from, int to, std::optional<TableCell> caret);
 void moveTableColumn(BlockEditorCoordinator& editor, const QString& id, int from, int to,
                      std::optional<TableCell> caret);
 // Point widths, one per column; a table without a presentation gets one

@@ -15,8 +15,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingReplacement.h"
 
-#include "core/model/WritingStructure.h"
 #include "core/model/TaskMetadata.h"
+#include "core/model/WritingStructure.h"
 
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -44,8 +44,8 @@ EditorAttributes BlockEditorCoordinator::decodeTypingAttributes() const {
   return text.typingAttributes(textView_->currentCharFormat());
 }
 
-std::optional<BlockEditorCoordinator::Decoded>
-BlockEditorCoordinator::decodeTouched(const WritingCharacterEdit& edit, const EditorAttributes& typing) {
+std::optional<BlockEditorCoordinator::Decoded> BlockEditorCoordinator::decodeTouched(const WritingCharacterEdit& edit,
+                                                                                     const EditorAttributes& typing) {
   std::optional<TouchedDecoding> touched =
       decodeTouchedParagraphs(textView_->editorText(), projectedBlocks(), edit, typing);
   if (!touched) return std::nullopt;
@@ -194,11 +194,13 @@ void BlockEditorCoordinator::textDidChange() {
   const BlockRange changed = applyDecoded(decoded);
   // A heading typed, retitled or removed elsewhere: the contents cells list
   // it now, each rewritten alone; typing in other paragraphs costs nothing.
-  const std::span<const Block> current = std::span<const Block>(lastBlocks_).subspan(
-      static_cast<std::size_t>(changed.begin), static_cast<std::size_t>(changed.size()));
+  const std::span<const Block> current =
+      std::span<const Block>(lastBlocks_)
+          .subspan(static_cast<std::size_t>(changed.begin), static_cast<std::size_t>(changed.size()));
   if (ContentsOutlines::changed(decoded.blocks, current)) {
     AttributePass pass(recorder);
-    if (ContentsOutlines::refresh(text, projectedBlocks(), lastBlocks_, [this](const QString& id) { return range(id); }) > 0)
+    if (ContentsOutlines::refresh(text, projectedBlocks(), lastBlocks_,
+                                  [this](const QString& id) { return range(id); }) > 0)
       clearGeometryCaches();
   }
   // Block ids came or went: the library's quick path cannot take it.
@@ -242,9 +244,9 @@ void BlockEditorCoordinator::textDidChange() {
 
   // What is drawn behind the text of one retyped block stands in its frame;
   // the layout repaints whatever its change moved.
-  const std::optional<QRectF> typedFrame =
-      decoded.kind == Decoded::Kind::single ? textView_->blockFrame(lastBlocks_[static_cast<std::size_t>(first)].id)
-                                            : std::nullopt;
+  const std::optional<QRectF> typedFrame = decoded.kind == Decoded::Kind::single
+                                               ? textView_->blockFrame(lastBlocks_[static_cast<std::size_t>(first)].id)
+                                               : std::nullopt;
   if (typedFrame)
     textView_->viewport()->update(typedFrame->translated(-textView_->scrollOffset()).toAlignedRect());
   else
@@ -280,9 +282,9 @@ void BlockEditorCoordinator::persist(const std::vector<Block>& blocks, const std
   if (&blocks != &lastBlocks_) setBlocks(blocks);
   const bool structural =
       !std::ranges::equal(previous, lastBlocks_, [](const Block& a, const Block& b) { return a.id == b.id; });
-  persistList(label, coalescing, structural, [&] { return previous; },
-              {0, static_cast<qsizetype>(lastBlocks_.size())},
-              selections.value_or(WritingEditSelections{selectionBefore_, captureWritingSelection()}));
+  persistList(
+      label, coalescing, structural, [&] { return previous; }, {0, static_cast<qsizetype>(lastBlocks_.size())},
+      selections.value_or(WritingEditSelections{selectionBefore_, captureWritingSelection()}));
 }
 
 void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, bool structural,
@@ -299,8 +301,9 @@ void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, 
     for (qsizetype i = changed.begin; i < changed.end; ++i) touched->push_back(static_cast<std::size_t>(i));
   }
   // Told the touched blocks, the library copies only those; otherwise it takes the list.
-  const bool quick = !structural && (touched ? editExistingWriting(store_, ref_, lastBlocks_, *touched, label, key, selections)
-                                             : editExistingWriting(store_, ref_, lastBlocks_, label, key, selections));
+  const bool quick =
+      !structural && (touched ? editExistingWriting(store_, ref_, lastBlocks_, *touched, label, key, selections)
+                              : editExistingWriting(store_, ref_, lastBlocks_, label, key, selections));
   if (quick) {
     shownRevision_ = store_.revisions().collection;
     return;
@@ -309,8 +312,7 @@ void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, 
   if (store_.readOnly()) return;
   // Only an editor of one block that grew more needs the list it showed.
   const std::vector<Block> before = ref_.isBlock() ? previous() : std::vector<Block>();
-  if (replaceEditedWriting(store_, ref_, before, lastBlocks_, label, key, selections) &&
-      libraryHoldsShownList(changed))
+  if (replaceEditedWriting(store_, ref_, before, lastBlocks_, label, key, selections) && libraryHoldsShownList(changed))
     shownRevision_ = store_.revisions().collection;
 }
 

@@ -24,12 +24,10 @@ bool isCell(const EditorAttributes& attributes) {
 } // namespace
 
 std::optional<TouchedDecoding> decodeTouchedParagraphs(EditorText& text, std::span<const Block> shown,
-                                                       const WritingCharacterEdit& edit,
-                                                       const EditorAttributes& typing,
+                                                       const WritingCharacterEdit& edit, const EditorAttributes& typing,
                                                        const IdentifierSource& newIdentifier) {
   const qsizetype length = text.length();
-  if (length == 0 || edit.range.location < 0 || edit.range.length < 0 || edit.range.end() > length)
-    return std::nullopt;
+  if (length == 0 || edit.range.location < 0 || edit.range.length < 0 || edit.range.end() > length) return std::nullopt;
   const qsizetype start = text.paragraphRange(edit.range.location).location;
   const qsizetype end = text.paragraphRange(edit.range.end()).end();
 

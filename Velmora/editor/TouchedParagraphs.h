@@ -30,8 +30,7 @@ struct TouchedDecoding {
 // `shown` is the block list the text showed before the edit (no folded
 // blocks hidden), `typing` what an empty last line decodes with.
 std::optional<TouchedDecoding> decodeTouchedParagraphs(EditorText& text, std::span<const Block> shown,
-                                                       const WritingCharacterEdit& edit,
-                                                       const EditorAttributes& typing,
+                                                       const WritingCharacterEdit& edit, const EditorAttributes& typing,
                                                        const IdentifierSource& newIdentifier = {});
 
 } // namespace velmora

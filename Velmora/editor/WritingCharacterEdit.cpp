@@ -14,7 +14,8 @@ namespace {
 // paragraphs that carry the same block id, without the last one's "\n".
 TextRange tableAround(const EditorText& text, TextRange cell, const QString& id) {
   const auto carriesID = [&](TextRange paragraph) {
-    return paragraph.location < text.length() && read::string(text.attributes(paragraph.location), EditorKey::blockID) == id;
+    return paragraph.location < text.length() &&
+           read::string(text.attributes(paragraph.location), EditorKey::blockID) == id;
   };
   qsizetype start = cell.location;
   while (start > 0) {
@@ -34,11 +35,9 @@ TextRange tableAround(const EditorText& text, TextRange cell, const QString& id)
 
 } // namespace
 
-std::optional<WritingCharacterEdit::Applied> WritingCharacterEdit::applying(std::span<const Block> blocks,
-                                                                            const EditorText& text,
-                                                                            qsizetype previousLength,
-                                                                            const EditorAttributes& typing,
-                                                                            qsizetype hint) const {
+std::optional<WritingCharacterEdit::Applied>
+WritingCharacterEdit::applying(std::span<const Block> blocks, const EditorText& text, qsizetype previousLength,
+                               const EditorAttributes& typing, qsizetype hint) const {
   const qsizetype length = text.length();
   if (previousLength + delta != length) return std::nullopt;
   if (range.location < 0 || range.length < 0 || range.end() > length) return std::nullopt;
@@ -67,7 +66,8 @@ std::optional<WritingCharacterEdit::Applied> WritingCharacterEdit::applying(std:
   if (table) {
     const auto row = read::integer(attributes, EditorKey::tableRow);
     const auto column = read::integer(attributes, EditorKey::tableColumn);
-    if (!row || !column || *row < 0 || *column < 0 || *row >= static_cast<qint64>(old.cells.size())) return std::nullopt;
+    if (!row || !column || *row < 0 || *column < 0 || *row >= static_cast<qint64>(old.cells.size()))
+      return std::nullopt;
     const auto& cells = old.cells[static_cast<std::size_t>(*row)];
     if (*column >= static_cast<qint64>(cells.size())) return std::nullopt;
     oldLength = cells[static_cast<std::size_t>(*column)].size();

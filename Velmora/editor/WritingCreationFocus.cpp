@@ -20,7 +20,9 @@ constexpr int kRetryMilliseconds = 10;
 
 } // namespace
 
-WritingCreationHandoffs::~WritingCreationHandoffs() { cancel(); }
+WritingCreationHandoffs::~WritingCreationHandoffs() {
+  cancel();
+}
 
 WritingCreationFocus* WritingCreationHandoffs::begin(AppStore& store, QWidget* window, const ContentRef& ref) {
   cancel();
@@ -46,7 +48,9 @@ WritingCreationFocus::WritingCreationFocus(AppStore& store, WritingCreationHando
   show();
 }
 
-bool WritingCreationFocus::current() const { return store_ && holder_.current_ == this; }
+bool WritingCreationFocus::current() const {
+  return store_ && holder_.current_ == this;
+}
 
 void WritingCreationFocus::begin() {
   if (window_) setFocus(Qt::OtherFocusReason);

@@ -28,16 +28,16 @@ using Computed = std::expected<std::optional<Archive>, QString>;
 
 // The library as the repair leaves it, computed on the worker from the
 // snapshot alone (and the safety copy written when it is missing).
-Computed computeRepair(const Candidates& candidates, const Archive& snapshot, Timestamp now,
-                       SyncCaptureSeam& capture, LibraryDisk& disk, const QString& safetyCopy) {
+Computed computeRepair(const Candidates& candidates, const Archive& snapshot, Timestamp now, SyncCaptureSeam& capture,
+                       LibraryDisk& disk, const QString& safetyCopy) {
   NotionImportRepair::Result result = NotionImportRepair::applying(candidates, snapshot.collection);
   if (result.collection == snapshot.collection) return std::nullopt;
   Archive repaired = snapshot;
   repaired.collection = result.collection;
   if (result.removed > 0)
-    fileStep(repaired.history, undoScopes::lifecycle,
-             historyEntryBetween(result.undoBaseline, result.collection, repairSentences::stepLabel, std::nullopt,
-                                 now));
+    fileStep(
+        repaired.history, undoScopes::lifecycle,
+        historyEntryBetween(result.undoBaseline, result.collection, repairSentences::stepLabel, std::nullopt, now));
   auto captured = capture.prepare(repaired);
   if (!captured) return std::unexpected(captured.error().message);
   if (!QFileInfo::exists(safetyCopy)) {
@@ -128,9 +128,7 @@ private:
     compute();
   }
 
-  bool unchangedSince(const Revisions& noted) const {
-    return revisionsOf(store_) == noted && !store_.saving().held();
-  }
+  bool unchangedSince(const Revisions& noted) const { return revisionsOf(store_) == noted && !store_.saving().held(); }
 
   void fail() {
     store_.updateInterface([](InterfaceState& ui) { ui.notice = repairSentences::failed; });
@@ -144,22 +142,22 @@ private:
     std::shared_ptr<SyncCaptureSeam> capture = store_.saving().captureCache()->clone();
     const QString safetyCopy = QDir(keptBatches::folderBeside(store_.file())).filePath(keptBatches::kBeforeRepair);
     runOnQueue(work_, [candidates = candidates_, snapshot, now = store_.clock().now(), capture, &disk = disk_,
-                       safetyCopy] { return computeRepair(candidates, snapshot, now, *capture, disk, safetyCopy); })
-        .then(this, [this, noted, capture](Computed computed) {
-          if (cancelled_->load()) return;
-          if (!computed) return fail();
-          if (!*computed) return end();
-          if (!unchangedSince(noted) || store_.editors().composing()) return retryLater();
-          persist(std::move(**computed), noted, capture);
-        });
+                       safetyCopy] {
+      return computeRepair(candidates, snapshot, now, *capture, disk, safetyCopy);
+    }).then(this, [this, noted, capture](Computed computed) {
+      if (cancelled_->load()) return;
+      if (!computed) return fail();
+      if (!*computed) return end();
+      if (!unchangedSince(noted) || store_.editors().composing()) return retryLater();
+      persist(std::move(**computed), noted, capture);
+    });
   }
 
   void persist(Archive repaired, const Revisions& noted, std::shared_ptr<SyncCaptureSeam> capture) {
     auto written = std::make_shared<Promise<StorageResult<void>>>();
     Pending<StorageResult<void>> done = written->pending();
-    disk_.enqueue(repaired, store_.file(), false, [written](StorageResult<void> result) {
-      written->fulfil(std::move(result));
-    });
+    disk_.enqueue(repaired, store_.file(), false,
+                  [written](StorageResult<void> result) { written->fulfil(std::move(result)); });
     done.then(this, [this, repaired = std::move(repaired), noted, capture](StorageResult<void> result) {
       if (!result) return fail();
       SavePipeline& saving = store_.saving();
@@ -196,7 +194,9 @@ NotionDescriptionRepair::~NotionDescriptionRepair() {
   if (task_) task_->cancel();
 }
 
-bool NotionDescriptionRepair::running() const { return task_ && !task_->ended(); }
+bool NotionDescriptionRepair::running() const {
+  return task_ && !task_->ended();
+}
 
 void NotionDescriptionRepair::scheduleDescriptionRepair(AppStore& store) {
   if (store.readOnly() || !NotionImportRepair::mayNeedRepair(store.archive().collection)) return;

@@ -100,9 +100,7 @@ void write(const Shared& commit, Archive prepared) {
   AppStore& store = *commit->store;
   auto written = std::make_shared<Promise<StorageResult<void>>>();
   Pending<StorageResult<void>> done = written->pending();
-  auto deliver = [written](StorageResult<void> result) {
-    written->fulfil(std::move(result));
-  };
+  auto deliver = [written](StorageResult<void> result) { written->fulfil(std::move(result)); };
   const QString file = store.file();
   LibraryDisk& disk = commit->work.disk;
   disk.enqueue(commit->before, QDir(commit->destination).filePath(keptBatches::kBeforeImport), false,
@@ -145,11 +143,12 @@ void recordAndKeep(const Shared& commit) {
   commit->destination = QDir(keptFolder).filePath(commit->plan.id);
 
   using Kept = std::expected<Archive, NotionImportFailure>;
-  runOnQueue(commit->work.queue, [commit, keptFolder]() -> Kept { return keepBatch(*commit, keptFolder); })
-      .then(&store, [commit](Kept kept) {
-        if (!kept) return fail(commit, kept.error());
-        write(commit, std::move(*kept));
-      });
+  runOnQueue(commit->work.queue, [commit, keptFolder]() -> Kept {
+    return keepBatch(*commit, keptFolder);
+  }).then(&store, [commit](Kept kept) {
+    if (!kept) return fail(commit, kept.error());
+    write(commit, std::move(*kept));
+  });
 }
 
 } // namespace
@@ -157,11 +156,9 @@ void recordAndKeep(const Shared& commit) {
 Pending<NotionCommitOutcome> importNotion(AppStore& store, NotionImportWork work, NotionImportPlan plan,
                                           QSet<QString> selected) {
   if (store.readOnly())
-    return fulfilled<NotionCommitOutcome>(
-        std::unexpected(NotionImportError::message(importSentences::readOnly)));
+    return fulfilled<NotionCommitOutcome>(std::unexpected(NotionImportError::message(importSentences::readOnly)));
   if (selected.isEmpty())
-    return fulfilled<NotionCommitOutcome>(
-        NotionImportResult{store.archive().collection, 0, 0, std::nullopt});
+    return fulfilled<NotionCommitOutcome>(NotionImportResult{store.archive().collection, 0, 0, std::nullopt});
 
   auto commit = std::make_shared<Commit>(store, work, std::move(plan), std::move(selected));
   Pending<NotionCommitOutcome> outcome = commit->promise.pending();

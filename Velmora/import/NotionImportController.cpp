@@ -47,7 +47,8 @@ Archive chosenBlocks(const NotionImportPlan& plan, const QSet<QString>& selected
 // finishes leaves none of them behind.
 CopiedPlan copyAttachments(const std::shared_ptr<const NotionImportPlan>& plan, const QSet<QString>& selected,
                            const QString& libraryFile) {
-  const WritingAssetStore target(QFileInfo(libraryFile).absoluteDir().filePath(importControllerTexts::attachmentsFolder));
+  const WritingAssetStore target(
+      QFileInfo(libraryFile).absoluteDir().filePath(importControllerTexts::attachmentsFolder));
   const WritingAssetStore source(QDir(plan->folder).filePath(importControllerTexts::batchAssets));
   const Archive chosen = chosenBlocks(*plan, selected);
   std::vector<WritingMedia> adding;
@@ -111,8 +112,8 @@ void NotionImportController::prepare(const QString& source) {
                 observe = setup_.observeProgress, claim = claim_] {
     auto prepared = std::make_shared<Prepared>();
     auto deliver = [this, flag, prepared] {
-      QMetaObject::invokeMethod(this, [this, flag, prepared] { finishPreparation(flag, prepared); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, flag, prepared] { finishPreparation(flag, prepared); }, Qt::QueuedConnection);
     };
     if (flag->isSet()) {
       prepared->outcome = std::unexpected(NotionImportCancelled{});
@@ -131,12 +132,15 @@ void NotionImportController::prepare(const QString& source) {
     const NotionImporter::TextProgress report = [this, flag, observe](const QString& text) {
       if (observe) observe(text);
       if (!forwardsProgress(text)) return;
-      QMetaObject::invokeMethod(this, [this, flag, text] {
-        if (!flag->isSet()) setProgress(text);
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, flag, text] {
+            if (!flag->isSet()) setProgress(text);
+          },
+          Qt::QueuedConnection);
     };
-    NotionOutcome<NotionImportPlan> plan =
-        NotionImporter::prepare(source, *root, report, [flag] { return flag->isSet(); }, conversion);
+    NotionOutcome<NotionImportPlan> plan = NotionImporter::prepare(
+        source, *root, report, [flag] { return flag->isSet(); }, conversion);
     if (plan && flag->isSet()) {
       // Stopped after its last poll: nobody will review this batch.
       (void)ImportFiles::removeTree(plan->folder);
@@ -211,18 +215,19 @@ void NotionImportController::commit(AppStore& store) {
   };
   // One turn of the event loop first, so the sheet shows itself busy.
   // The claim goes with it, so no sweep removes the batch before it moved.
-  onNextTurn(&store, [self, target, work, libraryFile, fail, ended, plan = plan_, selected = selected_,
-                      claim = claim_] {
-    runOnQueue(work.queue, [plan, selected, libraryFile] { return copyAttachments(plan, selected, libraryFile); })
-        .then(target.data(), [self, target, work, fail, ended, selected, claim](CopiedPlan copied) {
-          if (!copied) return fail(copied.error());
-          importNotion(*target, work, std::move(*copied), selected)
-              .then(target.data(), [self, ended, claim](NotionCommitOutcome outcome) {
-                ended(outcome.has_value());
-                if (self) self->finishCommit(std::move(outcome));
-              });
-        });
-  });
+  onNextTurn(&store,
+             [self, target, work, libraryFile, fail, ended, plan = plan_, selected = selected_, claim = claim_] {
+               runOnQueue(work.queue, [plan, selected, libraryFile] {
+                 return copyAttachments(plan, selected, libraryFile);
+               }).then(target.data(), [self, target, work, fail, ended, selected, claim](CopiedPlan copied) {
+                 if (!copied) return fail(copied.error());
+                 importNotion(*target, work, std::move(*copied), selected)
+                     .then(target.data(), [self, ended, claim](NotionCommitOutcome outcome) {
+                       ended(outcome.has_value());
+                       if (self) self->finishCommit(std::move(outcome));
+                     });
+               });
+             });
 }
 
 void NotionImportController::finishCommit(NotionCommitOutcome outcome) {

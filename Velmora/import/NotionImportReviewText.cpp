@@ -28,7 +28,9 @@ bool matches(const NotionImportPage& page, const QString& filter) {
          page.path.contains(filter, Qt::CaseInsensitive);
 }
 
-FoldedPage folded(const NotionImportPage& page) { return {page.title.toCaseFolded(), page.path.toCaseFolded()}; }
+FoldedPage folded(const NotionImportPage& page) {
+  return {page.title.toCaseFolded(), page.path.toCaseFolded()};
+}
 
 bool matchesFolded(const FoldedPage& page, const QString& foldedFilter) {
   return foldedFilter.isEmpty() || page.title.contains(foldedFilter) || page.path.contains(foldedFilter);

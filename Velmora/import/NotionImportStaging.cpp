@@ -27,7 +27,9 @@ std::unique_ptr<QLockFile> takeIfAbandoned(const QString& path) {
 
 } // namespace
 
-QString defaultBase() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+QString defaultBase() {
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
 
 NotionOutcome<QString> stagingRoot(const QString& base) {
   const QString root = QDir(base).filePath(kFolderName);

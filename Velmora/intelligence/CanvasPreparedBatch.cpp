@@ -95,12 +95,10 @@ QString CanvasPreparedBatch::purpose(const Workspace& workspace, const Collectio
   return {};
 }
 
-std::optional<CanvasPreparedBatch> CanvasPreparedBatch::make(const CanvasReadingRequest& request,
-                                                             std::int64_t recordsRevision, const Workspace& workspace,
-                                                             const Collection& library,
-                                                             const CanvasReadingRecords& records,
-                                                             const CanvasPreparedCards& previous,
-                                                             const CancelToken& token) {
+std::optional<CanvasPreparedBatch>
+CanvasPreparedBatch::make(const CanvasReadingRequest& request, std::int64_t recordsRevision, const Workspace& workspace,
+                          const Collection& library, const CanvasReadingRecords& records,
+                          const CanvasPreparedCards& previous, const CancelToken& token) {
   bool purposeFromTitle = false;
   const QString workspacePurpose = purpose(workspace, library, &purposeFromTitle);
 

@@ -43,7 +43,9 @@ CanvasReadingPassage CanvasReadingPassage::of(const Block& block) {
   return {block.id, QString::fromUtf8(rawString(block.kind)), plainText(block), block.checked};
 }
 
-QString CanvasReadingInput::digest(QByteArrayView bytes) { return Sha256::hexOf(bytes); }
+QString CanvasReadingInput::digest(QByteArrayView bytes) {
+  return Sha256::hexOf(bytes);
+}
 
 QByteArray CanvasReadingInput::passagesJson(const std::vector<CanvasReadingPassage>& passages) {
   // An encoding failure (never expected for strings and flags) hashes as no
@@ -52,13 +54,17 @@ QByteArray CanvasReadingInput::passagesJson(const std::vector<CanvasReadingPassa
   return encoded ? *encoded : QByteArray();
 }
 
-QString CanvasReadingInput::bodyFingerprint() const { return digest(passagesJson(passages)); }
+QString CanvasReadingInput::bodyFingerprint() const {
+  return digest(passagesJson(passages));
+}
 
 QString CanvasReadingInput::fingerprint() const {
   return digest(reading_input::fullText(bodyFingerprint(), *this).toUtf8());
 }
 
-QString CanvasReadingInput::focusFingerprint() const { return digest(reading_input::focusText(*this).toUtf8()); }
+QString CanvasReadingInput::focusFingerprint() const {
+  return digest(reading_input::focusText(*this).toUtf8());
+}
 
 CanvasReadingFingerprints CanvasReadingFingerprints::of(const CanvasReadingInput& input) {
   CanvasReadingFingerprints prints;
@@ -80,8 +86,8 @@ QJsonObject CanvasReadingInput::schema() {
   return QJsonObject{
       {QStringLiteral("type"), QStringLiteral("object")},
       {QStringLiteral("properties"), properties},
-      {QStringLiteral("required"), QJsonArray{QStringLiteral("overview"), QStringLiteral("supportingBlockIDs"),
-                                              QStringLiteral("focusBlockID")}},
+      {QStringLiteral("required"),
+       QJsonArray{QStringLiteral("overview"), QStringLiteral("supportingBlockIDs"), QStringLiteral("focusBlockID")}},
       {QStringLiteral("additionalProperties"), false},
   };
 }

@@ -19,8 +19,8 @@ bool isUsable(const CanvasReadingPassage& passage) {
 }
 
 bool mayBeFocus(const QString& kind) {
-  return kind != QLatin1String("heading1") && kind != QLatin1String("heading2") &&
-         kind != QLatin1String("heading3") && kind != QLatin1String("divider");
+  return kind != QLatin1String("heading1") && kind != QLatin1String("heading2") && kind != QLatin1String("heading3") &&
+         kind != QLatin1String("divider");
 }
 
 } // namespace reading_records
@@ -35,8 +35,12 @@ QString canvasReadingWorkspace(const QString& key) {
 }
 
 namespace canvasReadingTexts {
-QString ungrounded() { return QStringLiteral("The overview could not be grounded in this writing."); }
-QString passageUnavailable() { return QStringLiteral("The selected passage is no longer available."); }
+QString ungrounded() {
+  return QStringLiteral("The overview could not be grounded in this writing.");
+}
+QString passageUnavailable() {
+  return QStringLiteral("The selected passage is no longer available.");
+}
 } // namespace canvasReadingTexts
 
 ModelResult<CanvasReadingDecision> CanvasReadingDecision::validated(const CanvasReadingInput& input) const {

@@ -8,7 +8,9 @@ namespace velmora {
 CanvasReadingTask::CanvasReadingTask(CanvasReadings& readings, DelayedCalls& delays, std::chrono::milliseconds pause)
     : readings_(readings), delays_(delays), pause_(pause) {}
 
-CanvasReadingTask::~CanvasReadingTask() { cancel(); }
+CanvasReadingTask::~CanvasReadingTask() {
+  cancel();
+}
 
 void CanvasReadingTask::follow(const CanvasReadingRequest& request) {
   if (request_ == request) return;

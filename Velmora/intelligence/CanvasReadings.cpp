@@ -56,22 +56,27 @@ struct CanvasReadings::Writer {
 };
 
 CanvasReadings::CanvasReadings(CanvasReadingsHost& host, QString file, CanvasReader reader)
-    : host_(host), file_(std::move(file)), reader_(std::move(reader)), writer_(std::make_shared<Writer>()),
-      writes_(std::make_unique<TaskQueue>()), workers_(std::make_unique<TaskQueue>()) {
-  loaded_ = runOnQueue(*writes_, [path = file_] { return CanvasReadingsFile::readFile(path); })
-                .then(this, [this](CanvasReadingRecords records) {
-                  if (records.empty()) return;
-                  ++recordsRevision_;
-                  if (!recordsTouched_) {
-                    records_ = std::move(records);
-                    Q_EMIT changed();
-                    return;
-                  }
-                  // Readings stored meanwhile are newer than the file's, and
-                  // the file was written without the ones read from it.
-                  records_.merge(records);
-                  persist();
-                });
+    : host_(host),
+      file_(std::move(file)),
+      reader_(std::move(reader)),
+      writer_(std::make_shared<Writer>()),
+      writes_(std::make_unique<TaskQueue>()),
+      workers_(std::make_unique<TaskQueue>()) {
+  loaded_ = runOnQueue(*writes_, [path = file_] {
+              return CanvasReadingsFile::readFile(path);
+            }).then(this, [this](CanvasReadingRecords records) {
+    if (records.empty()) return;
+    ++recordsRevision_;
+    if (!recordsTouched_) {
+      records_ = std::move(records);
+      Q_EMIT changed();
+      return;
+    }
+    // Readings stored meanwhile are newer than the file's, and
+    // the file was written without the ones read from it.
+    records_.merge(records);
+    persist();
+  });
 }
 
 CanvasReadings::~CanvasReadings() {
@@ -127,7 +132,8 @@ void CanvasReadings::prepare(const QString& workspaceID, const CancelToken& toke
     preparation_ = preparation;
 
     const CanvasPreparedCards* earlier = nullptr;
-    if (const auto own = prepared_.find(workspaceID); own != prepared_.end()) earlier = &own->second.cards;
+    if (const auto own = prepared_.find(workspaceID); own != prepared_.end())
+      earlier = &own->second.cards;
     else if (!preparedOrder_.empty()) {
       if (const auto last = prepared_.find(preparedOrder_.back()); last != prepared_.end())
         earlier = &last->second.cards;
@@ -225,7 +231,9 @@ void CanvasReadings::persist() {
   });
 }
 
-void CanvasReadings::flushWrites() { writes_->run([] {}); }
+void CanvasReadings::flushWrites() {
+  writes_->run([] {});
+}
 
 int CanvasReadings::writes() const {
   std::lock_guard lock(writer_->mutex);
@@ -284,8 +292,7 @@ void CanvasReadings::readCard(const std::shared_ptr<Run>& run) {
   const std::optional<Workspace> workspace = liveWorkspace(run->workspaceID);
   const auto skip = [&]() -> const CanvasPreparedCard* {
     if (run->token.isCancelled() || !workspace) return nullptr;
-    if (std::ranges::none_of(workspace->cards, [&](const Card& card) { return card.ref == run->ref; }))
-      return nullptr;
+    if (std::ranges::none_of(workspace->cards, [&](const Card& card) { return card.ref == run->ref; })) return nullptr;
     const CanvasPreparedCard* prepared = card(run->ref, *workspace);
     if (!prepared || !prepared->source.input || prepared->record) return nullptr;
     return prepared;
@@ -317,21 +324,22 @@ void CanvasReadings::answered(const std::shared_ptr<Run>& run, ModelResult<Canva
     return;
   }
   // Checked off the GUI thread, on copies.
-  runOnQueue(*workers_, [decision = *answer, input = run->input] { return decision.validated(input); })
-      .then(this, [this, run](ModelResult<CanvasReadingDecision> checked) {
-        if (!checked) {
-          fail(run, checked.error());
-          return;
-        }
-        CanvasReadingDecision decision = std::move(*checked);
-        // A focus chosen before (even "none") outlives a new answer.
-        if (run->previousFocus) decision.focusBlockID = run->previousFocus->focusBlockID;
-        if (run->token.isCancelled()) {
-          fail(run, ModelError::cancelled());
-          return;
-        }
-        prepare(run->workspaceID, run->token, [this, run, decision = std::move(decision)] { store(run, decision); });
-      });
+  runOnQueue(*workers_, [decision = *answer, input = run->input] {
+    return decision.validated(input);
+  }).then(this, [this, run](ModelResult<CanvasReadingDecision> checked) {
+    if (!checked) {
+      fail(run, checked.error());
+      return;
+    }
+    CanvasReadingDecision decision = std::move(*checked);
+    // A focus chosen before (even "none") outlives a new answer.
+    if (run->previousFocus) decision.focusBlockID = run->previousFocus->focusBlockID;
+    if (run->token.isCancelled()) {
+      fail(run, ModelError::cancelled());
+      return;
+    }
+    prepare(run->workspaceID, run->token, [this, run, decision = std::move(decision)] { store(run, decision); });
+  });
 }
 
 void CanvasReadings::store(const std::shared_ptr<Run>& run, CanvasReadingDecision decision) {
@@ -349,9 +357,9 @@ void CanvasReadings::store(const std::shared_ptr<Run>& run, CanvasReadingDecisio
     nextCard(run);
     return;
   }
-  records_.insert_or_assign(run->key, CanvasReadingRecord{run->ref.id(), run->source.bodyFingerprint,
-                                                          run->source.fingerprint, std::move(decision),
-                                                          run->source.focusFingerprint});
+  records_.insert_or_assign(run->key,
+                            CanvasReadingRecord{run->ref.id(), run->source.bodyFingerprint, run->source.fingerprint,
+                                                std::move(decision), run->source.focusFingerprint});
   ++recordsRevision_;
   persist();
   prepare(run->workspaceID, run->token, [this, run] {
@@ -383,14 +391,18 @@ CanvasCardReading CanvasReadings::reading(const ContentRef& ref, const Workspace
   shown.loading = loading_.contains(key);
   if (const auto failure = failures_.constFind(key); failure != failures_.cend()) shown.failure = *failure;
   if (const CanvasPreparedCard* prepared = card(ref, workspace)) {
-    if (prepared->record) shown.overview = prepared->record->decision.overview;
-    else if (prepared->overview) shown.overview = prepared->overview;
+    if (prepared->record)
+      shown.overview = prepared->record->decision.overview;
+    else if (prepared->overview)
+      shown.overview = prepared->overview;
     if (prepared->focus)
       shown.focus = CanvasReadingPolicy::focusedPassage(ref, *prepared->focus, workspace, host_.library());
   }
   return shown;
 }
 
-void CanvasReadings::retry(const QString& workspaceID) { refresh(workspaceID, CancelToken()); }
+void CanvasReadings::retry(const QString& workspaceID) {
+  refresh(workspaceID, CancelToken());
+}
 
 } // namespace velmora

@@ -4,7 +4,6 @@
 
 #include "Velmora/store/ModelConnectionSeam.h"
 
-
 namespace velmora {
 
 struct CredentialStatus {

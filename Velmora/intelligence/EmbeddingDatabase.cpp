@@ -4,15 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -66,7 +66,9 @@ constexpr const char* schema =
 EmbeddingDatabase::EmbeddingDatabase(QString file, QString legacyFile)
     : file_(std::move(file)), legacyFile_(std::move(legacyFile)) {}
 
-EmbeddingDatabase::~EmbeddingDatabase() { close(); }
+EmbeddingDatabase::~EmbeddingDatabase() {
+  close();
+}
 
 void EmbeddingDatabase::close() {
   if (database_) sqlite3_close(database_);
@@ -74,8 +76,8 @@ void EmbeddingDatabase::close() {
 }
 
 ModelError EmbeddingDatabase::storeError() const {
-  return ModelError::message(
-      modelTexts::indexStore(database_ ? QString::fromUtf8(sqlite3_errmsg(database_)) : QStringLiteral("Storage unavailable")));
+  return ModelError::message(modelTexts::indexStore(database_ ? QString::fromUtf8(sqlite3_errmsg(database_))
+                                                              : QStringLiteral("Storage unavailable")));
 }
 
 ModelResult<void> EmbeddingDatabase::execute(const char* sql) {
@@ -190,7 +192,8 @@ ModelResult<void> EmbeddingDatabase::write(const std::vector<std::pair<QString, 
 
 ModelResult<void> EmbeddingDatabase::save(std::span<const IndexPassage> passages,
                                           std::span<const EmbeddingVector> vectors) {
-  if (passages.size() != vectors.size()) return std::unexpected(ModelError::message(modelTexts::incompleteEmbeddings()));
+  if (passages.size() != vectors.size())
+    return std::unexpected(ModelError::message(modelTexts::incompleteEmbeddings()));
   if (auto opened = open(); !opened) return opened;
   std::vector<std::pair<QString, EmbeddingRecord>> rows;
   rows.reserve(passages.size());
@@ -257,7 +260,9 @@ EmbeddingDatabase::Lookup::Lookup(sqlite3* database) {
   }
 }
 
-EmbeddingDatabase::Lookup::~Lookup() { sqlite3_finalize(statement_); }
+EmbeddingDatabase::Lookup::~Lookup() {
+  sqlite3_finalize(statement_);
+}
 
 std::optional<EmbeddingRecord> EmbeddingDatabase::Lookup::find(const QString& id) {
   if (!statement_) return std::nullopt;

@@ -27,7 +27,7 @@ namespace velmora {
 // One thought's items (or one workspace's item) with their passages.
 struct IndexUnit {
   std::vector<IndexItem> items;
-  std::vector<std::vector<IndexPassage>> passages;  // parallel to items
+  std::vector<std::vector<IndexPassage>> passages; // parallel to items
 };
 
 class IndexCorpus {

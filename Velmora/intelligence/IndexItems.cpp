@@ -83,7 +83,8 @@ IndexItem workspaceItem(const Collection& library, const Workspace& workspace) {
   item.id = QStringLiteral("w:") + workspace.id;
   item.workspaceID = workspace.id;
   item.title = workspace.title;
-  item.text = QStringLiteral("Workspace purpose: ") + workspace.title + QLatin1Char('\n') + texts.join(QLatin1Char('\n'));
+  item.text =
+      QStringLiteral("Workspace purpose: ") + workspace.title + QLatin1Char('\n') + texts.join(QLatin1Char('\n'));
   return item;
 }
 

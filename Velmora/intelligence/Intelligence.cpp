@@ -46,8 +46,9 @@ QJsonObject connectionTestSchema() {
 }
 
 QString readyText(int thoughts) {
-  return QStringLiteral("Ready \u00B7 %1 %2").arg(thoughts).arg(thoughts == 1 ? QStringLiteral("thought")
-                                                                               : QStringLiteral("thoughts"));
+  return QStringLiteral("Ready \u00B7 %1 %2")
+      .arg(thoughts)
+      .arg(thoughts == 1 ? QStringLiteral("thought") : QStringLiteral("thoughts"));
 }
 
 } // namespace
@@ -63,15 +64,18 @@ struct Intelligence::PreparationRun {
 };
 
 Intelligence::Intelligence(IntelligenceEnvironment environment, CredentialLoader loader)
-    : host_(std::move(environment.host)), client_(environment.transport, std::move(environment.endpoint)),
-      credentials_(environment.credentials), delays_(environment.delays), timing_(environment.timing),
+    : host_(std::move(environment.host)),
+      client_(environment.transport, std::move(environment.endpoint)),
+      credentials_(environment.credentials),
+      delays_(environment.delays),
+      timing_(environment.timing),
       loader_(std::move(loader)) {
   canvasReadingsHost_ = makeCanvasReadingsHost(*this, *host_);
-  canvasReadings_ = std::make_unique<CanvasReadings>(
-      *canvasReadingsHost_, CanvasReadingsFile::path(host_->libraryFolder()),
-      [this](const CanvasReadingInput& input, const CancelToken& token) {
-        return CanvasReadingCall::read(*this, input, token);
-      });
+  canvasReadings_ =
+      std::make_unique<CanvasReadings>(*canvasReadingsHost_, CanvasReadingsFile::path(host_->libraryFolder()),
+                                       [this](const CanvasReadingInput& input, const CancelToken& token) {
+                                         return CanvasReadingCall::read(*this, input, token);
+                                       });
   suggestionDetails_ = std::make_unique<SuggestionDetails>(
       *host_, [this](const SuggestionExplanationInput& input, const CancelToken& token) {
         return SuggestionExplanationCall::explain(*this, input, token);
@@ -97,7 +101,9 @@ Intelligence::~Intelligence() {
   canvasReadings_.reset();
 }
 
-void Intelligence::forgetWorkspace(const QString& workspaceID) { canvasReadings_->forgetWorkspace(workspaceID); }
+void Intelligence::forgetWorkspace(const QString& workspaceID) {
+  canvasReadings_->forgetWorkspace(workspaceID);
+}
 
 std::optional<QString> Intelligence::credentialIssue() const {
   ModelConnectionState state;
@@ -229,8 +235,10 @@ Pending<ModelResult<void>> Intelligence::configure(const QString& typed) {
   // A failure changes the status only while this test is the latest key
   // operation; otherwise it reads as the cancellation it is.
   auto fail = [this, revision, promise](ModelError error) {
-    if (revision != credentialRevision_) error = ModelError::cancelled();
-    else applyTestFailure(revision);
+    if (revision != credentialRevision_)
+      error = ModelError::cancelled();
+    else
+      applyTestFailure(revision);
     fulfil<ModelResult<void>>(*promise, std::unexpected(std::move(error)));
   };
 
@@ -310,8 +318,10 @@ Pending<ModelResult<std::vector<SearchMatch>>> Intelligence::search(const QStrin
   Pending<ModelResult<std::vector<SearchMatch>>> future = run->promise.pending();
   embeddings::fetch(client_, QStringList{query}, *key, embeddingModel(), token)
       .then(this, [this, run](const ModelResult<std::vector<EmbeddingVector>>& vectors) {
-        if (run->token.isCancelled()) return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(ModelError::cancelled()));
-        if (!vectors) return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(vectors.error()));
+        if (run->token.isCancelled())
+          return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(ModelError::cancelled()));
+        if (!vectors)
+          return fulfil<ModelResult<std::vector<SearchMatch>>>(run->promise, std::unexpected(vectors.error()));
         run->vector = vectors->front();
         rankAgain(run);
       });
@@ -337,9 +347,8 @@ void Intelligence::rankAgain(std::shared_ptr<SearchRun> run) {
       });
 }
 
-Pending<ModelResult<std::vector<SearchMatch>>> Intelligence::searchThoughtMentions(const QString& query,
-                                                                                   std::optional<QString> excluding,
-                                                                                   CancelToken token) {
+Pending<ModelResult<std::vector<SearchMatch>>>
+Intelligence::searchThoughtMentions(const QString& query, std::optional<QString> excluding, CancelToken token) {
   using Result = ModelResult<std::vector<SearchMatch>>;
   const ModelResult<QString> key = requireKey();
   if (!key) return fulfilled<Result>(std::unexpected(key.error()));
@@ -389,8 +398,10 @@ void Intelligence::resetIndex() {
   cancelPreparation();
   // A reset that has begun always finishes, and then preparation starts over.
   index().reset().then(this, [this](const ModelResult<void>& reset) {
-    if (reset) schedulePreparation(true);
-    else setError(reset.error().description());
+    if (reset)
+      schedulePreparation(true);
+    else
+      setError(reset.error().description());
   });
 }
 

@@ -128,9 +128,8 @@ public:
   // failure leaves it.
   Pending<ModelResult<std::vector<SearchMatch>>> search(const QString& query, CancelToken token = {});
   // Whole thoughts related to a mention's query, never `excluding`.
-  Pending<ModelResult<std::vector<SearchMatch>>> searchThoughtMentions(const QString& query,
-                                                                       std::optional<QString> excluding,
-                                                                       CancelToken token = {});
+  Pending<ModelResult<std::vector<SearchMatch>>>
+  searchThoughtMentions(const QString& query, std::optional<QString> excluding, CancelToken token = {});
   // How many times a search ran again because the library moved (tests).
   int searchRepeats() const { return searchRepeats_; }
 

@@ -7,17 +7,25 @@
 
 namespace velmora {
 
-Collection StoreIntelligenceHost::library() const { return store_.archive().collection; }
+Collection StoreIntelligenceHost::library() const {
+  return store_.archive().collection;
+}
 
-int StoreIntelligenceHost::liveThoughtCount() const { return static_cast<int>(store_.liveThoughts().size()); }
+int StoreIntelligenceHost::liveThoughtCount() const {
+  return static_cast<int>(store_.liveThoughts().size());
+}
 
-QString StoreIntelligenceHost::libraryFolder() const { return QFileInfo(store_.file()).absolutePath(); }
+QString StoreIntelligenceHost::libraryFolder() const {
+  return QFileInfo(store_.file()).absolutePath();
+}
 
 void StoreIntelligenceHost::configuredAssigned() {
   if (WorkspaceDiscoverySeam* discovery = store_.discovery()) discovery->schedule();
 }
 
-bool StoreIntelligenceHost::readOnly() const { return store_.readOnly(); }
+bool StoreIntelligenceHost::readOnly() const {
+  return store_.readOnly();
+}
 
 void StoreIntelligenceHost::assignLibrary(Collection library) {
   Archive next = store_.archive();
@@ -26,6 +34,8 @@ void StoreIntelligenceHost::assignLibrary(Collection library) {
   store_.saving().schedule();
 }
 
-std::int64_t StoreIntelligenceHost::canvasWritingRevision() const { return store_.revisions().canvasWriting; }
+std::int64_t StoreIntelligenceHost::canvasWritingRevision() const {
+  return store_.revisions().canvasWriting;
+}
 
 } // namespace velmora

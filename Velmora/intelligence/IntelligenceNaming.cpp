@@ -115,8 +115,7 @@ void Intelligence::nextThoughtName(std::shared_ptr<NamingRun> run) {
       });
 }
 
-void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run,
-                                       const naming::ThoughtCandidate& candidate,
+void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run, const naming::ThoughtCandidate& candidate,
                                        const ModelResult<QJsonObject>& reply) {
   // A failed request or an answer that cannot be used ends the pass; the
   // thought has no new record, so the next pass asks about it first.
@@ -149,8 +148,7 @@ void Intelligence::takeThoughtDecision(const std::shared_ptr<NamingRun>& run,
     host_->assignLibrary(std::move(library));
     schedulePreparation(false);
   }
-  naming_->insert(QStringLiteral("t:") + candidate.thoughtID,
-                  NamingRecord{candidate.text, title, namingPolicyVersion});
+  naming_->insert(QStringLiteral("t:") + candidate.thoughtID, NamingRecord{candidate.text, title, namingPolicyVersion});
   saveNamingContext();
   nextThoughtName(run);
 }
@@ -202,7 +200,8 @@ void Intelligence::takeWorkspaceTitle(const std::shared_ptr<NamingRun>& run,
   library.workspaces.set(titled.id, titled);
   host_->assignLibrary(std::move(library));
   schedulePreparation(false);
-  naming_->insert(QStringLiteral("w:") + candidate.workspaceID, NamingRecord{candidate.namingText, *title, std::nullopt});
+  naming_->insert(QStringLiteral("w:") + candidate.workspaceID,
+                  NamingRecord{candidate.namingText, *title, std::nullopt});
   nextWorkspaceTitle(run);
 }
 

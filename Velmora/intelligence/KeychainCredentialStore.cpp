@@ -35,8 +35,7 @@ Pending<std::pair<KeyringAnswer, QByteArray>> runJob(QKeychain::Job* job, Keyrin
       promise->fulfil(std::pair(interpretKeyring(verb, answer.error, answer.words, item), answer.data));
     };
     if (answer.error == QKeychain::NoError) return give(KeyringItem::unlocked);
-    probeKeyringItemLater(KeychainCredentialStore::service(), KeychainCredentialStore::account())
-        .map(give);
+    probeKeyringItemLater(KeychainCredentialStore::service(), KeychainCredentialStore::account()).map(give);
   });
   job->start();
   return future;
@@ -67,8 +66,10 @@ Pending<ModelResult<void>> KeychainCredentialStore::save(const QString& key) {
       return;
     }
     load().then(this, [key, promise](const CredentialLoad& readBack) {
-      if (readBack == CredentialLoad::saved(key)) promise->fulfil(ModelResult<void>{});
-      else promise->fulfil(std::unexpected(ModelError::message(modelTexts::verifyFailed())));
+      if (readBack == CredentialLoad::saved(key))
+        promise->fulfil(ModelResult<void>{});
+      else
+        promise->fulfil(std::unexpected(ModelError::message(modelTexts::verifyFailed())));
     });
   });
   return future;

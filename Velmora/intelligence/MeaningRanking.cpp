@@ -51,12 +51,12 @@ struct SearchCandidate {
   double bonus = 0;
   bool ranked = false;
   double rank = 0;
-  std::uint32_t best = 0;  // passage index
+  std::uint32_t best = 0; // passage index
 };
 
 struct MentionCandidate {
   QString thoughtID;
-  std::vector<std::uint32_t> items;  // in corpus order
+  std::vector<std::uint32_t> items; // in corpus order
   double upper = lowest;
   double lower = lowest;
   bool ranked = false;
@@ -65,8 +65,8 @@ struct MentionCandidate {
   std::uint32_t best = 0;
 };
 
-std::optional<double> scoreOf(const PassageEstimates& estimates, const ExactScore& exact,
-                              const IndexPassage& passage, std::uint32_t index) {
+std::optional<double> scoreOf(const PassageEstimates& estimates, const ExactScore& exact, const IndexPassage& passage,
+                              std::uint32_t index) {
   if (estimates.bound[index] == 0) return estimates.score[index];
   return exact(passage);
 }
@@ -107,8 +107,8 @@ std::vector<std::int32_t> slotsOf(const CorpusLayout& layout, const SearchCopy& 
   return slots;
 }
 
-PassageEstimates estimate(const CorpusLayout& layout, const std::vector<std::int32_t>& slots,
-                          const SearchCopy& copy, const std::vector<double>& query) {
+PassageEstimates estimate(const CorpusLayout& layout, const std::vector<std::int32_t>& slots, const SearchCopy& copy,
+                          const std::vector<double>& query) {
   PassageEstimates estimates;
   estimates.score.assign(slots.size(), 0);
   estimates.bound.assign(slots.size(), -1);

@@ -41,10 +41,10 @@ inline constexpr std::size_t mostMentions = 8;
 struct CorpusLayout {
   struct Item {
     const IndexItem* item = nullptr;
-    std::uint32_t first = 0;  // into passages
+    std::uint32_t first = 0; // into passages
     std::uint32_t count = 0;
   };
-  std::vector<std::shared_ptr<const IndexUnit>> units;  // keeps the pointers valid
+  std::vector<std::shared_ptr<const IndexUnit>> units; // keeps the pointers valid
   std::vector<Item> items;
   std::vector<const IndexPassage*> passages;
 };
@@ -64,8 +64,8 @@ struct PassageEstimates {
 
 // Estimates from the quantised copy; rows of another length than the query
 // are not scored. Splits the work over two threads for large indexes.
-PassageEstimates estimate(const CorpusLayout& layout, const std::vector<std::int32_t>& slots,
-                          const SearchCopy& copy, const std::vector<double>& query);
+PassageEstimates estimate(const CorpusLayout& layout, const std::vector<std::int32_t>& slots, const SearchCopy& copy,
+                          const std::vector<double>& query);
 
 // The exact double score of a passage from its stored row, or nothing when
 // that row is missing, stale or of another length.

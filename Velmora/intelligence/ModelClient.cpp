@@ -54,7 +54,8 @@ Pending<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, c
   if (token.isCancelled()) return finishedWith<QByteArray>(std::unexpected(ModelError::cancelled()));
   // Neither a key that could forge headers nor an address that would carry
   // it in the clear is ever sent.
-  if (!isHeaderSafe(key)) return finishedWith<QByteArray>(std::unexpected(ModelError::message(modelTexts::keyRejected())));
+  if (!isHeaderSafe(key))
+    return finishedWith<QByteArray>(std::unexpected(ModelError::message(modelTexts::keyRejected())));
   if (!endpoint_.isAllowed())
     return finishedWith<QByteArray>(std::unexpected(ModelError::message(modelTexts::unreachable())));
 
@@ -72,8 +73,8 @@ Pending<ModelResult<QByteArray>> ModelClient::requestData(const QString& path, c
   });
 }
 
-Pending<ModelResult<QJsonObject>> ModelClient::request(const QString& path, const QJsonObject& body,
-                                                       const QString& key, const CancelToken& token) const {
+Pending<ModelResult<QJsonObject>> ModelClient::request(const QString& path, const QJsonObject& body, const QString& key,
+                                                       const CancelToken& token) const {
   const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
   return requestData(path, bytes, key, token).map([](const ModelResult<QByteArray>& reply) -> ModelResult<QJsonObject> {
     if (!reply) return std::unexpected(reply.error());

@@ -25,7 +25,8 @@ namespace velmora {
 
 class ModelClient {
 public:
-  ModelClient(ModelTransport& transport, ModelEndpoint endpoint) : transport_(transport), endpoint_(std::move(endpoint)) {}
+  ModelClient(ModelTransport& transport, ModelEndpoint endpoint)
+      : transport_(transport), endpoint_(std::move(endpoint)) {}
 
   const ModelEndpoint& endpoint() const { return endpoint_; }
 

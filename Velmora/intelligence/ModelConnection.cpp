@@ -45,8 +45,7 @@ void ModelConnection::end(std::optional<QString> error) {
 }
 
 void ModelConnection::connectKey() {
-  if (working_ || intelligence_.credentialStatus().state == CredentialState::restoring || !hasKeyText(key_))
-    return;
+  if (working_ || intelligence_.credentialStatus().state == CredentialState::restoring || !hasKeyText(key_)) return;
   begin();
   intelligence_.configure(key_).then(this, [this](const ModelResult<void>& result) {
     if (result) key_.clear();

@@ -14,6 +14,8 @@ bool ModelEndpoint::isAllowed() const {
   return !host.isNull() && host.isLoopback();
 }
 
-QUrl ModelEndpoint::address(const QString& path) const { return QUrl(base.toString() + path); }
+QUrl ModelEndpoint::address(const QString& path) const {
+  return QUrl(base.toString() + path);
+}
 
 } // namespace velmora

@@ -15,7 +15,9 @@ struct ModelEndpoint {
   // The idle time-out: restarted whenever the request makes progress.
   std::chrono::milliseconds timeout{45000};
 
-  static ModelEndpoint openAI() { return {QUrl(QStringLiteral("https://api.openai.com/v1/")), std::chrono::seconds(45)}; }
+  static ModelEndpoint openAI() {
+    return {QUrl(QStringLiteral("https://api.openai.com/v1/")), std::chrono::seconds(45)};
+  }
 
   // https anywhere, http only on a loopback host.
   bool isAllowed() const;

@@ -16,7 +16,9 @@ namespace modelTexts {
 QString setup() {
   return QStringLiteral("Set up models to search by meaning. Your writing, recents, and workspaces are available now.");
 }
-QString unavailable() { return QStringLiteral("Models are unavailable. Writing and recents still work."); }
+QString unavailable() {
+  return QStringLiteral("Models are unavailable. Writing and recents still work.");
+}
 QString keyRejected() {
   return QStringLiteral(
       "The API key wasn’t accepted. Check your key and access to the required models, then try again.");
@@ -32,10 +34,18 @@ QString unreachable() {
   return QStringLiteral("Couldn’t reach OpenAI. Check your internet connection and try again. Your writing is saved "
                         "on this computer.");
 }
-QString unreadable() { return QStringLiteral("The model returned an unreadable response. Try again."); }
-QString searchUnreadable() { return QStringLiteral("The search model returned an unreadable response. Try again."); }
-QString searchIncomplete() { return QStringLiteral("Search preparation was incomplete. Try again."); }
-QString enterKey() { return QStringLiteral("Enter your OpenAI API key."); }
+QString unreadable() {
+  return QStringLiteral("The model returned an unreadable response. Try again.");
+}
+QString searchUnreadable() {
+  return QStringLiteral("The search model returned an unreadable response. Try again.");
+}
+QString searchIncomplete() {
+  return QStringLiteral("Search preparation was incomplete. Try again.");
+}
+QString enterKey() {
+  return QStringLiteral("Enter your OpenAI API key.");
+}
 QString verifyFailed() {
   return QStringLiteral("The models connected, but Velmora couldn’t verify the key in your keyring. Please try again.");
 }
@@ -56,9 +66,15 @@ QString keyringFailure(const QString& action, const KeyringFailure& failure) {
   if (failure.detail.isEmpty()) return QStringLiteral("Couldn’t %1 the API key in your keyring.").arg(action);
   return QStringLiteral("Couldn’t %1 the API key in your keyring (%2).").arg(action, failure.detail);
 }
-QString indexStore(const QString& detail) { return QStringLiteral("The search index could not be updated: ") + detail; }
-QString invalidEmbedding() { return QStringLiteral("The search index received an invalid embedding."); }
-QString incompleteEmbeddings() { return QStringLiteral("The search index received an incomplete response."); }
+QString indexStore(const QString& detail) {
+  return QStringLiteral("The search index could not be updated: ") + detail;
+}
+QString invalidEmbedding() {
+  return QStringLiteral("The search index received an invalid embedding.");
+}
+QString incompleteEmbeddings() {
+  return QStringLiteral("The search index received an incomplete response.");
+}
 
 } // namespace modelTexts
 

@@ -21,17 +21,14 @@ std::vector<QString> workspaceOrder(const Collection& library) {
 }
 
 std::optional<ThoughtCandidate> nextThought(const Collection& library, const std::vector<QString>& order,
-                                            std::size_t from, const NamingRecords& records,
-                                            NamingTextCache* texts) {
+                                            std::size_t from, const NamingRecords& records, NamingTextCache* texts) {
   for (std::size_t position = from; position < order.size(); ++position) {
     const Thought* thought = library.thoughts.find(order[position]);
-    if (!thought || thought->trashed || thought->importedSource || thought->titleIsUserChosen.value_or(false))
-      continue;
-    const QString writing =
-        texts ? texts->writing(library, *thought) : text(library, ContentRef::thought(thought->id));
+    if (!thought || thought->trashed || thought->importedSource || thought->titleIsUserChosen.value_or(false)) continue;
+    const QString writing = texts ? texts->writing(library, *thought) : text(library, ContentRef::thought(thought->id));
     const auto record = records.constFind(QStringLiteral("t:") + thought->id);
-    const bool current = record != records.constEnd() && record->policyVersion == namingPolicyVersion &&
-                         record->title == thought->title;
+    const bool current =
+        record != records.constEnd() && record->policyVersion == namingPolicyVersion && record->title == thought->title;
     // Unchanged writing is the usual case: settled without normalising.
     if (current && record->text == writing) continue;
     const QString normalised = normalisedWriting(writing);

@@ -23,10 +23,10 @@
 namespace velmora::naming {
 
 struct ThoughtCandidate {
-  std::size_t position = 0;  // in the pass's order
+  std::size_t position = 0; // in the pass's order
   QString thoughtID;
-  QString text;   // whole, as judged
-  QString title;  // as it stood
+  QString text;  // whole, as judged
+  QString title; // as it stood
   std::optional<QString> previousWriting;
 
   friend bool operator==(const ThoughtCandidate&, const ThoughtCandidate&) = default;

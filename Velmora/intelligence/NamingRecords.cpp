@@ -53,7 +53,9 @@ QByteArray encode(const NamingRecords& records) {
 
 NamingContextFile::NamingContextFile(QString file) : file_(std::move(file)), queue_(std::make_unique<TaskQueue>()) {}
 
-NamingContextFile::~NamingContextFile() { queue_.reset(); }
+NamingContextFile::~NamingContextFile() {
+  queue_.reset();
+}
 
 Pending<NamingRecords> NamingContextFile::load() {
   auto promise = std::make_shared<Promise<NamingRecords>>();

@@ -5,8 +5,8 @@
 #include "core/model/ReadableText.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -24,7 +24,9 @@ bool breaksLine(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isLetterOrNumber(char32_t c) { return QChar::isLetterOrNumber(c); }
+bool isLetterOrNumber(char32_t c) {
+  return QChar::isLetterOrNumber(c);
+}
 
 QSet<QString> wordsOf(const QString& text) {
   QSet<QString> words;
@@ -45,8 +47,9 @@ QSet<QString> wordsOf(const QString& text) {
 } // namespace
 
 QString normalisedWriting(const QString& text) {
-  return text.split(QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption),
-                    Qt::SkipEmptyParts)
+  return text
+      .split(QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption),
+             Qt::SkipEmptyParts)
       .join(QLatin1Char(' '));
 }
 
@@ -58,9 +61,15 @@ QString shortenedWriting(const QString& text) {
   return text.left(head) + QStringLiteral("\n[Middle omitted]\n") + text.mid(tailStart);
 }
 
-QString unreadableNamingReply() { return QStringLiteral("The naming model returned an unreadable response."); }
-QString invalidName() { return QStringLiteral("The naming model returned an invalid name."); }
-QString unassessableWriting() { return QStringLiteral("The naming model could not assess this writing."); }
+QString unreadableNamingReply() {
+  return QStringLiteral("The naming model returned an unreadable response.");
+}
+QString invalidName() {
+  return QStringLiteral("The naming model returned an invalid name.");
+}
+QString unassessableWriting() {
+  return QStringLiteral("The naming model could not assess this writing.");
+}
 
 QString thoughtNamingInstructions() {
   return QStringList{
@@ -119,12 +128,13 @@ bool isAcceptableTitle(const QString& trimmed, qsizetype longest) {
 ModelResult<ThoughtNamingDecision> thoughtNamingDecision(const QJsonObject& reply) {
   const QJsonValue decision = reply.value(QStringLiteral("decision"));
   const QJsonValue title = reply.value(QStringLiteral("title"));
-  if (!decision.isString() || !title.isString())
-    return std::unexpected(ModelError::message(unreadableNamingReply()));
+  if (!decision.isString() || !title.isString()) return std::unexpected(ModelError::message(unreadableNamingReply()));
   const QString trimmed = title.toString().trimmed();
   const QString kind = decision.toString();
-  if (kind == QStringLiteral("wait") && trimmed.isEmpty()) return ThoughtNamingDecision{ThoughtNamingDecision::Kind::wait, {}};
-  if (kind == QStringLiteral("keep") && trimmed.isEmpty()) return ThoughtNamingDecision{ThoughtNamingDecision::Kind::keep, {}};
+  if (kind == QStringLiteral("wait") && trimmed.isEmpty())
+    return ThoughtNamingDecision{ThoughtNamingDecision::Kind::wait, {}};
+  if (kind == QStringLiteral("keep") && trimmed.isEmpty())
+    return ThoughtNamingDecision{ThoughtNamingDecision::Kind::keep, {}};
   if (kind == QStringLiteral("name") && isAcceptableTitle(trimmed, longestThoughtTitle))
     return ThoughtNamingDecision{ThoughtNamingDecision::Kind::name, trimmed};
   return std::unexpected(ModelError::message(invalidName()));

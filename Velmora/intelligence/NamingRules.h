@@ -35,7 +35,7 @@ inline constexpr double unchangedWordShare = 0.58;
 struct ThoughtNamingDecision {
   enum class Kind { wait, keep, name };
   Kind kind = Kind::wait;
-  QString title;  // name only
+  QString title; // name only
 
   friend bool operator==(const ThoughtNamingDecision&, const ThoughtNamingDecision&) = default;
 };

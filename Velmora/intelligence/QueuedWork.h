@@ -15,9 +15,7 @@ template <class T, class F>
 Pending<T> runQueued(TaskQueue& queue, F work) {
   auto promise = std::make_shared<Promise<T>>();
   Pending<T> future = promise->pending();
-  queue.post([promise, work = std::move(work)]() mutable {
-    promise->fulfil(work());
-  });
+  queue.post([promise, work = std::move(work)]() mutable { promise->fulfil(work()); });
   return future;
 }
 

@@ -16,9 +16,13 @@ namespace velmora::RelatedWriting {
 
 namespace {
 
-QString firstCharacters(const QString& text, int limit) { return text.left(graphemePrefixLength(text, limit)); }
+QString firstCharacters(const QString& text, int limit) {
+  return text.left(graphemePrefixLength(text, limit));
+}
 
-QJsonObject stringProperty() { return QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}; }
+QJsonObject stringProperty() {
+  return QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}};
+}
 
 // An answer's members as strings, or nothing when any value is not one.
 std::optional<std::vector<QJsonObject>> answerObjects(const QJsonObject& reply) {
@@ -50,17 +54,16 @@ QString instructions() {
 QJsonObject schema() {
   QJsonObject properties = SuggestionExplanationDecision::properties();
   properties.insert(QStringLiteral("id"), stringProperty());
-  const QJsonObject answer{
-      {QStringLiteral("type"), QStringLiteral("object")},
-      {QStringLiteral("properties"), properties},
-      {QStringLiteral("required"),
-       QJsonArray{QStringLiteral("id"), QStringLiteral("reason"), QStringLiteral("blockID"), QStringLiteral("quote")}},
-      {QStringLiteral("additionalProperties"), false}};
+  const QJsonObject answer{{QStringLiteral("type"), QStringLiteral("object")},
+                           {QStringLiteral("properties"), properties},
+                           {QStringLiteral("required"), QJsonArray{QStringLiteral("id"), QStringLiteral("reason"),
+                                                                   QStringLiteral("blockID"), QStringLiteral("quote")}},
+                           {QStringLiteral("additionalProperties"), false}};
   return QJsonObject{
       {QStringLiteral("type"), QStringLiteral("object")},
       {QStringLiteral("properties"),
-       QJsonObject{{QStringLiteral("suggestions"),
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("array")}, {QStringLiteral("items"), answer}}}}},
+       QJsonObject{{QStringLiteral("suggestions"), QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                                               {QStringLiteral("items"), answer}}}}},
       {QStringLiteral("required"), QJsonArray{QStringLiteral("suggestions")}},
       {QStringLiteral("additionalProperties"), false}};
 }
@@ -75,8 +78,9 @@ std::optional<Request> prepare(const std::vector<ContentRef>& found, const Works
                                const Collection& library, const SuggestionWorkspaceContext& context,
                                const CancelToken& token) {
   Request request;
-  request.candidates = CanvasSuggestionPolicy::candidates(
-      found, workspace, library, [&](const ContentRef& ref) { return CanvasReadingPolicy::needsOverview(ref, library); });
+  request.candidates = CanvasSuggestionPolicy::candidates(found, workspace, library, [&](const ContentRef& ref) {
+    return CanvasReadingPolicy::needsOverview(ref, library);
+  });
   if (request.candidates.size() > std::size_t(kCandidateLimit)) request.candidates.resize(kCandidateLimit);
 
   QJsonArray candidates;

@@ -41,30 +41,27 @@ Pending<RelatedResult> suggestions(Intelligence& intelligence, Collection librar
         std::vector<ContentRef> found;
         for (const SearchMatch& match : *matches)
           if (match.ref) found.push_back(*match.ref);
-        runQueued<std::optional<RelatedWriting::Request>>(
-            *worker,
-            [found = std::move(found), workspace, copy, context, token] {
-              return RelatedWriting::prepare(found, workspace, *copy, context, token);
-            })
-            .then(owner, [owner, promise, copy, worker, token, apiKey](std::optional<RelatedWriting::Request> request) {
-              if (token.isCancelled() || !request)
-                return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
-              if (request->candidates.empty()) return settleRelated(*promise, std::vector<Suggestion>{});
-              auto sent = std::make_shared<const RelatedWriting::Request>(std::move(*request));
-              owner->client()
-                  .jsonResponse(Intelligence::reasoningModel(), RelatedWriting::instructions(),
-                                QString::fromUtf8(sent->payload), RelatedWriting::schema(), apiKey, token)
-                  .then(owner, [owner, promise, copy, worker, token, sent](const ModelResult<QJsonObject>& reply) {
-                    if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
-                    if (!reply) return settleRelated(*promise, std::unexpected(reply.error()));
-                    runQueued<std::vector<Suggestion>>(*worker, [answer = *reply, sent, copy] {
-                      return RelatedWriting::accept(answer, *sent, *copy);
-                    }).then(owner, [promise, token](std::vector<Suggestion> accepted) {
-                      if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
-                      settleRelated(*promise, std::move(accepted));
-                    });
-                  });
-            });
+        runQueued<std::optional<RelatedWriting::Request>>(*worker, [found = std::move(found), workspace, copy, context,
+                                                                    token] {
+          return RelatedWriting::prepare(found, workspace, *copy, context, token);
+        }).then(owner, [owner, promise, copy, worker, token, apiKey](std::optional<RelatedWriting::Request> request) {
+          if (token.isCancelled() || !request) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+          if (request->candidates.empty()) return settleRelated(*promise, std::vector<Suggestion>{});
+          auto sent = std::make_shared<const RelatedWriting::Request>(std::move(*request));
+          owner->client()
+              .jsonResponse(Intelligence::reasoningModel(), RelatedWriting::instructions(),
+                            QString::fromUtf8(sent->payload), RelatedWriting::schema(), apiKey, token)
+              .then(owner, [owner, promise, copy, worker, token, sent](const ModelResult<QJsonObject>& reply) {
+                if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+                if (!reply) return settleRelated(*promise, std::unexpected(reply.error()));
+                runQueued<std::vector<Suggestion>>(*worker, [answer = *reply, sent, copy] {
+                  return RelatedWriting::accept(answer, *sent, *copy);
+                }).then(owner, [promise, token](std::vector<Suggestion> accepted) {
+                  if (token.isCancelled()) return settleRelated(*promise, std::unexpected(ModelError::cancelled()));
+                  settleRelated(*promise, std::move(accepted));
+                });
+              });
+        });
       });
   return future;
 }

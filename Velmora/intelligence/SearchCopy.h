@@ -27,7 +27,7 @@ namespace velmora {
 struct QuantisedQuery {
   std::vector<std::int8_t> values;
   double scale = 0;
-  double l1 = 0;  // ‖q‖₁ of the exact query
+  double l1 = 0; // ‖q‖₁ of the exact query
 };
 
 class SearchCopy {
@@ -36,7 +36,7 @@ public:
     QString fingerprint;
     std::int32_t dimension = 0;
     double scale = 0;
-    double l1 = 0;  // ‖sv·c‖₁ of the quantised vector
+    double l1 = 0; // ‖sv·c‖₁ of the quantised vector
     std::size_t offset = 0;
   };
 

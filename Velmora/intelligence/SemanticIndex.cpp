@@ -38,13 +38,14 @@ struct SemanticIndex::State {
     SearchCopy loaded;
     const qsizetype rows = database.rowCount();
     bool reserved = false;
-    const bool read = database.forEachRow([&](const QString& id, const QString& fingerprint, std::span<const double> vector) {
-      if (!reserved) {
-        loaded.reserve(std::size_t(rows), std::size_t(rows) * vector.size());
-        reserved = true;
-      }
-      loaded.put(id, fingerprint, vector);
-    });
+    const bool read =
+        database.forEachRow([&](const QString& id, const QString& fingerprint, std::span<const double> vector) {
+          if (!reserved) {
+            loaded.reserve(std::size_t(rows), std::size_t(rows) * vector.size());
+            reserved = true;
+          }
+          loaded.put(id, fingerprint, vector);
+        });
     if (!read) return false;
     copy = std::move(loaded);
     return true;
@@ -58,8 +59,10 @@ struct SemanticIndex::State {
 };
 
 SemanticIndex::SemanticIndex(QString file, QString legacyFile)
-    : file_(file), state_(std::make_unique<State>(std::move(file), std::move(legacyFile))),
-      thread_(std::make_unique<QThread>()), worker_(new QObject) {
+    : file_(file),
+      state_(std::make_unique<State>(std::move(file), std::move(legacyFile))),
+      thread_(std::make_unique<QThread>()),
+      worker_(new QObject) {
   thread_->setObjectName(QStringLiteral("SemanticIndex"));
   worker_->moveToThread(thread_.get());
   thread_->start();
@@ -87,10 +90,7 @@ Pending<T> SemanticIndex::run(F work) {
   Pending<T> future = promise->pending();
   State* state = state_.get();
   QMetaObject::invokeMethod(
-      worker_,
-      [promise, state, work = std::move(work)]() mutable {
-        promise->fulfil(work(*state));
-      },
+      worker_, [promise, state, work = std::move(work)]() mutable { promise->fulfil(work(*state)); },
       Qt::QueuedConnection);
   return future;
 }
@@ -141,7 +141,8 @@ Pending<ModelResult<std::vector<IndexPassage>>> SemanticIndex::pending(Collectio
       });
 }
 
-Pending<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages, std::vector<EmbeddingVector> vectors) {
+Pending<ModelResult<void>> SemanticIndex::save(std::vector<IndexPassage> passages,
+                                               std::vector<EmbeddingVector> vectors) {
   return run<ModelResult<void>>([passages = std::move(passages), vectors = std::move(vectors)](State& state) {
     ModelResult<void> saved = state.database.save(passages, vectors);
     if (!saved) {
@@ -169,26 +170,23 @@ Pending<ModelResult<void>> SemanticIndex::reset() {
 }
 
 Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::search(QString query, EmbeddingVector vector,
-                                                                      Collection library, std::int64_t revision,
-                                                                      QString model, CancelToken token) {
+                                                                     Collection library, std::int64_t revision,
+                                                                     QString model, CancelToken token) {
   return rank(Ranking::search, std::move(query), std::move(vector), std::move(library), revision, std::move(model),
               std::nullopt, std::move(token));
 }
 
-Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::thoughtMatches(QString query, EmbeddingVector vector,
-                                                                              Collection library, std::int64_t revision,
-                                                                              QString model,
-                                                                              std::optional<QString> excluded,
-                                                                              CancelToken token) {
+Pending<ModelResult<std::vector<SearchMatch>>>
+SemanticIndex::thoughtMatches(QString query, EmbeddingVector vector, Collection library, std::int64_t revision,
+                              QString model, std::optional<QString> excluded, CancelToken token) {
   return rank(Ranking::mentions, std::move(query), std::move(vector), std::move(library), revision, std::move(model),
               std::move(excluded), std::move(token));
 }
 
 Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranking, QString query,
-                                                                    EmbeddingVector vector, Collection library,
-                                                                    std::int64_t revision, QString model,
-                                                                    std::optional<QString> excluded,
-                                                                    CancelToken token) {
+                                                                   EmbeddingVector vector, Collection library,
+                                                                   std::int64_t revision, QString model,
+                                                                   std::optional<QString> excluded, CancelToken token) {
   using Result = ModelResult<std::vector<SearchMatch>>;
   return run<Result>([=, query = std::move(query), vector = std::move(vector), library = std::move(library),
                       model = std::move(model), excluded = std::move(excluded),
@@ -196,7 +194,9 @@ Pending<ModelResult<std::vector<SearchMatch>>> SemanticIndex::rank(Ranking ranki
     if (token.isCancelled()) return std::unexpected(ModelError::cancelled());
     if (auto opened = state.database.open(); !opened) return std::unexpected(opened.error());
     if (!state.corpus.prepare(library, revision, model, token)) return std::unexpected(ModelError::cancelled());
-    if (!state.loadCopy()) return std::unexpected(ModelError::message(modelTexts::indexStore(QStringLiteral("the stored vectors could not be read"))));
+    if (!state.loadCopy())
+      return std::unexpected(
+          ModelError::message(modelTexts::indexStore(QStringLiteral("the stored vectors could not be read"))));
     if (!state.layout || state.layoutRevision != state.corpus.revision() || state.layoutModel != model) {
       state.layout = meaning::layoutOf(state.corpus);
       state.layoutRevision = state.corpus.revision();

@@ -52,14 +52,13 @@ public:
   // at most 16, two per thought (see MeaningRanking.h). The first search
   // loads the quantised copy of the stored vectors in one read.
   Pending<ModelResult<std::vector<SearchMatch>>> search(QString query, EmbeddingVector vector, Collection library,
-                                                         std::int64_t revision, QString model,
-                                                         CancelToken token = {});
+                                                        std::int64_t revision, QString model, CancelToken token = {});
   // Whole thoughts by meaning for the mention picker, at most 8, leaving out
   // the thought `excluded`.
   Pending<ModelResult<std::vector<SearchMatch>>> thoughtMatches(QString query, EmbeddingVector vector,
-                                                                 Collection library, std::int64_t revision,
-                                                                 QString model, std::optional<QString> excluded,
-                                                                 CancelToken token = {});
+                                                                Collection library, std::int64_t revision,
+                                                                QString model, std::optional<QString> excluded,
+                                                                CancelToken token = {});
   // Bytes held by the quantised copy (0 before the first search).
   Pending<std::size_t> searchCopyBytes();
 
@@ -75,13 +74,13 @@ private:
   Pending<T> run(F work);
   enum class Ranking { search, mentions };
   Pending<ModelResult<std::vector<SearchMatch>>> rank(Ranking ranking, QString query, EmbeddingVector vector,
-                                                       Collection library, std::int64_t revision, QString model,
-                                                       std::optional<QString> excluded, CancelToken token);
+                                                      Collection library, std::int64_t revision, QString model,
+                                                      std::optional<QString> excluded, CancelToken token);
 
   QString file_;
-  std::unique_ptr<State> state_;  // touched only on the index thread
+  std::unique_ptr<State> state_; // touched only on the index thread
   std::unique_ptr<QThread> thread_;
-  QObject* worker_;  // lives on the thread; queued calls are posted to it
+  QObject* worker_; // lives on the thread; queued calls are posted to it
 };
 
 } // namespace velmora

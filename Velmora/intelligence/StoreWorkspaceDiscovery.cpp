@@ -46,17 +46,15 @@ RelatedWritingFinder intelligenceFinder(AppStore& store, Intelligence* intellige
       promise->fulfil(std::unexpected(ModelError::setup()));
       return future;
     }
-    RelatedWritingCall::preparationSettled(*intelligence).then(intelligence, [&store, intelligence, worker, workspace,
-                                                                              context, token, promise] {
-      if (token.isCancelled()) {
-        promise->fulfil(std::unexpected(ModelError::cancelled()));
-        return;
-      }
-      RelatedWritingCall::suggestions(*intelligence, store.archive().collection, workspace, context, worker, token)
-          .then(intelligence, [promise](const FoundWriting& found) {
-            promise->fulfil(found);
-          });
-    });
+    RelatedWritingCall::preparationSettled(*intelligence)
+        .then(intelligence, [&store, intelligence, worker, workspace, context, token, promise] {
+          if (token.isCancelled()) {
+            promise->fulfil(std::unexpected(ModelError::cancelled()));
+            return;
+          }
+          RelatedWritingCall::suggestions(*intelligence, store.archive().collection, workspace, context, worker, token)
+              .then(intelligence, [promise](const FoundWriting& found) { promise->fulfil(found); });
+        });
     return future;
   };
 }

@@ -12,7 +12,9 @@
 namespace velmora {
 
 namespace suggestionDetailTexts {
-QString unverified() { return QStringLiteral("No explanation could be verified against the original writing."); }
+QString unverified() {
+  return QStringLiteral("No explanation could be verified against the original writing.");
+}
 } // namespace suggestionDetailTexts
 
 namespace suggestion_details {
@@ -81,8 +83,12 @@ Pending<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& w
   if (!index) return nothingToDo();
   if (SuggestionEvidencePolicy::current(workspace->cards[*index], *workspace, library)) return nothingToDo();
 
-  Request request{key(workspaceID, ref), QUuid::createUuid(), ref, workspaceID,
-                  SuggestionExplanationInput(ref, *workspace, library), token};
+  Request request{key(workspaceID, ref),
+                  QUuid::createUuid(),
+                  ref,
+                  workspaceID,
+                  SuggestionExplanationInput(ref, *workspace, library),
+                  token};
   requests_.insert(request.key, request.id);
   loading_.insert(request.key);
   failures_.remove(request.key);
@@ -98,8 +104,9 @@ Pending<void> SuggestionDetails::refresh(const ContentRef& ref, const QString& w
     answer = promise.pending();
   }
   // A call abandoned without an answer still ends its request.
-  return answer
-      .then(this, [this, request](const ModelResult<SuggestionExplanationDecision>& result) { settle(request, result); }, [this, request] { finish(request); });
+  return answer.then(
+      this, [this, request](const ModelResult<SuggestionExplanationDecision>& result) { settle(request, result); },
+      [this, request] { finish(request); });
 }
 
 void SuggestionDetails::settle(const Request& request, const ModelResult<SuggestionExplanationDecision>& answer) {

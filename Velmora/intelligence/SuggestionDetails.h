@@ -6,11 +6,10 @@
 //
 // A request is skipped when the library is read-only, the workspace is gone
 // or trashed, the card is not an untaken suggestion, its writing is trashed
-// or gone (trashed writing is never sent), or its evidence still holds. The newest request for a card supersedes any earlier one: only it
-// may record a failure, write the card or leave the loading set. An answer
-// is dropped without a word when its token was cancelled, the card stopped
-// being an untaken suggestion or its writing went to the trash, or the purpose, kept writing or suggested
-// writing changed while the model was thinking (the input is built again and
+// or gone (trashed writing is never sent), or its evidence still holds. The newest request for a card supersedes any
+// earlier one: only it may record a failure, write the card or leave the loading set. An answer is dropped without a
+// word when its token was cancelled, the card stopped being an untaken suggestion or its writing went to the trash, or
+// the purpose, kept writing or suggested writing changed while the model was thinking (the input is built again and
 // compared). GUI thread only; the state is never saved.
 
 #include "Velmora/intelligence/CancelToken.h"

@@ -18,7 +18,9 @@ namespace velmora {
 
 namespace explanation_detail {
 
-QString firstCharacters(const QString& text, int limit) { return text.left(graphemePrefixLength(text, limit)); }
+QString firstCharacters(const QString& text, int limit) {
+  return text.left(graphemePrefixLength(text, limit));
+}
 
 std::vector<SuggestionExplanationPassage> quotablePassages(const Collection& library, const ContentRef& ref) {
   std::vector<SuggestionExplanationPassage> passages;

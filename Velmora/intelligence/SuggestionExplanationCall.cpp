@@ -44,9 +44,8 @@ ModelResult<SuggestionExplanationDecision> decode(const QJsonObject& answer) {
   return *decision;
 }
 
-Pending<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
-                                                            const SuggestionExplanationInput& input,
-                                                            const CancelToken& token) {
+Pending<ModelResult<SuggestionExplanationDecision>>
+explain(const Intelligence& intelligence, const SuggestionExplanationInput& input, const CancelToken& token) {
   const ModelResult<QString> key = intelligence.requireKey();
   if (!key) {
     Promise<ModelResult<SuggestionExplanationDecision>> promise;

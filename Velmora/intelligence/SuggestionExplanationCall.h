@@ -26,9 +26,8 @@ QString inputText(const SuggestionExplanationInput& input);
 ModelResult<SuggestionExplanationDecision> decode(const QJsonObject& answer);
 
 // Fails at once without a key in use (the held-key rule's sentences).
-Pending<ModelResult<SuggestionExplanationDecision>> explain(const Intelligence& intelligence,
-                                                            const SuggestionExplanationInput& input,
-                                                            const CancelToken& token = {});
+Pending<ModelResult<SuggestionExplanationDecision>>
+explain(const Intelligence& intelligence, const SuggestionExplanationInput& input, const CancelToken& token = {});
 
 } // namespace SuggestionExplanationCall
 

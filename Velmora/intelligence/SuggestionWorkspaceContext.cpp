@@ -23,8 +23,7 @@ QString searchTitle(const Collection& library, const ContentRef& ref) {
   return QStringLiteral("Untitled thought");
 }
 
-void fill(SuggestionWorkspaceContext& context, const Workspace& workspace, const Collection& library,
-          bool searchText) {
+void fill(SuggestionWorkspaceContext& context, const Workspace& workspace, const Collection& library, bool searchText) {
   if (workspace.manualTitle) context.purpose = workspace.title;
   bool first = true;
   for (const Card& card : workspace.cards) {

@@ -38,8 +38,12 @@ bool standsBeside(const Suggestion& suggestion, const Workspace& workspace, cons
 
 WorkspaceDiscovery::WorkspaceDiscovery(std::unique_ptr<WorkspaceDiscoveryHost> host, RelatedWritingFinder finder,
                                        QString cacheFile, DelayedCalls& delays, std::chrono::milliseconds delay)
-    : host_(std::move(host)), finder_(std::move(finder)), delays_(delays), delay_(delay),
-      disk_(std::make_unique<WorkspaceDiscoveryDisk>(std::move(cacheFile))), worker_(std::make_unique<TaskQueue>()) {}
+    : host_(std::move(host)),
+      finder_(std::move(finder)),
+      delays_(delays),
+      delay_(delay),
+      disk_(std::make_unique<WorkspaceDiscoveryDisk>(std::move(cacheFile))),
+      worker_(std::make_unique<TaskQueue>()) {}
 
 WorkspaceDiscovery::~WorkspaceDiscovery() {
   evaluationCall_.reset();
@@ -51,7 +55,9 @@ WorkspaceDiscovery::~WorkspaceDiscovery() {
   disk_.reset();
 }
 
-bool WorkspaceDiscovery::enabled() const { return !host_->browsing() && !host_->readOnly() && host_->configured(); }
+bool WorkspaceDiscovery::enabled() const {
+  return !host_->browsing() && !host_->readOnly() && host_->configured();
+}
 
 void WorkspaceDiscovery::setPending(std::vector<Suggestion> pending) {
   if (pending == pending_) return;
@@ -122,9 +128,13 @@ void WorkspaceDiscovery::startEvaluation(bool force) {
   });
 }
 
-void WorkspaceDiscovery::retry() { startEvaluation(true); }
+void WorkspaceDiscovery::retry() {
+  startEvaluation(true);
+}
 
-void WorkspaceDiscovery::dismissFailure() { setFailure(std::nullopt); }
+void WorkspaceDiscovery::dismissFailure() {
+  setFailure(std::nullopt);
+}
 
 void WorkspaceDiscovery::evaluate(bool force, CancelToken token) {
   if (token.isCancelled()) return;
@@ -151,22 +161,19 @@ void WorkspaceDiscovery::evaluate(bool force, CancelToken token) {
 void WorkspaceDiscovery::evaluateWithCache(bool force, CancelToken token, Workspace workspace) {
   const std::int64_t revision = host_->collectionRevision();
   auto library = std::make_shared<const Collection>(host_->library());
-  runQueued<std::optional<Input>>(*worker_,
-                                          [workspace, library, token]() -> std::optional<Input> {
-                                            SuggestionWorkspaceContext context(workspace, *library);
-                                            std::optional<QString> fingerprint = WorkspaceDiscoveryDigest::fingerprint(
-                                                context.fingerprint, *library, token);
-                                            if (!fingerprint) return std::nullopt;
-                                            return Input{std::move(context), std::move(*fingerprint)};
-                                          })
-      .then(this, [this, force, token, workspace, library, revision](std::optional<Input> input) {
-        ++evaluations_;
-        // A newer change has scheduled an evaluation of its own.
-        if (!input || token.isCancelled() || activeWorkspaceID_ != workspace.id ||
-            host_->collectionRevision() != revision || !enabled())
-          return;
-        decide(force, workspace, *input, *library);
-      });
+  runQueued<std::optional<Input>>(*worker_, [workspace, library, token]() -> std::optional<Input> {
+    SuggestionWorkspaceContext context(workspace, *library);
+    std::optional<QString> fingerprint = WorkspaceDiscoveryDigest::fingerprint(context.fingerprint, *library, token);
+    if (!fingerprint) return std::nullopt;
+    return Input{std::move(context), std::move(*fingerprint)};
+  }).then(this, [this, force, token, workspace, library, revision](std::optional<Input> input) {
+    ++evaluations_;
+    // A newer change has scheduled an evaluation of its own.
+    if (!input || token.isCancelled() || activeWorkspaceID_ != workspace.id ||
+        host_->collectionRevision() != revision || !enabled())
+      return;
+    decide(force, workspace, *input, *library);
+  });
 }
 
 void WorkspaceDiscovery::decide(bool force, const Workspace& workspace, const Input& input, const Collection& library) {
@@ -215,34 +222,30 @@ void WorkspaceDiscovery::checkAnswer(QUuid id, Workspace workspace, Input input,
   const std::optional<Workspace> current = host_->workspace();
   if (!current) return endRequest(id);
   const CancelToken token = requestToken_;
-  runQueued<std::optional<Checked>>(
-      *worker_,
-      [current = *current, library, answer, token]() -> std::optional<Checked> {
-        SuggestionWorkspaceContext context(current, *library);
-        std::optional<QString> fingerprint =
-            WorkspaceDiscoveryDigest::fingerprint(context.fingerprint, *library, token);
-        if (!fingerprint) return std::nullopt;
-        return Checked{Input{std::move(context), std::move(*fingerprint)}, valid(answer, current, *library)};
-      })
-      .then(this, [this, id, token, workspace, input, answer, revision](std::optional<Checked> checked) {
-        if (!checked || token.isCancelled() || requestID_ != id) return endRequest(id);
-        if (host_->collectionRevision() != revision) {
-          // The library moved while the answer was checked: check it again.
-          if (stillShowing(workspace.id)) return checkAnswer(id, workspace, input, answer);
-          return endRequest(id);
-        }
-        if (checked->input.fingerprint != input.fingerprint) {
-          // What matters changed while the model answered: ask again later.
-          endRequest(id);
-          return schedule();
-        }
-        batches_[workspace.id] = WorkspaceDiscoveryBatch{input.fingerprint, input.context.fingerprint,
-                                                         checked->suggestions};
-        setPending(checked->suggestions);
-        setFailure(std::nullopt);
-        persist();
-        endRequest(id);
-      });
+  runQueued<std::optional<Checked>>(*worker_, [current = *current, library, answer, token]() -> std::optional<Checked> {
+    SuggestionWorkspaceContext context(current, *library);
+    std::optional<QString> fingerprint = WorkspaceDiscoveryDigest::fingerprint(context.fingerprint, *library, token);
+    if (!fingerprint) return std::nullopt;
+    return Checked{Input{std::move(context), std::move(*fingerprint)}, valid(answer, current, *library)};
+  }).then(this, [this, id, token, workspace, input, answer, revision](std::optional<Checked> checked) {
+    if (!checked || token.isCancelled() || requestID_ != id) return endRequest(id);
+    if (host_->collectionRevision() != revision) {
+      // The library moved while the answer was checked: check it again.
+      if (stillShowing(workspace.id)) return checkAnswer(id, workspace, input, answer);
+      return endRequest(id);
+    }
+    if (checked->input.fingerprint != input.fingerprint) {
+      // What matters changed while the model answered: ask again later.
+      endRequest(id);
+      return schedule();
+    }
+    batches_[workspace.id] =
+        WorkspaceDiscoveryBatch{input.fingerprint, input.context.fingerprint, checked->suggestions};
+    setPending(checked->suggestions);
+    setFailure(std::nullopt);
+    persist();
+    endRequest(id);
+  });
 }
 
 void WorkspaceDiscovery::requestFailed(QUuid id, const Workspace& workspace, const Input& input) {

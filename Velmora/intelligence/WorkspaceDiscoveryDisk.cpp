@@ -13,7 +13,9 @@ namespace velmora {
 WorkspaceDiscoveryDisk::WorkspaceDiscoveryDisk(QString file)
     : file_(std::move(file)), queue_(std::make_unique<TaskQueue>()) {}
 
-WorkspaceDiscoveryDisk::~WorkspaceDiscoveryDisk() { queue_.reset(); }
+WorkspaceDiscoveryDisk::~WorkspaceDiscoveryDisk() {
+  queue_.reset();
+}
 
 Pending<WorkspaceDiscoveryBatches> WorkspaceDiscoveryDisk::read() {
   auto promise = std::make_shared<Promise<WorkspaceDiscoveryBatches>>();
@@ -21,7 +23,7 @@ Pending<WorkspaceDiscoveryBatches> WorkspaceDiscoveryDisk::read() {
   queue_->post([promise, file = file_] {
     QFile source(file);
     promise->fulfil(source.open(QIODevice::ReadOnly) ? WorkspaceDiscoveryFile::read(source.readAll())
-                                                        : WorkspaceDiscoveryBatches());
+                                                     : WorkspaceDiscoveryBatches());
   });
   return future;
 }

@@ -25,10 +25,9 @@ QDBusMessage searchCall(const QString& service, const QString& account) {
     return 0;
   }();
   (void)registered;
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                     QStringLiteral("/org/freedesktop/secrets"),
-                                                     QStringLiteral("org.freedesktop.Secret.Service"),
-                                                     QStringLiteral("SearchItems"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
   call << QVariant::fromValue(Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), account}});
   return call;
 }

@@ -95,19 +95,19 @@ void LibraryBrowsing::load(const LibraryRequest& request) {
   cancel_ = search.cancel;
   ++loadsStarted_;
   Pending<LocalSearchResult> future = index_.search(std::move(search));
-  future
-      .then(this,
-            [this, request](LocalSearchResult result) {
-              if (!stillCurrent(request)) return;
-              if (!result || !result->matches) {
-                // Cancelled by the index itself: not a failure of this load.
-                return;
-              }
-              session_.finishLoad(request.query, request.scope, request.revision, std::move(result->presented));
-            },
-            [this, request] {
-              if (stillCurrent(request)) session_.failLoad(kLoadFailure);
-            });
+  future.then(
+      this,
+      [this, request](LocalSearchResult result) {
+        if (!stillCurrent(request)) return;
+        if (!result || !result->matches) {
+          // Cancelled by the index itself: not a failure of this load.
+          return;
+        }
+        session_.finishLoad(request.query, request.scope, request.revision, std::move(result->presented));
+      },
+      [this, request] {
+        if (stillCurrent(request)) session_.failLoad(kLoadFailure);
+      });
 }
 
 bool LibraryBrowsing::pageUncovered() const {

@@ -33,8 +33,8 @@ void orderLibraryRows(std::vector<SearchMatch>& rows, const Collection& library,
   }
   if (scope == SearchScope::workspaces) {
     // A fixed locale: the order must not change with the process's locale
-  // (the C locale compares digits as text).
-  QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
+    // (the C locale compares digits as text).
+    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(keyed.begin(), keyed.end(), [&](const KeyedRow& a, const KeyedRow& b) {

@@ -58,7 +58,9 @@ void LibrarySession::setSelection(PaletteSelection selection) {
   Q_EMIT changed();
 }
 
-void LibrarySession::setScrollID(std::optional<QString> id) { scrollID_ = std::move(id); }
+void LibrarySession::setScrollID(std::optional<QString> id) {
+  scrollID_ = std::move(id);
+}
 
 void LibrarySession::beginLoad() {
   loading_ = true;

@@ -20,7 +20,9 @@ namespace velmora {
 
 namespace {
 
-bool stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+bool stopped(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 bool holdsEvery(const QString& folded, const std::vector<QString>& words) {
   return std::ranges::all_of(words, [&](const QString& word) { return folded.contains(word); });
@@ -63,7 +65,7 @@ struct LocalSearchPassageText {
 struct LocalSearchThoughtPassages {
   std::vector<LocalSearchPassageText> shown;
   std::string folded;
-  bool wide = false;  // some block's fold holds surrogates
+  bool wide = false; // some block's fold holds surrogates
 
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
@@ -82,7 +84,7 @@ struct LocalSearchThoughtPassages {
       const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
       while (shown[block].end < at) ++block;
       if (at + needle.size() <= shown[block].end) return block;
-      from = at + 1;  // across the block's end: look on
+      from = at + 1; // across the block's end: look on
     }
     return none;
   }
@@ -215,11 +217,9 @@ bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writing
   return true;
 }
 
-std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView query, SearchScope scope,
-                                                                   const Collection& library,
-                                                                   std::int64_t writingRevision,
-                                                                   const std::atomic<bool>* cancel,
-                                                                   PassageExcerpts excerpts) {
+std::optional<std::vector<SearchMatch>>
+LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collection& library,
+                           std::int64_t writingRevision, const std::atomic<bool>* cancel, PassageExcerpts excerpts) {
   if (stopped(cancel)) return std::nullopt;
   const FoldedQuery folded = FoldedQuery::of(query);
   std::vector<SearchMatch> found;
@@ -284,7 +284,8 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
       // The catalogue keeps the body's fold, the context label after it.
       const MentionDocument& document = *documents[at];
       const std::size_t place = static_cast<std::size_t>(&document - catalogued.data());
-      if (revision.bodyLetters.size() != catalogued.size()) revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
+      if (revision.bodyLetters.size() != catalogued.size())
+        revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
       Letters& letters = revision.bodyLetters[place];
       const QString body = ThoughtMentionIndex::body(document, library);
       if (letters == Letters::unknown) letters = lettersOf(body);
@@ -323,11 +324,10 @@ std::optional<std::vector<SearchMatch>> LocalSearchCatalog::search(QStringView q
     match.passageID = passage->id;
     if (excerpts == PassageExcerpts::later) continue;
     if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
-    match.preview = passage->common
-                        ? passageExcerpts.ofCommon(*passage->readable,
-                                                   std::string_view(texts->folded).substr(passage->begin),
-                                                   passage->ascii)
-                        : passageExcerpts.of(*passage->readable);
+    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable,
+                                                               std::string_view(texts->folded).substr(passage->begin),
+                                                               passage->ascii)
+                                    : passageExcerpts.of(*passage->readable);
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 
@@ -423,10 +423,10 @@ Pending<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> ma
     LocalSearchAnswer& answer = *result;
     if (closing_ || stopped(request.cancel.get())) return result;
     LocalSearchCatalog& catalog = *catalog_;
-    answer.presented = presentSearchResults(
-        matches, request.library, request.query,
-        catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-        &catalog.availability(request.library, request.writingRevision));
+    answer.presented =
+        presentSearchResults(matches, request.library, request.query,
+                             catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
+                             &catalog.availability(request.library, request.writingRevision));
     answer.matches = std::move(matches);
     return result;
   });

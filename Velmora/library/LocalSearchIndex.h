@@ -31,8 +31,8 @@
 #include <QStringView>
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -151,7 +151,7 @@ public:
   int builds() const { return builds_.load(); }
 
 private:
-  std::unique_ptr<LocalSearchCatalog> catalog_;  // touched only on the worker
+  std::unique_ptr<LocalSearchCatalog> catalog_; // touched only on the worker
   std::atomic<bool> closing_ = false;
   std::atomic<int> builds_ = 0;
   // The preparation under way or queued, and its revision (GUI thread).

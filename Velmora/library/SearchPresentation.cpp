@@ -138,13 +138,12 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
       continue;
     }
     const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
-    if (passage && !excerpted)
-      shown.preview = passageExcerpt(library, *passage, excerpts);
+    if (passage && !excerpted) shown.preview = passageExcerpt(library, *passage, excerpts);
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
     const bool titled = fresh && match.ref == thoughtRef;
-    const std::optional<QString> title =
-        titled ? (match.isContentPreview ? std::nullopt : std::optional(match.title)) : generatedTitle(library, thoughtRef);
+    const std::optional<QString> title = titled ? (match.isContentPreview ? std::nullopt : std::optional(match.title))
+                                                : generatedTitle(library, thoughtRef);
     shown.isContentPreview = !title;
     if (title) {
       shown.title = *title;
@@ -161,7 +160,8 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
   // nothing): the whole rows end where the first listed one stands.
   PresentedRows presented;
   presented.whole = workspaces.size() + firstListed.value_or(writing.size());
-  writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()), std::make_move_iterator(workspaces.end()));
+  writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()),
+                 std::make_move_iterator(workspaces.end()));
   presented.rows = std::move(writing);
   return presented;
 }

@@ -5,7 +5,9 @@
 
 namespace velmora {
 
-bool SearchRequest::isBlankOverview() const { return scope == SearchScope::all && isBlankQuery(query); }
+bool SearchRequest::isBlankOverview() const {
+  return scope == SearchScope::all && isBlankQuery(query);
+}
 
 SearchCredential currentSearchCredential(const AppStore& store) {
   IntelligenceSeam* intelligence = store.intelligence();
@@ -24,8 +26,7 @@ bool resultsAreCurrent(const SearchSession& session, const SearchRequest& reques
 }
 
 bool requestIsSatisfied(const SearchSession& session, const SearchRequest& request) {
-  if (session.completedQuery() != request.query || session.contentRevision() != request.contentRevision)
-    return false;
+  if (session.completedQuery() != request.query || session.contentRevision() != request.contentRevision) return false;
   return request.isBlankOverview() || session.completedCredential() == request.credential;
 }
 

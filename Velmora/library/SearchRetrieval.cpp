@@ -20,7 +20,9 @@ SearchRetrieval::SearchRetrieval(AppStore& store, SearchSession& session, LocalS
                                  DelayedCalls& delays, QObject* parent)
     : QObject(parent), store_(store), session_(session), local_(local), meaning_(meaning), delays_(delays) {}
 
-SearchRetrieval::~SearchRetrieval() { cancel(); }
+SearchRetrieval::~SearchRetrieval() {
+  cancel();
+}
 
 void SearchRetrieval::cancel() {
   pause_.reset();

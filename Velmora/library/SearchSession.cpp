@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-bool isBlankQuery(const QString& query) { return trimmedWhitespace(query).isEmpty(); }
+bool isBlankQuery(const QString& query) {
+  return trimmedWhitespace(query).isEmpty();
+}
 
 SearchSession::SearchSession() : requestID_(newIdentifier()) {}
 
@@ -97,7 +99,9 @@ void SearchSession::clearCompletion() {
   completedCredential_.reset();
 }
 
-void SearchSession::renewRequestID() { requestID_ = newIdentifier(); }
+void SearchSession::renewRequestID() {
+  requestID_ = newIdentifier();
+}
 
 SearchSnapshot SearchSession::snapshot() const {
   SearchSnapshot snapshot;

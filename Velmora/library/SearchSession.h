@@ -50,8 +50,8 @@ public:
   // False after a restore, until the rows are made again for the hits.
   bool hasPresentation() const { return hasPresentation_; }
   void setPresented(std::vector<SearchMatch> presented);
-  void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented,
-               SearchContentRevision revision, std::size_t whole = kEveryRow);
+  void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented, SearchContentRevision revision,
+               std::size_t whole = kEveryRow);
   // The listed rows from `from` on, made whole; refused unless they follow
   // the whole ones and carry the same ids.
   bool makeWhole(std::size_t from, std::vector<SearchMatch> rows);

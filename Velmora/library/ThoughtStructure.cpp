@@ -24,7 +24,9 @@ int headingLevel(BlockKind kind) {
   }
 }
 
-QString headingTitle(const Block& block) { return plainText(block).trimmed(); }
+QString headingTitle(const Block& block) {
+  return plainText(block).trimmed();
+}
 
 QString referenceTitle(const Collection& library, const Thought& thought) {
   const ContentRef ref = ContentRef::thought(thought.id);
@@ -72,7 +74,7 @@ namespace thought_structure {
 
 std::vector<OutlineHeading> outline(std::span<const Block> blocks) {
   std::vector<OutlineHeading> result;
-  std::vector<std::size_t> open;  // positions in `result`
+  std::vector<std::size_t> open; // positions in `result`
   for (const Block& block : blocks) {
     const int level = headingLevel(block.kind);
     if (level == 0) continue;
@@ -103,8 +105,9 @@ std::optional<QString> currentHeading(const QString& blockID, std::span<const Bl
 std::vector<WritingReference> references(const Collection& library, const ContentRef& ref) {
   std::vector<WritingReference> result;
   std::unordered_set<QString> taken;
-  library.connections.forEach(
-      [&](const QString&, const Connection& connection) { collectReferences(library, ref, connection, taken, result); });
+  library.connections.forEach([&](const QString&, const Connection& connection) {
+    collectReferences(library, ref, connection, taken, result);
+  });
   sortReferences(result);
   return result;
 }

@@ -10,8 +10,8 @@ namespace velmora {
 namespace link_detection {
 
 bool separates(QChar c) {
-  return c.isSpace() || c == u'<' || c == u'>' || c == u'"' || c == QChar(0xFFFC) || c == u'\u201C' ||
-         c == u'\u201D' || c.category() == QChar::Other_Control;
+  return c.isSpace() || c == u'<' || c == u'>' || c == u'"' || c == QChar(0xFFFC) || c == u'\u201C' || c == u'\u201D' ||
+         c.category() == QChar::Other_Control;
 }
 
 bool leadingPunctuation(QChar c) {
@@ -20,8 +20,8 @@ bool leadingPunctuation(QChar c) {
 }
 
 bool trailingPunctuation(QChar c) {
-  return c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?' || c == u'\'' ||
-         c == u'\u2019' || c == u'\u00BB' || c == u'*' || c == u'_' || c == u'`' || c == u'\u2026';
+  return c == u'.' || c == u',' || c == u';' || c == u':' || c == u'!' || c == u'?' || c == u'\'' || c == u'\u2019' ||
+         c == u'\u00BB' || c == u'*' || c == u'_' || c == u'`' || c == u'\u2026';
 }
 
 // A closing bracket at the end belongs to the address only when the address
@@ -29,14 +29,20 @@ bool trailingPunctuation(QChar c) {
 bool unbalancedCloser(QStringView text) {
   const QChar last = text.back();
   QChar open;
-  if (last == u')') open = u'(';
-  else if (last == u']') open = u'[';
-  else if (last == u'}') open = u'{';
-  else return false;
+  if (last == u')')
+    open = u'(';
+  else if (last == u']')
+    open = u'[';
+  else if (last == u'}')
+    open = u'{';
+  else
+    return false;
   qsizetype depth = 0;
   for (const QChar c : text) {
-    if (c == open) ++depth;
-    else if (c == last) --depth;
+    if (c == open)
+      ++depth;
+    else if (c == last)
+      --depth;
   }
   return depth < 0;
 }
@@ -122,7 +128,7 @@ std::optional<QString> addressOf(QStringView candidate) {
   }
   if (startsWithInsensitive(candidate, u"mailto:")) {
     return candidate.size() > 7 && emailAddress(candidate.sliced(7)) ? std::optional(candidate.toString())
-                                                                      : std::nullopt;
+                                                                     : std::nullopt;
   }
   if (candidate.contains(u'@')) {
     if (!emailAddress(candidate)) return std::nullopt;
@@ -147,8 +153,7 @@ std::vector<DetectedLink> detectLinks(QStringView text) {
     qsizetype end = i;
     // Cheap rejection first: every address holds a dot or a colon.
     bool promising = false;
-    for (qsizetype k = start; k < end && !promising; ++k)
-      promising = text[k] == u'.' || text[k] == u':';
+    for (qsizetype k = start; k < end && !promising; ++k) promising = text[k] == u'.' || text[k] == u':';
     if (!promising) continue;
     while (start < end && leadingPunctuation(text[start])) ++start;
     // An explicit address glued to what precedes it ("[text](https://...)")
@@ -162,8 +167,10 @@ std::vector<DetectedLink> detectLinks(QStringView text) {
     }
     while (end > start) {
       const QChar last = text[end - 1];
-      if (trailingPunctuation(last) || unbalancedCloser(text.sliced(start, end - start))) --end;
-      else break;
+      if (trailingPunctuation(last) || unbalancedCloser(text.sliced(start, end - start)))
+        --end;
+      else
+        break;
     }
     if (end - start < 4) continue;
     const QStringView candidate = text.sliced(start, end - start);

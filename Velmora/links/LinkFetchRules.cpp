@@ -6,7 +6,9 @@ namespace velmora::linkFetchRules {
 
 namespace {
 
-int defaultPort(const QString& scheme) { return scheme == u"https" ? 443 : 80; }
+int defaultPort(const QString& scheme) {
+  return scheme == u"https" ? 443 : 80;
+}
 
 bool inRange(quint32 address, quint32 network, int bits) {
   const quint32 mask = bits == 0 ? 0 : ~quint32(0) << (32 - bits);
@@ -53,23 +55,23 @@ bool zeroes(const Q_IPV6ADDR& v6, int from, int to) {
 
 // The IPv4 address an IPv6 address leads to, when it carries one.
 std::optional<quint32> embeddedIPv4(const Q_IPV6ADDR& v6) {
-  if (zeroes(v6, 0, 10) && v6[10] == 0xff && v6[11] == 0xff) return ipv4At(v6, 12);  // mapped
-  if (zeroes(v6, 0, 12)) return ipv4At(v6, 12);                                       // compatible
+  if (zeroes(v6, 0, 10) && v6[10] == 0xff && v6[11] == 0xff) return ipv4At(v6, 12); // mapped
+  if (zeroes(v6, 0, 12)) return ipv4At(v6, 12);                                     // compatible
   if (v6[0] == 0x00 && v6[1] == 0x64 && v6[2] == 0xff && v6[3] == 0x9b && zeroes(v6, 4, 12))
-    return ipv4At(v6, 12);                                                            // NAT64
-  if (v6[0] == 0x20 && v6[1] == 0x02) return ipv4At(v6, 2);                           // 6to4
+    return ipv4At(v6, 12);                                  // NAT64
+  if (v6[0] == 0x20 && v6[1] == 0x02) return ipv4At(v6, 2); // 6to4
   return std::nullopt;
 }
 
 bool isPrivateIPv6(const Q_IPV6ADDR& v6) {
-  if (zeroes(v6, 0, 15) && (v6[15] == 0 || v6[15] == 1)) return true;  // :: and ::1
+  if (zeroes(v6, 0, 15) && (v6[15] == 0 || v6[15] == 1)) return true; // :: and ::1
   if (const std::optional<quint32> v4 = embeddedIPv4(v6)) return isPrivateIPv4(*v4);
   if (v6[0] == 0x00 && v6[1] == 0x64 && v6[2] == 0xff && v6[3] == 0x9b && v6[4] == 0x00 && v6[5] == 0x01)
-    return true;                                                       // local-use NAT64
-  if ((v6[0] & 0xfe) == 0xfc) return true;                             // unique local
-  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0x80) return true;            // link-local
-  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0xc0) return true;            // site-local
-  if (v6[0] == 0xff) return true;                                      // multicast
+    return true;                                            // local-use NAT64
+  if ((v6[0] & 0xfe) == 0xfc) return true;                  // unique local
+  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0x80) return true; // link-local
+  if (v6[0] == 0xfe && (v6[1] & 0xc0) == 0xc0) return true; // site-local
+  if (v6[0] == 0xff) return true;                           // multicast
   return false;
 }
 

@@ -26,13 +26,12 @@ bool LinkHoverRegion::contains(QPointF point) const {
 
   const QRectF a = anchor.adjusted(-3, -2, 3, 2);
   const QRectF p = panel.adjusted(-3, -2, 3, 2);
-  std::array<QPointF, 8> points{QPointF(a.left(), a.top()),    QPointF(a.right(), a.top()),
+  std::array<QPointF, 8> points{QPointF(a.left(), a.top()),     QPointF(a.right(), a.top()),
                                 QPointF(a.right(), a.bottom()), QPointF(a.left(), a.bottom()),
-                                QPointF(p.left(), p.top()),    QPointF(p.right(), p.top()),
+                                QPointF(p.left(), p.top()),     QPointF(p.right(), p.top()),
                                 QPointF(p.right(), p.bottom()), QPointF(p.left(), p.bottom())};
-  std::stable_sort(points.begin(), points.end(), [](QPointF l, QPointF r) {
-    return l.x() < r.x() || (l.x() == r.x() && l.y() < r.y());
-  });
+  std::stable_sort(points.begin(), points.end(),
+                   [](QPointF l, QPointF r) { return l.x() < r.x() || (l.x() == r.x() && l.y() < r.y()); });
 
   // Monotone chain; collinear points are dropped.
   std::array<QPointF, 16> hull{};

@@ -55,7 +55,9 @@ LinkMentionCell LinkMentionCell::make(const LinkMention& mention) {
   return cell;
 }
 
-double LinkMentionCell::widthCap(double available) { return std::max(std::min(available, kWidestChip), kNarrowestCap); }
+double LinkMentionCell::widthCap(double available) {
+  return std::max(std::min(available, kWidestChip), kNarrowestCap);
+}
 
 bool LinkMentionCell::refresh(const LinkMetadataStore* store, double width, bool nowCompleted,
                               const std::optional<QString>& localTitle) {
@@ -111,7 +113,9 @@ QSizeF LinkMentionCell::size() const {
   return {std::min(std::ceil(labelWidth + domainWidth) + 34, maxWidth), kHeight};
 }
 
-QString LinkMentionCell::accessibleLabel() const { return label + QStringLiteral(" · ") + domain; }
+QString LinkMentionCell::accessibleLabel() const {
+  return label + QStringLiteral(" · ") + domain;
+}
 
 void LinkMentionCell::draw(QPainter& painter, const QRectF& frame, const QColor& ink, const QColor& secondary,
                            bool hovered, bool activeWindow) const {
@@ -151,7 +155,8 @@ void LinkMentionCell::draw(QPainter& painter, const QRectF& frame, const QColor&
     painter.setFont(domainFont());
     painter.setPen(secondary);
     painter.drawText(QRectF(frame.right() - domainWidth, middle - 7, domainWidth - 8, 16),
-                     Qt::AlignLeft | Qt::AlignVCenter, domainMetrics.elidedText(domain, Qt::ElideRight, domainWidth - 8));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     domainMetrics.elidedText(domain, Qt::ElideRight, domainWidth - 8));
   }
   painter.restore();
 }

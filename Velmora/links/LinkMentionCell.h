@@ -53,8 +53,7 @@ struct LinkMentionCell {
   // `width` is what the text offers the chip; `localTitle` the title of a
   // link into the library (none for other links). True when the label, the
   // place name, the width cap, completion or the icon changed.
-  bool refresh(const LinkMetadataStore* store, double width, bool completed,
-               const std::optional<QString>& localTitle);
+  bool refresh(const LinkMetadataStore* store, double width, bool completed, const std::optional<QString>& localTitle);
 
   // The width cap for an available width: at most 330, at least 60.
   static double widthCap(double available);

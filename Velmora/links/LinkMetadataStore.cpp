@@ -14,9 +14,8 @@ LinkMetadataStore::LinkMetadataStore(Fetch fetch, const Clock& clock, std::uniqu
     loaded_ = true;
     return;
   }
-  writer_->read().then(this, [this](std::optional<LinkMetadataMap> fromFile) {
-    adopt(fromFile.value_or(LinkMetadataMap{}));
-  });
+  writer_->read().then(
+      this, [this](std::optional<LinkMetadataMap> fromFile) { adopt(fromFile.value_or(LinkMetadataMap{})); });
 }
 
 LinkMetadataStore::~LinkMetadataStore() = default;
@@ -60,7 +59,11 @@ void LinkMetadataStore::advance() {
     if (!url) continue;
     active_.insert(address);
     fetch_(url->absoluteString())
-        .then(this, [this, address](LinkMetadataEntry entry) { complete(address, std::move(entry)); }, [this, address] { complete(address, LinkMetadataEntry{{}, {}, clock_.now()}); });
+        .then(
+            this, [this, address](LinkMetadataEntry entry) { complete(address, std::move(entry)); },
+            [this, address] {
+              complete(address, LinkMetadataEntry{{}, {}, clock_.now()});
+            });
   }
 }
 

@@ -66,8 +66,7 @@ bool isHtml(const QByteArray& contentType) {
 // body is never read and each hop is checked before it is asked for.
 class LinkPageFetcher::Fetch final : public QObject {
 public:
-  Fetch(LinkPageFetcher& owner, QUrl url) : QObject(&owner), owner_(owner), url_(std::move(url)) {
-  }
+  Fetch(LinkPageFetcher& owner, QUrl url) : QObject(&owner), owner_(owner), url_(std::move(url)) {}
 
   Pending<LinkMetadataEntry> future() { return promise_.pending(); }
 
@@ -99,10 +98,11 @@ private:
     body_.clear();
     reply_ = send(at, owner_.limits_.mostPageBytes);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-      if (redirected([this](const QUrl& next) { startPage(next); }, [this] {
-            pageFailed_ = true;
-            pageFinished();
-          }))
+      if (redirected([this](const QUrl& next) { startPage(next); },
+                     [this] {
+                       pageFailed_ = true;
+                       pageFinished();
+                     }))
         return;
       const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       const QByteArray type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
@@ -143,10 +143,11 @@ private:
     answered->disconnect(this);
     answered->abort();
     answered->deleteLater();
-    const bool allowed = redirectsLeft_-- > 0 && page_fetch::fetchable(next) && linkFetchRules::followsRedirect(url_, next);
+    const bool allowed =
+        redirectsLeft_-- > 0 && page_fetch::fetchable(next) && linkFetchRules::followsRedirect(url_, next);
     // Out of this reply's signal first.
-    QMetaObject::invokeMethod(this, [allowed, follow, refuse, next] { allowed ? follow(next) : refuse(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [allowed, follow, refuse, next] { allowed ? follow(next) : refuse(); }, Qt::QueuedConnection);
     return true;
   }
 
@@ -156,17 +157,18 @@ private:
 
   void pageFinished() {
     deadline_.reset();
-    const bool failed = pageFailed_ || !reply_ ||
-                        (reply_->error() != QNetworkReply::NoError &&
-                         reply_->error() != QNetworkReply::OperationCanceledError);
+    const bool failed =
+        pageFailed_ || !reply_ ||
+        (reply_->error() != QNetworkReply::NoError && reply_->error() != QNetworkReply::OperationCanceledError);
     if (reply_) reply_->deleteLater();
     reply_ = nullptr;
     if (failed || body_.isEmpty()) return startIcon();
-    runOnQueue(owner_.parsing_, [head = body_, charset = charset_] { return pageTitle(head, charset); })
-        .then(this, [this](std::optional<QString> title) {
-          title_ = std::move(title);
-          startIcon();
-        });
+    runOnQueue(owner_.parsing_, [head = body_, charset = charset_] {
+      return pageTitle(head, charset);
+    }).then(this, [this](std::optional<QString> title) {
+      title_ = std::move(title);
+      startIcon();
+    });
   }
 
   void startIcon() {
@@ -188,10 +190,11 @@ private:
     body_.clear();
     reply_ = send(at, owner_.limits_.mostIconBytes + 1);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-      if (redirected([this](const QUrl& next) { askForIcon(next); }, [this] {
-            iconFailed_ = true;
-            iconFinished();
-          }))
+      if (redirected([this](const QUrl& next) { askForIcon(next); },
+                     [this] {
+                       iconFailed_ = true;
+                       iconFinished();
+                     }))
         return;
       const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
@@ -271,8 +274,8 @@ std::optional<QByteArray> LinkPageFetcher::cacheIcon(const QByteArray& bytes, in
   const QImage image = reader.read();
   if (image.isNull() || image.width() <= 0 || image.width() > largestSide || image.height() > largestSide)
     return std::nullopt;
-  const QImage square = image.convertToFormat(QImage::Format_ARGB32).scaled(32, 32, Qt::IgnoreAspectRatio,
-                                                                            Qt::SmoothTransformation);
+  const QImage square =
+      image.convertToFormat(QImage::Format_ARGB32).scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QByteArray tiff;
   QBuffer out(&tiff);
   out.open(QIODevice::WriteOnly);

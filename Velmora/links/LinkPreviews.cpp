@@ -30,8 +30,7 @@ LinkPreviews::LinkPreviews(AppStore& store, bool privateAddresses) : queue_(std:
     writer = std::make_unique<LinkMetadataWriter>(
         QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("link-metadata.json")), *queue_);
   metadata_ = std::make_unique<LinkMetadataStore>(
-      [fetcher = fetcher_.get()](const QString& url) { return fetcher->fetch(url); }, store.clock(),
-      std::move(writer));
+      [fetcher = fetcher_.get()](const QString& url) { return fetcher->fetch(url); }, store.clock(), std::move(writer));
 }
 
 LinkPreviews::~LinkPreviews() {

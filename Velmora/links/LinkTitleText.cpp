@@ -8,7 +8,9 @@ namespace link_title_text {
 
 // Unicode's White_Space property; QChar::isSpace() misses none of it but
 // counts nothing else either, so it is the same set.
-bool whiteSpace(QChar c) { return c.isSpace(); }
+bool whiteSpace(QChar c) {
+  return c.isSpace();
+}
 
 // The controls that reorder text: marks, embeddings, overrides and isolates.
 bool bidirectionalControl(QChar c) {

@@ -104,9 +104,9 @@ std::optional<QString> decodeCharset(QByteArrayView bytes, const QByteArray& cha
   // Every byte gives at most two UTF-16 units.
   QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
   status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
-                                       static_cast<int32_t>(text.size()), bytes.data(),
-                                       static_cast<int32_t>(bytes.size()), &status);
+  const int32_t length =
+      ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                    bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::nullopt;
   text.truncate(length);
   return text;

@@ -139,4 +139,6 @@ constexpr MediaModule kModule{pdfPage, firstVideoFrame, pdfView, player, stop};
 
 } // namespace velmora
 
-extern "C" Q_DECL_EXPORT const velmora::MediaModule* velmoraMediaModule() { return &velmora::kModule; }
+extern "C" Q_DECL_EXPORT const velmora::MediaModule* velmoraMediaModule() {
+  return &velmora::kModule;
+}

@@ -61,9 +61,11 @@ std::vector<PaletteItem> actions(const PaletteContext& context, const Block& tar
   if (allText || loneDivider)
     list.push_back(item(PaletteCommand::plain(K::turnInto), "Turn into…", "textformat",
                         {"type", "format", "heading", "list"}, QStringLiteral("chevron.right")));
-  list.push_back(item(PaletteCommand::plain(K::insertBelow), "Insert below…", "plus", {}, QStringLiteral("chevron.right")));
-  list.push_back(item(PaletteCommand::plain(K::duplicate), countedTitle("Duplicate block", "Duplicate ", count, " blocks"),
-                      "plus.square.on.square", {"copy blocks", "clone"}, hint(context, K::duplicate)));
+  list.push_back(
+      item(PaletteCommand::plain(K::insertBelow), "Insert below…", "plus", {}, QStringLiteral("chevron.right")));
+  list.push_back(item(PaletteCommand::plain(K::duplicate),
+                      countedTitle("Duplicate block", "Duplicate ", count, " blocks"), "plus.square.on.square",
+                      {"copy blocks", "clone"}, hint(context, K::duplicate)));
   list.push_back(item(PaletteCommand::plain(K::selectBlocks), "Select blocks", "selection.pin.in.out",
                       {"block selection"}, hint(context, K::selectBlocks)));
   if (one && kind == BlockKind::code)
@@ -99,15 +101,15 @@ std::vector<PaletteItem> actions(const PaletteContext& context, const Block& tar
   }
   const bool content = hasContent(target);
   if (one && content)
-    list.push_back(item(PaletteCommand::plain(K::connections), "Explore connections",
-                        "point.3.connected.trianglepath.dotted"));
+    list.push_back(
+        item(PaletteCommand::plain(K::connections), "Explore connections", "point.3.connected.trianglepath.dotted"));
   if ((content || context.selectionIDs.size() > 1) && context.hasOtherThought)
     list.push_back(item(PaletteCommand::plain(K::move), "Move to another thought…", "arrow.right.doc.on.clipboard", {},
                         QStringLiteral("chevron.right")));
-  list.push_back(item(PaletteCommand::plain(K::trash),
-                      count == 1 ? QStringLiteral("Move block to Trash…")
-                                 : "Move " + QString::number(count) + " blocks to Trash…",
-                      "trash", {"delete", "remove"}));
+  list.push_back(
+      item(PaletteCommand::plain(K::trash),
+           count == 1 ? QStringLiteral("Move block to Trash…") : "Move " + QString::number(count) + " blocks to Trash…",
+           "trash", {"delete", "remove"}));
   return list;
 }
 
@@ -135,7 +137,8 @@ std::vector<PaletteItem> types(const PaletteContext& context) {
 std::vector<PaletteItem> insertions() {
   std::vector<PaletteItem> list;
   for (const BlockKind kind : SlashCommandSelection::allKinds())
-    list.push_back(item(PaletteCommand::ofInsert(kind), label(kind), symbol(kind), SlashCommandSelection::aliases(kind)));
+    list.push_back(
+        item(PaletteCommand::ofInsert(kind), label(kind), symbol(kind), SlashCommandSelection::aliases(kind)));
   return list;
 }
 
@@ -149,7 +152,9 @@ std::vector<PaletteItem> destinations(const PaletteContext& context) {
 
 } // namespace
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString& text) {
+  return text.trimmed().isEmpty();
+}
 
 std::vector<PaletteItem> formatting(const PaletteContext& context) {
   using F = EditorFormattingCommand;
@@ -192,13 +197,15 @@ std::vector<PaletteItem> catalogItems(const PaletteContext& context) {
       }))
     return list;
   for (PaletteItem& entry : formatting(context))
-    if (entry.command.format != EditorFormattingCommand::link || context.hasLinkTarget) list.push_back(std::move(entry));
+    if (entry.command.format != EditorFormattingCommand::link || context.hasLinkTarget)
+      list.push_back(std::move(entry));
   list.push_back(item(PaletteCommand::ofColor(std::nullopt), "Default text color", "textformat", {"reset color"}));
   list.push_back(item(PaletteCommand::ofHighlight(std::nullopt), "No highlight", "highlighter", {"remove highlight"}));
   for (const WritingColor color : allCases<WritingColor>()) {
     const QString name = label(color);
     list.push_back(item(PaletteCommand::ofColor(color), name + " text", "textformat", {name + " color"}));
-    list.push_back(item(PaletteCommand::ofHighlight(color), name + " highlight", "highlighter", {name + " background"}));
+    list.push_back(
+        item(PaletteCommand::ofHighlight(color), name + " highlight", "highlighter", {name + " background"}));
   }
   return list;
 }

@@ -25,10 +25,30 @@ enum class EditorFormattingCommand { bold, italic, underline, strike, code, link
 
 struct PaletteCommand {
   enum class Kind {
-    type, insert, format, color, highlight, destination,
-    turnInto, insertBelow, duplicate, selectBlocks, continueCode, editElement, openElement,
-    moveUp, moveDown, toggleCheck, planTask, addRow, addColumn, deleteRow, deleteColumn,
-    connections, move, trash,
+    type,
+    insert,
+    format,
+    color,
+    highlight,
+    destination,
+    turnInto,
+    insertBelow,
+    duplicate,
+    selectBlocks,
+    continueCode,
+    editElement,
+    openElement,
+    moveUp,
+    moveDown,
+    toggleCheck,
+    planTask,
+    addRow,
+    addColumn,
+    deleteRow,
+    deleteColumn,
+    connections,
+    move,
+    trash,
   };
   Kind kind = Kind::duplicate;
   // Only the payload of the command's own kind is set; the others keep

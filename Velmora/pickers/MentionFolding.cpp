@@ -8,7 +8,9 @@ namespace velmora {
 
 namespace {
 
-bool widthForm(char16_t unit) { return unit == 0x3000 || (unit >= 0xFF00 && unit <= 0xFFEF); }
+bool widthForm(char16_t unit) {
+  return unit == 0x3000 || (unit >= 0xFF00 && unit <= 0xFFEF);
+}
 
 char16_t narrowed(char16_t unit) {
   const int type = u_getIntPropertyValue(unit, UCHAR_DECOMPOSITION_TYPE);
@@ -16,8 +18,7 @@ char16_t narrowed(char16_t unit) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
   icu::UnicodeString decomposition;
-  if (U_FAILURE(status) || !nfkd->getRawDecomposition(unit, decomposition) || decomposition.length() != 1)
-    return unit;
+  if (U_FAILURE(status) || !nfkd->getRawDecomposition(unit, decomposition) || decomposition.length() != 1) return unit;
   return decomposition.charAt(0);
 }
 
@@ -33,8 +34,12 @@ QString withoutWidths(QStringView text) {
   return result;
 }
 
-QString foldedForMention(QStringView text) { return foldedForSearch(withoutWidths(text)); }
+QString foldedForMention(QStringView text) {
+  return foldedForSearch(withoutWidths(text));
+}
 
-FoldedText foldForMention(QStringView text) { return foldForSearch(withoutWidths(text)); }
+FoldedText foldForMention(QStringView text) {
+  return foldForSearch(withoutWidths(text));
+}
 
 } // namespace velmora

@@ -36,9 +36,9 @@ bool close(const Characters& query, const Characters& candidate) {
   qsizetype p = 0;
   while (p < query.length && p < candidate.length && query.at(p) == candidate.at(p)) ++p;
   if (p == query.length && p == candidate.length) return true;
-  if (sameRest(query, p + 1, candidate, p + 1)) return true;  // replaced
-  if (sameRest(query, p + 1, candidate, p)) return true;      // one extra in the query
-  if (sameRest(query, p, candidate, p + 1)) return true;      // one missing from the query
+  if (sameRest(query, p + 1, candidate, p + 1)) return true; // replaced
+  if (sameRest(query, p + 1, candidate, p)) return true;     // one extra in the query
+  if (sameRest(query, p, candidate, p + 1)) return true;     // one missing from the query
   return p + 1 < query.length && p + 1 < candidate.length && query.at(p) == candidate.at(p + 1) &&
          query.at(p + 1) == candidate.at(p) && sameRest(query, p + 2, candidate, p + 2);
 }
@@ -51,7 +51,9 @@ SlashCommandMatcher::SlashCommandMatcher(QStringView query) : query_(query) {
     if (query_.isNumber(i)) digits_.push_back(i);
 }
 
-std::optional<int> SlashCommandMatcher::score(QStringView alias) const { return score(CommandText(alias)); }
+std::optional<int> SlashCommandMatcher::score(QStringView alias) const {
+  return score(CommandText(alias));
+}
 
 std::optional<int> SlashCommandMatcher::score(const CommandText& alias) const {
   const CommandText& q = query_;

@@ -41,7 +41,7 @@ public:
 
 private:
   CommandText query_;
-  std::vector<qsizetype> digits_;  // character indexes of the query's numbers
+  std::vector<qsizetype> digits_; // character indexes of the query's numbers
   bool empty_ = true;
 };
 

@@ -26,11 +26,9 @@ struct AliasTable {
   AliasTable() {
     const KindAliases rows[] = {
         {K::paragraph, {"text", "paragraph", "plain text", "body"}},
-        {K::heading1,
-         {"heading 1", "h1", "large heading", "first level heading", "heading level 1", "heading one"}},
+        {K::heading1, {"heading 1", "h1", "large heading", "first level heading", "heading level 1", "heading one"}},
         {K::heading2,
-         {"heading 2", "h2", "subheading", "small heading", "second level heading", "heading level 2",
-          "heading two"}},
+         {"heading 2", "h2", "subheading", "small heading", "second level heading", "heading level 2", "heading two"}},
         {K::heading3, {"heading 3", "h3", "third level heading", "heading level 3", "heading three"}},
         {K::bullet, {"bulleted list", "bullet", "unordered list", "ul"}},
         {K::numbered, {"numbered list", "number", "ordered list", "ol"}},
@@ -81,8 +79,7 @@ std::vector<BlockKind> rankKinds(const SlashCommandMatcher& matcher, std::span<c
     const std::vector<CommandText>& names = table.texts[static_cast<std::size_t>(kind)];
     for (std::size_t position = 0; position < names.size(); ++position) {
       const std::optional<int> score = matcher.score(names[position]);
-      if (score && (!best || *score + static_cast<int>(position) < *best))
-        best = *score + static_cast<int>(position);
+      if (score && (!best || *score + static_cast<int>(position) < *best)) best = *score + static_cast<int>(position);
     }
     if (best) ranked.push_back({*best, kind});
   }

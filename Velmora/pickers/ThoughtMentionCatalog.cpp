@@ -33,7 +33,8 @@ Pending<MentionAnswer> ThoughtMentionCatalog::search(MentionRequest request) {
     if (!cache.index || cache.revision != request.revision || cache.excluded != request.excluded) {
       cache.index.reset();
       cache.revision.reset();
-      std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(request.library, request.excluded, &cancel, ThreadedParts());
+      std::optional<ThoughtMentionIndex> built =
+          ThoughtMentionIndex::build(request.library, request.excluded, &cancel, ThreadedParts());
       if (!built || stop()) return answer;
       cache.index = std::move(built);
       cache.revision = request.revision;

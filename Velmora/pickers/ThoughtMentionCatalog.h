@@ -63,7 +63,7 @@ public:
 
 private:
   struct Cache;
-  std::unique_ptr<Cache> cache_;  // touched only on the worker thread
+  std::unique_ptr<Cache> cache_; // touched only on the worker thread
   std::atomic<bool> closing_ = false;
   std::atomic<int> builds_ = 0;
   std::uint64_t operation_ = 0;

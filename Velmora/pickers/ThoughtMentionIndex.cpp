@@ -19,7 +19,9 @@ constexpr int kPreviewLimit = 72;
 constexpr qsizetype kExcerptLead = 45;
 constexpr qsizetype kExcerptLength = 180;
 
-bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 std::vector<QString> termsOf(QStringView text) {
   std::vector<QString> terms;

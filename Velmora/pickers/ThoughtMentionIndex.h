@@ -35,7 +35,7 @@ struct MentionDocument {
   std::optional<QString> context;
   // The thought has a display title of its own.
   bool generated = false;
-  std::string foldedTitle;  // empty without a display title
+  std::string foldedTitle; // empty without a display title
   // The body, a space and the context: a view into the index's one buffer
   // of every body, where a common word is found in one pass.
   std::string_view foldedBody;

@@ -86,8 +86,8 @@ public:
     globals_.erase(family);
     if (!context_) return;
     JS::RealmOptions options;
-    JS::RootedObject global(context_, JS_NewGlobalObject(context_, &globalClass, nullptr, JS::FireOnNewGlobalHook,
-                                                         options));
+    JS::RootedObject global(context_,
+                            JS_NewGlobalObject(context_, &globalClass, nullptr, JS::FireOnNewGlobalHook, options));
     if (!global) {
       JS_ClearPendingException(context_);
       return;
@@ -199,6 +199,6 @@ private:
 } // namespace velmora
 
 extern "C" Q_DECL_EXPORT velmora::ScriptEngine* velmoraMakeScriptEngine(velmora::ScriptEngineOwner& owner,
-                                                                       std::size_t heapBytes) {
+                                                                        std::size_t heapBytes) {
   return new velmora::SpiderMonkeyEngine(owner, heapBytes);
 }

@@ -12,7 +12,9 @@ AfterFirstPaint::AfterFirstPaint(QWidget* window, std::chrono::milliseconds limi
   limit_.start(limit);
 }
 
-void AfterFirstPaint::add(std::function<void()> work) { work_.push_back(std::move(work)); }
+void AfterFirstPaint::add(std::function<void()> work) {
+  work_.push_back(std::move(work));
+}
 
 bool AfterFirstPaint::eventFilter(QObject* watched, QEvent* event) {
   // The window paints and flushes its contents while it handles this event.

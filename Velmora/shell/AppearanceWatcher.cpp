@@ -17,8 +17,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 } // namespace
 
-AppearanceWatcher::AppearanceWatcher(bool askPortal, QObject* parent)
-    : QObject(parent), current_(paletteAppearance()) {
+AppearanceWatcher::AppearanceWatcher(bool askPortal, QObject* parent) : QObject(parent), current_(paletteAppearance()) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!askPortal || !bus.isConnected()) return;

@@ -85,9 +85,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
   assembly_ = std::make_unique<EditorAssembly>(store_, ref_, options, *this, EditorReach::writing);
 
-  dismissLayer_ = new DismissLayer(
-      [this] { store_.neighbours().browsing().toggleEditorOutline(store_); },
-      this);
+  dismissLayer_ = new DismissLayer([this] { store_.neighbours().browsing().toggleEditorOutline(store_); }, this);
   dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));
   outlinePanel_ = new ThoughtOutline(store_, ref_, appearance_.appearance, this);
   outlinePanel_->setVisible(false);
@@ -126,7 +124,9 @@ void FocusedThought::setEquations(WritingEquationRenderer& equations) {
   assembly_->embeddedBlocks()->typesetEquations(equations);
 }
 
-void FocusedThought::setJumpToHeading(OpenPassage jump) { outlinePanel_->setJump(std::move(jump)); }
+void FocusedThought::setJumpToHeading(OpenPassage jump) {
+  outlinePanel_->setJump(std::move(jump));
+}
 
 void FocusedThought::setRef(const ContentRef& ref) {
   if (ref == ref_) return;
@@ -137,8 +137,7 @@ void FocusedThought::setRef(const ContentRef& ref) {
 
 FocusedThoughtLayout FocusedThought::currentLayout() const {
   const bool linked = !link_->isHidden();
-  return focusedThoughtLayout(QSizeF(size()), store_.interface().showEditorOutline, linked,
-                              QSizeF(link_->sizeHint()));
+  return focusedThoughtLayout(QSizeF(size()), store_.interface().showEditorOutline, linked, QSizeF(link_->sizeHint()));
 }
 
 void FocusedThought::refresh() {

@@ -10,9 +10,9 @@
 // the editor up to date. The outline panel is as tall as its headings
 // within the page's height. GUI thread only.
 
+#include "Velmora/library/views/ThoughtOutline.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/FocusedThoughtLayout.h"
-#include "Velmora/library/views/ThoughtOutline.h"
 
 #include "core/model/ContentRef.h"
 

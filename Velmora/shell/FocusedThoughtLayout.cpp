@@ -16,7 +16,8 @@ FocusedThoughtLayout focusedThoughtLayout(QSizeF page, bool showEditorOutline, b
   layout.linkPadding = std::max(48.0, (w - layout.reservedOutlineWidth - 724) / 2) + 1;
   double editorTop = 0;
   if (sourceLink) {
-    layout.link = QRectF(layout.linkPadding, 24, std::min(linkSize.width(), std::max(0.0, layout.column.width() - 2 * layout.linkPadding)),
+    layout.link = QRectF(layout.linkPadding, 24,
+                         std::min(linkSize.width(), std::max(0.0, layout.column.width() - 2 * layout.linkPadding)),
                          linkSize.height());
     editorTop = layout.link.bottom() + 16;
     layout.editorTopInset = 12;

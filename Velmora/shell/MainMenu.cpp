@@ -191,8 +191,8 @@ bool MainMenu::enabledFor(MenuTarget target, MenuCommand command, const MenuStat
 void MainMenu::validate() {
   libraryValidation_.stop();
   if (actions_.empty()) return;
-  const MenuState state = menuState(MenuSources{host_.store(), host_.navigation(), host_.updates(),
-                                                QApplication::focusWidget()});
+  const MenuState state =
+      menuState(MenuSources{host_.store(), host_.navigation(), host_.updates(), QApplication::focusWidget()});
   for (auto& [command, entry] : actions_) {
     if (entry.target == MenuTarget::delegate) {
       const MenuItemState item = validateMenuItem(command, state);

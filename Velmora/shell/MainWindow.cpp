@@ -67,6 +67,8 @@ void MainWindow::hideEvent(QHideEvent* event) {
   QMainWindow::hideEvent(event);
 }
 
-void MainWindow::saveGeometryNow() { settings_.setValue(QString::fromLatin1(kGeometryKey), saveGeometry()); }
+void MainWindow::saveGeometryNow() {
+  settings_.setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+}
 
 } // namespace velmora

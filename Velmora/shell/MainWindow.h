@@ -44,7 +44,6 @@ protected:
   void hideEvent(QHideEvent* event) override;
 
 private:
-
   QSettings& settings_;
   std::function<bool()> closeHandler_;
   bool closeApproved_ = false;

@@ -1,9 +1,9 @@
 #include "Velmora/shell/MenuCommands.h"
 
-#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
 #include "core/model/Availability.h"
@@ -23,7 +23,9 @@ bool contentPageInFront(const AppStore& store) {
 }
 
 // The editor text view that has the keyboard.
-EditorCommandTarget* focusedEditor() { return dynamic_cast<EditorCommandTarget*>(QApplication::focusWidget()); }
+EditorCommandTarget* focusedEditor() {
+  return dynamic_cast<EditorCommandTarget*>(QApplication::focusWidget());
+}
 
 void searchOrLink(MenuHost& host) {
   if (EditorCommandTarget* editor = focusedEditor(); editor && editor->editable() && editor->hasTextSelection()) {
@@ -83,7 +85,8 @@ void findAgain(AppStore& store, int by) {
 }
 
 void saveWorkspaceOrWriting(AppStore& store) {
-  if (EditorCommandTarget* editor = writingEditor(store); editor && editor->hasMarkedText()) editor->commitComposition();
+  if (EditorCommandTarget* editor = writingEditor(store); editor && editor->hasMarkedText())
+    editor->commitComposition();
   const std::optional<Workspace> workspace = store.workspace();
   if (store.archive().session.onCanvas && workspace && !workspace->saved) saveWorkspace(store, std::nullopt);
   // Ctrl+S writes what is pending at once, whether or not a workspace was
@@ -130,9 +133,7 @@ void performMenuCommand(MenuHost& host, MenuCommand command) {
   case C::checkForUpdates: return checkForUpdates(host);
   case C::undo: return undoOrRedo(*store, false);
   case C::redo: return undoOrRedo(*store, true);
-  case C::toggleSidebar:
-    store->updateInterface([](InterfaceState& ui) { ui.showLibrary = !ui.showLibrary; });
-    return;
+  case C::toggleSidebar: store->updateInterface([](InterfaceState& ui) { ui.showLibrary = !ui.showLibrary; }); return;
   case C::showLibrary: return store->neighbours().browsing().browseLibrary(*store, std::nullopt);
   case C::showTasks: return store->neighbours().browsing().browseTasks(*store, std::nullopt);
   case C::showHistory: return store->neighbours().browsing().browseHistory(*store);

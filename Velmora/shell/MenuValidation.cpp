@@ -1,8 +1,8 @@
 #include "Velmora/shell/MenuValidation.h"
 
-#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"
 
 #include "core/model/Availability.h"
@@ -32,8 +32,7 @@ bool fieldCan(const QWidget* widget, bool redo) {
   if (auto* text = qobject_cast<const QTextEdit*>(widget))
     return !text->isReadOnly() && (redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable());
   if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-    return !plain->isReadOnly() &&
-           (redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable());
+    return !plain->isReadOnly() && (redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable());
   return false;
 }
 
@@ -58,7 +57,7 @@ MenuItemState validateMenuItem(MenuCommand command, const MenuState& s) {
                                                     : QStringLiteral("Search Thoughts and Workspaces"));
   case C::newThought: return enabledIf(!s.readOnly, QStringLiteral("New Thought"));
   case C::trashCurrentItem: {
-    const QString title = s.onCanvas          ? QStringLiteral("Move Workspace to Trash…")
+    const QString title = s.onCanvas         ? QStringLiteral("Move Workspace to Trash…")
                           : s.focusedIsBlock ? QStringLiteral("Move Block to Trash…")
                                              : QStringLiteral("Move Thought to Trash…");
     const bool target = s.onCanvas ? s.workspaceExists && s.workspaceSaved : s.hasFocused && s.focusedAvailable;
@@ -77,8 +76,7 @@ MenuItemState validateMenuItem(MenuCommand command, const MenuState& s) {
   case C::redo: {
     const bool redo = command == C::redo;
     if (s.fieldResponder)
-      return enabledIf(redo ? s.fieldCanRedo : s.fieldCanUndo,
-                       redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
+      return enabledIf(redo ? s.fieldCanRedo : s.fieldCanUndo, redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
     const QString& label = redo ? s.redoLabel : s.undoLabel;
     return enabledIf(!s.readOnly && !label.isEmpty(), labelled(redo ? "Redo" : "Undo", label));
   }

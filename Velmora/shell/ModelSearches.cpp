@@ -23,8 +23,10 @@ MeaningRun ModelMeaningSearch::search(const QString& query) {
   Pending<MeaningAnswer> answered =
       intelligence->search(query, token).then(intelligence, [](const ModelResult<std::vector<SearchMatch>>& result) {
         MeaningAnswer answer;
-        if (result) answer.matches = *result;
-        else answer.error = result.error().description();
+        if (result)
+          answer.matches = *result;
+        else
+          answer.error = result.error().description();
         return answer;
       });
   return {answered, [token] { token.cancel(); }};
@@ -51,17 +53,16 @@ void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved
   // The object announces every change of its published state; only a change
   // of the key's state, compared with the last one seen, is passed on.
   auto seen = std::make_shared<CredentialStatus>(intelligence->credentialStatus());
-  QObject::connect(intelligence, &Intelligence::changed, context,
-                   [intelligence, seen, moved = std::move(moved)] {
-                     const CredentialStatus now = intelligence->credentialStatus();
-                     if (now == *seen) return;
-                     *seen = now;
-                     moved();
-                   });
+  QObject::connect(intelligence, &Intelligence::changed, context, [intelligence, seen, moved = std::move(moved)] {
+    const CredentialStatus now = intelligence->credentialStatus();
+    if (now == *seen) return;
+    *seen = now;
+    moved();
+  });
 }
 
 Pending<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,
-                                                                              const std::optional<QString>& excluding) {
+                                                                             const std::optional<QString>& excluding) {
   Intelligence* intelligence = intelligenceOf(&store_);
   if (!intelligence) return fulfilled(std::optional<std::vector<SearchMatch>>());
   // Mention search fails quietly: no matches, and the picker keeps its text

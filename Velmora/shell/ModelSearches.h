@@ -35,7 +35,7 @@ public:
   bool preparing() const override;
   void watchKey(QObject* context, std::function<void()> moved) override;
   Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                           const std::optional<QString>& excluding) override;
+                                                          const std::optional<QString>& excluding) override;
 
 private:
   AppStore& store_;

@@ -32,8 +32,8 @@ struct NoticeState {
   bool readOnly = false;
   bool browsingTasks = false;
   std::optional<QString> notice;
-  QString historyKey;        // the current view's undo scope
-  QString nextUndoScope;     // the scope the next undo applies to
+  QString historyKey;    // the current view's undo scope
+  QString nextUndoScope; // the scope the next undo applies to
   std::optional<QString> movedTaskNotice;
   std::optional<Timestamp> movedTaskHistoryID;
   std::optional<ConnectionRemovalUndo> connectionRemovalUndo;

@@ -41,10 +41,10 @@ NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* pare
   text_->setFont(font);
   row->addWidget(text_, 1);
   undoTaskMove_ = textButton(QStringLiteral("Undo"), {}, appearance, this);
-  undoConnection_ = textButton(QStringLiteral("Undo"), QStringLiteral("Undo removing this connection · Ctrl+Z"),
-                               appearance, this);
-  undoWorkspace_ = textButton(QStringLiteral("Undo"), QStringLiteral("Restore this workspace · Ctrl+Z"), appearance,
-                              this);
+  undoConnection_ =
+      textButton(QStringLiteral("Undo"), QStringLiteral("Undo removing this connection · Ctrl+Z"), appearance, this);
+  undoWorkspace_ =
+      textButton(QStringLiteral("Undo"), QStringLiteral("Restore this workspace · Ctrl+Z"), appearance, this);
   open_ = textButton(QStringLiteral("Open"), QStringLiteral("Open the restored workspace"), appearance, this);
   showFolderButton_ = textButton(QStringLiteral("Show folder"), QStringLiteral("Show the folder in the file manager"),
                                  appearance, this);

@@ -24,8 +24,8 @@ OpeningPlaceholder::OpeningPlaceholder(Appearance appearance, DelayedCalls& dela
   font.setPixelSize(13);
   text->setFont(font);
   QPalette palette = text->palette();
-  palette.setColor(QPalette::WindowText, appearance == Appearance::dark ? QColor(255, 255, 255, 140)
-                                                                        : QColor(0, 0, 0, 128));
+  palette.setColor(QPalette::WindowText,
+                   appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
   text->setPalette(palette);
   row->addWidget(busy);
   row->addWidget(text);
@@ -38,6 +38,8 @@ OpeningPlaceholder::OpeningPlaceholder(Appearance appearance, DelayedCalls& dela
 
 OpeningPlaceholder::~OpeningPlaceholder() = default;
 
-bool OpeningPlaceholder::showsProgress() const { return !progress_->isHidden(); }
+bool OpeningPlaceholder::showsProgress() const {
+  return !progress_->isHidden();
+}
 
 } // namespace velmora

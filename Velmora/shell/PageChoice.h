@@ -25,9 +25,9 @@ struct PageFlags {
   bool browsingLibrary = false;
   bool showTrash = false;
   bool onCanvas = false;
-  bool hasWorkspace = false;      // an active workspace exists
-  bool hasFocused = false;        // the session names focused content
-  bool focusedAvailable = false;  // ... and that content is available
+  bool hasWorkspace = false;     // an active workspace exists
+  bool hasFocused = false;       // the session names focused content
+  bool focusedAvailable = false; // ... and that content is available
 
   friend bool operator==(const PageFlags&, const PageFlags&) = default;
 };
@@ -46,8 +46,8 @@ enum class TitleArea { pageTitle, workspaceToolbar, contentRow };
 
 struct ToolbarTitle {
   TitleArea area = TitleArea::contentRow;
-  QString title;               // for pageTitle
-  bool newTaskButton = false;  // the tasks screen's "New task"
+  QString title;              // for pageTitle
+  bool newTaskButton = false; // the tasks screen's "New task"
 
   friend bool operator==(const ToolbarTitle&, const ToolbarTitle&) = default;
 };

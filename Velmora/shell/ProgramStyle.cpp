@@ -16,7 +16,8 @@ QIcon ProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* option
     return QProxyStyle::standardIcon(icon, option, widget);
   // Neither the option nor the widget is kept: either may be gone when the
   // arrow first shows.
-  const Qt::LayoutDirection direction = option ? option->direction : (widget ? widget->layoutDirection() : QGuiApplication::layoutDirection());
+  const Qt::LayoutDirection direction =
+      option ? option->direction : (widget ? widget->layoutDirection() : QGuiApplication::layoutDirection());
   return deferredIcon([base = QPointer<QStyle>(baseStyle()), icon, direction] {
     if (!base) return QIcon();
     QStyleOption facing;

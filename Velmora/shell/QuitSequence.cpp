@@ -4,9 +4,15 @@
 
 namespace velmora {
 
-Pending<void> QuitSteps::suspendSync() { return fulfilled(); }
-Pending<void> QuitSteps::sendBeforeTermination(std::chrono::milliseconds) { return fulfilled(); }
-Pending<void> QuitSteps::awaitReminderSynchronization() { return fulfilled(); }
+Pending<void> QuitSteps::suspendSync() {
+  return fulfilled();
+}
+Pending<void> QuitSteps::sendBeforeTermination(std::chrono::milliseconds) {
+  return fulfilled();
+}
+Pending<void> QuitSteps::awaitReminderSynchronization() {
+  return fulfilled();
+}
 
 QuitSequence::QuitSequence(QuitSteps& steps, std::function<void(bool)> reply, QObject* parent)
     : QObject(parent), steps_(steps), reply_(std::move(reply)) {}
@@ -69,8 +75,8 @@ void QuitSequence::settle(const Promise& promise, bool saved) {
 
 // A save future cancelled under us (the store went away) counts as failed.
 void QuitSequence::whenSaved(std::function<void(bool)> next) {
-  steps_.finishPendingSave()
-      .then(this, [next](bool saved) { next(saved); }, [next] { next(false); });
+  steps_.finishPendingSave().then(
+      this, [next](bool saved) { next(saved); }, [next] { next(false); });
 }
 
 void QuitSequence::finish(const Promise& promise, bool result, bool leavingCommitted) {

@@ -53,27 +53,31 @@ void tryNext(const std::shared_ptr<Attempt>& attempt) {
     return;
   }
   const QString path = QDir(attempt->folders.takeFirst()).filePath(attempt->name);
-  attempt->disk.enqueueBackup(attempt->archive, path, std::nullopt, [attempt, path](StorageResult<BackupReport> written) {
-    // Back to the context's thread for the next attempt or the answer.
-    QObject* context = attempt->context;
-    if (!context) return;
-    QMetaObject::invokeMethod(context, [attempt, path, written = std::move(written)] {
-      if (written) {
-        if (attempt->done) attempt->done(path);
-        return;
-      }
-      attempt->failures << path + QStringLiteral(": ") + written.error().description();
-      tryNext(attempt);
-    }, Qt::QueuedConnection);
-  });
+  attempt->disk.enqueueBackup(attempt->archive, path, std::nullopt,
+                              [attempt, path](StorageResult<BackupReport> written) {
+                                // Back to the context's thread for the next attempt or the answer.
+                                QObject* context = attempt->context;
+                                if (!context) return;
+                                QMetaObject::invokeMethod(
+                                    context,
+                                    [attempt, path, written = std::move(written)] {
+                                      if (written) {
+                                        if (attempt->done) attempt->done(path);
+                                        return;
+                                      }
+                                      attempt->failures << path + QStringLiteral(": ") + written.error().description();
+                                      tryNext(attempt);
+                                    },
+                                    Qt::QueuedConnection);
+                              });
 }
 
 } // namespace
 
 void writeRecoveryCopy(LibraryDisk& disk, Archive archive, QStringList folders, QString name, QObject* context,
                        std::function<void(std::expected<QString, QString>)> done) {
-  tryNext(std::make_shared<Attempt>(Attempt{disk, std::move(archive), std::move(folders), std::move(name), context,
-                                            std::move(done), {}}));
+  tryNext(std::make_shared<Attempt>(
+      Attempt{disk, std::move(archive), std::move(folders), std::move(name), context, std::move(done), {}}));
 }
 
 void keepLatestAndExit(const LatestLibrary& latest, Timestamp now) {
@@ -127,7 +131,8 @@ void findRecoveryCopiesInBackground(QStringList folders, std::optional<Timestamp
     std::vector<FoundRecoveryCopy> found = findRecoveryCopies(folders, after);
     // The receiver is looked at on its own thread only.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [receiver, done, found = std::move(found)] {
+        QCoreApplication::instance(),
+        [receiver, done, found = std::move(found)] {
           if (receiver) done(found);
         },
         Qt::QueuedConnection);
@@ -140,8 +145,9 @@ QString recoveryCopiesNotice(const std::vector<FoundRecoveryCopy>& copies) {
   if (copies.empty()) return {};
   const QString newest = QDir::toNativeSeparators(copies.front().path);
   if (copies.size() == 1)
-    return QStringLiteral("Velmora couldn\u2019t save your last changes before it closed and kept them in \u201c%1\u201d. "
-                          "Restore that file from Library settings to bring them back.")
+    return QStringLiteral(
+               "Velmora couldn\u2019t save your last changes before it closed and kept them in \u201c%1\u201d. "
+               "Restore that file from Library settings to bring them back.")
         .arg(newest);
   return QStringLiteral("Velmora couldn\u2019t save your last changes before it closed and kept %1 recovery copies, "
                         "the newest in \u201c%2\u201d. Restore one from Library settings to bring them back.")

@@ -26,8 +26,8 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QStackedWidget>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <utility>
 
@@ -156,9 +156,9 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, ScreenSession
       search_->setFocus(Qt::OtherFocusReason);
   });
 
-  for (auto signal : {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged,
-                      &AppStore::readOnlyChanged, &AppStore::storageErrorChanged, &AppStore::selectionChanged,
-                      &AppStore::editorRequestsChanged})
+  for (auto signal :
+       {&AppStore::pagesChanged, &AppStore::sidebarChanged, &AppStore::noticeChanged, &AppStore::readOnlyChanged,
+        &AppStore::storageErrorChanged, &AppStore::selectionChanged, &AppStore::editorRequestsChanged})
     connect(&store_, signal, this, &RootView::refresh);
   connect(&store_, &AppStore::libraryChanged, this, &RootView::refresh);
   refresh();
@@ -169,9 +169,13 @@ void RootView::setSearchContent(std::function<void()> make) {
   if (store_.interface().showSearch) refresh();
 }
 
-void RootView::setSidebarActions(SidebarActions actions) { librarySidebar_->setActions(std::move(actions)); }
+void RootView::setSidebarActions(SidebarActions actions) {
+  librarySidebar_->setActions(std::move(actions));
+}
 
-void RootView::setOpenWorkspace(std::function<void(const QString&)> open) { notice_->setOpenWorkspace(std::move(open)); }
+void RootView::setOpenWorkspace(std::function<void(const QString&)> open) {
+  notice_->setOpenWorkspace(std::move(open));
+}
 
 void RootView::setStorageRecovery(StorageRecoveryController* recovery, std::function<void(SettingsPage)> openSettings) {
   recovery_ = recovery;
@@ -191,9 +195,13 @@ RootView::~RootView() {
   delete storageBanner_.data();
 }
 
-StorageRecoveryBanner* RootView::storageBanner() const { return storageBanner_.data(); }
+StorageRecoveryBanner* RootView::storageBanner() const {
+  return storageBanner_.data();
+}
 
-SettingsView* RootView::settingsView() const { return settingsView_.data(); }
+SettingsView* RootView::settingsView() const {
+  return settingsView_.data();
+}
 
 void RootView::refreshStorageBanner() {
   const bool error = store_.saving().error().has_value();

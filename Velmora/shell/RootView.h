@@ -7,18 +7,18 @@
 // bottom centre while there is a notice and no palette. It keeps no state of
 // its own: every store signal re-derives what it shows.
 
-#include "Velmora/shell/Appearance.h"
+#include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/library/views/LibrarySidebar.h"
+#include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/PageChoice.h"
 #include "Velmora/shell/ScreenSessions.h"
-#include "Velmora/canvas/views/WorkspaceCanvas.h"
 
 #ifndef Q_MOC_RUN
 #include "Velmora/store/StoreValues.h"
 #endif
 
-#include <QPointer>
 #include "core/model/ContentRef.h"
+#include <QPointer>
 
 #include <QWidget>
 

@@ -28,7 +28,7 @@ class AppStore;
 
 // The tab order.
 inline constexpr std::array<SettingsPage, 4> kSettingsPages{SettingsPage::general, SettingsPage::account,
-                                                           SettingsPage::intelligence, SettingsPage::library};
+                                                            SettingsPage::intelligence, SettingsPage::library};
 
 // "General", "Account", "AI" or "Library".
 QString settingsPageTitle(SettingsPage page);

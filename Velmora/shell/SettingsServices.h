@@ -3,8 +3,8 @@
 // controller, the updater, the sections other parts register, and the
 // questions and outside actions it asks for (each replaceable in tests).
 
-#include "Velmora/intelligence/views/AiSettingsPage.h"
 #include "Velmora/import/views/NotionImportServices.h"
+#include "Velmora/intelligence/views/AiSettingsPage.h"
 
 #include <QString>
 

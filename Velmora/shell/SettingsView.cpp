@@ -27,8 +27,7 @@ int pageIndex(SettingsPage page) {
 
 } // namespace
 
-SettingsView::SettingsView(AppStore& store, SettingsServices services, AppearanceSettings appearance,
-                           QWidget* parent)
+SettingsView::SettingsView(AppStore& store, SettingsServices services, AppearanceSettings appearance, QWidget* parent)
     : QWidget(parent), store_(store), services_(std::move(services)), appearance_(appearance) {
   auto* whole = new QVBoxLayout(this);
   whole->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +61,9 @@ SettingsView::~SettingsView() {
   if (services_.backupRestore) services_.backupRestore->cancelUnconfirmed();
 }
 
-void SettingsView::setSidebarVisible(bool visible) { surface_->setSidebarVisible(visible); }
+void SettingsView::setSidebarVisible(bool visible) {
+  surface_->setSidebarVisible(visible);
+}
 
 void SettingsView::follow() {
   followNotionImport();
@@ -73,7 +74,9 @@ void SettingsView::follow() {
   showPage(page);
 }
 
-NotionImportSheet* SettingsView::notionImportSheet() const { return static_cast<NotionImportSheet*>(importSheet_.data()); }
+NotionImportSheet* SettingsView::notionImportSheet() const {
+  return static_cast<NotionImportSheet*>(importSheet_.data());
+}
 
 void SettingsView::followNotionImport() {
   NotionImportSheet* shown = notionImportSheet();

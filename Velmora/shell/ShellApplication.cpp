@@ -1,8 +1,8 @@
 #include "Velmora/shell/ShellApplication.h"
 
-#include "Velmora/links/LinkPreviews.h"
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/canvas/scene/CanvasMeasurements.h"
+#include "Velmora/links/LinkPreviews.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
 #include "Velmora/activity/ActivitySession.h"
@@ -95,10 +95,10 @@
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
@@ -154,9 +154,7 @@ public:
     if (shell_.reminders_) shell_.reminders_->release();
     shell_.localSearch_->prepare(shell_.store_->archive().collection, shell_.store_->revisions().canvasWriting);
   }
-  Pending<void> suspendSync() override {
-    return shell_.sync_ ? shell_.sync_->suspendForTermination() : fulfilled();
-  }
+  Pending<void> suspendSync() override { return shell_.sync_ ? shell_.sync_->suspendForTermination() : fulfilled(); }
   // The budget is the controller's own (0.4 s on the monotonic clock).
   Pending<void> sendBeforeTermination(std::chrono::milliseconds) override {
     return shell_.sync_ ? shell_.sync_->sendBeforeTermination() : fulfilled();
@@ -191,7 +189,12 @@ private:
 class ShellApplication::Neighbours final : public StoreNeighbours {
 public:
   Neighbours(ShellApplication& shell, LibraryDisk& disk, DelayedCalls& delays, ModelServiceSetup model)
-      : shell_(shell), delays_(delays), backups_(disk, delays), content_(shell), activity_(zone_), notion_(disk, delays),
+      : shell_(shell),
+        delays_(delays),
+        backups_(disk, delays),
+        content_(shell),
+        activity_(zone_),
+        notion_(disk, delays),
         endpoint_(model.endpoint.value_or(ModelEndpoint::openAI())),
         credentials_(model.credentials ? *model.credentials : keychain_) {
     sessions_.canvas.measurements = &canvas_;
@@ -203,8 +206,8 @@ public:
   }
   // The task list's model, reading days in the process's zone and locale.
   std::unique_ptr<TaskListSeam> makeTaskListSession() override {
-    return made(sessions_.tasks,
-                std::make_unique<TaskListSession>(DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_));
+    return made(sessions_.tasks, std::make_unique<TaskListSession>(
+                                     DateEnvironment{&shell_.clock_, QString(), QLocale::system()}, delays_));
   }
   // The search palette's state, kept with back and forward places.
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override {
@@ -231,10 +234,12 @@ public:
   // The model service over the network, its key in the keyring; the store
   // passes a loader only in tests that supply the key themselves.
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
-    return made(sessions_.canvas.intelligence,
-                std::make_unique<Intelligence>(IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store),
-                                                                       transport_, endpoint_, credentials_, delays_, {}},
-                                               std::move(loader)));
+    return made(
+        sessions_.canvas.intelligence,
+        std::make_unique<Intelligence>(
+            IntelligenceEnvironment{
+                std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_, delays_, {}},
+            std::move(loader)));
   }
   // Related writing for the shown canvas, asked of the model service.
   std::unique_ptr<WorkspaceDiscoverySeam> makeWorkspaceDiscovery(AppStore& store,
@@ -358,12 +363,13 @@ public:
   }
   void traverse(bool forward) override {
     if (!shell_.store_ || !shell_.navigation_) return;
-    traverseNavigation(*shell_.store_, *shell_.navigation_, forward,
-                       [this] { return ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_); },
-                       shell_.editorFocus_.get());
+    traverseNavigation(
+        *shell_.store_, *shell_.navigation_, forward,
+        [this] { return ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_); }, shell_.editorFocus_.get());
   }
   void explore(const ContentRef& ref) override {
-    if (std::optional<OpeningContext> context = shell_.openingContext()) velmora::explore(*shell_.store_, *context, ref);
+    if (std::optional<OpeningContext> context = shell_.openingContext())
+      velmora::explore(*shell_.store_, *context, ref);
   }
   void requestTrashWorkspace(const QString& workspaceID) override {
     if (shell_.store_) velmora::requestTrashWorkspace(*shell_.store_, *shell_.removalPresenter_, workspaceID);
@@ -402,13 +408,13 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       delays_(environment.delays),
       scripts_(std::make_unique<ScriptThread>()),
       codeSyntax_(std::make_unique<CodeSyntaxEngine>(*scripts_, CodeSyntaxEngine::ScriptSource::program())),
-      equationTypesetter_(
-          std::make_unique<EquationTypesetter>(*scripts_, EquationTypesetter::ScriptSource::program())),
+      equationTypesetter_(std::make_unique<EquationTypesetter>(*scripts_, EquationTypesetter::ScriptSource::program())),
       equations_(std::make_unique<WritingEquationRenderer>(*equationTypesetter_)),
       disk_(std::make_unique<LibraryDisk>()),
       latest_(std::make_shared<LatestLibrary>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
-      localSearch_(std::make_unique<LocalSearchIndex>()), meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
+      localSearch_(std::make_unique<LocalSearchIndex>()),
+      meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -422,22 +428,26 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
   endEventLoop_ = std::move(environment.endEventLoop);
   accountCallbacks_ = std::make_unique<AccountCallbacks>();
   // Reminder notifications follow the update settings on General.
-  settingsSections_.add(SettingsPage::general, [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
-    if (!reminders_) return nullptr;
-    return new ReminderSettingsSection(*reminders_, context.appearance, host);
-  });
+  settingsSections_.add(SettingsPage::general,
+                        [this](const SettingsSectionContext& context, QWidget* host) -> QWidget* {
+                          if (!reminders_) return nullptr;
+                          return new ReminderSettingsSection(*reminders_, context.appearance, host);
+                        });
   // The activity history leads the Library settings page; its notice is
   // the history exchange's, while the application syncs.
   settingsSections_.add(SettingsPage::library, [this](const SettingsSectionContext& context, QWidget* host) {
     return new ActivitySettingsSection(context.store, *clearHistoryPresenter_, context.appearance,
                                        sync_ ? activitySync_.get() : nullptr, host);
   });
-  quit_ = new QuitSequence(*steps_, [this](bool terminate) {
-    if (terminate)
-      endProcess();
-    else if (terminating_)
-      keepUnsavedAndEnd();
-  }, this);
+  quit_ = new QuitSequence(
+      *steps_,
+      [this](bool terminate) {
+        if (terminate)
+          endProcess();
+        else if (terminating_)
+          keepUnsavedAndEnd();
+      },
+      this);
 }
 
 ShellApplication::~ShellApplication() {
@@ -461,7 +471,9 @@ ShellApplication::~ShellApplication() {
   waitForOpening();
 }
 
-bool ShellApplication::quitting() const { return quit_->running(); }
+bool ShellApplication::quitting() const {
+  return quit_->running();
+}
 
 void ShellApplication::start() {
   // The library is read while the window is made; the opening goes on once
@@ -494,14 +506,21 @@ void ShellApplication::configureSync() {
   activitySync_ = std::make_unique<ActivitySyncController>(*store_);
   std::shared_ptr<SyncCredentialStore> credentials = syncSetup_.credentials;
   if (!credentials) credentials = std::make_shared<KeychainSyncCredentialStore>();
-  sync_ = std::make_unique<SyncController>(SyncController::Environment{
-      *store_, *disk_, delays_, std::move(credentials), syncSetup_.endpoint.value_or(SyncServiceEndpoint::velmora()), {}});
+  sync_ = std::make_unique<SyncController>(
+      SyncController::Environment{*store_,
+                                  *disk_,
+                                  delays_,
+                                  std::move(credentials),
+                                  syncSetup_.endpoint.value_or(SyncServiceEndpoint::velmora()),
+                                  {}});
   sync_->setHistoryExchange(activitySync_.get());
   // Never a keychain prompt at start-up: a locked keyring waits for the user.
   sync_->restore(false);
 }
 
-AccountBrowser ShellApplication::accountBrowser() const { return AccountBrowser::system(*accountCallbacks_); }
+AccountBrowser ShellApplication::accountBrowser() const {
+  return AccountBrowser::system(*accountCallbacks_);
+}
 
 void ShellApplication::deliverSignInCallback(const QUrl& url) {
   bringForward();
@@ -547,8 +566,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   if (fetchLinkPreviews_) LinkPreviews::install(*store_, fetchPrivateLinkPreviews_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);
-  backupRestore_ =
-      std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
+  backupRestore_ = std::make_unique<BackupRestoreController>(*store_, *disk_, *restorePresenter_, navigation_.get());
   storageRecovery_ = std::make_unique<StorageRecoveryController>(*store_);
   configureSync();
   configureReminders();
@@ -601,11 +619,17 @@ void ShellApplication::returnTheOpeningsFreedMemory() {
   QTimer::singleShot(std::chrono::seconds(2), this, [this] { importWork().post([] { returnFreeHeap(); }); });
 }
 
-TaskQueue& ShellApplication::importWork() const { return neighbours_->importWork(); }
+TaskQueue& ShellApplication::importWork() const {
+  return neighbours_->importWork();
+}
 
-StoreNeighbours& ShellApplication::neighbours() const { return *neighbours_; }
+StoreNeighbours& ShellApplication::neighbours() const {
+  return *neighbours_;
+}
 
-ScreenSessions ShellApplication::sessions() const { return store_ ? neighbours_->sessions() : ScreenSessions{}; }
+ScreenSessions ShellApplication::sessions() const {
+  return store_ ? neighbours_->sessions() : ScreenSessions{};
+}
 
 void ShellApplication::tidyInterruptedImports() {
   // Only a library read whole says which imports finished.
@@ -704,7 +728,9 @@ LibraryPageActions ShellApplication::libraryPageActions() {
   actions.startWorkspace = [this](const ContentRef& ref) {
     if (std::optional<OpeningContext> context = openingContext()) velmora::startWorkspace(*store_, *context, ref);
   };
-  actions.trashWriting = [this](const ContentRef& ref) { velmora::requestTrashWriting(*store_, *removalPresenter_, ref); };
+  actions.trashWriting = [this](const ContentRef& ref) {
+    velmora::requestTrashWriting(*store_, *removalPresenter_, ref);
+  };
   actions.togglePin = [this](const QString& workspaceID) { toggleWorkspacePin(*store_, workspaceID); };
   actions.trashWorkspace = [this](const QString& workspaceID) {
     velmora::requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
@@ -746,14 +772,17 @@ void ShellApplication::connectRootView() {
                             OpenRequest{false, true, EditorFocusIntent::reading});
           },
       .renameThought =
-          [this](const QString& thoughtID) { store_->neighbours().browsing().requestRenameThought(*store_, thoughtID); },
+          [this](const QString& thoughtID) {
+            store_->neighbours().browsing().requestRenameThought(*store_, thoughtID);
+          },
       .explore =
           [this](const ContentRef& ref) {
             if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
           },
       .startWorkspace =
           [this](const ContentRef& ref) {
-            if (std::optional<OpeningContext> context = openingContext()) velmora::startWorkspace(*store_, *context, ref);
+            if (std::optional<OpeningContext> context = openingContext())
+              velmora::startWorkspace(*store_, *context, ref);
           },
       .trashWriting =
           [this](const ContentRef& ref) {
@@ -807,8 +836,9 @@ void ShellApplication::connectRootView() {
   toolbar->setNavigation(navigation_.get());
   ToolbarActions actions;
   actions.traverse = [this](bool forward) {
-    traverseNavigation(*store_, *navigation_, forward, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); },
-                       editorFocus_.get());
+    traverseNavigation(
+        *store_, *navigation_, forward, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); },
+        editorFocus_.get());
   };
   actions.openWorkspace = [this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
@@ -820,8 +850,7 @@ void ShellApplication::connectRootView() {
     if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance);
   };
   actions.addContentShown = [this] { return canvasPopovers_ && canvasPopovers_->showsContentPicker(); };
-  if (canvasPopovers_)
-    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+  if (canvasPopovers_) connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
   actions.newThought = [this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
@@ -860,7 +889,8 @@ void ShellApplication::connectRootView() {
     services.notionImport.work = &importWork();
     services.notionImport.reveal = revealInFileManager;
     services.notionImport.openWorkspace = [this](const QString& workspaceID) {
-      if (std::optional<OpeningContext> context = openingContext()) velmora::openWorkspace(*store_, *context, workspaceID);
+      if (std::optional<OpeningContext> context = openingContext())
+        velmora::openWorkspace(*store_, *context, workspaceID);
     };
     return new SettingsView(*store_, std::move(services), appearance_, parent);
   });
@@ -950,8 +980,10 @@ bool ShellApplication::requestClose() {
   store_->saving().finishPendingSave().then(this, [this, generation](bool saved) {
     if (generation != closeGeneration_) return;
     closing_ = false;
-    if (saved && window_) window_->approveClose();
-    else steps_->restoreAfterCancel();
+    if (saved && window_)
+      window_->approveClose();
+    else
+      steps_->restoreAfterCancel();
   });
   return false;
 }

@@ -56,7 +56,9 @@ StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying, const std::o
           QStringLiteral("Keep Velmora open so your latest changes aren’t lost."), button, button};
 }
 
-int storageDetailsHeight(int textHeight) { return std::min(std::max(textHeight, 16), 100); }
+int storageDetailsHeight(int textHeight) {
+  return std::min(std::max(textHeight, 16), 100);
+}
 
 QString storageErrorText(const AppStore& store) {
   const std::optional<QString>& detail = store.saving().errorDetail();
@@ -69,11 +71,15 @@ QString storageErrorText(const AppStore& store) {
 StorageRecoveryBanner::StorageRecoveryBanner(AppStore& store, StorageRecoveryController& recovery,
                                              Appearance appearance, std::function<void(SettingsPage)> openSettings,
                                              QWidget* parent)
-    : QWidget(parent), store_(store), recovery_(&recovery), appearance_(appearance),
-      openSettings_(std::move(openSettings)), readOnly_(store.readOnly()) {
+    : QWidget(parent),
+      store_(store),
+      recovery_(&recovery),
+      appearance_(appearance),
+      openSettings_(std::move(openSettings)),
+      readOnly_(store.readOnly()) {
   setObjectName(QStringLiteral("storage-banner"));
-  fillBackground(this, mixed(paletteColor(PaletteColor::shell, appearance), paletteColor(PaletteColor::gold, appearance),
-                             0.06));
+  fillBackground(
+      this, mixed(paletteColor(PaletteColor::shell, appearance), paletteColor(PaletteColor::gold, appearance), 0.06));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 12, 16, 12);
   column->setSpacing(10);
@@ -83,7 +89,8 @@ StorageRecoveryBanner::StorageRecoveryBanner(AppStore& store, StorageRecoveryCon
   messageRow->setContentsMargins(0, 0, 0, 0);
   messageRow->setSpacing(10);
   auto* icon = new QLabel(message);
-  icon->setPixmap(drawnSymbol(ShellSymbol::exclamationCircle, paletteColor(PaletteColor::gold, appearance)).pixmap(16, 16));
+  icon->setPixmap(
+      drawnSymbol(ShellSymbol::exclamationCircle, paletteColor(PaletteColor::gold, appearance)).pixmap(16, 16));
   icon->setAccessibleName(QString());
   messageRow->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;

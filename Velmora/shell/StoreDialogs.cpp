@@ -32,7 +32,6 @@ void addAccessory(QMessageBox& box, QWidget* accessory) {
   grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
 }
 
-
 } // namespace
 
 std::optional<QString> DialogRestorePresenter::chooseFile() {
@@ -73,8 +72,7 @@ KeepWorkspaceAnswer DialogKeepWorkspacePresenter::ask(const QString& title) {
   onNextTurn(&box, [field, save, discard, cancel] {
     const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
     const QPoint at[] = {centre(field), centre(save), centre(discard), centre(cancel)};
-    qCInfo(dialogLog,
-           "keep-workspace question: name at %d,%d, save at %d,%d, don't save at %d,%d, cancel at %d,%d",
+    qCInfo(dialogLog, "keep-workspace question: name at %d,%d, save at %d,%d, don't save at %d,%d, cancel at %d,%d",
            at[0].x(), at[0].y(), at[1].x(), at[1].y(), at[2].x(), at[2].y(), at[3].x(), at[3].y());
   });
   box.exec();
@@ -94,8 +92,8 @@ bool DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert) {
   box.setInformativeText(alert.informative);
   QPushButton* buttons[2];
   for (int i = 0; i < 2; ++i)
-    buttons[i] = box.addButton(alert.buttons[i], i == alert.destructiveButton ? QMessageBox::DestructiveRole
-                                                                               : QMessageBox::RejectRole);
+    buttons[i] = box.addButton(alert.buttons[i],
+                               i == alert.destructiveButton ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
   box.setDefaultButton(buttons[0]);
   onNextTurn(&box, [] { qCInfo(dialogLog, "removal question shows"); });
   box.exec();

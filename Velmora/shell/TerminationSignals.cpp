@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,7 +87,8 @@ void TerminationSignals::watch() {
     bool signalled = false;
     if (!waitForBytes(fds_[1], timeout, signalled)) return;
     if (signalled) {
-      QMetaObject::invokeMethod(this, [this] { Q_EMIT quitRequested(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Q_EMIT quitRequested(); }, Qt::QueuedConnection);
       if (!deadline) deadline = Steady::now() + kAnswerWait;
     }
     if (!deadline) continue;

@@ -39,7 +39,9 @@ ThoughtRenameDialog::ThoughtRenameDialog(const QString& storedTitle, QWidget* pa
   validate();
 }
 
-void ThoughtRenameDialog::validate() { rename_->setEnabled(acceptableThoughtName(field_->text())); }
+void ThoughtRenameDialog::validate() {
+  rename_->setEnabled(acceptableThoughtName(field_->text()));
+}
 
 void requestRenameThought(AppStore& store, QWidget* window, const QString& thoughtID) {
   if (store.readOnly()) return;

@@ -24,8 +24,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 
-#include <algorithm>
 #include <QLabel>
+#include <algorithm>
 
 namespace velmora {
 
@@ -100,7 +100,7 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
   title_->setAccessibleName(QStringLiteral("window-page-title"));
 
   newTask_ = ControlButton::toolbarIcon({}, QStringLiteral("New task"), QStringLiteral("Create a task"),
-                                       ControlEmphasis::quiet, this);
+                                        ControlEmphasis::quiet, this);
   connect(newTask_, &ControlButton::clicked, this, [this] {
     if (actions_.newTask) actions_.newTask();
   });
@@ -155,8 +155,9 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
 
   // A saved workspace can be pinned to the sidebar instead; pins belong to
   // this desktop, so read-only libraries can be pinned too.
-  pinWorkspace_ = ControlButton::toolbarIcon(QIcon(), QStringLiteral("Pin workspace"),
-                                             QStringLiteral("Pin to this computer’s sidebar"), ControlEmphasis::quiet, this);
+  pinWorkspace_ =
+      ControlButton::toolbarIcon(QIcon(), QStringLiteral("Pin workspace"),
+                                 QStringLiteral("Pin to this computer’s sidebar"), ControlEmphasis::quiet, this);
   pinWorkspace_->setObjectName(QStringLiteral("window-workspace-pin"));
   connect(pinWorkspace_, &ControlButton::clicked, this, [this] {
     if (const std::optional<Workspace> workspace = store_.workspace(); workspace && workspace->saved)
@@ -172,16 +173,16 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
 
   // The open canvas's own actions: a new thought in the workspace, and
   // existing writing brought in through the content picker.
-  newThought_ = ControlButton::toolbarIcon({}, QStringLiteral("New thought in workspace"),
-                                          QStringLiteral("Create a thought in this workspace and open it in the editor"),
-                                          ControlEmphasis::quiet, this);
+  newThought_ = ControlButton::toolbarIcon(
+      {}, QStringLiteral("New thought in workspace"),
+      QStringLiteral("Create a thought in this workspace and open it in the editor"), ControlEmphasis::quiet, this);
   newThought_->setObjectName(QStringLiteral("window-workspace-new-thought"));
   connect(newThought_, &ControlButton::clicked, this, [this] {
     if (!store_.readOnly() && actions_.newThought) actions_.newThought();
   });
   addContent_ = ControlButton::toolbarIcon({}, QStringLiteral("Add to workspace"),
-                                          QStringLiteral("Add existing thoughts or passages to this workspace"),
-                                          ControlEmphasis::quiet, this);
+                                           QStringLiteral("Add existing thoughts or passages to this workspace"),
+                                           ControlEmphasis::quiet, this);
   addContent_->setObjectName(QStringLiteral("window-workspace-add"));
   connect(addContent_, &ControlButton::clicked, this, [this] {
     if (!store_.readOnly() && actions_.addContent) actions_.addContent(addContent_, appearance_);
@@ -291,7 +292,8 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
 
   // A thought's title is its button; other content shows its name.
   const Collection& library = store_.archive().collection;
-  const Thought* holder = contentRow && !session.onCanvas && session.focused ? source(library, *session.focused) : nullptr;
+  const Thought* holder =
+      contentRow && !session.onCanvas && session.focused ? source(library, *session.focused) : nullptr;
   titledThoughtID_ = holder ? holder->id : QString();
   thoughtTitle_->setVisible(holder != nullptr);
   if (holder) {
@@ -304,15 +306,16 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
     thoughtTitle_->setFixedSize(thoughtTitle_->sizeHint());
   }
   QString title;
-  if (area == TitleArea::workspaceToolbar && workspace) title = workspace->title;
+  if (area == TitleArea::workspaceToolbar && workspace)
+    title = workspace->title;
   else if (contentRow && !session.onCanvas && session.focused && !holder)
     title = displayName(library, *session.focused);
   contentTitle_->setText(title);
   // In the content row a spacer follows the title even when there is none.
   contentTitle_->setVisible(area != TitleArea::pageTitle);
   const bool canvasActions = area == TitleArea::workspaceToolbar && workspace;
-  workspaceSummary_->setText(canvasActions ? CanvasCardPresentation::workspaceSummary(*workspace, store_.archive().collection)
-                                           : QString());
+  workspaceSummary_->setText(
+      canvasActions ? CanvasCardPresentation::workspaceSummary(*workspace, store_.archive().collection) : QString());
   // On a canvas the title is the workspace's menu, and the summary follows
   // it and takes the free space.
   workspaceTitle_->setVisible(canvasActions);

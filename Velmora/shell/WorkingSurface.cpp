@@ -25,7 +25,9 @@ void WorkingSurface::setIncreasedContrast(bool on) {
   update();
 }
 
-QRect WorkingSurface::surfaceRect() const { return contentsRect(); }
+QRect WorkingSurface::surfaceRect() const {
+  return contentsRect();
+}
 
 void WorkingSurface::paintEvent(QPaintEvent*) {
   QPainter painter(this);

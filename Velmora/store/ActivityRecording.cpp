@@ -42,13 +42,15 @@ void recordActivityOpen(AppStore& store, const ContentRef& ref) {
   }
   if (!ref.isBlock()) return;
   const Block* block = library.blocks.find(ref.rawID);
-  if (block && block->kind == BlockKind::todo) recordActivity(store, ActivityTarget::task(ref.rawID), ActivityKind::opened);
+  if (block && block->kind == BlockKind::todo)
+    recordActivity(store, ActivityTarget::task(ref.rawID), ActivityKind::opened);
 }
 
 void setActivityRecording(AppStore& store, bool enabled) {
   if (store.readOnly()) return;
   const Timestamp now = store.clock().now();
-  changeLedger(store, [&](ActivityLedger& ledger) { store.neighbours().activity().setRecording(ledger, enabled, now); });
+  changeLedger(store,
+               [&](ActivityLedger& ledger) { store.neighbours().activity().setRecording(ledger, enabled, now); });
 }
 
 void setActivityOpened(AppStore& store, bool include) {

@@ -39,7 +39,9 @@ bool canvasThoughtsChanged(const Collection::Thoughts& now, const Collection::Th
   return changed;
 }
 
-bool isListed(const Workspace& workspace) { return workspace.saved && !workspace.trashed; }
+bool isListed(const Workspace& workspace) {
+  return workspace.saved && !workspace.trashed;
+}
 
 // Whether the listed workspaces (saved, not trashed) or their titles changed.
 bool searchWorkspacesChanged(const Collection::Workspaces& now, const Collection::Workspaces& before) {
@@ -90,8 +92,8 @@ AppStore::AppStore(StoreEnvironment environment, LibraryOpening opening, Session
       neighbours_(environment.neighbours),
       sessions_(std::move(sessions)),
       transactions_(*this),
-      saving_(std::make_unique<SavePipeline>(static_cast<SaveHost&>(*this), environment.disk, environment.delays, opening.file,
-                                             std::move(capture))) {
+      saving_(std::make_unique<SavePipeline>(static_cast<SaveHost&>(*this), environment.disk, environment.delays,
+                                             opening.file, std::move(capture))) {
   connect(saving_.get(), &SavePipeline::errorChanged, this, &AppStore::storageErrorChanged);
   connect(saving_.get(), &SavePipeline::heldChanged, this, &AppStore::readOnlyChanged);
 
@@ -214,7 +216,8 @@ void AppStore::afterArchiveAssignment(const Archive& old) {
   const Collection& now = archive_.collection;
   const Collection& before = old.collection;
   // Cheapest comparisons first; whole values only when these agree.
-  const bool writing = known || !(now.blocks == before.blocks) || canvasThoughtsChanged(now.thoughts, before.thoughts) ||
+  const bool writing = known || !(now.blocks == before.blocks) ||
+                       canvasThoughtsChanged(now.thoughts, before.thoughts) ||
                        !(now.trashBlocks == before.trashBlocks) || !(now.blockLocations == before.blockLocations);
   bool collectionChanged = true;
   if (writing) {
@@ -302,7 +305,9 @@ void AppStore::renewEditorFocusToken() {
 
 // ---- derived lists ----
 
-std::optional<Workspace> AppStore::workspace() const { return currentWorkspace(archive_, viewports_); }
+std::optional<Workspace> AppStore::workspace() const {
+  return currentWorkspace(archive_, viewports_);
+}
 
 const LiveThoughts& AppStore::liveThoughts() const {
   // Each followed map is kept while the list refers into it; past this many
@@ -407,7 +412,9 @@ QString AppStore::activityDeviceID() {
 
 // ---- saving ----
 
-void AppStore::captureViewState() { editors_.captureReadingPositions(); }
+void AppStore::captureViewState() {
+  editors_.captureReadingPositions();
+}
 
 void AppStore::adoptCaptured(const Archive& snapshot, const Archive& prepared) {
   Archive next = archive_;

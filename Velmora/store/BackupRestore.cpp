@@ -39,7 +39,8 @@ QString restoreConfirmationDetail(const QString& filename, bool synced, bool rec
 }
 
 QString restoreFailureMessage(const QString& description) {
-  return QStringLiteral("Couldn’t restore that backup: ") + description + QStringLiteral(" Your current library was kept.");
+  return QStringLiteral("Couldn’t restore that backup: ") + description +
+         QStringLiteral(" Your current library was kept.");
 }
 
 QString restoredWithoutAttachmentsNotice(int missing) {
@@ -125,7 +126,7 @@ void BackupRestoreController::choose() {
   operationID_ = id;
   setPhase(Phase::reading);
   read_(*file).then(this, [this, id, file = *file](std::expected<Archive, QString> read) {
-    if (operationID_ != id) return;  // cancelled or superseded: silent
+    if (operationID_ != id) return; // cancelled or superseded: silent
     if (!read) return fail(id, read.error());
     confirmAndRestore(id, file, std::move(*read));
   });
@@ -160,8 +161,9 @@ void BackupRestoreController::commit(const QString& id, Archive archive, int mis
 
   std::optional<std::pair<Archive, QString>> safetyCopy;
   if (!store.readOnly()) {
-    const QString path = QFileInfo(store.file()).absoluteDir().filePath(QStringLiteral("before-restore-") +
-                                                                        newIdentifier() + QStringLiteral(".json"));
+    const QString path = QFileInfo(store.file())
+                             .absoluteDir()
+                             .filePath(QStringLiteral("before-restore-") + newIdentifier() + QStringLiteral(".json"));
     safetyCopy.emplace(store.archiveIncludingViewports(), path);
   }
   SavePipeline& saving = store.saving();
@@ -180,17 +182,15 @@ void BackupRestoreController::commit(const QString& id, Archive archive, int mis
         }
         auto written = startedPromise<StorageResult<void>>();
         disk_.enqueueRestore(*captured, store_ ? store_->file() : QString(), replacing, std::move(safetyCopy),
-                             [written](StorageResult<void> result) {
-                               written->fulfil(std::move(result));
-                             });
-        written->pending().then(this, [this, id, capture, missingAttachments,
-                                      prepared = std::move(*captured)](StorageResult<void> result) {
-          if (!result) {
-            if (store_) store_->saving().release();
-            return fail(id, result.error().description());
-          }
-          install(id, prepared, capture, missingAttachments);
-        });
+                             [written](StorageResult<void> result) { written->fulfil(std::move(result)); });
+        written->pending().then(
+            this, [this, id, capture, missingAttachments, prepared = std::move(*captured)](StorageResult<void> result) {
+              if (!result) {
+                if (store_) store_->saving().release();
+                return fail(id, result.error().description());
+              }
+              install(id, prepared, capture, missingAttachments);
+            });
       });
 }
 
@@ -210,7 +210,8 @@ void BackupRestoreController::install(const QString& id, const Archive& prepared
   if (ReminderSeam* reminders = store.reminders()) reminders->synchronize(false);
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->resetIndex();
   if (missingAttachments > 0)
-    store.updateInterface([&](InterfaceState& ui) { ui.notice = restoredWithoutAttachmentsNotice(missingAttachments); });
+    store.updateInterface(
+        [&](InterfaceState& ui) { ui.notice = restoredWithoutAttachmentsNotice(missingAttachments); });
   close(id);
 }
 

@@ -16,7 +16,9 @@ constexpr double kSmallestMove = 0.01;
 const QString kAddLabel = QStringLiteral("Add to workspace");
 const QString kConnectLabel = QStringLiteral("Connect blocks");
 
-bool hasCardFor(const Workspace& workspace, const ContentRef& ref) { return cardShowing(workspace, ref) != nullptr; }
+bool hasCardFor(const Workspace& workspace, const ContentRef& ref) {
+  return cardShowing(workspace, ref) != nullptr;
+}
 
 std::vector<Card> availableCards(const Collection& library, const Workspace& workspace) {
   std::vector<Card> cards;
@@ -59,8 +61,8 @@ void keepOnWorkspace(Collection& library, const ContentRef& ref, const QString& 
   if (!found) {
     Card card;
     card.ref = ref;
-    const QPointF at = CanvasLayout::availablePosition(viewCentre(workspace, viewports),
-                                                       availableCards(library, workspace));
+    const QPointF at =
+        CanvasLayout::availablePosition(viewCentre(workspace, viewports), availableCards(library, workspace));
     card.x = at.x();
     card.y = at.y();
     card.kept = true;

@@ -26,7 +26,7 @@ void selectCentreInsteadOf(AppStore& store, const ContentRef& ref) {
 
 // Removes the content's cards from the open workspace and remembers it in
 // the set `into` picks.
-void takeOff(AppStore& store, const ContentRef& ref, const QString& label, std::set<ContentRef> Workspace::* into) {
+void takeOff(AppStore& store, const ContentRef& ref, const QString& label, std::set<ContentRef> Workspace::*into) {
   const QString workspaceID = store.workspace()->id;
   ContentTransaction transaction{label};
   commitContentChange(store, transaction, [&](Collection& library) {
@@ -114,7 +114,9 @@ void dismissPreview(AppStore& store, const ContentRef& ref) {
 }
 
 // The store's own content rules reach the suggestion policy here.
-void StoreContentOperations::reconcileSuggestions(AppStore& store) { velmora::reconcileSuggestions(store); }
+void StoreContentOperations::reconcileSuggestions(AppStore& store) {
+  velmora::reconcileSuggestions(store);
+}
 
 bool StoreContentOperations::reconcileSuggestedCards(Collection& library) {
   return CanvasSuggestionPolicy::reconcile(library);

@@ -38,9 +38,8 @@ std::vector<ContentCandidate> connected(const ContentRef& ref, const Collection&
         row.source = *label;
       }
     }
-    row.searchText =
-        foldedForSearch(row.title + QLatin1Char(' ') + row.source.value_or(QString()) + QLatin1Char(' ') +
-                        text(library, other));
+    row.searchText = foldedForSearch(row.title + QLatin1Char(' ') + row.source.value_or(QString()) + QLatin1Char(' ') +
+                                     text(library, other));
     rows.push_back(std::move(row));
   }
   std::ranges::stable_sort(rows, [](const ContentCandidate& p, const ContentCandidate& q) {

@@ -17,7 +17,9 @@ constexpr int kTitlePreview = 72;
 constexpr int kBlockPreview = 160;
 const QString kContextSeparator = QStringLiteral(" · ");
 
-bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 QString titleOf(const Collection& library, const ContentRef& ref) {
   if (std::optional<QString> title = generatedTitle(library, ref)) return *title;
@@ -48,8 +50,7 @@ std::vector<ContentCandidate> ContentCatalog::index(const Collection& library, b
   for (const Thought* thought : thoughts) {
     if (cancelled(cancel)) return result;
     const auto label = contexts.thoughts.constFind(thought->id);
-    const std::optional<QString> context =
-        label != contexts.thoughts.constEnd() ? std::optional(*label) : std::nullopt;
+    const std::optional<QString> context = label != contexts.thoughts.constEnd() ? std::optional(*label) : std::nullopt;
 
     std::vector<ContentRef> offered;
     std::optional<QString> source = context;
@@ -114,7 +115,8 @@ std::vector<ContentCandidate> ContentCatalog::withoutConnected(std::vector<Conte
                                                                const Collection& library,
                                                                const ContentRef& connecting) {
   std::erase_if(items, [&](const ContentCandidate& candidate) {
-    return candidate.ref == connecting || library.connections.contains(Connection::idBetween(connecting, candidate.ref));
+    return candidate.ref == connecting ||
+           library.connections.contains(Connection::idBetween(connecting, candidate.ref));
   });
   return items;
 }

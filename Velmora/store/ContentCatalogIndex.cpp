@@ -36,11 +36,12 @@ Pending<CatalogAnswer> ContentCatalogIndex::matches(CatalogRequest request) {
       // A partial list never enters the cache: the older entry stays.
       if (cancel || closing_) return std::nullopt;
       ++builds_;
-      entry = catalogs_->byKind.insert_or_assign(request.blocks, Catalogs::Entry{request.revision, std::move(built)})
-                  .first;
+      entry =
+          catalogs_->byKind.insert_or_assign(request.blocks, Catalogs::Entry{request.revision, std::move(built)}).first;
     }
     std::vector<ContentCandidate> found = ContentCatalog::filter(entry->second.items, request.query, &cancel);
-    if (request.connecting) found = ContentCatalog::withoutConnected(std::move(found), request.library, *request.connecting);
+    if (request.connecting)
+      found = ContentCatalog::withoutConnected(std::move(found), request.library, *request.connecting);
     if (cancel || closing_) return std::nullopt;
     return found;
   });

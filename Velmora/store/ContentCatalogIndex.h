@@ -63,7 +63,7 @@ public:
 
 private:
   struct Catalogs;
-  std::unique_ptr<Catalogs> catalogs_;  // touched only on the worker thread
+  std::unique_ptr<Catalogs> catalogs_; // touched only on the worker thread
   std::atomic<bool> closing_ = false;
   std::atomic<int> builds_ = 0;
   std::unique_ptr<TaskQueue> worker_;

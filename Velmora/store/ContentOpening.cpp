@@ -25,9 +25,8 @@ bool isStandaloneTask(const Collection& library, const ContentRef& ref) {
 // The place left already shows this writing in the editor, with no page over
 // it, in the workspace that stays open.
 bool showsWriting(const NavigationLocation& place, const ContentRef& ref, const std::optional<QString>& workspaceID) {
-  return place.session.focused == ref && !place.session.onCanvas && !place.search && !place.library &&
-         !place.trash && !place.settings && !place.activity && !place.tasks &&
-         place.session.workspaceID == workspaceID;
+  return place.session.focused == ref && !place.session.onCanvas && !place.search && !place.library && !place.trash &&
+         !place.settings && !place.activity && !place.tasks && place.session.workspaceID == workspaceID;
 }
 
 // The writing is in the editor and nothing covers it.

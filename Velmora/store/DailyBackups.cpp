@@ -43,9 +43,15 @@ QString DailyBackups::missingAttachmentsNotice(int missing) {
   return QStringLiteral("Backup saved, but %1 attachments weren’t found and aren’t in it.").arg(missing);
 }
 
-bool DailyBackups::writing() const { return state_->backupRunning; }
-bool DailyBackups::waiting() const { return state_->backupDue != nullptr; }
-bool DailyBackups::hasPendingSnapshot() const { return state_->pendingSnapshot.has_value(); }
+bool DailyBackups::writing() const {
+  return state_->backupRunning;
+}
+bool DailyBackups::waiting() const {
+  return state_->backupDue != nullptr;
+}
+bool DailyBackups::hasPendingSnapshot() const {
+  return state_->pendingSnapshot.has_value();
+}
 
 void DailyBackups::backupInBackground(AppStore& store, const Archive& archive, bool newDayOnly) {
   request(state_, store, archive, newDayOnly);

@@ -51,8 +51,7 @@ public:
 
 private:
   struct State;
-  static void request(const std::shared_ptr<State>& state, AppStore& store, const Archive& archive,
-                      bool newDayOnly);
+  static void request(const std::shared_ptr<State>& state, AppStore& store, const Archive& archive, bool newDayOnly);
   std::shared_ptr<State> state_;
 };
 

@@ -151,7 +151,7 @@ private:
 // The groups of same-titled thoughts that hold one of `wanted`: only those
 // thoughts' keys are looked for, so the rest of the library is only read.
 std::vector<std::vector<const Thought*>> sameTitledGroupsOf(const QSet<QString>& wanted, const Collection& library,
-                                                           bool includingTrashed) {
+                                                            bool includingTrashed) {
   WantedKeys keys;
   for (const QString& id : wanted)
     if (const Thought* thought = library.thoughts.find(id); thought && (includingTrashed || !thought->trashed))
@@ -171,8 +171,8 @@ std::vector<std::vector<const Thought*>> sameTitledGroupsOf(const QSet<QString>&
 DestinationContexts buildContexts(const Collection& library, bool includingTrashed, const ContextDateStyle& dates,
                                   const QSet<QString>* wanted) {
   DestinationContexts contexts;
-  for (std::vector<const Thought*>& group : wanted ? sameTitledGroupsOf(*wanted, library, includingTrashed)
-                                                   : sameTitledGroups(library, includingTrashed))
+  for (std::vector<const Thought*>& group :
+       wanted ? sameTitledGroupsOf(*wanted, library, includingTrashed) : sameTitledGroups(library, includingTrashed))
     labelThoughtGroup(std::move(group), dates, contexts.thoughts);
 
   QHash<QString, std::vector<const QString*>> workspaceGroups;
@@ -207,7 +207,9 @@ bool DestinationContexts::sameThoughtLabels(const Collection::Thoughts& before, 
   return same;
 }
 
-QString DestinationContexts::key(QStringView text) { return titleKey(text); }
+QString DestinationContexts::key(QStringView text) {
+  return titleKey(text);
+}
 
 std::vector<QString> DestinationContexts::folderChain(const Thought& thought) {
   if (!thought.importedSource || thought.importedSource->originalPath.isEmpty()) return {};

@@ -33,16 +33,16 @@ struct ContextDateStyle {
 };
 
 struct DestinationContexts {
-  QHash<QString, QString> thoughts;    // thought id -> label
-  QHash<QString, QString> workspaces;  // workspace id -> label
+  QHash<QString, QString> thoughts;   // thought id -> label
+  QHash<QString, QString> workspaces; // workspace id -> label
 
   static DestinationContexts build(const Collection& library, bool includingTrashed,
                                    const ContextDateStyle& dates = {});
   // The same labels, but worked out only for the groups that hold one of the
   // given thoughts (every thought still counts towards its group): for a
   // list that names a few thoughts of a large library.
-  static DestinationContexts buildFor(const QSet<QString>& thoughtIDs, const Collection& library,
-                                      bool includingTrashed, const ContextDateStyle& dates = {});
+  static DestinationContexts buildFor(const QSet<QString>& thoughtIDs, const Collection& library, bool includingTrashed,
+                                      const ContextDateStyle& dates = {});
 
   // The thought's display name (displayName in ReadableText.h), followed by
   // " · " and its label when it has one.

@@ -18,9 +18,26 @@
 namespace velmora {
 
 enum class EditorCommand {
-  cut, copy, copyAsMarkdown, paste, pasteAsPlainText, selectAll, selectBlocks, duplicateBlocks,
-  showEditorCommands, bold, italic, inlineCode, underline, strikethrough, textColor, highlight,
-  clearFormatting, editLink, showLinkTitles, turnInto,
+  cut,
+  copy,
+  copyAsMarkdown,
+  paste,
+  pasteAsPlainText,
+  selectAll,
+  selectBlocks,
+  duplicateBlocks,
+  showEditorCommands,
+  bold,
+  italic,
+  inlineCode,
+  underline,
+  strikethrough,
+  textColor,
+  highlight,
+  clearFormatting,
+  editLink,
+  showLinkTitles,
+  turnInto,
 };
 
 class EditorCommandTarget {

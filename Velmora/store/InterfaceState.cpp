@@ -20,8 +20,8 @@ InterfaceChanges interfaceChanges(const InterfaceState& a, const InterfaceState&
                    a.workspaceRemovalUndo != b.workspaceRemovalUndo || a.restoredWorkspaceID != b.restoredWorkspaceID ||
                    a.folderOffer != b.folderOffer;
   changes.editorRequests = a.editorFocusIntent != b.editorFocusIntent ||
-                           a.editorReadingTarget != b.editorReadingTarget ||
-                           a.editorFocusToken != b.editorFocusToken || a.editorReveal != b.editorReveal;
+                           a.editorReadingTarget != b.editorReadingTarget || a.editorFocusToken != b.editorFocusToken ||
+                           a.editorReveal != b.editorReveal;
   changes.outline =
       a.editorCurrentHeadings != b.editorCurrentHeadings || a.outlineFocusRequested != b.outlineFocusRequested;
   return changes;
@@ -71,7 +71,7 @@ std::optional<BrowserDestination> storedBrowserDestination(const QSettings& pref
   if (auto stored = preferenceString(preferences, keys::browserDestination))
     if (auto destination = fromRawString<BrowserDestination>(stored->toStdString())) return destination;
   return preferenceBool(preferences, keys::libraryHistoryVisible).value_or(false) ? BrowserDestination::history
-                                                                                 : BrowserDestination::library;
+                                                                                  : BrowserDestination::library;
 }
 
 } // namespace velmora

@@ -11,13 +11,13 @@
 #include "core/interchange/LinkURL.h"
 #include "core/model/Availability.h"
 
-#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 namespace velmora {
 
@@ -53,7 +53,7 @@ std::optional<QString> exportPathOf(const QString& batch, const QString& storedN
     const QJsonObject record = file.toObject();
     const QJsonValue path = record.value(QStringLiteral("path"));
     const QJsonValue stored = record.value(QStringLiteral("storedName"));
-    if (!path.isString() || !stored.isString()) return std::nullopt;  // not a report
+    if (!path.isString() || !stored.isString()) return std::nullopt; // not a report
     if (stored.toString() == storedName) return path.toString();
   }
   return std::nullopt;
@@ -74,7 +74,8 @@ std::optional<QString> copyImportFile(const QString& libraryFile, const LinkURL&
   if (!QFileInfo::exists(QDir(batch).filePath(storedPath))) {
     if (!imports.exists()) return std::nullopt;
     // The batch may have been imported under another folder name.
-    for (const QString& entry : imports.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
+    for (const QString& entry :
+         imports.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
       if (QFileInfo::exists(imports.filePath(entry) + QLatin1Char('/') + storedPath)) {
         batch = imports.filePath(entry);
         break;
@@ -187,15 +188,16 @@ void openWritingLink(AppStore& store, const QString& link, LinkServices& service
     return;
   }
   QPointer<AppStore> context(&store);
-  runOnQueue(files, [file = store.file(), url = *internal] { return copyImportFile(file, url); })
-      .then(&store, [context, &services](std::optional<QString> copied) {
-        if (!context) return;
-        if (!copied) {
-          context->updateInterface([](InterfaceState& ui) { ui.notice = linkNotices::originalFileUnavailable; });
-          return;
-        }
-        services.reveal(*copied);
-      });
+  runOnQueue(files, [file = store.file(), url = *internal] {
+    return copyImportFile(file, url);
+  }).then(&store, [context, &services](std::optional<QString> copied) {
+    if (!context) return;
+    if (!copied) {
+      context->updateInterface([](InterfaceState& ui) { ui.notice = linkNotices::originalFileUnavailable; });
+      return;
+    }
+    services.reveal(*copied);
+  });
 }
 
 void followWritingLink(AppStore& store, const QString& link) {

@@ -23,7 +23,7 @@ class LatestLibrary {
 public:
   struct Kept {
     Archive archive;
-    QString file;  // the library file it belongs to
+    QString file; // the library file it belongs to
     bool unsaved = false;
   };
 

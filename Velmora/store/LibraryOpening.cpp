@@ -14,8 +14,7 @@
 namespace velmora {
 
 QString LibraryOpening::defaultFolder() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-      .filePath(QStringLiteral("Orvane"));
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Orvane"));
 }
 
 namespace {
@@ -135,9 +134,7 @@ Pending<LibraryOpening> LibraryOpening::readInBackground(std::optional<QString> 
   Promise<LibraryOpening> promise;
   Pending<LibraryOpening> future = promise.pending();
   QThread* thread = QThread::create([promise = std::move(promise), directory = std::move(directory), &disk,
-                                     &clock]() mutable {
-    promise.fulfil(read(directory, disk, clock));
-  });
+                                     &clock]() mutable { promise.fulfil(read(directory, disk, clock)); });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start(QThread::HighPriority);
   return future;

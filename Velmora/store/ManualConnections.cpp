@@ -110,7 +110,8 @@ void disconnectConnection(AppStore& store, const Connection& connection) {
   const QString scope = store.transactions().historyKey();
   const History* history = store.archive().history.find(scope);
   store.updateInterface([&](InterfaceState& ui) {
-    if (history && !history->undo.empty()) ui.connectionRemovalUndo = ConnectionRemovalUndo{scope, history->undo.back().time};
+    if (history && !history->undo.empty())
+      ui.connectionRemovalUndo = ConnectionRemovalUndo{scope, history->undo.back().time};
     if (wasSelected) {
       ui.selectedConnection.reset();
       const std::optional<Workspace> workspace = store.workspace();

@@ -31,7 +31,9 @@ std::optional<QString> credentialIssue(const ModelConnectionState& state) {
   return std::nullopt;
 }
 
-bool hasKeyText(const QString& key) { return !key.trimmed().isEmpty(); }
+bool hasKeyText(const QString& key) {
+  return !key.trimmed().isEmpty();
+}
 
 void ModelConnectionSeam::setKey(const QString& key) {
   if (key == state_.key) return;

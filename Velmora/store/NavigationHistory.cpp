@@ -14,7 +14,8 @@ namespace velmora {
 
 void NavigationHistory::record(NavigationLocation place) {
   back_.push_back(std::move(place));
-  if (back_.size() > kLimit) back_.erase(back_.begin(), back_.begin() + static_cast<std::ptrdiff_t>(back_.size() - kLimit));
+  if (back_.size() > kLimit)
+    back_.erase(back_.begin(), back_.begin() + static_cast<std::ptrdiff_t>(back_.size() - kLimit));
   forward_.clear();
 }
 

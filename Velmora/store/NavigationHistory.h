@@ -30,7 +30,7 @@ class FocusProbe;
 struct NavigationLocation {
   AppSession session;
   std::optional<ContentRef> selectedCard;
-  LibraryPresentation::Readings reading;  // keyed by content key; empty on the canvas
+  LibraryPresentation::Readings reading; // keyed by content key; empty on the canvas
   std::optional<CanvasViewport> viewport;
   std::optional<SearchSnapshot> search;
   std::optional<LibrarySnapshot> library;

@@ -19,9 +19,8 @@ namespace {
 // Where the new thought's card goes on the open workspace.
 QPointF creationPoint(const AppStore& store, const Workspace& workspace, std::optional<QPointF> at) {
   const MeasuredCards measured = measuredCanvasCards(store, workspace.id);
-  const QPointF preferred = at && std::isfinite(at->x()) && std::isfinite(at->y())
-                                ? *at
-                                : viewCentre(workspace, store.viewports());
+  const QPointF preferred =
+      at && std::isfinite(at->x()) && std::isfinite(at->y()) ? *at : viewCentre(workspace, store.viewports());
   std::vector<Card> cards;
   for (const Card& card : workspace.cards)
     if (isAvailable(store.archive().collection, card.ref)) cards.push_back(card);
@@ -81,8 +80,8 @@ void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::op
     }
   }
   store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, next.collection);
-  const HistoryEntry entry =
-      historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("New thought"), std::nullopt, now);
+  const HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection,
+                                                 QStringLiteral("New thought"), std::nullopt, now);
   store.transactions().commit(std::move(next), entry);
 
   recordNavigation(store, context.navigation, std::move(left));

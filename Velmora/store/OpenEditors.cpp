@@ -8,7 +8,9 @@ void OpenEditors::add(OpenEditorSeam* editor) {
   if (editor && std::ranges::find(editors_, editor) == editors_.end()) editors_.push_back(editor);
 }
 
-void OpenEditors::remove(OpenEditorSeam* editor) { std::erase(editors_, editor); }
+void OpenEditors::remove(OpenEditorSeam* editor) {
+  std::erase(editors_, editor);
+}
 
 void OpenEditors::commitMarkedText() const {
   const std::vector<OpenEditorSeam*> editors = editors_;

@@ -16,9 +16,7 @@ Pending<std::invoke_result_t<F>> runOnQueue(TaskQueue& queue, F work) {
   using R = std::invoke_result_t<F>;
   Promise<R> promise;
   Pending<R> future = promise.pending();
-  queue.post([promise = std::move(promise), work = std::move(work)]() mutable {
-    promise.fulfil(work());
-  });
+  queue.post([promise = std::move(promise), work = std::move(work)]() mutable { promise.fulfil(work()); });
   return future;
 }
 

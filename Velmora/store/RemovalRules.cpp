@@ -4,7 +4,6 @@
 #include "core/foundation/Graphemes.h"
 #include "core/model/Availability.h"
 
-
 namespace velmora {
 
 // Whole-map by nature: a permanent deletion may touch any connection.
@@ -21,8 +20,8 @@ Collection::Connections connectionsAfterDeletion(const Collection::Connections& 
   return kept;
 }
 
-std::optional<Collection::Locations> blockLocationsAfterDeletingThought(
-    const std::optional<Collection::Locations>& locations, const QString& thoughtID) {
+std::optional<Collection::Locations>
+blockLocationsAfterDeletingThought(const std::optional<Collection::Locations>& locations, const QString& thoughtID) {
   if (!locations) return std::nullopt;
   std::vector<QString> gone;
   locations->forEach([&](const QString& blockID, const BlockLocation& location) {

@@ -21,8 +21,8 @@ Collection::Connections connectionsAfterDeletion(const Collection::Connections& 
                                                  const QSet<ContentRef>& deleted);
 // The block locations without those pointing into the deleted thought; an
 // absent index stays absent.
-std::optional<Collection::Locations> blockLocationsAfterDeletingThought(
-    const std::optional<Collection::Locations>& locations, const QString& thoughtID);
+std::optional<Collection::Locations>
+blockLocationsAfterDeletingThought(const std::optional<Collection::Locations>& locations, const QString& thoughtID);
 // The selected ids that name an available to-do block.
 std::set<QString> togglableTasks(const Collection& library, const std::set<QString>& selected);
 

@@ -45,7 +45,12 @@ void logSave(std::int64_t revision, const char* step) {
 
 SavePipeline::SavePipeline(SaveHost& host, LibraryDisk& disk, DelayedCalls& delays, QString file,
                            std::shared_ptr<SyncCaptureSeam> capture, QObject* parent)
-    : QObject(parent), host_(host), disk_(disk), delays_(delays), file_(std::move(file)), capture_(std::move(capture)) {}
+    : QObject(parent),
+      host_(host),
+      disk_(disk),
+      delays_(delays),
+      file_(std::move(file)),
+      capture_(std::move(capture)) {}
 
 SavePipeline::~SavePipeline() = default;
 
@@ -102,8 +107,7 @@ void SavePipeline::cancelScheduled() {
 
 void SavePipeline::setError(std::optional<QString> message, bool captureOnly, std::optional<QString> detail) {
   if (!message) detail.reset();
-  const bool changed =
-      error_ != message || (message && captureOnly_ != captureOnly) || errorDetail_ != detail;
+  const bool changed = error_ != message || (message && captureOnly_ != captureOnly) || errorDetail_ != detail;
   error_ = std::move(message);
   errorDetail_ = std::move(detail);
   captureOnly_ = error_ && captureOnly;
@@ -157,31 +161,32 @@ void SavePipeline::startSave() {
   savingWait_ = std::exchange(pendingWait_, nullptr);
   std::shared_ptr<SyncCaptureSeam> cache = capture_->clone();
 
-  runOnQueue(captureQueue_, [cache, snapshot]() -> Capture { return cache->prepare(snapshot); })
-      .then(this, [this, snapshot, start, flushes, cache](Capture captured) {
-        logSave(start, "captured");
-        // A failed capture still saves the writing: the snapshot goes to disk
-        // with its replica fields as they stand, and the cache stays as it
-        // was so the next capture sees the same changes.
-        std::optional<QString> captureFailure;
-        if (!captured) captureFailure = captured.error().message;
-        const Archive prepared = captured ? std::move(*captured) : snapshot;
-        // A change during the capture usually means more is coming, so this
-        // save gives way to the next. Not when its first change had waited
-        // the longest wait: on a large library and a busy machine every
-        // capture outlasts the gap between two keys, and giving way each time
-        // would never save a steady typist. A flush meanwhile wrote a newer
-        // library, which this one must never replace.
-        const bool overdue = savingWait_ && savingWait_->over;
-        const bool overtaken = revision_ != start && (!overdue || flushes_ != flushes);
-        if (overtaken || host_.libraryReadOnly() || held_) {
-          // Its changes wait on, from when the first of them was made.
-          if (savingWait_) pendingWait_ = std::exchange(savingWait_, nullptr);
-          schedule();
-          return endSave(false);
-        }
-        write(snapshot, prepared, start, cache, captureFailure);
-      });
+  runOnQueue(captureQueue_, [cache, snapshot]() -> Capture {
+    return cache->prepare(snapshot);
+  }).then(this, [this, snapshot, start, flushes, cache](Capture captured) {
+    logSave(start, "captured");
+    // A failed capture still saves the writing: the snapshot goes to disk
+    // with its replica fields as they stand, and the cache stays as it
+    // was so the next capture sees the same changes.
+    std::optional<QString> captureFailure;
+    if (!captured) captureFailure = captured.error().message;
+    const Archive prepared = captured ? std::move(*captured) : snapshot;
+    // A change during the capture usually means more is coming, so this
+    // save gives way to the next. Not when its first change had waited
+    // the longest wait: on a large library and a busy machine every
+    // capture outlasts the gap between two keys, and giving way each time
+    // would never save a steady typist. A flush meanwhile wrote a newer
+    // library, which this one must never replace.
+    const bool overdue = savingWait_ && savingWait_->over;
+    const bool overtaken = revision_ != start && (!overdue || flushes_ != flushes);
+    if (overtaken || host_.libraryReadOnly() || held_) {
+      // Its changes wait on, from when the first of them was made.
+      if (savingWait_) pendingWait_ = std::exchange(savingWait_, nullptr);
+      schedule();
+      return endSave(false);
+    }
+    write(snapshot, prepared, start, cache, captureFailure);
+  });
 }
 
 void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::int64_t start,
@@ -190,9 +195,9 @@ void SavePipeline::write(const Archive& snapshot, const Archive& prepared, std::
   logSave(start, "writing");
   Promise<StorageResult<void>> promise;
   Pending<StorageResult<void>> written = promise.pending();
-  disk_.enqueue(prepared, file_, replacingDamagedFile_, [promise = std::move(promise)](StorageResult<void> result) mutable {
-    promise.fulfil(std::move(result));
-  });
+  disk_.enqueue(
+      prepared, file_, replacingDamagedFile_,
+      [promise = std::move(promise)](StorageResult<void> result) mutable { promise.fulfil(std::move(result)); });
   written.then(this, [this, snapshot, prepared, start, cache, captureFailure](StorageResult<void> result) {
     if (!result) {
       // Failed saves are retried on a timer of their own (StorageRecovery.h),
@@ -257,9 +262,7 @@ Pending<bool> SavePipeline::finishPendingSave() {
   saveTask_.reset();
   auto promise = std::make_shared<Promise<bool>>();
   Pending<bool> done = promise->pending();
-  continueFinishing(std::make_shared<Waiter>([promise](bool result) {
-    promise->fulfil(result);
-  }));
+  continueFinishing(std::make_shared<Waiter>([promise](bool result) { promise->fulfil(result); }));
   return done;
 }
 

@@ -39,8 +39,8 @@ void openSearchResult(AppStore& store, OpeningContext& context, const SearchMatc
     store.updateInterface([&](InterfaceState& state) {
       state.editorFocusIntent = EditorFocusIntent::reading;
       state.editorReadingTarget = EditorReadingTarget{target, *passage};
-      state.editorReveal = EditorRevealRequest{newIdentifier(), target, *passage, false, false,
-                                               EditorFocusIntent::reading};
+      state.editorReveal =
+          EditorRevealRequest{newIdentifier(), target, *passage, false, false, EditorFocusIntent::reading};
     });
   }
 }

@@ -21,7 +21,9 @@ std::vector<QString> savedWorkspaceIDs(const AppStore& store) {
   return ids;
 }
 
-bool contains(const std::vector<QString>& ids, const QString& id) { return std::ranges::find(ids, id) != ids.end(); }
+bool contains(const std::vector<QString>& ids, const QString& id) {
+  return std::ranges::find(ids, id) != ids.end();
+}
 
 void assign(AppStore& store, SidebarHistory history) {
   store.updateInterface([&](InterfaceState& ui) { ui.sidebarHistory = std::move(history); });
@@ -37,8 +39,8 @@ std::vector<QString> sidebarThoughtIDs(const AppStore& store) {
 
 std::vector<QString> recentWorkspaceIDs(const AppStore& store) {
   std::vector<QString> recent;
-  for (const QString& id : sidebarOrder(store.interface().sidebarHistory.workspaces, savedWorkspaceIDs(store),
-                                        kRememberedWorkspaces)) {
+  for (const QString& id :
+       sidebarOrder(store.interface().sidebarHistory.workspaces, savedWorkspaceIDs(store), kRememberedWorkspaces)) {
     if (recent.size() == kRecentWorkspaces) break;
     if (!contains(store.interface().pinnedWorkspaceIDs, id)) recent.push_back(id);
   }
@@ -63,7 +65,8 @@ void rememberSidebarWorkspace(AppStore& store, const QString& workspaceID) {
   const Workspace* workspace = store.archive().collection.workspaces.find(workspaceID);
   if (!workspace || !workspace->saved) return;
   SidebarHistory next = store.interface().sidebarHistory;
-  if (!contains(recentWorkspaceIDs(store), workspaceID) && !contains(store.interface().pinnedWorkspaceIDs, workspaceID)) {
+  if (!contains(recentWorkspaceIDs(store), workspaceID) &&
+      !contains(store.interface().pinnedWorkspaceIDs, workspaceID)) {
     std::erase(next.workspaces, workspaceID);
     next.workspaces.insert(next.workspaces.begin(), workspaceID);
   }

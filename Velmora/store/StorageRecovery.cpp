@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-QString StorageRecoveryController::savedNotice() { return QStringLiteral("Changes saved"); }
+QString StorageRecoveryController::savedNotice() {
+  return QStringLiteral("Changes saved");
+}
 
 StorageRecoveryController::StorageRecoveryController(AppStore& store, QObject* parent)
     : QObject(parent), store_(&store) {

@@ -23,16 +23,22 @@ void StoreBrowsing::browseTasks(AppStore& store, std::optional<QString>) {
   });
 }
 
-void StoreBrowsing::browseHistory(AppStore& store) { store.historySession().browse(store); }
+void StoreBrowsing::browseHistory(AppStore& store) {
+  store.historySession().browse(store);
+}
 
-void StoreBrowsing::searchHistory(AppStore& store) { store.historySession().focusSearch(store); }
+void StoreBrowsing::searchHistory(AppStore& store) {
+  store.historySession().focusSearch(store);
+}
 
 bool StoreBrowsing::historyVisible(const AppStore& store) const {
   const InterfaceState& ui = store.interface();
   return ui.browsingHistory() && !ui.showSettings && !ui.showSearch;
 }
 
-void StoreBrowsing::toggleEditorOutline(AppStore& store) { velmora::toggleEditorOutline(store); }
+void StoreBrowsing::toggleEditorOutline(AppStore& store) {
+  velmora::toggleEditorOutline(store);
+}
 
 bool StoreBrowsing::hasOutline(const Collection& library, const ContentRef& ref) const {
   auto heading = [](const Block& block) {

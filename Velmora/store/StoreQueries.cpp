@@ -62,8 +62,7 @@ LiveThoughts liveThoughtsOf(const Collection& library) {
   return live;
 }
 
-bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before,
-                        const Collection::Thoughts& after) {
+bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before, const Collection::Thoughts& after) {
   // Past this many, one pass over the map and a sort cost less than moving
   // each into place.
   constexpr std::size_t kFollowedThoughts = 32;

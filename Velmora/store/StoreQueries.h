@@ -23,8 +23,7 @@ std::optional<Workspace> currentWorkspace(const Archive& archive, const StoreVie
 
 // Shown on the canvas: the session is on the canvas, the connection exists,
 // and both ends are available cards of the current workspace.
-bool connectionIsVisible(const Archive& archive, const std::optional<Workspace>& current,
-                         const Connection& connection);
+bool connectionIsVisible(const Archive& archive, const std::optional<Workspace>& current, const Connection& connection);
 
 // Drops a selected connection that is no longer shown.
 void dropHiddenConnection(InterfaceState& state, const Archive& archive, const std::optional<Workspace>& current);
@@ -48,8 +47,7 @@ LiveThoughts liveThoughtsOf(const Collection& library);
 // cheaper than starting again (more than a few thoughts differ) or `live`
 // does not hold what it should. Afterwards `live` refers into `after` and
 // into the maps it referred into before.
-bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before,
-                        const Collection::Thoughts& after);
+bool followLiveThoughts(LiveThoughts& live, const Collection::Thoughts& before, const Collection::Thoughts& after);
 // The first of those, without sorting them all.
 std::optional<QString> newestLiveThought(const Collection& library);
 

@@ -65,8 +65,8 @@ enum class EditorFocusIntent { reading, editing };
 template <>
 struct RawStrings<EditorFocusIntent> {
   static constexpr const char* typeName = "EditorFocusIntent";
-  static constexpr std::pair<EditorFocusIntent, std::string_view> entries[] = {
-      {EditorFocusIntent::reading, "reading"}, {EditorFocusIntent::editing, "editing"}};
+  static constexpr std::pair<EditorFocusIntent, std::string_view> entries[] = {{EditorFocusIntent::reading, "reading"},
+                                                                               {EditorFocusIntent::editing, "editing"}};
 };
 
 // A request that the editor showing `ref` reveal a block; each id is handled
@@ -94,13 +94,13 @@ struct EditorReadingTarget {
 // tell. Publications within one turn of the event loop are merged, so a
 // widget sees one libraryChanged per visible change, with the union of flags.
 struct LibraryChanges {
-  bool collection = false;         // anything in the library value
-  bool writing = false;            // writing as canvases, search and reminders see it
-  bool listedWorkspaces = false;   // saved, untrashed workspaces or their titles
-  bool session = false;            // focus, current workspace, canvas shown
-  bool history = false;            // undo and redo stacks
-  bool activity = false;           // the activity ledger
-  bool syncRecords = false;        // the records of the library's sync replica
+  bool collection = false;       // anything in the library value
+  bool writing = false;          // writing as canvases, search and reminders see it
+  bool listedWorkspaces = false; // saved, untrashed workspaces or their titles
+  bool session = false;          // focus, current workspace, canvas shown
+  bool history = false;          // undo and redo stacks
+  bool activity = false;         // the activity ledger
+  bool syncRecords = false;      // the records of the library's sync replica
 
   bool any() const { return collection || session || history || activity || syncRecords; }
   LibraryChanges& operator|=(const LibraryChanges& other) {

@@ -42,6 +42,8 @@ std::optional<QString> composerKeptDestination(const Collection& library, const 
   return destination;
 }
 
-bool heightChangeMatters(double current, double reported) { return std::abs(reported - current) > 0.5; }
+bool heightChangeMatters(double current, double reported) {
+  return std::abs(reported - current) > 0.5;
+}
 
 } // namespace velmora

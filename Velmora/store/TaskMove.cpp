@@ -27,8 +27,7 @@ QString taskMoveMessage(TaskMoveFailure failure) {
   case TaskMoveFailure::readOnly:
     return QStringLiteral(
         "Writing is read-only during recovery. You can move this task when writing is available again.");
-  case TaskMoveFailure::taskUnavailable:
-    return QStringLiteral("This task is no longer available to move.");
+  case TaskMoveFailure::taskUnavailable: return QStringLiteral("This task is no longer available to move.");
   case TaskMoveFailure::destinationUnavailable:
     return QStringLiteral("That thought is no longer available. Choose another destination.");
   case TaskMoveFailure::alreadyThere:
@@ -65,8 +64,8 @@ std::expected<void, TaskMoveFailure> moveTask(AppStore& store, const QString& ta
   ContentTransaction transaction;
   transaction.label = QStringLiteral("Move task");
   transaction.scope = undoScopes::tasks;
-  const auto entry = commitContentChange(store, transaction,
-                                         [&](Collection& next) { moveBlock(next, taskID, thoughtID); });
+  const auto entry =
+      commitContentChange(store, transaction, [&](Collection& next) { moveBlock(next, taskID, thoughtID); });
   // The model refuses what the checks above let through only for a block it
   // cannot lift out (no owner that holds it): nothing moved.
   if (!entry) return std::unexpected(TaskMoveFailure::taskUnavailable);

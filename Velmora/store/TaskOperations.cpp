@@ -31,7 +31,9 @@ std::optional<QString> currentViewScope(const AppStore& store) {
 
 } // namespace
 
-DateEnvironment storeDates(const AppStore& store) { return DateEnvironment{&store.clock(), QString(), QLocale::system()}; }
+DateEnvironment storeDates(const AppStore& store) {
+  return DateEnvironment{&store.clock(), QString(), QLocale::system()};
+}
 
 QString taskText(const QString& draft) {
   QString text = draft;
@@ -56,9 +58,8 @@ void createTask(AppStore& store) {
   ContentTransaction transaction;
   transaction.label = QStringLiteral("New task");
   transaction.scope = undoScopes::tasks;
-  commitContentChange(store, transaction, [&](Collection& next) {
-    made = addTask(next, text, planned, destination, dates.now());
-  });
+  commitContentChange(store, transaction,
+                      [&](Collection& next) { made = addTask(next, text, planned, destination, dates.now()); });
   if (made && store.archive().collection.blocks.contains(*made)) session.taskCreated(*made);
 }
 
@@ -97,8 +98,8 @@ void updateTaskPlan(AppStore& store, const QString& blockID, const TaskPlanning&
     block.task = stored;
     for (TextMark& mark : block.marks) {
       if (!mark.dateMention) continue;
-      const auto given = std::ranges::find_if(
-          inlineReminders, [&](const DateMention& chip) { return chip.id == mark.dateMention->id; });
+      const auto given = std::ranges::find_if(inlineReminders,
+                                              [&](const DateMention& chip) { return chip.id == mark.dateMention->id; });
       if (given != inlineReminders.end()) mark.dateMention = *given;
     }
     library.blocks.set(blockID, std::move(block));

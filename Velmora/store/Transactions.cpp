@@ -17,7 +17,8 @@ namespace velmora {
 
 namespace {
 
-const QString kUndoRefused = QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept.");
+const QString kUndoRefused =
+    QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept.");
 const QString kRedoRefused = QStringLiteral("Newer changes were kept. This action can no longer be redone.");
 
 // The time of a scope's newest step on one stack: when it was last undone or
@@ -123,11 +124,17 @@ QString Transactions::nextHistoryKey(bool forward) const {
   return nextHistoryKeyIn(store_.archive().history, historyKey(), forward);
 }
 
-QString Transactions::undoLabel() const { return stepLabel(store_.archive().history, nextHistoryKey(false), false); }
+QString Transactions::undoLabel() const {
+  return stepLabel(store_.archive().history, nextHistoryKey(false), false);
+}
 
-QString Transactions::redoLabel() const { return stepLabel(store_.archive().history, nextHistoryKey(true), true); }
+QString Transactions::redoLabel() const {
+  return stepLabel(store_.archive().history, nextHistoryKey(true), true);
+}
 
-void Transactions::renewEditingSession() { editingSessionID_ = newIdentifier(); }
+void Transactions::renewEditingSession() {
+  editingSessionID_ = newIdentifier();
+}
 
 Recording Transactions::commit(Archive next, const HistoryEntry& entry, std::optional<QString> scope) {
   const std::int64_t beforeRevision = store_.revisions().collection;
@@ -152,8 +159,8 @@ Recording Transactions::finish(Archive next, const HistoryEntry& entry, const QS
   if (const History* history = next.history.find(scope); history && !history->undo.empty())
     operation = history->undo.back().activityOperationID;
   if (operation && next.activity)
-    store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation,
-                                          store_.activityDeviceID(), next.session.workspaceID, now);
+    store_.neighbours().activity().record(*next.activity, entry, next.collection, *operation, store_.activityDeviceID(),
+                                          next.session.workspaceID, now);
   const bool settled = referencesSettled();
   const bool onSettling = !settled && settling_ && sameReferenceSources(*settling_, store_.archive().collection);
   store_.setArchive(std::move(next));

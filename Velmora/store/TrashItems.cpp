@@ -15,7 +15,9 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" \u00B7 ");
 
-bool isStandaloneTask(const Block& block) { return block.task && block.task->standalone; }
+bool isStandaloneTask(const Block& block) {
+  return block.task && block.task->standalone;
+}
 
 QString nestedCount(std::size_t count) {
   return QString::number(count) + (count == 1 ? QStringLiteral(" nested block") : QStringLiteral(" nested blocks"));
@@ -124,8 +126,8 @@ std::vector<TrashItem> gatherTrashItems(const Collection& library, const Context
   return items;
 }
 
-std::vector<TrashItem> filterTrashItems(const std::vector<TrashItem>& items, TrashCategory category,
-                                        QStringView query, const QLocale& locale) {
+std::vector<TrashItem> filterTrashItems(const std::vector<TrashItem>& items, TrashCategory category, QStringView query,
+                                        const QLocale& locale) {
   const QString needle = trimmedWhitespace(query);
   std::optional<LocalizedSearch> search;
   if (!needle.isEmpty()) search.emplace(needle, locale);

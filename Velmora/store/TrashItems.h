@@ -49,8 +49,8 @@ struct TrashItem {
   QString symbol;
   Timestamp date;
   TrashCategory category = TrashCategory::writing;
-  std::optional<ContentRef> ref;        // writing
-  std::optional<QString> workspaceID;   // workspaces
+  std::optional<ContentRef> ref;      // writing
+  std::optional<QString> workspaceID; // workspaces
 
   // The title, or "Empty task" / "Empty writing" when it is blank.
   QString displayTitle() const;
@@ -62,7 +62,7 @@ std::vector<TrashItem> gatherTrashItems(const Collection& library, const Context
 
 // The items of a tab whose title or detail contains the query (its ends
 // trimmed; case and accents ignored, in the locale's way), in their order.
-std::vector<TrashItem> filterTrashItems(const std::vector<TrashItem>& items, TrashCategory category,
-                                        QStringView query, const QLocale& locale = QLocale());
+std::vector<TrashItem> filterTrashItems(const std::vector<TrashItem>& items, TrashCategory category, QStringView query,
+                                        const QLocale& locale = QLocale());
 
 } // namespace velmora

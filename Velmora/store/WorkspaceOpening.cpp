@@ -24,8 +24,7 @@ void openWorkspace(AppStore& store, OpeningContext& context, const QString& work
   NavigationLocation left = navigationLocation(store);
   store.stabilizeSidebar();
   // Reopening the open workspace never asks.
-  if (store.archive().session.workspaceID != workspaceID && context.ensureCanLeave && !context.ensureCanLeave())
-    return;
+  if (store.archive().session.workspaceID != workspaceID && context.ensureCanLeave && !context.ensureCanLeave()) return;
   if (!showsCanvas(left, workspaceID)) recordNavigation(store, context.navigation, std::move(left));
 
   store.updateInterface([](InterfaceState& ui) {

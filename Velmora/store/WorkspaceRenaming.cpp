@@ -13,9 +13,8 @@ namespace {
 const QString kRenameLabel = QStringLiteral("Rename workspace");
 
 ContentTransaction renaming(const AppStore& store, const QString& workspaceID) {
-  return {kRenameLabel,
-          QStringLiteral("workspace-title:") + workspaceID + QLatin1Char(':') +
-              store.transactions().editingSessionID()};
+  return {kRenameLabel, QStringLiteral("workspace-title:") + workspaceID + QLatin1Char(':') +
+                            store.transactions().editingSessionID()};
 }
 
 void changeWorkspace(Collection& library, const QString& id, const std::function<void(Workspace&)>& change) {

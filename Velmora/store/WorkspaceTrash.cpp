@@ -20,7 +20,9 @@ bool inTrash(const AppStore& store, const Workspace* workspace) {
   return !store.readOnly() && workspace && workspace->trashed;
 }
 
-const Workspace* find(const AppStore& store, const QString& id) { return store.archive().collection.workspaces.find(id); }
+const Workspace* find(const AppStore& store, const QString& id) {
+  return store.archive().collection.workspaces.find(id);
+}
 
 void setTrashed(Collection& library, const QString& id, std::optional<Timestamp> trashed) {
   const Workspace* stored = library.workspaces.find(id);
@@ -47,8 +49,9 @@ Archive::Histories withoutWorkspaceSteps(const Archive::Histories& histories, co
   kept.remove(id);
   for (const auto& [key, history] : histories) {
     if (key == id) continue;
-    const bool touched = std::ranges::any_of(history.undo, [&](const HistoryEntry& e) { return changesWorkspace(e, id); }) ||
-                         std::ranges::any_of(history.redo, [&](const HistoryEntry& e) { return changesWorkspace(e, id); });
+    const bool touched =
+        std::ranges::any_of(history.undo, [&](const HistoryEntry& e) { return changesWorkspace(e, id); }) ||
+        std::ranges::any_of(history.redo, [&](const HistoryEntry& e) { return changesWorkspace(e, id); });
     if (!touched) continue;
     History pruned;
     pruned.undo.reserve(history.undo.size());

@@ -74,7 +74,8 @@ QSet<ContentRef> eraseWriting(Archive& archive, const WritingRemovalScope& scope
 
   std::vector<std::pair<QString, Workspace>> workspaces;
   library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
-    if (std::optional<Workspace> kept = withoutDeleted(workspace, removed)) workspaces.emplace_back(id, std::move(*kept));
+    if (std::optional<Workspace> kept = withoutDeleted(workspace, removed))
+      workspaces.emplace_back(id, std::move(*kept));
   });
   for (auto& [id, workspace] : workspaces) library.workspaces.set(id, std::move(workspace));
 

@@ -7,7 +7,9 @@ namespace velmora {
 
 namespace {
 
-QString blocksWord(qsizetype count) { return count == 1 ? QStringLiteral("block") : QStringLiteral("blocks"); }
+QString blocksWord(qsizetype count) {
+  return count == 1 ? QStringLiteral("block") : QStringLiteral("blocks");
+}
 
 } // namespace
 
@@ -39,10 +41,8 @@ RemovalAlert permanentDeletionAlert(const Collection& library, const WritingRemo
       text += QStringLiteral("\n\nThis includes its ") + QString::number(nested) + QStringLiteral(" nested ") +
               blocksWord(nested) + QStringLiteral(".");
   }
-  return {QStringLiteral("Delete permanently?"),
-          text,
-          {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
-          1};
+  return {
+      QStringLiteral("Delete permanently?"), text, {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")}, 1};
 }
 
 } // namespace velmora

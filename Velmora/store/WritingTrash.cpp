@@ -62,7 +62,8 @@ void trashScope(AppStore& store, const WritingRemovalScope& scope) {
   std::optional<QString> undoScope;
   if (focusLeaves) {
     focus = fallbackFocus(store, ref);
-    undoScope = historyKeyFor(AppSession{focus, session.workspaceID, session.onCanvas}, store.interface().browsingTasks);
+    undoScope =
+        historyKeyFor(AppSession{focus, session.workspaceID, session.onCanvas}, store.interface().browsingTasks);
   }
 
   const Timestamp now = store.clock().now();

@@ -12,7 +12,9 @@ namespace {
 constexpr double kColumnSpacing = 370;
 constexpr double kRowSpacing = 320;
 
-bool placedByHand(const Card& card) { return card.manuallyPlaced.value_or(false); }
+bool placedByHand(const Card& card) {
+  return card.manuallyPlaced.value_or(false);
+}
 
 // The workspace laid out again, or none when it shows no unavailable card.
 std::optional<Workspace> arranged(const Collection& library, const Workspace& workspace) {

@@ -16,7 +16,9 @@ Timestamp serviceDate(const JsonValue& value) {
 
 } // namespace
 
-AccountOK JsonCoding<AccountOK>::read(const JsonValue& v) { return {v.required<bool>("ok")}; }
+AccountOK JsonCoding<AccountOK>::read(const JsonValue& v) {
+  return {v.required<bool>("ok")};
+}
 
 SignInOptions JsonCoding<SignInOptions>::read(const JsonValue& v) {
   return {v.required<bool>("google"), v.required<bool>("email")};

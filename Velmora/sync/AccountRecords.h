@@ -68,12 +68,33 @@ struct AccountDetails {
   friend bool operator==(const AccountDetails&, const AccountDetails&) = default;
 };
 
-template <> struct JsonCoding<AccountOK> { static AccountOK read(const JsonValue& v); };
-template <> struct JsonCoding<SignInOptions> { static SignInOptions read(const JsonValue& v); };
-template <> struct JsonCoding<SignInAttempt> { static SignInAttempt read(const JsonValue& v); };
-template <> struct JsonCoding<SignInPreview> { static SignInPreview read(const JsonValue& v); };
-template <> struct JsonCoding<AccountSession> { static AccountSession read(const JsonValue& v); };
-template <> struct JsonCoding<AccountDevice> { static AccountDevice read(const JsonValue& v); };
-template <> struct JsonCoding<AccountDetails> { static AccountDetails read(const JsonValue& v); };
+template <>
+struct JsonCoding<AccountOK> {
+  static AccountOK read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<SignInOptions> {
+  static SignInOptions read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<SignInAttempt> {
+  static SignInAttempt read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<SignInPreview> {
+  static SignInPreview read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<AccountSession> {
+  static AccountSession read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<AccountDevice> {
+  static AccountDevice read(const JsonValue& v);
+};
+template <>
+struct JsonCoding<AccountDetails> {
+  static AccountDetails read(const JsonValue& v);
+};
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "Velmora/sync/AccountSignIn.h"
 
 #include "Velmora/sync/DeviceName.h"
-#include "core/foundation/Pending.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/transport/SyncService.h"
+#include "core/foundation/Pending.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -60,7 +60,11 @@ std::optional<QString> onlyItem(const QList<std::pair<QString, QString>>& items,
 
 AccountSignIn::AccountSignIn(SyncController& sync, const Clock& clock, AccountBrowser browser,
                              std::function<Pending<QString>()> deviceName, QObject* parent)
-    : QObject(parent), sync_(sync), clock_(clock), browser_(std::move(browser)), deviceName_(std::move(deviceName)),
+    : QObject(parent),
+      sync_(sync),
+      clock_(clock),
+      browser_(std::move(browser)),
+      deviceName_(std::move(deviceName)),
       network_(std::make_unique<QNetworkAccessManager>()) {
   if (!deviceName_) deviceName_ = lookUpDeviceName;
   // Sign-in requests carry no cookies of their own and never a cached reply.
@@ -79,15 +83,33 @@ void AccountSignIn::assign(T& field, T value) {
   Q_EMIT changed();
 }
 
-void AccountSignIn::setStep(Step step) { assign(step_, step); }
-void AccountSignIn::setEmail(const QString& email) { assign(email_, email); }
-void AccountSignIn::setCode(const QString& code) { assign(code_, code); }
-void AccountSignIn::setOptions(std::optional<SignInOptions> options) { assign(options_, std::move(options)); }
-void AccountSignIn::setLoading(bool loading) { assign(loading_, loading); }
-void AccountSignIn::setWorking(bool working) { assign(working_, working); }
-void AccountSignIn::setIssue(std::optional<QString> issue) { assign(issue_, std::move(issue)); }
-void AccountSignIn::setPreview(std::optional<SignInPreview> preview) { assign(preview_, std::move(preview)); }
-void AccountSignIn::setResendAt(Timestamp at) { assign(resendAt_, at); }
+void AccountSignIn::setStep(Step step) {
+  assign(step_, step);
+}
+void AccountSignIn::setEmail(const QString& email) {
+  assign(email_, email);
+}
+void AccountSignIn::setCode(const QString& code) {
+  assign(code_, code);
+}
+void AccountSignIn::setOptions(std::optional<SignInOptions> options) {
+  assign(options_, std::move(options));
+}
+void AccountSignIn::setLoading(bool loading) {
+  assign(loading_, loading);
+}
+void AccountSignIn::setWorking(bool working) {
+  assign(working_, working);
+}
+void AccountSignIn::setIssue(std::optional<QString> issue) {
+  assign(issue_, std::move(issue));
+}
+void AccountSignIn::setPreview(std::optional<SignInPreview> preview) {
+  assign(preview_, std::move(preview));
+}
+void AccountSignIn::setResendAt(Timestamp at) {
+  assign(resendAt_, at);
+}
 
 // ---- values ----
 
@@ -98,7 +120,9 @@ QString AccountSignIn::randomSecret() {
   return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString AccountSignIn::normalizedEmail(const QString& email) { return email.trimmed().toLower(); }
+QString AccountSignIn::normalizedEmail(const QString& email) {
+  return email.trimmed().toLower();
+}
 
 bool AccountSignIn::validEmail() const {
   static const QRegularExpression pattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"),
@@ -117,7 +141,9 @@ int AccountSignIn::sendCooldownRemaining(Timestamp at) const {
   return remaining <= 0 ? 0 : static_cast<int>(remaining);
 }
 
-bool AccountSignIn::attemptLive() const { return attempt_ && attempt_->expiresAt > clock_.now(); }
+bool AccountSignIn::attemptLive() const {
+  return attempt_ && attempt_->expiresAt > clock_.now();
+}
 
 SyncService AccountSignIn::service() const {
   std::optional<QString> token;
@@ -139,18 +165,15 @@ QString AccountSignIn::message(const SyncFailure& failure) const {
     return step_ == Step::code
                ? QStringLiteral("That code is incorrect or has expired. Try again, or request a new code.")
                : kExpired;
-  case 403:
-    return QStringLiteral("This sign-in couldn’t be verified. Please start again.");
+  case 403: return QStringLiteral("This sign-in couldn’t be verified. Please start again.");
   case 409:
     return QStringLiteral("This account belongs to a different library. Use the account originally connected to "
                           "this computer. Nothing has been combined.");
   case 429:
     return QStringLiteral("Too many sign-in attempts. Wait before trying again.") +
            (step_ == Step::code ? QStringLiteral(" If you requested a new code, use the latest email.") : QString());
-  case 503:
-    return QStringLiteral("Sign-in is temporarily unavailable. Please try again later. You can keep writing.");
-  default:
-    return failure.description;
+  case 503: return QStringLiteral("Sign-in is temporarily unavailable. Please try again later. You can keep writing.");
+  default: return failure.description;
   }
 }
 
@@ -200,15 +223,16 @@ void AccountSignIn::begin(std::uint64_t operation, Begun next) {
     if (expected) start += ",\"expectedAccountID\":" + jsonString(*expected);
     start += "}";
     using Reply = std::expected<SignInAttempt, SyncServiceError>;
-    service().requestAs<SignInAttempt>(QStringLiteral("v1/auth/start"), "POST", start).then(this,
-                [this, operation, next, proof, secret](Reply reply) {
-                  if (operation != operation_) return;
-                  if (!reply) return next(std::unexpected(SyncFailure::of(reply.error())));
-                  attempt_ = *reply;
-                  proof_ = proof;
-                  secret_ = secret;
-                  next(*reply);
-                });
+    service()
+        .requestAs<SignInAttempt>(QStringLiteral("v1/auth/start"), "POST", start)
+        .then(this, [this, operation, next, proof, secret](Reply reply) {
+          if (operation != operation_) return;
+          if (!reply) return next(std::unexpected(SyncFailure::of(reply.error())));
+          attempt_ = *reply;
+          proof_ = proof;
+          secret_ = secret;
+          next(*reply);
+        });
   });
 }
 
@@ -219,17 +243,16 @@ void AccountSignIn::loadOptions() {
   const std::uint64_t operation = operation_;
   using Reply = std::expected<SignInOptions, SyncServiceError>;
   SyncService client(*network_, sync_.endpoint().url(), std::nullopt);
-  client.requestAs<SignInOptions>(QStringLiteral("v1/auth/options"), "GET").then(this,
-              [this, operation](Reply reply) {
-                if (operation != operation_) return;
-                if (reply) {
-                  setOptions(*reply);
-                  if (!reply->google && !reply->email) setIssue(kNothingOffered);
-                } else {
-                  setIssue(kUnreachable);
-                }
-                setLoading(false);
-              });
+  client.requestAs<SignInOptions>(QStringLiteral("v1/auth/options"), "GET").then(this, [this, operation](Reply reply) {
+    if (operation != operation_) return;
+    if (reply) {
+      setOptions(*reply);
+      if (!reply->google && !reply->email) setIssue(kNothingOffered);
+    } else {
+      setIssue(kUnreachable);
+    }
+    setLoading(false);
+  });
 }
 
 void AccountSignIn::sendCode() {
@@ -250,16 +273,17 @@ void AccountSignIn::sendCode() {
       auto request = body({{QStringLiteral("email"), address}});
       if (!request) return failed(request.error());
       using Reply = std::expected<AccountOK, SyncServiceError>;
-      service().requestAs<AccountOK>(QStringLiteral("v1/auth/email/send"), "POST", *request).then(this,
-                  [this, operation, address, finish, failed](Reply reply) {
-                    if (operation != operation_) return;
-                    if (!reply) return failed(SyncFailure::of(reply.error()));
-                    setCode(QString());
-                    sentTo_ = address;
-                    setResendAt(clock_.now().adding(kResendSeconds));
-                    setStep(Step::code);
-                    finish(std::nullopt);
-                  });
+      service()
+          .requestAs<AccountOK>(QStringLiteral("v1/auth/email/send"), "POST", *request)
+          .then(this, [this, operation, address, finish, failed](Reply reply) {
+            if (operation != operation_) return;
+            if (!reply) return failed(SyncFailure::of(reply.error()));
+            setCode(QString());
+            sentTo_ = address;
+            setResendAt(clock_.now().adding(kResendSeconds));
+            setStep(Step::code);
+            finish(std::nullopt);
+          });
     });
   });
 }
@@ -270,15 +294,16 @@ void AccountSignIn::verifyCode() {
     auto request = body({{QStringLiteral("code"), code_}});
     if (!request) return finish(request.error());
     using Reply = std::expected<SignInPreview, SyncServiceError>;
-    service().requestAs<SignInPreview>(QStringLiteral("v1/auth/email/verify"), "POST", *request).then(this,
-                [this, operation, finish](Reply reply) {
-                  if (operation != operation_) return;
-                  if (!reply) return finish(SyncFailure::of(reply.error()));
-                  setPreview(*reply);
-                  setCode(QString());
-                  setStep(Step::confirm);
-                  finish(std::nullopt);
-                });
+    service()
+        .requestAs<SignInPreview>(QStringLiteral("v1/auth/email/verify"), "POST", *request)
+        .then(this, [this, operation, finish](Reply reply) {
+          if (operation != operation_) return;
+          if (!reply) return finish(SyncFailure::of(reply.error()));
+          setPreview(*reply);
+          setCode(QString());
+          setStep(Step::confirm);
+          finish(std::nullopt);
+        });
   });
 }
 
@@ -296,17 +321,17 @@ void AccountSignIn::google() {
       }
       QPointer<AccountSignIn> self(this);
       const QString attemptID = begun->id;
-      webSession_ = browser_.make(*start, [self, operation, attemptID](std::optional<QUrl> url,
-                                                                      std::optional<AccountBrowserError> error) {
-        // Whatever thread the browser calls from, the flow goes on on a later
-        // turn of the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, operation, attemptID, url = std::move(url), error = std::move(error)] {
-              if (self) self->webCallback(operation, attemptID, url, error);
-            },
-            Qt::QueuedConnection);
-      });
+      webSession_ = browser_.make(
+          *start, [self, operation, attemptID](std::optional<QUrl> url, std::optional<AccountBrowserError> error) {
+            // Whatever thread the browser calls from, the flow goes on on a later
+            // turn of the GUI thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, operation, attemptID, url = std::move(url), error = std::move(error)] {
+                  if (self) self->webCallback(operation, attemptID, url, error);
+                },
+                Qt::QueuedConnection);
+          });
       setStep(Step::browser);
       if (!webSession_ || !webSession_->start()) {
         cancel();
@@ -366,14 +391,15 @@ void AccountSignIn::loadPreview() {
     auto request = body({});
     if (!request) return failed(request.error());
     using Reply = std::expected<SignInPreview, SyncServiceError>;
-    service().requestAs<SignInPreview>(QStringLiteral("v1/auth/preview"), "POST", *request).then(this,
-                [this, operation, finish, failed](Reply reply) {
-                  if (operation != operation_) return;
-                  if (!reply) return failed(SyncFailure::of(reply.error()));
-                  setPreview(*reply);
-                  setStep(Step::confirm);
-                  finish(std::nullopt);
-                });
+    service()
+        .requestAs<SignInPreview>(QStringLiteral("v1/auth/preview"), "POST", *request)
+        .then(this, [this, operation, finish, failed](Reply reply) {
+          if (operation != operation_) return;
+          if (!reply) return failed(SyncFailure::of(reply.error()));
+          setPreview(*reply);
+          setStep(Step::confirm);
+          finish(std::nullopt);
+        });
   });
 }
 
@@ -395,17 +421,18 @@ void AccountSignIn::connect() {
     auto request = body({});
     if (!request) return failed(request.error());
     using Reply = std::expected<AccountSession, SyncServiceError>;
-    service().requestAs<AccountSession>(QStringLiteral("v1/auth/complete"), "POST", *request).then(this,
-                [this, operation, finish, failed, secret](Reply reply) {
-                  if (operation != operation_) return;
-                  if (!reply) return failed(SyncFailure::of(reply.error()));
-                  using Finished = std::expected<void, SyncFailure>;
-                  sync_.finishSignIn(*reply, secret).then(this, [this, operation, finish](Finished done) {
-                    if (operation != operation_) return;
-                    if (!done) return finish(done.error());
-                    cancel();
-                  });
-                });
+    service()
+        .requestAs<AccountSession>(QStringLiteral("v1/auth/complete"), "POST", *request)
+        .then(this, [this, operation, finish, failed, secret](Reply reply) {
+          if (operation != operation_) return;
+          if (!reply) return failed(SyncFailure::of(reply.error()));
+          using Finished = std::expected<void, SyncFailure>;
+          sync_.finishSignIn(*reply, secret).then(this, [this, operation, finish](Finished done) {
+            if (operation != operation_) return;
+            if (!done) return finish(done.error());
+            cancel();
+          });
+        });
   });
 }
 

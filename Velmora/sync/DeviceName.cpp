@@ -33,10 +33,9 @@ Pending<QString> lookUpDeviceName() {
     finish({});
     return answer;
   }
-  QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.hostname1"),
-                                                    QStringLiteral("/org/freedesktop/hostname1"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                    QStringLiteral("Get"));
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   ask << QStringLiteral("org.freedesktop.hostname1") << QStringLiteral("PrettyHostname");
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask, kHostnameTimeoutMs));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [finish](QDBusPendingCallWatcher* done) {

@@ -100,8 +100,8 @@ SyncFailure failureOf(const KeyringAnswer& answer) {
   case KeyringAnswer::Kind::missing:
   case KeyringAnswer::Kind::failed: break;
   }
-  return SyncFailure::saying(QStringLiteral("Velmora couldn’t use your keyring (%1). Your saved writing is safe.")
-                                 .arg(answer.words));
+  return SyncFailure::saying(
+      QStringLiteral("Velmora couldn’t use your keyring (%1). Your saved writing is safe.").arg(answer.words));
 }
 
 KeyringAnswer answered(KeyringVerb verb, const KeychainAnswer& answer, KeyringItem item) {

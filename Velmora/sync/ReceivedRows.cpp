@@ -79,8 +79,7 @@ std::expected<void, SyncFailure> reconcileSession(Archive& archive, std::optiona
       if (thought.trashed) return;
       // An equal date keeps the one already chosen; ids break the map's
       // arbitrary order so the choice never depends on it.
-      if (!latest || thought.opened > latest->opened ||
-          (thought.opened == latest->opened && thought.id < latest->id))
+      if (!latest || thought.opened > latest->opened || (thought.opened == latest->opened && thought.id < latest->id))
         latest = &thought;
     });
     session.focused = latest ? std::optional<ContentRef>(ContentRef::thought(latest->id)) : std::nullopt;

@@ -9,7 +9,9 @@ namespace velmora {
 
 namespace {
 
-SyncCaptureError captureError(const SyncError& error) { return {error.description()}; }
+SyncCaptureError captureError(const SyncError& error) {
+  return {error.description()};
+}
 
 // A new activity replica in place of one written under another peer id. Its
 // counter starts past every count the old one holds for this peer, so the

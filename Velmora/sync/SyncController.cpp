@@ -1,9 +1,9 @@
 #include "Velmora/sync/SyncController.h"
 
 #include "Velmora/store/AppStore.h"
-#include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
+#include "Velmora/store/WritingAssetNotifier.h"
 #include "Velmora/sync/SyncReceiving.h"
 #include "Velmora/sync/WritingAssetSync.h"
 #include "Velmora/sync/transport/SyncService.h"
@@ -61,10 +61,16 @@ Pending<void> SyncController::passEnded() {
 }
 
 SyncController::SyncController(Environment environment, QObject* parent)
-    : QObject(parent), store_(&environment.store), disk_(environment.disk), delays_(environment.delays),
-      credentials_(std::move(environment.credentials)), endpoint_(std::move(environment.endpoint)),
-      makeTransport_(std::move(environment.makeTransport)), composing_(std::move(environment.composing)),
-      monotonic_(std::move(environment.monotonic)), network_(std::make_unique<QNetworkAccessManager>()) {
+    : QObject(parent),
+      store_(&environment.store),
+      disk_(environment.disk),
+      delays_(environment.delays),
+      credentials_(std::move(environment.credentials)),
+      endpoint_(std::move(environment.endpoint)),
+      makeTransport_(std::move(environment.makeTransport)),
+      composing_(std::move(environment.composing)),
+      monotonic_(std::move(environment.monotonic)),
+      network_(std::make_unique<QNetworkAccessManager>()) {
   AppStore& store = environment.store;
   if (!makeTransport_) {
     makeTransport_ = [](const QString& path, const QUrl& server, const QString& token, const QString& accountID) {
@@ -121,11 +127,17 @@ QString SyncController::installationPeer(QSettings& preferences) {
   return made;
 }
 
-AppStore* SyncController::store() const { return store_.data(); }
+AppStore* SyncController::store() const {
+  return store_.data();
+}
 
-bool SyncController::configured() const { return store_ && store_->archive().sync.has_value(); }
+bool SyncController::configured() const {
+  return store_ && store_->archive().sync.has_value();
+}
 
-bool SyncController::holds(std::uint64_t run) const { return generation_ == run && store_; }
+bool SyncController::holds(std::uint64_t run) const {
+  return generation_ == run && store_;
+}
 
 bool SyncController::canRetryConnection() const {
   return credential_ && !pollingRun_ && issue_ && !requiresSignIn_;
@@ -173,25 +185,57 @@ void SyncController::assign(T& field, T value) {
   Q_EMIT changed();
 }
 
-void SyncController::setStatus(const QString& text) { assign(status_, text); }
-void SyncController::setIssue(std::optional<QString> text) { assign(issue_, std::move(text)); }
-void SyncController::setConnected(bool connected) { assign(connected_, connected); }
-void SyncController::setRequiresSignIn(bool required) { assign(requiresSignIn_, required); }
-void SyncController::setBusy(bool busy) { assign(busy_, busy); }
-void SyncController::setRestoringSavedConnection(bool restoring) { assign(restoringSavedConnection_, restoring); }
-void SyncController::setWaitingForKeychain(bool waiting) { assign(waitingForKeychain_, waiting); }
-void SyncController::setLastSyncedAt(std::optional<Timestamp> at) { assign(lastSyncedAt_, at); }
-void SyncController::setAccountEmail(std::optional<QString> email) { assign(accountEmail_, std::move(email)); }
-void SyncController::setDevices(std::vector<AccountDevice> devices) { assign(devices_, std::move(devices)); }
-void SyncController::setDeviceListState(DeviceListState state) { assign(deviceListState_, std::move(state)); }
+void SyncController::setStatus(const QString& text) {
+  assign(status_, text);
+}
+void SyncController::setIssue(std::optional<QString> text) {
+  assign(issue_, std::move(text));
+}
+void SyncController::setConnected(bool connected) {
+  assign(connected_, connected);
+}
+void SyncController::setRequiresSignIn(bool required) {
+  assign(requiresSignIn_, required);
+}
+void SyncController::setBusy(bool busy) {
+  assign(busy_, busy);
+}
+void SyncController::setRestoringSavedConnection(bool restoring) {
+  assign(restoringSavedConnection_, restoring);
+}
+void SyncController::setWaitingForKeychain(bool waiting) {
+  assign(waitingForKeychain_, waiting);
+}
+void SyncController::setLastSyncedAt(std::optional<Timestamp> at) {
+  assign(lastSyncedAt_, at);
+}
+void SyncController::setAccountEmail(std::optional<QString> email) {
+  assign(accountEmail_, std::move(email));
+}
+void SyncController::setDevices(std::vector<AccountDevice> devices) {
+  assign(devices_, std::move(devices));
+}
+void SyncController::setDeviceListState(DeviceListState state) {
+  assign(deviceListState_, std::move(state));
+}
 void SyncController::setDeviceActionFailure(std::optional<DeviceActionFailure> failure) {
   assign(deviceActionFailure_, std::move(failure));
 }
-void SyncController::setSignOutIssue(std::optional<QString> issue) { assign(signOutIssue_, std::move(issue)); }
-void SyncController::setRevokingDeviceID(std::optional<QString> id) { assign(revokingDeviceID_, std::move(id)); }
-void SyncController::setSigningOut(bool signingOut) { assign(signingOut_, signingOut); }
-void SyncController::setCanUnlockSavedConnection(bool can) { assign(canUnlockSavedConnection_, can); }
-void SyncController::setReviewIssue(std::optional<QString> issue) { assign(reviewIssue_, std::move(issue)); }
+void SyncController::setSignOutIssue(std::optional<QString> issue) {
+  assign(signOutIssue_, std::move(issue));
+}
+void SyncController::setRevokingDeviceID(std::optional<QString> id) {
+  assign(revokingDeviceID_, std::move(id));
+}
+void SyncController::setSigningOut(bool signingOut) {
+  assign(signingOut_, signingOut);
+}
+void SyncController::setCanUnlockSavedConnection(bool can) {
+  assign(canUnlockSavedConnection_, can);
+}
+void SyncController::setReviewIssue(std::optional<QString> issue) {
+  assign(reviewIssue_, std::move(issue));
+}
 
 void SyncController::recordIssue(const SyncFailure& failure) {
   if (failure.requiresSignIn) setRequiresSignIn(true);
@@ -260,8 +304,8 @@ Pending<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
 
   const QString folder = QDir(QFileInfo(store.file()).absolutePath()).filePath(QStringLiteral("Sync"));
   if (!PrivateFiles::makeFolders(folder))
-    return fulfilled<Started>(std::unexpected(SyncFailure::saying(
-        QStringLiteral("The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
+    return fulfilled<Started>(std::unexpected(SyncFailure::saying(QStringLiteral(
+        "The folder “Sync” beside the library couldn’t be made. Your writing is saved on this computer."))));
   const QString path = SyncTransport::storePath(store.file(), credential.accountID);
   std::shared_ptr<SyncRowTransport> transport =
       makeTransport_(path, endpoint_.url(), credential.token, credential.accountID);
@@ -273,9 +317,7 @@ Pending<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
 
   auto promise = std::make_shared<Promise<Started>>();
   Pending<Started> future = promise->pending();
-  auto finish = [promise](Started result) {
-    promise->fulfil(std::move(result));
-  };
+  auto finish = [promise](Started result) { promise->fulfil(std::move(result)); };
 
   auto connect = [this, run, transport, finish] {
     transport->connect().then(this, [this, run, finish](SyncResult<void> connected) {
@@ -303,11 +345,14 @@ Pending<std::expected<void, SyncFailure>> SyncController::start(SyncCredential c
       if (added) store_->setArchive(std::move(next));
     }
     if (!store_->saving().needsSave()) return connect();
-    store_->saving().flushAsync().then(this, [this, run, connect, finish](bool saved) {
-      if (!holds(run)) return finish({});
-      if (!saved) return finish(std::unexpected(SyncFailure::of(SyncUIError::save)));
-      connect();
-    }, [finish] { finish(std::unexpected(SyncFailure::of(SyncUIError::save))); });
+    store_->saving().flushAsync().then(
+        this,
+        [this, run, connect, finish](bool saved) {
+          if (!holds(run)) return finish({});
+          if (!saved) return finish(std::unexpected(SyncFailure::of(SyncUIError::save)));
+          connect();
+        },
+        [finish] { finish(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   });
   return future;
 }
@@ -348,11 +393,14 @@ Pending<void> SyncController::tick(std::uint64_t run) {
   }
   AppStore& store = *store_;
   if (store.saving().error() && !store.saving().errorIsCaptureOnly()) {
-    store.saving().flushAsync().then(this, [this, pass](bool saved) {
-      if (saved) return receiveStep(pass);
-      if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
-      pass->end();
-    }, [pass] { pass->end(); });
+    store.saving().flushAsync().then(
+        this,
+        [this, pass](bool saved) {
+          if (saved) return receiveStep(pass);
+          if (holds(pass->run)) failPass(pass, SyncFailure::of(SyncUIError::save));
+          pass->end();
+        },
+        [pass] { pass->end(); });
     return done;
   }
   receiveStep(pass);
@@ -371,19 +419,23 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
   if (!holds(pass->run)) return pass->end();
   AppStore& store = *store_;
   pass->revision = pass->transport->dataRevision();
-  const bool due = !(pass->revision && receivedInitialRows_ && receivedRevision_ && *pass->revision == *receivedRevision_);
+  const bool due =
+      !(pass->revision && receivedInitialRows_ && receivedRevision_ && *pass->revision == *receivedRevision_);
   const bool quiet = store.clock().now().secondsSince(store.transactions().lastLocalEdit()) > kEditQuietSeconds;
   if (!due || !quiet || composing_()) return saveThenUpload(pass);
 
   std::shared_ptr<std::atomic<bool>> cancelled = passCancelled_;
   // After the first receive since starting, only what changed since.
-  const std::optional<std::uint64_t> since =
-      receivedInitialRows_ ? receivedRevision_ : std::optional<std::uint64_t>();
-  pass->transport->rows(since).then(this, [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
-    if (!holds(pass->run)) return pass->end();
-    if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
-    SyncReceiving receiving{*store_, disk_, work_, composing_};
-    receiving.receive(std::move(*rows), cancelled).then(this,
+  const std::optional<std::uint64_t> since = receivedInitialRows_ ? receivedRevision_ : std::optional<std::uint64_t>();
+  pass->transport->rows(since).then(
+      this,
+      [this, pass, cancelled](SyncResult<std::vector<SyncRow>> rows) {
+        if (!holds(pass->run)) return pass->end();
+        if (!rows) return failPass(pass, SyncFailure::of(rows.error()));
+        SyncReceiving receiving{*store_, disk_, work_, composing_};
+        receiving.receive(std::move(*rows), cancelled)
+            .then(
+                this,
                 [this, pass](std::expected<bool, SyncFailure> received) {
                   if (!holds(pass->run)) return pass->end();
                   if (!received) return failPass(pass, received.error());
@@ -394,16 +446,20 @@ void SyncController::receiveStep(const std::shared_ptr<Pass>& pass) {
                   saveThenUpload(pass);
                 },
                 [pass] { pass->end(); });
-  }, [pass] { pass->end(); });
+      },
+      [pass] { pass->end(); });
 }
 
 void SyncController::saveThenUpload(const std::shared_ptr<Pass>& pass) {
   if (!holds(pass->run)) return pass->end();
   if (!store_->saving().needsSave()) return upload(pass);
-  store_->saving().flushAsync().then(this, [this, pass](bool saved) {
-    if (!saved || !holds(pass->run)) return pass->end();
-    upload(pass);
-  }, [pass] { pass->end(); });
+  store_->saving().flushAsync().then(
+      this,
+      [this, pass](bool saved) {
+        if (!saved || !holds(pass->run)) return pass->end();
+        upload(pass);
+      },
+      [pass] { pass->end(); });
 }
 
 void SyncController::upload(const std::shared_ptr<Pass>& pass) {
@@ -427,28 +483,36 @@ void SyncController::upload(const std::shared_ptr<Pass>& pass) {
       }
       if (removed) store_->setArchive(std::move(next));
     }
-    store_->saving().flushAsync().then(this, [this, pass](bool saved) {
-      if (!saved || !holds(pass->run)) return pass->end();
-      publish(pass);
-    }, [pass] { pass->end(); });
+    store_->saving().flushAsync().then(
+        this,
+        [this, pass](bool saved) {
+          if (!saved || !holds(pass->run)) return pass->end();
+          publish(pass);
+        },
+        [pass] { pass->end(); });
   };
-  runOnQueue(work_, [made]() -> Batch {
-                return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
-              }).then(this,
-              [this, pass, afterWrite](Batch batch) {
-                if (!holds(pass->run)) return pass->end();
-                if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
-                if (batch->empty()) return publish(pass);
-                std::vector<QString> keys;
-                keys.reserve(batch->size());
-                for (const SyncRow& row : *batch) keys.push_back(row.key);
-                pass->transport->write(std::move(*batch)).then(this,
-                            [afterWrite, keys = std::move(keys)](SyncResult<void> written) mutable {
-                              afterWrite(std::move(keys), std::move(written));
-                            },
-                            [pass] { pass->end(); });
-              },
-              [pass] { pass->end(); });
+  runOnQueue(work_,
+             [made]() -> Batch {
+               return SyncUploadBatch::make(*made, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes);
+             })
+      .then(
+          this,
+          [this, pass, afterWrite](Batch batch) {
+            if (!holds(pass->run)) return pass->end();
+            if (!batch) return failPass(pass, SyncFailure::saying(batch.error().message));
+            if (batch->empty()) return publish(pass);
+            std::vector<QString> keys;
+            keys.reserve(batch->size());
+            for (const SyncRow& row : *batch) keys.push_back(row.key);
+            pass->transport->write(std::move(*batch))
+                .then(
+                    this,
+                    [afterWrite, keys = std::move(keys)](SyncResult<void> written) mutable {
+                      afterWrite(std::move(keys), std::move(written));
+                    },
+                    [pass] { pass->end(); });
+          },
+          [pass] { pass->end(); });
 }
 
 void SyncController::publish(const std::shared_ptr<Pass>& pass) {
@@ -470,7 +534,8 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
   QString text;
   if (!reviewKeys_.empty()) {
     const auto count = reviewKeys_.size();
-    text = QString::number(count) + (count == 1 ? QStringLiteral(" edit to review") : QStringLiteral(" edits to review"));
+    text =
+        QString::number(count) + (count == 1 ? QStringLiteral(" edit to review") : QStringLiteral(" edits to review"));
   } else if (requiresSignIn_) {
     text = QStringLiteral("Sign in to reconnect");
   } else if (assets_->transferring()) {

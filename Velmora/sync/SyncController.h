@@ -248,8 +248,8 @@ private:
   // Signs out a device this computer registered but holds no credential for.
   Pending<void> forgetUnkeptDevice(const SyncCredential& credential);
   Pending<std::expected<void, SyncFailure>> connectLibrary(SyncCredential credential);
-  void drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport,
-                  std::chrono::milliseconds deadline, std::shared_ptr<Promise<void>> done);
+  void drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransport> transport, std::chrono::milliseconds deadline,
+                  std::shared_ptr<Promise<void>> done);
   SyncService service(const std::optional<QString>& token);
   // This installation's peer id ("syncReplicaID", made on first use).
   static QString installationPeer(QSettings& preferences);

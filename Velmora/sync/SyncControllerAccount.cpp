@@ -5,9 +5,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/StarterLibrary.h"
-#include "core/foundation/Pending.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 #include "Velmora/sync/transport/SyncService.h"
+#include "core/foundation/Pending.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -29,7 +29,9 @@ SyncFailure accountFailure(const std::expected<T, SyncServiceError>& result) {
   return SyncFailure::of(result.error());
 }
 
-bool readsAsUuid(const QString& text) { return !QUuid::fromString(text).isNull(); }
+bool readsAsUuid(const QString& text) {
+  return !QUuid::fromString(text).isNull();
+}
 
 } // namespace
 
@@ -54,41 +56,45 @@ Pending<void> SyncController::refreshAccount() {
   };
 
   using Reply = std::expected<AccountDetails, SyncServiceError>;
-  service(asked.token).requestAs<AccountDetails>(QStringLiteral("v1/account"), "GET").then(this,
-              [this, leave, current, asked](Reply reply) {
-                if (!current()) return leave();
-                if (!reply) {
-                  const SyncFailure failure = accountFailure(reply);
-                  if (failure.requiresSignIn) {
-                    recordIssue(failure);
-                    setDeviceListState({});
-                  } else {
-                    devicesAwaitConnection_ = failure.service && failure.service->kind == SyncServiceError::Kind::network;
-                    setDeviceListState(DeviceListState::failed(accountFailureDetail(failure)));
-                  }
-                  return leave();
-                }
-                setAccountEmail(reply->email);
-                setDevices(reply->devices);
-                setDeviceListState({DeviceListState::Kind::loaded, {}});
-                if (deviceActionFailure_ &&
-                    std::ranges::none_of(devices_, [&](const AccountDevice& device) {
-                      return device.id == deviceActionFailure_->deviceID;
-                    }))
-                  setDeviceActionFailure(std::nullopt);
-                if (reply->email == asked.email) return leave();
-                // The account's e-mail changed: the saved credential follows.
-                SyncCredential renewed = asked;
-                renewed.email = reply->email;
-                std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-                runOnQueue(credentialWork_, [credentials, renewed] { return credentials->save(renewed); }).then(this,
-                            [this, leave, current, renewed](AccountOutcome saved) {
-                              if (saved && current()) credential_ = renewed;
-                              leave();
-                            },
-                            leave);
-              },
-              leave);
+  service(asked.token)
+      .requestAs<AccountDetails>(QStringLiteral("v1/account"), "GET")
+      .then(
+          this,
+          [this, leave, current, asked](Reply reply) {
+            if (!current()) return leave();
+            if (!reply) {
+              const SyncFailure failure = accountFailure(reply);
+              if (failure.requiresSignIn) {
+                recordIssue(failure);
+                setDeviceListState({});
+              } else {
+                devicesAwaitConnection_ = failure.service && failure.service->kind == SyncServiceError::Kind::network;
+                setDeviceListState(DeviceListState::failed(accountFailureDetail(failure)));
+              }
+              return leave();
+            }
+            setAccountEmail(reply->email);
+            setDevices(reply->devices);
+            setDeviceListState({DeviceListState::Kind::loaded, {}});
+            if (deviceActionFailure_ && std::ranges::none_of(devices_, [&](const AccountDevice& device) {
+                  return device.id == deviceActionFailure_->deviceID;
+                }))
+              setDeviceActionFailure(std::nullopt);
+            if (reply->email == asked.email) return leave();
+            // The account's e-mail changed: the saved credential follows.
+            SyncCredential renewed = asked;
+            renewed.email = reply->email;
+            std::shared_ptr<SyncCredentialStore> credentials = credentials_;
+            runOnQueue(credentialWork_, [credentials, renewed] { return credentials->save(renewed); })
+                .then(
+                    this,
+                    [this, leave, current, renewed](AccountOutcome saved) {
+                      if (saved && current()) credential_ = renewed;
+                      leave();
+                    },
+                    leave);
+          },
+          leave);
   return done;
 }
 
@@ -111,14 +117,17 @@ Pending<void> SyncController::revokeDevice(const AccountDevice& device) {
     setRevokingDeviceID(std::nullopt);
     promise->fulfil();
   };
-  auto current = [this, run, asked] { return generation_ == run && credential_ && credential_->deviceID == asked.deviceID; };
+  auto current = [this, run, asked] {
+    return generation_ == run && credential_ && credential_->deviceID == asked.deviceID;
+  };
   auto failed = [this, finish, current, device](const SyncFailure& failure) {
     if (current()) {
       if (failure.requiresSignIn)
         recordIssue(failure);
       else
-        setDeviceActionFailure(DeviceActionFailure{
-            device.id, QStringLiteral("Couldn’t sign out ") + device.name + QStringLiteral(". ") + accountFailureDetail(failure)});
+        setDeviceActionFailure(DeviceActionFailure{device.id, QStringLiteral("Couldn’t sign out ") + device.name +
+                                                                  QStringLiteral(". ") +
+                                                                  accountFailureDetail(failure)});
     }
     finish();
   };
@@ -130,17 +139,20 @@ Pending<void> SyncController::revokeDevice(const AccountDevice& device) {
     return done;
   }
   using Reply = std::expected<AccountOK, SyncServiceError>;
-  service(asked.token).requestAs<AccountOK>(*path, "DELETE").then(this,
-              [this, finish, failed, current, device](Reply reply) {
-                if (!reply) return failed(accountFailure(reply));
-                if (!current()) return finish();
-                std::vector<AccountDevice> kept = devices_;
-                std::erase_if(kept, [&](const AccountDevice& listed) { return listed.id == device.id; });
-                setDevices(std::move(kept));
-                accountRequest_.reset();
-                refreshAccount().then(this, finish, finish);
-              },
-              finish);
+  service(asked.token)
+      .requestAs<AccountOK>(*path, "DELETE")
+      .then(
+          this,
+          [this, finish, failed, current, device](Reply reply) {
+            if (!reply) return failed(accountFailure(reply));
+            if (!current()) return finish();
+            std::vector<AccountDevice> kept = devices_;
+            std::erase_if(kept, [&](const AccountDevice& listed) { return listed.id == device.id; });
+            setDevices(std::move(kept));
+            accountRequest_.reset();
+            refreshAccount().then(this, finish, finish);
+          },
+          finish);
   return done;
 }
 
@@ -156,13 +168,17 @@ Pending<AccountOutcome> SyncController::finishSignIn(const AccountSession& sessi
     promise->fulfil(std::move(outcome));
   };
   auto kept = std::make_shared<bool>(false);
-  adopt(credential, kept).then(this, [this, answer, credential, kept](AccountOutcome adopted) {
-    if (adopted || *kept) return answer(adopted);
-    // The service registered this device at sign-in; with no credential kept
-    // nobody could ever use or sign out that registration, so it goes now.
-    auto told = [answer, adopted] { answer(adopted); };
-    forgetUnkeptDevice(credential).then(this, told, told);
-  }, [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
+  adopt(credential, kept)
+      .then(
+          this,
+          [this, answer, credential, kept](AccountOutcome adopted) {
+            if (adopted || *kept) return answer(adopted);
+            // The service registered this device at sign-in; with no credential kept
+            // nobody could ever use or sign out that registration, so it goes now.
+            auto told = [answer, adopted] { answer(adopted); };
+            forgetUnkeptDevice(credential).then(this, told, told);
+          },
+          [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return done;
 }
 
@@ -173,7 +189,10 @@ Pending<void> SyncController::forgetUnkeptDevice(const SyncCredential& credentia
   Pending<void> done = promise->pending();
   auto finish = [promise] { promise->fulfil(); };
   using Reply = std::expected<AccountOK, SyncServiceError>;
-  service(credential.token).requestAs<AccountOK>(*path, "DELETE").then(this, [finish](const Reply&) { finish(); }, finish);
+  service(credential.token)
+      .requestAs<AccountOK>(*path, "DELETE")
+      .then(
+          this, [finish](const Reply&) { finish(); }, finish);
   return done;
 }
 
@@ -189,44 +208,59 @@ Pending<AccountOutcome> SyncController::adopt(SyncCredential credential, std::sh
 
   auto promise = std::make_shared<Promise<AccountOutcome>>();
   Pending<AccountOutcome> done = promise->pending();
-  auto answer = [promise](AccountOutcome outcome) {
-    promise->fulfil(std::move(outcome));
-  };
+  auto answer = [promise](AccountOutcome outcome) { promise->fulfil(std::move(outcome)); };
   auto cancelled = [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); };
   auto startSyncing = [this, answer, cancelled, credential] {
     credential_ = credential;
     setAccountEmail(credential.email);
     setCanUnlockSavedConnection(true);
-    start(credential).then(this, [this, answer](AccountOutcome started) {
-      if (!started) return answer(started);
-      refreshAccount().then(this, [answer] { answer({}); }, [answer] { answer({}); });
-    }, cancelled);
+    start(credential)
+        .then(
+            this,
+            [this, answer](AccountOutcome started) {
+              if (!started) return answer(started);
+              refreshAccount().then(
+                  this, [answer] { answer({}); }, [answer] { answer({}); });
+            },
+            cancelled);
   };
   auto bind = [this, answer, cancelled, credential, startSyncing] {
-    persistServiceBinding().then(this, [this, answer, cancelled, credential, startSyncing](AccountOutcome persisted) {
-      if (!persisted) return answer(persisted);
-      if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
-      if (store_->archive().sync) return startSyncing();
-      connectLibrary(credential).then(this, [answer, startSyncing](AccountOutcome connected) {
-        if (!connected) return answer(connected);
-        startSyncing();
-      }, cancelled);
-    }, cancelled);
+    persistServiceBinding().then(
+        this,
+        [this, answer, cancelled, credential, startSyncing](AccountOutcome persisted) {
+          if (!persisted) return answer(persisted);
+          if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
+          if (store_->archive().sync) return startSyncing();
+          connectLibrary(credential)
+              .then(
+                  this,
+                  [answer, startSyncing](AccountOutcome connected) {
+                    if (!connected) return answer(connected);
+                    startSyncing();
+                  },
+                  cancelled);
+        },
+        cancelled);
   };
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-  runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }).then(this,
-              [this, answer, cancelled, bind, kept](AccountOutcome saved) {
-                if (!saved) return answer(saved);
-                *kept = true;
-                if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
-                store_->saving().flushAsync().then(this, [this, answer, bind](bool flushed) {
+  runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); })
+      .then(
+          this,
+          [this, answer, cancelled, bind, kept](AccountOutcome saved) {
+            if (!saved) return answer(saved);
+            *kept = true;
+            if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
+            store_->saving().flushAsync().then(
+                this,
+                [this, answer, bind](bool flushed) {
                   if (!flushed || !store_ || store_->saving().needsSave())
                     return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
                   bind();
-                }, cancelled);
-              },
-              cancelled);
+                },
+                cancelled);
+          },
+          cancelled);
   return done;
 }
 
@@ -253,40 +287,37 @@ Pending<AccountOutcome> SyncController::connectLibrary(SyncCredential credential
   };
 
   using Prepared = std::expected<Archive, SyncFailure>;
-  runOnQueue(work_,
-                 [snapshot, recovery, credential, peer]() -> Prepared {
-                   if (auto copied = LibraryDisk::writeJSON(snapshot, recovery); !copied)
-                     return std::unexpected(SyncFailure::saying(copied.error().description()));
-                   Archive next = snapshot;
-                   if (isStarterLibrary(next)) {
-                     // The account's own library is not joined by an empty first thought.
-                     next.collection = Collection();
-                     next.session.focused.reset();
-                   }
-                   next.sync = SyncReplica::make({credential.server, credential.accountID}, peer);
-                   next.collection.version = 2;
-                   if (auto captured = next.sync->capture(next.collection, nullptr); !captured)
-                     return std::unexpected(SyncFailure::saying(captured.error().description()));
-                   return next;
-                 }).then(this,
-      [this, answer, file, replacing](Prepared prepared) {
-        if (!prepared) return answer(std::unexpected(prepared.error()));
-        auto written = std::make_shared<Promise<StorageResult<void>>>();
-        Pending<StorageResult<void>> onDisk = written->pending();
-        disk_.enqueue(*prepared, file, replacing, [written](StorageResult<void> result) {
-          written->fulfil(std::move(result));
-        });
-        onDisk.then(this, [this, answer, archive = std::move(*prepared)](StorageResult<void> result) {
-          if (!result) return answer(std::unexpected(SyncFailure::saying(result.error().description())));
-          if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
-          SavePipeline& saving = store_->saving();
-          saving.cancelScheduled();
-          store_->setArchive(archive);
-          // The file holds this archive; only view state moved meanwhile needs a save.
-          saving.setNeedsSave(!(store_->archiveIncludingViewports() == archive));
-          answer({});
-        });
-      });
+  runOnQueue(work_, [snapshot, recovery, credential, peer]() -> Prepared {
+    if (auto copied = LibraryDisk::writeJSON(snapshot, recovery); !copied)
+      return std::unexpected(SyncFailure::saying(copied.error().description()));
+    Archive next = snapshot;
+    if (isStarterLibrary(next)) {
+      // The account's own library is not joined by an empty first thought.
+      next.collection = Collection();
+      next.session.focused.reset();
+    }
+    next.sync = SyncReplica::make({credential.server, credential.accountID}, peer);
+    next.collection.version = 2;
+    if (auto captured = next.sync->capture(next.collection, nullptr); !captured)
+      return std::unexpected(SyncFailure::saying(captured.error().description()));
+    return next;
+  }).then(this, [this, answer, file, replacing](Prepared prepared) {
+    if (!prepared) return answer(std::unexpected(prepared.error()));
+    auto written = std::make_shared<Promise<StorageResult<void>>>();
+    Pending<StorageResult<void>> onDisk = written->pending();
+    disk_.enqueue(*prepared, file, replacing,
+                  [written](StorageResult<void> result) { written->fulfil(std::move(result)); });
+    onDisk.then(this, [this, answer, archive = std::move(*prepared)](StorageResult<void> result) {
+      if (!result) return answer(std::unexpected(SyncFailure::saying(result.error().description())));
+      if (!store_) return answer(std::unexpected(SyncFailure::of(SyncUIError::save)));
+      SavePipeline& saving = store_->saving();
+      saving.cancelScheduled();
+      store_->setArchive(archive);
+      // The file holds this archive; only view state moved meanwhile needs a save.
+      saving.setNeedsSave(!(store_->archiveIncludingViewports() == archive));
+      answer({});
+    });
+  });
   return done;
 }
 

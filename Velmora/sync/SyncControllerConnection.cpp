@@ -14,7 +14,9 @@ namespace {
 
 using Outcome = std::expected<void, SyncFailure>;
 
-Pending<Outcome> failedWith(SyncFailure failure) { return fulfilled<Outcome>(std::unexpected(std::move(failure))); }
+Pending<Outcome> failedWith(SyncFailure failure) {
+  return fulfilled<Outcome>(std::unexpected(std::move(failure)));
+}
 
 } // namespace
 
@@ -47,51 +49,60 @@ Pending<void> SyncController::restore(bool allowInteraction) {
   auto connect = [this, finish, fail](SyncCredential credential) {
     keychainHint_.reset();
     setWaitingForKeychain(false);
-    persistServiceBinding().then(this, [this, finish, fail, credential](Outcome persisted) {
-      if (!persisted) return fail(persisted.error());
-      credential_ = credential;
-      setCanUnlockSavedConnection(true);
-      setRestoringSavedConnection(false);
-      setWaitingForKeychain(false);
-      setAccountEmail(credential.email);
-      start(credential).then(this, [this, finish, fail](Outcome started) {
-        if (!started) return fail(started.error());
-        refreshAccount().then(this, finish, finish);
-      }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
-    }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+    persistServiceBinding().then(
+        this,
+        [this, finish, fail, credential](Outcome persisted) {
+          if (!persisted) return fail(persisted.error());
+          credential_ = credential;
+          setCanUnlockSavedConnection(true);
+          setRestoringSavedConnection(false);
+          setWaitingForKeychain(false);
+          setAccountEmail(credential.email);
+          start(credential)
+              .then(
+                  this,
+                  [this, finish, fail](Outcome started) {
+                    if (!started) return fail(started.error());
+                    refreshAccount().then(this, finish, finish);
+                  },
+                  [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+        },
+        [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   };
 
   std::shared_ptr<SyncCredentialStore> credentials = credentials_;
   using Loaded = std::expected<std::optional<SyncCredential>, SyncFailure>;
-  runOnQueue(credentialWork_, [credentials, allowInteraction] { return credentials->load(allowInteraction); }).then(this,
-      [this, finish, fail, connect, credentials](Loaded loaded) {
-        if (!loaded) {
-          // Only a saved connection the keyring holds locked can be unlocked:
-          // with no keyring, or an item it can't give, there is nothing to unlock.
-          if (loaded.error().engine != SyncUIError::keychain) setCanUnlockSavedConnection(false);
-          return fail(loaded.error());
-        }
-        if (!*loaded) {
-          setCanUnlockSavedConnection(false);
-          setStatus(QStringLiteral("Sign in to reconnect"));
-          setIssue(std::nullopt);
-          return finish();
-        }
-        SyncCredential credential = **loaded;
-        if (auto valid = validateServiceBinding(); !valid) return fail(valid.error());
-        if (!endpoint_.recognizes(credential.server))
-          return fail(SyncFailure::of(SyncServiceEndpointError::differentService));
-        if (!store_ || !store_->archive().sync || store_->archive().sync->binding.accountID != credential.accountID)
-          return fail(SyncFailure::of(SyncUIError::differentLibrary));
-        if (credential.server == endpoint_.server()) return connect(std::move(credential));
-        // Saved under an older address of the service: moved to the current one.
-        credential.server = endpoint_.server();
-        runOnQueue(credentialWork_, [credentials, credential] { return credentials->save(credential); }).then(this,
-                    [fail, connect, credential](Outcome saved) {
-                      if (!saved) return fail(saved.error());
-                      connect(credential);
-                    });
-      });
+  runOnQueue(credentialWork_, [credentials, allowInteraction] {
+    return credentials->load(allowInteraction);
+  }).then(this, [this, finish, fail, connect, credentials](Loaded loaded) {
+    if (!loaded) {
+      // Only a saved connection the keyring holds locked can be unlocked:
+      // with no keyring, or an item it can't give, there is nothing to unlock.
+      if (loaded.error().engine != SyncUIError::keychain) setCanUnlockSavedConnection(false);
+      return fail(loaded.error());
+    }
+    if (!*loaded) {
+      setCanUnlockSavedConnection(false);
+      setStatus(QStringLiteral("Sign in to reconnect"));
+      setIssue(std::nullopt);
+      return finish();
+    }
+    SyncCredential credential = **loaded;
+    if (auto valid = validateServiceBinding(); !valid) return fail(valid.error());
+    if (!endpoint_.recognizes(credential.server))
+      return fail(SyncFailure::of(SyncServiceEndpointError::differentService));
+    if (!store_ || !store_->archive().sync || store_->archive().sync->binding.accountID != credential.accountID)
+      return fail(SyncFailure::of(SyncUIError::differentLibrary));
+    if (credential.server == endpoint_.server()) return connect(std::move(credential));
+    // Saved under an older address of the service: moved to the current one.
+    credential.server = endpoint_.server();
+    runOnQueue(credentialWork_, [credentials, credential] {
+      return credentials->save(credential);
+    }).then(this, [fail, connect, credential](Outcome saved) {
+      if (!saved) return fail(saved.error());
+      connect(credential);
+    });
+  });
   return done;
 }
 
@@ -109,12 +120,13 @@ Pending<Outcome> SyncController::persistServiceBinding() {
   }
   auto promise = std::make_shared<Promise<Outcome>>();
   Pending<Outcome> future = promise->pending();
-  auto answer = [promise](Outcome outcome) {
-    promise->fulfil(std::move(outcome));
-  };
-  store.saving().finishPendingSave().then(this, [answer](bool saved) {
-    answer(saved ? Outcome{} : Outcome(std::unexpected(SyncFailure::of(SyncUIError::save))));
-  }, [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
+  auto answer = [promise](Outcome outcome) { promise->fulfil(std::move(outcome)); };
+  store.saving().finishPendingSave().then(
+      this,
+      [answer](bool saved) {
+        answer(saved ? Outcome{} : Outcome(std::unexpected(SyncFailure::of(SyncUIError::save))));
+      },
+      [answer] { answer(std::unexpected(SyncFailure::of(SyncUIError::save))); });
   return future;
 }
 
@@ -127,14 +139,18 @@ Pending<void> SyncController::retryConnection() {
     setBusy(false);
     promise->fulfil();
   };
-  start(*credential_).then(this, [this, finish](Outcome started) {
-    if (!started) {
-      setStatus(QStringLiteral("Sync needs attention"));
-      recordIssue(started.error());
-      return finish();
-    }
-    refreshAccount().then(this, finish, finish);
-  }, finish);
+  start(*credential_)
+      .then(
+          this,
+          [this, finish](Outcome started) {
+            if (!started) {
+              setStatus(QStringLiteral("Sync needs attention"));
+              recordIssue(started.error());
+              return finish();
+            }
+            refreshAccount().then(this, finish, finish);
+          },
+          finish);
   return done;
 }
 

@@ -4,9 +4,9 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
-#include "core/foundation/Pending.h"
 #include "Velmora/sync/SyncQuitDelivery.h"
 #include "Velmora/sync/WritingAssetSync.h"
+#include "core/foundation/Pending.h"
 
 namespace velmora {
 

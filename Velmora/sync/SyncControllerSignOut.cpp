@@ -6,9 +6,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
-#include "core/foundation/Pending.h"
 #include "Velmora/sync/transport/SyncHttp.h"
 #include "Velmora/sync/transport/SyncService.h"
+#include "core/foundation/Pending.h"
 
 namespace velmora {
 
@@ -48,33 +48,44 @@ Pending<void> SyncController::signOut() {
   };
   auto forget = [this, fail, signedOut] {
     std::shared_ptr<SyncCredentialStore> credentials = credentials_;
-    runOnQueue(credentialWork_, [credentials] { return credentials->remove(); }).then(this,
-                [fail, signedOut](std::expected<void, SyncFailure> removed) {
-                  if (!removed) return fail(removed.error());
-                  signedOut();
-                },
-                [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+    runOnQueue(credentialWork_, [credentials] { return credentials->remove(); })
+        .then(
+            this,
+            [fail, signedOut](std::expected<void, SyncFailure> removed) {
+              if (!removed) return fail(removed.error());
+              signedOut();
+            },
+            [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   };
   auto removeDevice = [this, kept, fail, forget] {
     const std::optional<QString> path = SyncHttp::devicePath(kept.deviceID);
     if (!path) return fail(SyncFailure::of(SyncServiceError::invalidResponse()));
     using Reply = std::expected<AccountOK, SyncServiceError>;
-    service(kept.token).requestAs<AccountOK>(*path, "DELETE").then(this,
-                [fail, forget](Reply reply) {
-                  // Already signed out on the service's side: so much the better.
-                  if (!reply && !reply.error().isHttp(401)) return fail(SyncFailure::of(reply.error()));
-                  forget();
-                },
-                [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+    service(kept.token)
+        .requestAs<AccountOK>(*path, "DELETE")
+        .then(
+            this,
+            [fail, forget](Reply reply) {
+              // Already signed out on the service's side: so much the better.
+              if (!reply && !reply.error().isHttp(401)) return fail(SyncFailure::of(reply.error()));
+              forget();
+            },
+            [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   };
 
-  finishPendingChanges().then(this, [this, fail, removeDevice] {
-    if (!store_) return fail(SyncFailure::of(SyncUIError::save));
-    store_->saving().flushAsync().then(this, [fail, removeDevice](bool saved) {
-      if (!saved) return fail(SyncFailure::of(SyncUIError::save));
-      removeDevice();
-    }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
-  }, [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+  finishPendingChanges().then(
+      this,
+      [this, fail, removeDevice] {
+        if (!store_) return fail(SyncFailure::of(SyncUIError::save));
+        store_->saving().flushAsync().then(
+            this,
+            [fail, removeDevice](bool saved) {
+              if (!saved) return fail(SyncFailure::of(SyncUIError::save));
+              removeDevice();
+            },
+            [fail] { fail(SyncFailure::of(SyncUIError::save)); });
+      },
+      [fail] { fail(SyncFailure::of(SyncUIError::save)); });
   return done;
 }
 
@@ -101,15 +112,18 @@ void SyncController::drainRound(std::uint64_t run, std::shared_ptr<SyncRowTransp
     if (generation_ == run) beginPolling(run);
     done->fulfil();
   };
-  tick(run).then(this, [this, run, transport, deadline, done, finish] {
-    const bool delivered = transport->status().pending == 0 && store_ && store_->archive().sync &&
-                           store_->archive().sync->pending.empty();
-    if (delivered) return finish();
-    drainPause_ = delays_.after(kDrainStep, [this, run, transport, deadline, done, finish] {
-      if (monotonic_() >= deadline) return finish();
-      drainRound(run, transport, deadline, done);
-    });
-  }, finish);
+  tick(run).then(
+      this,
+      [this, run, transport, deadline, done, finish] {
+        const bool delivered = transport->status().pending == 0 && store_ && store_->archive().sync &&
+                               store_->archive().sync->pending.empty();
+        if (delivered) return finish();
+        drainPause_ = delays_.after(kDrainStep, [this, run, transport, deadline, done, finish] {
+          if (monotonic_() >= deadline) return finish();
+          drainRound(run, transport, deadline, done);
+        });
+      },
+      finish);
 }
 
 } // namespace velmora

@@ -21,7 +21,9 @@ void JsonCoding<SyncCredential>::write(JsonWriter& w, const SyncCredential& cred
   w.endObject();
 }
 
-QByteArray SyncCredential::encoded() const { return encodeJson(*this).value_or(QByteArray()); }
+QByteArray SyncCredential::encoded() const {
+  return encodeJson(*this).value_or(QByteArray());
+}
 
 std::expected<SyncCredential, JsonError> SyncCredential::decoded(const QByteArray& json) {
   return decodeJson<SyncCredential>(json);

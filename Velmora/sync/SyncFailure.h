@@ -19,8 +19,8 @@ namespace velmora {
 struct SyncFailure {
   QString description;
   bool requiresSignIn = false;
-  std::optional<SyncUIError> engine;        // when it is one of the engine's own
-  std::optional<SyncServiceError> service;  // when the service or the sync store failed
+  std::optional<SyncUIError> engine;       // when it is one of the engine's own
+  std::optional<SyncServiceError> service; // when the service or the sync store failed
 
   static SyncFailure of(SyncUIError error) { return {describe(error), false, error, {}}; }
   static SyncFailure of(const SyncServiceError& error) {

@@ -32,9 +32,8 @@ void reconcileSyncPresentation(AppStore& store, const std::optional<QString>& pr
     clearSelectionAfterSync(store);
   } else if (const std::optional<ContentRef> selected = store.interface().selectedCard) {
     const std::optional<Workspace> workspace = store.workspace();
-    const bool held = workspace && std::ranges::any_of(workspace->cards, [&](const Card& card) {
-      return card.ref == *selected;
-    });
+    const bool held =
+        workspace && std::ranges::any_of(workspace->cards, [&](const Card& card) { return card.ref == *selected; });
     if (!held || !isAvailable(store.archive().collection, *selected)) {
       store.selectCard(std::nullopt);
       store.updateInterface([](InterfaceState& state) { state.editorReveal.reset(); });
@@ -43,7 +42,8 @@ void reconcileSyncPresentation(AppStore& store, const std::optional<QString>& pr
   }
   store.neighbours().activity().redactPresentation(store);
   content.reconcileWorkspaceAvailability(store);
-  store.updateInterface([&](InterfaceState& state) { dropHiddenConnection(state, store.archive(), store.workspace()); });
+  store.updateInterface(
+      [&](InterfaceState& state) { dropHiddenConnection(state, store.archive(), store.workspace()); });
   content.reconcileSuggestions(store);
 }
 

@@ -22,9 +22,12 @@ class DeliveryWait final : public QObject {
 public:
   DeliveryWait(SyncReplica replica, Write write, Undelivered pending, Timing timing, std::chrono::milliseconds deadline,
                QObject* owner)
-      : QObject(owner), copy_(std::move(replica)), write_(std::move(write)), pending_(std::move(pending)), timing_(timing),
-        deadline_(deadline) {
-  }
+      : QObject(owner),
+        copy_(std::move(replica)),
+        write_(std::move(write)),
+        pending_(std::move(pending)),
+        timing_(timing),
+        deadline_(deadline) {}
 
   Pending<void> future() { return promise_.pending(); }
 
@@ -54,21 +57,21 @@ private:
     auto copy = std::make_shared<const SyncReplica>(copy_);
     std::shared_ptr<std::atomic<bool>> cancelled = cancelled_;
     runOnQueue(timing_.work, [copy, cancelled]() -> Batch {
-                  return SyncUploadBatch::make(*copy, SyncUploadBatch::kTransportRows,
-                                               SyncUploadBatch::kTransportBytes, cancelled.get());
-                }).then(this, [this](Batch batch) {
-                  if (finished_) return;
-                  if (!batch || batch->empty() || !inTime()) return finish();
-                  std::vector<QString> keys;
-                  keys.reserve(batch->size());
-                  for (const SyncRow& row : *batch) keys.push_back(row.key);
-                  write_(std::move(*batch)).then(this, [this, keys = std::move(keys)](SyncResult<void> written) {
-                    if (finished_) return;
-                    if (!written) return finish();
-                    for (const QString& key : keys) copy_.pending.remove(key);
-                    nextBatch();
-                  });
-                });
+      return SyncUploadBatch::make(*copy, SyncUploadBatch::kTransportRows, SyncUploadBatch::kTransportBytes,
+                                   cancelled.get());
+    }).then(this, [this](Batch batch) {
+      if (finished_) return;
+      if (!batch || batch->empty() || !inTime()) return finish();
+      std::vector<QString> keys;
+      keys.reserve(batch->size());
+      for (const SyncRow& row : *batch) keys.push_back(row.key);
+      write_(std::move(*batch)).then(this, [this, keys = std::move(keys)](SyncResult<void> written) {
+        if (finished_) return;
+        if (!written) return finish();
+        for (const QString& key : keys) copy_.pending.remove(key);
+        nextBatch();
+      });
+    });
   }
 
   void acknowledge() {
@@ -97,7 +100,8 @@ Pending<void> send(SyncReplica replica, double budgetSeconds, Write write, Undel
                    QObject* owner) {
   if (replica.pending.empty() || !std::isfinite(budgetSeconds) || budgetSeconds <= 0) return fulfilled();
   const auto budget = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(budgetSeconds * 1000)));
-  auto* wait = new DeliveryWait(std::move(replica), std::move(write), std::move(pending), timing, timing.now() + budget, owner);
+  auto* wait =
+      new DeliveryWait(std::move(replica), std::move(write), std::move(pending), timing, timing.now() + budget, owner);
   Pending<void> future = wait->future();
   wait->begin(budget);
   return future;

@@ -31,16 +31,15 @@ Pending<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::sh
 
   auto promise = std::make_shared<Promise<ReceiveResult>>();
   Pending<ReceiveResult> future = promise->pending();
-  auto finish = [promise](ReceiveResult result) {
-    promise->fulfil(std::move(result));
-  };
+  auto finish = [promise](ReceiveResult result) { promise->fulfil(std::move(result)); };
 
   auto merge = [self, rows = std::move(rows), cancelled, finish]() mutable {
     const Archive snapshot = self->store.archiveIncludingViewports();
     // Taking the reading positions may count as a change; it is none of sync's.
     const std::int64_t start = self->store.revisions().archive;
     auto heldBack = [self, start, cancelled] {
-      return cancelled->load() || self->store.readOnly() || self->store.revisions().archive != start || (self->composing && self->composing());
+      return cancelled->load() || self->store.readOnly() || self->store.revisions().archive != start ||
+             (self->composing && self->composing());
     };
     runOnQueue(self->work, [snapshot, rows = std::move(rows), cancelled]() -> MergeResult {
       // The rebuild's whole-library passes read their parts side by side.
@@ -53,9 +52,8 @@ Pending<ReceiveResult> SyncReceiving::receive(std::vector<SyncRow> rows, std::sh
 
       auto written = std::make_shared<Promise<StorageResult<void>>>();
       Pending<StorageResult<void>> done = written->pending();
-      self->disk.enqueue(archive, self->store.file(), self->store.saving().replacingDamagedFile(), [written](StorageResult<void> result) {
-        written->fulfil(std::move(result));
-      });
+      self->disk.enqueue(archive, self->store.file(), self->store.saving().replacingDamagedFile(),
+                         [written](StorageResult<void> result) { written->fulfil(std::move(result)); });
       done.then(&self->store, [self, heldBack, finish, archive = std::move(archive)](StorageResult<void> result) {
         if (!result) return finish(std::unexpected(SyncFailure::saying(result.error().description())));
         if (heldBack()) {

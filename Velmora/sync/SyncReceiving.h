@@ -37,7 +37,7 @@ struct SyncReceiving {
   std::function<bool()> composing;
 
   Pending<std::expected<bool, SyncFailure>> receive(std::vector<SyncRow> rows,
-                                                     std::shared_ptr<std::atomic<bool>> cancelled);
+                                                    std::shared_ptr<std::atomic<bool>> cancelled);
 };
 
 } // namespace velmora

@@ -25,7 +25,9 @@ namespace {
 
 const QString kBlockPrefix = QStringLiteral("block:");
 
-QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newIdentifier() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 // The copy of a version's block kept beside the chosen one: a new block id
 // and new date chips (in its text and its cells). The task's own reminder
@@ -43,7 +45,9 @@ Block recoveredCopy(Block block) {
   return block;
 }
 
-SyncFailure failureOf(const QString& description) { return SyncFailure::saying(description); }
+SyncFailure failureOf(const QString& description) {
+  return SyncFailure::saying(description);
+}
 
 // `after` built on `before`: the entries that differ set into a copy of
 // `before`, so the two share everything else and whatever compares or

@@ -18,7 +18,9 @@ QString dayText(const TaskDay& day) {
   return QString::asprintf("%04d-%02d-%02d", day.year, day.month, day.day);
 }
 
-QString yesNo(bool value) { return value ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString yesNo(bool value) {
+  return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
 QStringList attachmentLines(const WritingMedia& media) {
   QStringList lines;
@@ -106,9 +108,11 @@ QStringList SyncReviewContent::details(const Block& block, const QLocale& locale
     if (task.standalone) lines << QStringLiteral("Standalone task");
     if (task.planned) lines << QStringLiteral("Planned: ") + dayText(*task.planned);
     if (task.due) lines << QStringLiteral("Due: ") + dayText(*task.due);
-    if (task.reminder) lines << QStringLiteral("Task reminder: ") + SyncReviewText::reminderLine(*task.reminder, locale);
+    if (task.reminder)
+      lines << QStringLiteral("Task reminder: ") + SyncReviewText::reminderLine(*task.reminder, locale);
     if (task.reminderFollowsPlan) lines << QStringLiteral("Reminder follows planned date");
-    if (task.completed) lines << QStringLiteral("Completed: ") + mediumDateText(*task.completed, locale, QString(), true);
+    if (task.completed)
+      lines << QStringLiteral("Completed: ") + mediumDateText(*task.completed, locale, QString(), true);
   }
   if (isMedia(block.kind)) {
     if (block.media)
@@ -171,8 +175,8 @@ QStringList markDetails(const QString& text, const std::vector<TextMark>& marks,
     if (attributes.isEmpty()) continue;
 
     QString covered = text.mid(mark.start, mark.length);
-    const QString chipWord = mark.linkMention ? mark.linkMention->title.value_or(mark.linkMention->fallbackTitle())
-                                              : QStringLiteral("Date");
+    const QString chipWord =
+        mark.linkMention ? mark.linkMention->title.value_or(mark.linkMention->fallbackTitle()) : QStringLiteral("Date");
     covered.replace(QChar(0xFFFC), chipWord);
     lines << prefix + QStringLiteral("“") + excerpt(covered, 48) + QStringLiteral("” (") +
                  QString::number(mark.start + 1) + QStringLiteral("–") + QString::number(mark.start + mark.length) +

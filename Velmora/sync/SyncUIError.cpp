@@ -9,10 +9,8 @@ QString describe(SyncUIError error) {
   case SyncUIError::differentLibrary:
     return QStringLiteral("This library belongs to a different account. Sign in with the account you originally "
                           "connected. Your writing has not been moved.");
-  case SyncUIError::save:
-    return QStringLiteral("Sync is waiting until your writing can be saved to disk.");
-  case SyncUIError::invalidData:
-    return QStringLiteral("A sync update could not be read. Your local writing was kept.");
+  case SyncUIError::save: return QStringLiteral("Sync is waiting until your writing can be saved to disk.");
+  case SyncUIError::invalidData: return QStringLiteral("A sync update could not be read. Your local writing was kept.");
   case SyncUIError::reviewChanged:
     return QStringLiteral("This writing changed while you were reviewing it. Review the latest versions before "
                           "choosing what to keep.");

@@ -8,7 +8,15 @@ namespace velmora {
 
 // `keychain` is the keyring refusing (locked, or access denied);
 // `keyringUnavailable` is no keyring running on this computer at all.
-enum class SyncUIError { keychain, differentLibrary, save, invalidData, reviewChanged, unreadableReview, keyringUnavailable };
+enum class SyncUIError {
+  keychain,
+  differentLibrary,
+  save,
+  invalidData,
+  reviewChanged,
+  unreadableReview,
+  keyringUnavailable
+};
 
 QString describe(SyncUIError error);
 

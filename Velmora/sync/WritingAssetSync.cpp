@@ -22,9 +22,13 @@ WritingAssetSync::WritingAssetSync(Monotonic monotonic, Transfer transfer, QObje
   }
 }
 
-WritingAssetSync::~WritingAssetSync() { stopped_->store(true); }
+WritingAssetSync::~WritingAssetSync() {
+  stopped_->store(true);
+}
 
-size_t qHash(const WritingMediaKey& key, size_t seed) noexcept { return qHashMulti(seed, key.assetID, key.name); }
+size_t qHash(const WritingMediaKey& key, size_t seed) noexcept {
+  return qHashMulti(seed, key.assetID, key.name);
+}
 
 WritingMediaKey WritingAssetSync::key(const WritingMedia& media) {
   return {media.assetID.value_or(QString()), media.name};
@@ -80,28 +84,30 @@ void WritingAssetSync::runStep(std::uint64_t run, int left, WritingAssetStore as
   if (run != generation_) return;
   if (left == 0 || queue_.empty()) return endRun(run);
   const WritingMedia head = queue_.front();
-  transfer_(head, assets, credential, stopped_).then(this,
-      [this, run, left, head, assets, credential](WritingAssetTransferResult result) {
-        if (run != generation_) return;
-        // The head stayed at the front while it was transferred.
-        if (!queue_.empty() && queue_.front() == head) queue_.pop_front();
-        if (result) {
-          queuedKeys_.remove(key(head));
-          verified_.insert(key(head));
-          if (queue_.empty()) {
-            issue_.reset();
-            requiresSignIn_ = false;
-          }
-          if (*result && head.assetID) Q_EMIT writingAssetAvailable(*head.assetID);
-        } else {
-          issue_ = result.error().description;
-          if (result.error().requiresSignIn) requiresSignIn_ = true;
-          retryAfter_ = monotonic_() + kRetryDelay;
-          queue_.push_back(head);
-        }
-        runStep(run, left - 1, assets, credential);
-      },
-      [this, run] { endRun(run); });
+  transfer_(head, assets, credential, stopped_)
+      .then(
+          this,
+          [this, run, left, head, assets, credential](WritingAssetTransferResult result) {
+            if (run != generation_) return;
+            // The head stayed at the front while it was transferred.
+            if (!queue_.empty() && queue_.front() == head) queue_.pop_front();
+            if (result) {
+              queuedKeys_.remove(key(head));
+              verified_.insert(key(head));
+              if (queue_.empty()) {
+                issue_.reset();
+                requiresSignIn_ = false;
+              }
+              if (*result && head.assetID) Q_EMIT writingAssetAvailable(*head.assetID);
+            } else {
+              issue_ = result.error().description;
+              if (result.error().requiresSignIn) requiresSignIn_ = true;
+              retryAfter_ = monotonic_() + kRetryDelay;
+              queue_.push_back(head);
+            }
+            runStep(run, left - 1, assets, credential);
+          },
+          [this, run] { endRun(run); });
 }
 
 void WritingAssetSync::endRun(std::uint64_t run) {

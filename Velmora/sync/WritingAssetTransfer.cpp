@@ -24,12 +24,9 @@ QString writingTransferDescription(int status) {
   switch (status) {
   case 404:
     return QStringLiteral("A file is waiting for its other computer to finish uploading. Writing is already saved.");
-  case 429:
-    return QStringLiteral("Files are queued. Sync will try again shortly.");
-  case 507:
-    return QStringLiteral("The sync server needs more storage for your files.");
-  default:
-    return QStringLiteral("A file couldn't sync yet. Velmora will try again automatically.");
+  case 429: return QStringLiteral("Files are queued. Sync will try again shortly.");
+  case 507: return QStringLiteral("The sync server needs more storage for your files.");
+  default: return QStringLiteral("A file couldn't sync yet. Velmora will try again automatically.");
   }
 }
 
@@ -51,8 +48,11 @@ class OneTransfer final : public QObject {
 public:
   OneTransfer(WritingMedia media, WritingAssetStore assets, SyncCredential credential,
               std::shared_ptr<std::atomic<bool>> stopped, std::shared_ptr<Promise<WritingAssetTransferResult>> promise)
-      : media_(std::move(media)), assets_(std::move(assets)), credential_(std::move(credential)),
-        stopped_(std::move(stopped)), promise_(std::move(promise)) {}
+      : media_(std::move(media)),
+        assets_(std::move(assets)),
+        credential_(std::move(credential)),
+        stopped_(std::move(stopped)),
+        promise_(std::move(promise)) {}
   // Gone without an answer (the thread ended first): dropping the promise
   // cancels the transfer's Pending.
 
@@ -160,8 +160,7 @@ private:
       if (reply->error() != QNetworkReply::NoError)
         return answer(std::unexpected(SyncFailure::saying(reply->errorString())));
       temporary->write(reply->readAll());
-      if (!temporary->flush())
-        return answer(std::unexpected(SyncFailure::saying(temporary->errorString())));
+      if (!temporary->flush()) return answer(std::unexpected(SyncFailure::saying(temporary->errorString())));
       temporary->close();
       // Verified (size, then digest) and copied into place here, off the
       // GUI thread; the temporary file goes with this object.
@@ -208,9 +207,9 @@ WritingAssetTransfers::~WritingAssetTransfers() {
 }
 
 Pending<WritingAssetTransferResult> WritingAssetTransfers::transfer(const WritingMedia& media,
-                                                                     const WritingAssetStore& assets,
-                                                                     const SyncCredential& credential,
-                                                                     std::shared_ptr<std::atomic<bool>> stopped) {
+                                                                    const WritingAssetStore& assets,
+                                                                    const SyncCredential& credential,
+                                                                    std::shared_ptr<std::atomic<bool>> stopped) {
   auto promise = std::make_shared<Promise<WritingAssetTransferResult>>();
   Pending<WritingAssetTransferResult> future = promise->pending();
   QMetaObject::invokeMethod(context_, [context = context_, media, assets, credential, stopped, promise] {

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kScrollSaveDelay{350};
 
-std::int64_t minuteOf(Timestamp now) { return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0)); }
+std::int64_t minuteOf(Timestamp now) {
+  return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0));
+}
 
 // Only the checked flag and the task data differ, and neither the kind,
 // the standalone flag nor the creation date.
@@ -118,7 +120,9 @@ void TaskListSession::setRetained(QSet<QString> retained) {
   Q_EMIT rowsChanged();
 }
 
-void TaskListSession::dropPages() const { cachedPages_.clear(); }
+void TaskListSession::dropPages() const {
+  cachedPages_.clear();
+}
 
 // ---- rows ----
 
@@ -153,12 +157,8 @@ std::vector<TaskRecord> TaskListSession::filtered(Timestamp now) const {
     case TaskListPage::today:
       onPage = (!row.block.checked && row.isToday(now, current, dates_)) || retained_.contains(row.id());
       break;
-    case TaskListPage::all:
-      onPage = !row.block.checked || retained_.contains(row.id());
-      break;
-    case TaskListPage::completed:
-      onPage = row.block.checked;
-      break;
+    case TaskListPage::all: onPage = !row.block.checked || retained_.contains(row.id()); break;
+    case TaskListPage::completed: onPage = row.block.checked; break;
     }
     if (!onPage) continue;
     matched[i] = 1;

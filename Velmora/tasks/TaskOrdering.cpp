@@ -57,8 +57,8 @@ DateKey allKey(const TaskRecord& row, Timestamp now, const DateEnvironment& envi
 
 Timestamp sortDate(const TaskRecord& row, TaskListPage page) {
   if (!row.block.task) return kDistantPast;
-  const std::optional<Timestamp>& date = page == TaskListPage::completed ? row.block.task->completed
-                                                                          : row.block.task->created;
+  const std::optional<Timestamp>& date =
+      page == TaskListPage::completed ? row.block.task->completed : row.block.task->created;
   return date.value_or(kDistantPast);
 }
 

@@ -25,7 +25,9 @@ QString resolvedZone(const QString& id, const DateEnvironment& dates) {
   return calendar.zoneID.isEmpty() ? QString::fromUtf8(QTimeZone::systemTimeZoneId()) : calendar.zoneID;
 }
 
-const Block* blockOf(const AppStore& store, const QString& id) { return store.archive().collection.blocks.find(id); }
+const Block* blockOf(const AppStore& store, const QString& id) {
+  return store.archive().collection.blocks.find(id);
+}
 
 } // namespace
 
@@ -62,17 +64,16 @@ QString TaskPlannerState::title() const {
 
 std::optional<TaskDay> TaskPlannerState::chosen() const {
   switch (field_) {
-  case Field::planned:
-    return planning_.planned;
-  case Field::due:
-    return planning_.due;
-  case Field::reminder:
-    return reminderDay();
+  case Field::planned: return planning_.planned;
+  case Field::due: return planning_.due;
+  case Field::reminder: return reminderDay();
   }
   return std::nullopt;
 }
 
-TaskDay TaskPlannerState::reminderDay() const { return taskDay(reminderDate_, zoneCalendar()); }
+TaskDay TaskPlannerState::reminderDay() const {
+  return taskDay(reminderDate_, zoneCalendar());
+}
 
 QString TaskPlannerState::zoneLabel() const {
   const QTimeZone zone(reminderZone_.toUtf8());
@@ -137,9 +138,7 @@ void TaskPlannerState::select(std::optional<TaskDay> day) {
     }
     break;
   }
-  case Field::due:
-    planning_.due = day;
-    break;
+  case Field::due: planning_.due = day; break;
   case Field::reminder:
     if (!day) break;
     reminderDate_ = noonIn(*day, zoneCalendar());

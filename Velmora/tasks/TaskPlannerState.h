@@ -33,7 +33,8 @@ class AppStore;
 
 inline const QString kPlannerDateMessage = QStringLiteral("Enter a date, such as tomorrow or 12 October.");
 inline const QString kPlannerTimeMessage = QStringLiteral("Choose a future reminder time, such as 9am or 14:30.");
-inline const QString kPlannerClearedReminderNotice = QStringLiteral("Clearing the planned day also turns off its reminder.");
+inline const QString kPlannerClearedReminderNotice =
+    QStringLiteral("Clearing the planned day also turns off its reminder.");
 inline const QString kPlannerOrderNotice = QStringLiteral("The planned day is after the due date.");
 
 class TaskPlannerState {

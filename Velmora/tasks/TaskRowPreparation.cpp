@@ -29,25 +29,23 @@ void TaskRowPreparation::request() {
   cancel_ = cancel;
   pending_ = wanted;
   using Rows = std::optional<std::vector<TaskRecord>>;
-  runOnQueue(*worker_,
-             [library = store_.archive().collection, editing = session_.editingID(), cancel, this]() -> Rows {
-               if (*cancel) return std::nullopt;
-               std::vector<TaskRecord> rows = TaskCatalog::records(library, editing, cancel.get());
-               if (*cancel) return std::nullopt;
-               ++builds_;
-               return rows;
-             })
-      .then(this, [this, wanted, cancel](Rows rows) {
-        if (*cancel || pending_ != wanted) return;
-        pending_.reset();
-        if (!rows) return;
-        // The library or the day moved on while the rows were built.
-        if (store_.revisions().collection != wanted.first || today(session_.dates()) != wanted.second) {
-          request();
-          return;
-        }
-        session_.accept(std::move(*rows), wanted.first);
-      });
+  runOnQueue(*worker_, [library = store_.archive().collection, editing = session_.editingID(), cancel, this]() -> Rows {
+    if (*cancel) return std::nullopt;
+    std::vector<TaskRecord> rows = TaskCatalog::records(library, editing, cancel.get());
+    if (*cancel) return std::nullopt;
+    ++builds_;
+    return rows;
+  }).then(this, [this, wanted, cancel](Rows rows) {
+    if (*cancel || pending_ != wanted) return;
+    pending_.reset();
+    if (!rows) return;
+    // The library or the day moved on while the rows were built.
+    if (store_.revisions().collection != wanted.first || today(session_.dates()) != wanted.second) {
+      request();
+      return;
+    }
+    session_.accept(std::move(*rows), wanted.first);
+  });
 }
 
 } // namespace velmora

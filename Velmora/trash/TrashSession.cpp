@@ -66,7 +66,9 @@ std::optional<TrashEmptyState> TrashSession::emptyState() {
   return trashEmptyState(category_, query_);
 }
 
-bool TrashSession::readOnly() const { return store_.readOnly(); }
+bool TrashSession::readOnly() const {
+  return store_.readOnly();
+}
 
 void TrashSession::setActive(bool active) {
   active_ = active;
@@ -84,7 +86,9 @@ bool TrashSession::bringUpToDate() {
   return shown_ != before;
 }
 
-void TrashSession::refilter() { shown_ = filterTrashItems(gathered_, category_, query_, dates_.locale); }
+void TrashSession::refilter() {
+  shown_ = filterTrashItems(gathered_, category_, query_, dates_.locale);
+}
 
 void TrashSession::update() {
   if (bringUpToDate()) Q_EMIT changed();

@@ -18,10 +18,10 @@ inline const ActivityLedger& benchLedger() {
     const DayCalendar calendar(QTimeZone::utc());
     ActivityLedger made = newActivityLedger(Timestamp{700000000}, true);
     for (int i = 0; i < count; ++i)
-      appendActivity(made, ActivityEvent::make(QStringLiteral("OP-%1").arg(i), made.policy.generation,
-                                               QStringLiteral("BENCH-DEVICE"),
-                                               ActivityTarget::thought(generatedThoughtID(i % 1000)), ActivityKind::edited,
-                                               u"A thought", Timestamp{700000000.0 + i * 1500}, calendar));
+      appendActivity(made, ActivityEvent::make(
+                               QStringLiteral("OP-%1").arg(i), made.policy.generation, QStringLiteral("BENCH-DEVICE"),
+                               ActivityTarget::thought(generatedThoughtID(i % 1000)), ActivityKind::edited,
+                               u"A thought", Timestamp{700000000.0 + i * 1500}, calendar));
     return made;
   }();
   return ledger;

@@ -20,7 +20,12 @@ protected:
     painted_ = true;
     // Queued: the paint has been flushed to the screen when it runs.
     QMetaObject::invokeMethod(
-        this, [] { std::fputs("text edit painted\n", stderr); std::fflush(stderr); }, Qt::QueuedConnection);
+        this,
+        [] {
+          std::fputs("text edit painted\n", stderr);
+          std::fflush(stderr);
+        },
+        Qt::QueuedConnection);
   }
 
 private:

@@ -27,7 +27,9 @@ const Collection& benchLibrary() {
   return library;
 }
 
-const Thought& benchLongThought() { return *benchLibrary().thoughts.find(generatedThoughtID(0)); }
+const Thought& benchLongThought() {
+  return *benchLibrary().thoughts.find(generatedThoughtID(0));
+}
 
 const Collection& benchLibraryAfterTyping() {
   static const Collection value = [] {
@@ -55,7 +57,8 @@ const std::vector<Block>& benchEditorThoughtBlocks() {
   static const std::vector<Block> blocks = [] {
     const Collection& library = benchEditorLibrary();
     std::vector<Block> result;
-    for (const QString& id : library.thoughts.find(generatedThoughtID(0))->blocks) result.push_back(*library.blocks.find(id));
+    for (const QString& id : library.thoughts.find(generatedThoughtID(0))->blocks)
+      result.push_back(*library.blocks.find(id));
     return result;
   }();
   return blocks;

@@ -3,10 +3,10 @@
 // a folder, as the application opens it, and neighbours that note when an
 // immediate save takes its snapshot and when it has written.
 #include "Velmora/store/AppStore.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/OpenEditors.h"
 #include "Velmora/store/StoreSeams.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "core/storage/LibraryDisk.h"
 

@@ -28,9 +28,10 @@ QString idFrom(char prefix, std::uint64_t n) {
       .toUpper();
 }
 
-const std::array<const char*, 24> kWords = {
-    "river", "quiet", "notes", "garden", "map", "signal", "café", "naïve", "thought", "window", "morning", "ledger",
-    "orbit", "paper", "lantern", "harbor", "draft", "idea", "échelle", "Straße", "north", "plan", "meeting", "link"};
+const std::array<const char*, 24> kWords = {"river",   "quiet",  "notes",   "garden", "map",     "signal",
+                                            "café",    "naïve",  "thought", "window", "morning", "ledger",
+                                            "orbit",   "paper",  "lantern", "harbor", "draft",   "idea",
+                                            "échelle", "Straße", "north",   "plan",   "meeting", "link"};
 
 class Builder {
 public:
@@ -89,20 +90,17 @@ private:
     case BlockKind::bullet:
     case BlockKind::numbered:
     case BlockKind::todo:
-    case BlockKind::toggle:
-      indent = std::min<std::int64_t>(indent + (pick(3) == 0 ? 1 : 0), 3);
-      break;
-    default:
-      indent = pick(4) == 0 ? indent : 0;
+    case BlockKind::toggle: indent = std::min<std::int64_t>(indent + (pick(3) == 0 ? 1 : 0), 3); break;
+    default: indent = pick(4) == 0 ? indent : 0;
     }
     block.indent = indent;
 
     switch (block.kind) {
     case BlockKind::divider:
-    case BlockKind::contents:
-      break;
+    case BlockKind::contents: break;
     case BlockKind::table:
-      block.cells = {{sentence(1), sentence(1), sentence(1)}, {sentence(2), sentence(1), sentence(3)},
+      block.cells = {{sentence(1), sentence(1), sentence(1)},
+                     {sentence(2), sentence(1), sentence(3)},
                      {sentence(1), sentence(2), sentence(1)}};
       if (pick(2) == 0) block.tablePresentation = SimpleTableStyle{};
       break;
@@ -124,18 +122,13 @@ private:
       block.text = media.name;
       break;
     }
-    case BlockKind::bookmark:
-      block.text = QStringLiteral("https://example.org/articles/%1").arg(n);
-      break;
+    case BlockKind::bookmark: block.text = QStringLiteral("https://example.org/articles/%1").arg(n); break;
     case BlockKind::code:
       block.codeLanguage = QStringLiteral("cpp");
       block.text = QStringLiteral("int main() {\n  return %1;\n}").arg(n % 100);
       break;
-    case BlockKind::equation:
-      block.text = QStringLiteral("e^{i\\pi} + %1 = 0").arg(n % 10);
-      break;
-    default:
-      writeProse(block, n, thought);
+    case BlockKind::equation: block.text = QStringLiteral("e^{i\\pi} + %1 = 0").arg(n % 10); break;
+    default: writeProse(block, n, thought);
     }
     if (block.kind == BlockKind::callout) block.calloutIcon = QStringLiteral("💡");
     if (block.kind == BlockKind::todo) {
@@ -248,8 +241,9 @@ private:
       if (pick(15) == 0) workspace.trashed = Timestamp{kEpoch - 5.0 * w};
       std::set<ContentRef> placed;
       for (int c = 0; c < shape_.cardsPerWorkspace; ++c) {
-        const ContentRef ref = pick(4) == 0 ? ContentRef::block(idFrom('B', static_cast<std::uint64_t>(pick(shape_.blocks))))
-                                            : ContentRef::thought(generatedThoughtID(pick(shape_.thoughts)));
+        const ContentRef ref = pick(4) == 0
+                                   ? ContentRef::block(idFrom('B', static_cast<std::uint64_t>(pick(shape_.blocks))))
+                                   : ContentRef::thought(generatedThoughtID(pick(shape_.thoughts)));
         if (!placed.insert(ref).second) continue;
         Card card{ref, 240.0 * (c % 6), 180.0 * (c / 6), pick(2) == 0, pick(5) == 0};
         if (card.suggested) card.reason = sentence(5);

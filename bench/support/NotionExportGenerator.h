@@ -219,8 +219,7 @@ inline void writeZip(const QString& path, const Files& files, int level = 6) {
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(path.first(path.lastIndexOf(QLatin1Char('/'))));
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-    throw std::runtime_error("writeFile");
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw std::runtime_error("writeFile");
 }
 
 inline void writeFolder(const QString& folder, const Files& files) {
@@ -253,7 +252,9 @@ inline QString generatedPageID(int index) {
                                   16, QLatin1Char('0'));
 }
 
-inline QString generatedPageTitle(int index) { return QStringLiteral("Page %1").arg(index); }
+inline QString generatedPageTitle(int index) {
+  return QStringLiteral("Page %1").arg(index);
+}
 
 namespace detail {
 
@@ -274,7 +275,9 @@ struct Random {
 
 // The folder that holds page `index`'s file ("" at the top) and the file's
 // own name without extension.
-inline QString pageStem(int index) { return generatedPageTitle(index) + QLatin1Char(' ') + generatedPageID(index); }
+inline QString pageStem(int index) {
+  return generatedPageTitle(index) + QLatin1Char(' ') + generatedPageID(index);
+}
 
 // A block id as exports write them: a UUID, here derived from page and block.
 inline QString blockID(int page, int block) {
@@ -318,7 +321,8 @@ inline QString relativeLink(int from, int to, int fanOut, const char* extension)
 inline QByteArray databaseCsv(int rows, int columns, std::uint64_t seed) {
   detail::Random random{seed | 1u};
   QByteArray csv = "\xEF\xBB\xBF";
-  for (int column = 0; column < columns; ++column) csv += (column ? "," : "") + QByteArray("Column ") + QByteArray::number(column);
+  for (int column = 0; column < columns; ++column)
+    csv += (column ? "," : "") + QByteArray("Column ") + QByteArray::number(column);
   csv += "\n";
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
@@ -396,16 +400,19 @@ inline Files generateExport(const NotionExportShape& shape) {
               (attached ? QStringLiteral("![Picture](%1)\n").arg(pictureLink) : QString()))
                  .toUtf8();
     } else {
-      page = (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + generatedPageTitle(index) +
-              QStringLiteral("</title><style>") + style + QStringLiteral("</style></head><body><article class=\"page sans\">"
-                             "<header><img class=\"page-cover-image\" src=\"cover.png\"><div class=\"page-header-icon\">"
-                             "<span class=\"icon\">X</span></div><h1 class=\"page-title\">") +
-              generatedPageTitle(index) +
-              QStringLiteral("</h1><p class=\"page-description\"></p></header><div class=\"page-body\">") + body +
-              (attached ? QStringLiteral("<figure class=\"image\"><a href=\"%1\"><img src=\"%1\"></a></figure>").arg(pictureLink)
-                        : QString()) +
-              QStringLiteral("</div></article></body></html>"))
-                 .toUtf8();
+      page =
+          (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + generatedPageTitle(index) +
+           QStringLiteral("</title><style>") + style +
+           QStringLiteral("</style></head><body><article class=\"page sans\">"
+                          "<header><img class=\"page-cover-image\" src=\"cover.png\"><div class=\"page-header-icon\">"
+                          "<span class=\"icon\">X</span></div><h1 class=\"page-title\">") +
+           generatedPageTitle(index) +
+           QStringLiteral("</h1><p class=\"page-description\"></p></header><div class=\"page-body\">") + body +
+           (attached ? QStringLiteral("<figure class=\"image\"><a href=\"%1\"><img src=\"%1\"></a></figure>")
+                           .arg(pictureLink)
+                     : QString()) +
+           QStringLiteral("</div></article></body></html>"))
+              .toUtf8();
     }
     files.emplace_back(path, page);
     if (attached) {

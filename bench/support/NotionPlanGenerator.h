@@ -55,13 +55,14 @@ inline NotionImportPage generatedPage(const PlanShape& shape, int index) {
   if (index % 5 != 0) page.parentID = pageIDFor(shape.seed, index / 5 * 5);
   std::vector<Block> blocks;
   for (int p = 0; p < shape.paragraphsPerPage; ++p)
-    blocks.push_back(Block::make(QString(), BlockKind::paragraph,
-                                 QStringLiteral("Paragraph %1 of page %2, with some words to carry.").arg(p).arg(index)));
+    blocks.push_back(
+        Block::make(QString(), BlockKind::paragraph,
+                    QStringLiteral("Paragraph %1 of page %2, with some words to carry.").arg(p).arg(index)));
   if (index % 3 == 0 && shape.pages > 1) {
     const QString target = pageIDFor(shape.seed, (index * 7 + 1) % shape.pages);
     const QString text = QStringLiteral("See the linked page");
-    blocks.push_back(Block::make(QString(), BlockKind::paragraph, text,
-                                 {linkMark(4, 6, NotionIdentity::pageAddress(target))}));
+    blocks.push_back(
+        Block::make(QString(), BlockKind::paragraph, text, {linkMark(4, 6, NotionIdentity::pageAddress(target))}));
   }
   if (index % 7 == 0 && shape.pages > 1) {
     const QString target = pageIDFor(shape.seed, (index + 2) % shape.pages);

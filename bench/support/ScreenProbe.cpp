@@ -62,8 +62,8 @@ std::optional<xcb_query_extension_reply_t> extension(xcb_connection_t* connectio
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-  auto reply = owned(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr));
+  auto reply = owned(xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 1, std::uint16_t(std::strlen(name)), name), nullptr));
   return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -139,8 +139,8 @@ std::optional<ScreenProbe::Window> ScreenProbe::windowOf(qint64 pid) {
         connection_, xcb_get_property(connection_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!property || xcb_get_property_value_length(property.get()) != 4) continue;
     if (*static_cast<const std::uint32_t*>(xcb_get_property_value(property.get())) != std::uint32_t(pid)) continue;
-    auto attributes = owned(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+    auto attributes = owned(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
     auto geometry = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, children[i]), nullptr));
     if (!geometry) continue;
@@ -288,11 +288,11 @@ void ScreenProbe::forget() {
 }
 
 QImage ScreenProbe::grab(const QRect& area) {
-  auto image = owned(xcb_get_image_reply(
-      connection_,
-      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.x()), std::int16_t(area.y()),
-                    std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
-      nullptr));
+  auto image = owned(xcb_get_image_reply(connection_,
+                                         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                       std::int16_t(area.x()), std::int16_t(area.y()),
+                                                       std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+                                         nullptr));
   if (!image || xcb_get_image_data_length(image.get()) < area.width() * area.height() * 4) return {};
   // A 24-bit screen's pixels come as 32-bit words, blue first.
   QImage pixels(xcb_get_image_data(image.get()), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);

@@ -75,8 +75,8 @@ public:
   // The first update received (from now on, or since the last input but not
   // yet taken) that `wanted` accepts, within `within`; those before it are dropped.
   // `meanwhile`, when given, is called at least every 2 ms while waiting.
-  std::optional<Update> nextUpdate(const std::function<bool(const Update&)>& wanted,
-                                   std::chrono::milliseconds within, const std::function<void()>& meanwhile = {});
+  std::optional<Update> nextUpdate(const std::function<bool(const Update&)>& wanted, std::chrono::milliseconds within,
+                                   const std::function<void()>& meanwhile = {});
   // Waits until no update came for `quiet`, at most `within`; false when
   // updates kept coming.
   bool settle(std::chrono::milliseconds quiet, std::chrono::milliseconds within);

@@ -14,7 +14,9 @@
 
 namespace velmora {
 
-inline SyncBinding benchBinding() { return {QStringLiteral("https://sync.example"), QStringLiteral("bench-account")}; }
+inline SyncBinding benchBinding() {
+  return {QStringLiteral("https://sync.example"), QStringLiteral("bench-account")};
+}
 
 inline const SyncReplica& benchLibraryReplica() {
   static const SyncReplica replica = [] {
@@ -42,7 +44,9 @@ inline SyncRegisterBatch benchReceivedBlocks(int count) {
     auto text = SyncProjection::encode(changed);
     if (!text) std::abort();
     const QString key = SyncProjection::blockKey(id);
-    batch.emplace(key, SyncRegister{{SyncVersion{QStringLiteral("OTHER:%1").arg(made), {{QStringLiteral("OTHER"), made}}, *text}}});
+    batch.emplace(
+        key,
+        SyncRegister{{SyncVersion{QStringLiteral("OTHER:%1").arg(made), {{QStringLiteral("OTHER"), made}}, *text}}});
   }
   return batch;
 }

@@ -1,7 +1,7 @@
 #include "core/activity/ActivityEvent.h"
 
-#include "core/foundation/JsonCoding.h"
 #include "core/foundation/Graphemes.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <cmath>
 
@@ -15,8 +15,8 @@ std::int64_t localDayNumber(Timestamp time, std::int64_t offset) {
   return static_cast<std::int64_t>(std::floor((time.unixSeconds() + static_cast<double>(offset)) / 86400.0));
 }
 
-QString activityEventID(QStringView operationID, const ActivityTarget& target, ActivityKind kind,
-                        QStringView taskPart, Timestamp time, std::int64_t offset) {
+QString activityEventID(QStringView operationID, const ActivityTarget& target, ActivityKind kind, QStringView taskPart,
+                        Timestamp time, std::int64_t offset) {
   const std::string_view raw = rawString(kind);
   QString id;
   id.reserve(operationID.size() + target.rawID.size() + taskPart.size() + 48);
@@ -38,8 +38,8 @@ ActivityEvent ActivityEvent::make(QString operationID, QString generation, QStri
                                   std::optional<QString> reverses) {
   ActivityEvent event;
   event.offset = calendar.offsetAt(time);
-  event.id = activityEventID(operationID, target, kind, taskID ? QStringView(*taskID) : QStringView(), time,
-                             event.offset);
+  event.id =
+      activityEventID(operationID, target, kind, taskID ? QStringView(*taskID) : QStringView(), time, event.offset);
   event.operationID = std::move(operationID);
   event.generation = std::move(generation);
   event.deviceID = std::move(deviceID);

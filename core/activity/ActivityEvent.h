@@ -19,8 +19,8 @@
 // and read as absent when missing or null. Equality compares every field.
 
 #include "core/activity/ActivityKind.h"
-#include "core/activity/DayCalendar.h"
 #include "core/activity/ActivityTarget.h"
+#include "core/activity/DayCalendar.h"
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
 #include "core/tasks/TaskDay.h"
@@ -77,8 +77,8 @@ QString cutActivityTitle(QStringView title);
 std::int64_t localDayNumber(Timestamp time, std::int64_t offset);
 
 // The id an event is built with (before the ledger extends it).
-QString activityEventID(QStringView operationID, const ActivityTarget& target, ActivityKind kind,
-                        QStringView taskPart, Timestamp time, std::int64_t offset);
+QString activityEventID(QStringView operationID, const ActivityTarget& target, ActivityKind kind, QStringView taskPart,
+                        Timestamp time, std::int64_t offset);
 
 template <>
 struct JsonCoding<ActivityEvent> {

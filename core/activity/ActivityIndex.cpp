@@ -12,8 +12,12 @@ namespace {
 
 enum class Name : std::uint64_t { thought = 1, block = 2, workspace = 3 };
 
-std::uint64_t hashOf(const QString& id) { return activityIdHash(id); }
-std::uint64_t hashOf(Name kind, const QString& id) { return hashing::step(hashOf(id), static_cast<std::uint64_t>(kind)); }
+std::uint64_t hashOf(const QString& id) {
+  return activityIdHash(id);
+}
+std::uint64_t hashOf(Name kind, const QString& id) {
+  return hashing::step(hashOf(id), static_cast<std::uint64_t>(kind));
+}
 
 // Calls f(kind, id) for every id the event names.
 template <class F>

@@ -37,12 +37,12 @@ template <>
 struct RawStrings<ActivityKind> {
   static constexpr const char* typeName = "ActivityKind";
   static constexpr std::pair<ActivityKind, std::string_view> entries[] = {
-      {ActivityKind::opened, "opened"},         {ActivityKind::created, "created"},
-      {ActivityKind::edited, "edited"},         {ActivityKind::renamed, "renamed"},
-      {ActivityKind::completed, "completed"},   {ActivityKind::reopened, "reopened"},
-      {ActivityKind::planned, "planned"},       {ActivityKind::rescheduled, "rescheduled"},
-      {ActivityKind::trashed, "trashed"},       {ActivityKind::restored, "restored"},
-      {ActivityKind::imported, "imported"},     {ActivityKind::undone, "undone"},
+      {ActivityKind::opened, "opened"},       {ActivityKind::created, "created"},
+      {ActivityKind::edited, "edited"},       {ActivityKind::renamed, "renamed"},
+      {ActivityKind::completed, "completed"}, {ActivityKind::reopened, "reopened"},
+      {ActivityKind::planned, "planned"},     {ActivityKind::rescheduled, "rescheduled"},
+      {ActivityKind::trashed, "trashed"},     {ActivityKind::restored, "restored"},
+      {ActivityKind::imported, "imported"},   {ActivityKind::undone, "undone"},
       {ActivityKind::redone, "redone"},
   };
 };

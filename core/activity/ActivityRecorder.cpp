@@ -10,7 +10,9 @@ namespace velmora {
 
 namespace {
 
-bool isTodo(const Block& block) { return block.kind == BlockKind::todo; }
+bool isTodo(const Block& block) {
+  return block.kind == BlockKind::todo;
+}
 
 // The block with its completion and planning taken from `before`.
 bool changedBeyondTask(const Block& before, const Block& after) {
@@ -36,8 +38,14 @@ public:
   StepRecorder(const ActivityLedger& ledger, const HistoryEntry& entry, const Collection& library,
                const QString& operation, const QString& deviceID, const std::optional<QString>& workspaceID,
                Timestamp at, const DayCalendar& calendar)
-      : ledger_(ledger), entry_(entry), library_(library), operation_(operation), deviceID_(deviceID), at_(at),
-        offset_(calendar.offsetAt(at)), zone_(calendar.zoneID()) {
+      : ledger_(ledger),
+        entry_(entry),
+        library_(library),
+        operation_(operation),
+        deviceID_(deviceID),
+        at_(at),
+        offset_(calendar.offsetAt(at)),
+        zone_(calendar.zoneID()) {
     if (workspaceID) {
       const Workspace* workspace = library.workspaces.find(*workspaceID);
       if (workspace && workspace->saved) {

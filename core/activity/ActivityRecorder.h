@@ -48,7 +48,7 @@ public:
 
 private:
   bool writingChanged_ = false;
-  QSet<QString> createdTaskTargets_;  // text ids of targets
+  QSet<QString> createdTaskTargets_; // text ids of targets
 };
 
 } // namespace velmora

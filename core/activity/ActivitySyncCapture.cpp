@@ -10,7 +10,9 @@ namespace velmora::ActivitySync {
 
 namespace {
 
-QString eventKey(const QString& id) { return eventKeyPrefix + id; }
+QString eventKey(const QString& id) {
+  return eventKeyPrefix + id;
+}
 
 // Writes the event's text unless the baseline already holds it.
 std::expected<void, SyncError> captureEvent(SyncReplica& replica, const QString& id, const ActivityEvent& event) {

@@ -47,7 +47,8 @@ std::expected<ActivityLedger, SyncError> project(SyncReplica& replica, const Act
   for (const auto& [key, syncRegister] : records) {
     if (!key.startsWith(eventKeyPrefix)) continue;
     const auto& versions = syncRegister.versions;
-    const auto valued = std::count_if(versions.begin(), versions.end(), [](const SyncVersion& v) { return v.value.has_value(); });
+    const auto valued =
+        std::count_if(versions.begin(), versions.end(), [](const SyncVersion& v) { return v.value.has_value(); });
     if (valued != static_cast<std::ptrdiff_t>(versions.size())) {
       // A deletion wins over any concurrent change of the same event.
       if (valued > 0)

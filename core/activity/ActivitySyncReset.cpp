@@ -36,7 +36,9 @@ bool resetComesBefore(const Reset& left, const Reset& right) {
       [&] { return decide(left.cleared.has_value() != right.cleared.has_value(), !left.cleared); }(),
       decide(left.generation != right.generation, SyncProjection::idLess(left.generation, right.generation)),
       [&] {
-        const auto revision = [](const Reset& r) { return r.policy ? std::optional(r.policy->revision) : std::nullopt; };
+        const auto revision = [](const Reset& r) {
+          return r.policy ? std::optional(r.policy->revision) : std::nullopt;
+        };
         return decide(revision(left) != revision(right), revision(left).value_or(0) < revision(right).value_or(0));
       }(),
       [&] {

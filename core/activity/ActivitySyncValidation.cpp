@@ -17,7 +17,9 @@ bool fitsTitle(const QString& title) {
   return title.size() <= ActivityEvent::kTitleLimit || graphemeCount(title) <= ActivityEvent::kTitleLimit;
 }
 
-bool fitsTitle(const std::optional<QString>& title) { return !title || fitsTitle(*title); }
+bool fitsTitle(const std::optional<QString>& title) {
+  return !title || fitsTitle(*title);
+}
 
 bool keepsTheRules(QStringView key, const ActivityEvent& event) {
   return key.size() == eventKeyPrefix.size() + event.id.size() && key.startsWith(eventKeyPrefix) &&

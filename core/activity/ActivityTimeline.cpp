@@ -21,7 +21,9 @@ Timestamp ActivityGroup::latest() const {
   return newest;
 }
 
-QString activityGroupKey(Timestamp dayStart, const ActivityTarget& target) { return dayKeyPart(dayStart) + target.id(); }
+QString activityGroupKey(Timestamp dayStart, const ActivityTarget& target) {
+  return dayKeyPart(dayStart) + target.id();
+}
 
 std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Collection& library,
                                           const DayCalendar& calendar, const QString& query, ActivityScope scope,
@@ -57,7 +59,8 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
   for (std::size_t index : reversals) {
     const ActivityEvent* event = candidates[index].event;
     std::vector<const ActivityEvent*>& sameHash = latestReversal[activityIdHash(*event->reverses)];
-    const auto stored = std::ranges::find_if(sameHash, [&](const ActivityEvent* e) { return *e->reverses == *event->reverses; });
+    const auto stored =
+        std::ranges::find_if(sameHash, [&](const ActivityEvent* e) { return *e->reverses == *event->reverses; });
     if (stored == sameHash.end()) {
       sameHash.push_back(event);
       continue;
@@ -136,7 +139,7 @@ std::vector<ActivityGroup> activityGroups(const ActivityLedger& ledger, const Co
   groups.reserve(building.size());
   std::unordered_map<std::uint64_t, QString> summaries;
   WorkspaceTitles workspaceTitles(library);
-  std::vector<double> latestOf;  // parallel to groups
+  std::vector<double> latestOf; // parallel to groups
   latestOf.reserve(building.size());
   std::optional<Timestamp> keyDay;
   QString keyPart;

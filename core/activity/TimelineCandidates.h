@@ -67,7 +67,7 @@ struct Candidate {
   const ActivityEvent* event;
   std::size_t target;
   // Read while the event is at hand, so later steps rarely go back to it.
-  std::uint64_t operation;  // the hash of its operation id
+  std::uint64_t operation; // the hash of its operation id
   ActivityKind kind;
   bool hasTask;
   bool isReversal;

@@ -15,7 +15,8 @@ void addDistinct(std::vector<const QString*>& ids, const QString& id) {
 
 } // namespace
 
-QueryMatcher::QueryMatcher(const QString& query) : needle_(foldedForSearch(query)), partwise_(!needle_.contains(u'\n')) {
+QueryMatcher::QueryMatcher(const QString& query)
+    : needle_(foldedForSearch(query)), partwise_(!needle_.contains(u'\n')) {
   for (ActivityKind kind : allCases<ActivityKind>())
     kindMatches_[static_cast<std::size_t>(kind)] =
         !needle_.isEmpty() && foldedForSearch(displayTitle(kind)).contains(needle_);
@@ -94,9 +95,8 @@ Summary summaryOf(const Building& group, std::span<const Candidate* const> event
     if (anyOpened) {
       summary.otherwise = Summary::Otherwise::opened;
     } else {
-      const auto reversal = std::ranges::find_if(events.rbegin(), events.rend(), [](const Candidate* candidate) {
-        return candidate->isReversal;
-      });
+      const auto reversal = std::ranges::find_if(events.rbegin(), events.rend(),
+                                                 [](const Candidate* candidate) { return candidate->isReversal; });
       summary.otherwise = reversal != events.rend() && (*reversal)->kind == ActivityKind::redone
                               ? Summary::Otherwise::redone
                               : Summary::Otherwise::undone;
@@ -166,13 +166,12 @@ bool currentMatch(const ActivityTarget& target, const QSet<ContentRef>& matches)
 
 QString dayKeyPart(Timestamp dayStart) {
   std::array<char, 400> digits{};
-  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), dayStart.unixSeconds(),
-                                     std::chars_format::fixed);
+  const auto written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), dayStart.unixSeconds(), std::chars_format::fixed);
   QString part = QString::fromLatin1(digits.data(), written.ptr - digits.data());
   if (!part.contains(u'.')) part += QStringLiteral(".0");
   part += u'/';
   return part;
 }
-
 
 } // namespace velmora::timeline

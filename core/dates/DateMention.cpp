@@ -8,7 +8,9 @@
 
 namespace velmora {
 
-QString DateMention::label(const QLocale& locale) const { return mediumDateText(date, locale, timeZoneID, reminder); }
+QString DateMention::label(const QLocale& locale) const {
+  return mediumDateText(date, locale, timeZoneID, reminder);
+}
 
 QString DateMention::label(const DateEnvironment& environment) const {
   return mediumDateText(date, environment.locale, timeZoneID, reminder, environment.zoneID);

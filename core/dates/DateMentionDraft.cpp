@@ -51,8 +51,8 @@ DraftReaders* readersFor(const DateCalendar& calendar) {
   const icu::Locale locale(localeName.toLatin1().constData());
 
   UErrorCode status = U_ZERO_ERROR;
-  auto iso = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"yyyy-MM-dd"), icu::Locale("en_US_POSIX"),
-                                                     status);
+  auto iso =
+      std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(u"yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
   if (U_SUCCESS(status)) {
     UErrorCode calendarStatus = U_ZERO_ERROR;
     iso->adoptCalendar(new icu::GregorianCalendar(icuzones::zoneNamed(calendar.zoneID).release(),
@@ -60,8 +60,7 @@ DraftReaders* readersFor(const DateCalendar& calendar) {
     iso->setLenient(false);
     made->iso = std::move(iso);
   }
-  const icu::DateFormat::EStyle styles[] = {icu::DateFormat::kShort, icu::DateFormat::kMedium,
-                                            icu::DateFormat::kLong};
+  const icu::DateFormat::EStyle styles[] = {icu::DateFormat::kShort, icu::DateFormat::kMedium, icu::DateFormat::kLong};
   for (std::size_t i = 0; i < 3; ++i) {
     std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(styles[i], locale));
     if (!format) continue;

@@ -66,8 +66,7 @@ std::optional<Timestamp> weekdayDay(QString text, HourMinute time, const DateCal
   return daysAhead(ahead, time, calendar, now);
 }
 
-std::optional<Timestamp> phraseDay(const QString& text, HourMinute time, const DateCalendar& calendar,
-                                   Timestamp now) {
+std::optional<Timestamp> phraseDay(const QString& text, HourMinute time, const DateCalendar& calendar, Timestamp now) {
   if (const std::optional<int> days = relativeDayWord(text)) return daysAhead(*days, time, calendar, now);
 
   static const QRegularExpression inDays(QStringLiteral("^in (\\d{1,4}) (day|days|week|weeks)$"));
@@ -105,8 +104,8 @@ std::optional<Timestamp> phraseDay(const QString& text, HourMinute time, const D
 
   static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
   if (const auto m = iso.match(text); m.hasMatch())
-    return WallTime::make(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), time.hour,
-                          time.minute, calendar);
+    return WallTime::make(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), time.hour, time.minute,
+                          calendar);
   return std::nullopt;
 }
 

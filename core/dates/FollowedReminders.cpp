@@ -21,7 +21,9 @@ std::optional<QString> locatedIn(const Collection& library, const QString& block
   return entry->thoughtID;
 }
 
-bool holdsReminders(const Block* block) { return block && reading::holdsReminderMarks(*block); }
+bool holdsReminders(const Block* block) {
+  return block && reading::holdsReminderMarks(*block);
+}
 
 } // namespace
 
@@ -65,12 +67,10 @@ bool FollowedReminders::rebuild(const Collection& library, const std::stop_token
 }
 
 void FollowedReminders::follow(const Collection& before, const Collection& after) {
-  QSet<QString> edited;  // block records changed
-  QSet<QString> moved;   // trash dates or location entries changed
+  QSet<QString> edited; // block records changed
+  QSet<QString> moved;  // trash dates or location entries changed
   QSet<QString> changedThoughts;
-  const auto note = [](QSet<QString>& into) {
-    return [&into](const QString& id, const auto&...) { into.insert(id); };
-  };
+  const auto note = [](QSet<QString>& into) { return [&into](const QString& id, const auto&...) { into.insert(id); }; };
   Collection::Blocks::diff(before.blocks, after.blocks, note(edited), note(edited), note(edited));
   Collection::TrashDates::diff(before.trashBlocks, after.trashBlocks, note(moved), note(moved), note(moved));
   Collection::Locations::diff(*before.blockLocations, *after.blockLocations, note(moved), note(moved), note(moved));
@@ -236,12 +236,11 @@ std::vector<ScheduledReminder> FollowedReminders::assemble(const Collection& lib
         task.title = reading::taskTitle(library, owner);
         // An untitled owner is named by its first words, which may name
         // another thought by its live title.
-        task.titleReadsLinks =
-            owner && !generatedTitle(library, ContentRef::thought(owner->id)) &&
-            std::ranges::any_of(owner->blocks, [&](const QString& id) {
-              const Block* block = library.blocks.find(id);
-              return block && reading::readsLinkedThoughts(*block);
-            });
+        task.titleReadsLinks = owner && !generatedTitle(library, ContentRef::thought(owner->id)) &&
+                               std::ranges::any_of(owner->blocks, [&](const QString& id) {
+                                 const Block* block = library.blocks.find(id);
+                                 return block && reading::readsLinkedThoughts(*block);
+                               });
         if (task.titleReadsLinks) linkedTaskTitles_.insert(task.blockID);
       }
       reminders.push_back({mention, task.blockID, task.ownerID, *task.title, bodyOf(library, task.blockID)});

@@ -28,6 +28,8 @@ inline std::unique_ptr<icu::TimeZone> zoneNamed(const QString& id) {
   return zone;
 }
 
-inline double udate(double unixSeconds) { return unixSeconds * 1000.0; }
+inline double udate(double unixSeconds) {
+  return unixSeconds * 1000.0;
+}
 
 } // namespace velmora::icuzones

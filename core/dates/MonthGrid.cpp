@@ -15,7 +15,9 @@ namespace velmora {
 
 namespace {
 
-icu::Locale icuLocale(const QLocale& locale) { return icu::Locale(locale.name().toLatin1().constData()); }
+icu::Locale icuLocale(const QLocale& locale) {
+  return icu::Locale(locale.name().toLatin1().constData());
+}
 
 int daysBetween(Timestamp from, Timestamp to, const DateCalendar& calendar) {
   return WallTime::dayDifference(from, to, calendar);
@@ -29,7 +31,8 @@ MonthGrid MonthGrid::make(Timestamp month, const DateCalendar& calendar, int fir
   grid.firstOfMonth = WallTime::make(fields.year, fields.month, 1, 0, 0, calendar).value_or(month);
   const int nextYear = fields.month == 12 ? fields.year + 1 : fields.year;
   const int nextMonth = fields.month == 12 ? 1 : fields.month + 1;
-  grid.firstOfNext = WallTime::make(nextYear, nextMonth, 1, 0, 0, calendar).value_or(grid.firstOfMonth.adding(31 * 86400.0));
+  grid.firstOfNext =
+      WallTime::make(nextYear, nextMonth, 1, 0, 0, calendar).value_or(grid.firstOfMonth.adding(31 * 86400.0));
   const int weekday = WallTime::fields(grid.firstOfMonth, calendar).weekday;
   grid.leading = ((weekday - firstWeekday) % 7 + 7) % 7;
   grid.days = daysBetween(grid.firstOfMonth, grid.firstOfNext, calendar);
@@ -69,8 +72,7 @@ bool canGoForward(const MonthGrid& grid, const std::optional<AllowedDates>& allo
   return !allowed || grid.firstOfNext <= allowed->upper;
 }
 
-bool monthReachable(Timestamp firstOfMonth, const std::optional<AllowedDates>& allowed,
-                    const DateCalendar& calendar) {
+bool monthReachable(Timestamp firstOfMonth, const std::optional<AllowedDates>& allowed, const DateCalendar& calendar) {
   if (!allowed) return true;
   const std::optional<Timestamp> next = shiftedMonth(firstOfMonth, 1, calendar);
   const Timestamp last = next ? next->adding(-1) : firstOfMonth;

@@ -26,11 +26,11 @@ struct AllowedDates {
 };
 
 struct MonthGrid {
-  Timestamp firstOfMonth; // the month's first instant
-  Timestamp firstOfNext;  // the following month's first instant
-  int leading = 0;        // days of the previous month before the 1st
-  int days = 0;           // days of the month
-  int weekCount = 5;      // 4, 5 or 6
+  Timestamp firstOfMonth;       // the month's first instant
+  Timestamp firstOfNext;        // the following month's first instant
+  int leading = 0;              // days of the previous month before the 1st
+  int days = 0;                 // days of the month
+  int weekCount = 5;            // 4, 5 or 6
   std::vector<Timestamp> dates; // 7 × weekCount cells
 
   // The month holding `month`, its rows starting on `firstWeekday`
@@ -56,8 +56,7 @@ bool canGoBack(const MonthGrid& grid, const std::optional<AllowedDates>& allowed
 bool canGoForward(const MonthGrid& grid, const std::optional<AllowedDates>& allowed);
 // Whether a month (its first instant to one second before the next) shares
 // any day with `allowed`.
-bool monthReachable(Timestamp firstOfMonth, const std::optional<AllowedDates>& allowed,
-                    const DateCalendar& calendar);
+bool monthReachable(Timestamp firstOfMonth, const std::optional<AllowedDates>& allowed, const DateCalendar& calendar);
 // The start of `day`'s day, moved into the range.
 Timestamp clampedDay(Timestamp day, const AllowedDates& allowed, const DateCalendar& calendar);
 

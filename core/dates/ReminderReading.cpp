@@ -39,9 +39,8 @@ const DateMention* chipOf(const TextMark& mark, const QString& text) {
 bool holdsReminderMarks(const Block& block) {
   bool holds = false;
   forEachUnit(block, [&](const QString&, const std::vector<TextMark>& marks) {
-    holds = holds || std::ranges::any_of(marks, [](const TextMark& mark) {
-              return mark.dateMention && mark.dateMention->reminder;
-            });
+    holds = holds || std::ranges::any_of(
+                         marks, [](const TextMark& mark) { return mark.dateMention && mark.dateMention->reminder; });
   });
   return holds;
 }

@@ -43,7 +43,9 @@ void forEachUnit(const Block& block, F&& visit) {
 bool holdsReminderMarks(const Block& block);
 
 // A task block whose reminders count: an unchecked to-do with planning.
-inline bool isOpenTask(const Block& block) { return block.kind == BlockKind::todo && !block.checked && block.task; }
+inline bool isOpenTask(const Block& block) {
+  return block.kind == BlockKind::todo && !block.checked && block.task;
+}
 
 // Whether the block's readable text names another thought by its live title
 // (a thought link without a stored title), so that it changes with that one.

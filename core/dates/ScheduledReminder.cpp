@@ -72,8 +72,9 @@ public:
   }
 
   std::vector<ScheduledReminder> take() {
-    std::stable_sort(reminders_.begin(), reminders_.end(),
-                     [](const ScheduledReminder& a, const ScheduledReminder& b) { return a.mention.date < b.mention.date; });
+    std::stable_sort(reminders_.begin(), reminders_.end(), [](const ScheduledReminder& a, const ScheduledReminder& b) {
+      return a.mention.date < b.mention.date;
+    });
     return std::move(reminders_);
   }
 

@@ -77,7 +77,7 @@ void setMidnight(icu::Calendar* calendar) {
 WallFields fields(Timestamp moment, const DateCalendar& calendar) {
   icu::Calendar* c = calendarAt(calendar, moment.unixSeconds());
   if (!c) return {};
-  return {field(c, UCAL_EXTENDED_YEAR), field(c, UCAL_MONTH) + 1, field(c, UCAL_DATE),  field(c, UCAL_HOUR_OF_DAY),
+  return {field(c, UCAL_EXTENDED_YEAR), field(c, UCAL_MONTH) + 1, field(c, UCAL_DATE),       field(c, UCAL_HOUR_OF_DAY),
           field(c, UCAL_MINUTE),        field(c, UCAL_SECOND),    field(c, UCAL_DAY_OF_WEEK)};
 }
 
@@ -107,7 +107,9 @@ int dayDifference(Timestamp from, Timestamp to, const DateCalendar& calendar) {
   return U_SUCCESS(status) ? days : 0;
 }
 
-bool sameDay(Timestamp a, Timestamp b, const DateCalendar& calendar) { return dayDifference(a, b, calendar) == 0; }
+bool sameDay(Timestamp a, Timestamp b, const DateCalendar& calendar) {
+  return dayDifference(a, b, calendar) == 0;
+}
 
 std::optional<Timestamp> make(int year, int month, int day, int hour, int minute, const DateCalendar& calendar) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||

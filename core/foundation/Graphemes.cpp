@@ -25,8 +25,7 @@ public:
   ClusterWalker& operator=(const ClusterWalker&) = delete;
 
   ~ClusterWalker() {
-    if (textOpen_)
-      utext_close(&utext_);
+    if (textOpen_) utext_close(&utext_);
   }
 
   // The boundary after the cluster that starts at `from` (a boundary).
@@ -34,23 +33,18 @@ public:
     const qsizetype size = text_.size();
     const char16_t unit = text_[from].unicode();
     if (isAscii(unit)) {
-      if (from + 1 == size)
-        return size;
+      if (from + 1 == size) return size;
       const char16_t following = text_[from + 1].unicode();
-      if (unit == u'\r' && following == u'\n')
-        return from + 2;
-      if (isAscii(following))
-        return from + 1;
+      if (unit == u'\r' && following == u'\n') return from + 2;
+      if (isAscii(following)) return from + 1;
     }
     return nextWithIcu(from);
   }
 
 private:
   qsizetype nextWithIcu(qsizetype from) {
-    if (!iterator_ && !failed_)
-      open();
-    if (failed_)
-      return fallbackNext(from);
+    if (!iterator_ && !failed_) open();
+    if (failed_) return fallbackNext(from);
     const int32_t boundary = iterator_->following(int32_t(from));
     return boundary == icu::BreakIterator::DONE ? text_.size() : qsizetype(boundary);
   }
@@ -67,15 +61,13 @@ private:
       utext_openUChars(&utext_, text_.utf16(), int64_t(text_.size()), &status);
       textOpen_ = U_SUCCESS(status);
     }
-    if (U_SUCCESS(status))
-      iterator_->setText(&utext_, status);
+    if (U_SUCCESS(status)) iterator_->setText(&utext_, status);
     failed_ = U_FAILURE(status) || !iterator_;
   }
 
   // Without ICU data, keep at least surrogate pairs whole.
   qsizetype fallbackNext(qsizetype from) const {
-    if (text_[from].isHighSurrogate() && from + 1 < text_.size() && text_[from + 1].isLowSurrogate())
-      return from + 2;
+    if (text_[from].isHighSurrogate() && from + 1 < text_.size() && text_[from + 1].isLowSurrogate()) return from + 2;
     return from + 1;
   }
 
@@ -90,13 +82,11 @@ private:
 
 void forEachGrapheme(QStringView text, const std::function<bool(qsizetype, qsizetype)>& visit) {
   // ICU offsets are 32-bit.
-  if (text.size() > INT32_MAX)
-    text = text.first(INT32_MAX);
+  if (text.size() > INT32_MAX) text = text.first(INT32_MAX);
   ClusterWalker walker(text);
   for (qsizetype at = 0; at < text.size();) {
     const qsizetype next = walker.next(at);
-    if (!visit(at, next - at))
-      return;
+    if (!visit(at, next - at)) return;
     at = next;
   }
 }
@@ -111,8 +101,7 @@ qsizetype graphemeCount(QStringView text) {
 }
 
 qsizetype graphemePrefixLength(QStringView text, qsizetype clusters) {
-  if (clusters <= 0)
-    return 0;
+  if (clusters <= 0) return 0;
   qsizetype length = 0;
   qsizetype seen = 0;
   forEachGrapheme(text, [&](qsizetype start, qsizetype size) {

@@ -17,8 +17,8 @@ QString newIdentifier() {
   }();
   std::uint64_t high = generator();
   std::uint64_t low = generator();
-  high = (high & ~0xF000ULL) | 0x4000ULL;                  // version 4
-  low = (low & ~(0xC0ULL << 56)) | (0x80ULL << 56);        // RFC 4122 variant
+  high = (high & ~0xF000ULL) | 0x4000ULL;           // version 4
+  low = (low & ~(0xC0ULL << 56)) | (0x80ULL << 56); // RFC 4122 variant
   static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   QString text(36, Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
@@ -39,13 +39,11 @@ QString newIdentifier() {
 }
 
 bool readsAsUuid(QStringView text) {
-  if (text.size() != 36)
-    return false;
+  if (text.size() != 36) return false;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
     if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != u'-')
-        return false;
+      if (c != u'-') return false;
     } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
       return false;
     }

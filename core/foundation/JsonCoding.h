@@ -121,7 +121,8 @@ struct JsonCoding<E, std::enable_if_t<HasRawStrings<E>>> {
     const std::string_view text = v.toUtf8();
     if (auto e = fromRawString<E>(text)) return *e;
     v.fail(QStringLiteral("Cannot initialize %1 from invalid String value %2")
-               .arg(QLatin1StringView(RawStrings<E>::typeName), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+               .arg(QLatin1StringView(RawStrings<E>::typeName),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
   }
   static void write(JsonWriter& w, E e) { w.valueUtf8(rawString(e)); }
 };

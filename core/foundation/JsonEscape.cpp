@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-inline bool needsEscape(char32_t c) { return c < 0x20 || c == '"' || c == '\\'; }
+inline bool needsEscape(char32_t c) {
+  return c < 0x20 || c == '"' || c == '\\';
+}
 
 inline char* writeEscape(unsigned char c, char* o) {
   *o++ = '\\';
@@ -63,7 +65,9 @@ inline char* writeUnit(const char16_t*& p, const char16_t* end, char* o) {
   return o;
 }
 
-inline bool isPlainAscii(char16_t c) { return c < 0x80 && !needsEscape(c); }
+inline bool isPlainAscii(char16_t c) {
+  return c < 0x80 && !needsEscape(c);
+}
 
 } // namespace
 
@@ -112,8 +116,9 @@ char* escapeJsonText(QStringView text, char* out) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, highBits), zero);
     // Signed compare: right for ASCII, and other units are ruled out above.
-    const __m128i special = _mm_or_si128(_mm_cmplt_epi16(units, firstPrintable),
-                                         _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
+    const __m128i special =
+        _mm_or_si128(_mm_cmplt_epi16(units, firstPrintable),
+                     _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)));
     const __m128i plain = _mm_andnot_si128(special, ascii);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
     const int mask = _mm_movemask_epi8(plain);

@@ -172,7 +172,8 @@ void JsonValue::fail(const QString& message) const {
 void JsonValue::failType(std::string_view expected) const {
   const JsonType actual = type();
   if (actual == JsonType::Null)
-    fail(QStringLiteral("Expected %1 but found null instead.").arg(QLatin1StringView(expected.data(), static_cast<qsizetype>(expected.size()))));
+    fail(QStringLiteral("Expected %1 but found null instead.")
+             .arg(QLatin1StringView(expected.data(), static_cast<qsizetype>(expected.size()))));
   fail(QStringLiteral("Expected to decode %1 but found %2 instead.")
            .arg(QLatin1StringView(expected.data(), static_cast<qsizetype>(expected.size())),
                 QLatin1StringView(typeName(actual))));

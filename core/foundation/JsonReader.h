@@ -51,22 +51,30 @@ public:
   // Objects. `member` gives nothing for a missing key or null.
   std::optional<JsonValue> member(std::string_view key) const;
   JsonValue requiredMember(std::string_view key) const;
-  template <class T> T required(std::string_view key) const;
-  template <class T> std::optional<T> optional(std::string_view key) const;
+  template <class T>
+  T required(std::string_view key) const;
+  template <class T>
+  std::optional<T> optional(std::string_view key) const;
   std::size_t memberCount() const;
   // f(std::string_view key, const JsonValue& value) for each member in document order.
-  template <class F> void forEachMember(F&& f) const;
+  template <class F>
+  void forEachMember(F&& f) const;
 
   // Arrays. f(const JsonValue& element) in order.
   std::size_t elementCount() const;
-  template <class F> void forEachElement(F&& f) const;
+  template <class F>
+  void forEachElement(F&& f) const;
 
-  template <class T> T as() const { return JsonCoding<T>::read(*this); }
+  template <class T>
+  T as() const {
+    return JsonCoding<T>::read(*this);
+  }
 
   // The case of an enumeration with a payload, {"case": {...}}: exactly one
   // key, whose value is an object. f(std::string_view name, const JsonValue& body);
   // the payload, if any, is body.required<P>("_0").
-  template <class F> decltype(auto) readCase(F&& f) const;
+  template <class F>
+  decltype(auto) readCase(F&& f) const;
 
   QString path() const;
   [[noreturn]] void fail(const QString& message) const;

@@ -41,10 +41,12 @@ public:
     if (at == kGathered || (nulls_ & (1u << at))) return requiredMemberNotGathered(key, at);
     return object_.child(values_[at], key);
   }
-  template <class T> T required(std::string_view key) const {
+  template <class T>
+  T required(std::string_view key) const {
     return JsonCoding<T>::read(requiredMember(key));
   }
-  template <class T> std::optional<T> optional(std::string_view key) const {
+  template <class T>
+  std::optional<T> optional(std::string_view key) const {
     if (auto value = member(key)) return JsonCoding<T>::read(*value);
     return std::nullopt;
   }
@@ -72,8 +74,8 @@ private:
   JsonValue requiredMemberNotGathered(std::string_view key, std::size_t at) const;
 
   const JsonValue& object_;
-  std::size_t count_ = 0; // all members, gathered or not
-  std::uint32_t nulls_ = 0; // bit i: member i is null
+  std::size_t count_ = 0;                                // all members, gathered or not
+  std::uint32_t nulls_ = 0;                              // bit i: member i is null
   std::array<std::uint16_t, kLengthClasses> byLength_{}; // bit i: member i has a key of that length
   std::array<std::string_view, kGathered> keys_;
   std::array<JsonValue::Raw, kGathered> values_;

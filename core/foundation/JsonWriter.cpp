@@ -13,7 +13,8 @@ namespace velmora {
 
 JsonWriter::JsonWriter() = default;
 
-JsonWriter::JsonWriter(JsonSink& sink, std::size_t flushAt) : sink_(&sink), flushAt_(std::max<std::size_t>(flushAt, 1)) {}
+JsonWriter::JsonWriter(JsonSink& sink, std::size_t flushAt)
+    : sink_(&sink), flushAt_(std::max<std::size_t>(flushAt, 1)) {}
 
 void JsonWriter::beforeValue() {
   if (frames_.empty()) return;

@@ -71,22 +71,29 @@ public:
   void valueUtf8(std::string_view s);
 
   // A member written through JsonCoding<T>.
-  template <class T> void field(std::string_view name, const T& v) {
+  template <class T>
+  void field(std::string_view name, const T& v) {
     key(name);
     JsonCoding<T>::write(*this, v);
   }
   // A member written only when present.
-  template <class T> void optionalField(std::string_view name, const std::optional<T>& v) {
+  template <class T>
+  void optionalField(std::string_view name, const std::optional<T>& v) {
     if (v) field(name, *v);
   }
-  template <class T> void optionalField(std::string_view name, const SharedOptional<T>& v) {
+  template <class T>
+  void optionalField(std::string_view name, const SharedOptional<T>& v) {
     if (v) field(name, *v);
   }
-  template <class T> void write(const T& v) { JsonCoding<T>::write(*this, v); }
+  template <class T>
+  void write(const T& v) {
+    JsonCoding<T>::write(*this, v);
+  }
 
   // {"name": {...}}: an enumeration case; `body` writes the members of the
   // inner object, such as field("_0", payload).
-  template <class F> void writeCase(std::string_view name, F&& body) {
+  template <class F>
+  void writeCase(std::string_view name, F&& body) {
     beginObject();
     key(name);
     beginObject();
@@ -94,7 +101,8 @@ public:
     endObject();
     endObject();
   }
-  template <class T> void writeCasePayload(std::string_view name, const T& payload) {
+  template <class T>
+  void writeCasePayload(std::string_view name, const T& payload) {
     writeCase(name, [&] { field("_0", payload); });
   }
 
@@ -130,7 +138,8 @@ private:
 
   void beforeValue();
   void afterValue();
-  template <class Text> void writeKey(Text text);
+  template <class Text>
+  void writeKey(Text text);
   void writeEscaped(std::string_view utf8);
   void writeEscaped(QStringView text);
   void sortMembers(const Frame& frame);

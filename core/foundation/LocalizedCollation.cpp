@@ -78,9 +78,9 @@ LocalizedSearch::LocalizedSearch(QStringView needle, const QLocale& locale) {
   engine->collator.reset(shared->clone());
   UErrorCode status = U_ZERO_ERROR;
   // A search can't be made over empty text; foundIn() sets the real text.
-  engine->search = std::make_unique<icu::StringSearch>(icu::UnicodeString(needle.utf16(), int32_t(needle.size())),
-                                                       icu::UnicodeString(u" "), engine->collator.get(), nullptr,
-                                                       status);
+  engine->search =
+      std::make_unique<icu::StringSearch>(icu::UnicodeString(needle.utf16(), int32_t(needle.size())),
+                                          icu::UnicodeString(u" "), engine->collator.get(), nullptr, status);
   if (U_FAILURE(status)) return;
   engine_ = std::move(engine);
 }

@@ -9,8 +9,8 @@ void post(const QPointer<QObject>& context, QThread* thread, std::move_only_func
   QCoreApplication* application = QCoreApplication::instance();
   // The application object outlives every context on its thread, so the
   // guard is read there, where the context is deleted.
-  QObject* target = application && application->thread() == thread ? static_cast<QObject*>(application)
-                                                                    : context.data();
+  QObject* target =
+      application && application->thread() == thread ? static_cast<QObject*>(application) : context.data();
   if (!target) return;
   QMetaObject::invokeMethod(
       target,

@@ -188,11 +188,7 @@ public:
   bool isCanceled() const { return state_->isCanceled(); }
   void waitForFinished() const { state_->wait(); }
   // Waits for the value; fatal when it was cancelled.
-  const Value& result() const
-    requires(!std::is_void_v<T>)
-  {
-    return state_->value();
-  }
+  const Value& result() const requires(!std::is_void_v<T>) { return state_->value(); }
 
   // `onValue(value)` (or `onValue()`) on the context's thread; returns what it
   // returns, as a Pending that is cancelled when this one is or when the
@@ -285,14 +281,10 @@ public:
   Pending<T> pending() const { return Pending<T>(state_); }
 
   // The first fulfilling counts; later ones are ignored.
-  void fulfil(Value value)
-    requires(!std::is_void_v<T>)
-  {
+  void fulfil(Value value) requires(!std::is_void_v<T>) {
     if (state_) state_->settle(std::move(value));
   }
-  void fulfil()
-    requires std::is_void_v<T>
-  {
+  void fulfil() requires std::is_void_v<T> {
     if (state_) state_->settle(Value{});
   }
 

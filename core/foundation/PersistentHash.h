@@ -20,7 +20,7 @@
 
 namespace velmora {
 
-template<class K>
+template <class K>
 struct PersistentHash;
 
 namespace hashing {
@@ -30,8 +30,7 @@ inline constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 
 // Every input bit reaches every output bit (MurmurHash3's finaliser); the trie
 // consumes hashes five bits at a time from the low end, so all bits must count.
-constexpr std::uint64_t finish(std::uint64_t h) noexcept
-{
+constexpr std::uint64_t finish(std::uint64_t h) noexcept {
   h ^= h >> 33;
   h *= 0xFF51AFD7ED558CCDull;
   h ^= h >> 33;
@@ -41,8 +40,7 @@ constexpr std::uint64_t finish(std::uint64_t h) noexcept
 }
 
 // Folds one 64-bit word in; a bijection of h for each word.
-constexpr std::uint64_t step(std::uint64_t h, std::uint64_t word) noexcept
-{
+constexpr std::uint64_t step(std::uint64_t h, std::uint64_t word) noexcept {
   h = (h ^ word) * kMultiplier;
   return h ^ (h >> 29);
 }
@@ -50,9 +48,8 @@ constexpr std::uint64_t step(std::uint64_t h, std::uint64_t word) noexcept
 // Units are combined explicitly (not loaded as raw memory) so the result does
 // not depend on the machine's byte order. Length goes in first, which makes the
 // zero padding of the last word unambiguous.
-template<class Unit>
-constexpr std::uint64_t units(const Unit* data, std::size_t count) noexcept
-{
+template <class Unit>
+constexpr std::uint64_t units(const Unit* data, std::size_t count) noexcept {
   constexpr std::size_t kBits = sizeof(Unit) * 8;
   constexpr std::size_t kPerWord = 64 / kBits;
   constexpr std::uint64_t kMask = (kBits == 64) ? ~0ull : ((1ull << kBits) - 1);
@@ -71,14 +68,12 @@ constexpr std::uint64_t units(const Unit* data, std::size_t count) noexcept
   }
   for (; i + kPerWord <= count; i += kPerWord) {
     std::uint64_t word = 0;
-    for (std::size_t j = 0; j < kPerWord; ++j)
-      word |= (std::uint64_t(data[i + j]) & kMask) << (j * kBits);
+    for (std::size_t j = 0; j < kPerWord; ++j) word |= (std::uint64_t(data[i + j]) & kMask) << (j * kBits);
     h = step(h, word);
   }
   if (i < count) {
     std::uint64_t word = 0;
-    for (std::size_t j = 0; i + j < count; ++j)
-      word |= (std::uint64_t(data[i + j]) & kMask) << (j * kBits);
+    for (std::size_t j = 0; i + j < count; ++j) word |= (std::uint64_t(data[i + j]) & kMask) << (j * kBits);
     h = step(h, word);
   }
   return finish(h);
@@ -86,46 +81,39 @@ constexpr std::uint64_t units(const Unit* data, std::size_t count) noexcept
 
 } // namespace hashing
 
-template<>
+template <>
 struct PersistentHash<QString> {
-  std::uint64_t operator()(const QString& key) const noexcept
-  {
+  std::uint64_t operator()(const QString& key) const noexcept {
     // constData() is inline; utf16() is a library call.
     return hashing::units(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
   }
 };
 
-template<>
+template <>
 struct PersistentHash<std::string> {
-  std::uint64_t operator()(const std::string& key) const noexcept
-  {
+  std::uint64_t operator()(const std::string& key) const noexcept {
     return hashing::units(reinterpret_cast<const unsigned char*>(key.data()), key.size());
   }
 };
 
-template<std::integral T>
+template <std::integral T>
 struct PersistentHash<T> {
-  std::uint64_t operator()(T key) const noexcept
-  {
-    return hashing::finish(std::uint64_t(key) ^ hashing::kSeed);
-  }
+  std::uint64_t operator()(T key) const noexcept { return hashing::finish(std::uint64_t(key) ^ hashing::kSeed); }
 };
 
 // Key equality for PersistentMap: K's operator==, except that QString ids are
 // compared inline (same length, then the same buffer or the same units), since
 // QString's operator== goes through an out-of-line general comparison.
-template<class K>
+template <class K>
 struct PersistentKeyEqual {
   bool operator()(const K& a, const K& b) const { return a == b; }
 };
 
-template<>
+template <>
 struct PersistentKeyEqual<QString> {
-  bool operator()(const QString& a, const QString& b) const noexcept
-  {
+  bool operator()(const QString& a, const QString& b) const noexcept {
     const qsizetype size = a.size();
-    if (size != b.size())
-      return false;
+    if (size != b.size()) return false;
     const QChar* x = a.constData();
     const QChar* y = b.constData();
     return x == y || std::memcmp(x, y, std::size_t(size) * sizeof(QChar)) == 0;

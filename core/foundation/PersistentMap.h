@@ -49,7 +49,7 @@
 
 namespace velmora {
 
-template<class K, class V, class Hash = PersistentHash<K>>
+template <class K, class V, class Hash = PersistentHash<K>>
 class PersistentMap {
   using Trie = hamt::Trie<K, V>;
   using Slot = hamt::Slot;
@@ -70,25 +70,20 @@ public:
   PersistentMap() noexcept = default;
   PersistentMap(const PersistentMap& other) noexcept : root_(other.root_), size_(other.size_) { Trie::retain(root_); }
   PersistentMap(PersistentMap&& other) noexcept
-    : root_(std::exchange(other.root_, Slot{0})), size_(std::exchange(other.size_, 0))
-  {
-  }
-  PersistentMap& operator=(const PersistentMap& other) noexcept
-  {
+      : root_(std::exchange(other.root_, Slot{0})), size_(std::exchange(other.size_, 0)) {}
+  PersistentMap& operator=(const PersistentMap& other) noexcept {
     PersistentMap copy(other);
     swap(copy);
     return *this;
   }
-  PersistentMap& operator=(PersistentMap&& other) noexcept
-  {
+  PersistentMap& operator=(PersistentMap&& other) noexcept {
     PersistentMap taken(std::move(other));
     swap(taken);
     return *this;
   }
   ~PersistentMap() { Trie::release(root_); }
 
-  void swap(PersistentMap& other) noexcept
-  {
+  void swap(PersistentMap& other) noexcept {
     std::swap(root_, other.root_);
     std::swap(size_, other.size_);
   }
@@ -108,14 +103,12 @@ public:
   // type: entries run by rank, and keys of equal rank (equal hashes) by key.
   static std::uint64_t iterationRank(std::uint64_t hash) { return Trie::trieOrder(hash); }
   // `hash` must be hashOf(key).
-  const V* find(const K& key, std::uint64_t hash) const
-  {
+  const V* find(const K& key, std::uint64_t hash) const {
     const LeafT* leaf = Trie::find(root_, hash, key);
     return leaf ? &leaf->entry.second : nullptr;
   }
   bool contains(const K& key) const { return find(key) != nullptr; }
-  V value(const K& key, const V& fallback = V{}) const
-  {
+  V value(const K& key, const V& fallback = V{}) const {
     const V* found = find(key);
     return found ? *found : fallback;
   }
@@ -127,18 +120,15 @@ public:
   void set(const K& key, V&& value) { setCopying(key, std::move(value), hamt::Growth::exact); }
 
   // Whether the key was present.
-  bool remove(const K& key)
-  {
+  bool remove(const K& key) {
     bool found = false;
     const bool owned = root_ && Trie::unique(root_);
     const Slot now = Trie::dissoc(root_, owned, 0, Hash{}(key), key, found);
     if (now != root_) {
-      if (!owned)
-        Trie::release(root_);
+      if (!owned) Trie::release(root_);
       root_ = now;
     }
-    if (found)
-      --size_;
+    if (found) --size_;
     return found;
   }
 
@@ -146,17 +136,15 @@ public:
   const_iterator end() const { return const_iterator(); }
 
   // Calls f(const K&, const V&) for every entry, in iteration order.
-  template<class F>
-  void forEach(F&& f) const
-  {
+  template <class F>
+  void forEach(F&& f) const {
     auto visit = [&](const LeafT* leaf) { f(leaf->entry.first, leaf->entry.second); };
     Trie::forEachLeaf(root_, visit);
   }
   // The same with each key's stored hash first: f(std::uint64_t hash, const K&,
   // const V&). Saves hashing (and reading) the keys again for other look-ups.
-  template<class F>
-  void forEachHashed(F&& f) const
-  {
+  template <class F>
+  void forEachHashed(F&& f) const {
     auto visit = [&](const LeafT* leaf) { f(leaf->hash, leaf->entry.first, leaf->entry.second); };
     Trie::forEachLeaf(root_, visit);
   }
@@ -166,33 +154,31 @@ public:
   // runs of parts 0, 1, ... in turn make exactly the calls forEachHashed
   // makes. Runs split the map by its top level, so for a large map they are
   // about even; for a small one some may be empty.
-  template<class F>
-  void forEachHashedInPart(std::size_t part, std::size_t parts, F&& f) const
-  {
+  template <class F>
+  void forEachHashedInPart(std::size_t part, std::size_t parts, F&& f) const {
     auto visit = [&](const LeafT* leaf) { f(leaf->hash, leaf->entry.first, leaf->entry.second); };
     Trie::forEachLeafInPart(root_, part, parts, visit);
   }
 
-  bool operator==(const PersistentMap& other) const
-    requires std::equality_comparable<V>
-  {
+  bool operator==(const PersistentMap& other) const requires std::equality_comparable<V> {
     return size_ == other.size_ && Trie::equal(root_, other.root_);
   }
 
   // Reports how `after` differs from `before`: onAdded(key, value),
   // onRemoved(key, value), onChanged(key, old, now) for keys in both whose
   // values differ by ==. Shared subtrees are skipped without a look inside.
-  template<class A, class R, class C>
-  static void diff(const PersistentMap& before, const PersistentMap& after, A&& onAdded, R&& onRemoved, C&& onChanged)
-    requires std::equality_comparable<V>
-  {
+  template <class A, class R, class C>
+  static void diff(const PersistentMap& before, const PersistentMap& after, A&& onAdded, R&& onRemoved,
+                   C&& onChanged) requires std::equality_comparable<V> {
     struct Sink {
       A& onAdded;
       R& onRemoved;
       C& onChanged;
       void added(const LeafT* l) { onAdded(l->entry.first, l->entry.second); }
       void removed(const LeafT* l) { onRemoved(l->entry.first, l->entry.second); }
-      void changed(const LeafT* was, const LeafT* is) { onChanged(is->entry.first, was->entry.second, is->entry.second); }
+      void changed(const LeafT* was, const LeafT* is) {
+        onChanged(is->entry.first, was->entry.second, is->entry.second);
+      }
     } sink{onAdded, onRemoved, onChanged};
     Trie::diff(before.root_, after.root_, sink);
   }
@@ -202,36 +188,30 @@ public:
 
   // A map of these entries built in one pass (see Loader). A key given more
   // than once keeps its last value, as repeated set() calls would.
-  static PersistentMap fromEntries(std::vector<std::pair<K, V>> entries)
-  {
+  static PersistentMap fromEntries(std::vector<std::pair<K, V>> entries) {
     Loader loader;
     loader.reserve(entries.size());
-    for (auto& [key, value] : entries)
-      loader.add(std::move(key), std::move(value));
+    for (auto& [key, value] : entries) loader.add(std::move(key), std::move(value));
     return std::move(loader).build();
   }
 
 private:
-  void setCopying(const K& key, V&& value, hamt::Growth growth)
-  {
+  void setCopying(const K& key, V&& value, hamt::Growth growth) {
     K ownKey(key);
     V ownValue(std::move(value));
     setWith(ownKey, ownValue, growth);
   }
 
-  void setWith(K& key, V& value, hamt::Growth growth)
-  {
+  void setWith(K& key, V& value, hamt::Growth growth) {
     typename Trie::Edit edit{growth};
     const bool owned = root_ && Trie::unique(root_);
     const std::uint64_t hash = Hash{}(key);
     const Slot now = Trie::assoc(root_, owned, 0, hash, key, value, edit);
     if (now != root_) {
-      if (!owned)
-        Trie::release(root_);
+      if (!owned) Trie::release(root_);
       root_ = now;
     }
-    if (edit.added)
-      ++size_;
+    if (edit.added) ++size_;
   }
 
   Slot root_ = 0;
@@ -240,7 +220,7 @@ private:
 
 // Forward iterator over a map's entries. Holds the path from the root to the
 // current leaf, so it is a few hundred bytes: iterate, don't store.
-template<class K, class V, class Hash>
+template <class K, class V, class Hash>
 class PersistentMap<K, V, Hash>::const_iterator {
 public:
   using iterator_category = std::forward_iterator_tag;
@@ -254,8 +234,7 @@ public:
   reference operator*() const { return leaf_->entry; }
   pointer operator->() const { return &leaf_->entry; }
 
-  const_iterator& operator++()
-  {
+  const_iterator& operator++() {
     while (depth_ > 0) {
       Frame& top = stack_[std::size_t(depth_ - 1)];
       if (++top.at != top.end) {
@@ -267,8 +246,7 @@ public:
     leaf_ = nullptr;
     return *this;
   }
-  const_iterator operator++(int)
-  {
+  const_iterator operator++(int) {
     const_iterator before = *this;
     ++*this;
     return before;
@@ -284,17 +262,14 @@ private:
     const Slot* end = nullptr;
   };
 
-  explicit const_iterator(const Slot* root)
-  {
-    if (!root)
-      return;
+  explicit const_iterator(const Slot* root) {
+    if (!root) return;
     stack_[0] = {root, root + 1};
     depth_ = 1;
     descend(*root);
   }
 
-  void descend(Slot s)
-  {
+  void descend(Slot s) {
     while (!hamt::isLeaf(s)) {
       const hamt::Node* n = hamt::asNode(s);
       const Slot* first = n->items();
@@ -313,7 +288,7 @@ private:
 // build() hands the entries over and leaves the builder empty; a builder made
 // by transient() copies the source's nodes on its first write to each, so the
 // source never changes.
-template<class K, class V, class Hash>
+template <class K, class V, class Hash>
 class PersistentMap<K, V, Hash>::Builder {
 public:
   Builder() = default;
@@ -334,9 +309,8 @@ private:
   PersistentMap map_;
 };
 
-template<class K, class V, class Hash>
-typename PersistentMap<K, V, Hash>::Builder PersistentMap<K, V, Hash>::transient() const
-{
+template <class K, class V, class Hash>
+typename PersistentMap<K, V, Hash>::Builder PersistentMap<K, V, Hash>::transient() const {
   return Builder(*this);
 }
 
@@ -354,7 +328,7 @@ typename PersistentMap<K, V, Hash>::Builder PersistentMap<K, V, Hash>::transient
 // on each of their children, and children side by side share a few pages of
 // memory instead of one page each (on a loaded machine, the first touch of
 // a page long untouched costs far more than the write itself).
-template<class K, class V, class Hash>
+template <class K, class V, class Hash>
 class PersistentMap<K, V, Hash>::Loader {
   using Placed = typename Trie::Placed;
   // Entries up to this size wait for build() to become leaves in trie order.
@@ -364,21 +338,16 @@ public:
   Loader() = default;
   Loader(const Loader&) = delete;
   Loader& operator=(const Loader&) = delete;
-  ~Loader()
-  {
-    for (const Placed& p : placed_)
-      Trie::release(p.leaf);
+  ~Loader() {
+    for (const Placed& p : placed_) Trie::release(p.leaf);
   }
 
-  void reserve(std::size_t count)
-  {
+  void reserve(std::size_t count) {
     placed_.reserve(count);
-    if constexpr (kLeavesInTrieOrder)
-      waiting_.reserve(count);
+    if constexpr (kLeavesInTrieOrder) waiting_.reserve(count);
   }
 
-  void add(K&& key, V&& value)
-  {
+  void add(K&& key, V&& value) {
     const std::uint64_t hash = Hash{}(key);
     // Listed before the leaf is made, so a failing allocation leaks nothing.
     placed_.push_back({Trie::trieOrder(hash), hash, placed_.size(), Slot{0}});
@@ -388,8 +357,7 @@ public:
       placed_.back().leaf = Trie::makeLeaf(hash, std::move(key), std::move(value));
   }
 
-  [[nodiscard]] PersistentMap build() &&
-  {
+  [[nodiscard]] PersistentMap build() && {
     sortPlaced();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < placed_.size(); ++i) {
@@ -418,8 +386,7 @@ public:
   }
 
 private:
-  const K& keyOf(const Placed& p) const
-  {
+  const K& keyOf(const Placed& p) const {
     if constexpr (kLeavesInTrieOrder)
       return waiting_[p.index].first;
     else
@@ -427,18 +394,14 @@ private:
   }
 
   // Into trie order, then key order, then the order of adding.
-  void sortPlaced()
-  {
+  void sortPlaced() {
     auto less = [this](const Placed& a, const Placed& b) {
       // Equal orders are equal hashes: only then are keys compared.
-      if (a.order != b.order)
-        return a.order < b.order;
+      if (a.order != b.order) return a.order < b.order;
       const K& keyA = keyOf(a);
       const K& keyB = keyOf(b);
-      if (keyA < keyB)
-        return true;
-      if (keyB < keyA)
-        return false;
+      if (keyA < keyB) return true;
+      if (keyB < keyA) return false;
       return a.index < b.index;
     };
     const std::size_t count = placed_.size();
@@ -451,13 +414,10 @@ private:
     const int bits = std::min(16, int(std::bit_width(count)) - 1);
     const int shift = 64 - bits;
     std::vector<std::uint32_t> ends((std::size_t{1} << bits) + 1, 0);
-    for (const Placed& p : placed_)
-      ++ends[std::size_t(p.order >> shift) + 1];
-    for (std::size_t b = 1; b < ends.size(); ++b)
-      ends[b] += ends[b - 1];
+    for (const Placed& p : placed_) ++ends[std::size_t(p.order >> shift) + 1];
+    for (std::size_t b = 1; b < ends.size(); ++b) ends[b] += ends[b - 1];
     std::vector<Placed> sorted(count);
-    for (const Placed& p : placed_)
-      sorted[ends[std::size_t(p.order >> shift)]++] = p;
+    for (const Placed& p : placed_) sorted[ends[std::size_t(p.order >> shift)]++] = p;
     // Each bucket now ends where the next begins.
     std::size_t begin = 0;
     for (std::size_t b = 0; b + 1 < ends.size(); ++b) {

@@ -5,11 +5,10 @@
 // Shape. A position in the trie is a Slot, a tagged pointer: 0 is empty, a set
 // low bit marks a Leaf (one key and value), otherwise it is a Node. A Branch
 // node consumes four bits of the key's 64-bit hash (low bits first) and keeps
-// one slot per occupied 4-bit value, found through a bitmap and popcount. A Collision node holds two or more leaves whose full hashes are
-// equal, sorted by key. The shape is canonical: the keys under a position are
-// stored as nothing (none), a Leaf (one), a Collision node (several, one hash)
-// or a Branch (several hashes), so two maps with the same keys have the same
-// shape whatever their history. Equality relies on that.
+// one slot per occupied 4-bit value, found through a bitmap and popcount. A Collision node holds two or more leaves
+// whose full hashes are equal, sorted by key. The shape is canonical: the keys under a position are stored as nothing
+// (none), a Leaf (one), a Collision node (several, one hash) or a Branch (several hashes), so two maps with the same
+// keys have the same shape whatever their history. Equality relies on that.
 //
 // Ownership. Leaves and nodes carry atomic reference counts and are never
 // changed while shared. A write edits a node in place only when the writing
@@ -47,8 +46,7 @@ inline constexpr std::uint32_t kFanout = 1u << kBitsPerLevel;
 // and a collision node.
 inline constexpr int kMaxDepth = 1 + (64 + kBitsPerLevel - 1) / kBitsPerLevel + 1;
 
-constexpr std::uint32_t chunkBit(std::uint64_t hash, int shift)
-{
+constexpr std::uint32_t chunkBit(std::uint64_t hash, int shift) {
   return std::uint32_t{1} << unsigned((hash >> shift) & (kFanout - 1));
 }
 
@@ -59,8 +57,7 @@ enum class Growth : std::uint8_t { exact, slack };
 enum class Kind : std::uint8_t { branch, collision };
 
 // Without the POPCNT instruction enabled, std::popcount becomes a library call.
-constexpr std::uint32_t popcount(std::uint32_t x)
-{
+constexpr std::uint32_t popcount(std::uint32_t x) {
 #if defined(__POPCNT__)
   return std::uint32_t(std::popcount(x));
 #else
@@ -90,7 +87,7 @@ struct Node : Counted {
 };
 static_assert(sizeof(Node) % alignof(Slot) == 0);
 
-template<class K, class V>
+template <class K, class V>
 struct Leaf : Counted {
   Leaf(std::uint64_t h, K&& key, V&& value) : hash(h), entry(std::move(key), std::move(value)) {}
 
@@ -98,15 +95,24 @@ struct Leaf : Counted {
   std::pair<K, V> entry;
 };
 
-inline bool isLeaf(Slot s) { return (s & 1u) != 0; }
-inline Counted* counted(Slot s) { return reinterpret_cast<Counted*>(s & ~Slot{1}); }
-inline Node* asNode(Slot s) { return static_cast<Node*>(reinterpret_cast<Counted*>(s)); }
-inline Slot slotOf(Node* n) { return reinterpret_cast<Slot>(static_cast<Counted*>(n)); }
-inline bool isBranch(Slot s) { return s != 0 && !isLeaf(s) && asNode(s)->kind == Kind::branch; }
+inline bool isLeaf(Slot s) {
+  return (s & 1u) != 0;
+}
+inline Counted* counted(Slot s) {
+  return reinterpret_cast<Counted*>(s & ~Slot{1});
+}
+inline Node* asNode(Slot s) {
+  return static_cast<Node*>(reinterpret_cast<Counted*>(s));
+}
+inline Slot slotOf(Node* n) {
+  return reinterpret_cast<Slot>(static_cast<Counted*>(n));
+}
+inline bool isBranch(Slot s) {
+  return s != 0 && !isLeaf(s) && asNode(s)->kind == Kind::branch;
+}
 
 // A node's header and its slots share one allocation.
-inline Node* allocateNode(Kind kind, std::uint32_t bits, std::uint32_t capacity)
-{
+inline Node* allocateNode(Kind kind, std::uint32_t bits, std::uint32_t capacity) {
   void* memory = ::operator new(sizeof(Node) + std::size_t(capacity) * sizeof(Slot));
   Node* n = new (memory) Node;
   n->kind = kind;
@@ -117,21 +123,18 @@ inline Node* allocateNode(Kind kind, std::uint32_t bits, std::uint32_t capacity)
 
 // Frees the node itself; its children's references must have been handed on
 // or released already.
-inline void freeShell(Node* n)
-{
+inline void freeShell(Node* n) {
   n->~Node();
   ::operator delete(static_cast<void*>(n));
 }
 
-inline std::uint32_t capacityFor(Kind kind, std::uint32_t count, Growth growth)
-{
-  if (growth == Growth::exact)
-    return count;
+inline std::uint32_t capacityFor(Kind kind, std::uint32_t count, Growth growth) {
+  if (growth == Growth::exact) return count;
   const std::uint32_t roomy = std::bit_ceil(std::max<std::uint32_t>(count, 4));
   return kind == Kind::branch ? std::min<std::uint32_t>(roomy, kFanout) : roomy;
 }
 
-template<class K, class V>
+template <class K, class V>
 struct Trie {
   using LeafT = Leaf<K, V>;
 
@@ -141,19 +144,15 @@ struct Trie {
 
   static std::atomic<std::uint32_t>& refs(Slot s) { return counted(s)->refs; }
 
-  static void retain(Slot s)
-  {
-    if (s)
-      refs(s).fetch_add(1, std::memory_order_relaxed);
+  static void retain(Slot s) {
+    if (s) refs(s).fetch_add(1, std::memory_order_relaxed);
   }
 
   // A copied node adds a reference to each child it keeps (all but `except`);
   // a node's slots are never empty.
-  static void retainAll(const Slot* items, std::uint32_t count, std::uint32_t except = ~0u)
-  {
+  static void retainAll(const Slot* items, std::uint32_t count, std::uint32_t except = ~0u) {
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (i != except)
-        refs(items[i]).fetch_add(1, std::memory_order_relaxed);
+      if (i != except) refs(items[i]).fetch_add(1, std::memory_order_relaxed);
     }
   }
 
@@ -164,23 +163,19 @@ struct Trie {
   // The last holder's acquire orders every other holder's use before the
   // free. It is taken on the decrement itself, not by a fence after it:
   // ThreadSanitizer does not see fences, and would report each free.
-  static void release(Slot s)
-  {
-    if (!s || refs(s).fetch_sub(1, std::memory_order_acq_rel) != 1)
-      return;
+  static void release(Slot s) {
+    if (!s || refs(s).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (isLeaf(s)) {
       delete asLeaf(s);
       return;
     }
     Node* n = asNode(s);
     const std::uint32_t count = n->count();
-    for (std::uint32_t i = 0; i < count; ++i)
-      release(n->items()[i]);
+    for (std::uint32_t i = 0; i < count; ++i) release(n->items()[i]);
     freeShell(n);
   }
 
-  static Slot makeLeaf(std::uint64_t hash, K&& key, V&& value)
-  {
+  static Slot makeLeaf(std::uint64_t hash, K&& key, V&& value) {
     return leafSlot(new LeafT(hash, std::move(key), std::move(value)));
   }
 
@@ -197,8 +192,7 @@ struct Trie {
     Slot leaf;
   };
 
-  static std::uint64_t trieOrder(std::uint64_t hash)
-  {
+  static std::uint64_t trieOrder(std::uint64_t hash) {
     std::uint64_t x = __builtin_bswap64(hash);
     return ((x & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL);
   }
@@ -206,27 +200,22 @@ struct Trie {
   // Builds the canonical shape for [begin, end), which is sorted by trie
   // order then key and holds each key once: every node is allocated once at
   // its exact size, so a bulk load does no path copying at all.
-  static Slot buildSorted(const Placed* begin, const Placed* end, int shift)
-  {
+  static Slot buildSorted(const Placed* begin, const Placed* end, int shift) {
     const std::size_t count = std::size_t(end - begin);
-    if (count == 1)
-      return begin->leaf;
+    if (count == 1) return begin->leaf;
     if (begin->hash == (end - 1)->hash) {
       Node* n = allocateNode(Kind::collision, std::uint32_t(count), std::uint32_t(count));
-      for (std::size_t i = 0; i < count; ++i)
-        n->items()[i] = begin[i].leaf;
+      for (std::size_t i = 0; i < count; ++i) n->items()[i] = begin[i].leaf;
       return slotOf(n);
     }
     std::uint32_t bits = 0;
-    for (const Placed* p = begin; p != end; ++p)
-      bits |= chunkBit(p->hash, shift);
+    for (const Placed* p = begin; p != end; ++p) bits |= chunkBit(p->hash, shift);
     Node* n = allocateNode(Kind::branch, bits, popcount(bits));
     std::uint32_t at = 0;
     for (const Placed* group = begin; group != end;) {
       const std::uint32_t bit = chunkBit(group->hash, shift);
       const Placed* next = group + 1;
-      while (next != end && chunkBit(next->hash, shift) == bit)
-        ++next;
+      while (next != end && chunkBit(next->hash, shift) == bit) ++next;
       n->items()[at++] = buildSorted(group, next, shift + kBitsPerLevel);
       group = next;
     }
@@ -241,16 +230,14 @@ struct Trie {
   }
 
   // First position in a collision node's sorted leaves whose key is not below `key`.
-  static std::uint32_t lowerBound(const Node* n, const K& key)
-  {
+  static std::uint32_t lowerBound(const Node* n, const K& key) {
     const Slot* begin = n->items();
-    const Slot* it = std::lower_bound(begin, begin + n->bits, key,
-                                      [](Slot s, const K& k) { return asLeaf(s)->entry.first < k; });
+    const Slot* it =
+        std::lower_bound(begin, begin + n->bits, key, [](Slot s, const K& k) { return asLeaf(s)->entry.first < k; });
     return std::uint32_t(it - begin);
   }
 
-  static const LeafT* find(Slot s, std::uint64_t hash, const K& key)
-  {
+  static const LeafT* find(Slot s, std::uint64_t hash, const K& key) {
     int shift = 0;
     while (s) {
       if (isLeaf(s)) {
@@ -259,16 +246,13 @@ struct Trie {
       }
       const Node* n = asNode(s);
       if (n->kind == Kind::collision) {
-        if (asLeaf(n->items()[0])->hash != hash)
-          return nullptr;
+        if (asLeaf(n->items()[0])->hash != hash) return nullptr;
         const std::uint32_t at = lowerBound(n, key);
-        if (at < n->bits && keyEqual(asLeaf(n->items()[at])->entry.first, key))
-          return asLeaf(n->items()[at]);
+        if (at < n->bits && keyEqual(asLeaf(n->items()[at])->entry.first, key)) return asLeaf(n->items()[at]);
         return nullptr;
       }
       const std::uint32_t bit = chunkBit(hash, shift);
-      if (!(n->bits & bit))
-        return nullptr;
+      if (!(n->bits & bit)) return nullptr;
       s = n->items()[n->indexOf(bit)];
       shift += kBitsPerLevel;
     }
@@ -280,55 +264,45 @@ struct Trie {
   // miss after another. Here each leaf is requested when the walk reaches it
   // but handed to f only a few leaves later, and the next sibling node is
   // requested before a subtree is entered, so the misses overlap.
-  template<class F>
-  static void forEachLeaf(Slot s, F& f)
-  {
+  template <class F>
+  static void forEachLeaf(Slot s, F& f) {
     constexpr std::size_t kAhead = 8;
     const LeafT* ring[kAhead];
     std::size_t reached = 0;
     auto reach = [&](const LeafT* leaf) {
       prefetchLeaf(leaf);
       const LeafT*& slot = ring[reached % kAhead];
-      if (reached >= kAhead)
-        f(slot);
+      if (reached >= kAhead) f(slot);
       slot = leaf;
       ++reached;
     };
     walkLeaves(s, reach);
-    for (std::size_t i = reached > kAhead ? reached - kAhead : 0; i < reached; ++i)
-      f(ring[i % kAhead]);
+    for (std::size_t i = reached > kAhead ? reached - kAhead : 0; i < reached; ++i) f(ring[i % kAhead]);
   }
 
   // forEachLeaf over one of `parts` consecutive runs of the root's children
   // (part 0 takes the whole trie when the root is not a branch), so that
   // the runs together visit every leaf once, in order.
-  template<class F>
-  static void forEachLeafInPart(Slot s, std::size_t part, std::size_t parts, F& f)
-  {
+  template <class F>
+  static void forEachLeafInPart(Slot s, std::size_t part, std::size_t parts, F& f) {
     if (!isBranch(s)) {
-      if (part == 0)
-        forEachLeaf(s, f);
+      if (part == 0) forEachLeaf(s, f);
       return;
     }
     const Node* n = asNode(s);
     const std::size_t count = n->count();
-    for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
-      forEachLeaf(n->items()[i], f);
+    for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) forEachLeaf(n->items()[i], f);
   }
 
   // The first lines of a leaf: its hash, key and the start of its value.
-  static void prefetchLeaf(const LeafT* leaf)
-  {
+  static void prefetchLeaf(const LeafT* leaf) {
     __builtin_prefetch(leaf);
-    if constexpr (sizeof(LeafT) > 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(leaf) + 64);
+    if constexpr (sizeof(LeafT) > 64) __builtin_prefetch(reinterpret_cast<const char*>(leaf) + 64);
   }
 
-  template<class F>
-  static void walkLeaves(Slot s, F& reach)
-  {
-    if (!s)
-      return;
+  template <class F>
+  static void walkLeaves(Slot s, F& reach) {
+    if (!s) return;
     if (isLeaf(s)) {
       reach(static_cast<const LeafT*>(asLeaf(s)));
       return;
@@ -337,8 +311,7 @@ struct Trie {
     const std::uint32_t count = n->count();
     const Slot* items = n->items();
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (i + 1 < count && !isLeaf(items[i + 1]))
-        __builtin_prefetch(counted(items[i + 1]));
+      if (i + 1 < count && !isLeaf(items[i + 1])) __builtin_prefetch(counted(items[i + 1]));
       walkLeaves(items[i], reach);
     }
   }
@@ -349,8 +322,7 @@ struct Trie {
   // children over without touching their counts; a shared one is copied and
   // every child it keeps gains a reference.
 
-  static Node* insertAt(Node* n, bool owned, std::uint32_t at, Slot fresh, std::uint32_t newBits, Growth growth)
-  {
+  static Node* insertAt(Node* n, bool owned, std::uint32_t at, Slot fresh, std::uint32_t newBits, Growth growth) {
     const std::uint32_t count = n->count();
     if (owned && count < n->capacity) {
       Slot* items = n->items();
@@ -373,8 +345,7 @@ struct Trie {
   }
 
   // Drops slot `at` without releasing it; the caller decides about it.
-  static Node* removeAt(Node* n, bool owned, std::uint32_t at, std::uint32_t newBits)
-  {
+  static Node* removeAt(Node* n, bool owned, std::uint32_t at, std::uint32_t newBits) {
     const std::uint32_t count = n->count();
     if (owned) {
       Slot* items = n->items();
@@ -393,12 +364,10 @@ struct Trie {
 
   // Puts `now` at `at` in place of `old`. `oldConsumed` says whether the
   // operation that produced `now` already took `old`'s reference.
-  static Node* replaceAt(Node* n, bool owned, std::uint32_t at, Slot old, Slot now, bool oldConsumed)
-  {
+  static Node* replaceAt(Node* n, bool owned, std::uint32_t at, Slot old, Slot now, bool oldConsumed) {
     if (owned) {
       n->items()[at] = now;
-      if (!oldConsumed)
-        release(old);
+      if (!oldConsumed) release(old);
       return n;
     }
     const std::uint32_t count = n->count();
@@ -411,8 +380,7 @@ struct Trie {
 
   // The smallest subtree holding `a` and `b` (whose hashes differ, or which are
   // two leaves of one hash), starting at `shift`. Takes both references.
-  static Slot join(Slot a, std::uint64_t ha, Slot b, std::uint64_t hb, int shift, Growth growth)
-  {
+  static Slot join(Slot a, std::uint64_t ha, Slot b, std::uint64_t hb, int shift, Growth growth) {
     if (ha == hb) {
       Node* c = allocateNode(Kind::collision, 2, capacityFor(Kind::collision, 2, growth));
       const bool aFirst = asLeaf(a)->entry.first < asLeaf(b)->entry.first;
@@ -442,8 +410,7 @@ struct Trie {
 
   // A leaf for the same key holding `value`. `key` equals the leaf's key; a
   // new leaf takes it rather than copying the old one.
-  static Slot withValue(Slot s, bool owned, K& key, V& value)
-  {
+  static Slot withValue(Slot s, bool owned, K& key, V& value) {
     LeafT* l = asLeaf(s);
     if (owned) {
       l->entry.second = std::move(value);
@@ -452,23 +419,20 @@ struct Trie {
     return makeLeaf(l->hash, std::move(key), std::move(value));
   }
 
-  static Slot assoc(Slot s, bool owned, int shift, std::uint64_t hash, K& key, V& value, Edit& edit)
-  {
+  static Slot assoc(Slot s, bool owned, int shift, std::uint64_t hash, K& key, V& value, Edit& edit) {
     if (!s) {
       edit.added = true;
       return makeLeaf(hash, std::move(key), std::move(value));
     }
     if (isLeaf(s)) {
       const LeafT* l = asLeaf(s);
-      if (l->hash == hash && keyEqual(l->entry.first, key))
-        return withValue(s, owned, key, value);
+      if (l->hash == hash && keyEqual(l->entry.first, key)) return withValue(s, owned, key, value);
       return joinFresh(s, owned, l->hash, shift, hash, key, value, edit);
     }
     Node* n = asNode(s);
     if (n->kind == Kind::collision) {
       const std::uint64_t shared = hashOf(s);
-      if (shared != hash)
-        return joinFresh(s, owned, shared, shift, hash, key, value, edit);
+      if (shared != hash) return joinFresh(s, owned, shared, shift, hash, key, value, edit);
       const std::uint32_t at = lowerBound(n, key);
       if (at < n->bits && keyEqual(asLeaf(n->items()[at])->entry.first, key)) {
         const Slot old = n->items()[at];
@@ -494,53 +458,42 @@ struct Trie {
 
   // A new leaf joined with the leaf or collision node `s` of another key.
   static Slot joinFresh(Slot s, bool owned, std::uint64_t sHash, int shift, std::uint64_t hash, K& key, V& value,
-                        Edit& edit)
-  {
+                        Edit& edit) {
     edit.added = true;
-    if (!owned)
-      retain(s); // the caller's old node keeps its reference
+    if (!owned) retain(s); // the caller's old node keeps its reference
     const Slot fresh = makeLeaf(hash, std::move(key), std::move(value));
     return join(s, sHash, fresh, hash, shift, edit.growth);
   }
 
-  static Slot dissoc(Slot s, bool owned, int shift, std::uint64_t hash, const K& key, bool& found)
-  {
-    if (!s)
-      return s;
+  static Slot dissoc(Slot s, bool owned, int shift, std::uint64_t hash, const K& key, bool& found) {
+    if (!s) return s;
     if (isLeaf(s)) {
       const LeafT* l = asLeaf(s);
-      if (l->hash != hash || !keyEqual(l->entry.first, key))
-        return s;
+      if (l->hash != hash || !keyEqual(l->entry.first, key)) return s;
       found = true;
-      if (owned)
-        release(s);
+      if (owned) release(s);
       return 0;
     }
     Node* n = asNode(s);
     if (n->kind == Kind::collision) {
-      if (hashOf(s) != hash)
-        return s;
+      if (hashOf(s) != hash) return s;
       const std::uint32_t at = lowerBound(n, key);
-      if (at >= n->bits || !keyEqual(asLeaf(n->items()[at])->entry.first, key))
-        return s;
+      if (at >= n->bits || !keyEqual(asLeaf(n->items()[at])->entry.first, key)) return s;
       found = true;
       const Slot gone = n->items()[at];
       if (n->bits == 2) // one leaf left: it stands alone
         return collapse(n, owned, n->items()[1 - at], gone);
       Node* m = removeAt(n, owned, at, n->bits - 1);
-      if (owned)
-        release(gone);
+      if (owned) release(gone);
       return slotOf(m);
     }
     const std::uint32_t bit = chunkBit(hash, shift);
-    if (!(n->bits & bit))
-      return s;
+    if (!(n->bits & bit)) return s;
     const std::uint32_t at = n->indexOf(bit);
     const Slot old = n->items()[at];
     const bool childOwned = owned && unique(old);
     const Slot now = dissoc(old, childOwned, shift + kBitsPerLevel, hash, key, found);
-    if (now == old)
-      return s;
+    if (now == old) return s;
     const std::uint32_t count = n->count();
     const Slot oldHeld = childOwned ? 0 : old; // what this node still references
     if (now == 0) {
@@ -550,8 +503,7 @@ struct Trie {
           return collapse(n, owned, other, oldHeld);
       }
       Node* m = removeAt(n, owned, at, n->bits & ~bit);
-      if (owned)
-        release(oldHeld);
+      if (owned) release(oldHeld);
       return slotOf(m);
     }
     if (count == 1 && !isBranch(now)) {
@@ -566,8 +518,7 @@ struct Trie {
 
   // Replaces node `n` by its child `keep`; `drop` is the other slot `n` still
   // references (or 0).
-  static Slot collapse(Node* n, bool owned, Slot keep, Slot drop)
-  {
+  static Slot collapse(Node* n, bool owned, Slot keep, Slot drop) {
     if (owned) {
       release(drop);
       freeShell(n);
@@ -579,29 +530,22 @@ struct Trie {
 
   // ---- Comparing -----------------------------------------------------------
 
-  static bool sameEntry(const LeafT* a, const LeafT* b)
-  {
+  static bool sameEntry(const LeafT* a, const LeafT* b) {
     return a == b ||
            (a->hash == b->hash && keyEqual(a->entry.first, b->entry.first) && a->entry.second == b->entry.second);
   }
 
   // Canonical shapes make equal maps structurally identical.
-  static bool equal(Slot a, Slot b)
-  {
-    if (a == b)
-      return true;
-    if (!a || !b || isLeaf(a) != isLeaf(b))
-      return false;
-    if (isLeaf(a))
-      return sameEntry(asLeaf(a), asLeaf(b));
+  static bool equal(Slot a, Slot b) {
+    if (a == b) return true;
+    if (!a || !b || isLeaf(a) != isLeaf(b)) return false;
+    if (isLeaf(a)) return sameEntry(asLeaf(a), asLeaf(b));
     const Node* na = asNode(a);
     const Node* nb = asNode(b);
-    if (na->kind != nb->kind || na->bits != nb->bits)
-      return false;
+    if (na->kind != nb->kind || na->bits != nb->bits) return false;
     const std::uint32_t count = na->count();
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (!equal(na->items()[i], nb->items()[i]))
-        return false;
+      if (!equal(na->items()[i], nb->items()[i])) return false;
     }
     return true;
   }
@@ -612,16 +556,11 @@ struct Trie {
     std::uint32_t size;
   };
 
-  static Span spanOf(const Slot& s)
-  {
-    return isLeaf(s) ? Span{&s, 1} : Span{asNode(s)->items(), asNode(s)->bits};
-  }
+  static Span spanOf(const Slot& s) { return isLeaf(s) ? Span{&s, 1} : Span{asNode(s)->items(), asNode(s)->bits}; }
 
-  template<class Sink>
-  static void diff(Slot before, Slot after, Sink& sink)
-  {
-    if (before == after)
-      return;
+  template <class Sink>
+  static void diff(Slot before, Slot after, Sink& sink) {
+    if (before == after) return;
     if (!before || !after) {
       auto report = [&](const LeafT* l) { before ? sink.removed(l) : sink.added(l); };
       forEachLeaf(before ? before : after, report);
@@ -634,28 +573,23 @@ struct Trie {
       const Node* b = asNode(after);
       for (std::uint32_t all = a->bits | b->bits; all; all &= all - 1) {
         const std::uint32_t bit = all & (~all + 1);
-        diff((a->bits & bit) ? a->items()[a->indexOf(bit)] : 0,
-             (b->bits & bit) ? b->items()[b->indexOf(bit)] : 0, sink);
+        diff((a->bits & bit) ? a->items()[a->indexOf(bit)] : 0, (b->bits & bit) ? b->items()[b->indexOf(bit)] : 0,
+             sink);
       }
       return;
     }
-    if (!branchBefore && !branchAfter)
-      return mergeSpans(spanOf(before), spanOf(after), sink);
-    if (!branchBefore)
-      return spanAgainstTree(spanOf(before), after, true, sink);
+    if (!branchBefore && !branchAfter) return mergeSpans(spanOf(before), spanOf(after), sink);
+    if (!branchBefore) return spanAgainstTree(spanOf(before), after, true, sink);
     spanAgainstTree(spanOf(after), before, false, sink);
   }
 
-  template<class Sink>
-  static void compareLeaves(const LeafT* before, const LeafT* after, Sink& sink)
-  {
-    if (before != after && !(before->entry.second == after->entry.second))
-      sink.changed(before, after);
+  template <class Sink>
+  static void compareLeaves(const LeafT* before, const LeafT* after, Sink& sink) {
+    if (before != after && !(before->entry.second == after->entry.second)) sink.changed(before, after);
   }
 
-  template<class Sink>
-  static void mergeSpans(Span a, Span b, Sink& sink)
-  {
+  template <class Sink>
+  static void mergeSpans(Span a, Span b, Sink& sink) {
     std::uint32_t i = 0;
     std::uint32_t j = 0;
     while (i < a.size || j < b.size) {
@@ -676,9 +610,8 @@ struct Trie {
   }
 
   // The few leaves of one hash on one side against a whole subtree on the other.
-  template<class Sink>
-  static void spanAgainstTree(Span span, Slot tree, bool spanIsBefore, Sink& sink)
-  {
+  template <class Sink>
+  static void spanAgainstTree(Span span, Slot tree, bool spanIsBefore, Sink& sink) {
     const std::uint64_t hash = asLeaf(span.data[0])->hash;
     std::vector<bool> matched(span.size, false);
     auto visit = [&](const LeafT* l) {
@@ -696,8 +629,7 @@ struct Trie {
     };
     forEachLeaf(tree, visit);
     for (std::uint32_t i = 0; i < span.size; ++i) {
-      if (!matched[i])
-        spanIsBefore ? sink.removed(asLeaf(span.data[i])) : sink.added(asLeaf(span.data[i]));
+      if (!matched[i]) spanIsBefore ? sink.removed(asLeaf(span.data[i])) : sink.added(asLeaf(span.data[i]));
     }
   }
 };

@@ -15,7 +15,9 @@ namespace velmora::PrivateFiles {
 
 namespace {
 
-std::unexpected<Failure> failed(int code, const QString& path) { return std::unexpected(Failure{code, path}); }
+std::unexpected<Failure> failed(int code, const QString& path) {
+  return std::unexpected(Failure{code, path});
+}
 
 } // namespace
 

@@ -20,8 +20,8 @@ inline constexpr mode_t kFolderMode = 0700;
 inline constexpr mode_t kFileMode = 0600;
 
 struct Failure {
-  int code = 0;  // errno
-  QString path;  // the path concerned
+  int code = 0; // errno
+  QString path; // the path concerned
 
   friend bool operator==(const Failure&, const Failure&) = default;
 };

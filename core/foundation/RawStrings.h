@@ -25,7 +25,7 @@ inline constexpr bool HasRawStringsImpl = false;
 template <class E>
 inline constexpr bool HasRawStringsImpl<E, std::void_t<decltype(RawStrings<E>::entries)>> = true;
 template <class E>
-inline constexpr bool HasRawStrings = std::is_enum_v<E> && HasRawStringsImpl<E>;
+inline constexpr bool HasRawStrings = std::is_enum_v<E>&& HasRawStringsImpl<E>;
 
 template <class E>
 constexpr std::string_view rawString(E e) {

@@ -45,13 +45,11 @@ void appendFolded(UChar32 c, icu::UnicodeString& out, const icu::Normalizer2* nf
     for (int32_t i = 0; i < decomposition.length();) {
       const UChar32 cp = decomposition.char32At(i);
       i += U16_LENGTH(cp);
-      if (u_charType(cp) != U_NON_SPACING_MARK)
-        appendCaseFolded(cp, out, nfd, depth);
+      if (u_charType(cp) != U_NON_SPACING_MARK) appendCaseFolded(cp, out, nfd, depth);
     }
     return;
   }
-  if (u_charType(c) != U_NON_SPACING_MARK)
-    appendCaseFolded(c, out, nfd, depth);
+  if (u_charType(c) != U_NON_SPACING_MARK) appendCaseFolded(c, out, nfd, depth);
 }
 
 icu::UnicodeString foldCodePoint(UChar32 c, const icu::Normalizer2* nfd) {
@@ -74,11 +72,9 @@ public:
   BmpFoldTable() : entries_(0x10000, 0) {
     const icu::Normalizer2* nfd = nfdInstance();
     for (UChar32 c = 0x80; c < 0x10000; ++c) {
-      if (U16_IS_SURROGATE(c))
-        continue;
+      if (U16_IS_SURROGATE(c)) continue;
       const icu::UnicodeString folded = foldCodePoint(c, nfd);
-      if (folded.length() == 1 && folded.charAt(0) == c)
-        continue;
+      if (folded.length() == 1 && folded.charAt(0) == c) continue;
       entries_[c] = kChanged | (std::uint32_t(folded.length()) << kLengthShift) | std::uint32_t(pool_.size());
       pool_.append(reinterpret_cast<const char16_t*>(folded.getBuffer()), size_t(folded.length()));
     }
@@ -87,8 +83,7 @@ public:
   // False when unit folds to itself; otherwise the fold in [begin, begin + length).
   bool lookUp(char16_t unit, const char16_t*& begin, qsizetype& length) const {
     const std::uint32_t entry = entries_[unit];
-    if (entry == 0)
-      return false;
+    if (entry == 0) return false;
     begin = pool_.data() + (entry & kOffsetMask);
     length = qsizetype((entry & ~kChanged) >> kLengthShift);
     return true;
@@ -194,8 +189,7 @@ public:
   // A code point that folds to nothing widens the character before it.
   void absorb(qsizetype to) {
     if constexpr (WithMap) {
-      if (lastCharacter_ >= 0)
-        std::fill(out_.end.begin() + lastCharacter_, out_.end.end(), to);
+      if (lastCharacter_ >= 0) std::fill(out_.end.begin() + lastCharacter_, out_.end.end(), to);
     } else {
       (void)to;
     }
@@ -209,8 +203,7 @@ public:
 private:
   // QString::resize leaves new units uninitialised; they are written before use.
   void reserveUnits(qsizetype needed) {
-    if (needed <= capacity_ && units_)
-      return;
+    if (needed <= capacity_ && units_) return;
     capacity_ = std::max({needed, capacity_ * 2, qsizetype(16)});
     out_.text.resize(capacity_);
     units_ = reinterpret_cast<char16_t*>(out_.text.data());
@@ -233,8 +226,7 @@ FoldedText fold(QStringView original) {
     const char16_t unit = source[i];
     if (unit < 0x80) {
       qsizetype runEnd = i + 1;
-      while (runEnd < size && source[runEnd] < 0x80)
-        ++runEnd;
+      while (runEnd < size && source[runEnd] < 0x80) ++runEnd;
       writer.putAscii(source, i, runEnd);
       i = runEnd;
       continue;
@@ -249,8 +241,7 @@ FoldedText fold(QStringView original) {
       i += 2;
       continue;
     }
-    if (!table)
-      table = &bmpFoldTable();
+    if (!table) table = &bmpFoldTable();
     const char16_t* begin = nullptr;
     qsizetype length = 0;
     // Lone surrogates fold to themselves.
@@ -279,19 +270,16 @@ QString foldedForSearch(QStringView text) {
 
 std::vector<std::pair<qsizetype, qsizetype>> findAll(const FoldedText& haystack, QStringView needle) {
   std::vector<std::pair<qsizetype, qsizetype>> matches;
-  if (isBlank(needle))
-    return matches;
+  if (isBlank(needle)) return matches;
   const QString key = foldedForSearch(needle);
   const QStringView text = haystack.text;
-  if (key.isEmpty() || qsizetype(haystack.start.size()) != text.size() ||
-      qsizetype(haystack.end.size()) != text.size())
+  if (key.isEmpty() || qsizetype(haystack.start.size()) != text.size() || qsizetype(haystack.end.size()) != text.size())
     return matches;
   qsizetype from = 0;
   qsizetype previousEnd = 0;
   while (true) {
     const qsizetype at = text.indexOf(key, from);
-    if (at < 0)
-      break;
+    if (at < 0) break;
     const qsizetype start = haystack.start[size_t(at)];
     // The tail of a character the previous match already covers (the second
     // "s" of "ß"): matches do not overlap in the original.

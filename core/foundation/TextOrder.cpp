@@ -47,8 +47,7 @@ icu::UnicodeString alias(QStringView text) {
 icu::UnicodeString nfcForm(const icu::Normalizer2& nfc, QStringView text) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString source = alias(text);
-  if (nfc.isNormalized(source, status) && U_SUCCESS(status))
-    return source;
+  if (nfc.isNormalized(source, status) && U_SUCCESS(status)) return source;
   status = U_ZERO_ERROR;
   icu::UnicodeString normalized = nfc.normalize(source, status);
   return U_SUCCESS(status) ? normalized : source;
@@ -57,8 +56,7 @@ icu::UnicodeString nfcForm(const icu::Normalizer2& nfc, QStringView text) {
 int compareNormalized(QStringView a, QStringView b) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || nfc == nullptr)
-    return compareCodePoints(a, b);
+  if (U_FAILURE(status) || nfc == nullptr) return compareCodePoints(a, b);
   const icu::UnicodeString na = nfcForm(*nfc, a);
   const icu::UnicodeString nb = nfcForm(*nfc, b);
   return compareCodePoints(na.getBuffer(), na.length(), nb.getBuffer(), nb.length());
@@ -67,8 +65,7 @@ int compareNormalized(QStringView a, QStringView b) {
 } // namespace
 
 int compareText(QStringView a, QStringView b) {
-  if (alreadyNfcByRange(a) && alreadyNfcByRange(b))
-    return compareCodePoints(a, b);
+  if (alreadyNfcByRange(a) && alreadyNfcByRange(b)) return compareCodePoints(a, b);
   return compareNormalized(a, b);
 }
 
@@ -76,13 +73,13 @@ bool textLess(QStringView a, QStringView b) {
   return compareText(a, b) < 0;
 }
 
-bool sortsByCodeUnits(QStringView text) { return alreadyNfcByRange(text); }
+bool sortsByCodeUnits(QStringView text) {
+  return alreadyNfcByRange(text);
+}
 
 bool textEqual(QStringView a, QStringView b) {
-  if (a == b)
-    return true;
-  if (alreadyNfcByRange(a) && alreadyNfcByRange(b))
-    return false;
+  if (a == b) return true;
+  if (alreadyNfcByRange(a) && alreadyNfcByRange(b)) return false;
   return compareNormalized(a, b) == 0;
 }
 

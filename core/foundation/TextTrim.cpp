@@ -5,10 +5,8 @@ namespace velmora {
 bool isWhitespaceOrNewline(char32_t c) {
   // The White_Space set is small and stable, so it is spelled out rather than
   // asked of a property table.
-  if (c <= 0x20)
-    return c == 0x20 || (c >= 0x09 && c <= 0x0D);
-  if (c < 0x85)
-    return false;
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
   switch (c) {
   case 0x0085:
   case 0x00A0:
@@ -17,10 +15,8 @@ bool isWhitespaceOrNewline(char32_t c) {
   case 0x2029:
   case 0x202F:
   case 0x205F:
-  case 0x3000:
-    return true;
-  default:
-    return c >= 0x2000 && c <= 0x200A;
+  case 0x3000: return true;
+  default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -37,17 +33,14 @@ bool unitIsWhitespace(QChar unit) {
 QString trimmedWhitespace(QStringView text) {
   qsizetype begin = 0;
   qsizetype end = text.size();
-  while (begin < end && unitIsWhitespace(text[begin]))
-    ++begin;
-  while (end > begin && unitIsWhitespace(text[end - 1]))
-    --end;
+  while (begin < end && unitIsWhitespace(text[begin])) ++begin;
+  while (end > begin && unitIsWhitespace(text[end - 1])) --end;
   return text.sliced(begin, end - begin).toString();
 }
 
 bool isBlank(QStringView text) {
   for (QChar unit : text) {
-    if (!unitIsWhitespace(unit))
-      return false;
+    if (!unitIsWhitespace(unit)) return false;
   }
   return true;
 }

@@ -12,8 +12,7 @@ Timestamp Timestamp::fromDateTime(const QDateTime& dateTime) {
 }
 
 QDateTime Timestamp::toDateTime() const {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(unixSeconds() * 1000.0)),
-                                        Qt::UTC);
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(unixSeconds() * 1000.0)), Qt::UTC);
 }
 
 Timestamp SystemClock::now() const {

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include <unicode/normalizer2.h>
-#include <unicode/ustring.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace velmora {
 

@@ -9,7 +9,9 @@ namespace velmora {
 
 namespace {
 
-bool titleIsChosen(const Thought& thought) { return thought.titleIsUserChosen.value_or(false); }
+bool titleIsChosen(const Thought& thought) {
+  return thought.titleIsUserChosen.value_or(false);
+}
 
 bool applyThoughts(const std::vector<ObjectChange<Thought>>& changes, Collection::Thoughts& thoughts,
                    Traversal direction) {
@@ -56,8 +58,7 @@ bool applyPlanning(Block& current, const Block& from, const Block& to) {
   if (!stepField(c, f, t, &TaskPlanning::standalone) || !stepField(c, f, t, &TaskPlanning::created) ||
       !stepField(c, f, t, &TaskPlanning::planned) || !stepField(c, f, t, &TaskPlanning::due) ||
       !stepField(c, f, t, &TaskPlanning::reminder) || !stepField(c, f, t, &TaskPlanning::reminderFollowsPlan) ||
-      !stepField(c, f, t, &TaskPlanning::followingInlineReminderID) ||
-      !stepField(c, f, t, &TaskPlanning::completed))
+      !stepField(c, f, t, &TaskPlanning::followingInlineReminderID) || !stepField(c, f, t, &TaskPlanning::completed))
     return false;
   if (c == none && !to.task)
     current.task.reset();
@@ -94,8 +95,12 @@ bool applyBlocks(const std::vector<ObjectChange<Block>>& changes, Collection::Bl
   return true;
 }
 
-bool isManual(const Connection* connection) { return connection && connection->isManual(); }
-bool isManual(const std::optional<Connection>& connection) { return connection && connection->isManual(); }
+bool isManual(const Connection* connection) {
+  return connection && connection->isManual();
+}
+bool isManual(const std::optional<Connection>& connection) {
+  return connection && connection->isManual();
+}
 
 // Only the manual state is applied: reference connections follow the links
 // in the writing and are rebuilt afterwards.
@@ -171,8 +176,8 @@ std::optional<std::vector<QString>> touchedThoughts(const HistoryEntry& entry, c
 
 } // namespace
 
-std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction, const PartRunner& runner, ReferencePass pass) {
+std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library, Traversal direction,
+                                            const PartRunner& runner, ReferencePass pass) {
   Collection next = library;
   if (!applyThoughts(entry.thoughts, next.thoughts, direction)) return std::nullopt;
   if (!applyBlocks(entry.blocks, next.blocks, direction)) return std::nullopt;

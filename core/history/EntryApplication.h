@@ -44,8 +44,8 @@ namespace velmora {
 
 enum class ReferencePass { whole, touched };
 
-std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library,
-                                            Traversal direction, const PartRunner& runner = SequentialParts(),
+std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Collection& library, Traversal direction,
+                                            const PartRunner& runner = SequentialParts(),
                                             ReferencePass pass = ReferencePass::whole);
 
 } // namespace velmora

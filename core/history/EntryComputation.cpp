@@ -16,9 +16,16 @@ std::vector<ObjectChange<V>> changesBetween(const PersistentMap<QString, V>& bef
   // At least this many: a large addition (an import) grows the list once.
   changes.reserve(static_cast<std::size_t>(std::abs(after.size() - before.size())));
   PersistentMap<QString, V>::diff(
-      before, after, [&](const QString& key, const V& now) { changes.push_back({key, std::nullopt, now}); },
-      [&](const QString& key, const V& was) { changes.push_back({key, was, std::nullopt}); },
-      [&](const QString& key, const V& was, const V& now) { changes.push_back({key, was, now}); });
+      before, after,
+      [&](const QString& key, const V& now) {
+        changes.push_back({key, std::nullopt, now});
+      },
+      [&](const QString& key, const V& was) {
+        changes.push_back({key, was, std::nullopt});
+      },
+      [&](const QString& key, const V& was, const V& now) {
+        changes.push_back({key, was, now});
+      });
   sortChangesByKey(changes);
   return changes;
 }

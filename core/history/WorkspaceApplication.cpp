@@ -38,8 +38,8 @@ bool applyCards(Workspace& current, const Workspace& from, const Workspace& to) 
     const Card* f = pairing.from.value(id);
     const Card* t = pairing.to.value(id);
     if (f && t && *f == *t) continue;
-    const auto found = std::find_if(current.cards.begin(), current.cards.end(),
-                                    [&](const Card& card) { return card.id() == id; });
+    const auto found =
+        std::find_if(current.cards.begin(), current.cards.end(), [&](const Card& card) { return card.id() == id; });
     const bool present = found != current.cards.end();
     if (f && t) {
       if (!present) return false;

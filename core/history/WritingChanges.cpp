@@ -38,8 +38,8 @@ struct Probe {
 
   bool thoughtChange(const ObjectChange<Thought>& change) const {
     if (thought(change.key)) return true;
-    const bool sameList = change.before && change.after ? change.before->blocks == change.after->blocks
-                                                        : !change.before && !change.after;
+    const bool sameList =
+        change.before && change.after ? change.before->blocks == change.after->blocks : !change.before && !change.after;
     return !sameList && (anyBlock(change.before) || anyBlock(change.after));
   }
 
@@ -96,8 +96,7 @@ bool changesWriting(const HistoryEntry& entry, const QSet<ContentRef>& refs) {
   const Probe probe{refs};
   return anyChange(entry.blocks, [&](const auto& c) { return probe.block(c.key); }) ||
          anyChange(entry.trashBlocks, [&](const auto& c) { return probe.block(c.key); }) ||
-         (entry.blockLocations &&
-          anyChange(*entry.blockLocations, [&](const auto& c) { return probe.location(c); })) ||
+         (entry.blockLocations && anyChange(*entry.blockLocations, [&](const auto& c) { return probe.location(c); })) ||
          anyChange(entry.thoughts, [&](const auto& c) { return probe.thoughtChange(c); }) ||
          anyChange(entry.connections, [&](const auto& c) { return probe.connection(c); }) ||
          anyChange(entry.workspaces, [&](const auto& c) { return probe.workspace(c); });

@@ -147,9 +147,8 @@ std::optional<HistoryEntry> updateListedWriting(Collection& library, const Conte
 
 } // namespace
 
-std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
-                                                  std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now,
+std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref, std::vector<Block> blocks,
+                                                  QString label, std::optional<QString> coalescingKey, Timestamp now,
                                                   const std::optional<std::vector<std::size_t>>& touched) {
   // Each compared block is taken once, after its id was read.
   return updateListedWriting(

@@ -40,10 +40,10 @@ namespace velmora {
 // others are taken to equal their stored records and are only checked for
 // existence, trash and location, not compared. Given that, the result is the
 // same as without it.
-std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
-                                                  std::vector<Block> blocks, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now,
-                                                  const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
+std::optional<HistoryEntry>
+updateExistingWriting(Collection& library, const ContentRef& ref, std::vector<Block> blocks, QString label,
+                      std::optional<QString> coalescingKey, Timestamp now,
+                      const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
 
 // The same for a caller that keeps its blocks (the editor, at every
 // keystroke): `blocks` is only read, and only the blocks at `touched` are

@@ -6,9 +6,8 @@ namespace velmora {
 
 WritingSelection JsonCoding<WritingSelection>::read(const JsonValue& v) {
   const JsonRecord r(v);
-  return {r.required<ContentRef>("ref"),        r.required<QString>("first"), r.required<std::int64_t>("start"),
-          r.required<QString>("last"),          r.required<std::int64_t>("end"),
-          r.optional<std::vector<QString>>("blocks")};
+  return {r.required<ContentRef>("ref"), r.required<QString>("first"),    r.required<std::int64_t>("start"),
+          r.required<QString>("last"),   r.required<std::int64_t>("end"), r.optional<std::vector<QString>>("blocks")};
 }
 
 void JsonCoding<WritingSelection>::write(JsonWriter& w, const WritingSelection& selection) {

@@ -14,8 +14,12 @@ constexpr std::int64_t kMentionFixed = 320;
 constexpr std::int64_t kMediaFixed = 1024;
 constexpr std::int64_t kCellFixed = 16;
 
-std::int64_t text(const QString& s) { return kPerUnit * s.size() + 2; }
-std::int64_t text(const std::optional<QString>& s) { return s ? text(*s) : 0; }
+std::int64_t text(const QString& s) {
+  return kPerUnit * s.size() + 2;
+}
+std::int64_t text(const std::optional<QString>& s) {
+  return s ? text(*s) : 0;
+}
 
 std::optional<std::int64_t> marks(const std::vector<TextMark>& list) {
   std::int64_t bytes = 2;
@@ -34,7 +38,8 @@ std::optional<std::int64_t> marks(const std::vector<TextMark>& list) {
 
 std::optional<std::int64_t> blockJsonBound(const Block& block) {
   if (block.task || block.tablePresentation) return std::nullopt;
-  std::int64_t bytes = kBlockFixed + text(block.id) + text(block.text) + text(block.codeLanguage) + text(block.calloutIcon);
+  std::int64_t bytes =
+      kBlockFixed + text(block.id) + text(block.text) + text(block.codeLanguage) + text(block.calloutIcon);
   const auto own = marks(block.marks);
   if (!own) return std::nullopt;
   bytes += *own;

@@ -15,7 +15,9 @@
 
 namespace velmora {
 
-QString tooDeeplyNestedMessage() { return QStringLiteral("This page is too deeply nested to convert safely."); }
+QString tooDeeplyNestedMessage() {
+  return QStringLiteral("This page is too deeply nested to convert safely.");
+}
 
 // ---- nodes ----
 
@@ -72,19 +74,22 @@ bool startsWithAsciiCaseless(QByteArrayView bytes, qsizetype at, std::string_vie
   return true;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Start tags and comments outside comments and raw text: each becomes at
 // least one node of the tree, so more of them than the budget can never
 // convert, and gumbo is not asked to build them.
 qsizetype countStartTags(QByteArrayView bytes, qsizetype stopAbove) {
-  static constexpr std::array<std::string_view, 9> rawText = {"script", "style",    "xmp",      "iframe",   "noembed",
+  static constexpr std::array<std::string_view, 9> rawText = {"script",   "style",    "xmp",   "iframe",   "noembed",
                                                               "noframes", "textarea", "title", "plaintext"};
   qsizetype count = 0;
   qsizetype i = 0;
   const qsizetype size = bytes.size();
   while (i < size && count <= stopAbove) {
-    const char* found = static_cast<const char*>(std::memchr(bytes.data() + i, '<', static_cast<std::size_t>(size - i)));
+    const char* found =
+        static_cast<const char*>(std::memchr(bytes.data() + i, '<', static_cast<std::size_t>(size - i)));
     if (found == nullptr) break;
     i = found - bytes.data();
     if (startsWithAsciiCaseless(bytes, i, "<!--")) {
@@ -161,7 +166,8 @@ std::expected<HtmlEditTree, NotionImportError> HtmlEditTree::parse(QByteArrayVie
   options.userdata = &memory;
   // Each recorded error copies the stack of open elements.
   options.max_errors = 0;
-  const GumboOutput* output = gumbo_parse_with_options(&options, html.constData(), static_cast<std::size_t>(html.size()));
+  const GumboOutput* output =
+      gumbo_parse_with_options(&options, html.constData(), static_cast<std::size_t>(html.size()));
   if (output == nullptr || output->document == nullptr)
     return std::unexpected(NotionImportError::message(QStringLiteral("This page could not be read as HTML.")));
 
@@ -268,7 +274,8 @@ void HtmlEditTree::removeChildren(HtmlEditNode* node) {
   while (node->firstChild != nullptr) remove(node->firstChild);
 }
 
-HtmlEditNode* HtmlEditTree::createElement(std::string tag, std::vector<std::pair<std::string, std::string>> attributes) {
+HtmlEditNode* HtmlEditTree::createElement(std::string tag,
+                                          std::vector<std::pair<std::string, std::string>> attributes) {
   HtmlEditNode* node = make(HtmlEditNode::Type::element);
   node->tag = std::move(tag);
   node->attributes = std::move(attributes);
@@ -362,24 +369,23 @@ namespace {
 
 bool addsSpace(const HtmlEditNode& element) {
   static constexpr std::array<std::string_view, 30> blocks = {
-      "address", "article", "aside",  "blockquote", "br",     "dd",  "details", "div", "dl",      "dt",
-      "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",  "h3",      "h4",  "h5",
-      "h6",      "header", "hr",    "li",     "main",   "nav", "ol",      "p",   "section", "table"};
+      "address",  "article",    "aside",  "blockquote", "br",   "dd",  "details", "div", "dl",      "dt",
+      "fieldset", "figcaption", "figure", "footer",     "form", "h1",  "h2",      "h3",  "h4",      "h5",
+      "h6",       "header",     "hr",     "li",         "main", "nav", "ol",      "p",   "section", "table"};
   return std::find(blocks.begin(), blocks.end(), element.tag) != blocks.end() || element.tag == "tr" ||
          element.tag == "td" || element.tag == "th" || element.tag == "ul" || element.tag == "pre";
 }
 
 bool isVoid(std::string_view tag) {
-  static constexpr std::array<std::string_view, 19> voids = {"area",  "base",  "basefont", "bgsound", "br",
-                                                             "col",   "embed", "frame",    "hr",      "img",
-                                                             "input", "keygen", "link",    "meta",    "param",
-                                                             "source", "track", "wbr",     "image"};
+  static constexpr std::array<std::string_view, 19> voids = {
+      "area",  "base",   "basefont", "bgsound", "br",    "col",    "embed", "frame", "hr",   "img",
+      "input", "keygen", "link",     "meta",    "param", "source", "track", "wbr",   "image"};
   return std::find(voids.begin(), voids.end(), tag) != voids.end();
 }
 
 bool holdsRawText(const HtmlEditNode* parent) {
   if (parent == nullptr || !parent->isElement()) return false;
-  static constexpr std::array<std::string_view, 8> raw = {"style",    "script",    "xmp",     "iframe",
+  static constexpr std::array<std::string_view, 8> raw = {"style",   "script",   "xmp",       "iframe",
                                                           "noembed", "noframes", "plaintext", "noscript"};
   return std::find(raw.begin(), raw.end(), parent->tag) != raw.end();
 }

@@ -3,17 +3,23 @@
 #include <QByteArrayView>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 namespace velmora {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 class Prologue {
 public:
@@ -57,7 +63,8 @@ public:
       const qsizetype after = at + 2 + static_cast<qsizetype>(name.size());
       if (after >= s_.size()) return -1;
       bool same = true;
-      for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(s_[at + 2 + static_cast<qsizetype>(i)]) == name[i];
+      for (std::size_t i = 0; i < name.size() && same; ++i)
+        same = lower(s_[at + 2 + static_cast<qsizetype>(i)]) == name[i];
       if (same && (isSpace(s_[after]) || s_[after] == '/' || s_[after] == '>')) return at;
     }
     return -1;

@@ -99,7 +99,9 @@ private:
 
 } // namespace
 
-std::optional<HtmlSelector> HtmlSelector::parse(std::string_view text) { return Parser(text).selector(); }
+std::optional<HtmlSelector> HtmlSelector::parse(std::string_view text) {
+  return Parser(text).selector();
+}
 
 HtmlSelector HtmlSelector::of(std::string_view text) {
   auto selector = parse(text);

@@ -17,9 +17,13 @@ namespace velmora::ImportFiles {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+  return QFile::encodeName(path);
+}
 
-NotionImportFailure failure(int code, const QString& path) { return NotionImportFailure::system(code, path); }
+NotionImportFailure failure(int code, const QString& path) {
+  return NotionImportFailure::system(code, path);
+}
 
 NotionImportFailure failure(const std::error_code& error, const QString& path) {
   return NotionSystemError{QString::fromStdString(error.message()), error.value(), path};
@@ -135,8 +139,7 @@ NotionOutcome<void> copyThenRemove(const QString& from, const QString& to) {
   const fs::path target(native(to).toStdString());
   std::error_code error;
   // Never into something that exists: a failure below removes what it made.
-  if (fs::symlink_status(target, error).type() != fs::file_type::not_found)
-    return std::unexpected(failure(EEXIST, to));
+  if (fs::symlink_status(target, error).type() != fs::file_type::not_found) return std::unexpected(failure(EEXIST, to));
   error.clear();
   fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (error) {

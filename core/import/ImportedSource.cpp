@@ -5,9 +5,8 @@
 namespace velmora {
 
 ImportedSource JsonCoding<ImportedSource>::read(const JsonValue& v) {
-  return {v.required<QString>("provider"),    v.required<QString>("pageID"),
-          v.optional<QString>("originalURL"), v.required<QString>("originalPath"),
-          v.required<QString>("fingerprint"), v.required<QString>("batchID"),
+  return {v.required<QString>("provider"),     v.required<QString>("pageID"),      v.optional<QString>("originalURL"),
+          v.required<QString>("originalPath"), v.required<QString>("fingerprint"), v.required<QString>("batchID"),
           v.optional<int>("conversionVersion")};
 }
 

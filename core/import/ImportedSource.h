@@ -30,8 +30,8 @@ struct ImportedSource {
   // A record as this importer writes it: provider "notion", current version.
   static ImportedSource notion(QString pageID, std::optional<QString> originalURL, QString originalPath,
                                QString fingerprint, QString batchID) {
-    return {QStringLiteral("notion"), std::move(pageID),      std::move(originalURL), std::move(originalPath),
-            std::move(fingerprint),   std::move(batchID),     kCurrentConversionVersion};
+    return {QStringLiteral("notion"), std::move(pageID),  std::move(originalURL),   std::move(originalPath),
+            std::move(fingerprint),   std::move(batchID), kCurrentConversionVersion};
   }
 
   // Whether the record names the Notion importer as its provider.

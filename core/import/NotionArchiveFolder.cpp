@@ -16,9 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path nativePath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+fs::path nativePath(const QString& path) {
+  return fs::path(QFile::encodeName(path).toStdString());
+}
 
-QString fromNative(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+QString fromNative(const fs::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 
 NotionImportFailure walkFailure(const std::error_code& error, const fs::path& path) {
   return NotionSystemError{QString::fromStdString(error.message()), error.value(), fromNative(path)};
@@ -27,7 +31,8 @@ NotionImportFailure walkFailure(const std::error_code& error, const fs::path& pa
 void readInChunks(const QString& path, const ArchiveSaver::Consumer& consume) {
   auto opened = ImportFiles::openForReading(path, ImportFiles::Kind::regularOnly);
   // A file swapped for a link or a special file since the walk saw it.
-  if (!opened) raise(opened.error().notRegular ? NotionImportFailure(NotionImportError::unsafePath()) : opened.error().failure);
+  if (!opened)
+    raise(opened.error().notRegular ? NotionImportFailure(NotionImportError::unsafePath()) : opened.error().failure);
   QByteArray buffer(NotionArchive::kChunkBytes, Qt::Uninitialized);
   for (;;) {
     const qsizetype got = take(ImportFiles::readSome(*opened, buffer.data(), buffer.size()));

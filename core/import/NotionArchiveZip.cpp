@@ -59,8 +59,7 @@ NotionImportFailure readerFailure(zip_error_t* error, const QString& source) {
   case ZIP_ER_WRONGPASSWD:
   case ZIP_ER_ENCRNOTSUPP:
   case ZIP_ER_COMPNOTSUPP: return NotionImportError::invalidArchive();
-  default:
-    return NotionSystemError{QString::fromUtf8(zip_error_strerror(error)), zip_error_code_zip(error), source};
+  default: return NotionSystemError{QString::fromUtf8(zip_error_strerror(error)), zip_error_code_zip(error), source};
   }
 }
 

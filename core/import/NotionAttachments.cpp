@@ -14,7 +14,8 @@ std::optional<QString> linkedStoredName(const Block& block, const QString& batch
   const TextMark& mark = block.marks.front();
   if (mark.start != 0 || mark.length != block.text.size() || !mark.link) return std::nullopt;
   const auto url = LinkURL::parse(*mark.link);
-  if (!url || url->scheme() != QStringLiteral("velmora") || url->host() != QStringLiteral("import")) return std::nullopt;
+  if (!url || url->scheme() != QStringLiteral("velmora") || url->host() != QStringLiteral("import"))
+    return std::nullopt;
   const QStringList components = url->pathComponents();
   if (components.size() <= 1 || components[1] != batchID) return std::nullopt;
   return url->lastPathComponent();

@@ -73,7 +73,8 @@ std::expected<NotionDatabaseContent, NotionImportError> convertDatabase(QStringV
       };
       cut(rows[0]);
       for (std::size_t row = start; row < end; ++row) cut(rows[row]);
-      content.blocks.push_back(Block::make(newIdentifier(), BlockKind::table, QString(), {}, false, 0, std::move(cells)));
+      content.blocks.push_back(
+          Block::make(newIdentifier(), BlockKind::table, QString(), {}, false, 0, std::move(cells)));
     }
   }
 

@@ -87,4 +87,3 @@ std::optional<Timestamp> readExportedDay(const QString& value, const QTimeZone& 
 }
 
 } // namespace velmora::NotionImporter
-

@@ -31,7 +31,9 @@ QString lowerExtension(const QString& path) {
   return path.sliced(dot + 1).toLower();
 }
 
-QString lastComponent(const QString& path) { return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString lastComponent(const QString& path) {
+  return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 bool isFreshEmptyParagraph(const Block& block) {
   // The cheap fields first: the scan asks this of every old imported thought.

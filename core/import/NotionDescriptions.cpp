@@ -6,7 +6,9 @@ namespace velmora::NotionImportRepair {
 
 namespace {
 
-bool blank(const std::string& data) { return isBlank(HtmlEditTree::decode(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())))); }
+bool blank(const std::string& data) {
+  return isBlank(HtmlEditTree::decode(QByteArrayView(data.data(), static_cast<qsizetype>(data.size()))));
+}
 
 // The first child that counts as content: an element, or text that is not
 // only white space.
@@ -54,8 +56,9 @@ std::expected<bool, NotionImportError> hasLeadingEmptyDescription(QByteArrayView
   auto parsed = HtmlEditTree::parse(utf8);
   if (!parsed) return std::unexpected(parsed.error());
   HtmlEditTree& tree = *parsed;
-  static const HtmlSelector decoration = HtmlSelector::of(
-      ".page-title, .page-cover-image, .page-icon, .page-header-icon, .property-icon, .user-icon, .icon, script, style");
+  static const HtmlSelector decoration =
+      HtmlSelector::of(".page-title, .page-cover-image, .page-icon, .page-header-icon, .property-icon, .user-icon, "
+                       ".icon, script, style");
   for (HtmlEditNode* node : tree.select(decoration)) HtmlEditTree::remove(node);
 
   const HtmlEditNode* article = firstContent(tree.body());

@@ -36,7 +36,9 @@ QString calloutMarker(std::size_t number) {
   return kMarkerStart + QString::number(number) + QStringLiteral("END");
 }
 
-std::string treeText(const QString& text) { return text.toStdString(); }
+std::string treeText(const QString& text) {
+  return text.toStdString();
+}
 
 QString fromTree(std::string_view text) {
   return HtmlEditTree::decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
@@ -44,9 +46,9 @@ QString fromTree(std::string_view text) {
 
 bool carriesNothing(const HtmlEditNode* node) {
   if (node->type == HtmlEditNode::Type::comment) return true;
-  return node->type == HtmlEditNode::Type::text &&
-         std::all_of(node->data.begin(), node->data.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+  return node->type == HtmlEditNode::Type::text && std::all_of(node->data.begin(), node->data.end(), [](char c) {
+           return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+         });
 }
 
 HtmlEditNode* firstSignificantChild(const HtmlEditNode* parent) {
@@ -59,9 +61,9 @@ HtmlEditNode* firstSignificantChild(const HtmlEditNode* parent) {
 // "div", which the marker goes into.
 bool startsBlock(const HtmlEditNode& element) {
   static constexpr std::array<std::string_view, 26> tags = {
-      "ul",      "ol",   "li",     "table", "hr",      "figure",  "figcaption", "img",     "video",
-      "audio",   "aside", "details", "summary", "pre",  "h1",      "h2",         "h3",      "h4",
-      "h5",      "h6",   "blockquote", "section", "article", "header", "footer",     "main"};
+      "ul",    "ol",    "li",         "table",   "hr",      "figure", "figcaption", "img", "video",
+      "audio", "aside", "details",    "summary", "pre",     "h1",     "h2",         "h3",  "h4",
+      "h5",    "h6",    "blockquote", "section", "article", "header", "footer",     "main"};
   return std::find(tags.begin(), tags.end(), element.tag) != tags.end();
 }
 
@@ -139,13 +141,15 @@ void cut(QString& text, std::vector<TextMark>& marks, qsizetype at, qsizetype le
   text.remove(at, length);
   const std::int64_t from = at;
   const std::int64_t to = at + length;
-  auto moved = [&](std::int64_t position) { return position <= from ? position : std::max<std::int64_t>(from, position - length); };
+  auto moved = [&](std::int64_t position) {
+    return position <= from ? position : std::max<std::int64_t>(from, position - length);
+  };
   std::vector<TextMark> kept;
   kept.reserve(marks.size());
   for (TextMark mark : marks) {
     const std::int64_t start = moved(mark.start);
-    const std::int64_t end = mark.start + mark.length >= to ? mark.start + mark.length - length
-                                                             : moved(mark.start + mark.length);
+    const std::int64_t end =
+        mark.start + mark.length >= to ? mark.start + mark.length - length : moved(mark.start + mark.length);
     if (end - start < 1) continue;
     mark.start = start;
     mark.length = end - start;
@@ -213,14 +217,15 @@ void rewriteBookmarks(HtmlEditTree& tree) {
                          : HtmlEditTree::firstElement(element, [](const HtmlEditNode& node) { return node.is("a"); });
     if (anchor == nullptr || !anchor->hasAttribute("href")) continue;
     const QString address = fromTree(anchor->attribute("href"));
-    const HtmlEditNode* titlePart = HtmlEditTree::firstElement(
-        anchor, [](const HtmlEditNode& node) { return node.hasClass("bookmark-title"); });
+    const HtmlEditNode* titlePart =
+        HtmlEditTree::firstElement(anchor, [](const HtmlEditNode& node) { return node.hasClass("bookmark-title"); });
     const QString title = titlePart != nullptr ? HtmlEditTree::text(titlePart) : QString();
     HtmlEditNode* replaced = figure != nullptr ? figure : element;
 
     if (const std::optional<WritingMedia> media = webBookmark(address)) {
       HtmlEditNode* bookmark = tree.createElement(
-          "figure", {{"data-velmora-media", "bookmark"}, {"data-name", treeText(media->name)}, {"data-mime", "text/html"}});
+          "figure",
+          {{"data-velmora-media", "bookmark"}, {"data-name", treeText(media->name)}, {"data-mime", "text/html"}});
       HtmlEditTree::append(bookmark, holding(tree, "a", {{"href", treeText(address)}}, media->name));
       HtmlEditTree::append(bookmark, holding(tree, "figcaption", {}, title));
       HtmlEditTree::insertBefore(replaced, bookmark);

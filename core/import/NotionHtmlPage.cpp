@@ -33,7 +33,9 @@ const Selectors& selectors() {
   return all;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+  return text.toStdString();
+}
 QString qstring(std::string_view text) {
   return HtmlEditTree::decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
@@ -144,7 +146,7 @@ bool isIndexFile(const QString& path) {
 } // namespace
 
 std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(const QString& text,
-                                                                                const NotionPageContext& context) {
+                                                                               const NotionPageContext& context) {
   auto parsed = HtmlEditTree::parse(text.toUtf8());
   if (!parsed) return std::unexpected(parsed.error());
   HtmlEditTree& tree = *parsed;
@@ -161,8 +163,7 @@ std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(c
   const NotionCalloutIcons calloutIcons = rewriteCallouts(tree);
   rewriteEquations(tree);
   rewriteTablesOfContents(tree);
-  for (HtmlEditNode* decoration : tree.select(selectors().decorations))
-    HtmlEditTree::remove(decoration);
+  for (HtmlEditNode* decoration : tree.select(selectors().decorations)) HtmlEditTree::remove(decoration);
   NotionImportRepair::removeEmptyDescriptions(tree);
 
   HtmlPageConversion conversion(tree, context);

@@ -10,7 +10,9 @@ namespace velmora::NotionIdentity {
 
 namespace {
 
-QString normalised(QStringView id) { return id.toString().remove(QLatin1Char('-')).toLower(); }
+QString normalised(QStringView id) {
+  return id.toString().remove(QLatin1Char('-')).toLower();
+}
 
 bool isNotionHost(QString host) {
   host = host.toLower();
@@ -90,7 +92,9 @@ QString pageAddress(QStringView pageID) {
   return QStringLiteral("https://") + QLatin1StringView(kMainHost) + QLatin1Char('/') + pageID.toString();
 }
 
-QString hash(QByteArrayView bytes) { return Sha256::hexOf(bytes); }
+QString hash(QByteArrayView bytes) {
+  return Sha256::hexOf(bytes);
+}
 
 QString title(QStringView path) {
   QStringView name = path;

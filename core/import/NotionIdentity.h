@@ -22,7 +22,9 @@ namespace velmora::NotionIdentity {
 // than an id holds none.
 std::optional<QString> pageID(QStringView text);
 // (QString would otherwise convert to both QStringView and QUrl.)
-inline std::optional<QString> pageID(const QString& text) { return pageID(QStringView(text)); }
+inline std::optional<QString> pageID(const QString& text) {
+  return pageID(QStringView(text));
+}
 
 // The page id of a link to a Notion web page (http or https, no user or
 // password, a Notion host or one of its sub-domains): the query item "p" when
@@ -57,4 +59,4 @@ namespace velmora::NotionImporter {
 // Whether the path's extension (any case) is html, htm, md, markdown or csv.
 bool isPage(QStringView path);
 
-} // namespace velmora::NotionIdentity
+} // namespace velmora::NotionImporter

@@ -116,12 +116,12 @@ NotionOutcome<NotionImportPlan> prepare(const QString& source, const QString& ro
   const QString batchID = newIdentifier();
   const QString batch = root + QLatin1Char('/') + batchID;
   auto outcome = notion_detail::catching([&] {
-    std::vector<NotionImportFile> files =
-        take(NotionArchive::extract(source, batch, {kFiles, kFileBytes, kTotalBytes},
-                                    [&](std::int64_t count) {
-                                      if (progress) progress(QStringLiteral("Reading %1 files\u2026").arg(count));
-                                    },
-                                    cancelled));
+    std::vector<NotionImportFile> files = take(NotionArchive::extract(
+        source, batch, {kFiles, kFileBytes, kTotalBytes},
+        [&](std::int64_t count) {
+          if (progress) progress(QStringLiteral("Reading %1 files\u2026").arg(count));
+        },
+        cancelled));
     openNestedArchives(files, batch, cancelled);
     NotionImportPlan plan =
         take(parse(files, batch, batchID, withoutExtension(lastComponent(source)), progress, cancelled, settings));

@@ -12,12 +12,14 @@ QString NotionImportError::description() const {
   case Kind::invalidArchive:
     return QStringLiteral("This ZIP is incomplete, damaged, encrypted, or uses an unsupported format. Download a "
                           "fresh Notion export and try again.");
-  case Kind::unsafePath: return QStringLiteral("This export contains unsafe or conflicting file paths. Nothing was imported.");
+  case Kind::unsafePath:
+    return QStringLiteral("This export contains unsafe or conflicting file paths. Nothing was imported.");
   case Kind::tooLarge:
     return QStringLiteral("This export exceeds the import limits. Export smaller groups of pages from Notion and "
                           "import them separately.");
   case Kind::noPages:
-    return QStringLiteral("No Notion pages were found. Choose an HTML or Markdown & CSV export with subpages included.");
+    return QStringLiteral(
+        "No Notion pages were found. Choose an HTML or Markdown & CSV export with subpages included.");
   }
   return payload;
 }

@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-QString NotionImportPage::thoughtID() const { return NotionIdentity::stableID(QStringLiteral("page:") + id); }
+QString NotionImportPage::thoughtID() const {
+  return NotionIdentity::stableID(QStringLiteral("page:") + id);
+}
 
 namespace {
 
@@ -46,7 +48,8 @@ std::vector<QString> NotionImportPlan::adaptations() const {
 }
 
 NotionImportManifest NotionImportManifest::of(const NotionImportPlan& plan) {
-  return {plan.id, plan.name, plan.files, plan.issues, plan.adaptations(), static_cast<std::int64_t>(plan.pages.size())};
+  return {plan.id,     plan.name,          plan.files,
+          plan.issues, plan.adaptations(), static_cast<std::int64_t>(plan.pages.size())};
 }
 
 NotionImportFile JsonCoding<NotionImportFile>::read(const JsonValue& v) {

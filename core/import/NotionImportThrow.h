@@ -15,7 +15,9 @@ struct NotionImportThrown {
   NotionImportFailure failure;
 };
 
-[[noreturn]] inline void raise(NotionImportFailure failure) { throw NotionImportThrown{std::move(failure)}; }
+[[noreturn]] inline void raise(NotionImportFailure failure) {
+  throw NotionImportThrown{std::move(failure)};
+}
 
 // The value of an outcome, or its failure thrown.
 template <class T>

@@ -22,7 +22,9 @@ QString asidePlaceholder(std::size_t number) {
   return kPlaceholderStart + QString::number(number) + QStringLiteral("END");
 }
 
-bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+bool isSpaceOrTab(QChar c) {
+  return c == u' ' || c == u'\t';
+}
 
 QString leadingSpace(const QString& line) {
   qsizetype end = 0;
@@ -30,7 +32,9 @@ QString leadingSpace(const QString& line) {
   return line.first(end);
 }
 
-bool isTagLine(const QString& line, QStringView tag) { return line.trimmed().compare(tag, Qt::CaseInsensitive) == 0; }
+bool isTagLine(const QString& line, QStringView tag) {
+  return line.trimmed().compare(tag, Qt::CaseInsensitive) == 0;
+}
 
 // A fenced code block's opening: its character and length.
 struct Fence {

@@ -6,12 +6,15 @@
 
 namespace velmora::NotionNotes {
 
-inline const QString database = QStringLiteral("Databases become simple tables. Filters, formulas and views remain in Notion.");
+inline const QString database =
+    QStringLiteral("Databases become simple tables. Filters, formulas and views remain in Notion.");
 inline const QString wideTable =
     QStringLiteral("Wide tables are split into readable sections; the first column repeats for context.");
-inline const QString longTable = QStringLiteral("Long tables are split into sections of 50 rows with repeated headers.");
+inline const QString longTable =
+    QStringLiteral("Long tables are split into sections of 50 rows with repeated headers.");
 inline const QString embedded = QStringLiteral("Embedded content is kept as a link when its destination is available.");
-inline const QString dates = QStringLiteral("Dates are preserved. Notion reminder notifications aren\u2019t transferred.");
+inline const QString dates =
+    QStringLiteral("Dates are preserved. Notion reminder notifications aren\u2019t transferred.");
 inline const QString media = QStringLiteral(
     "Images and files are preserved. Embedded media becomes native media blocks; links inside text remain links.");
 inline const QString comments =

@@ -25,7 +25,9 @@ QString lowerExtension(const QString& path) {
   return path.sliced(dot + 1).toLower();
 }
 
-QString lastComponent(const QString& path) { return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString lastComponent(const QString& path) {
+  return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 bool isPageFile(const NotionImportFile& file) {
   return isPage(file.path) && !file.path.startsWith(QLatin1StringView("__MACOSX/")) &&
@@ -38,14 +40,18 @@ int rank(const QString& path) {
   return lower.endsWith(QLatin1StringView("_all.csv")) ? 1 : 2;
 }
 
-bool isEmptyParagraph(const Block& block) { return block.kind == BlockKind::paragraph && block.text.isEmpty(); }
+bool isEmptyParagraph(const Block& block) {
+  return block.kind == BlockKind::paragraph && block.text.isEmpty();
+}
 
-Block emptyParagraph() { return Block::make(QString(), BlockKind::paragraph, QString()); }
+Block emptyParagraph() {
+  return Block::make(QString(), BlockKind::paragraph, QString());
+}
 
 void giveStableIDs(NotionImportPage& page) {
   for (std::size_t position = 0; position < page.blocks.size(); ++position)
-    page.blocks[position].id = NotionIdentity::stableID(QStringLiteral("block:") + page.id + QLatin1Char(':') +
-                                                        QString::number(position));
+    page.blocks[position].id =
+        NotionIdentity::stableID(QStringLiteral("block:") + page.id + QLatin1Char(':') + QString::number(position));
 }
 
 void joinDatabase(NotionImportPage& page, std::vector<Block> blocks, const std::set<QString>& notes,
@@ -64,7 +70,8 @@ void joinDatabase(NotionImportPage& page, std::vector<Block> blocks, const std::
   page.adaptations.insert(notes.begin(), notes.end());
   page.adaptations.insert(NotionNotes::databaseJoined);
   page.isDatabase = true;
-  page.source.fingerprint = NotionIdentity::hash((page.source.fingerprint + QLatin1Char(':') + csvFingerprint).toUtf8());
+  page.source.fingerprint =
+      NotionIdentity::hash((page.source.fingerprint + QLatin1Char(':') + csvFingerprint).toUtf8());
 }
 
 struct Converted {
@@ -77,8 +84,7 @@ class Conversion {
 public:
   Conversion(const std::vector<NotionImportFile>& files, const QString& folder, const QString& batchID,
              const NotionConversionSettings& settings)
-      : folder_(folder), batchID_(batchID), settings_(settings),
-        store_(folder + QStringLiteral("/WritingAssets")) {
+      : folder_(folder), batchID_(batchID), settings_(settings), store_(folder + QStringLiteral("/WritingAssets")) {
     for (const NotionImportFile& file : files) {
       fileIndex_.insert(file.path, file);
       if (!byStoredName_.contains(file.storedName)) byStoredName_.insert(file.storedName, &file);
@@ -108,7 +114,8 @@ public:
       if (!database) raise(database.error());
       converted = {fileTitle, std::move(database->blocks), std::move(database->adaptations)};
     } else {
-      const NotionPageContext context{file.path, pageID, fileTitle, &fileIndex_, &pagePaths_, batchID_, settings_.timeZone};
+      const NotionPageContext context{file.path,   pageID,   fileTitle,         &fileIndex_,
+                                      &pagePaths_, batchID_, settings_.timeZone};
       const QString extension = lowerExtension(file.path);
       if (extension == u"html" || extension == u"htm") {
         auto page = convertHTML(*text, context);
@@ -190,7 +197,8 @@ NotionOutcome<NotionImportPlan> parse(const std::vector<NotionImportFile>& files
   for (const NotionImportFile& file : files)
     if (isPageFile(file)) pageFiles.push_back(&file);
   if (pageFiles.empty()) return std::unexpected(NotionImportError::noPages());
-  if (pageFiles.size() > static_cast<std::size_t>(kMaximumPageFiles)) return std::unexpected(NotionImportError::tooLarge());
+  if (pageFiles.size() > static_cast<std::size_t>(kMaximumPageFiles))
+    return std::unexpected(NotionImportError::tooLarge());
 
   Conversion conversion(files, folder, batchID, settings);
   for (const NotionImportFile* file : pageFiles) conversion.addPagePath(file->path);

@@ -46,7 +46,7 @@ namespace velmora::NotionImporter {
 
 // Nothing inside the answer: the file is not a page.
 std::expected<std::optional<NotionPageContent>, NotionImportError> convertHTML(const QString& text,
-                                                                                const NotionPageContext& context);
+                                                                               const NotionPageContext& context);
 
 NotionPageContent convertMarkdown(const QString& text, const NotionPageContext& context);
 

@@ -45,7 +45,9 @@ NotionOutcome<QByteArray> readAt(const ImportFiles::FileHandle& file, std::int64
   return bytes;
 }
 
-std::unexpected<NotionImportFailure> invalid() { return std::unexpected(NotionImportFailure(NotionImportError::invalidArchive())); }
+std::unexpected<NotionImportFailure> invalid() {
+  return std::unexpected(NotionImportFailure(NotionImportError::invalidArchive()));
+}
 
 } // namespace
 

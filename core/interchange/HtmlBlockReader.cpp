@@ -233,7 +233,8 @@ void HtmlBlockReader::readFigure(HtmlNode figure, std::int64_t indent) {
 void HtmlBlockReader::readMedia(HtmlNode element, const std::string& tag, std::int64_t indent) {
   const QString address = resolvedAddress(context_.resolveLink, element.attribute("src"));
   const QString alt = element.attribute("alt");
-  const QString mimeType = tag == "img" ? QStringLiteral("image/*") : QString::fromStdString(tag) + QStringLiteral("/*");
+  const QString mimeType =
+      tag == "img" ? QStringLiteral("image/*") : QString::fromStdString(tag) + QStringLiteral("/*");
   if (std::optional<WritingMedia> media = mediaFromInterchange(address, mimeType)) {
     const BlockKind kind = tag == "img" ? BlockKind::image : tag == "video" ? BlockKind::video : BlockKind::audio;
     append(kind, indent, alt).media = std::move(media);

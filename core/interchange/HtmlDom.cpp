@@ -21,7 +21,9 @@ const GumboVector* childVector(const GumboNode* node) {
   }
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -30,8 +32,8 @@ bool HtmlNode::isElement() const {
 }
 
 bool HtmlNode::isText() const {
-  return node_ != nullptr && (node_->type == GUMBO_NODE_TEXT || node_->type == GUMBO_NODE_WHITESPACE ||
-                              node_->type == GUMBO_NODE_CDATA);
+  return node_ != nullptr &&
+         (node_->type == GUMBO_NODE_TEXT || node_->type == GUMBO_NODE_WHITESPACE || node_->type == GUMBO_NODE_CDATA);
 }
 
 std::string HtmlNode::tagName() const {
@@ -139,21 +141,27 @@ void walkElements(HtmlNode root, const std::function<bool(HtmlNode)>& visit,
 HtmlNode HtmlNode::findFirst(const std::function<bool(HtmlNode)>& match,
                              const std::function<bool(HtmlNode)>& skip) const {
   HtmlNode found;
-  walkElements(*this, [&](HtmlNode node) {
-    if (!match(node)) return true;
-    found = node;
-    return false;
-  }, skip);
+  walkElements(
+      *this,
+      [&](HtmlNode node) {
+        if (!match(node)) return true;
+        found = node;
+        return false;
+      },
+      skip);
   return found;
 }
 
 std::vector<HtmlNode> HtmlNode::findAll(const std::function<bool(HtmlNode)>& match,
                                         const std::function<bool(HtmlNode)>& skip) const {
   std::vector<HtmlNode> found;
-  walkElements(*this, [&](HtmlNode node) {
-    if (match(node)) found.push_back(node);
-    return true;
-  }, skip);
+  walkElements(
+      *this,
+      [&](HtmlNode node) {
+        if (match(node)) found.push_back(node);
+        return true;
+      },
+      skip);
   return found;
 }
 

@@ -68,8 +68,7 @@ public:
   // The first descendant in document order for which `match` holds, not
   // entering the subtree of any element for which `skip` holds (such an
   // element is not tested itself either).
-  HtmlNode findFirst(const std::function<bool(HtmlNode)>& match,
-                     const std::function<bool(HtmlNode)>& skip = {}) const;
+  HtmlNode findFirst(const std::function<bool(HtmlNode)>& match, const std::function<bool(HtmlNode)>& skip = {}) const;
   // Every such descendant in document order.
   std::vector<HtmlNode> findAll(const std::function<bool(HtmlNode)>& match,
                                 const std::function<bool(HtmlNode)>& skip = {}) const;
@@ -90,7 +89,8 @@ public:
   HtmlNode body() const;
 
   HtmlDocument(HtmlDocument&& other) noexcept
-      : source_(std::move(other.source_)), memory_(std::move(other.memory_)),
+      : source_(std::move(other.source_)),
+        memory_(std::move(other.memory_)),
         output_(std::exchange(other.output_, nullptr)) {}
   HtmlDocument& operator=(HtmlDocument&& other) noexcept {
     source_ = std::move(other.source_);

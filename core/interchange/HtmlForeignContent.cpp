@@ -4,7 +4,9 @@ namespace velmora {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether a foreign root's name starts at `at` and ends where a tag name ends.
 bool foreignNameAt(QByteArrayView html, qsizetype at) {

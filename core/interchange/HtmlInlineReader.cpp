@@ -34,7 +34,9 @@ std::optional<WritingColor> colorAttribute(HtmlNode element, const char* name) {
   return fromRawString<WritingColor>(element.attribute(name).toStdString());
 }
 
-bool isCollapsible(QChar c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+bool isCollapsible(QChar c) {
+  return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
 
 QString collapsedWhitespace(const QString& piece) {
   QString out;
@@ -123,13 +125,14 @@ private:
     if (block && !out_.text.isEmpty()) lineBreakUnlessAtOne();
 
     const QString css = normalisedStyle(node);
-    style.inline_.strike = inherited.inline_.strike || tag == "s" || tag == "del" || tag == "strike" ||
-                           css.contains(u"line-through");
+    style.inline_.strike =
+        inherited.inline_.strike || tag == "s" || tag == "del" || tag == "strike" || css.contains(u"line-through");
     if (auto color = colorAttribute(node, "data-velmora-color")) style.inline_.color = color;
-    if (auto highlight = colorAttribute(node, "data-velmora-highlight")) style.inline_.highlight = highlight;
-    else if (tag == "mark") style.inline_.highlight = WritingColor::yellow;
-    style.inline_.underline =
-        inherited.inline_.underline || tag == "u" || css.contains(u"text-decoration:underline");
+    if (auto highlight = colorAttribute(node, "data-velmora-highlight"))
+      style.inline_.highlight = highlight;
+    else if (tag == "mark")
+      style.inline_.highlight = WritingColor::yellow;
+    style.inline_.underline = inherited.inline_.underline || tag == "u" || css.contains(u"text-decoration:underline");
     style.inline_.code = inherited.inline_.code || tag == "code";
     style.pre = inherited.pre || css.contains(u"white-space:pre");
 

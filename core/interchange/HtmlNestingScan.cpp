@@ -40,9 +40,8 @@ enum Category : std::uint32_t {
 constexpr int kCategoryCount = 23;
 
 // Categories whose open positions are tracked.
-constexpr std::array kTracked = {kParagraph, kListItem, kDefinition, kCell,  kRow,
-                                 kSection,   kTable,    kSelect,     kHeading, kScope,
-                                 kListScope, kTableScope, kSpecial,  kStopsItem, kButton};
+constexpr std::array kTracked = {kParagraph, kListItem, kDefinition, kCell,       kRow,     kSection,   kTable, kSelect,
+                                 kHeading,   kScope,    kListScope,  kTableScope, kSpecial, kStopsItem, kButton};
 
 int bitIndex(std::uint32_t bit) {
   int index = 0;
@@ -56,8 +55,8 @@ const std::unordered_map<std::string_view, std::uint32_t>& knownTags() {
     auto add = [&](std::initializer_list<std::string_view> names, std::uint32_t bits) {
       for (std::string_view name : names) t[name] |= bits;
     };
-    add({"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "image", "input",
-         "keygen", "link", "meta", "param", "source", "track", "wbr"},
+    add({"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "image", "input", "keygen",
+         "link", "meta", "param", "source", "track", "wbr"},
         kVoid);
     add({"p"}, kParagraph);
     add({"li"}, kListItem);
@@ -76,28 +75,26 @@ const std::unordered_map<std::string_view, std::uint32_t>& knownTags() {
     add({"ol", "ul"}, kListScope);
     add({"html", "table", "template"}, kTableScope);
     const std::initializer_list<std::string_view> special = {
-        "address", "applet",   "area",     "article",  "aside",    "base",     "basefont", "bgsound",
-        "blockquote", "body",  "br",       "button",   "caption",  "center",   "col",      "colgroup",
-        "dd",       "details", "dir",      "div",      "dl",       "dt",       "embed",    "fieldset",
-        "figcaption", "figure", "footer",  "form",     "frame",    "frameset", "h1",       "h2",
-        "h3",       "h4",      "h5",       "h6",       "head",     "header",   "hgroup",   "hr",
-        "html",     "iframe",  "img",      "input",    "keygen",   "li",       "link",     "listing",
-        "main",     "marquee", "menu",     "meta",     "nav",      "noembed",  "noframes", "noscript",
-        "object",   "ol",      "p",        "param",    "plaintext", "pre",     "script",   "section",
-        "select",   "source",  "style",    "summary",  "table",    "tbody",    "td",       "template",
-        "textarea", "tfoot",   "th",       "thead",    "title",    "tr",       "track",    "ul",
-        "wbr",      "xmp"};
+        "address",  "applet",   "area",     "article", "aside",   "base",     "basefont",   "bgsound", "blockquote",
+        "body",     "br",       "button",   "caption", "center",  "col",      "colgroup",   "dd",      "details",
+        "dir",      "div",      "dl",       "dt",      "embed",   "fieldset", "figcaption", "figure",  "footer",
+        "form",     "frame",    "frameset", "h1",      "h2",      "h3",       "h4",         "h5",      "h6",
+        "head",     "header",   "hgroup",   "hr",      "html",    "iframe",   "img",        "input",   "keygen",
+        "li",       "link",     "listing",  "main",    "marquee", "menu",     "meta",       "nav",     "noembed",
+        "noframes", "noscript", "object",   "ol",      "p",       "param",    "plaintext",  "pre",     "script",
+        "section",  "select",   "source",   "style",   "summary", "table",    "tbody",      "td",      "template",
+        "textarea", "tfoot",    "th",       "thead",   "title",   "tr",       "track",      "ul",      "wbr",
+        "xmp"};
     add(special, kSpecial);
     for (std::string_view name : special)
       if (name != "address" && name != "div" && name != "p" && name != "li" && name != "dd" && name != "dt")
         t[name] |= kStopsItem;
-    add({"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
-         "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
-         "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "plaintext",
-         "hr", "xmp", "li", "dd", "dt", "table"},
+    add({"address",  "article",    "aside",   "blockquote", "center", "details", "dialog", "dir",  "div", "dl",
+         "fieldset", "figcaption", "figure",  "footer",     "header", "hgroup",  "main",   "menu", "nav", "ol",
+         "p",        "section",    "summary", "ul",         "h1",     "h2",      "h3",     "h4",   "h5",  "h6",
+         "pre",      "listing",    "form",    "plaintext",  "hr",     "xmp",     "li",     "dd",   "dt",  "table"},
         kClosesP);
-    add({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"},
-        kFormatting);
+    add({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}, kFormatting);
     add({"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", "plaintext"}, kRawText);
     add({"html", "head", "body", "frameset"}, kIgnoredStart);
     return t;
@@ -158,7 +155,7 @@ private:
   std::vector<int> stack_; // tag ids
   std::unordered_map<std::string, int> ids_;
   std::vector<std::uint32_t> categoriesOf_;
-  std::vector<std::vector<int>> positionsOf_;                   // by tag id
+  std::vector<std::vector<int>> positionsOf_;                        // by tag id
   std::array<std::vector<int>, kCategoryCount> positionsByCategory_; // tracked categories only
 
   int depth() const { return static_cast<int>(stack_.size()); }
@@ -375,22 +372,30 @@ private:
     if (c & kIgnoredStart) return;
     if (const int select = topIn(kSelect); select >= 0) {
       // Inside a select only its own end tags count.
-      if (c & kSelect) popTo(select);
-      else if ((c & (kOption | kOptgroup)) && topIs(c)) pop();
+      if (c & kSelect)
+        popTo(select);
+      else if ((c & (kOption | kOptgroup)) && topIs(c))
+        pop();
       return;
     }
     int at = -1;
-    if (c & kParagraph) at = inScope(kParagraph, kScope | kButton);
-    else if (c & kListItem) at = inScope(kListItem, kScope | kListScope);
-    else if (c & kHeading) at = inScope(kHeading, kScope);
-    else if (c & (kCell | kRow | kSection | kTable)) at = idInScope(id, kTableScope);
+    if (c & kParagraph)
+      at = inScope(kParagraph, kScope | kButton);
+    else if (c & kListItem)
+      at = inScope(kListItem, kScope | kListScope);
+    else if (c & kHeading)
+      at = inScope(kHeading, kScope);
+    else if (c & (kCell | kRow | kSection | kTable))
+      at = idInScope(id, kTableScope);
     else if (c & kFormatting) {
       at = idInScope(id, kScope);
       // With a block inside it, the adoption agency keeps that block open
       // (re-nesting a copy of the formatting element), so nothing closes.
       if (at >= 0 && topIn(kSpecial) > at) at = -1;
-    } else if (c & (kOption | kOptgroup)) at = topIs(c) ? depth() - 1 : -1;
-    else if (c & kSpecial) at = idInScope(id, kScope);
+    } else if (c & (kOption | kOptgroup))
+      at = topIs(c) ? depth() - 1 : -1;
+    else if (c & kSpecial)
+      at = idInScope(id, kScope);
     else {
       at = topOf(id);
       if (topIn(kSpecial) > at) at = -1;

@@ -32,7 +32,9 @@ HtmlParseMemory::~HtmlParseMemory() {
   for (void* block : blocks_) std::free(block);
 }
 
-void* HtmlParseMemory::allocate(void* memory, std::size_t size) { return static_cast<HtmlParseMemory*>(memory)->take(size); }
+void* HtmlParseMemory::allocate(void* memory, std::size_t size) {
+  return static_cast<HtmlParseMemory*>(memory)->take(size);
+}
 
 void HtmlParseMemory::release(void* memory, void* piece) {
   if (piece != nullptr) static_cast<HtmlParseMemory*>(memory)->give(piece);

@@ -14,21 +14,28 @@ namespace {
 
 // Tags after which the text goes on on a line of its own.
 constexpr std::array<std::string_view, 47> kLineTags = {
-    "address", "article", "aside",  "blockquote", "body",     "br",      "caption", "center",    "dd",
-    "details", "dialog",  "dir",    "div",        "dl",       "dt",      "fieldset", "figcaption", "figure",
-    "footer",  "form",    "h1",     "h2",         "h3",       "h4",      "h5",      "h6",        "header",
-    "hgroup",  "hr",      "html",   "legend",     "li",       "listing", "main",    "menu",      "nav",
-    "ol",      "option",  "p",      "pre",        "section",  "summary", "table",   "tbody",     "tfoot",
-    "thead",   "tr"};
+    "address", "article", "aside",   "blockquote", "body",  "br",       "caption",    "center", "dd",     "details",
+    "dialog",  "dir",     "div",     "dl",         "dt",    "fieldset", "figcaption", "figure", "footer", "form",
+    "h1",      "h2",      "h3",      "h4",         "h5",    "h6",       "header",     "hgroup", "hr",     "html",
+    "legend",  "li",      "listing", "main",       "menu",  "nav",      "ol",         "option", "p",      "pre",
+    "section", "summary", "table",   "tbody",      "tfoot", "thead",    "tr"};
 // Elements whose content is no text a reader sees.
 constexpr std::array<std::string_view, 8> kHiddenContent = {"iframe", "noembed", "noframes", "noscript",
                                                             "script", "style",   "template", "title"};
 
-bool contains(auto& names, std::string_view name) { return std::ranges::find(names, name) != names.end(); }
+bool contains(auto& names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 class Flattener {
 public:

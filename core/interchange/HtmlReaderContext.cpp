@@ -8,9 +8,9 @@ namespace velmora {
 namespace {
 
 constexpr std::array<std::string_view, 28> kBlockTags = {
-    "div", "section", "article", "main", "header", "footer", "figure",  "figcaption", "p",   "h1",
-    "h2",  "h3",      "h4",      "h5",   "h6",     "blockquote", "pre", "ul",         "ol",  "li",
-    "table", "hr",    "aside",   "details", "summary", "img",   "video", "audio"};
+    "div",   "section", "article", "main",    "header",  "footer",     "figure", "figcaption", "p",  "h1",
+    "h2",    "h3",      "h4",      "h5",      "h6",      "blockquote", "pre",    "ul",         "ol", "li",
+    "table", "hr",      "aside",   "details", "summary", "img",        "video",  "audio"};
 
 constexpr std::array<std::string_view, 7> kIgnoredTags = {"script", "style",    "head",    "meta",
                                                           "link",   "noscript", "template"};

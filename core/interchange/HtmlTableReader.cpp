@@ -20,8 +20,12 @@ struct Cell {
   bool header = false;
 };
 
-bool isTable(HtmlNode node) { return node.is("table"); }
-bool isCell(HtmlNode node) { return node.is("td") || node.is("th"); }
+bool isTable(HtmlNode node) {
+  return node.is("table");
+}
+bool isCell(HtmlNode node) {
+  return node.is("td") || node.is("th");
+}
 
 std::vector<HtmlNode> cellsOf(HtmlNode row) {
   std::vector<HtmlNode> cells;
@@ -95,8 +99,7 @@ std::optional<Block> readHtmlTable(HtmlNode table, std::int64_t indent, HtmlRead
       const HtmlNode only[] = {element};
       ClipboardInline content = readHtmlInline(only, false, false, context);
       content.trimWhitespace();
-      if (element.hasAttribute("rowspan") || element.hasAttribute("colspan"))
-        context.record(Adaptations::mergedCells);
+      if (element.hasAttribute("rowspan") || element.hasAttribute("colspan")) context.record(Adaptations::mergedCells);
       cells.push_back({std::move(content.text), std::move(content.marks), element.is("th")});
     }
     if (!cells.empty()) rows.push_back(std::move(cells));
@@ -107,7 +110,8 @@ std::optional<Block> readHtmlTable(HtmlNode table, std::int64_t indent, HtmlRead
 
   // The header flags look at the cells as written, before padding.
   SimpleTableStyle presentation;
-  presentation.headerRow = std::all_of(rows.front().begin(), rows.front().end(), [](const Cell& c) { return c.header; });
+  presentation.headerRow =
+      std::all_of(rows.front().begin(), rows.front().end(), [](const Cell& c) { return c.header; });
   const auto bodyBegin = rows.begin() + (presentation.headerRow ? 1 : 0);
   presentation.headerColumn =
       bodyBegin != rows.end() && std::all_of(bodyBegin, rows.end(), [](const auto& row) { return row.front().header; });

@@ -47,7 +47,9 @@ bool isListItem(BlockKind kind) {
 class HtmlBlockWriter {
 public:
   HtmlBlockWriter(std::span<const Block> blocks, const InterchangeOptions& options)
-      : blocks_(blocks), options_(options), base_(baseIndent(blocks)),
+      : blocks_(blocks),
+        options_(options),
+        base_(baseIndent(blocks)),
         ordinals_(WritingStructure::orderedListOrdinals(blocks)) {}
 
   QString write() {

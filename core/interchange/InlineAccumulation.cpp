@@ -22,7 +22,9 @@ bool sameStyle(const TextMark& a, const TextMark& b) {
 }
 
 // Every White_Space character is in the BMP, so a surrogate is never one.
-bool isSpace(QChar unit) { return isWhitespaceOrNewline(unit.unicode()); }
+bool isSpace(QChar unit) {
+  return isWhitespaceOrNewline(unit.unicode());
+}
 
 } // namespace
 

@@ -10,9 +10,8 @@ namespace velmora::LinkAddress {
 namespace {
 
 bool isFileDigest(QStringView text) {
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
-           return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-         });
+  return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 bool isInternalLink(const LinkURL& link) {
@@ -21,8 +20,7 @@ bool isInternalLink(const LinkURL& link) {
   components.removeAll(QStringLiteral("/"));
   const std::optional<QString> host = link.host();
   if (host == u"thought") return components.size() == 1 && readsAsUuid(components[0]);
-  if (host == u"import")
-    return components.size() == 2 && readsAsUuid(components[0]) && isFileDigest(components[1]);
+  if (host == u"import") return components.size() == 2 && readsAsUuid(components[0]) && isFileDigest(components[1]);
   return false;
 }
 

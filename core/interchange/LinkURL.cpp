@@ -28,17 +28,13 @@ constexpr unsigned kUnreserved = kUserInfo | kHost | kZoneID | kPath | kPathFirs
 constexpr unsigned kSubDelimiter = kUserInfo | kHost | kPath | kPathFirstSegment | kQuery;
 
 unsigned allowedIn(char16_t c) {
-  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-    return kUnreserved | kScheme;
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return kUnreserved | kScheme;
   switch (c) {
   case u'-':
-  case u'.':
-    return kUnreserved | kScheme;
+  case u'.': return kUnreserved | kScheme;
   case u'_':
-  case u'~':
-    return kUnreserved;
-  case u'+':
-    return kSubDelimiter | kScheme;
+  case u'~': return kUnreserved;
+  case u'+': return kSubDelimiter | kScheme;
   case u'!':
   case u'$':
   case u'&':
@@ -48,17 +44,12 @@ unsigned allowedIn(char16_t c) {
   case u'*':
   case u',':
   case u';':
-  case u'=':
-    return kSubDelimiter;
-  case u':':
-    return kUserInfo | kPath | kQuery;
+  case u'=': return kSubDelimiter;
+  case u':': return kUserInfo | kPath | kQuery;
   case u'@':
-  case u'/':
-    return kPath | kPathFirstSegment | kQuery;
-  case u'?':
-    return kQuery;
-  default:
-    return 0;
+  case u'/': return kPath | kPathFirstSegment | kQuery;
+  case u'?': return kQuery;
+  default: return 0;
   }
 }
 
@@ -240,8 +231,7 @@ struct LinkURLParser {
     if (pos + 1 < n && s[pos] == u'/' && s[pos + 1] == u'/') {
       pos += 2;
       const qsizetype start = pos;
-      while (pos < n && s[pos] != u'/' && s[pos] != u'?' && s[pos] != u'#')
-        ++pos;
+      while (pos < n && s[pos] != u'/' && s[pos] != u'?' && s[pos] != u'#') ++pos;
       const QStringView authority = s.sliced(start, pos - start);
       if (authority.isEmpty()) {
         url.host_ = QString();
@@ -252,8 +242,7 @@ struct LinkURLParser {
     }
 
     const qsizetype pathStart = pos;
-    while (pos < n && s[pos] != u'?' && s[pos] != u'#')
-      ++pos;
+    while (pos < n && s[pos] != u'?' && s[pos] != u'#') ++pos;
     url.path_ = s.sliced(pathStart, pos - pathStart).toString();
     if (pos == n) return url;
 
@@ -291,9 +280,8 @@ struct LinkURLParser {
       hostStart = at + 1;
     }
 
-    const qsizetype closing = hostStart < authority.size() && authority[hostStart] == u'['
-                                  ? authority.indexOf(u']', hostStart)
-                                  : -1;
+    const qsizetype closing =
+        hostStart < authority.size() && authority[hostStart] == u'[' ? authority.indexOf(u']', hostStart) : -1;
     if (closing >= 0) {
       url.ipLiteral_ = true;
       hostEnd = closing + 1;
@@ -381,8 +369,7 @@ QStringList LinkURL::pathComponents() const {
 QString LinkURL::lastPathComponent() const {
   QStringView path = path_;
   if (path.isEmpty()) return QString();
-  while (path.endsWith(u'/'))
-    path.chop(1);
+  while (path.endsWith(u'/')) path.chop(1);
   if (path.isEmpty()) return QStringLiteral("/");
   const QStringView last = path.sliced(path.lastIndexOf(u'/') + 1);
   return removingPercentEncoding(last).value_or(QString());

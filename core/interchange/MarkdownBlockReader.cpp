@@ -48,8 +48,10 @@ void readItem(MarkdownNode item, BlockKind listKind, std::int64_t indent, Markdo
     switch (child.kind()) {
     case MarkdownNodeKind::list: readMarkdownBlock(child, indent + 1, false, state); break;
     case MarkdownNodeKind::paragraph:
-      if (state.blocks.size() == before) add(child, kind, indent, state);
-      else add(child, BlockKind::paragraph, indent + 1, state);
+      if (state.blocks.size() == before)
+        add(child, kind, indent, state);
+      else
+        add(child, BlockKind::paragraph, indent + 1, state);
       if (state.blocks.size() == before + 1) state.blocks[before].checked = checked;
       break;
     default: readMarkdownBlock(child, indent + 1, false, state); break;
@@ -65,9 +67,9 @@ void applyAlert(std::size_t first, MarkdownReadState& state) {
   static constexpr QStringView kMarker = u"[!NOTE]";
   if (!block.text.startsWith(kMarker)) return;
   block.kind = BlockKind::callout;
-  const qsizetype removed =
-      block.text.size() > kMarker.size() && block.text[kMarker.size()] == kLineSeparator ? kMarker.size() + 1
-                                                                                          : kMarker.size();
+  const qsizetype removed = block.text.size() > kMarker.size() && block.text[kMarker.size()] == kLineSeparator
+                                ? kMarker.size() + 1
+                                : kMarker.size();
   block.text.remove(0, removed);
   const std::int64_t keptEnd = removed + block.text.size();
   std::vector<TextMark> kept;
@@ -102,8 +104,7 @@ void readMarkdownBlock(MarkdownNode node, std::int64_t indent, bool quote, Markd
   switch (node.kind()) {
   case MarkdownNodeKind::heading: {
     const int level = node.headingLevel();
-    add(node, level == 1 ? BlockKind::heading1 : level == 2 ? BlockKind::heading2 : BlockKind::heading3, indent,
-        state);
+    add(node, level == 1 ? BlockKind::heading1 : level == 2 ? BlockKind::heading2 : BlockKind::heading3, indent, state);
     if (level > 3) state.record(Adaptations::smallerHeadings);
     state.structured = true;
     return;

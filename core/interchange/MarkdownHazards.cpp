@@ -28,8 +28,10 @@ bool isDelimiterRow(QStringView line) {
   const QStringView content = withoutPrefix(line);
   bool dash = false;
   for (QChar c : content) {
-    if (c == u'-') dash = true;
-    else if (c != u'|' && c != u':' && c != u' ' && c != u'\t') return false;
+    if (c == u'-')
+      dash = true;
+    else if (c != u'|' && c != u':' && c != u' ' && c != u'\t')
+      return false;
   }
   return dash && content.contains(u'|');
 }
@@ -56,9 +58,12 @@ bool bracketsRunAway(QStringView text) {
     }
     for (qsizetype i = 0; i < line.size(); ++i) {
       const QChar c = line[i];
-      if (c == u'\\') ++i;
-      else if (c == u'[') ++open;
-      else if (c == u']' && open > 0) walked += --open;
+      if (c == u'\\')
+        ++i;
+      else if (c == u'[')
+        ++open;
+      else if (c == u']' && open > 0)
+        walked += --open;
     }
     runsAway = walked > kBracketWalkBudget;
     return !runsAway;

@@ -13,8 +13,8 @@ namespace {
 // Inline HTML that opens or closes a formatting tag ("<b>", "</SPAN>",
 // "<a href=x>"; not "<br>", "<img ...>" or "<sub>").
 bool isFormattingTag(const QString& html) {
-  static constexpr std::array<QStringView, 11> kTags = {u"strong", u"b",   u"em", u"i",   u"code", u"span",
-                                                         u"a",      u"u",  u"s",  u"del", u"mark"};
+  static constexpr std::array<QStringView, 11> kTags = {u"strong", u"b", u"em", u"i",   u"code", u"span",
+                                                        u"a",      u"u", u"s",  u"del", u"mark"};
   if (!html.startsWith(u'<')) return false;
   QStringView rest = QStringView(html).sliced(1);
   if (rest.startsWith(u'/')) rest = rest.sliced(1);

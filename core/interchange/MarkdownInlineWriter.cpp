@@ -14,9 +14,13 @@ namespace velmora {
 namespace {
 
 // Half of a surrogate pair counts as white space: it never joins a word here.
-bool breaksWord(QChar unit) { return unit.isSurrogate() || isWhitespaceOrNewline(unit.unicode()); }
+bool breaksWord(QChar unit) {
+  return unit.isSurrogate() || isWhitespaceOrNewline(unit.unicode());
+}
 
-bool isBoldOrItalic(const TextMark& mark) { return mark.bold || mark.italic; }
+bool isBoldOrItalic(const TextMark& mark) {
+  return mark.bold || mark.italic;
+}
 
 // Markdown has no underline, colour or highlight, and emphasis that changes
 // inside a word does not read back ("**bo***ld*" is not bold then italic).
@@ -43,7 +47,9 @@ bool needsHTML(const QString& text, const std::vector<TextMark>& usable, const s
 
 // Space separators and the tab: what may be trimmed off a piece without
 // touching its line structure.
-bool isBlankUnit(QChar unit) { return unit == u'\t' || unit.category() == QChar::Separator_Space; }
+bool isBlankUnit(QChar unit) {
+  return unit == u'\t' || unit.category() == QChar::Separator_Space;
+}
 
 QString pieceMarkdown(const QString& piece, const InlineSegment& segment) {
   if (std::all_of(piece.begin(), piece.end(), isBlankUnit)) return piece;

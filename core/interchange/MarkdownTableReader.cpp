@@ -46,7 +46,8 @@ void readMarkdownTable(MarkdownNode table, std::int64_t indent, MarkdownReadStat
     std::map<int, int> rowColumns;
     if (contained) {
       rowColumns[first] = table.startColumn();
-      for (MarkdownNode row = table.firstChild(); row; row = row.next()) rowColumns[row.startLine()] = row.startColumn();
+      for (MarkdownNode row = table.firstChild(); row; row = row.next())
+        rowColumns[row.startLine()] = row.startColumn();
     }
     QStringList slice;
     for (qsizetype i = begin; i < end; ++i) {

@@ -11,7 +11,9 @@ namespace velmora {
 
 namespace {
 
-QString fromCmark(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
+QString fromCmark(const char* text) {
+  return text != nullptr ? QString::fromUtf8(text) : QString();
+}
 
 bool typeStringIs(cmark_node* node, const char* name) {
   const char* type = cmark_node_get_type_string(node);
@@ -70,19 +72,33 @@ std::vector<MarkdownNode> MarkdownNode::children() const {
   return nodes;
 }
 
-int MarkdownNode::startLine() const { return cmark_node_get_start_line(node_); }
-int MarkdownNode::endLine() const { return cmark_node_get_end_line(node_); }
-int MarkdownNode::startColumn() const { return cmark_node_get_start_column(node_); }
-int MarkdownNode::headingLevel() const { return cmark_node_get_heading_level(node_); }
-bool MarkdownNode::isOrderedList() const { return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST; }
-int MarkdownNode::listStart() const { return cmark_node_get_list_start(node_); }
+int MarkdownNode::startLine() const {
+  return cmark_node_get_start_line(node_);
+}
+int MarkdownNode::endLine() const {
+  return cmark_node_get_end_line(node_);
+}
+int MarkdownNode::startColumn() const {
+  return cmark_node_get_start_column(node_);
+}
+int MarkdownNode::headingLevel() const {
+  return cmark_node_get_heading_level(node_);
+}
+bool MarkdownNode::isOrderedList() const {
+  return cmark_node_get_list_type(node_) == CMARK_ORDERED_LIST;
+}
+int MarkdownNode::listStart() const {
+  return cmark_node_get_list_start(node_);
+}
 
 MarkdownTask MarkdownNode::task() const {
   if (node_ == nullptr || !typeStringIs(node_, "tasklist")) return MarkdownTask::none;
   return cmark_gfm_extensions_get_tasklist_item_checked(node_) ? MarkdownTask::checked : MarkdownTask::unchecked;
 }
 
-QString MarkdownNode::literal() const { return fromCmark(cmark_node_get_literal(node_)); }
+QString MarkdownNode::literal() const {
+  return fromCmark(cmark_node_get_literal(node_));
+}
 
 std::optional<QString> MarkdownNode::codeLanguage() const {
   const QString info = fromCmark(cmark_node_get_fence_info(node_));
@@ -92,13 +108,17 @@ std::optional<QString> MarkdownNode::codeLanguage() const {
   return word;
 }
 
-QString MarkdownNode::url() const { return fromCmark(cmark_node_get_url(node_)); }
+QString MarkdownNode::url() const {
+  return fromCmark(cmark_node_get_url(node_));
+}
 
-int MarkdownNode::tableColumns() const { return cmark_gfm_extensions_get_table_columns(node_); }
+int MarkdownNode::tableColumns() const {
+  return cmark_gfm_extensions_get_table_columns(node_);
+}
 
 QString MarkdownNode::html() const {
-  char* rendered = cmark_render_html(node_, CMARK_OPT_UNSAFE | CMARK_OPT_HARDBREAKS,
-                                     cmark_parser_get_syntax_extensions(parser_));
+  char* rendered =
+      cmark_render_html(node_, CMARK_OPT_UNSAFE | CMARK_OPT_HARDBREAKS, cmark_parser_get_syntax_extensions(parser_));
   QString html = fromCmark(rendered);
   std::free(rendered);
   // Breaks come out as "<br />\n"; the line feed would read as a space.
@@ -106,8 +126,12 @@ QString MarkdownNode::html() const {
   return html;
 }
 
-void MarkdownTree::FreeParser::operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
-void MarkdownTree::FreeNode::operator()(cmark_node* node) const { cmark_node_free(node); }
+void MarkdownTree::FreeParser::operator()(cmark_parser* parser) const {
+  cmark_parser_free(parser);
+}
+void MarkdownTree::FreeNode::operator()(cmark_node* node) const {
+  cmark_node_free(node);
+}
 
 MarkdownTree MarkdownTree::parse(QByteArrayView utf8) {
   // Registration fills a process-wide list once; a local static makes the

@@ -37,10 +37,14 @@ namespace velmora {
 
 // The record's own rules (WritingMedia::interchangeURL, WritingMedia::isValid),
 // under the names the readers and writers use.
-inline QString interchangeURL(const WritingMedia& media) { return media.interchangeURL(); }
+inline QString interchangeURL(const WritingMedia& media) {
+  return media.interchangeURL();
+}
 
 std::optional<WritingMedia> mediaFromInterchange(QStringView address, const QString& mimeType);
 
-inline bool isValidMedia(const WritingMedia& media) { return media.isValid(); }
+inline bool isValidMedia(const WritingMedia& media) {
+  return media.isValid();
+}
 
 } // namespace velmora

@@ -72,8 +72,12 @@ struct RtfFont {
   QString name;
 };
 
-bool rtfIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool rtfIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool rtfIsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool rtfIsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -253,7 +257,10 @@ private:
     case '~': appendText(QString(QChar(0x00A0))); return;
     case '_': appendText(QString(QChar(0x2011))); return;
     case '\r':
-    case '\n': flushBytes(); endParagraph(); return;
+    case '\n':
+      flushBytes();
+      endParagraph();
+      return;
     default: return;
     }
   }
@@ -331,7 +338,8 @@ private:
       if (current.destination == RtfDestination::text) {
         appendText(QString(QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value))));
       } else if (current.destination == RtfDestination::fieldInstruction && current.field >= 0) {
-        fields_[static_cast<std::size_t>(current.field)] += QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value));
+        fields_[static_cast<std::size_t>(current.field)] +=
+            QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value));
       }
       skipFallback_ = std::max(0, current.unicodeSkip);
       return;
@@ -344,12 +352,13 @@ private:
     RtfGroupState& current = state();
     if (current.destination == RtfDestination::skip) return true;
     static const QByteArrayView skipped[] = {
-        "stylesheet", "info",     "header",   "headerl",   "headerr",     "headerf",   "footer",
-        "footerl",    "footerr",  "footerf",  "footnote",  "listtext",    "pntext",    "pntxta",
-        "pntxtb",     "nonshppict", "themedata", "colorschememapping", "latentstyles", "datastore",
-        "xmlnstbl",   "rsidtbl",  "generator", "filetbl",  "revtbl",      "pgdsctbl",  "annotation",
-        "atnid",      "atnauthor", "txe",     "xe",        "tc",          "objdata",   "objclass",
-        "template",   "userprops", "mmathPr", "shpinst",
+        "stylesheet",   "info",      "header",     "headerl",    "headerr",   "headerf",
+        "footer",       "footerl",   "footerr",    "footerf",    "footnote",  "listtext",
+        "pntext",       "pntxta",    "pntxtb",     "nonshppict", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "xmlnstbl",   "rsidtbl",    "generator", "filetbl",
+        "revtbl",       "pgdsctbl",  "annotation", "atnid",      "atnauthor", "txe",
+        "xe",           "tc",        "objdata",    "objclass",   "template",  "userprops",
+        "mmathPr",      "shpinst",
     };
     if (word == "fonttbl") {
       current.destination = RtfDestination::fontTable;
@@ -448,49 +457,82 @@ private:
     RtfGroupState& current = state();
     RtfCharacterState& character = current.character;
     const bool on = parameter.value_or(1) != 0;
-    if (word == "b") character.bold = on;
-    else if (word == "i") character.italic = on;
+    if (word == "b")
+      character.bold = on;
+    else if (word == "i")
+      character.italic = on;
     else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "ulwave" || word == "uldash" ||
              word == "uldashd" || word == "uldashdd" || word == "ulth" || word == "ulhwave" || word == "ulldash" ||
              word == "ulthd" || word == "ulthdash")
       character.underline = on;
-    else if (word == "ulnone") character.underline = false;
-    else if (word == "strike" || word == "striked") character.strikethrough = on;
-    else if (word == "fs") character.halfPoints = parameter;
-    else if (word == "f") character.font = parameter.value_or(0);
-    else if (word == "cf") character.color = parameter.value_or(0);
-    else if (word == "plain") character = RtfCharacterState{};
-    else if (word == "pard") current.paragraph = RtfParagraphState{};
-    else if (word == "intbl") current.paragraph.inTable = on;
-    else if (word == "ls") current.paragraph.listOverride = parameter.value_or(0);
-    else if (word == "ilvl") current.paragraph.listLevel = std::clamp(parameter.value_or(0), 0, 8);
-    else if (word == "uc") current.unicodeSkip = std::clamp(parameter.value_or(1), 0, 16);
-    else if (word == "ansicpg") documentCodePage_ = parameter.value_or(RtfCodePages::kWindowsLatin);
-    else if (word == "mac") documentCodePage_ = 10000;
-    else if (word == "pc") documentCodePage_ = 437;
-    else if (word == "pca") documentCodePage_ = 850;
-    else if (word == "deff") defaultFont_ = parameter.value_or(0);
-    else if (word == "par" || word == "sect" || word == "page") endParagraph();
-    else if (word == "cell") endCell();
-    else if (word == "row") endRow();
-    else if (word == "nestcell" || word == "nestrow") appendText(QString(kParagraphLine));
-    else if (word == "line") appendText(QString(kParagraphLine));
-    else if (word == "tab") appendText(QStringLiteral("\t"));
-    else if (word == "emdash") appendText(QString(QChar(0x2014)));
-    else if (word == "endash") appendText(QString(QChar(0x2013)));
-    else if (word == "emspace") appendText(QString(QChar(0x2003)));
-    else if (word == "enspace") appendText(QString(QChar(0x2002)));
-    else if (word == "bullet") appendText(QString(QChar(0x2022)));
-    else if (word == "lquote") appendText(QString(QChar(0x2018)));
-    else if (word == "rquote") appendText(QString(QChar(0x2019)));
-    else if (word == "ldblquote") appendText(QString(QChar(0x201C)));
-    else if (word == "rdblquote") appendText(QString(QChar(0x201D)));
+    else if (word == "ulnone")
+      character.underline = false;
+    else if (word == "strike" || word == "striked")
+      character.strikethrough = on;
+    else if (word == "fs")
+      character.halfPoints = parameter;
+    else if (word == "f")
+      character.font = parameter.value_or(0);
+    else if (word == "cf")
+      character.color = parameter.value_or(0);
+    else if (word == "plain")
+      character = RtfCharacterState{};
+    else if (word == "pard")
+      current.paragraph = RtfParagraphState{};
+    else if (word == "intbl")
+      current.paragraph.inTable = on;
+    else if (word == "ls")
+      current.paragraph.listOverride = parameter.value_or(0);
+    else if (word == "ilvl")
+      current.paragraph.listLevel = std::clamp(parameter.value_or(0), 0, 8);
+    else if (word == "uc")
+      current.unicodeSkip = std::clamp(parameter.value_or(1), 0, 16);
+    else if (word == "ansicpg")
+      documentCodePage_ = parameter.value_or(RtfCodePages::kWindowsLatin);
+    else if (word == "mac")
+      documentCodePage_ = 10000;
+    else if (word == "pc")
+      documentCodePage_ = 437;
+    else if (word == "pca")
+      documentCodePage_ = 850;
+    else if (word == "deff")
+      defaultFont_ = parameter.value_or(0);
+    else if (word == "par" || word == "sect" || word == "page")
+      endParagraph();
+    else if (word == "cell")
+      endCell();
+    else if (word == "row")
+      endRow();
+    else if (word == "nestcell" || word == "nestrow")
+      appendText(QString(kParagraphLine));
+    else if (word == "line")
+      appendText(QString(kParagraphLine));
+    else if (word == "tab")
+      appendText(QStringLiteral("\t"));
+    else if (word == "emdash")
+      appendText(QString(QChar(0x2014)));
+    else if (word == "endash")
+      appendText(QString(QChar(0x2013)));
+    else if (word == "emspace")
+      appendText(QString(QChar(0x2003)));
+    else if (word == "enspace")
+      appendText(QString(QChar(0x2002)));
+    else if (word == "bullet")
+      appendText(QString(QChar(0x2022)));
+    else if (word == "lquote")
+      appendText(QString(QChar(0x2018)));
+    else if (word == "rquote")
+      appendText(QString(QChar(0x2019)));
+    else if (word == "ldblquote")
+      appendText(QString(QChar(0x201C)));
+    else if (word == "rdblquote")
+      appendText(QString(QChar(0x201D)));
   }
 
   void finishColor() {
     colors_.push_back(color_.given ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(
-                                         (std::clamp(color_.red, 0, 255) << 16) | (std::clamp(color_.green, 0, 255) << 8) |
-                                         std::clamp(color_.blue, 0, 255)))
+                                         (std::clamp(color_.red, 0, 255) << 16) |
+                                         (std::clamp(color_.green, 0, 255) << 8) | std::clamp(color_.blue, 0, 255)))
                                    : std::nullopt);
     color_ = {};
   }
@@ -508,7 +550,8 @@ private:
     if (const auto found = fonts_.constFind(font); found != fonts_.constEnd())
       run.fixedPitch = found->fixed || monospacedName(found->name);
     const int color = current.character.color;
-    if (color > 0 && static_cast<std::size_t>(color) < colors_.size()) run.color = colors_[static_cast<std::size_t>(color)];
+    if (color > 0 && static_cast<std::size_t>(color) < colors_.size())
+      run.color = colors_[static_cast<std::size_t>(color)];
     if (current.character.halfPoints && *current.character.halfPoints > 0)
       run.pointSize = *current.character.halfPoints / 2.0;
     run.link = current.link;
@@ -573,7 +616,8 @@ private:
         list.numbered = (*levels)[static_cast<std::size_t>(paragraph.listLevel)] == kDecimalNumbers;
       return list;
     }
-    if (paragraph.legacy) return RichTextList{paragraph.legacy->decimal && !paragraph.legacy->bullet, paragraph.legacy->level};
+    if (paragraph.legacy)
+      return RichTextList{paragraph.legacy->decimal && !paragraph.legacy->bullet, paragraph.legacy->level};
     return std::nullopt;
   }
 

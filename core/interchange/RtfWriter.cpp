@@ -45,16 +45,17 @@ public:
     if (!colorOrder_.empty()) {
       out += "{\\colortbl;";
       for (const std::uint32_t color : colorOrder_)
-        out += "\\red" + QByteArray::number((color >> 16) & 0xFF) + "\\green" + QByteArray::number((color >> 8) & 0xFF) +
-               "\\blue" + QByteArray::number(color & 0xFF) + ';';
+        out += "\\red" + QByteArray::number((color >> 16) & 0xFF) + "\\green" +
+               QByteArray::number((color >> 8) & 0xFF) + "\\blue" + QByteArray::number(color & 0xFF) + ';';
       out += "}\n";
     }
     out += "{\\*\\listtable";
     for (const int id : {1, 2}) {
       out += "{\\list\\listtemplateid" + QByteArray::number(id);
       for (int level = 0; level < 9; ++level)
-        out += id == 1 ? "{\\listlevel\\levelnfc23\\leveljc0\\levelstartat1{\\leveltext\\'01\\u8226 ;}{\\levelnumbers;}}"
-                       : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}";
+        out += id == 1
+                   ? "{\\listlevel\\levelnfc23\\leveljc0\\levelstartat1{\\leveltext\\'01\\u8226 ;}{\\levelnumbers;}}"
+                   : "{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}";
       out += "\\listid" + QByteArray::number(id) + '}';
     }
     out += "}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
@@ -137,6 +138,8 @@ private:
 
 } // namespace
 
-QByteArray writeRTF(const RichTextDocument& document) { return RtfWriter().write(document); }
+QByteArray writeRTF(const RichTextDocument& document) {
+  return RtfWriter().write(document);
+}
 
 } // namespace velmora

@@ -11,7 +11,9 @@ namespace {
 constexpr qsizetype kShortest = 3;
 constexpr qsizetype kLongest = 8192;
 
-bool isSpace(QChar unit) { return !unit.isSurrogate() && isWhitespaceOrNewline(unit.unicode()); }
+bool isSpace(QChar unit) {
+  return !unit.isSurrogate() && isWhitespaceOrNewline(unit.unicode());
+}
 
 bool isLineBreak(QChar unit) {
   return unit == u'\n' || unit == u'\r' || unit == QChar(0x2028) || unit == QChar(0x2029);
@@ -24,7 +26,9 @@ bool isNewline(QChar unit) {
 }
 
 // Letters, marks and digits.
-bool isAlphanumeric(QChar unit) { return unit.isLetterOrNumber() || unit.isMark(); }
+bool isAlphanumeric(QChar unit) {
+  return unit.isLetterOrNumber() || unit.isMark();
+}
 
 qsizetype backslashesBefore(QStringView text, qsizetype position) {
   qsizetype count = 0;

@@ -20,7 +20,9 @@ bool lists(const Thought& thought, const QString& blockID) {
   return std::find(thought.blocks.begin(), thought.blocks.end(), blockID) != thought.blocks.end();
 }
 
-bool isStandaloneTask(const Block* block) { return block && block->task && block->task->standalone; }
+bool isStandaloneTask(const Block* block) {
+  return block && block->task && block->task->standalone;
+}
 
 // The thought whose id sorts first among those listing the block. A scan of
 // every list, so only for blocks the index cannot place.
@@ -228,7 +230,7 @@ AvailabilityTable::AvailabilityTable(const Collection& library) : library_(libra
     const BlockLocation* location = nullptr;
     if (!listed) {
       location = indexEntry(library_, id, hash);
-      if (!isStandaloneTask(&block) && !location) return;  // no owner: never available, and absent reads the same
+      if (!isStandaloneTask(&block) && !location) return; // no owner: never available, and absent reads the same
     }
     Entry& entry = listed ? const_cast<Entry&>(*listedEntry) : this->entry(id, hash);
     entry.resolved = true;

@@ -99,7 +99,7 @@ private:
   // agree.
   struct Slot {
     std::uint64_t hash = 0;
-    const QString* id = nullptr;  // none: the slot is free
+    const QString* id = nullptr; // none: the slot is free
     Entry entry;
   };
   const Entry* find(const QString& id, std::uint64_t hash) const;

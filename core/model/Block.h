@@ -51,8 +51,8 @@ struct Block {
 
   // A block from its eight basic values; task, presentation, media, code
   // language and callout icon absent.
-  static Block make(QString id, BlockKind kind, QString text, std::vector<TextMark> marks = {},
-                    bool checked = false, std::int64_t indent = 0, std::vector<std::vector<QString>> cells = {},
+  static Block make(QString id, BlockKind kind, QString text, std::vector<TextMark> marks = {}, bool checked = false,
+                    std::int64_t indent = 0, std::vector<std::vector<QString>> cells = {},
                     std::optional<std::vector<std::vector<std::vector<TextMark>>>> cellMarks = std::nullopt) {
     Block block;
     block.id = std::move(id);

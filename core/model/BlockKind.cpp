@@ -38,8 +38,12 @@ constexpr KindText kindText(BlockKind kind) {
 
 } // namespace
 
-QString label(BlockKind kind) { return QString::fromLatin1(kindText(kind).label); }
+QString label(BlockKind kind) {
+  return QString::fromLatin1(kindText(kind).label);
+}
 
-QString symbol(BlockKind kind) { return QString::fromLatin1(kindText(kind).symbol); }
+QString symbol(BlockKind kind) {
+  return QString::fromLatin1(kindText(kind).symbol);
+}
 
 } // namespace velmora

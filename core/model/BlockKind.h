@@ -71,8 +71,7 @@ constexpr bool isMedia(BlockKind kind) {
 
 // The media kinds, bookmark, equation and contents.
 constexpr bool isEmbedded(BlockKind kind) {
-  return isMedia(kind) || kind == BlockKind::bookmark || kind == BlockKind::equation ||
-         kind == BlockKind::contents;
+  return isMedia(kind) || kind == BlockKind::bookmark || kind == BlockKind::equation || kind == BlockKind::contents;
 }
 
 // The eleven kinds paragraph to code: everything that is neither embedded nor

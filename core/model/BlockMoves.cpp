@@ -27,8 +27,7 @@ std::vector<Block> moving(std::vector<Block> blocks, const std::vector<QString>&
                           std::optional<std::int64_t> indent) {
   const std::vector<BlockRange> ranges = selectedSubtrees(QSet<QString>(ids.begin(), ids.end()), blocks);
   if (ranges.empty() || to < 0 || to > qsizetype(blocks.size())) return blocks;
-  if (std::any_of(ranges.begin(), ranges.end(), [to](const BlockRange& r) { return r.contains(to); }))
-    return blocks;
+  if (std::any_of(ranges.begin(), ranges.end(), [to](const BlockRange& r) { return r.contains(to); })) return blocks;
 
   const std::int64_t targetIndent = indent.value_or(indentAt(blocks, to));
   std::int64_t base = blocks[size_t(ranges.front().begin)].indent;
@@ -100,7 +99,9 @@ std::optional<qsizetype> siblingMoveBoundary(const QString& id, std::span<const 
 
 namespace {
 
-bool isLive(const Thought* thought) { return thought && !thought->trashed; }
+bool isLive(const Thought* thought) {
+  return thought && !thought->trashed;
+}
 
 bool hasReadableBlock(const Collection& library, const Thought& thought) {
   return std::any_of(thought.blocks.begin(), thought.blocks.end(), [&library](const QString& id) {

@@ -73,7 +73,9 @@ bool replaceStandaloneTask(Collection& library, std::vector<Block>& blocks, cons
 
 } // namespace
 
-Block newEmptyParagraph() { return Block::make(newIdentifier(), BlockKind::paragraph, QString()); }
+Block newEmptyParagraph() {
+  return Block::make(newIdentifier(), BlockKind::paragraph, QString());
+}
 
 bool replaceContent(Collection& library, const ContentRef& ref, std::vector<Block> blocks, Timestamp now) {
   const Thought* ownerBefore = source(library, ref);

@@ -95,7 +95,9 @@ Weight weigh(std::span<const Block> blocks) {
   return weight;
 }
 
-bool splitsWhenLong(const Block& block) { return isText(block.kind); }
+bool splitsWhenLong(const Block& block) {
+  return isText(block.kind);
+}
 
 std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks, Surroundings around) {
   std::vector<std::vector<qsizetype>> cuts(blocks.size());

@@ -29,8 +29,7 @@ std::vector<ContentRef> linked(const Collection& library, const ContentRef& ref)
 
 // Titled after the reference's generated title, else "Untitled workspace";
 // opened at `now`.
-Workspace exploration(const Collection& library, const ContentRef& ref, Timestamp now,
-                      QString id = newIdentifier());
+Workspace exploration(const Collection& library, const ContentRef& ref, Timestamp now, QString id = newIdentifier());
 
 // Where the linked card at `position` (0 for the first) lies, in canvas points.
 struct CanvasPoint {

@@ -22,7 +22,9 @@ QString LinkMention::fallbackTitle() const {
   return name;
 }
 
-QString LinkMention::domain() const { return LinkAddress::domain(url); }
+QString LinkMention::domain() const {
+  return LinkAddress::domain(url);
+}
 
 QString LinkMention::readableText() const {
   if (!title || title->isEmpty() || *title == url) return url;

@@ -21,7 +21,9 @@ constexpr int kVisitedBound = 3;
 // The words a link chip reads as.
 using MentionWords = std::function<QString(const LinkMention&)>;
 
-bool hasStoredTitle(const LinkMention& mention) { return mention.title && !mention.title->isEmpty(); }
+bool hasStoredTitle(const LinkMention& mention) {
+  return mention.title && !mention.title->isEmpty();
+}
 
 // Whether the character that ends (or starts) at `at` belongs to a word.
 bool wordCharacterBefore(const QString& text, qsizetype at) {
@@ -105,13 +107,17 @@ std::vector<std::vector<QString>> cellsReadAs(const Block& block, const MentionW
   return rows;
 }
 
-QString plainMentionWords(const LinkMention& mention) { return mention.readableText(); }
+QString plainMentionWords(const LinkMention& mention) {
+  return mention.readableText();
+}
 
 // The thought ids being read, innermost last. Never more than a handful, so
 // a small inline list beats a hash set.
 using Visited = QVarLengthArray<QString, 6>;
 
-Visited visitedList(const QSet<QString>& visited) { return Visited(visited.begin(), visited.end()); }
+Visited visitedList(const QSet<QString>& visited) {
+  return Visited(visited.begin(), visited.end());
+}
 
 QString readableIn(const Collection& library, const Block& block, const Visited& visited);
 QString previewIn(const Collection& library, const ContentRef& ref, const Thought* thought, int limit,

@@ -9,9 +9,13 @@ namespace {
 
 constexpr double kInsertedColumnPoints = 160;
 
-bool isTable(const Block& block) { return block.kind == BlockKind::table; }
+bool isTable(const Block& block) {
+  return block.kind == BlockKind::table;
+}
 
-int rowCount(const Block& block) { return int(block.cells.size()); }
+int rowCount(const Block& block) {
+  return int(block.cells.size());
+}
 
 // Takes the entry at `from` out and puts it back at `to` of the shortened list.
 template <class T>
@@ -36,7 +40,9 @@ void editColumns(Block& block, CellEdit cellEdit, MarkEdit markEdit) {
 
 } // namespace
 
-SimpleTableStyle tableStyle(const Block& block) { return block.tablePresentation.value_or(SimpleTableStyle()); }
+SimpleTableStyle tableStyle(const Block& block) {
+  return block.tablePresentation.value_or(SimpleTableStyle());
+}
 
 int tableColumnCount(const Block& block) {
   size_t widest = 1;

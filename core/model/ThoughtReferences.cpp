@@ -183,8 +183,7 @@ bool hasThoughtLinkPrefix(const QString& address) {
 // Calls f(targetThoughtID, blockID) for each thought link of one listed,
 // untrashed block of the thought, in writing order.
 template <class F>
-void forEachBlockLink(const Collection& library, const Thought& thought, const QString& id, const Block& block,
-                      F& f) {
+void forEachBlockLink(const Collection& library, const Thought& thought, const QString& id, const Block& block, F& f) {
   forEachMark(block, [&](const TextMark& mark) {
     const QString* address = linkAddress(mark);
     if (!address || !hasThoughtLinkPrefix(*address)) return;
@@ -234,8 +233,7 @@ public:
 
   bool contains(QStringView key) const {
     // The hash PersistentHash<QString> gives the same text.
-    const std::uint64_t hash =
-        hashing::units(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size()));
+    const std::uint64_t hash = hashing::units(reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size()));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
@@ -422,8 +420,7 @@ std::optional<ContentRef> thoughtLinkTarget(const Collection& library, QStringVi
   const Thought* found = nullptr;
   library.thoughts.forEach([&](const QString& id, const Thought& thought) {
     if (found && !textLess(id, found->id)) return;
-    if (thought.importedSource && withoutHyphensLowered(thought.importedSource->pageID) == *pageID)
-      found = &thought;
+    if (thought.importedSource && withoutHyphensLowered(thought.importedSource->pageID) == *pageID) found = &thought;
   });
   if (found) return ContentRef::thought(found->id);
   return std::nullopt;

@@ -17,8 +17,8 @@ template <>
 struct RawStrings<WritingColor> {
   static constexpr const char* typeName = "WritingColor";
   static constexpr std::pair<WritingColor, std::string_view> entries[] = {
-      {WritingColor::gray, "gray"},     {WritingColor::brown, "brown"},   {WritingColor::orange, "orange"},
-      {WritingColor::yellow, "yellow"}, {WritingColor::green, "green"},   {WritingColor::blue, "blue"},
+      {WritingColor::gray, "gray"},     {WritingColor::brown, "brown"}, {WritingColor::orange, "orange"},
+      {WritingColor::yellow, "yellow"}, {WritingColor::green, "green"}, {WritingColor::blue, "blue"},
       {WritingColor::purple, "purple"}, {WritingColor::red, "red"}};
 };
 

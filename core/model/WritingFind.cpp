@@ -46,8 +46,7 @@ ReadableForm readableForm(const QString& text, const std::vector<TextMark>& mark
   ReadableForm form;
   qsizetype cursor = 0;
   for (const TextMark* mark : ordered) {
-    if (mark->length != 1 || mark->start < cursor || mark->start >= text.size() || text[mark->start] != kChip)
-      continue;
+    if (mark->length != 1 || mark->start < cursor || mark->start >= text.size() || text[mark->start] != kChip) continue;
     const std::optional<QString> words = chipWords(*mark, locale);
     if (!words) continue;
     const qsizetype chip = qsizetype(mark->start);

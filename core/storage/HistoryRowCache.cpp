@@ -44,8 +44,10 @@ std::expected<QByteArray, JsonError> HistoryRowCache::row(const QString& scope, 
   json.append("{\"redo\":[");
   const std::size_t redo = history.redo.size();
   for (std::size_t i = 0; i < now.size(); ++i) {
-    if (i == redo) json.append("],\"undo\":[");
-    else if (i > 0) json.append(',');
+    if (i == redo)
+      json.append("],\"undo\":[");
+    else if (i > 0)
+      json.append(',');
     json.append(now[i].json);
   }
   if (now.size() == redo) json.append("],\"undo\":[");

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 #include <cerrno>
+#include <sqlite3.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -38,8 +38,11 @@ LibraryDatabase::Statement::~Statement() {
 
 StorageError LibraryDatabase::error(sqlite3* handle) {
   if (!handle)
-    return {StorageErrorKind::database, sqlite3_errcode(nullptr),
-            QStringLiteral("The library database could not be opened."), {}, {}};
+    return {StorageErrorKind::database,
+            sqlite3_errcode(nullptr),
+            QStringLiteral("The library database could not be opened."),
+            {},
+            {}};
   return {StorageErrorKind::database, sqlite3_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)), {}, {}};
 }
 
@@ -47,7 +50,8 @@ StorageResult<std::unique_ptr<LibraryDatabase>> LibraryDatabase::open(const QStr
   if (create) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!PrivateFiles::makeFolders(folder))
-      return std::unexpected(StorageError::fileSystem(QStringLiteral("The folder \u201c%1\u201d couldn\u2019t be created.").arg(folder)));
+      return std::unexpected(
+          StorageError::fileSystem(QStringLiteral("The folder \u201c%1\u201d couldn\u2019t be created.").arg(folder)));
     // Made here, not by SQLite, so it is the user's alone from the start; its
     // journals take the same mode.
     if (auto made = PrivateFiles::createEmpty(path); !made && made.error().code != EEXIST)
@@ -76,7 +80,9 @@ StorageResult<std::unique_ptr<LibraryDatabase>> LibraryDatabase::open(const QStr
 LibraryDatabase::LibraryDatabase(QString path, sqlite3* database, std::optional<std::uint64_t> inode)
     : path_(std::move(path)), database_(database), inode_(inode) {}
 
-LibraryDatabase::~LibraryDatabase() { close(); }
+LibraryDatabase::~LibraryDatabase() {
+  close();
+}
 
 void LibraryDatabase::close() {
   if (database_) sqlite3_close(database_);
@@ -115,7 +121,9 @@ StorageResult<void> LibraryDatabase::execute(const char* sql) {
   return {};
 }
 
-bool LibraryDatabase::isReadOnly() const { return database_ && sqlite3_db_readonly(database_, "main") == 1; }
+bool LibraryDatabase::isReadOnly() const {
+  return database_ && sqlite3_db_readonly(database_, "main") == 1;
+}
 
 StorageResult<bool> LibraryDatabase::holdsNoLibrary() {
   auto names = statement("SELECT name FROM sqlite_master");

@@ -13,8 +13,12 @@ struct DecodeStop {
   StorageError error;
 };
 
-QString sectionOf(const RawRecord& row) { return QString::fromUtf8(row.section.data(), qsizetype(row.section.size())); }
-QString idOf(const RawRecord& row) { return QString::fromUtf8(row.id.data(), qsizetype(row.id.size())); }
+QString sectionOf(const RawRecord& row) {
+  return QString::fromUtf8(row.section.data(), qsizetype(row.section.size()));
+}
+QString idOf(const RawRecord& row) {
+  return QString::fromUtf8(row.id.data(), qsizetype(row.id.size()));
+}
 
 // A failure names the row's section and id, so the user learns which record.
 template <class T>
@@ -250,7 +254,8 @@ std::optional<RecordKind> recordKind(std::string_view section, std::string_view 
 }
 
 void RowBatch::add(std::string_view section, std::string_view id, std::string_view value) {
-  rows_.push_back({bytes_.size(), std::uint32_t(section.size()), std::uint32_t(id.size()), std::uint32_t(value.size())});
+  rows_.push_back(
+      {bytes_.size(), std::uint32_t(section.size()), std::uint32_t(id.size()), std::uint32_t(value.size())});
   bytes_.append(section).append(id).append(value);
   valueBytes_ += std::int64_t(value.size());
 }

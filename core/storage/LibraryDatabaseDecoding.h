@@ -107,9 +107,9 @@ std::optional<RecordKind> recordKind(std::string_view section, std::string_view 
 struct DecodedRecord {
   RecordKind kind;
   QString id;
-  std::variant<std::monostate, LibraryDatabaseHeader, AppSession, LibraryPresentation, LibraryDatabaseSyncHeader,
-               Block, Thought, Workspace, Connection, Timestamp, BlockLocation, History, std::int64_t,
-               ActivityPolicy, ActivityEvent, SyncRegister, QString>
+  std::variant<std::monostate, LibraryDatabaseHeader, AppSession, LibraryPresentation, LibraryDatabaseSyncHeader, Block,
+               Thought, Workspace, Connection, Timestamp, BlockLocation, History, std::int64_t, ActivityPolicy,
+               ActivityEvent, SyncRegister, QString>
       value;
   // A view-state row (session, presentation) that couldn't be read: its
   // value is left empty and the record takes its default.

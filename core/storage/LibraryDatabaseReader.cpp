@@ -117,9 +117,7 @@ struct ReadingState {
     case RecordKind::activitySequence: sequence = take(std::type_identity<std::int64_t>{}); break;
     case RecordKind::activityPolicy: policy = take(std::type_identity<ActivityPolicy>{}); break;
     case RecordKind::activity: events.add(std::move(r.id), take(std::type_identity<ActivityEvent>{})); break;
-    case RecordKind::activitySync:
-      activitySync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{});
-      break;
+    case RecordKind::activitySync: activitySync.header = take(std::type_identity<LibraryDatabaseSyncHeader>{}); break;
     case RecordKind::activityRecord:
       activitySync.records.add(std::move(r.id), take(std::type_identity<SyncRegister>{}));
       break;
@@ -293,11 +291,11 @@ std::vector<std::pair<std::string, std::string>> resumingKeys(const std::string&
   std::vector<std::pair<std::string, std::string>> keys;
   for (std::size_t length = id.size(); length > 0; --length)
     if (std::optional<std::string> past = pastPrefix(id.substr(0, length))) keys.emplace_back(section, *past);
-  for (std::string_view later : {schema::kActivity, schema::kActivitySyncBaseline, schema::kActivitySyncPending,
-                                 schema::kActivitySyncRecords, schema::kBlocks, schema::kConnections,
-                                 schema::kHistory, schema::kLocations, schema::kMeta, schema::kSyncBaseline,
-                                 schema::kSyncPending, schema::kSyncPreferred, schema::kSyncRecords,
-                                 schema::kThoughts, schema::kTrash, schema::kWorkspaces})
+  for (std::string_view later :
+       {schema::kActivity, schema::kActivitySyncBaseline, schema::kActivitySyncPending, schema::kActivitySyncRecords,
+        schema::kBlocks, schema::kConnections, schema::kHistory, schema::kLocations, schema::kMeta,
+        schema::kSyncBaseline, schema::kSyncPending, schema::kSyncPreferred, schema::kSyncRecords, schema::kThoughts,
+        schema::kTrash, schema::kWorkspaces})
     if (later > section) keys.emplace_back(std::string(later), std::string());
   return keys;
 }
@@ -426,9 +424,13 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
 
 } // namespace
 
-StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) { return readRows(decoders, false); }
+StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) {
+  return readRows(decoders, false);
+}
 
-StorageResult<Archive> LibraryDatabase::readWhatCanBeRead(TaskQueue& decoders) { return readRows(decoders, true); }
+StorageResult<Archive> LibraryDatabase::readWhatCanBeRead(TaskQueue& decoders) {
+  return readRows(decoders, true);
+}
 
 StorageResult<Archive> LibraryDatabase::readRows(TaskQueue& decoders, bool salvaging) {
   if (auto begun = execute("BEGIN"); !begun) return std::unexpected(begun.error());

@@ -43,7 +43,8 @@ public:
     JsonCoding<T>::write(encoder_, value);
     if (encoder_.failed()) {
       const JsonError failure = *encoder_.error();
-      throw WriteFailure{StorageError::encoding(failure, QString::fromUtf8(section.data(), qsizetype(section.size())), id)};
+      throw WriteFailure{
+          StorageError::encoding(failure, QString::fromUtf8(section.data(), qsizetype(section.size())), id)};
     }
     setEncoded(section, id, encoder_.take());
   }
@@ -165,7 +166,8 @@ void syncScalar(RowWriter& rows, std::string_view id, const std::optional<T>& ol
 }
 
 template <class Owner, class Field>
-auto part(const std::optional<Owner>& owner, Field Owner::*field) -> std::optional<std::remove_cvref_t<decltype((*owner).*field)>> {
+auto part(const std::optional<Owner>& owner, Field Owner::*field)
+    -> std::optional<std::remove_cvref_t<decltype((*owner).*field)>> {
   if (!owner) return std::nullopt;
   return (*owner).*field;
 }
@@ -187,9 +189,8 @@ void syncHistories(RowWriter& rows, HistoryRowCache& cache, const Archive::Histo
   auto write = [&](const QString& scope, const History& history) {
     std::expected<QByteArray, JsonError> json = cache.row(scope, history);
     if (!json)
-      throw WriteFailure{StorageError::encoding(json.error(), QString::fromLatin1(schema::kHistory.data(),
-                                                                                  qsizetype(schema::kHistory.size())),
-                                                scope)};
+      throw WriteFailure{StorageError::encoding(
+          json.error(), QString::fromLatin1(schema::kHistory.data(), qsizetype(schema::kHistory.size())), scope)};
     rows.countEncodedEntries(cache.lastEncodedEntries());
     rows.setEncoded(schema::kHistory, scope, *json);
   };
@@ -237,7 +238,8 @@ void writeRecords(RowWriter& rows, HistoryRowCache& historyRows, const Archive* 
   const std::optional<ActivityLedger>& oldLedger = old ? old->activity : noLedger;
   syncScalar(rows, kActivitySequenceID, oldLedger ? oldLedger->sequence : std::nullopt,
              now.activity ? now.activity->sequence : std::nullopt);
-  syncScalar(rows, kActivityPolicyID, part(oldLedger, &ActivityLedger::policy), part(now.activity, &ActivityLedger::policy));
+  syncScalar(rows, kActivityPolicyID, part(oldLedger, &ActivityLedger::policy),
+             part(now.activity, &ActivityLedger::policy));
   syncSection(rows, kActivity, oldLedger ? &oldLedger->events : nullptr, now.activity ? now.activity->events : noEvents,
               Order::deletionsFirst);
 

@@ -1,9 +1,9 @@
 #include "core/storage/LibraryDisk.h"
 
 #include "core/foundation/Identifiers.h"
-#include "core/foundation/PrivateFiles.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
+#include "core/foundation/PrivateFiles.h"
 #include "core/storage/JsonDeviceSink.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryMigration.h"
@@ -27,7 +27,9 @@ namespace {
 // a full disk.
 constexpr qint64 kLockFileRoom = 64 * 1024;
 
-QString normalized(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
+QString normalized(const QString& file) {
+  return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
 
 StorageError fileError(const QString& what, const QString& path) {
   return StorageError::fileSystem(QStringLiteral("%1 \u201c%2\u201d.").arg(what, path));
@@ -140,11 +142,13 @@ StorageResult<void> LibraryDisk::lockFolderOf(const QString& file) {
       return std::unexpected(StorageError::posix(errno));
     if (lock->error() == QLockFile::PermissionError) return std::unexpected(StorageError::posix(EACCES));
     QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() < kLockFileRoom) return std::unexpected(StorageError::posix(ENOSPC));
+    if (storage.isValid() && storage.bytesAvailable() < kLockFileRoom)
+      return std::unexpected(StorageError::posix(ENOSPC));
     return std::unexpected(fileError(QStringLiteral("Couldn\u2019t lock the library folder"), folder));
   }
   // QLockFile makes it with the umask's mode; it names this process and host.
-  [[maybe_unused]] const auto restricted = PrivateFiles::restrict(folder + u'/' + lockFileName(), PrivateFiles::kFileMode);
+  [[maybe_unused]] const auto restricted =
+      PrivateFiles::restrict(folder + u'/' + lockFileName(), PrivateFiles::kFileMode);
   locks_.emplace(folder, std::move(lock));
   // The lock is ours: temporary databases in the folder are an interrupted
   // run's, never another instance's.
@@ -244,9 +248,7 @@ void LibraryDisk::enqueueRestore(Archive archive, QString file, bool replacingDa
 void LibraryDisk::enqueueRead(QString file, ReadCompletion completion) {
   // A database is read on the writer queue, which owns the connections.
   TaskQueue& queue = isDatabaseFile(file) ? writer_ : backups_;
-  queue.post([this, file = std::move(file), completion = std::move(completion)]() mutable {
-    completion(read(file));
-  });
+  queue.post([this, file = std::move(file), completion = std::move(completion)]() mutable { completion(read(file)); });
 }
 
 StorageResult<void> LibraryDisk::replaceDamaged(const Archive& archive, const QString& file) {
@@ -289,10 +291,9 @@ StorageResult<void> LibraryDisk::replaceDamagedNow(const Archive& archive, const
 
 void LibraryDisk::enqueueBackup(Archive archive, QString backupFile, std::optional<WritingAssetStore> assets,
                                 BackupCompletion completion) {
-  backups_.post([archive = std::move(archive), backupFile = std::move(backupFile), assets = std::move(assets),
-                 completion = std::move(completion)]() mutable {
-    completion(writeBackup(archive, backupFile, assets));
-  });
+  backups_.post(
+      [archive = std::move(archive), backupFile = std::move(backupFile), assets = std::move(assets),
+       completion = std::move(completion)]() mutable { completion(writeBackup(archive, backupFile, assets)); });
 }
 
 StorageResult<BackupReport> LibraryDisk::writeBackup(const Archive& archive, const QString& backupFile,

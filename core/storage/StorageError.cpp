@@ -10,8 +10,11 @@ QString StorageError::domain() const {
 
 StorageError StorageError::corruptFile() {
   // The platform's standard sentence for corrupt data; no detail is added.
-  return {StorageErrorKind::corruptFile, 0,
-          QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format."), {}, {}};
+  return {StorageErrorKind::corruptFile,
+          0,
+          QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format."),
+          {},
+          {}};
 }
 
 StorageError StorageError::json(const JsonError& error) {
@@ -35,18 +38,22 @@ StorageError StorageError::posix(int errorNumber) {
 }
 
 StorageError StorageError::libraryInUse(const QString& folder) {
-  return {StorageErrorKind::libraryInUse, 0,
+  return {StorageErrorKind::libraryInUse,
+          0,
           QStringLiteral("Another copy of Velmora is already using the library in \u201c%1\u201d. Quit it and "
                          "try again.")
               .arg(folder),
-          {}, {}};
+          {},
+          {}};
 }
 
 StorageError StorageError::unreadableFile() {
-  return {StorageErrorKind::unreadableFile, 0,
+  return {StorageErrorKind::unreadableFile,
+          0,
           QStringLiteral("The library file couldn\u2019t be read, so it wasn\u2019t overwritten. Restore a backup "
                          "to replace it."),
-          {}, {}};
+          {},
+          {}};
 }
 
 StorageError StorageError::notALibrary(QString engineMessage) {

@@ -28,7 +28,16 @@
 
 namespace velmora {
 
-enum class StorageErrorKind { database, corruptFile, json, fileSystem, posix, libraryInUse, unreadableFile, notALibrary };
+enum class StorageErrorKind {
+  database,
+  corruptFile,
+  json,
+  fileSystem,
+  posix,
+  libraryInUse,
+  unreadableFile,
+  notALibrary
+};
 
 template <>
 struct RawStrings<StorageErrorKind> {

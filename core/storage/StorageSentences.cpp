@@ -50,7 +50,9 @@ StorageFailure fromSqlite(int code) {
   }
 }
 
-QString quoted(const QString& text) { return u'\u201c' + text + u'\u201d'; }
+QString quoted(const QString& text) {
+  return u'\u201c' + text + u'\u201d';
+}
 
 QString openingSentence(StorageFailure failure, const QString& file, const QString& record) {
   const QString name = quoted(file);

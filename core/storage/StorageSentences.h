@@ -23,14 +23,14 @@
 namespace velmora {
 
 enum class StorageFailure {
-  damaged,          // the file's bytes or records can't be read as a library
-  notALibrary,      // a database, but not one of ours
-  diskFull,         // no space left (or over quota)
-  notWritable,      // permissions, a read-only file system or file
-  inUse,            // another program or copy holds the file
-  diskError,        // the device reported an input/output error
-  cantOpen,         // the file couldn't be opened at all
-  unsavableRecord,  // one record of the library can't be stored
+  damaged,         // the file's bytes or records can't be read as a library
+  notALibrary,     // a database, but not one of ours
+  diskFull,        // no space left (or over quota)
+  notWritable,     // permissions, a read-only file system or file
+  inUse,           // another program or copy holds the file
+  diskError,       // the device reported an input/output error
+  cantOpen,        // the file couldn't be opened at all
+  unsavableRecord, // one record of the library can't be stored
   other,
 };
 
@@ -38,10 +38,10 @@ template <>
 struct RawStrings<StorageFailure> {
   static constexpr const char* typeName = "StorageFailure";
   static constexpr std::pair<StorageFailure, std::string_view> entries[] = {
-      {StorageFailure::damaged, "damaged"},         {StorageFailure::notALibrary, "notALibrary"},
-      {StorageFailure::diskFull, "diskFull"},       {StorageFailure::notWritable, "notWritable"},
-      {StorageFailure::inUse, "inUse"},             {StorageFailure::diskError, "diskError"},
-      {StorageFailure::cantOpen, "cantOpen"},       {StorageFailure::unsavableRecord, "unsavableRecord"},
+      {StorageFailure::damaged, "damaged"},   {StorageFailure::notALibrary, "notALibrary"},
+      {StorageFailure::diskFull, "diskFull"}, {StorageFailure::notWritable, "notWritable"},
+      {StorageFailure::inUse, "inUse"},       {StorageFailure::diskError, "diskError"},
+      {StorageFailure::cantOpen, "cantOpen"}, {StorageFailure::unsavableRecord, "unsavableRecord"},
       {StorageFailure::other, "other"}};
 };
 
@@ -56,7 +56,7 @@ QString storageSentence(StorageFailure failure, StorageActivity activity, const 
 
 struct StorageProblem {
   QString sentence;
-  QString detail;  // the storage layer's own words
+  QString detail; // the storage layer's own words
 
   friend bool operator==(const StorageProblem&, const StorageProblem&) = default;
 };

@@ -84,7 +84,7 @@ std::error_code moveWithoutReplacing(const fs::path& from, const fs::path& to) {
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return errnoCode(errno);
-  // The file system cannot refuse to replace; the caller checked just before.
+    // The file system cannot refuse to replace; the caller checked just before.
 #endif
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
   return errnoCode(errno);
@@ -190,8 +190,7 @@ QString WritingAssetStore::safeName(const QString& displayName) {
   name.replace(QLatin1Char(':'), QLatin1Char('_'));
   name.replace(QLatin1Char('\\'), QLatin1Char('_'));
   name = withoutBreaksAndControls(name);
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-    return QStringLiteral("file");
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QStringLiteral("file");
 
   // The extension is the text after the last dot, when there is text on both
   // sides of it.
@@ -223,7 +222,8 @@ std::expected<WritingMedia, WritingAssetError> WritingAssetStore::importFile(con
   std::error_code error;
   const fs::file_status status = fs::symlink_status(sourcePath, error);
   if (error) return std::unexpected(systemError(error, sourcePath));
-  if (status.type() != fs::file_type::regular) return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
+  if (status.type() != fs::file_type::regular)
+    return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
   // A size that cannot be read passes here; the digest enforces the limit.
   const std::uintmax_t sourceSize = fs::file_size(sourcePath, error);
   if (!error && sourceSize > static_cast<std::uintmax_t>(maximumBytes))
@@ -258,7 +258,7 @@ std::expected<WritingMedia, WritingAssetError> WritingAssetStore::importFile(con
 }
 
 std::expected<void, WritingAssetError> WritingAssetStore::installDownloadedFile(const QString& file,
-                                                                               const WritingMedia& media) const {
+                                                                                const WritingMedia& media) const {
   const std::optional<QString> location = path(media);
   if (!location) return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
   const fs::path destination = toPath(*location);
@@ -267,7 +267,8 @@ std::expected<void, WritingAssetError> WritingAssetStore::installDownloadedFile(
   std::error_code error;
   const fs::file_status status = fs::symlink_status(filePath, error);
   if (error) return std::unexpected(systemError(error, filePath));
-  if (status.type() != fs::file_type::regular) return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
+  if (status.type() != fs::file_type::regular)
+    return std::unexpected(WritingAssetError::of(WritingAssetFailure::invalidFile));
   // A file that does not have the recorded size cannot be the expected one.
   const std::uintmax_t size = fs::file_size(filePath, error);
   if (error || size > static_cast<std::uintmax_t>(maximumBytes) ||
@@ -287,9 +288,10 @@ std::expected<void, WritingAssetError> WritingAssetStore::installDownloadedFile(
 }
 
 std::expected<void, WritingAssetError> WritingAssetStore::copyReferenced(const Archive& archive,
-                                                                        const WritingAssetStore& source) const {
+                                                                         const WritingAssetStore& source) const {
   for (const WritingMedia& media : referencedWritingMedia(archive)) {
-    if (!media.isValid() || !media.assetID) return std::unexpected(WritingAssetError::of(WritingAssetFailure::unavailable));
+    if (!media.isValid() || !media.assetID)
+      return std::unexpected(WritingAssetError::of(WritingAssetFailure::unavailable));
     if (contains(media)) continue;
     if (!source.contains(media)) return std::unexpected(WritingAssetError::of(WritingAssetFailure::unavailable));
     if (auto installed = installDownloadedFile(*source.path(media), media); !installed) return installed;

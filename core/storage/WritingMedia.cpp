@@ -118,7 +118,7 @@ QString WritingMedia::interchangeURL() const {
 
 WritingMedia JsonCoding<WritingMedia>::read(const JsonValue& v) {
   const JsonRecord r(v);
-  return {r.optional<QString>("assetID"), r.optional<QString>("remoteURL"), r.required<QString>("name"),
+  return {r.optional<QString>("assetID"),  r.optional<QString>("remoteURL"),      r.required<QString>("name"),
           r.required<QString>("mimeType"), r.optional<std::int64_t>("byteCount"), r.optional<int>("width"),
           r.optional<int>("height")};
 }

@@ -18,7 +18,9 @@ void JsonCoding<SyncExchangeEnvelope>::write(JsonWriter& w, const SyncExchangeEn
   w.endObject();
 }
 
-QByteArray SyncExchangeEnvelope::encoded() const { return encodeJson(*this).value_or(QByteArray()); }
+QByteArray SyncExchangeEnvelope::encoded() const {
+  return encodeJson(*this).value_or(QByteArray());
+}
 
 std::optional<SyncExchangeEnvelope> SyncExchangeEnvelope::decoded(const QByteArray& json) {
   auto envelope = decodeJson<SyncExchangeEnvelope>(json);

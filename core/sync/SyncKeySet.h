@@ -31,7 +31,8 @@ public:
   bool empty() const { return keys_.empty(); }
 
   // f(const QString&) for each key, in the map's fixed but arbitrary order.
-  template <class F> void forEach(F&& f) const {
+  template <class F>
+  void forEach(F&& f) const {
     keys_.forEach([&](const QString& key, bool) { f(key); });
   }
   // The keys in the sync model's key order.

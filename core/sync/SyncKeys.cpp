@@ -9,10 +9,10 @@ namespace {
 
 // In the order they are tried.
 constexpr QLatin1StringView kPrefixes[] = {
-    QLatin1StringView("activity:"),  QLatin1StringView("activity-reset:"), QLatin1StringView("thought:"),
-    QLatin1StringView("block:"),     QLatin1StringView("task:"),           QLatin1StringView("placement:"),
-    QLatin1StringView("trash:"),     QLatin1StringView("workspace:"),      QLatin1StringView("card:"),
-    QLatin1StringView("excluded:"),  QLatin1StringView("declined:"),       QLatin1StringView("connection:")};
+    QLatin1StringView("activity:"), QLatin1StringView("activity-reset:"), QLatin1StringView("thought:"),
+    QLatin1StringView("block:"),    QLatin1StringView("task:"),           QLatin1StringView("placement:"),
+    QLatin1StringView("trash:"),    QLatin1StringView("workspace:"),      QLatin1StringView("card:"),
+    QLatin1StringView("excluded:"), QLatin1StringView("declined:"),       QLatin1StringView("connection:")};
 
 QString joined(QLatin1StringView prefix, QStringView rest) {
   QString key;
@@ -50,13 +50,27 @@ bool idLess(QStringView a, QStringView b) {
   return order != 0 ? order < 0 : a.compare(b) < 0;
 }
 
-QString thoughtKey(QStringView thoughtID) { return joined(QLatin1StringView("thought:"), thoughtID); }
-QString blockKey(QStringView blockID) { return joined(QLatin1StringView("block:"), blockID); }
-QString taskKey(QStringView blockID) { return joined(QLatin1StringView("task:"), blockID); }
-QString placementKey(QStringView blockID) { return joined(QLatin1StringView("placement:"), blockID); }
-QString trashKey(QStringView blockID) { return joined(QLatin1StringView("trash:"), blockID); }
-QString connectionKey(QStringView connectionID) { return joined(QLatin1StringView("connection:"), connectionID); }
-QString workspaceKey(QStringView workspaceID) { return joined(QLatin1StringView("workspace:"), workspaceID); }
+QString thoughtKey(QStringView thoughtID) {
+  return joined(QLatin1StringView("thought:"), thoughtID);
+}
+QString blockKey(QStringView blockID) {
+  return joined(QLatin1StringView("block:"), blockID);
+}
+QString taskKey(QStringView blockID) {
+  return joined(QLatin1StringView("task:"), blockID);
+}
+QString placementKey(QStringView blockID) {
+  return joined(QLatin1StringView("placement:"), blockID);
+}
+QString trashKey(QStringView blockID) {
+  return joined(QLatin1StringView("trash:"), blockID);
+}
+QString connectionKey(QStringView connectionID) {
+  return joined(QLatin1StringView("connection:"), connectionID);
+}
+QString workspaceKey(QStringView workspaceID) {
+  return joined(QLatin1StringView("workspace:"), workspaceID);
+}
 
 QString cardKey(QStringView workspaceID, const ContentRef& ref) {
   return membershipKey(QLatin1StringView("card:"), workspaceID, ref);

@@ -21,7 +21,8 @@ std::optional<SyncPlacement> readCompactPlacement(QStringView text) {
     // A number: 0, or 1 to 18 decimal digits without a leading zero.
     const qsizetype start = at;
     std::int64_t value = 0;
-    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - start < 18) value = value * 10 + (text[at++].unicode() - u'0');
+    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - start < 18)
+      value = value * 10 + (text[at++].unicode() - u'0');
     if (at == start || (text[start] == u'0' && at - start > 1)) return std::nullopt;
     placement.position.digits.push_back(value);
     if (at < text.size() && text[at] == u',') {
@@ -65,19 +66,22 @@ SyncPlacement placementFromLocation(const BlockLocation& location) {
   return {location.thoughtID, SyncPosition{{SyncPosition::kBase / 2, slot}}};
 }
 
-std::vector<std::optional<EarlierPlacement>> earlierPlacements(const std::vector<QString>& blocks, const SyncTexts& previous) {
+std::vector<std::optional<EarlierPlacement>> earlierPlacements(const std::vector<QString>& blocks,
+                                                               const SyncTexts& previous) {
   std::vector<std::optional<EarlierPlacement>> earlier;
   earlier.reserve(blocks.size());
   for (const QString& blockID : blocks) earlier.push_back(earlierPlacement(previous, blockID));
   return earlier;
 }
 
-std::vector<SyncPosition> placeThought(const QString& thoughtID, const std::vector<std::optional<EarlierPlacement>>& placements) {
+std::vector<SyncPosition> placeThought(const QString& thoughtID,
+                                       const std::vector<std::optional<EarlierPlacement>>& placements) {
   const std::size_t count = placements.size();
   // Only a placement in this thought is a position to keep.
   std::vector<const SyncPosition*> earlier(count, nullptr);
   for (std::size_t i = 0; i < count; ++i)
-    if (placements[i] && placements[i]->placement.thoughtID == thoughtID) earlier[i] = &placements[i]->placement.position;
+    if (placements[i] && placements[i]->placement.thoughtID == thoughtID)
+      earlier[i] = &placements[i]->placement.position;
 
   std::vector<SyncPosition> positions(count);
   const SyncPosition* last = nullptr;

@@ -44,11 +44,13 @@ struct EarlierPlacement {
 std::optional<EarlierPlacement> earlierPlacement(const SyncTexts& previous, const QString& blockID);
 
 // The earlier placements of `blocks`, parallel to it.
-std::vector<std::optional<EarlierPlacement>> earlierPlacements(const std::vector<QString>& blocks, const SyncTexts& previous);
+std::vector<std::optional<EarlierPlacement>> earlierPlacements(const std::vector<QString>& blocks,
+                                                               const SyncTexts& previous);
 
 // The positions of the blocks of the thought `thoughtID`, parallel to
 // `earlier` (their earlier placements, in list order).
-std::vector<SyncPosition> placeThought(const QString& thoughtID, const std::vector<std::optional<EarlierPlacement>>& earlier);
+std::vector<SyncPosition> placeThought(const QString& thoughtID,
+                                       const std::vector<std::optional<EarlierPlacement>>& earlier);
 
 // The placement of a block no thought lists, made from the location the
 // library remembers for it: that thought, position [32768, index + 1]

@@ -20,8 +20,8 @@ Big scaledFloor(const SyncPosition& p, std::size_t d) {
 // ceil(p * 65536^d) as d + 1 digits.
 Big scaledCeiling(const SyncPosition& p, std::size_t d) {
   Big value = scaledFloor(p, d);
-  const bool cut = std::any_of(p.digits.begin() + static_cast<std::ptrdiff_t>(std::min(d, p.digits.size())), p.digits.end(),
-                               [](std::int64_t digit) { return digit != 0; });
+  const bool cut = std::any_of(p.digits.begin() + static_cast<std::ptrdiff_t>(std::min(d, p.digits.size())),
+                               p.digits.end(), [](std::int64_t digit) { return digit != 0; });
   if (cut) {
     for (std::size_t i = value.size(); i-- > 0;) {
       if (++value[i] < SyncPosition::kBase) break;
@@ -99,7 +99,8 @@ SyncPosition SyncPosition::between(const SyncPosition* lower, const SyncPosition
   }
 }
 
-std::vector<SyncPosition> SyncPosition::spaced(const SyncPosition* lower, const SyncPosition* upper, std::size_t count) {
+std::vector<SyncPosition> SyncPosition::spaced(const SyncPosition* lower, const SyncPosition* upper,
+                                               std::size_t count) {
   std::vector<SyncPosition> result;
   if (count == 0) return result;
   result.reserve(count);
@@ -122,8 +123,9 @@ std::vector<SyncPosition> SyncPosition::spaced(const SyncPosition* lower, const 
     const std::uint64_t room = spanValue - 1;
     for (std::size_t j = 1; j <= count; ++j) {
       // j * (room + 1) / (count + 1): at least 1, at most room, strictly increasing.
-      const auto offset = static_cast<std::uint64_t>((static_cast<unsigned __int128>(j) * (static_cast<unsigned __int128>(room) + 1)) /
-                                                     (static_cast<unsigned __int128>(count) + 1));
+      const auto offset =
+          static_cast<std::uint64_t>((static_cast<unsigned __int128>(j) * (static_cast<unsigned __int128>(room) + 1)) /
+                                     (static_cast<unsigned __int128>(count) + 1));
       result.push_back(plus(base, offset));
     }
     return result;

@@ -41,7 +41,9 @@ struct SyncPosition {
   static std::vector<SyncPosition> spaced(const SyncPosition* lower, const SyncPosition* upper, std::size_t count);
 
   friend bool operator==(const SyncPosition&, const SyncPosition&) = default;
-  friend std::strong_ordering operator<=>(const SyncPosition& a, const SyncPosition& b) { return a.digits <=> b.digits; }
+  friend std::strong_ordering operator<=>(const SyncPosition& a, const SyncPosition& b) {
+    return a.digits <=> b.digits;
+  }
 };
 
 template <>

@@ -60,7 +60,8 @@ void SyncProjectionBuilder::putUnlistedPlacement(const QString& blockID, const C
     remove(key);
   } else if (earlierPlacement(previous, blockID)) {
     put(key, *previous.find(key));
-  } else if (const BlockLocation* location = collection.blockLocations ? collection.blockLocations->find(blockID) : nullptr) {
+  } else if (const BlockLocation* location =
+                 collection.blockLocations ? collection.blockLocations->find(blockID) : nullptr) {
     put(key, values_.placement(placementFromLocation(*location)));
   } else {
     remove(key);
@@ -80,8 +81,10 @@ void SyncProjectionBuilder::replaceWorkspace(const QString& id, const Workspace*
   if (after && after->saved) {
     entries.emplace_back(workspaceKey(id), values_.workspace(id, *after));
     for (const Card& card : after->cards) entries.emplace_back(cardKey(id, card.ref), values_.card(id, card));
-    for (const ContentRef& ref : after->excluded) entries.emplace_back(excludedKey(id, ref), values_.membership(id, ref));
-    for (const ContentRef& ref : after->declined) entries.emplace_back(declinedKey(id, ref), values_.membership(id, ref));
+    for (const ContentRef& ref : after->excluded)
+      entries.emplace_back(excludedKey(id, ref), values_.membership(id, ref));
+    for (const ContentRef& ref : after->declined)
+      entries.emplace_back(declinedKey(id, ref), values_.membership(id, ref));
   }
   // Two cards of one reference share a key: the later one is put.
   QHash<QString, std::size_t> last;

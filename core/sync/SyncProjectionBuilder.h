@@ -38,7 +38,8 @@ public:
   void putThought(const QString& id, const Thought& thought);
   // The placements of the blocks the thought lists, given their earlier
   // placements in list order.
-  void placeBlocks(const QString& id, const Thought& thought, const std::vector<std::optional<EarlierPlacement>>& earlier);
+  void placeBlocks(const QString& id, const Thought& thought,
+                   const std::vector<std::optional<EarlierPlacement>>& earlier);
   // The block's entry and, for a to-do, its task.
   void putBlock(const QString& id, const Block& block);
   void removeBlock(const QString& id);

@@ -215,7 +215,8 @@ Collection::Workspaces placeCanvasRecords(std::vector<PartRecords>& parts, const
   std::vector<CanvasValue*> canvas;
   for (PartRecords& part : parts)
     for (CanvasValue& value : part.canvas) canvas.push_back(&value);
-  std::sort(canvas.begin(), canvas.end(), [](const CanvasValue* a, const CanvasValue* b) { return idLess(*a->key, *b->key); });
+  std::sort(canvas.begin(), canvas.end(),
+            [](const CanvasValue* a, const CanvasValue* b) { return idLess(*a->key, *b->key); });
   for (CanvasValue* value : canvas) {
     if (auto* card = std::get_if<SyncCard>(&value->record)) {
       if (const auto workspace = workspaces.find(card->workspaceID); workspace != workspaces.end())
@@ -243,7 +244,7 @@ Collection::Workspaces placeCanvasRecords(std::vector<PartRecords>& parts, const
 } // namespace
 
 std::expected<Collection, SyncDataError> collection(const SyncTexts& values, const Collection& local,
-                                                   const PartRunner& runner) {
+                                                    const PartRunner& runner) {
   std::vector<PartRecords> parts = readParts(values, runner);
   for (const PartRecords& part : parts)
     if (part.refused) return std::unexpected(SyncDataError::invalidRecord(*part.refused));

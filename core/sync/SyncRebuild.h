@@ -39,6 +39,6 @@
 namespace velmora::SyncProjection {
 
 std::expected<Collection, SyncDataError> collection(const SyncTexts& values, const Collection& local,
-                                                   const PartRunner& runner = SequentialParts());
+                                                    const PartRunner& runner = SequentialParts());
 
 } // namespace velmora::SyncProjection

@@ -22,8 +22,14 @@ std::optional<QString> SyncRecordValues::text(const T& record) {
 }
 
 std::optional<QString> SyncRecordValues::thought(const QString& id, const Thought& thought) {
-  const Thought value{id,           thought.title,   thought.titleIsUserChosen, {}, thought.created,
-                      thought.created, thought.trashed, thought.importedSource};
+  const Thought value{id,
+                      thought.title,
+                      thought.titleIsUserChosen,
+                      {},
+                      thought.created,
+                      thought.created,
+                      thought.trashed,
+                      thought.importedSource};
   return text(value);
 }
 
@@ -61,8 +67,20 @@ std::optional<QString> SyncRecordValues::connection(const QString& id, const Con
 }
 
 std::optional<QString> SyncRecordValues::workspace(const QString& id, const Workspace& workspace) {
-  const Workspace value{id,  workspace.title, workspace.manualTitle, workspace.saved, workspace.curated,
-                        workspace.center, {}, {}, {}, 1.0, 0, 0, kNeutralOpened, workspace.trashed};
+  const Workspace value{id,
+                        workspace.title,
+                        workspace.manualTitle,
+                        workspace.saved,
+                        workspace.curated,
+                        workspace.center,
+                        {},
+                        {},
+                        {},
+                        1.0,
+                        0,
+                        0,
+                        kNeutralOpened,
+                        workspace.trashed};
   return text(value);
 }
 

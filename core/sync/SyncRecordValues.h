@@ -57,7 +57,8 @@ public:
   static bool projects(const QString& id, const Connection& connection);
 
 private:
-  template <class T> std::optional<QString> text(const T& record);
+  template <class T>
+  std::optional<QString> text(const T& record);
 
   SyncValueTextWriter writer_;
 };

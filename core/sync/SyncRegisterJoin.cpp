@@ -157,10 +157,12 @@ std::int64_t combinedCounter(const SyncRegister& syncRegister, const QString& pe
 const SyncVersion* preferredVersion(const SyncRegister& syncRegister, const QString* id) {
   const auto& versions = syncRegister.versions;
   if (id) {
-    const auto named = std::find_if(versions.begin(), versions.end(), [&](const SyncVersion& v) { return v.id == *id; });
+    const auto named =
+        std::find_if(versions.begin(), versions.end(), [&](const SyncVersion& v) { return v.id == *id; });
     if (named != versions.end()) return &*named;
   }
-  const auto withValue = std::find_if(versions.rbegin(), versions.rend(), [](const SyncVersion& v) { return v.value.has_value(); });
+  const auto withValue =
+      std::find_if(versions.rbegin(), versions.rend(), [](const SyncVersion& v) { return v.value.has_value(); });
   if (withValue != versions.rend()) return &*withValue;
   if (!versions.empty()) return &versions.back();
   return nullptr;

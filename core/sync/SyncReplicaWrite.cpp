@@ -10,7 +10,8 @@
 
 namespace velmora {
 
-std::expected<void, SyncDataError> SyncReplica::write(const QString& key, std::optional<QString> value, bool resolving) {
+std::expected<void, SyncDataError> SyncReplica::write(const QString& key, std::optional<QString> value,
+                                                      bool resolving) {
   static const SyncRegister empty;
   const SyncRegister* found = records.find(key);
   const SyncRegister& current = found ? *found : empty;

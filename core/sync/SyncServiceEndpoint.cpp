@@ -15,7 +15,8 @@ namespace velmora {
 QString describe(SyncServiceEndpointError error) {
   switch (error) {
   case SyncServiceEndpointError::differentService:
-    return QStringLiteral("This saved connection belongs to a different sync service. Your writing remains on this computer.");
+    return QStringLiteral(
+        "This saved connection belongs to a different sync service. Your writing remains on this computer.");
   }
   return {};
 }

@@ -57,8 +57,8 @@ std::expected<std::vector<SyncRow>, BatchError> make(const SyncReplica& replica,
     return chosen;
   };
   std::vector<const QString*> chosen = choose(false);
-  const bool allRegistered = std::all_of(chosen.begin(), chosen.end(),
-                                         [&](const QString* key) { return replica.records.contains(*key); });
+  const bool allRegistered =
+      std::all_of(chosen.begin(), chosen.end(), [&](const QString* key) { return replica.records.contains(*key); });
   if (!allRegistered) chosen = choose(true);
 
   qsizetype bytes = 0;

@@ -26,9 +26,11 @@ std::optional<SyncValueRecord> acceptable(QStringView key, const QByteArray& utf
     return reads<Block>(utf8, [&](const Block& b) {
       return key == blockKey(b.id) && b.indent >= 0 && b.indent <= kMaxSyncIndent && (!b.media || b.media->isValid());
     });
-  if (kind == QLatin1StringView("task")) return reads<SyncTask>(utf8, [&](const SyncTask& t) { return key == taskKey(t.id); });
+  if (kind == QLatin1StringView("task"))
+    return reads<SyncTask>(utf8, [&](const SyncTask& t) { return key == taskKey(t.id); });
   if (kind == QLatin1StringView("placement"))
-    return reads<SyncPlacement>(utf8, [](const SyncPlacement& p) { return !p.thoughtID.isEmpty() && p.position.isValid(); });
+    return reads<SyncPlacement>(utf8,
+                                [](const SyncPlacement& p) { return !p.thoughtID.isEmpty() && p.position.isValid(); });
   if (kind == QLatin1StringView("trash")) return reads<Timestamp>(utf8, [](Timestamp) { return true; });
   if (kind == QLatin1StringView("workspace"))
     return reads<Workspace>(utf8, [&](const Workspace& w) {
@@ -39,9 +41,8 @@ std::optional<SyncValueRecord> acceptable(QStringView key, const QByteArray& utf
       return key == cardKey(c.workspaceID, c.card.ref) && std::isfinite(c.card.x) && std::isfinite(c.card.y);
     });
   if (kind == QLatin1StringView("excluded") || kind == QLatin1StringView("declined"))
-    return reads<SyncMembership>(utf8, [&](const SyncMembership& m) {
-      return key.endsWith(QString(u':' + m.workspaceID + u':' + m.ref.id()));
-    });
+    return reads<SyncMembership>(
+        utf8, [&](const SyncMembership& m) { return key.endsWith(QString(u':' + m.workspaceID + u':' + m.ref.id())); });
   if (kind == QLatin1StringView("connection"))
     return reads<Connection>(utf8, [&](const Connection& c) { return key == connectionKey(c.id()) && c.a != c.b; });
   return std::nullopt;

@@ -21,8 +21,8 @@ namespace velmora::SyncProjection {
 // Block, a SyncTask, a SyncPlacement, a trash date, a Workspace, a SyncCard,
 // a SyncMembership (excluded and declined alike: the key tells which) or a
 // Connection.
-using SyncValueRecord = std::variant<Thought, Block, SyncTask, SyncPlacement, Timestamp, Workspace, SyncCard,
-                                     SyncMembership, Connection>;
+using SyncValueRecord =
+    std::variant<Thought, Block, SyncTask, SyncPlacement, Timestamp, Workspace, SyncCard, SyncMembership, Connection>;
 
 // The record when the check accepts the value under the key; none when it
 // refuses it (for whatever reason).

@@ -52,7 +52,8 @@ class SyncValueTextWriter {
 public:
   // The value text's UTF-8 bytes, or nothing after an error (kept in error()).
   // Once failed, the writer writes nothing more.
-  template <class T> std::optional<QByteArray> utf8(const T& record) {
+  template <class T>
+  std::optional<QByteArray> utf8(const T& record) {
     if (error_) return std::nullopt;
     JsonCoding<T>::write(writer_, record);
     if (writer_.failed()) {

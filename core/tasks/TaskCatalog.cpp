@@ -24,7 +24,9 @@ bool isTodo(const Collection& library, const Block& block) {
   return block.kind == BlockKind::todo && !library.trashBlocks.contains(block.id);
 }
 
-bool isEmptyText(const Block& block) { return isBlank(plainText(block)); }
+bool isEmptyText(const Block& block) {
+  return isBlank(plainText(block));
+}
 
 } // namespace
 

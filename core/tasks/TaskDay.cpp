@@ -12,18 +12,23 @@ namespace velmora {
 namespace {
 
 // An invalid zone stands for the system's own.
-QTimeZone usable(const QTimeZone& zone) { return zone.isValid() ? zone : QTimeZone::systemTimeZone(); }
-
-QDateTime inZone(Timestamp moment, const QTimeZone& zone) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(moment.unixSeconds() * 1000.0)),
-                                        usable(zone));
+QTimeZone usable(const QTimeZone& zone) {
+  return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }
 
-TaskDay dayOf(const QDate& date) { return {date.year(), date.month(), date.day()}; }
+QDateTime inZone(Timestamp moment, const QTimeZone& zone) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(moment.unixSeconds() * 1000.0)), usable(zone));
+}
+
+TaskDay dayOf(const QDate& date) {
+  return {date.year(), date.month(), date.day()};
+}
 
 } // namespace
 
-TaskDay TaskDay::containing(Timestamp moment, const QTimeZone& zone) { return dayOf(inZone(moment, zone).date()); }
+TaskDay TaskDay::containing(Timestamp moment, const QTimeZone& zone) {
+  return dayOf(inZone(moment, zone).date());
+}
 
 Timestamp TaskDay::date(const QTimeZone& zone) const {
   const QDate calendarDay(year, month, day);

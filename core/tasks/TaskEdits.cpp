@@ -82,8 +82,7 @@ void completeTask(Collection& library, const QString& blockID, bool checked, Tim
   library.blocks.set(blockID, std::move(block));
 }
 
-HistoryEntry setTaskCompletion(Collection& library, const std::vector<QString>& blockIDs, bool checked,
-                               Timestamp now) {
+HistoryEntry setTaskCompletion(Collection& library, const std::vector<QString>& blockIDs, bool checked, Timestamp now) {
   Collection before;
   Collection after;
   QSet<QString> seen;

@@ -38,7 +38,6 @@ void planTask(Collection& library, const QString& blockID, std::optional<TaskDay
 
 void completeTask(Collection& library, const QString& blockID, bool checked, Timestamp now);
 
-HistoryEntry setTaskCompletion(Collection& library, const std::vector<QString>& blockIDs, bool checked,
-                               Timestamp now);
+HistoryEntry setTaskCompletion(Collection& library, const std::vector<QString>& blockIDs, bool checked, Timestamp now);
 
 } // namespace velmora

@@ -20,10 +20,9 @@ void TaskPlanning::setPlan(std::optional<TaskDay> day) {
   if (!reminder) return;
 
   const QByteArray zoneID = reminder->timeZoneID.toUtf8();
-  const QTimeZone zone =
-      QTimeZone::isTimeZoneIdAvailable(zoneID) ? QTimeZone(zoneID) : QTimeZone::systemTimeZone();
-  const QDateTime old = QDateTime::fromMSecsSinceEpoch(
-      static_cast<qint64>(std::floor(reminder->date.unixSeconds() * 1000.0)), zone);
+  const QTimeZone zone = QTimeZone::isTimeZoneIdAvailable(zoneID) ? QTimeZone(zoneID) : QTimeZone::systemTimeZone();
+  const QDateTime old =
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(reminder->date.unixSeconds() * 1000.0)), zone);
   const QDate newDay(day->year, day->month, day->day);
   if (!newDay.isValid()) return;
   const QDateTime moved(newDay, QTime(old.time().hour(), old.time().minute()), zone);

@@ -6,7 +6,9 @@ namespace velmora::service {
 
 namespace {
 
-DeviceRecord deviceAt(const Statement& s) { return {s.text(0), s.text(1), s.text(2), s.integer(3)}; }
+DeviceRecord deviceAt(const Statement& s) {
+  return {s.text(0), s.text(1), s.text(2), s.integer(3)};
+}
 
 } // namespace
 

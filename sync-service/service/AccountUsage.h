@@ -30,7 +30,9 @@ public:
   void release(const QString& account, std::int64_t bytes) { usage_[account].held -= bytes; }
 
   static QString filesFullSentence() { return QStringLiteral("The sync server needs more storage for your files."); }
-  static QString writingFullSentence() { return QStringLiteral("The sync server needs more storage for your writing."); }
+  static QString writingFullSentence() {
+    return QStringLiteral("The sync server needs more storage for your writing.");
+  }
 
 private:
   struct Usage {

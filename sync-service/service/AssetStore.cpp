@@ -23,12 +23,18 @@ const QString kEmptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427a
 
 AssetUpload::AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held,
                          DurableFile file)
-    : store_(store), accountID_(std::move(accountID)), id_(std::move(id)), length_(length), held_(held),
+    : store_(store),
+      accountID_(std::move(accountID)),
+      id_(std::move(id)),
+      length_(length),
+      held_(held),
       file_(std::move(file)) {
   store_.usage_.hold(accountID_, held_);
 }
 
-AssetUpload::~AssetUpload() { abandon(); }
+AssetUpload::~AssetUpload() {
+  abandon();
+}
 
 bool AssetUpload::write(QByteArrayView bytes) {
   if (!file_) return false;
@@ -92,9 +98,8 @@ ServiceReply AssetStore::diskFailed(const QString& path, int code) const {
   return ServiceReply::error(507, AccountUsage::filesFullSentence());
 }
 
-std::variant<std::unique_ptr<AssetUpload>, ServiceReply> AssetStore::beginUpload(const QString& accountID,
-                                                                                const QString& assetID,
-                                                                                std::int64_t length) {
+std::variant<std::unique_ptr<AssetUpload>, ServiceReply>
+AssetStore::beginUpload(const QString& accountID, const QString& assetID, std::int64_t length) {
   const std::int64_t growth = length - size(accountID, assetID).value_or(0);
   if (!usage_.fits(accountID, growth)) return ServiceReply::error(507, AccountUsage::filesFullSentence());
   const QString target = path(accountID, assetID);
@@ -152,7 +157,8 @@ void AssetStore::discard(const QString& accountID, const QString& assetID, std::
   whole_.erase(target);
   if (!QFile::remove(target)) return;
   usage_.addFiles(accountID, -bytes);
-  log_(QStringLiteral("The file %1 didn’t match its name and was removed; its computer will send it again.").arg(target));
+  log_(QStringLiteral("The file %1 didn’t match its name and was removed; its computer will send it again.")
+           .arg(target));
 }
 
 } // namespace velmora::service

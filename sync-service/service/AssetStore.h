@@ -33,7 +33,8 @@ class AssetStore;
 
 class AssetUpload {
 public:
-  AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held, DurableFile file);
+  AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held,
+              DurableFile file);
   ~AssetUpload();
   AssetUpload(const AssetUpload&) = delete;
   AssetUpload& operator=(const AssetUpload&) = delete;

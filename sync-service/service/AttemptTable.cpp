@@ -83,6 +83,8 @@ Stored<void> AttemptTable::forgetSend(const QString& email, std::int64_t atMs) {
   return s->run();
 }
 
-Stored<void> AttemptTable::forgetCodes() { return db_.exec("UPDATE attempts SET code = X'', code_sent = 0 WHERE length(code) > 0"); }
+Stored<void> AttemptTable::forgetCodes() {
+  return db_.exec("UPDATE attempts SET code = X'', code_sent = 0 WHERE length(code) > 0");
+}
 
 } // namespace velmora::service

@@ -37,7 +37,8 @@ public:
 
   private:
     friend class BodyBudget;
-    Hold(BodyBudget* budget, QString holder, std::int64_t bytes) : budget_(budget), holder_(std::move(holder)), bytes_(bytes) {}
+    Hold(BodyBudget* budget, QString holder, std::int64_t bytes)
+        : budget_(budget), holder_(std::move(holder)), bytes_(bytes) {}
     BodyBudget* budget_ = nullptr;
     QString holder_;
     std::int64_t bytes_ = 0;

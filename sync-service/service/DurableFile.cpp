@@ -42,12 +42,16 @@ DurableFile::DurableFile(QString target, QString temporary, int fd, DiskCalls di
     : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd), disk_(std::move(disk)) {}
 
 DurableFile::DurableFile(DurableFile&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::move(other.temporary_)), fd_(other.fd_),
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(other.fd_),
       disk_(std::move(other.disk_)) {
   other.fd_ = -1;
 }
 
-DurableFile::~DurableFile() { abandon(); }
+DurableFile::~DurableFile() {
+  abandon();
+}
 
 bool DurableFile::isTemporaryName(const QString& fileName) {
   return fileName.startsWith(u'.') && fileName.endsWith(QStringLiteral(".part"));

@@ -9,8 +9,21 @@ namespace {
 bool isTokenChar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-  case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.': case '^':
-  case '_': case '`': case '|': case '~': return true;
+  case '!':
+  case '#':
+  case '$':
+  case '%':
+  case '&':
+  case '\'':
+  case '*':
+  case '+':
+  case '-':
+  case '.':
+  case '^':
+  case '_':
+  case '`':
+  case '|':
+  case '~': return true;
   default: return false;
   }
 }
@@ -46,7 +59,9 @@ QByteArrayView trimmed(QByteArrayView text) {
   return text;
 }
 
-HttpRefusal refuse(int status, const char* sentence) { return {status, QString::fromUtf8(sentence)}; }
+HttpRefusal refuse(int status, const char* sentence) {
+  return {status, QString::fromUtf8(sentence)};
+}
 
 std::optional<std::int64_t> decimal(QByteArrayView text) {
   if (text.isEmpty() || text.size() > 18) return std::nullopt;
@@ -95,7 +110,8 @@ HttpHeadResult readRequestHead(QByteArrayView buffer, const HttpLimits& limits) 
     }
     if (line.contains('\r')) return refuse(400, "The request’s head holds a stray carriage return.");
     lines.push_back(line);
-    if (static_cast<int>(lines.size()) > limits.fieldCount + 1) return refuse(431, "The request has too many header fields.");
+    if (static_cast<int>(lines.size()) > limits.fieldCount + 1)
+      return refuse(431, "The request has too many header fields.");
   }
   if (!ended) {
     if (buffer.size() - start > limits.headBytes) return refuse(431, "The request’s head is too long.");
@@ -111,7 +127,8 @@ HttpHeadResult readRequestHead(QByteArrayView buffer, const HttpLimits& limits) 
   const QByteArrayView requestLine = lines.front();
   const qsizetype firstSpace = requestLine.indexOf(' ');
   const qsizetype lastSpace = requestLine.lastIndexOf(' ');
-  if (firstSpace <= 0 || lastSpace <= firstSpace) return refuse(400, "The request line isn’t method, target and version.");
+  if (firstSpace <= 0 || lastSpace <= firstSpace)
+    return refuse(400, "The request line isn’t method, target and version.");
   const QByteArrayView method = requestLine.first(firstSpace);
   const QByteArrayView target = requestLine.sliced(firstSpace + 1, lastSpace - firstSpace - 1);
   const QByteArrayView version = requestLine.sliced(lastSpace + 1);

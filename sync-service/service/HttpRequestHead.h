@@ -29,7 +29,7 @@
 namespace velmora::service {
 
 struct HttpField {
-  QByteArray name; // lower case
+  QByteArray name;  // lower case
   QByteArray value; // without surrounding white space
 };
 

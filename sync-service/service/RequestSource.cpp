@@ -36,6 +36,8 @@ std::optional<QHostAddress> forwardedClient(const HttpRequestHead& head) {
   return address;
 }
 
-bool sameHost(const QHostAddress& a, const QHostAddress& b) { return plain(a) == plain(b); }
+bool sameHost(const QHostAddress& a, const QHostAddress& b) {
+  return plain(a) == plain(b);
+}
 
 } // namespace velmora::service

@@ -6,8 +6,8 @@
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
 #include "core/sync/SyncKeys.h"
-#include "core/sync/SyncRow.h"
 #include "core/sync/SyncRegisterJoin.h"
+#include "core/sync/SyncRow.h"
 #include "core/sync/SyncValueCheck.h"
 #include "core/sync/SyncValueText.h"
 
@@ -27,15 +27,20 @@ bool belongsTo(RowSpace space, const QString& key) {
 }
 
 // A key as a refusal names it: quoted, and cut short.
-QString named(const QString& key) { return u'“' + (key.size() > 80 ? key.left(80) + u'…' : key) + u'”'; }
+QString named(const QString& key) {
+  return u'“' + (key.size() > 80 ? key.left(80) + u'…' : key) + u'”';
+}
 
 ServiceReply tooManyVersions(const QString& key) {
-  return ServiceReply::error(400, QStringLiteral("The row ") + named(key) +
-                                      QStringLiteral(" would hold more than %1 versions.").arg(kMaxSyncRegisterVersions));
+  return ServiceReply::error(400,
+                             QStringLiteral("The row ") + named(key) +
+                                 QStringLiteral(" would hold more than %1 versions.").arg(kMaxSyncRegisterVersions));
 }
 
 // What a row takes in the account's quota.
-std::int64_t rowBytes(const QString& key, const QString& state) { return key.toUtf8().size() + state.toUtf8().size(); }
+std::int64_t rowBytes(const QString& key, const QString& state) {
+  return key.toUtf8().size() + state.toUtf8().size();
+}
 
 std::optional<std::int64_t> cursorNumber(const QString& cursor) {
   bool ok = false;
@@ -59,8 +64,14 @@ class RowExchanges::Run {
 public:
   Run(ServiceDatabase& db, AccountUsage& usage, const ExchangeLimits& limits, QString accountID, RowSpace space,
       QByteArray body, std::function<void(ServiceReply)> answer)
-      : db_(db), rows_(db), usage_(usage), limits_(limits), accountID_(std::move(accountID)), space_(space),
-        body_(std::move(body)), answer_(std::move(answer)) {}
+      : db_(db),
+        rows_(db),
+        usage_(usage),
+        limits_(limits),
+        accountID_(std::move(accountID)),
+        space_(space),
+        body_(std::move(body)),
+        answer_(std::move(answer)) {}
 
   // One slice of the work; true once the exchange was answered.
   bool step() {
@@ -118,15 +129,20 @@ private:
   }
 
   // Checks one row and joins it into its key's state; the refusal otherwise.
-  std::optional<ServiceReply> take(const QString& key, std::string_view pushed, std::int64_t& cost, qsizetype& valueBytes) {
-    if (!belongsTo(space_, key)) return ServiceReply::error(400, named(key) + QStringLiteral(" isn’t a key of this exchange."));
+  std::optional<ServiceReply> take(const QString& key, std::string_view pushed, std::int64_t& cost,
+                                   qsizetype& valueBytes) {
+    if (!belongsTo(space_, key))
+      return ServiceReply::error(400, named(key) + QStringLiteral(" isn’t a key of this exchange."));
     auto value = decodeJson<SyncRegister>(QByteArrayView(pushed.data(), qsizetype(pushed.size())));
-    if (!value) return ServiceReply::error(400, QStringLiteral("The row ") + named(key) + QStringLiteral(" doesn’t hold a register."));
+    if (!value)
+      return ServiceReply::error(400,
+                                 QStringLiteral("The row ") + named(key) + QStringLiteral(" doesn’t hold a register."));
     if (value->versions.size() > kMaxSyncRegisterVersions) return tooManyVersions(key);
     cost += clockEntries(*value);
     auto checked = joined(SyncRegister{}, *value);
     if (!checked)
-      return ServiceReply::error(400, QStringLiteral("The row ") + named(key) + QStringLiteral(" holds an invalid version."));
+      return ServiceReply::error(400, QStringLiteral("The row ") + named(key) +
+                                          QStringLiteral(" holds an invalid version."));
     // The two checks fail with errors of their own kinds; only whether a value passes counts here.
     for (const SyncVersion& version : checked->versions) {
       if (!version.value) continue;
@@ -134,7 +150,8 @@ private:
       const bool passes = space_ == RowSpace::activity ? ActivitySync::validate(key, *version.value).has_value()
                                                        : SyncProjection::validate(key, *version.value).has_value();
       if (!passes)
-        return ServiceReply::error(400, QStringLiteral("The row ") + named(key) + QStringLiteral(" holds a value that can’t be read."));
+        return ServiceReply::error(400, QStringLiteral("The row ") + named(key) +
+                                            QStringLiteral(" holds a value that can’t be read."));
     }
 
     auto [at, first] = keys_.try_emplace(key);
@@ -172,7 +189,8 @@ private:
       for (const QString& key : order_) {
         const KeyState& state = keys_.at(key);
         if (state.current == state.stored) continue;
-        if (auto put = rows_.put(accountID_, space_, {key, *state.current, ++number}); !put) return std::unexpected(put.error());
+        if (auto put = rows_.put(accountID_, space_, {key, *state.current, ++number}); !put)
+          return std::unexpected(put.error());
       }
       if (number != *counter)
         if (auto set = rows_.setCounter(accountID_, number); !set) return std::unexpected(set.error());
@@ -252,7 +270,9 @@ void RowExchanges::exchange(const QString& accountID, RowSpace space, QByteArray
                             std::function<void(ServiceReply)> answer) {
   auto& waiting = runs_[accountID];
   waiting.push_back(std::make_unique<Run>(db_, usage_, limits_, accountID, space, std::move(body), std::move(answer)));
-  if (waiting.size() == 1) QMetaObject::invokeMethod(&context_, [this, accountID] { step(accountID); }, Qt::QueuedConnection);
+  if (waiting.size() == 1)
+    QMetaObject::invokeMethod(
+        &context_, [this, accountID] { step(accountID); }, Qt::QueuedConnection);
 }
 
 void RowExchanges::step(const QString& accountID) {
@@ -265,7 +285,8 @@ void RowExchanges::step(const QString& accountID) {
       return;
     }
   }
-  QMetaObject::invokeMethod(&context_, [this, accountID] { step(accountID); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [this, accountID] { step(accountID); }, Qt::QueuedConnection);
 }
 
 } // namespace velmora::service

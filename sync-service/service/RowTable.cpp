@@ -3,7 +3,9 @@
 namespace velmora::service {
 
 namespace {
-std::int64_t spaceNumber(RowSpace space) { return static_cast<std::int64_t>(space); }
+std::int64_t spaceNumber(RowSpace space) {
+  return static_cast<std::int64_t>(space);
+}
 } // namespace
 
 Stored<std::optional<QString>> RowTable::state(const QString& accountID, RowSpace space, const QString& key) {

@@ -17,7 +17,9 @@ constexpr qint64 kWriteAhead = 1024 * 1024;
 // connections are served between its pieces.
 constexpr qint64 kCheckPiece = 1024 * 1024;
 
-ServiceReply noSuchFile() { return ServiceReply::error(404, QStringLiteral("There is no file by that name.")); }
+ServiceReply noSuchFile() {
+  return ServiceReply::error(404, QStringLiteral("There is no file by that name."));
+}
 } // namespace
 
 ServiceConnection::ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes,
@@ -38,7 +40,9 @@ ServiceConnection::ServiceConnection(ServiceSocket* socket, ConnectionPeer peer,
 
 ServiceConnection::~ServiceConnection() = default;
 
-qint64 ServiceConnection::unreadBytes() const { return buffer_.size() + socket_->bytesAvailable(); }
+qint64 ServiceConnection::unreadBytes() const {
+  return buffer_.size() + socket_->bytesAvailable();
+}
 
 QString ServiceConnection::requestSource() const {
   if (!peer_.isProxy) return peer_.source;
@@ -71,7 +75,8 @@ void ServiceConnection::readAvailable() {
   case State::head:
     // No more than a head's worth: bytes past it (a body the head may
     // refuse) stay in the socket's bounded buffer.
-    buffer_ += socket_->take(std::clamp<qint64>(limits_.http.headBytes + 1 - buffer_.size(), 0, socket_->bytesAvailable()));
+    buffer_ +=
+        socket_->take(std::clamp<qint64>(limits_.http.headBytes + 1 - buffer_.size(), 0, socket_->bytesAvailable()));
     startRequest();
     break;
   case State::body:
@@ -147,8 +152,8 @@ void ServiceConnection::planRequest(HttpRequestHead head) {
   if (auto* reply = std::get_if<ServiceReply>(&plan)) return refuse(std::move(*reply));
   if (auto* reader = std::get_if<ReadJsonBody>(&plan)) {
     if (bodyLeft_ > reader->limit)
-      return refuse(ServiceReply::error(413, QStringLiteral("A request to this address may carry at most %1 bytes.")
-                                                 .arg(reader->limit)));
+      return refuse(ServiceReply::error(
+          413, QStringLiteral("A request to this address may carry at most %1 bytes.").arg(reader->limit)));
     auto hold = budget_.take(reader->holder, bodyLeft_);
     if (!hold) return refuse(ServiceReply::error(503, BodyBudget::busySentence()), true);
     hold_ = std::move(*hold);
@@ -234,9 +239,12 @@ void ServiceConnection::checkFile() {
   const QByteArray piece = file_->read(kCheckPiece);
   if (!piece.isEmpty()) {
     check_->addData(piece);
-    QMetaObject::invokeMethod(this, [this] {
-      if (state_ == State::checking) checkFile();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (state_ == State::checking) checkFile();
+        },
+        Qt::QueuedConnection);
     return;
   }
   struct stat info {};
@@ -294,9 +302,12 @@ void ServiceConnection::finishRequest() {
   headClock_ = false;
   timer_.start(limits_.idleMs);
   // The next request, if it came already, after this one's answer.
-  QMetaObject::invokeMethod(this, [this] {
-    if (state_ == State::head) readAvailable();
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (state_ == State::head) readAvailable();
+      },
+      Qt::QueuedConnection);
 }
 
 void ServiceConnection::timedOut() {

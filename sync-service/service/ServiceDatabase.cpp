@@ -23,7 +23,8 @@ const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS attempts ("
     "  id TEXT PRIMARY KEY, proof BLOB NOT NULL, secret BLOB NOT NULL, device_name TEXT NOT NULL,"
     "  expected_account TEXT, expires INTEGER NOT NULL, email TEXT, code BLOB, code_expires INTEGER,"
-    "  code_tries INTEGER NOT NULL DEFAULT 0, verified INTEGER NOT NULL DEFAULT 0, code_sent INTEGER NOT NULL DEFAULT 0);"
+    "  code_tries INTEGER NOT NULL DEFAULT 0, verified INTEGER NOT NULL DEFAULT 0, code_sent INTEGER NOT NULL DEFAULT "
+    "0);"
     "CREATE TABLE IF NOT EXISTS code_sends (email TEXT NOT NULL, at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS code_sends_to ON code_sends(email, at);"
     "CREATE TABLE IF NOT EXISTS rows ("
@@ -33,7 +34,9 @@ const char* const kSchema =
 
 } // namespace
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, const Value& value) {
   if (std::holds_alternative<std::monostate>(value)) {
@@ -69,7 +72,9 @@ Stored<void> Statement::run() {
   }
 }
 
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::integer(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
 
 QString Statement::text(int column) const {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -86,7 +91,9 @@ QByteArray Statement::blob(int column) const {
   return QByteArray(bytes, sqlite3_column_bytes(stmt_, column));
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 namespace {
 
@@ -95,11 +102,13 @@ namespace {
 Stored<void> keepPrivate(const QString& file) {
   if (file.startsWith(u':')) return {}; // in memory
   if (auto made = PrivateFiles::createEmpty(file); !made && made.error().code != EEXIST)
-    return std::unexpected(DatabaseFailure{QStringLiteral("%1 couldn’t be made (%2)").arg(file).arg(made.error().code), false});
+    return std::unexpected(
+        DatabaseFailure{QStringLiteral("%1 couldn’t be made (%2)").arg(file).arg(made.error().code), false});
   for (const QString& path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
     if (!QFile::exists(path)) continue;
     if (auto restricted = PrivateFiles::restrict(path, PrivateFiles::kFileMode); !restricted)
-      return std::unexpected(DatabaseFailure{QStringLiteral("%1 couldn’t be made private (%2)").arg(path).arg(restricted.error().code), false});
+      return std::unexpected(DatabaseFailure{
+          QStringLiteral("%1 couldn’t be made private (%2)").arg(path).arg(restricted.error().code), false});
   }
   return {};
 }
@@ -126,7 +135,9 @@ ServiceDatabase::~ServiceDatabase() {
   sqlite3_close_v2(db_);
 }
 
-Stored<void> ServiceDatabase::checkpoint() { return exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+Stored<void> ServiceDatabase::checkpoint() {
+  return exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
 
 Stored<Statement> ServiceDatabase::prepare(const char* sql) {
   sqlite3_stmt* stmt = nullptr;

@@ -45,7 +45,6 @@ public:
   Statement& bind(int index, const Value& value);
   Statement& bindOptional(int index, const std::optional<QString>& text);
 
-
   // True while a row is there to read; a failure is reported once.
   Stored<bool> step();
   // Steps to the end (a statement without rows).

@@ -25,7 +25,8 @@ std::expected<ServiceKey, QString> loadServiceKey(const QString& dataFolder, con
   QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(bytes.data()),
                                        reinterpret_cast<quint32*>(bytes.data() + bytes.size()));
   const auto failed = [&](int code) {
-    return std::unexpected(QStringLiteral("The service’s key %1 couldn’t be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(code))));
+    return std::unexpected(QStringLiteral("The service’s key %1 couldn’t be written: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(code))));
   };
   auto file = DurableFile::begin(path, disk);
   if (!file) return failed(file.error());

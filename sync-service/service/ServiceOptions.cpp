@@ -10,13 +10,17 @@ namespace velmora::service {
 
 namespace {
 
-bool isLoopback(const QHostAddress& address) { return address.isLoopback(); }
+bool isLoopback(const QHostAddress& address) {
+  return address.isLoopback();
+}
 
 std::expected<QHostAddress, QString> hostAddress(QString host) {
   if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
   QHostAddress address;
-  if (host == u"localhost") address = QHostAddress::LocalHost;
-  else if (!address.setAddress(host)) return std::unexpected(QStringLiteral("“%1” isn’t an IP address.").arg(host));
+  if (host == u"localhost")
+    address = QHostAddress::LocalHost;
+  else if (!address.setAddress(host))
+    return std::unexpected(QStringLiteral("“%1” isn’t an IP address.").arg(host));
   return address;
 }
 
@@ -35,10 +39,12 @@ std::expected<SmtpSettings, QString> smtpSettings(const QString& text) {
   const QUrl url(text, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != u"smtp" && scheme != u"smtps") || url.host().isEmpty() || url.path().size() > 1)
-    return std::unexpected(QStringLiteral("--smtp takes smtp://host:port or smtps://host:port, with user@ when the relay "
-                                          "needs a login."));
+    return std::unexpected(
+        QStringLiteral("--smtp takes smtp://host:port or smtps://host:port, with user@ when the relay "
+                       "needs a login."));
   if (!url.password().isEmpty())
-    return std::unexpected(QStringLiteral("Give the relay’s password in VELMORA_SYNC_SMTP_PASSWORD, not on the command line."));
+    return std::unexpected(
+        QStringLiteral("Give the relay’s password in VELMORA_SYNC_SMTP_PASSWORD, not on the command line."));
   SmtpSettings smtp;
   smtp.host = url.host();
   smtp.implicitTls = scheme == u"smtps";
@@ -51,8 +57,8 @@ std::expected<SmtpSettings, QString> smtpSettings(const QString& text) {
 
 QString ServiceOptions::serviceUrl() const {
   if (publicUrl) return publicUrl->toString();
-  const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
-                                                                            : address.toString();
+  const QString host =
+      address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
   return QStringLiteral("http://%1:%2").arg(host).arg(port);
 }
 
@@ -115,7 +121,9 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
         options.publicUrl = endpoint->url();
       } else if (argument == u"--tls-proxy") {
         auto proxy = hostAddress(value);
-        if (!proxy) return std::unexpected(QStringLiteral("--tls-proxy takes the IP address the proxy connects from: ") + proxy.error());
+        if (!proxy)
+          return std::unexpected(QStringLiteral("--tls-proxy takes the IP address the proxy connects from: ") +
+                                 proxy.error());
         options.tlsProxy = *proxy;
       } else if (argument == u"--account-quota") {
         const auto quota = byteSize(value);
@@ -133,7 +141,8 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
     if (!options.dataFolder.isEmpty()) return std::unexpected(QStringLiteral("Give one data folder."));
     options.dataFolder = argument;
   }
-  if (options.dataFolder.isEmpty()) return std::unexpected(QStringLiteral("Give the data folder to keep everything in."));
+  if (options.dataFolder.isEmpty())
+    return std::unexpected(QStringLiteral("Give the data folder to keep everything in."));
   if (!isLoopback(options.address) && !options.tlsProxy)
     return std::unexpected(QStringLiteral("The service speaks plain HTTP, so it listens on %1 only behind a TLS proxy: "
                                           "give the address the proxy connects from with --tls-proxy, and its https "

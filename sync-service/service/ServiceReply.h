@@ -22,7 +22,9 @@ struct ServiceReply {
   // Announced instead of the body's own length (HEAD of a file).
   std::optional<std::int64_t> announcedLength;
 
-  static ServiceReply json(QByteArray body, int status = 200) { return {status, std::move(body), "application/json", {}, {}}; }
+  static ServiceReply json(QByteArray body, int status = 200) {
+    return {status, std::move(body), "application/json", {}, {}};
+  }
   static ServiceReply ok() { return json("{\"ok\":true}"); }
   static ServiceReply error(int status, const QString& sentence);
 

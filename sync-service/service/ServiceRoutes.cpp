@@ -5,26 +5,35 @@
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonWriter.h"
 
-
 namespace velmora::service {
 
 namespace {
 
-ServiceReply notFound() { return ServiceReply::error(404, QStringLiteral("There is nothing at this address on the sync service.")); }
+ServiceReply notFound() {
+  return ServiceReply::error(404, QStringLiteral("There is nothing at this address on the sync service."));
+}
 
 ServiceReply wrongMethod(const char* allowed) {
-  ServiceReply reply = ServiceReply::error(405, QStringLiteral("This address takes %1 only.").arg(QString::fromLatin1(allowed)));
+  ServiceReply reply =
+      ServiceReply::error(405, QStringLiteral("This address takes %1 only.").arg(QString::fromLatin1(allowed)));
   reply.extraFields.push_back({"Allow", allowed});
   return reply;
 }
 
-bool is(const HttpRequestHead& head, const char* method) { return head.method == method; }
+bool is(const HttpRequestHead& head, const char* method) {
+  return head.method == method;
+}
 
 } // namespace
 
 ServiceRoutes::ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& assets, AccountUsage& usage,
                              ServiceLog log, RouteLimits limits)
-    : db_(db), accounts_(db), signIn_(signIn), assets_(assets), log_(std::move(log)), limits_(limits),
+    : db_(db),
+      accounts_(db),
+      signIn_(signIn),
+      assets_(assets),
+      log_(std::move(log)),
+      limits_(limits),
       exchanges_(db, usage, limits.exchange) {}
 
 ServiceReply ServiceRoutes::failed(const DatabaseFailure& failure) const {
@@ -66,9 +75,12 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head, const QString& source
                      ((path[1] == "rows" || path[1] == "activity") && path.size() == 3 && path[2] == "exchange") ||
                      (path[1] == "assets" && path.size() == 3);
   if (!known) return notFound();
-  const char* allowed = path[1] == "account" ? "GET" : path[1] == "devices" ? "DELETE" : path[1] == "assets" ? "GET, HEAD, PUT" : "POST";
-  const bool allowedMethod = path[1] == "assets" ? (is(head, "GET") || is(head, "HEAD") || is(head, "PUT"))
-                                                 : head.method == allowed;
+  const char* allowed = path[1] == "account"   ? "GET"
+                        : path[1] == "devices" ? "DELETE"
+                        : path[1] == "assets"  ? "GET, HEAD, PUT"
+                                               : "POST";
+  const bool allowedMethod =
+      path[1] == "assets" ? (is(head, "GET") || is(head, "HEAD") || is(head, "PUT")) : head.method == allowed;
   if (!allowedMethod) return wrongMethod(allowed);
 
   auto who = device(head);
@@ -128,9 +140,11 @@ RoutePlan ServiceRoutes::removeDevice(const DeviceRecord& caller, const QByteArr
 
 RoutePlan ServiceRoutes::asset(const HttpRequestHead& head, const DeviceRecord& caller, const QByteArray& id) {
   const QString assetID = QString::fromUtf8(id);
-  if (!AssetStore::isAssetID(assetID)) return ServiceReply::error(404, QStringLiteral("There is no file by that name."));
+  if (!AssetStore::isAssetID(assetID))
+    return ServiceReply::error(404, QStringLiteral("There is no file by that name."));
   if (is(head, "PUT")) {
-    if (!head.field("content-length")) return ServiceReply::error(411, QStringLiteral("A file is sent with its length."));
+    if (!head.field("content-length"))
+      return ServiceReply::error(411, QStringLiteral("A file is sent with its length."));
     const std::int64_t length = head.contentLength.value_or(0);
     if (length > limits_.assetBytes)
       return ServiceReply::error(413, QStringLiteral("A file may have at most %1 bytes.").arg(limits_.assetBytes));
@@ -140,13 +154,18 @@ RoutePlan ServiceRoutes::asset(const HttpRequestHead& head, const DeviceRecord& 
   }
   const std::optional<std::int64_t> size = assets_.size(caller.accountID, assetID);
   if (!size) return ServiceReply::error(404, QStringLiteral("There is no file by that name."));
-  SendFile send{ServiceReply{200, {}, "application/octet-stream", {}, *size}, assets_.path(caller.accountID, assetID),
-                is(head, "HEAD"), std::nullopt, {}};
+  SendFile send{ServiceReply{200, {}, "application/octet-stream", {}, *size},
+                assets_.path(caller.accountID, assetID),
+                is(head, "HEAD"),
+                std::nullopt,
+                {}};
   if (!assets_.knownWhole(send.path)) {
     send.digest = assetID;
     send.checked = [this, accountID = caller.accountID, assetID](bool whole, std::uint64_t inode) {
-      if (whole) assets_.noteWhole(assets_.path(accountID, assetID), inode);
-      else assets_.discard(accountID, assetID, inode);
+      if (whole)
+        assets_.noteWhole(assets_.path(accountID, assetID), inode);
+      else
+        assets_.discard(accountID, assetID, inode);
     };
   }
   return send;

@@ -29,7 +29,8 @@ bool isUrlSafeText(QStringView text, qsizetype minimum, qsizetype maximum) {
   if (text.size() < minimum || text.size() > maximum) return false;
   for (QChar c : text) {
     const char16_t u = c.unicode();
-    const bool safe = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+    const bool safe =
+        (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
     if (!safe) return false;
   }
   return true;

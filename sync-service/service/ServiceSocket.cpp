@@ -56,7 +56,9 @@ void ServiceSocket::finish() {
   if (bytesToWrite() == 0) ::shutdown(fd_, SHUT_WR);
   updateNotifiers();
   // Nothing left to send and nothing more coming: over, after this turn.
-  if (bytesToWrite() == 0 && peerFinished_) QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
+  if (bytesToWrite() == 0 && peerFinished_)
+    QMetaObject::invokeMethod(
+        this, [this] { end(); }, Qt::QueuedConnection);
 }
 
 void ServiceSocket::abort() {
@@ -97,7 +99,8 @@ void ServiceSocket::readSome() {
 void ServiceSocket::writeSome() {
   if (fd_ < 0) return;
   while (sent_ < outgoing_.size()) {
-    const ssize_t count = ::send(fd_, outgoing_.constData() + sent_, static_cast<size_t>(outgoing_.size() - sent_), MSG_NOSIGNAL);
+    const ssize_t count =
+        ::send(fd_, outgoing_.constData() + sent_, static_cast<size_t>(outgoing_.size() - sent_), MSG_NOSIGNAL);
     if (count > 0) {
       sent_ += count;
       continue;

@@ -43,14 +43,25 @@ QString deviceName(const std::optional<QString>& given) {
   return name.isEmpty() ? QStringLiteral("Computer") : name;
 }
 
-ServiceReply badBody() { return ServiceReply::error(400, QStringLiteral("The request body must be a JSON object.")); }
+ServiceReply badBody() {
+  return ServiceReply::error(400, QStringLiteral("The request body must be a JSON object."));
+}
 
 } // namespace
 
 SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, QByteArray codeKey,
                SignInPolicy policy)
-    : db_(db), accounts_(db), attempts_(db), rows_(db), mailer_(mailer), clock_(std::move(clock)), log_(std::move(log)),
-      codeKey_(std::move(codeKey)), policy_(policy), starts_(policy.sourceWindowMs), sends_(policy.sourceWindowMs),
+    : db_(db),
+      accounts_(db),
+      attempts_(db),
+      rows_(db),
+      mailer_(mailer),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      codeKey_(std::move(codeKey)),
+      policy_(policy),
+      starts_(policy.sourceWindowMs),
+      sends_(policy.sourceWindowMs),
       wrongCodes_(policy.sourceWindowMs) {}
 
 QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
@@ -78,7 +89,9 @@ ServiceReply SignIn::failed(const DatabaseFailure& failure) const {
   return ServiceReply::error(500, QStringLiteral("The service’s database failed. Try again."));
 }
 
-ServiceReply SignIn::options() const { return ServiceReply::json("{\"email\":true,\"google\":false}"); }
+ServiceReply SignIn::options() const {
+  return ServiceReply::json("{\"email\":true,\"google\":false}");
+}
 
 namespace {
 // The key that counts every source's wrong codes together.
@@ -90,15 +103,18 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   if (!members) return badBody();
   const QString proof = member(*members, "proof").value_or(QString());
   const QString secret = member(*members, "deviceSecret").value_or(QString());
-  if (!isUrlSafeText(proof, 43, 43)) return ServiceReply::error(400, QStringLiteral("A sign-in needs a proof of 43 characters."));
+  if (!isUrlSafeText(proof, 43, 43))
+    return ServiceReply::error(400, QStringLiteral("A sign-in needs a proof of 43 characters."));
   if (!isUrlSafeText(secret, 32, 512))
     return ServiceReply::error(400, QStringLiteral("A sign-in needs a device secret of 32 to 512 characters."));
   std::optional<QString> expected = member(*members, "expectedAccountID");
-  if (expected && expected->size() > 100) return ServiceReply::error(400, QStringLiteral("The expected account isn’t an account id."));
+  if (expected && expected->size() > 100)
+    return ServiceReply::error(400, QStringLiteral("The expected account isn’t an account id."));
 
   const std::int64_t now = clock_();
   if (starts_.count(source, now) >= policy_.startsPerSource)
-    return ServiceReply::error(429, QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."));
+    return ServiceReply::error(429,
+                               QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."));
   auto live = attempts_.purge(now);
   if (!live) return failed(live.error());
   if (*live >= policy_.liveAttempts)
@@ -124,8 +140,9 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
 namespace {
 
 // The attempt a step names with its id and proof, or the refusal.
-std::variant<AttemptRecord, ServiceReply> liveAttempt(AttemptTable& attempts, const std::map<std::string, QString>& members,
-                                                      std::int64_t now, const std::function<ServiceReply(DatabaseFailure)>& failed) {
+std::variant<AttemptRecord, ServiceReply> liveAttempt(AttemptTable& attempts,
+                                                      const std::map<std::string, QString>& members, std::int64_t now,
+                                                      const std::function<ServiceReply(DatabaseFailure)>& failed) {
   const std::optional<QString> id = member(members, "id");
   const std::optional<QString> proof = member(members, "proof");
   const ServiceReply unknown =
@@ -153,13 +170,16 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   const std::optional<QString> email = normalisedEmail(member(*members, "email").value_or(QString()));
   if (!email) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
   if (attempt.email == *email && now - attempt.codeSentMs < policy_.resendMs)
-    return answer(ServiceReply::error(429, QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute.")));
+    return answer(ServiceReply::error(
+        429, QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute.")));
   auto recent = attempts_.sendsSince(*email, now - policy_.codeWindowMs);
   if (!recent) return answer(failed(recent.error()));
   if (*recent >= policy_.codesPerWindow)
-    return answer(ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
+    return answer(
+        ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
   if (sends_.count(source, now) >= policy_.sendsPerSource)
-    return answer(ServiceReply::error(429, QStringLiteral("Many codes were sent from here lately. Wait a few minutes.")));
+    return answer(
+        ServiceReply::error(429, QStringLiteral("Many codes were sent from here lately. Wait a few minutes.")));
 
   const QString code = sixDigitCode();
   attempt.email = *email;
@@ -172,17 +192,18 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   if (auto sent = attempts_.recordSend(*email, now); !sent) return answer(failed(sent.error()));
   sends_.add(source, now);
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
-  mailer_.send(*email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
-    if (!failure) return answer(ServiceReply::ok());
-    log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(email, *failure));
-    // Not sent: asking again at once is allowed.
-    (void)attempts_.forgetSend(email, now);
-    if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
-      (*unsent)->codeSentMs = 0;
-      (void)attempts_.put(**unsent);
-    }
-    answer(ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
-  });
+  mailer_.send(
+      *email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
+        if (!failure) return answer(ServiceReply::ok());
+        log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(email, *failure));
+        // Not sent: asking again at once is allowed.
+        (void)attempts_.forgetSend(email, now);
+        if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
+          (*unsent)->codeSentMs = 0;
+          (void)attempts_.put(**unsent);
+        }
+        answer(ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
+      });
 }
 
 ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
@@ -194,7 +215,8 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
   if (!attempt.email || attempt.codeDigest.isEmpty())
     return ServiceReply::error(400, QStringLiteral("No code is waiting for this sign-in. Request one."));
-  if (attempt.codeExpiresMs <= now) return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
+  if (attempt.codeExpiresMs <= now)
+    return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
   if (attempt.codeTries >= policy_.codeTries)
     return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
   if (wrongCodes_.count(source, now) >= policy_.wrongCodesPerSource ||
@@ -240,7 +262,9 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   return ServiceReply::json(writer.take());
 }
 
-ServiceReply SignIn::previewGrant(QByteArrayView) { return ServiceReply::error(503, googleSetupSentence()); }
+ServiceReply SignIn::previewGrant(QByteArrayView) {
+  return ServiceReply::error(503, googleSetupSentence());
+}
 
 ServiceReply SignIn::complete(QByteArrayView body) {
   const auto members = stringMembers(body);
@@ -258,7 +282,8 @@ ServiceReply SignIn::complete(QByteArrayView body) {
     auto existing = accounts_.withEmail(*attempt.email);
     if (!existing) return std::unexpected(existing.error());
     if (attempt.expectedAccountID && (!*existing || (*existing)->id != *attempt.expectedAccountID)) {
-      refused = ServiceReply::error(409, QStringLiteral("This address’s account isn’t the one this library syncs with."));
+      refused =
+          ServiceReply::error(409, QStringLiteral("This address’s account isn’t the one this library syncs with."));
       return std::unexpected(DatabaseFailure{});
     }
     AccountRecord account;
@@ -278,10 +303,12 @@ ServiceReply SignIn::complete(QByteArrayView body) {
     }
     if (*device) {
       deviceID = (*device)->id;
-      if (auto renamed = accounts_.renameDevice(deviceID, attempt.deviceName); !renamed) return std::unexpected(renamed.error());
+      if (auto renamed = accounts_.renameDevice(deviceID, attempt.deviceName); !renamed)
+        return std::unexpected(renamed.error());
     } else {
       deviceID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-      if (auto added = accounts_.addDevice({deviceID, account.id, attempt.deviceName, now}, attempt.secretDigest); !added)
+      if (auto added = accounts_.addDevice({deviceID, account.id, attempt.deviceName, now}, attempt.secretDigest);
+          !added)
         return std::unexpected(added.error());
     }
     if (auto removed = attempts_.remove(attempt.id); !removed) return std::unexpected(removed.error());

@@ -23,12 +23,15 @@ public:
     connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });
     connect(&socket_, &QSslSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError) { end(QStringLiteral("the relay: ") + socket_.errorString()); });
-    connect(&socket_, &QSslSocket::disconnected, this, [this] { end(QStringLiteral("the relay closed the connection")); });
+    connect(&socket_, &QSslSocket::disconnected, this,
+            [this] { end(QStringLiteral("the relay closed the connection")); });
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { end(QStringLiteral("the relay didn’t answer in time")); });
     timer_.start(settings_.timeoutMs);
-    if (settings_.implicitTls) socket_.connectToHostEncrypted(settings_.host, settings_.port);
-    else socket_.connectToHost(settings_.host, settings_.port);
+    if (settings_.implicitTls)
+      socket_.connectToHostEncrypted(settings_.host, settings_.port);
+    else
+      socket_.connectToHost(settings_.host, settings_.port);
   }
 
 private:
@@ -60,7 +63,8 @@ private:
       end(QStringLiteral("the relay answered “%1”").arg(QString::fromUtf8(reply.trimmed())));
       return false;
     };
-    const QByteArray name = QHostInfo::localHostName().toUtf8().isEmpty() ? "localhost" : QHostInfo::localHostName().toUtf8();
+    const QByteArray name =
+        QHostInfo::localHostName().toUtf8().isEmpty() ? "localhost" : QHostInfo::localHostName().toUtf8();
     switch (step_) {
     case Step::greeting:
       if (!expect(220)) return;

@@ -9,11 +9,10 @@
 
 #include <QDir>
 
-
 namespace velmora::service {
 
-std::expected<std::unique_ptr<SyncServer>, QString> SyncServer::start(const ServerSettings& settings, CodeMailer& mailer,
-                                                                       ServiceLog log, ServiceClock clock) {
+std::expected<std::unique_ptr<SyncServer>, QString>
+SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog log, ServiceClock clock) {
   std::unique_ptr<SyncServer> server(new SyncServer);
   server->settings_ = settings;
   const QString& folder = settings.dataFolder;
@@ -23,23 +22,28 @@ std::expected<std::unique_ptr<SyncServer>, QString> SyncServer::start(const Serv
   auto key = loadServiceKey(folder, settings.disk);
   if (!key) return std::unexpected(key.error());
   auto db = ServiceDatabase::open(QDir(folder).filePath(QStringLiteral("service.sqlite")));
-  if (!db) return std::unexpected(QStringLiteral("The database in %1 couldn’t be opened: %2").arg(folder, db.error().detail));
+  if (!db)
+    return std::unexpected(QStringLiteral("The database in %1 couldn’t be opened: %2").arg(folder, db.error().detail));
   server->db_ = std::move(*db);
   // Codes kept under an earlier key (or as plain digests) can't be checked any more.
   if (key->madeNow)
     if (auto forgotten = AttemptTable(*server->db_).forgetCodes(); !forgotten)
-      return std::unexpected(QStringLiteral("The database in %1 couldn’t be updated: %2").arg(folder, forgotten.error().detail));
+      return std::unexpected(
+          QStringLiteral("The database in %1 couldn’t be updated: %2").arg(folder, forgotten.error().detail));
 
   server->usage_ = std::make_unique<AccountUsage>(settings.accountQuota);
-  auto counted = RowTable(*server->db_).forEachAccountBytes(
-      [&](const QString& account, std::int64_t bytes) { server->usage_->addRows(account, bytes); });
-  if (!counted) return std::unexpected(QStringLiteral("The database in %1 couldn’t be read: %2").arg(folder, counted.error().detail));
+  auto counted = RowTable(*server->db_).forEachAccountBytes([&](const QString& account, std::int64_t bytes) {
+    server->usage_->addRows(account, bytes);
+  });
+  if (!counted)
+    return std::unexpected(
+        QStringLiteral("The database in %1 couldn’t be read: %2").arg(folder, counted.error().detail));
   server->assets_ = std::make_unique<AssetStore>(folder, *server->usage_, log, settings.disk);
   server->assets_->sweep();
   server->budget_ = std::make_unique<BodyBudget>(settings.bodies);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
-  server->routes_ =
-      std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_, log, settings.routes);
+  server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
+                                                    log, settings.routes);
   server->listener_.accepted = [raw = server.get()](qintptr fd) { raw->accept(static_cast<int>(fd)); };
   if (!server->listener_.listen(settings.address, settings.port))
     return std::unexpected(QStringLiteral("Listening on %1 port %2 failed: %3")

@@ -50,7 +50,7 @@ public:
 
 private:
   struct File {
-    sqlite3_file base;  // our methods
+    sqlite3_file base; // our methods
     FullDiskVfs* owner;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
   };

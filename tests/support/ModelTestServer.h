@@ -23,9 +23,9 @@
 #include <QStringList>
 
 #include <deque>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora::testing {
@@ -35,7 +35,7 @@ public:
   struct Request {
     QByteArray method;
     QByteArray path;
-    QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
@@ -119,8 +119,8 @@ public:
       data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
                               {QStringLiteral("index"), i},
                               {QStringLiteral("embedding"), vectorFor(texts[i], dimension)}});
-    return Reply::json(200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")},
-                                        {QStringLiteral("data"), data}});
+    return Reply::json(200,
+                       QJsonObject{{QStringLiteral("object"), QStringLiteral("list")}, {QStringLiteral("data"), data}});
   }
 
   // A "responses" reply carrying `texts` as the content entries of one
@@ -128,8 +128,10 @@ public:
   static Reply responsesReply(const QStringList& texts) {
     QJsonArray content;
     for (const QString& text : texts)
-      content.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("output_text")}, {QStringLiteral("text"), text}});
-    QJsonArray output{QJsonObject{{QStringLiteral("type"), QStringLiteral("message")}, {QStringLiteral("content"), content}}};
+      content.append(
+          QJsonObject{{QStringLiteral("type"), QStringLiteral("output_text")}, {QStringLiteral("text"), text}});
+    QJsonArray output{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("message")}, {QStringLiteral("content"), content}}};
     return Reply::json(200, QJsonObject{{QStringLiteral("output"), output}});
   }
 
@@ -171,7 +173,8 @@ private:
     request.path = start.value(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      if (colon > 0)
+        request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer.size() < headerEnd + 4 + length) return std::nullopt;

@@ -84,8 +84,8 @@ private:
     service::ServerSettings settings;
     settings.dataFolder = folder_.path();
     settings.port = port;
-    auto started = service::SyncServer::start(settings, mailer_, [](const QString&) {},
-                                             [] { return QDateTime::currentMSecsSinceEpoch(); });
+    auto started = service::SyncServer::start(
+        settings, mailer_, [](const QString&) {}, [] { return QDateTime::currentMSecsSinceEpoch(); });
     if (!started) return;
     server_ = std::move(*started);
     port_ = server_->port();

@@ -29,7 +29,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QUuid>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -37,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 
 #include <deque>
 #include <map>
@@ -179,8 +179,8 @@ public:
   }
   int count(const QByteArray& route) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(log_.begin(), log_.end(),
-                                          [&](const LoggedRequest& r) { return r.path.startsWith(route); }));
+    return static_cast<int>(
+        std::count_if(log_.begin(), log_.end(), [&](const LoggedRequest& r) { return r.path.startsWith(route); }));
   }
   Table rows() const {
     std::lock_guard lock(mutex_);
@@ -233,8 +233,8 @@ private:
   }
 
   // `length` is announced instead of the body's own (HEAD); -1 announces none.
-  static void reply(QTcpSocket* socket, int status, const QByteArray& body,
-                    const QByteArray& type = "application/json", std::optional<qint64> length = std::nullopt) {
+  static void reply(QTcpSocket* socket, int status, const QByteArray& body, const QByteArray& type = "application/json",
+                    std::optional<qint64> length = std::nullopt) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + type + "\r\n";
     const qint64 announced = length.value_or(body.size());
     if (announced >= 0) head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
@@ -371,33 +371,31 @@ private:
       return found == body.end() ? QString() : found->second;
     };
     if (request.method == "GET" && request.path == "v1/auth/options")
-      return QByteArray("{\"google\":") + (google_ ? "true" : "false") + ",\"email\":" + (emailSignIn_ ? "true" : "false") +
-             "}";
+      return QByteArray("{\"google\":") + (google_ ? "true" : "false") +
+             ",\"email\":" + (emailSignIn_ ? "true" : "false") + "}";
     if (request.method != "POST") {
       status = 404;
       return "{}";
     }
     if (request.path == "v1/auth/start") {
       Attempt attempt{QUuid::createUuid().toString(QUuid::WithoutBraces), value("proof"), value("deviceSecret"),
-                      value("deviceName"), body.contains(QStringLiteral("expectedAccountID"))
-                                               ? std::optional(value("expectedAccountID"))
-                                               : std::nullopt};
+                      value("deviceName"),
+                      body.contains(QStringLiteral("expectedAccountID")) ? std::optional(value("expectedAccountID"))
+                                                                         : std::nullopt};
       attempts_.push_back(attempt);
-      const QString expires =
-          QDateTime::currentDateTimeUtc().addSecs(attemptSeconds_).toString(Qt::ISODate);
+      const QString expires = QDateTime::currentDateTimeUtc().addSecs(attemptSeconds_).toString(Qt::ISODate);
       QByteArray reply = "{\"id\":" + quoted(attempt.id) + ",\"expiresAt\":" + quoted(expires);
       if (google_) reply += ",\"browserURL\":" + quoted(url().toString() + QStringLiteral("/browser/") + attempt.id);
       return reply + "}";
     }
-    auto attempt = std::find_if(attempts_.begin(), attempts_.end(), [&](const Attempt& a) {
-      return a.id == value("id") && a.proof == value("proof");
-    });
+    auto attempt = std::find_if(attempts_.begin(), attempts_.end(),
+                                [&](const Attempt& a) { return a.id == value("id") && a.proof == value("proof"); });
     if (attempt == attempts_.end()) {
       status = 403;
       return "{}";
     }
-    const QByteArray preview = "{\"email\":" + quoted(signInEmail_) + ",\"hasLibrary\":" +
-                               (hasLibrary_ ? "true" : "false") + ",\"linking\":false}";
+    const QByteArray preview = "{\"email\":" + quoted(signInEmail_) +
+                               ",\"hasLibrary\":" + (hasLibrary_ ? "true" : "false") + ",\"linking\":false}";
     if (request.path == "v1/auth/email/send") return "{\"ok\":true}";
     if (request.path == "v1/auth/email/verify") {
       if (value("code") != emailCode()) {
@@ -411,8 +409,8 @@ private:
       token_ = attempt->deviceSecret.toUtf8();
       devices_.push_back({deviceID_, attempt->deviceName});
       email_ = signInEmail_;
-      return "{\"accountID\":" + quoted(accountID_) + ",\"deviceID\":" + quoted(deviceID_) + ",\"email\":" +
-             quoted(signInEmail_) + "}";
+      return "{\"accountID\":" + quoted(accountID_) + ",\"deviceID\":" + quoted(deviceID_) +
+             ",\"email\":" + quoted(signInEmail_) + "}";
     }
     status = 404;
     return "{}";

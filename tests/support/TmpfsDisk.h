@@ -41,13 +41,14 @@ public:
     copy.setProcessChannelMode(QProcess::MergedChannels);
     copy.start(QStringLiteral("unshare"),
                {QStringLiteral("-rm"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                           QString::fromUtf8(test->name()))});
+                QStringLiteral("--gtest_filter=%1.%2")
+                    .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
     if (!copy.waitForStarted(5000)) GTEST_SKIP() << "unshare is not available";
     copy.waitForFinished(300000);
     const QString said = QString::fromUtf8(copy.readAll());
     // unshare itself says so when the system allows no such namespace.
-    if (said.startsWith(QStringLiteral("unshare: unshare failed")) || said.startsWith(QStringLiteral("unshare: cannot")))
+    if (said.startsWith(QStringLiteral("unshare: unshare failed")) ||
+        said.startsWith(QStringLiteral("unshare: cannot")))
       GTEST_SKIP() << "no user and mount namespace here: " << said.toStdString();
     if (said.contains(QStringLiteral("[  SKIPPED ]"))) GTEST_SKIP() << said.toStdString();
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
@@ -58,9 +59,9 @@ public:
   explicit TmpfsDisk(qint64 bytes) {
     if (!inside() || !mountPoint_.isValid()) return;
     QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"),
-                                          mountPoint_.path()});
+    mount.start(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), mountPoint_.path()});
     mounted_ = mount.waitForFinished(10000) && mount.exitCode() == 0;
   }
   ~TmpfsDisk() {

@@ -55,16 +55,21 @@ TEST_F(ServiceAssets, UploadsThatLieOrComeWithoutALengthLeaveNothing) {
   EXPECT_EQ(wrong.status, 400);
   EXPECT_FALSE(wrong.error().isEmpty());
   EXPECT_EQ(request("HEAD", path, {}, desk.token).status, 404);
-  EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + digestOf(QByteArray(1001, 'x')), QByteArray(1001, 'x'), desk.token).status, 413);
+  EXPECT_EQ(
+      request("PUT", QStringLiteral("v1/assets/") + digestOf(QByteArray(1001, 'x')), QByteArray(1001, 'x'), desk.token)
+          .status,
+      413);
   EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/ABC"), bytes, desk.token).status, 404) << "not a digest";
 
-  const QByteArray head = "PUT /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + desk.token.toUtf8() + "\r\n";
+  const QByteArray head =
+      "PUT /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + desk.token.toUtf8() + "\r\n";
   EXPECT_TRUE(rawExchange(head + "Connection: close\r\n\r\n").first.startsWith("HTTP/1.1 411"));
   // The connection ends before the announced bytes came.
   rawExchange(head + "Content-Length: 16\r\n\r\nthe file", 300);
   EXPECT_EQ(request("HEAD", path, {}, desk.token).status, 404);
   const auto filesLeft = [&] {
-    QDirIterator left(folder.filePath(QStringLiteral("assets")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator left(folder.filePath(QStringLiteral("assets")), QDir::Files | QDir::Hidden,
+                      QDirIterator::Subdirectories);
     return left.hasNext();
   };
   EXPECT_TRUE(runUntil([&] { return !filesLeft(); }, 5000)) << "no temporary file stays";

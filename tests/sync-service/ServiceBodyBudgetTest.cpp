@@ -102,10 +102,11 @@ TEST_F(ServiceBodyBudget, BytesSentPastARefusedHeadAreNotKeptInMemory) {
     ASSERT_TRUE(clients.back()->connected());
     clients.back()->send(request);
   }
-  ASSERT_TRUE(runUntil([&] {
-    return std::ranges::all_of(clients, [](const auto& c) { return c->received().contains("\r\n\r\n"); });
-  }, 10000));
-  for (const auto& client : clients) EXPECT_TRUE(client->received().startsWith("HTTP/1.1 404")) << client->received().left(80).toStdString();
+  ASSERT_TRUE(runUntil(
+      [&] { return std::ranges::all_of(clients, [](const auto& c) { return c->received().contains("\r\n\r\n"); }); },
+      10000));
+  for (const auto& client : clients)
+    EXPECT_TRUE(client->received().startsWith("HTTP/1.1 404")) << client->received().left(80).toStdString();
   EXPECT_EQ(server->connections(), kConnections) << "the clients hold their connections open";
   EXPECT_LE(server->unreadBytes(), kConnections * kHeld);
 }

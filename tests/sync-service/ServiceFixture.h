@@ -40,8 +40,7 @@ using velmora::testing::syncTestApplication;
 // Keeps the codes instead of mailing them; can be told to fail.
 class KeptCodes final : public CodeMailer {
 public:
-  void send(const QString& email, const QString& code, int,
-            std::function<void(std::optional<QString>)> done) override {
+  void send(const QString& email, const QString& code, int, std::function<void(std::optional<QString>)> done) override {
     if (failing) return done(QStringLiteral("the relay is down"));
     codes[email] = code;
     done(std::nullopt);
@@ -72,7 +71,8 @@ struct SignedIn {
 
 inline SyncRow row(const QString& key, const QString& peer, std::int64_t counter, const std::optional<QString>& value,
                    const SyncClock& clock = {}) {
-  SyncVersion version{peer + u':' + QString::number(counter), clock.empty() ? SyncClock{{peer, counter}} : clock, value};
+  SyncVersion version{peer + u':' + QString::number(counter), clock.empty() ? SyncClock{{peer, counter}} : clock,
+                      value};
   return {key, SyncProjection::encode(SyncRegister{{version}}).value()};
 }
 
@@ -89,8 +89,8 @@ protected:
     settings.port = port;
     settings.routes = routeLimits;
     settings.signIn = policy;
-    auto started = SyncServer::start(settings, mailer, [this](const QString& line) { log.append(line); },
-                                     [this] { return nowMs; });
+    auto started = SyncServer::start(
+        settings, mailer, [this](const QString& line) { log.append(line); }, [this] { return nowMs; });
     ASSERT_TRUE(started) << started.error().toStdString();
     server = std::move(*started);
   }
@@ -124,9 +124,12 @@ protected:
     socket->bind(QHostAddress(local), 0);
     socket->connectToHost(QHostAddress::LocalHost, server->port());
     // Connected, or already closed again by the service.
-    runUntil([&] {
-      return socket->state() != QAbstractSocket::HostLookupState && socket->state() != QAbstractSocket::ConnectingState;
-    }, 5000);
+    runUntil(
+        [&] {
+          return socket->state() != QAbstractSocket::HostLookupState &&
+                 socket->state() != QAbstractSocket::ConnectingState;
+        },
+        5000);
     return socket;
   }
 
@@ -152,7 +155,8 @@ protected:
                                 const std::optional<QString>& token = std::nullopt, const QByteArray& fields = {}) {
     QByteArray out = method + " /" + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n" + fields;
     if (token) out += "Authorization: Bearer " + token->toUtf8() + "\r\n";
-    if (!body.isEmpty() || method == "POST" || method == "PUT") out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PUT")
+      out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return out + "\r\n" + body;
   }
 
@@ -189,10 +193,13 @@ protected:
   // Signs in by e-mail code through every step, as the program does.
   SignedIn signIn(const QString& email, const QString& deviceSecret) {
     const QString id = startAttempt(deviceSecret);
-    EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status, 200);
+    EXPECT_EQ(
+        request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
+        200);
     const QString code = mailer.codes[email.trimmed().toLower()];
     EXPECT_EQ(code.size(), 6);
-    const Reply preview = request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));
+    const Reply preview =
+        request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));
     EXPECT_TRUE(decodeJson<SignInPreview>(preview.body).has_value()) << preview.body.toStdString();
     const Reply completed = request("POST", QStringLiteral("v1/auth/complete"), attemptBody(id));
     auto session = decodeJson<AccountSession>(completed.body);

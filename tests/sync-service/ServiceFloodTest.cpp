@@ -12,7 +12,9 @@ namespace {
 
 const QString kFlooder = QStringLiteral("127.0.0.2");
 
-bool isClosed(const QTcpSocket& socket) { return socket.state() == QAbstractSocket::UnconnectedState; }
+bool isClosed(const QTcpSocket& socket) {
+  return socket.state() == QAbstractSocket::UnconnectedState;
+}
 
 using ServiceFlood = ServiceFixture;
 
@@ -24,9 +26,9 @@ TEST_F(ServiceFlood, ConnectionsFromOneSourceNeverKeepOutAnother) {
   std::vector<std::unique_ptr<QTcpSocket>> held;
   for (int i = 0; i < 20; ++i) held.push_back(connectFrom(kFlooder));
   // The service takes four and closes the rest.
-  EXPECT_TRUE(runUntil([&] {
-    return std::count_if(held.begin(), held.end(), [](const auto& s) { return isClosed(*s); }) == 16;
-  }, 10000));
+  EXPECT_TRUE(runUntil(
+      [&] { return std::count_if(held.begin(), held.end(), [](const auto& s) { return isClosed(*s); }) == 16; },
+      10000));
   EXPECT_EQ(server->connections(), 4);
 
   const Reply served = request("GET", QStringLiteral("v1/auth/options"));
@@ -68,7 +70,8 @@ TEST_F(ServiceFlood, ASignInFloodFromOneSourceNeverRefusesAnother) {
   policy.liveAttempts = 40;
   policy.startsPerSource = 10;
   restart();
-  const QByteArray start = "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
+  const QByteArray start =
+      "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
   QByteArray flood;
   for (int i = 0; i < 60; ++i) flood += httpRequest("POST", QStringLiteral("v1/auth/start"), start);
   flood += httpRequest("GET", QStringLiteral("v1/nothing"), {}, std::nullopt, "Connection: close\r\n");
@@ -81,8 +84,9 @@ TEST_F(ServiceFlood, ASignInFloodFromOneSourceNeverRefusesAnother) {
 
   EXPECT_FALSE(startAttempt(secret('d')).isEmpty()) << "someone else still signs in";
   nowMs += policy.sourceWindowMs;
-  const auto [later, ended] = rawExchange(httpRequest("POST", QStringLiteral("v1/auth/start"), start, std::nullopt,
-                                                      "Connection: close\r\n"), 5000, kFlooder);
+  const auto [later, ended] =
+      rawExchange(httpRequest("POST", QStringLiteral("v1/auth/start"), start, std::nullopt, "Connection: close\r\n"),
+                  5000, kFlooder);
   EXPECT_EQ(ServiceFixture::statuses(later), std::vector<int>{200}) << "the limit passes with its window";
 }
 
@@ -104,39 +108,54 @@ TEST_F(ServiceFlood, CodesAndWrongCodesAreBoundedPerSourceAndInAll) {
   // Codes sent from one source: two, then no more from there.
   std::vector<QString> attempts;
   for (int i = 0; i < 3; ++i) attempts.push_back(startAttempt(secret(char('a' + i))));
-  const QString to[] = {QStringLiteral("one@example.com"), QStringLiteral("two@example.com"), QStringLiteral("three@example.com")};
-  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[0], QStringLiteral("email"), to[0])), 200);
-  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[1], QStringLiteral("email"), to[1])), 200);
-  EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), to[2])), 429);
-  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), email)).status, 200)
+  const QString to[] = {QStringLiteral("one@example.com"), QStringLiteral("two@example.com"),
+                        QStringLiteral("three@example.com")};
+  EXPECT_EQ(
+      step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[0], QStringLiteral("email"), to[0])),
+      200);
+  EXPECT_EQ(
+      step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[1], QStringLiteral("email"), to[1])),
+      200);
+  EXPECT_EQ(
+      step(kFlooder, QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), to[2])),
+      429);
+  EXPECT_EQ(
+      request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(attempts[2], QStringLiteral("email"), email))
+          .status,
+      200)
       << "another source still has codes sent";
 
   // Wrong codes from one source: three, then even the right one waits.
-  const QByteArray wrong = attemptBody(attempts[0], QStringLiteral("code"), QStringLiteral("000000") == mailer.codes[to[0]]
-                                                                                ? QStringLiteral("111111")
-                                                                                : QStringLiteral("000000"));
+  const QByteArray wrong = attemptBody(attempts[0], QStringLiteral("code"),
+                                       QStringLiteral("000000") == mailer.codes[to[0]] ? QStringLiteral("111111")
+                                                                                       : QStringLiteral("000000"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(step(kFlooder, QStringLiteral("v1/auth/email/verify"), wrong), 400);
   const Reply refused = [&] {
-    const auto [answer, closed] = rawExchange(httpRequest("POST", QStringLiteral("v1/auth/email/verify"),
-                                                          attemptBody(attempts[0], QStringLiteral("code"), mailer.codes[to[0]]),
-                                                          std::nullopt, "Connection: close\r\n"), 5000, kFlooder);
+    const auto [answer, closed] =
+        rawExchange(httpRequest("POST", QStringLiteral("v1/auth/email/verify"),
+                                attemptBody(attempts[0], QStringLiteral("code"), mailer.codes[to[0]]), std::nullopt,
+                                "Connection: close\r\n"),
+                    5000, kFlooder);
     return Reply{ServiceFixture::statuses(answer).empty() ? 0 : ServiceFixture::statuses(answer).front(),
-                 answer.mid(answer.indexOf("\r\n\r\n") + 4), {}};
+                 answer.mid(answer.indexOf("\r\n\r\n") + 4),
+                 {}};
   }();
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.error(), QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes."));
 
   // Two more wrong codes from elsewhere spend what all sources may type.
-  const QByteArray wrongHere = attemptBody(attempts[2], QStringLiteral("code"), QStringLiteral("000000") == mailer.codes[email]
-                                                                                   ? QStringLiteral("111111")
-                                                                                   : QStringLiteral("000000"));
+  const QByteArray wrongHere = attemptBody(attempts[2], QStringLiteral("code"),
+                                           QStringLiteral("000000") == mailer.codes[email] ? QStringLiteral("111111")
+                                                                                           : QStringLiteral("000000"));
   for (int i = 0; i < 2; ++i) EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), wrongHere).status, 400);
   EXPECT_EQ(step(QStringLiteral("127.0.0.3"), QStringLiteral("v1/auth/email/verify"),
                  attemptBody(attempts[1], QStringLiteral("code"), mailer.codes[to[1]])),
             429)
       << "no source types more once all of them typed the overall budget";
   nowMs += policy.sourceWindowMs;
-  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(attempts[2], QStringLiteral("code"), mailer.codes[email])).status,
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"),
+                    attemptBody(attempts[2], QStringLiteral("code"), mailer.codes[email]))
+                .status,
             200)
       << "the budget passes with its window";
 }

@@ -37,7 +37,8 @@ TEST(ServiceRequestHead, WhatIsReadAndWhatIsRefused) {
       {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
       {"a huge length", "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999\r\n\r\n", 400},
       {"chunks", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 501},
-      {"chunks and a length", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n", 400},
+      {"chunks and a length", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n",
+       400},
       {"another expectation", "POST / HTTP/1.1\r\n" + host + "Expect: 200-ok\r\n\r\n", 417},
       {"a target with a fragment", "GET /a#b HTTP/1.1\r\n" + host + "\r\n", 400},
       {"a head too long", "GET /" + QByteArray(40'000, 'a') + " HTTP/1.1\r\n", 431},
@@ -46,8 +47,10 @@ TEST(ServiceRequestHead, WhatIsReadAndWhatIsRefused) {
   };
   for (const Case& c : cases) {
     const HttpHeadResult result = readRequestHead(c.bytes);
-    if (c.outcome == 0) EXPECT_TRUE(std::holds_alternative<HttpNeedMore>(result)) << c.name;
-    else if (c.outcome == 1) EXPECT_TRUE(std::holds_alternative<HttpHeadRead>(result)) << c.name;
+    if (c.outcome == 0)
+      EXPECT_TRUE(std::holds_alternative<HttpNeedMore>(result)) << c.name;
+    else if (c.outcome == 1)
+      EXPECT_TRUE(std::holds_alternative<HttpHeadRead>(result)) << c.name;
     else if (const auto* refused = std::get_if<HttpRefusal>(&result)) {
       EXPECT_EQ(refused->status, c.outcome) << c.name;
       EXPECT_FALSE(refused->sentence.isEmpty()) << c.name;
@@ -57,7 +60,7 @@ TEST(ServiceRequestHead, WhatIsReadAndWhatIsRefused) {
   }
 
   const QByteArray post = "POST http://x/v1/rows/exchange?q=1 HTTP/1.0\r\nContent-Length: 5, 5\r\n"
-                         "Connection: Keep-Alive\r\nExpect: 100-continue\r\n\r\nhello";
+                          "Connection: Keep-Alive\r\nExpect: 100-continue\r\n\r\nhello";
   const auto read = std::get<HttpHeadRead>(readRequestHead(post));
   EXPECT_EQ(read.head.path, "/v1/rows/exchange");
   EXPECT_EQ(read.head.query, "q=1");
@@ -65,7 +68,8 @@ TEST(ServiceRequestHead, WhatIsReadAndWhatIsRefused) {
   EXPECT_TRUE(read.head.keepAlive);
   EXPECT_TRUE(read.head.expectsContinue);
   EXPECT_EQ(read.consumed, post.indexOf("hello"));
-  EXPECT_FALSE(std::get<HttpHeadRead>(readRequestHead("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")).head.keepAlive);
+  EXPECT_FALSE(
+      std::get<HttpHeadRead>(readRequestHead("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")).head.keepAlive);
 
   EXPECT_EQ(pathSegments("/v1/devices/a%2Fb/"), (std::vector<QByteArray>{"v1", "devices", "a/b"}));
   EXPECT_EQ(pathSegments("/v1//account"), std::nullopt);
@@ -105,9 +109,10 @@ TEST_F(ServiceHttp, BadRequestsGetJsonErrorsAndTheServiceGoesOn) {
   EXPECT_EQ(request("PUT", QStringLiteral("v1/account"), {}, desk.token).fields.value("allow"), "GET");
 
   // Raw bytes: each refused with its status and a JSON error, then closed.
-  const QByteArray garbage[] = {"GARBAGE\r\n\r\n", "GET / HTTP/3.0\r\nHost: x\r\n\r\n",
-                                "POST /v1/rows/exchange HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-                                QByteArray("\x00\xff\x01\r\n\r\n", 7), "GET /" + QByteArray(50'000, 'x')};
+  const QByteArray garbage[] = {
+      "GARBAGE\r\n\r\n", "GET / HTTP/3.0\r\nHost: x\r\n\r\n",
+      "POST /v1/rows/exchange HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+      QByteArray("\x00\xff\x01\r\n\r\n", 7), "GET /" + QByteArray(50'000, 'x')};
   for (const QByteArray& bytes : garbage) {
     const auto [answer, closed] = rawExchange(bytes);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 4") || answer.startsWith("HTTP/1.1 5")) << answer.left(60).toStdString();
@@ -115,8 +120,8 @@ TEST_F(ServiceHttp, BadRequestsGetJsonErrorsAndTheServiceGoesOn) {
     EXPECT_TRUE(closed);
   }
   // Two requests in one write are both answered, in order.
-  const auto [both, closed] = rawExchange(
-      "GET /v1/auth/options HTTP/1.1\r\nHost: x\r\n\r\nGET /v1/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const auto [both, closed] = rawExchange("GET /v1/auth/options HTTP/1.1\r\nHost: x\r\n\r\nGET /v1/nothing "
+                                          "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(closed);
   EXPECT_TRUE(both.startsWith("HTTP/1.1 200 OK"));
   EXPECT_TRUE(both.contains("\r\n\r\n{\"email\":true,\"google\":false}HTTP/1.1 404 Not Found")) << both.toStdString();
@@ -137,7 +142,8 @@ TEST_F(ServiceHttp, AHeadThatNeverEndsIsCutOffAndAnIdleConnectionCloses) {
   settings.port = 0;
   settings.connections.headMs = 300;
   settings.connections.idleMs = 300;
-  auto started = SyncServer::start(settings, mailer, [](const QString&) {}, [this] { return nowMs; });
+  auto started = SyncServer::start(
+      settings, mailer, [](const QString&) {}, [this] { return nowMs; });
   ASSERT_TRUE(started);
   server = std::move(*started);
   const auto [slow, cut] = rawExchange("GET /v1/auth/options HTTP/1.1\r\nHost", 5000);

@@ -16,20 +16,23 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
   EXPECT_EQ(plain->serviceUrl(), QStringLiteral("http://127.0.0.1:8787"));
   EXPECT_FALSE(plain->smtp);
 
-  auto proxied = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
-                                      QStringLiteral("--tls-proxy"), QStringLiteral("10.0.0.5"), QStringLiteral("--public-url"),
-                                      QStringLiteral("https://sync.example.org"), QStringLiteral("--account-quota"),
-                                      QStringLiteral("500M")},
-                                     none);
+  auto proxied = parseServiceOptions(
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
+       QStringLiteral("--tls-proxy"), QStringLiteral("10.0.0.5"), QStringLiteral("--public-url"),
+       QStringLiteral("https://sync.example.org"), QStringLiteral("--account-quota"), QStringLiteral("500M")},
+      none);
   ASSERT_TRUE(proxied);
   EXPECT_EQ(proxied->port, 9000);
   EXPECT_EQ(proxied->serviceUrl(), QStringLiteral("https://sync.example.org"));
   EXPECT_EQ(proxied->tlsProxy, QHostAddress(QStringLiteral("10.0.0.5")));
   EXPECT_EQ(proxied->accountQuota, 500LL * 1024 * 1024);
 
-  auto mailed = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://codes@mail.example.org"),
-                                     QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
-                                    [](const char* name) { return QString::fromLatin1(name) == u"VELMORA_SYNC_SMTP_PASSWORD" ? QStringLiteral("pw") : QString(); });
+  auto mailed = parseServiceOptions(
+      {QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://codes@mail.example.org"),
+       QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
+      [](const char* name) {
+        return QString::fromLatin1(name) == u"VELMORA_SYNC_SMTP_PASSWORD" ? QStringLiteral("pw") : QString();
+      });
   ASSERT_TRUE(mailed);
   ASSERT_TRUE(mailed->smtp);
   EXPECT_EQ(mailed->smtp->host, QStringLiteral("mail.example.org"));
@@ -42,15 +45,15 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
       {},
       {QStringLiteral("a"), QStringLiteral("b")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000")},
-      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"), QStringLiteral("--public-url"),
-       QStringLiteral("https://sync.example.org")},
-      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"), QStringLiteral("--tls-proxy"),
-       QStringLiteral("10.0.0.5")},
-      {QStringLiteral("data"), QStringLiteral("--tls-proxy"), QStringLiteral("proxy.example.org"), QStringLiteral("--public-url"),
-       QStringLiteral("https://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
+       QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:9000"),
+       QStringLiteral("--tls-proxy"), QStringLiteral("10.0.0.5")},
+      {QStringLiteral("data"), QStringLiteral("--tls-proxy"), QStringLiteral("proxy.example.org"),
+       QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org")},
       {QStringLiteral("data"), QStringLiteral("--account-quota"), QStringLiteral("lots")},
-      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("192.168.1.2:9000"), QStringLiteral("--public-url"),
-       QStringLiteral("http://sync.example.org")},
+      {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("192.168.1.2:9000"),
+       QStringLiteral("--public-url"), QStringLiteral("http://sync.example.org")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:70000")},
       {QStringLiteral("data"), QStringLiteral("--listen"), QStringLiteral("nowhere:1")},
       {QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://mail.example.org")},
@@ -71,9 +74,8 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
 
 TEST(ServiceOptions, QuotaSizesReadInPowersOf1024) {
   const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-      {"4096", 4096},          {"64K", 65536},          {"10G", 10LL << 30}, {"2t", 2LL << 40},
-      {"0", std::nullopt},     {"-5M", std::nullopt},   {"5X", std::nullopt}, {"", std::nullopt},
-      {"9999999T", std::nullopt},
+      {"4096", 4096},        {"64K", 65536},       {"10G", 10LL << 30}, {"2t", 2LL << 40},          {"0", std::nullopt},
+      {"-5M", std::nullopt}, {"5X", std::nullopt}, {"", std::nullopt},  {"9999999T", std::nullopt},
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(byteSize(QString::fromLatin1(text)), bytes) << text;
 }

@@ -33,7 +33,9 @@ private:
   mode_t previous_;
 };
 
-QByteArray fileBytes(int size, char fill) { return QByteArray(size, fill); }
+QByteArray fileBytes(int size, char fill) {
+  return QByteArray(size, fill);
+}
 QString digestName(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -46,7 +48,10 @@ TEST_F(ServicePrivacy, EverythingItKeepsIsItsOwnersOnlyWhateverTheUmask) {
   QDir(folder.path()).removeRecursively();
   start(0);
   const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
-  ASSERT_EQ(exchange(desk, {row(QStringLiteral("thought:T1"), QStringLiteral("p"), 1, std::nullopt)}, QStringLiteral("0")).status, 200);
+  ASSERT_EQ(
+      exchange(desk, {row(QStringLiteral("thought:T1"), QStringLiteral("p"), 1, std::nullopt)}, QStringLiteral("0"))
+          .status,
+      200);
   const QByteArray file = fileBytes(4096, 'f');
   ASSERT_EQ(request("PUT", QStringLiteral("v1/assets/") + digestName(file), file, desk.token).status, 201);
 
@@ -76,7 +81,8 @@ TEST_F(ServicePrivacy, AFolderAnEarlierServiceLeftOpenIsClosed) {
   server.reset();
   const QString data = folder.path();
   const QString stored = data + QStringLiteral("/assets/") + desk.accountID + u'/' + digestName(file);
-  for (const QString& path : {data, data + QStringLiteral("/assets"), data + QStringLiteral("/assets/") + desk.accountID})
+  for (const QString& path :
+       {data, data + QStringLiteral("/assets"), data + QStringLiteral("/assets/") + desk.accountID})
     ::chmod(QFile::encodeName(path).constData(), 0755);
   for (const QString& path : {data + QStringLiteral("/service.sqlite"), data + QStringLiteral("/service.key"), stored})
     ::chmod(QFile::encodeName(path).constData(), 0644);
@@ -100,7 +106,10 @@ std::pair<QString, QByteArray> waitingCode(ServiceDatabase& db) {
 
 TEST_F(ServicePrivacy, ACopyOfTheDatabaseDoesNotGiveAwayACode) {
   const QString id = startAttempt(secret('d'));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), QStringLiteral("someone@example.com"))).status, 200);
+  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"),
+                    attemptBody(id, QStringLiteral("email"), QStringLiteral("someone@example.com")))
+                .status,
+            200);
   const auto [attemptID, digest] = waitingCode(server->database());
   ASSERT_EQ(attemptID, id);
 
@@ -108,7 +117,8 @@ TEST_F(ServicePrivacy, ACopyOfTheDatabaseDoesNotGiveAwayACode) {
   std::optional<int> recovered;
   for (int code = 0; code < 1'000'000 && !recovered; ++code) {
     const QString typed = QStringLiteral("%1").arg(code, 6, 10, QLatin1Char('0'));
-    if (QCryptographicHash::hash((attemptID + u':' + typed).toUtf8(), QCryptographicHash::Sha256) == digest) recovered = code;
+    if (QCryptographicHash::hash((attemptID + u':' + typed).toUtf8(), QCryptographicHash::Sha256) == digest)
+      recovered = code;
   }
   EXPECT_FALSE(recovered) << "the code was recovered from its digest: " << *recovered;
 
@@ -122,7 +132,9 @@ TEST_F(ServicePrivacy, ACopyOfTheDatabaseDoesNotGiveAwayACode) {
 TEST_F(ServicePrivacy, CodesWaitingUnderAnOlderDigestAreGivenUpAndNewOnesWork) {
   const QString email = QStringLiteral("someone@example.com");
   const QString id = startAttempt(secret('d'));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status, 200);
+  ASSERT_EQ(
+      request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
+      200);
   const QString code = mailer.codes[email];
   // As an earlier service kept it: a plain digest, and no key file.
   auto statement = server->database().prepare("UPDATE attempts SET code = ?1 WHERE id = ?2");
@@ -133,12 +145,15 @@ TEST_F(ServicePrivacy, CodesWaitingUnderAnOlderDigestAreGivenUpAndNewOnesWork) {
   ASSERT_TRUE(QFile::remove(folder.path() + u'/' + ServiceKey::fileName()));
 
   start(0);
-  const Reply old = request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));
+  const Reply old =
+      request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));
   EXPECT_EQ(old.status, 400);
   EXPECT_EQ(old.error(), QStringLiteral("No code is waiting for this sign-in. Request one."));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status, 200);
-  const Reply fresh =
-      request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), mailer.codes[email]));
+  ASSERT_EQ(
+      request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
+      200);
+  const Reply fresh = request("POST", QStringLiteral("v1/auth/email/verify"),
+                              attemptBody(id, QStringLiteral("code"), mailer.codes[email]));
   EXPECT_EQ(fresh.status, 200) << fresh.body.toStdString();
 }
 

@@ -41,7 +41,8 @@ TEST_F(ServiceRegisterBound, ARegisterHoldsAtMostAsManyVersionsAsAClockHoldsWrit
   SyncClock seen;
   for (int i = 0; i < 128; ++i) seen[QStringLiteral("W%1").arg(i)] = 1;
   seen[QStringLiteral("W0")] = 2;
-  const Exchanged settled = exchange(desk, {row(key, QStringLiteral("W0"), 2, QStringLiteral("20"), seen)}, QStringLiteral("0"));
+  const Exchanged settled =
+      exchange(desk, {row(key, QStringLiteral("W0"), 2, QStringLiteral("20"), seen)}, QStringLiteral("0"));
   EXPECT_EQ(settled.status, 200);
   const SignedIn laptop = signIn(QStringLiteral("writer@example.com"), secret('l'));
   const Exchanged read = exchange(laptop, {}, QStringLiteral("0"));
@@ -58,10 +59,12 @@ TEST(RowExchangeSlices, OtherWorkRunsBetweenTheSlicesOfAnExchange) {
   limits.sliceCost = 1; // a row a slice
   RowExchanges exchanges(**db, usage, limits);
   std::vector<SyncRow> rows;
-  for (int i = 0; i < 50; ++i) rows.push_back(row(QStringLiteral("trash:B%1").arg(i), QStringLiteral("P"), 1, QStringLiteral("10")));
+  for (int i = 0; i < 50; ++i)
+    rows.push_back(row(QStringLiteral("trash:B%1").arg(i), QStringLiteral("P"), 1, QStringLiteral("10")));
 
   std::optional<int> status;
-  exchanges.exchange(QStringLiteral("A"), RowSpace::library, SyncExchangeEnvelope{rows, QStringLiteral("0"), std::nullopt}.encoded(),
+  exchanges.exchange(QStringLiteral("A"), RowSpace::library,
+                     SyncExchangeEnvelope{rows, QStringLiteral("0"), std::nullopt}.encoded(),
                      [&](ServiceReply reply) { status = reply.status; });
   EXPECT_FALSE(status) << "nothing is done before the event loop runs";
   // Another request's work, queued again each time it runs.

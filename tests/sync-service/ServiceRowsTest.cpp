@@ -15,7 +15,9 @@ namespace {
 
 using ServiceRows = ServiceFixture;
 
-SyncRegister registerOf(const QString& state) { return SyncProjection::decode<SyncRegister>(state).value_or(SyncRegister{}); }
+SyncRegister registerOf(const QString& state) {
+  return SyncProjection::decode<SyncRegister>(state).value_or(SyncRegister{});
+}
 
 TEST_F(ServiceRows, RowsPassBetweenDevicesKeepBothConcurrentVersionsAndSurviveARestart) {
   const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
@@ -57,20 +59,21 @@ TEST_F(ServiceRows, ManyDevicesWritingAtOnceLoseNothing) {
   for (int round = 0; round < 20; ++round) {
     for (std::size_t d = 0; d < devices.size(); ++d) {
       const QString peer = QStringLiteral("P%1").arg(d);
-      SyncExchangeEnvelope envelope{{row(QStringLiteral("trash:%1-%2").arg(peer).arg(round), peer, 1, QStringLiteral("1")),
-                                     row(QStringLiteral("trash:shared"), peer, round + 1, QString::number(round))},
-                                    QStringLiteral("0"),
-                                    std::nullopt};
+      SyncExchangeEnvelope envelope{
+          {row(QStringLiteral("trash:%1-%2").arg(peer).arg(round), peer, 1, QStringLiteral("1")),
+           row(QStringLiteral("trash:shared"), peer, round + 1, QString::number(round))},
+          QStringLiteral("0"),
+          std::nullopt};
       QNetworkRequest req(QUrl(address() + QStringLiteral("/v1/rows/exchange")));
       req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
       req.setRawHeader("Authorization", "Bearer " + devices[d].token.toUtf8());
       inFlight.push_back(network.post(req, envelope.encoded()));
     }
   }
-  ASSERT_TRUE(runUntil([&] {
-    return std::all_of(inFlight.begin(), inFlight.end(), [](QNetworkReply* r) { return r->isFinished(); });
-  }));
-  for (QNetworkReply* reply : inFlight) EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  ASSERT_TRUE(runUntil(
+      [&] { return std::all_of(inFlight.begin(), inFlight.end(), [](QNetworkReply* r) { return r->isFinished(); }); }));
+  for (QNetworkReply* reply : inFlight)
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 
   std::map<QString, QString> all;
   QString cursor = QStringLiteral("0");
@@ -92,7 +95,8 @@ TEST_F(ServiceRows, RepliesPageByRowsWithACursor) {
   const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
   const SignedIn laptop = signIn(QStringLiteral("writer@example.com"), secret('l'));
   std::vector<SyncRow> rows;
-  for (int i = 0; i < 7; ++i) rows.push_back(row(QStringLiteral("trash:B%1").arg(i), QStringLiteral("DESK"), 1, QStringLiteral("1")));
+  for (int i = 0; i < 7; ++i)
+    rows.push_back(row(QStringLiteral("trash:B%1").arg(i), QStringLiteral("DESK"), 1, QStringLiteral("1")));
   ASSERT_EQ(exchange(desk, rows, QStringLiteral("0")).status, 200);
 
   std::vector<std::size_t> pages;
@@ -112,7 +116,10 @@ TEST_F(ServiceRows, RepliesPageByRowsWithACursor) {
 TEST_F(ServiceRows, AnExchangeWithOneBadRowKeepsNothingOfIt) {
   const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
   const SyncRow good = row(QStringLiteral("trash:B1"), QStringLiteral("DESK"), 1, QStringLiteral("1"));
-  ASSERT_EQ(exchange(desk, {row(QStringLiteral("trash:B9"), QStringLiteral("DESK"), 1, QStringLiteral("9"))}, QStringLiteral("0")).status, 200);
+  ASSERT_EQ(exchange(desk, {row(QStringLiteral("trash:B9"), QStringLiteral("DESK"), 1, QStringLiteral("9"))},
+                     QStringLiteral("0"))
+                .status,
+            200);
 
   SyncRow emptyID = good;
   emptyID.key = QStringLiteral("trash:B2");
@@ -125,17 +132,34 @@ TEST_F(ServiceRows, AnExchangeWithOneBadRowKeepsNothingOfIt) {
   };
   const QString rowsPath = QStringLiteral("v1/rows/exchange");
   const Case cases[] = {
-      {"a key outside the namespace", {good, row(QStringLiteral("note:x"), QStringLiteral("DESK"), 1, QStringLiteral("1"))}, QStringLiteral("0"), rowsPath},
-      {"a value its key can't read", {good, row(QStringLiteral("trash:B3"), QStringLiteral("DESK"), 1, QStringLiteral("\"soon\""))}, QStringLiteral("0"), rowsPath},
-      {"an activity record among the library's", {good, row(QStringLiteral("activity-reset:history"), QStringLiteral("DESK"), 1, QStringLiteral("{\"generation\":\"g\"}"))}, QStringLiteral("0"), rowsPath},
+      {"a key outside the namespace",
+       {good, row(QStringLiteral("note:x"), QStringLiteral("DESK"), 1, QStringLiteral("1"))},
+       QStringLiteral("0"),
+       rowsPath},
+      {"a value its key can't read",
+       {good, row(QStringLiteral("trash:B3"), QStringLiteral("DESK"), 1, QStringLiteral("\"soon\""))},
+       QStringLiteral("0"),
+       rowsPath},
+      {"an activity record among the library's",
+       {good, row(QStringLiteral("activity-reset:history"), QStringLiteral("DESK"), 1,
+                  QStringLiteral("{\"generation\":\"g\"}"))},
+       QStringLiteral("0"),
+       rowsPath},
       {"a library record among the activity's", {good}, QStringLiteral("0"), QStringLiteral("v1/activity/exchange")},
       {"a version without an id", {good, emptyID}, QStringLiteral("0"), rowsPath},
-      {"a state that isn't a register", {good, {QStringLiteral("trash:B4"), QStringLiteral("[1]")}}, QStringLiteral("0"), rowsPath},
-      {"a version contradicting the held one", {good, row(QStringLiteral("trash:B9"), QStringLiteral("DESK"), 1, QStringLiteral("8"))}, QStringLiteral("0"), rowsPath},
+      {"a state that isn't a register",
+       {good, {QStringLiteral("trash:B4"), QStringLiteral("[1]")}},
+       QStringLiteral("0"),
+       rowsPath},
+      {"a version contradicting the held one",
+       {good, row(QStringLiteral("trash:B9"), QStringLiteral("DESK"), 1, QStringLiteral("8"))},
+       QStringLiteral("0"),
+       rowsPath},
       {"a cursor the service never gives", {good}, QStringLiteral("-1"), rowsPath},
   };
   for (const Case& c : cases) EXPECT_EQ(exchange(desk, c.rows, c.cursor, c.path).status, 400) << c.name;
-  for (const QByteArray& body : {QByteArray("{\"records\":[]}"), QByteArray("not json"), QByteArray("{\"records\":{},\"cursor\":\"0\"}")}) {
+  for (const QByteArray& body :
+       {QByteArray("{\"records\":[]}"), QByteArray("not json"), QByteArray("{\"records\":{},\"cursor\":\"0\"}")}) {
     const Reply reply = request("POST", rowsPath, body, desk.token);
     EXPECT_EQ(reply.status, 400) << body.toStdString();
     EXPECT_FALSE(reply.error().isEmpty());
@@ -145,12 +169,14 @@ TEST_F(ServiceRows, AnExchangeWithOneBadRowKeepsNothingOfIt) {
   EXPECT_EQ(registerOf(held.rows.at(QStringLiteral("trash:B9"))).versions.at(0).value, QStringLiteral("9"));
 
   // The activity ledger has a space of its own, without "more".
-  const Reply activity = request("POST", QStringLiteral("v1/activity/exchange"),
-                                 SyncExchangeEnvelope{{row(QStringLiteral("activity-reset:history"), QStringLiteral("DESK"), 1,
-                                                           QStringLiteral("{\"generation\":\"g\"}"))},
-                                                      QStringLiteral("0"), std::nullopt}
-                                     .encoded(),
-                                 desk.token);
+  const Reply activity =
+      request("POST", QStringLiteral("v1/activity/exchange"),
+              SyncExchangeEnvelope{{row(QStringLiteral("activity-reset:history"), QStringLiteral("DESK"), 1,
+                                        QStringLiteral("{\"generation\":\"g\"}"))},
+                                   QStringLiteral("0"),
+                                   std::nullopt}
+                  .encoded(),
+              desk.token);
   EXPECT_EQ(activity.status, 200);
   EXPECT_EQ(activity.body, "{\"cursor\":\"2\",\"records\":[]}");
 }
@@ -160,8 +186,10 @@ TEST_F(ServiceRows, TheProgramsOwnTransportDeliversThroughTheService) {
   const SignedIn laptop = signIn(QStringLiteral("writer@example.com"), secret('l'));
   SyncTransportOptions quick;
   quick.pollIntervalMs = 20;
-  SyncTransport a(folder.filePath(QStringLiteral("desk/Sync/a.sqlite")), QUrl(address()), desk.token, desk.accountID, quick);
-  SyncTransport b(folder.filePath(QStringLiteral("laptop/Sync/a.sqlite")), QUrl(address()), laptop.token, laptop.accountID, quick);
+  SyncTransport a(folder.filePath(QStringLiteral("desk/Sync/a.sqlite")), QUrl(address()), desk.token, desk.accountID,
+                  quick);
+  SyncTransport b(folder.filePath(QStringLiteral("laptop/Sync/a.sqlite")), QUrl(address()), laptop.token,
+                  laptop.accountID, quick);
   const auto finished = [](auto future) {
     runUntil([&] { return future.isFinished(); });
     return future.result();

@@ -36,11 +36,18 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
   // A second computer joins the same account and sees both; the first one's
   // library shows in its preview once it holds rows.
   ASSERT_EQ(exchange(desk, {row(QStringLiteral("trash:B1"), QStringLiteral("D"), 1, QStringLiteral("12.5"))},
-                     QStringLiteral("0")).status, 200);
+                     QStringLiteral("0"))
+                .status,
+            200);
   const QString id = startAttempt(secret('l'));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), QStringLiteral("writer@example.com"))).status, 200);
+  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"),
+                    attemptBody(id, QStringLiteral("email"), QStringLiteral("writer@example.com")))
+                .status,
+            200);
   auto preview = decodeJson<SignInPreview>(
-      request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), mailer.codes[QStringLiteral("writer@example.com")])).body);
+      request("POST", QStringLiteral("v1/auth/email/verify"),
+              attemptBody(id, QStringLiteral("code"), mailer.codes[QStringLiteral("writer@example.com")]))
+          .body);
   ASSERT_TRUE(preview);
   EXPECT_TRUE(preview->hasLibrary);
   EXPECT_FALSE(preview->linking);
@@ -48,7 +55,9 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
   ASSERT_TRUE(laptop);
   EXPECT_EQ(laptop->accountID, desk.accountID);
   EXPECT_NE(laptop->deviceID, desk.deviceID);
-  EXPECT_EQ(decodeJson<AccountDetails>(request("GET", QStringLiteral("v1/account"), {}, secret('l')).body)->devices.size(), 2u);
+  EXPECT_EQ(
+      decodeJson<AccountDetails>(request("GET", QStringLiteral("v1/account"), {}, secret('l')).body)->devices.size(),
+      2u);
 
   // The token is never stored as it is.
   QFile database(folder.filePath(QStringLiteral("service.sqlite")));
@@ -59,7 +68,9 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
 TEST_F(ServiceSignIn, ACodeIsRefusedWhenWrongExpiredSpentOrTriedTooOften) {
   const QString email = QStringLiteral("writer@example.com");
   const QString id = startAttempt(secret('d'));
-  const auto send = [&] { return request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)); };
+  const auto send = [&] {
+    return request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email));
+  };
   const auto verify = [&](const QString& code) {
     return request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));
   };
@@ -105,11 +116,15 @@ TEST_F(ServiceSignIn, AttemptsRefuseStrangersLateComersAndAnotherLibrarysAccount
   const Case cases[] = {
       {"not JSON", "v1/auth/start", "proof=1", 400},
       {"a short proof", "v1/auth/start", "{\"proof\":\"abc\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}", 400},
-      {"a secret with spaces", "v1/auth/start", "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"a b c d e f g h i j k l m n o p q\"}", 400},
-      {"an unknown attempt", "v1/auth/email/send", attemptBody(QStringLiteral("nobody"), QStringLiteral("email"), email), 403},
+      {"a secret with spaces", "v1/auth/start",
+       "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"a b c d e f g h i j k l m n o p q\"}", 400},
+      {"an unknown attempt", "v1/auth/email/send",
+       attemptBody(QStringLiteral("nobody"), QStringLiteral("email"), email), 403},
       {"the wrong proof", "v1/auth/email/send", attemptBody(id, QStringLiteral("email"), email, secret('q')), 403},
-      {"no address", "v1/auth/email/send", attemptBody(id, QStringLiteral("email"), QStringLiteral("writer@example")), 400},
-      {"no code sent yet", "v1/auth/email/verify", attemptBody(id, QStringLiteral("code"), QStringLiteral("123456")), 400},
+      {"no address", "v1/auth/email/send", attemptBody(id, QStringLiteral("email"), QStringLiteral("writer@example")),
+       400},
+      {"no code sent yet", "v1/auth/email/verify", attemptBody(id, QStringLiteral("code"), QStringLiteral("123456")),
+       400},
       {"completing unverified", "v1/auth/complete", attemptBody(id), 403},
       {"a Google grant", "v1/auth/preview", attemptBody(id, QStringLiteral("grant"), secret('g')), 503},
   };
@@ -124,12 +139,22 @@ TEST_F(ServiceSignIn, AttemptsRefuseStrangersLateComersAndAnotherLibrarysAccount
 
   // A library bound to another account: refused at the code and at the end.
   const QString bound = startAttempt(secret('y'), secret('p'), QStringLiteral("11111111-2222-3333-4444-555555555555"));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(bound, QStringLiteral("email"), email)).status, 200);
-  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(bound, QStringLiteral("code"), mailer.codes[email])).status, 409);
+  ASSERT_EQ(
+      request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(bound, QStringLiteral("email"), email)).status,
+      200);
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"),
+                    attemptBody(bound, QStringLiteral("code"), mailer.codes[email]))
+                .status,
+            409);
   nowMs += 60'000;
   const QString same = startAttempt(secret('z'), secret('p'), desk.accountID);
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(same, QStringLiteral("email"), email)).status, 200);
-  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(same, QStringLiteral("code"), mailer.codes[email])).status, 200);
+  ASSERT_EQ(
+      request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(same, QStringLiteral("email"), email)).status,
+      200);
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"),
+                    attemptBody(same, QStringLiteral("code"), mailer.codes[email]))
+                .status,
+            200);
 
   // Fifteen minutes on, the attempt is gone.
   nowMs += 15 * 60'000;
@@ -146,8 +171,14 @@ TEST_F(ServiceSignIn, SigningInAgainWithTheSameSecretKeepsTheDeviceAndRemovingIt
 
   // A secret registered in one account can't join another.
   const QString id = startAttempt(secret('d'));
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), QStringLiteral("other@example.com"))).status, 200);
-  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), mailer.codes[QStringLiteral("other@example.com")])).status, 200);
+  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/send"),
+                    attemptBody(id, QStringLiteral("email"), QStringLiteral("other@example.com")))
+                .status,
+            200);
+  ASSERT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"),
+                    attemptBody(id, QStringLiteral("code"), mailer.codes[QStringLiteral("other@example.com")]))
+                .status,
+            200);
   EXPECT_EQ(request("POST", QStringLiteral("v1/auth/complete"), attemptBody(id)).status, 409);
 
   EXPECT_EQ(request("DELETE", QStringLiteral("v1/devices/") + first.deviceID, {}, other.token).status, 404)
@@ -163,7 +194,9 @@ TEST_F(ServiceSignIn, CodesToOneAddressAreRationedAcrossAttempts) {
   const QByteArray email = "writer@example.com";
   const auto sendFromNewAttempt = [&](char fill) {
     const QString id = startAttempt(secret(fill));
-    return request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), QString::fromUtf8(email))).status;
+    return request("POST", QStringLiteral("v1/auth/email/send"),
+                   attemptBody(id, QStringLiteral("email"), QString::fromUtf8(email)))
+        .status;
   };
   for (char fill : {'a', 'b', 'c', 'd', 'e'}) EXPECT_EQ(sendFromNewAttempt(fill), 200) << fill;
   EXPECT_EQ(sendFromNewAttempt('f'), 429);

@@ -18,10 +18,12 @@ namespace {
 using ServiceStop = ServiceFixture;
 
 TEST_F(ServiceStop, ARequestFollowedByAHalfCloseStillGetsItsAnswers) {
-  const QByteArray start = "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
+  const QByteArray start =
+      "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
   const QByteArray requests[] = {
       httpRequest("GET", QStringLiteral("v1/auth/options")),
-      httpRequest("GET", QStringLiteral("v1/auth/options")) + httpRequest("POST", QStringLiteral("v1/auth/start"), start),
+      httpRequest("GET", QStringLiteral("v1/auth/options")) +
+          httpRequest("POST", QStringLiteral("v1/auth/start"), start),
   };
   for (const QByteArray& sent : requests) {
     auto socket = connectFrom(QStringLiteral("127.0.0.1"));
@@ -29,10 +31,12 @@ TEST_F(ServiceStop, ARequestFollowedByAHalfCloseStillGetsItsAnswers) {
     ASSERT_TRUE(runUntil([&] { return socket->bytesToWrite() == 0; }, 5000));
     ASSERT_EQ(::shutdown(int(socket->socketDescriptor()), SHUT_WR), 0);
     QByteArray answers;
-    EXPECT_TRUE(runUntil([&] {
-      answers += socket->readAll();
-      return socket->state() == QAbstractSocket::UnconnectedState;
-    }, 10000));
+    EXPECT_TRUE(runUntil(
+        [&] {
+          answers += socket->readAll();
+          return socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        10000));
     answers += socket->readAll();
     EXPECT_EQ(statuses(answers), std::vector<int>(sent.count("HTTP/1.1\r\n"), 200)) << answers.toStdString();
   }
@@ -43,27 +47,34 @@ TEST(ServiceProgramStop, SigtermLeavesTheDatabaseWholeInItsFile) {
   QTemporaryDir data;
   QProcess service;
   service.setProcessChannelMode(QProcess::MergedChannels);
-  service.start(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM), {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+  service.start(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
+                {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
   ASSERT_TRUE(service.waitForStarted(10000));
   QByteArray said;
   const QRegularExpression listening(QStringLiteral("Listening on 127\\.0\\.0\\.1:(\\d+)"));
   QRegularExpressionMatch port;
-  ASSERT_TRUE(runUntil([&] {
-    said += service.readAll();
-    port = listening.match(QString::fromUtf8(said));
-    return port.hasMatch();
-  }, 20000)) << said.toStdString();
+  ASSERT_TRUE(runUntil(
+      [&] {
+        said += service.readAll();
+        port = listening.match(QString::fromUtf8(said));
+        return port.hasMatch();
+      },
+      20000))
+      << said.toStdString();
 
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, quint16(port.captured(1).toUInt()));
-  const QByteArray body = "{\"proof\":\"" + QByteArray(43, 'p') + "\",\"deviceSecret\":\"" + QByteArray(43, 's') + "\"}";
+  const QByteArray body =
+      "{\"proof\":\"" + QByteArray(43, 'p') + "\",\"deviceSecret\":\"" + QByteArray(43, 's') + "\"}";
   socket.write("POST /v1/auth/start HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body);
   QByteArray answer;
-  ASSERT_TRUE(runUntil([&] {
-    answer += socket.readAll();
-    return socket.state() == QAbstractSocket::UnconnectedState;
-  }, 10000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+      },
+      10000));
   ASSERT_TRUE((answer + socket.readAll()).startsWith("HTTP/1.1 200"));
   const QString database = data.path() + QStringLiteral("/service.sqlite");
   ASSERT_GT(QFileInfo(database + QStringLiteral("-wal")).size(), 0) << "the answered write waits in the WAL";
@@ -85,7 +96,8 @@ TEST_F(ServiceStop, BehindATlsProxyOnlyTheProxyIsServedAndEachClientCountedApart
   tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
   policy.startsPerSource = 2;
   start(0);
-  const QByteArray start = "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
+  const QByteArray start =
+      "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}";
 
   const auto [direct, closed] = rawExchange(httpRequest("GET", QStringLiteral("v1/auth/options")), 5000);
   EXPECT_TRUE(closed);
@@ -93,7 +105,8 @@ TEST_F(ServiceStop, BehindATlsProxyOnlyTheProxyIsServedAndEachClientCountedApart
 
   const auto startsFor = [&](const QByteArray& forwarded, int count) {
     QByteArray flood;
-    for (int i = 0; i < count; ++i) flood += httpRequest("POST", QStringLiteral("v1/auth/start"), start, std::nullopt, forwarded);
+    for (int i = 0; i < count; ++i)
+      flood += httpRequest("POST", QStringLiteral("v1/auth/start"), start, std::nullopt, forwarded);
     flood += httpRequest("GET", QStringLiteral("v1/nothing"), {}, std::nullopt, "Connection: close\r\n");
     const auto [answers, ended] = rawExchange(flood, 10000, QStringLiteral("127.0.0.2"));
     std::vector<int> found = statuses(answers);

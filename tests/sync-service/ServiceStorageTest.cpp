@@ -39,7 +39,8 @@ QByteArray filled(qsizetype size, int seed) {
 std::vector<SyncRow> rowsOfAbout(qsizetype bytes, const QString& prefix) {
   std::vector<SyncRow> rows;
   for (qsizetype taken = 0; taken < bytes;) {
-    rows.push_back(row(QStringLiteral("trash:%1-%2").arg(prefix).arg(rows.size()), QStringLiteral("P"), 1, QStringLiteral("10")));
+    rows.push_back(
+        row(QStringLiteral("trash:%1-%2").arg(prefix).arg(rows.size()), QStringLiteral("P"), 1, QStringLiteral("10")));
     taken += rows.back().key.size() + rows.back().state.size();
   }
   return rows;
@@ -85,7 +86,8 @@ TEST_F(ServiceStorage, AFileThatDoesNotReachTheDiskWholeIsRefusedAndAGoodCopySta
     qint64 room;
     bool flushFails;
   };
-  const Case cases[] = {{"no room at all", 0, false}, {"room for a part", 16 * 1024, false}, {"the flush fails", 1 << 30, true}};
+  const Case cases[] = {
+      {"no room at all", 0, false}, {"room for a part", 16 * 1024, false}, {"the flush fails", 1 << 30, true}};
   int seed = 10;
   for (const Case& c : cases) {
     disk.room = c.room;
@@ -104,7 +106,8 @@ TEST_F(ServiceStorage, AFileThatDoesNotReachTheDiskWholeIsRefusedAndAGoodCopySta
     EXPECT_EQ(kept.status, 200) << c.name;
     EXPECT_TRUE(kept.body == good) << c.name << ": the good copy was replaced";
   }
-  const QStringList left = QDir(folder.path() + QStringLiteral("/assets/") + desk.accountID).entryList(QDir::Files | QDir::Hidden);
+  const QStringList left =
+      QDir(folder.path() + QStringLiteral("/assets/") + desk.accountID).entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(left, QStringList{nameOf(good)}) << "no part of a refused file stays behind";
 }
 
@@ -126,8 +129,10 @@ TEST_F(ServiceStorage, OnAFullFileSystemNothingAnsweredIsLost) {
   for (int i = 0; i < 10; ++i) {
     const QByteArray file = filled(16 * 1024 - i, 100 + i);
     const Reply reply = request("PUT", QStringLiteral("v1/assets/") + nameOf(file), file, desk.token);
-    if (reply.status == 201) answered.push_back(file);
-    else EXPECT_EQ(reply.status, 507) << reply.body.toStdString();
+    if (reply.status == 201)
+      answered.push_back(file);
+    else
+      EXPECT_EQ(reply.status, 507) << reply.body.toStdString();
     refused += reply.status == 507;
   }
   EXPECT_GT(refused, 0) << "the disk was full";

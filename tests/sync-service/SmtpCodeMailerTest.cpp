@@ -44,13 +44,17 @@ private:
       const QString line = QString::fromUtf8(buffer_.left(end));
       buffer_.remove(0, end + 2);
       commands << line;
-      if (line.startsWith(u"EHLO")) socket_->write("250-relay\r\n250 8BITMIME\r\n");
-      else if (line.startsWith(u"RCPT") && refuse_) socket_->write("550 no such user\r\n");
+      if (line.startsWith(u"EHLO"))
+        socket_->write("250-relay\r\n250 8BITMIME\r\n");
+      else if (line.startsWith(u"RCPT") && refuse_)
+        socket_->write("550 no such user\r\n");
       else if (line == u"DATA") {
         socket_->write("354 go on\r\n");
         inData_ = true;
-      } else if (line == u"QUIT") socket_->write("221 bye\r\n");
-      else socket_->write("250 ok\r\n");
+      } else if (line == u"QUIT")
+        socket_->write("221 bye\r\n");
+      else
+        socket_->write("250 ok\r\n");
     }
   }
 
@@ -63,9 +67,11 @@ private:
 };
 
 std::optional<std::optional<QString>> mail(TestRelay& relay, int timeoutMs = 10'000) {
-  SmtpCodeMailer mailer({QStringLiteral("127.0.0.1"), relay.port(), false, {}, {}, QStringLiteral("codes@example.org"), timeoutMs});
+  SmtpCodeMailer mailer(
+      {QStringLiteral("127.0.0.1"), relay.port(), false, {}, {}, QStringLiteral("codes@example.org"), timeoutMs});
   std::optional<std::optional<QString>> outcome;
-  mailer.send(QStringLiteral("writer@example.com"), QStringLiteral("123456"), 5, [&](std::optional<QString> failure) { outcome = failure; });
+  mailer.send(QStringLiteral("writer@example.com"), QStringLiteral("123456"), 5,
+              [&](std::optional<QString> failure) { outcome = failure; });
   runUntil([&] { return outcome.has_value(); });
   return outcome;
 }

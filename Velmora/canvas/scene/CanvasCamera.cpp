@@ -11,7 +11,9 @@ double clampedZoom(double zoom) {
   return std::clamp(zoom, CanvasViewport::kMinimumZoom, CanvasViewport::kMaximumZoom);
 }
 
-bool finite(const CanvasViewport& v) { return std::isfinite(v.zoom) && std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(const CanvasViewport& v) {
+  return std::isfinite(v.zoom) && std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 } // namespace
 
@@ -23,8 +25,7 @@ std::optional<CanvasViewport> moved(const CanvasViewport& current, const CanvasV
 }
 
 CanvasViewport magnified(const CanvasViewport& current, double factor, QPointF anchor) {
-  if (!std::isfinite(factor) || factor <= 0 || !std::isfinite(anchor.x()) || !std::isfinite(anchor.y()))
-    return current;
+  if (!std::isfinite(factor) || factor <= 0 || !std::isfinite(anchor.x()) || !std::isfinite(anchor.y())) return current;
   const double zoom = clampedZoom(factor * current.zoom);
   const double ratio = zoom / std::max(current.zoom, CanvasViewport::kMinimumZoom);
   const double dx = anchor.x() - current.x;
@@ -56,7 +57,9 @@ int zoomPercent(double zoom) {
   return std::isfinite(percent) ? static_cast<int>(std::lround(percent)) : 100;
 }
 
-QString zoomLabel(double zoom) { return QString::number(zoomPercent(zoom)) + QLatin1Char('%'); }
+QString zoomLabel(double zoom) {
+  return QString::number(zoomPercent(zoom)) + QLatin1Char('%');
+}
 
 QPointF canvasPoint(const CanvasViewport& viewport, QSizeF view, QPointF point) {
   return {(point.x() - view.width() / 2 - viewport.x) / viewport.zoom,
@@ -68,6 +71,8 @@ QPointF viewPoint(const CanvasViewport& viewport, QSizeF view, QPointF point) {
           view.height() / 2 + viewport.y + point.y() * viewport.zoom};
 }
 
-QPointF centred(QSizeF view, QPointF point) { return {point.x() - view.width() / 2, point.y() - view.height() / 2}; }
+QPointF centred(QSizeF view, QPointF point) {
+  return {point.x() - view.width() / 2, point.y() - view.height() / 2};
+}
 
 } // namespace velmora::CanvasCamera

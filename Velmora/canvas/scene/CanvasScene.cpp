@@ -109,8 +109,8 @@ QRectF CanvasScene::cardRect(const Card& card, QPointF translation) const {
 }
 
 QRectF CanvasScene::placed(const Card& card, QSizeF size, QPointF translation) {
-  return QRectF(card.x - size.width() / 2 + translation.x(), card.y - size.height() / 2 + translation.y(),
-                size.width(), size.height());
+  return QRectF(card.x - size.width() / 2 + translation.x(), card.y - size.height() / 2 + translation.y(), size.width(),
+                size.height());
 }
 
 const Card* CanvasScene::displayedCard(const ContentRef& ref) const {
@@ -121,7 +121,8 @@ const Card* CanvasScene::displayedCard(const ContentRef& ref) const {
 const Card* CanvasScene::cardAt(QPointF point, const std::optional<ContentRef>& selected,
                                 const CanvasDragState& drag) const {
   if (selected)
-    if (const Card* card = displayedCard(*selected); card && cardRect(*card, drag.translation(card->ref)).contains(point))
+    if (const Card* card = displayedCard(*selected);
+        card && cardRect(*card, drag.translation(card->ref)).contains(point))
       return card;
   for (auto it = displayed_.rbegin(); it != displayed_.rend(); ++it)
     if (cardRect(*it, drag.translation(it->ref)).contains(point)) return &*it;

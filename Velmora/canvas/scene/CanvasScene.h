@@ -10,8 +10,8 @@
 // changed and a workspace's lines cost its cards' connections.
 
 #include "Velmora/canvas/CanvasConnectionEdge.h"
-#include "Velmora/canvas/scene/CanvasDragState.h"
 #include "Velmora/canvas/CanvasLayout.h"
+#include "Velmora/canvas/scene/CanvasDragState.h"
 #include "core/model/Collection.h"
 #include "core/model/Workspace.h"
 

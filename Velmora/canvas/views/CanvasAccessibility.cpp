@@ -80,7 +80,8 @@ public:
   QAccessible::State state() const override {
     QAccessible::State state;
     state.focusable = true;
-    state.focused = canvas_ && canvas_->hasFocus() && canvas_->cardSelected(ref_) && canvas_->focusedButton() == button_;
+    state.focused =
+        canvas_ && canvas_->hasFocus() && canvas_->cardSelected(ref_) && canvas_->focusedButton() == button_;
     state.disabled = disabled();
     state.invisible = !isValid();
     return state;
@@ -100,9 +101,7 @@ public:
 
 private:
   std::optional<QRectF> viewRect() const override { return canvas_->cardButtonViewRect(ref_, button_); }
-  bool disabled() const {
-    return canvas_ && CanvasCardFocus::reachableButtons({button_}, canvas_->readOnly()).empty();
-  }
+  bool disabled() const { return canvas_ && CanvasCardFocus::reachableButtons({button_}, canvas_->readOnly()).empty(); }
 
   CardButton button_;
   std::unique_ptr<QObject> element_;
@@ -200,7 +199,8 @@ public:
   QAccessibleInterface* buttonInterface(CardButton button) const {
     auto found = buttons_.find(button);
     if (found == buttons_.end()) {
-      auto* made = new CanvasCardButtonAccessible(canvas_.data(), const_cast<CanvasCardAccessible*>(this), ref_, button);
+      auto* made =
+          new CanvasCardButtonAccessible(canvas_.data(), const_cast<CanvasCardAccessible*>(this), ref_, button);
       found = buttons_.emplace(button, QAccessible::registerAccessibleInterface(made)).first;
     }
     return QAccessible::accessibleInterface(found->second);
@@ -289,7 +289,8 @@ private:
     const QString key = ref.id();
     auto found = cards_.find(key);
     if (found == cards_.end())
-      found = cards_.emplace(key, QAccessible::registerAccessibleInterface(new CanvasCardAccessible(canvas(), ref))).first;
+      found =
+          cards_.emplace(key, QAccessible::registerAccessibleInterface(new CanvasCardAccessible(canvas(), ref))).first;
     return QAccessible::accessibleInterface(found->second);
   }
 

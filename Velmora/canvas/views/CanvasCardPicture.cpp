@@ -42,11 +42,21 @@ QFont cardFont(double pixels, QFont::Weight weight = QFont::Normal) {
   return font;
 }
 
-QFont titleFont() { return cardFont(17, QFont::Medium); }
-QFont footerFont() { return cardFont(11); }
-QFont openFont() { return cardFont(11, QFont::Medium); }
-QFont whyFont() { return cardFont(12, QFont::Medium); }
-QFont overviewFont() { return cardFont(14); }
+QFont titleFont() {
+  return cardFont(17, QFont::Medium);
+}
+QFont footerFont() {
+  return cardFont(11);
+}
+QFont openFont() {
+  return cardFont(11, QFont::Medium);
+}
+QFont whyFont() {
+  return cardFont(12, QFont::Medium);
+}
+QFont overviewFont() {
+  return cardFont(14);
+}
 constexpr int kOverviewLines = 6;
 constexpr double kOverviewLineSpacing = 4;
 
@@ -56,13 +66,19 @@ QColor withAlpha(QColor color, double alpha) {
 }
 
 // The desktop's keyboard-focus blue.
-QColor keyboardFocusColor() { return QColor(0, 103, 244); }
+QColor keyboardFocusColor() {
+  return QColor(0, 103, 244);
+}
 
-QColor secondaryInk(Appearance appearance) { return withAlpha(primaryLabelColor(appearance), 0.55); }
+QColor secondaryInk(Appearance appearance) {
+  return withAlpha(primaryLabelColor(appearance), 0.55);
+}
 
 // A zoom out by the factor of a zoom in comes back to its zoom but for the
 // last bits of a double: the pictures drawn there serve it.
-bool sameScale(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
+bool sameScale(double a, double b) {
+  return std::abs(a - b) <= 1e-9 * std::max(a, b);
+}
 
 } // namespace
 
@@ -220,8 +236,7 @@ void CanvasCardPicture::layOut() const {
   if (face_.overview && !face_.passage) overviewLines_ = overviewLines(*face_.overview);
   if (shownTitle_) {
     const QFontMetricsF metrics(titleFont());
-    const double full =
-        metrics.boundingRect(QRectF(0, 0, kContentWidth, 1e6), Qt::TextWordWrap, *shownTitle_).height();
+    const double full = metrics.boundingRect(QRectF(0, 0, kContentWidth, 1e6), Qt::TextWordWrap, *shownTitle_).height();
     titleHeight_ = std::min(full, 2 * metrics.lineSpacing());
   }
   if (!overviewLines_.isEmpty()) {
@@ -314,8 +329,8 @@ void CanvasCardPicture::measurePreview() const {
 }
 
 void CanvasCardPicture::measureCard() const {
-  double height = kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight +
-                  kPadding;
+  double height =
+      kPadding + (shownTitle_ ? titleHeight_ + kSpacing : 0) + previewHeight_ + kSpacing + kFooterHeight + kPadding;
   if (!face_.kept) height += kActionRowHeight;
   size_ = QSizeF(kWidth, std::ceil(height));
 }
@@ -348,7 +363,9 @@ void CanvasCardPicture::prepareMediaAgain() {
   if (WritingMediaCells* cells = mediaCells()) cells->prepareAgain();
 }
 
-WritingMediaCells* CanvasCardPicture::mediaCells() const { return WritingMediaCells::of(document_.get()); }
+WritingMediaCells* CanvasCardPicture::mediaCells() const {
+  return WritingMediaCells::of(document_.get());
+}
 
 void CanvasCardPicture::mediaChanged() const {
   WritingMediaCells* cells = mediaCells();
@@ -408,7 +425,8 @@ std::vector<CanvasCardText> CanvasCardPicture::texts() const {
   const QRectF body(kPadding, bodyTop, kContentWidth, previewHeight_);
   if (!overviewLines_.isEmpty())
     shown.push_back({CanvasCardText::Kind::overview, QStringLiteral("Generated overview. ") + *face_.overview,
-                     QStringLiteral("Generated from the original writing. Open the thought to read the source."), body});
+                     QStringLiteral("Generated from the original writing. Open the thought to read the source."),
+                     body});
   else
     shown.push_back({CanvasCardText::Kind::preview, previewLabel_,
                      QStringLiteral("Click to select · Double-click to open thought · Drag to move"), body});
@@ -438,9 +456,9 @@ QString CanvasCardPicture::buttonHelp(CardButton button, const CanvasCardFace& f
   case CardButton::open:
     return face.ref.isThought() && !face.passage ? QStringLiteral("Open the full thought")
                                                  : QStringLiteral("Open the source thought at this passage");
-  case CardButton::retry:
-    return QStringLiteral("Showing your original writing. ") + face.failure.value_or(QString());
-  case CardButton::why: return QStringLiteral("See why this writing may be useful here, with a passage from the original");
+  case CardButton::retry: return QStringLiteral("Showing your original writing. ") + face.failure.value_or(QString());
+  case CardButton::why:
+    return QStringLiteral("See why this writing may be useful here, with a passage from the original");
   case CardButton::add: return QStringLiteral("Add to workspace");
   case CardButton::dismiss:
     return face.suggested ? QStringLiteral("Dismiss suggestion. Keep the writing in your library.")
@@ -530,7 +548,9 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
 
 namespace {
 
-qint64 bytesOf(const QPixmap& pixels) { return static_cast<qint64>(pixels.width()) * pixels.height() * 4; }
+qint64 bytesOf(const QPixmap& pixels) {
+  return static_cast<qint64>(pixels.width()) * pixels.height() * 4;
+}
 
 } // namespace
 
@@ -570,8 +590,8 @@ const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearan
   QPixmap& drawn = scales_.front().drawn[{size.height(), appearance}];
   if (!drawn.isNull()) return drawn;
   const QSizeF outer = size + QSizeF(2 * CanvasCardPicture::kShadowMargin, 2 * CanvasCardPicture::kShadowMargin);
-  drawn = QPixmap(QSize(static_cast<int>(std::ceil(outer.width() * scale)),
-                        static_cast<int>(std::ceil(outer.height() * scale))));
+  drawn = QPixmap(
+      QSize(static_cast<int>(std::ceil(outer.width() * scale)), static_cast<int>(std::ceil(outer.height() * scale))));
   drawn.fill(Qt::transparent);
   QPainter painter(&drawn);
   painter.scale(scale, scale);
@@ -638,7 +658,8 @@ void CanvasCardPicture::paintWriting(QPainter& painter, Appearance appearance, b
   } else {
     painter.setFont(cardFont(13));
     painter.setPen(withAlpha(ink, 0.3));
-    painter.drawText(QRectF(kPadding, y, kContentWidth, previewHeight_), Qt::AlignLeft | Qt::AlignVCenter, kPlaceholder);
+    painter.drawText(QRectF(kPadding, y, kContentWidth, previewHeight_), Qt::AlignLeft | Qt::AlignVCenter,
+                     kPlaceholder);
   }
 
   // Footer: where the writing comes from, then "Open thought".

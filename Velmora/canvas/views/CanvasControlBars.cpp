@@ -33,19 +33,19 @@ CanvasEmptyState makeCanvasEmptyState(Appearance appearance, QWidget* parent) {
   empty.widget->setObjectName(QStringLiteral("canvas-empty-state"));
   auto* column = new QVBoxLayout(empty.widget);
   column->setSpacing(12);
-  column->addWidget(plainTextLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance, 0.85),
-                                    empty.widget),
-                    0, Qt::AlignHCenter);
+  column->addWidget(
+      plainTextLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance, 0.85), empty.widget), 0,
+      Qt::AlignHCenter);
   column->addWidget(plainTextLabel(QStringLiteral("Start a thought or bring in writing from your library."), 12,
-                                    QFont::Normal, canvasInk(appearance, 0.55), empty.widget),
+                                   QFont::Normal, canvasInk(appearance, 0.55), empty.widget),
                     0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   empty.newThought =
       ControlButton::toolbarAction(QStringLiteral("New thought"), ControlEmphasis::primary, false, empty.widget);
   empty.newThought->setToolTip(QStringLiteral("Create a thought in this workspace and open it in the editor"));
-  empty.add =
-      ControlButton::toolbarAction(QStringLiteral("Add to workspace…"), ControlEmphasis::secondary, false, empty.widget);
+  empty.add = ControlButton::toolbarAction(QStringLiteral("Add to workspace…"), ControlEmphasis::secondary, false,
+                                           empty.widget);
   for (ControlButton* button : {empty.newThought, empty.add}) {
     button->setAppearance(appearance);
     buttons->addWidget(button);
@@ -74,9 +74,9 @@ CanvasZoomBar makeCanvasZoomBar(Appearance appearance, QWidget* parent) {
   zoom.label->setFont(mono);
   zoom.zoomIn = ControlButton::quiet(canvasGlyph(CanvasGlyph::plus, glyphInk), QStringLiteral("Zoom in"), zoom.bar);
   zoom.fit = ControlButton::quiet(canvasGlyph(CanvasGlyph::fit, glyphInk), QStringLiteral("Fit all cards"), zoom.bar);
-  for (QWidget* item : {static_cast<QWidget*>(zoom.zoomOut), static_cast<QWidget*>(zoom.label),
-                        static_cast<QWidget*>(zoom.zoomIn), barDivider(appearance, zoom.bar),
-                        static_cast<QWidget*>(zoom.fit)})
+  for (QWidget* item :
+       {static_cast<QWidget*>(zoom.zoomOut), static_cast<QWidget*>(zoom.label), static_cast<QWidget*>(zoom.zoomIn),
+        barDivider(appearance, zoom.bar), static_cast<QWidget*>(zoom.fit)})
     zoom.bar->row()->addWidget(item);
   return zoom;
 }
@@ -94,9 +94,9 @@ CanvasSelectionBar makeCanvasSelectionBar(Appearance appearance, QWidget* parent
                                                QStringLiteral("View, add, or remove connections"), selection.bar);
   selection.connections->setAccessibleName(QStringLiteral("Manage connections"));
   selection.divider = barDivider(appearance, selection.bar);
-  selection.remove = ControlButton::quiet(canvasGlyph(CanvasGlyph::minus, glyphInk),
-                                          QStringLiteral("Remove from this workspace. Keep the writing in your library."),
-                                          selection.bar);
+  selection.remove = ControlButton::quiet(
+      canvasGlyph(CanvasGlyph::minus, glyphInk),
+      QStringLiteral("Remove from this workspace. Keep the writing in your library."), selection.bar);
   selection.remove->setAccessibleName(QStringLiteral("Remove from workspace…"));
   for (QWidget* item : {static_cast<QWidget*>(selection.open), static_cast<QWidget*>(selection.connections),
                         selection.divider, static_cast<QWidget*>(selection.remove)})

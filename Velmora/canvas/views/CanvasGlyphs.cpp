@@ -11,7 +11,7 @@ QIcon canvasGlyph(CanvasGlyph glyph, const QColor& color) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.scale(4, 4);  // drawn on a 16-point grid
+  painter.scale(4, 4); // drawn on a 16-point grid
   painter.setPen(QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   switch (glyph) {
   case CanvasGlyph::minus: painter.drawLine(QPointF(3, 8), QPointF(13, 8)); break;

@@ -36,7 +36,9 @@ void CanvasPopovers::toggleContentPicker(QWidget* anchor, Appearance appearance)
   showContentPicker(anchor, appearance);
 }
 
-bool CanvasPopovers::showsContentPicker() const { return qobject_cast<ContentPicker*>(shown_.data()) != nullptr; }
+bool CanvasPopovers::showsContentPicker() const {
+  return qobject_cast<ContentPicker*>(shown_.data()) != nullptr;
+}
 
 std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
   const Collection& library = store_.archive().collection;
@@ -48,16 +50,16 @@ std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
 }
 
 void CanvasPopovers::showContentPicker(QWidget* anchor, Appearance appearance) {
-  auto* picker = new ContentPicker(store_, *catalog_, prompts_, std::nullopt, [this] { dismiss(); }, {}, appearance,
-                                   anchor->window());
+  auto* picker = new ContentPicker(
+      store_, *catalog_, prompts_, std::nullopt, [this] { dismiss(); }, {}, appearance, anchor->window());
   present(picker, anchor);
 }
 
 void CanvasPopovers::showConnections(QWidget* anchor, Appearance appearance) {
   const std::optional<ContentRef> subject = connectionsSubject();
   if (!subject) return;
-  auto* popover = new ConnectionsPopover(store_, *catalog_, prompts_, *subject, [this] { dismiss(); }, appearance,
-                                         anchor->window());
+  auto* popover = new ConnectionsPopover(
+      store_, *catalog_, prompts_, *subject, [this] { dismiss(); }, appearance, anchor->window());
   present(popover, anchor);
 }
 

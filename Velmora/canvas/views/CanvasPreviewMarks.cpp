@@ -70,11 +70,13 @@ std::vector<CanvasPreviewMark> canvasPreviewMarks(const DocumentEditorText& text
   for (std::size_t i = 0; i < considered.size(); ++i) {
     const Marker& marker = markers[i];
     if (marker.kind == Kind::none && marker.hint.isEmpty()) continue;
-    CanvasPreviewMark mark{marker.kind, marker.text,
-                           placement(marker.kind, considered[i].indent, firstLines[i], width, bottoms[i]),
-                           considered[i].checked, marker.hint,
-                           QPointF(static_cast<double>(considered[i].indent) * kIndentStep + marker.hintOffset,
-                                   firstLines[i].top())};
+    CanvasPreviewMark mark{
+        marker.kind,
+        marker.text,
+        placement(marker.kind, considered[i].indent, firstLines[i], width, bottoms[i]),
+        considered[i].checked,
+        marker.hint,
+        QPointF(static_cast<double>(considered[i].indent) * kIndentStep + marker.hintOffset, firstLines[i].top())};
     // A check box whose line is cut is left out.
     if (marker.kind == Kind::checkbox && firstLines[i].bottom() > visibleHeight + 1) mark.kind = Kind::none;
     if (mark.kind != Kind::none || !mark.hint.isEmpty()) marks.push_back(mark);

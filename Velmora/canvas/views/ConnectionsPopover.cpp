@@ -59,8 +59,8 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   connect_->setToolTip(QStringLiteral("Connect another thought or block"));
   connect(connect_, &ControlButton::clicked, this, [this] { showPicker(true); });
   header->addWidget(connect_);
-  ControlButton* close =
-      ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)), QStringLiteral("Close connections"), listing_);
+  ControlButton* close = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+                                              QStringLiteral("Close connections"), listing_);
   connect(close, &ControlButton::clicked, this, [this] { dismiss_(); });
   header->addWidget(close);
   column->addLayout(header);
@@ -163,13 +163,13 @@ void ConnectionsPopover::rebuild() {
                                   (candidate.source ? QStringLiteral(" · ") + *candidate.source : QString()));
     connect(openButton, &ControlButton::clicked, this, [this, candidate] { open(candidate); });
     line->addWidget(openButton, 1);
-    ControlButton* connectionButton =
-        ControlButton::toolbarAction(removable ? QStringLiteral("✂") : QStringLiteral("🔍"), ControlEmphasis::quiet, true, row);
+    ControlButton* connectionButton = ControlButton::toolbarAction(
+        removable ? QStringLiteral("✂") : QStringLiteral("🔍"), ControlEmphasis::quiet, true, row);
     connectionButton->setToolTip(removable ? QStringLiteral("Remove connection everywhere…")
                                            : QStringLiteral("Show the reference in your writing"));
-    connectionButton->setAccessibleName((removable ? QStringLiteral("Remove connection to ")
-                                                   : QStringLiteral("Show written reference to ")) +
-                                        candidate.title);
+    connectionButton->setAccessibleName(
+        (removable ? QStringLiteral("Remove connection to ") : QStringLiteral("Show written reference to ")) +
+        candidate.title);
     connectionButton->setEnabled(!(removable && store_.readOnly()));
     connect(connectionButton, &ControlButton::clicked, this, [this, connection] {
       AppStore* store = &store_;
@@ -220,8 +220,8 @@ void ConnectionsPopover::showPicker(bool adding) {
     filter_->field()->setFocus();
     return;
   }
-  picker_ = new ContentPicker(store_, catalog_, prompts_, ref_, dismiss_, [this] { showPicker(false); }, appearance_,
-                              this);
+  picker_ = new ContentPicker(
+      store_, catalog_, prompts_, ref_, dismiss_, [this] { showPicker(false); }, appearance_, this);
   pages_->addWidget(picker_);
   pages_->setCurrentWidget(picker_);
 }

@@ -47,19 +47,21 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   if (actions_->hasBack()) {
-    ControlButton* backButton = headerSymbolButton(ShellSymbol::back, QStringLiteral("Back to connections"), appearance, this);
+    ControlButton* backButton =
+        headerSymbolButton(ShellSymbol::back, QStringLiteral("Back to connections"), appearance, this);
     connect(backButton, &ControlButton::clicked, this, [this] { actions_->goBack(); });
     header->addWidget(backButton);
   }
-  auto* title = new QLabel(actions_->connecting() ? QStringLiteral("Connect writing") : QStringLiteral("Add to workspace"),
-                           this);
+  auto* title =
+      new QLabel(actions_->connecting() ? QStringLiteral("Connect writing") : QStringLiteral("Add to workspace"), this);
   QFont titleFont = title->font();
   titleFont.setPixelSize(17);
   titleFont.setWeight(QFont::Medium);
   title->setFont(titleFont);
   header->addWidget(title);
   header->addStretch(1);
-  ControlButton* closeButton = headerSymbolButton(ShellSymbol::dismiss, QStringLiteral("Close picker"), appearance, this);
+  ControlButton* closeButton =
+      headerSymbolButton(ShellSymbol::dismiss, QStringLiteral("Close picker"), appearance, this);
   connect(closeButton, &ControlButton::clicked, this, [this] { actions_->close(); });
   header->addWidget(closeButton);
   column->addLayout(header);
@@ -168,8 +170,8 @@ void ContentPicker::reload() {
   loadedRequest_.reset();
   refreshState();
 
-  CatalogRequest asked{store_.archive().collection, request.revision, request.blocks, request.query, request.connecting,
-                       cancel_};
+  CatalogRequest asked{store_.archive().collection, request.revision, request.blocks, request.query,
+                       request.connecting,          cancel_};
   QPointer<ContentPicker> self(this);
   if (request.query.isEmpty()) {
     catalog_.firstPage(asked, kPage).then(this, [self, request](CatalogAnswer page) {

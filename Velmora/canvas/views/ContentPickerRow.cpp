@@ -74,17 +74,19 @@ QStringList ContentPickerRow::titleLinesAt(int width) const {
   return wrappedLines(candidate_.title, titleFont_, textWidth(width), 2);
 }
 
-QStringList ContentPickerRow::titleLines() const { return titleLinesAt(width()); }
+QStringList ContentPickerRow::titleLines() const {
+  return titleLinesAt(width());
+}
 
 QString ContentPickerRow::sourceLine() const {
   if (!candidate_.source) return {};
-  return QFontMetrics(sourceFont_).elidedText(QStringLiteral("In ") + *candidate_.source, Qt::ElideRight,
-                                              textWidth(width()));
+  return QFontMetrics(sourceFont_)
+      .elidedText(QStringLiteral("In ") + *candidate_.source, Qt::ElideRight, textWidth(width()));
 }
 
 int ContentPickerRow::heightForWidth(int width) const {
-  const int title = static_cast<int>(std::max<qsizetype>(1, titleLinesAt(width).size())) *
-                    QFontMetrics(titleFont_).lineSpacing();
+  const int title =
+      static_cast<int>(std::max<qsizetype>(1, titleLinesAt(width).size())) * QFontMetrics(titleFont_).lineSpacing();
   const int source = candidate_.source ? kLineGap + QFontMetrics(sourceFont_).lineSpacing() : 0;
   const int content = std::max({title + source, QFontMetrics(actionFont_).lineSpacing(), kSymbolWidth});
   return 2 * kPadding + content;
@@ -95,7 +97,9 @@ QSize ContentPickerRow::sizeHint() const {
   return {width, heightForWidth(width)};
 }
 
-QSize ContentPickerRow::minimumSizeHint() const { return {0, heightForWidth(std::max(width(), 1))}; }
+QSize ContentPickerRow::minimumSizeHint() const {
+  return {0, heightForWidth(std::max(width(), 1))};
+}
 
 void ContentPickerRow::resizeEvent(QResizeEvent* event) {
   QAbstractButton::resizeEvent(event);
@@ -148,7 +152,8 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   const QString source = sourceLine();
   const int titleLine = QFontMetrics(titleFont_).lineSpacing();
   const int sourceLineHeight = QFontMetrics(sourceFont_).lineSpacing();
-  const int textHeight = static_cast<int>(lines.size()) * titleLine + (source.isEmpty() ? 0 : kLineGap + sourceLineHeight);
+  const int textHeight =
+      static_cast<int>(lines.size()) * titleLine + (source.isEmpty() ? 0 : kLineGap + sourceLineHeight);
   int y = middle - textHeight / 2;
   painter.setPen(ink);
   painter.setFont(titleFont_);

@@ -1,7 +1,7 @@
-#include "Velmora/intelligence/WorkspaceDiscovery.h"
-#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
+#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 
 #include "Velmora/controls/look/PlainLabel.h"
 
@@ -46,9 +46,9 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +98,8 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
     const QString name = sourceName(library, card.ref);
     face.status = (card.ref.isBlock() ? QStringLiteral("In \u201C") : QStringLiteral("From \u201C")) + name +
                   QStringLiteral("\u201D");
-    face.statusHelp =
-        QStringLiteral("Passage from \u201C") + name + QStringLiteral("\u201D. Open the thought to read it in context.");
+    face.statusHelp = QStringLiteral("Passage from \u201C") + name +
+                      QStringLiteral("\u201D. Open the thought to read it in context.");
   } else if (face.overview) {
     face.status = QStringLiteral("\u2726 Overview");
     face.statusHelp = QStringLiteral("Generated from this thought. Your original writing is unchanged.");
@@ -113,9 +113,12 @@ CanvasCardFace faceOf(const Card& card, const Collection& library, const CanvasC
 
 } // namespace
 
-WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance,
-                                 CanvasSessions sessions, QWidget* parent)
-    : QWidget(parent), store_(store), workspaceID_(std::move(workspaceID)), appearance_(appearance),
+WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearance appearance, CanvasSessions sessions,
+                                 QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      workspaceID_(std::move(workspaceID)),
+      appearance_(appearance),
       sessions_(sessions) {
   installCanvasAccessibility();
   setObjectName(QStringLiteral("workspace-canvas"));
@@ -128,8 +131,8 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   // A canvas never visited, holding 3 or more cards (available or not), is
   // fitted to its cards once, on its first appearance.
   if (const std::optional<Workspace> workspace = storedWorkspace())
-    fitPending_ = !store_.viewports().presentation().visitedCanvases.contains(workspaceID_) &&
-                  workspace->cards.size() >= 3;
+    fitPending_ =
+        !store_.viewports().presentation().visitedCanvases.contains(workspaceID_) && workspace->cards.size() >= 3;
 
   // The controls floating over the cards, each connected to what it does.
   const CanvasEmptyState empty = makeCanvasEmptyState(appearance_, this);
@@ -232,8 +235,8 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
     readingTask_->prepared = [this] { showPrepared(); };
     connect(readings_, &CanvasReadings::changed, this, [this] { refreshScene(); });
     connect(intelligence, &Intelligence::changed, this, [this] { followReadings(); });
-    explanations_ = std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_,
-                                                            appearance_);
+    explanations_ =
+        std::make_unique<SuggestionPopoverHost>(store_, intelligence->suggestionDetails(), workspaceID_, appearance_);
   }
   connect(&store_, &AppStore::editorRequestsChanged, this, &WorkspaceCanvas::restoreKeyboard);
   // Embedded blocks show the editor's thumbnails of the library's
@@ -311,8 +314,10 @@ QString WorkspaceCanvas::cardLabel(const ContentRef& ref) const {
 QString WorkspaceCanvas::cardDescription(const ContentRef& ref) const {
   QStringList parts;
   if (const CanvasCardFace* face = cardFace(ref)) {
-    if (face->passage) parts << QStringLiteral("Showing a passage from the original thought");
-    else if (face->overview) parts << QStringLiteral("Generated overview");
+    if (face->passage)
+      parts << QStringLiteral("Showing a passage from the original thought");
+    else if (face->overview)
+      parts << QStringLiteral("Generated overview");
   }
   if (cardSelected(ref)) parts << QStringLiteral("Selected");
   const Card* card = scene_.displayedCard(ref);
@@ -320,7 +325,9 @@ QString WorkspaceCanvas::cardDescription(const ContentRef& ref) const {
   return parts.join(QStringLiteral(", "));
 }
 
-bool WorkspaceCanvas::cardSelected(const ContentRef& ref) const { return store_.interface().selectedCard == ref; }
+bool WorkspaceCanvas::cardSelected(const ContentRef& ref) const {
+  return store_.interface().selectedCard == ref;
+}
 
 void WorkspaceCanvas::selectCardForAccessibility(const ContentRef& ref) {
   if (scene_.displayedCard(ref)) selectCardFromCanvas(ref);
@@ -345,7 +352,8 @@ void WorkspaceCanvas::pressCardButtonForAccessibility(const ContentRef& ref, Car
 
 std::optional<CardButton> WorkspaceCanvas::focusedButton() const {
   const std::optional<ContentRef> selected = store_.interface().selectedCard;
-  if (!keyboardStop_ || !keyboardStop_->button || !selected || selected->id() != keyboardStop_->card) return std::nullopt;
+  if (!keyboardStop_ || !keyboardStop_->button || !selected || selected->id() != keyboardStop_->card)
+    return std::nullopt;
   // A button the card no longer shows (or that is disabled now) leaves the
   // keyboard on the card itself.
   const std::vector<CardButton> reachable =
@@ -354,7 +362,9 @@ std::optional<CardButton> WorkspaceCanvas::focusedButton() const {
   return keyboardStop_->button;
 }
 
-bool WorkspaceCanvas::readOnly() const { return store_.readOnly(); }
+bool WorkspaceCanvas::readOnly() const {
+  return store_.readOnly();
+}
 
 void WorkspaceCanvas::setIncreasedContrast(bool on) {
   increasedContrast_ = on;
@@ -373,7 +383,9 @@ void WorkspaceCanvas::setEquations(WritingEquationRenderer* equations) {
   refreshScene();
 }
 
-bool WorkspaceCanvas::hoverFading() const { return hoverFade_->state() == QAbstractAnimation::Running; }
+bool WorkspaceCanvas::hoverFading() const {
+  return hoverFade_->state() == QAbstractAnimation::Running;
+}
 
 std::vector<CanvasFocusCard> WorkspaceCanvas::focusCards() const {
   std::vector<CanvasFocusCard> cards;
@@ -401,7 +413,8 @@ bool WorkspaceCanvas::focusNextPrevChild(bool next) {
   keyboard_.keyPressed(false);
   std::optional<CanvasFocusStop> current = keyboardStop_;
   const std::optional<ContentRef> selected = store_.interface().selectedCard;
-  if (selected && (!current || current->card != selected->id())) current = CanvasFocusStop{selected->id(), std::nullopt};
+  if (selected && (!current || current->card != selected->id()))
+    current = CanvasFocusStop{selected->id(), std::nullopt};
   if (current && current->button && !focusedButton()) current->button.reset();
   if (const std::optional<CanvasFocusStop> stop = CanvasCardFocus::step(focusCards(), current, next)) {
     moveKeyboard(*stop);
@@ -506,8 +519,8 @@ void WorkspaceCanvas::refreshScene() {
   const Collection& library = store_.archive().collection;
   // Faces change only with their content; a card is measured again only then.
   // Compared by their shared trees, the same writing costs nothing to tell.
-  const bool sameWriting = !pictures_.empty() && library.thoughts == facedThoughts_ &&
-                           library.blocks == facedBlocks_ && library.trashBlocks == facedTrash_;
+  const bool sameWriting = !pictures_.empty() && library.thoughts == facedThoughts_ && library.blocks == facedBlocks_ &&
+                           library.trashBlocks == facedTrash_;
   facedThoughts_ = library.thoughts;
   facedBlocks_ = library.blocks;
   facedTrash_ = library.trashBlocks;
@@ -597,15 +610,16 @@ void WorkspaceCanvas::refreshControls() {
 
   if (const std::optional<CanvasConnectionSelection> selection = selectedConnection()) {
     const bool manual = selection->connection.isManual();
-    connectionButton_->setIcon(canvasGlyph(manual ? CanvasGlyph::scissors : CanvasGlyph::magnifier,
-                                           canvasInk(appearance_, 0.85)));
+    connectionButton_->setIcon(
+        canvasGlyph(manual ? CanvasGlyph::scissors : CanvasGlyph::magnifier, canvasInk(appearance_, 0.85)));
     connectionButton_->setToolTip(manual ? QStringLiteral("Remove connection everywhere… · Delete")
                                          : QStringLiteral("Show the reference in your writing"));
     const Collection& library = store_.archive().collection;
-    const QString name =
-        displayName(library, selection->connection.a) + QStringLiteral(" and ") + displayName(library, selection->connection.b);
+    const QString name = displayName(library, selection->connection.a) + QStringLiteral(" and ") +
+                         displayName(library, selection->connection.b);
     connectionButton_->setAccessibleName(
-        (manual ? QStringLiteral("Remove connection between ") : QStringLiteral("Show written reference between ")) + name);
+        (manual ? QStringLiteral("Remove connection between ") : QStringLiteral("Show written reference between ")) +
+        name);
     connectionButton_->setEnabled(!(manual && readOnly) && !store_.interface().showSearch &&
                                   !store_.interface().showSettings);
   }

@@ -208,8 +208,7 @@ private:
   // Brings the kept frame up to date with the camera and the scene,
   // drawing again only what a pan uncovered or what changed. False while a
   // zoom moves and the kept frame can stand in for it, scaled.
-  bool updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact,
-                   CanvasFrameItems items);
+  bool updateFrame(const std::vector<DrawnCard>& order, const CanvasCardLook& base, bool exact, CanvasFrameItems items);
   void markVisited();
   QPointF toCanvas(QPointF viewPoint) const;
   const CanvasCardPicture* picture(const Card& card) const;

@@ -20,8 +20,7 @@ inline QColor canvasInk(Appearance appearance, double alpha) {
 
 // The camera's view of the canvas: canvas points to view points.
 inline QTransform cameraTransform(const CanvasViewport& viewport, QSizeF view) {
-  return QTransform(viewport.zoom, 0, 0, viewport.zoom, view.width() / 2 + viewport.x,
-                    view.height() / 2 + viewport.y);
+  return QTransform(viewport.zoom, 0, 0, viewport.zoom, view.width() / 2 + viewport.x, view.height() / 2 + viewport.y);
 }
 
 } // namespace velmora

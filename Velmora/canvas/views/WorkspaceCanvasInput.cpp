@@ -1,9 +1,9 @@
 // The canvas under the pointer and the keyboard: pressing, dragging, hovering,
 // wheeling, gestures and keys.
-#include "Velmora/intelligence/WorkspaceDiscovery.h"
-#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
+#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 
 #include "Velmora/controls/look/PlainLabel.h"
 
@@ -47,9 +47,9 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +228,8 @@ void WorkspaceCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (!pointer_.release()) return;
   const QPointF point = toCanvas(event->position());
   const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
-  const std::optional<QString> selectedID = selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
+  const std::optional<QString> selectedID =
+      selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
   if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
     setFocus(Qt::MouseFocusReason);
     selectConnection(store_, *hit, point);

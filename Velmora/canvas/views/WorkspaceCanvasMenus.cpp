@@ -1,8 +1,8 @@
 // The canvas's context menus: a card's and the background's.
-#include "Velmora/intelligence/WorkspaceDiscovery.h"
-#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
+#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 
 #include "Velmora/controls/look/PlainLabel.h"
 
@@ -46,9 +46,9 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,8 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   const std::optional<CanvasConnectionSelection>& selection = store_.interface().selectedConnection;
-  const std::optional<QString> selectedID = selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
+  const std::optional<QString> selectedID =
+      selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
   const bool readOnly = store_.readOnly();
   QMenu menu(this);
   traceActiveMenuItems(menu);
@@ -135,8 +136,8 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
     });
   } else {
     if (readOnly) return;
-    QAction* action =
-        menu.addAction(shellSymbol(ShellSymbol::compose, canvasInk(appearance_, 0.85)), QStringLiteral("New thought here"));
+    QAction* action = menu.addAction(shellSymbol(ShellSymbol::compose, canvasInk(appearance_, 0.85)),
+                                     QStringLiteral("New thought here"));
     connect(action, &QAction::triggered, this, [this, point] {
       if (actions_.newThought) actions_.newThought(point);
     });

@@ -1,9 +1,9 @@
 // The canvas drawn: the cards in order, the kept frame and the pictures made
 // once a zoom settles.
-#include "Velmora/intelligence/WorkspaceDiscovery.h"
-#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/canvas/views/WorkspaceCanvasBasics.h"
+#include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
+#include "Velmora/intelligence/WorkspaceDiscovery.h"
 
 #include "Velmora/controls/look/PlainLabel.h"
 
@@ -47,9 +47,9 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +116,9 @@ QRectF hullBounds(const std::array<QPointF, 4>& c) {
   return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
-std::size_t hashOf(double value) { return std::hash<double>{}(value); }
+std::size_t hashOf(double value) {
+  return std::hash<double>{}(value);
+}
 
 std::size_t hashOf(const std::optional<CardButton>& button) {
   return button ? static_cast<std::size_t>(*button) + 1 : 0;
@@ -151,7 +153,8 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
   for (const CanvasConnectionEdge& drawn : scene_.edges()) {
     // Copied only when a drag shifts it: most frames copy no line.
     std::optional<CanvasConnectionEdge> shifted;
-    const CanvasConnectionEdge& edge = movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
+    const CanvasConnectionEdge& edge =
+        movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
     std::size_t look = emphasized(edge.connection) ? 1 : 0;
     for (const QPointF& point : edge.curve()) {
       CanvasFrameDiff::mixLook(look, hashOf(point.x()));
@@ -212,7 +215,8 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
   for (const CanvasConnectionEdge& drawn : scene_.edges()) {
     // Copied only when a drag shifts it: most frames copy no line.
     std::optional<CanvasConnectionEdge> shifted;
-    const CanvasConnectionEdge& edge = movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
+    const CanvasConnectionEdge& edge =
+        movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
     if (!area.intersects(viewBounds(transform, edge.bounds()).toAlignedRect())) continue;
     const std::array<QPointF, 4> curve = edge.curve();
     QPainterPath& path = strong(edge.connection) ? emphasized : normal;
@@ -332,8 +336,8 @@ bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const Can
 
   QRegion dirty;
   const QPointF shift = QPointF(camera.x - kept_.camera.x, camera.y - kept_.camera.y) * ratio;
-  const bool whole = std::abs(shift.x() - std::round(shift.x())) < 1e-6 &&
-                     std::abs(shift.y() - std::round(shift.y())) < 1e-6;
+  const bool whole =
+      std::abs(shift.x() - std::round(shift.x())) < 1e-6 && std::abs(shift.y() - std::round(shift.y())) < 1e-6;
   if (!kept || kept_.settings != settings || !whole || std::abs(shift.x()) >= width() * ratio ||
       std::abs(shift.y()) >= height() * ratio) {
     if (!kept || kept_.pixels.size() != size() * ratio) {
@@ -405,9 +409,9 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(QPointF(), kept_.pixels);
     painter.restore();
-    const QRect inner(QPoint(static_cast<int>(std::ceil(covered.left())), static_cast<int>(std::ceil(covered.top()))),
-                      QPoint(static_cast<int>(std::floor(covered.right())) - 1,
-                             static_cast<int>(std::floor(covered.bottom())) - 1));
+    const QRect inner(
+        QPoint(static_cast<int>(std::ceil(covered.left())), static_cast<int>(std::ceil(covered.top()))),
+        QPoint(static_cast<int>(std::floor(covered.right())) - 1, static_cast<int>(std::floor(covered.bottom())) - 1));
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
   }
 

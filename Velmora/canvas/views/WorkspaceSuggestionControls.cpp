@@ -15,7 +15,9 @@ namespace velmora {
 
 namespace {
 
-QString suggestionNoun(int count) { return count == 1 ? QStringLiteral("suggestion") : QStringLiteral("suggestions"); }
+QString suggestionNoun(int count) {
+  return count == 1 ? QStringLiteral("suggestion") : QStringLiteral("suggestions");
+}
 
 void setLabelFont(QWidget* widget, QFont::Weight weight) {
   QFont font = widget->font();
@@ -26,7 +28,9 @@ void setLabelFont(QWidget* widget, QFont::Weight weight) {
 
 } // namespace
 
-QString suggestionCountLabel(int count) { return QString::number(count) + QLatin1Char(' ') + suggestionNoun(count); }
+QString suggestionCountLabel(int count) {
+  return QString::number(count) + QLatin1Char(' ') + suggestionNoun(count);
+}
 
 QString suggestionCountAccessibleName(int count) {
   return QStringLiteral("Show ") + QString::number(count) + QStringLiteral(" related ") + suggestionNoun(count) +
@@ -62,7 +66,9 @@ void WorkspaceSuggestionsControl::setDiscovery(WorkspaceDiscovery* discovery) {
   refresh();
 }
 
-void WorkspaceSuggestionsControl::setAppearance(Appearance appearance) { button_->setAppearance(appearance); }
+void WorkspaceSuggestionsControl::setAppearance(Appearance appearance) {
+  button_->setAppearance(appearance);
+}
 
 void WorkspaceSuggestionsControl::refresh() {
   const int count = discovery_ ? int(discovery_->pending().size()) : 0;

@@ -55,7 +55,9 @@ WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(paren
   connect(field_, &QLineEdit::editingFinished, this, &WorkspaceTitle::finishRename);
 }
 
-void WorkspaceTitle::setAppearance(Appearance appearance) { button_->setAppearance(appearance); }
+void WorkspaceTitle::setAppearance(Appearance appearance) {
+  button_->setAppearance(appearance);
+}
 
 int WorkspaceTitle::titleWidth(const QString& title) {
   const QString shown = title.isEmpty() ? kUntitledWorkspace : title;
@@ -84,8 +86,9 @@ QMenu* WorkspaceTitle::makeMenu(QWidget* parent) {
   const bool readOnly = store_.readOnly();
   const QString id = workspace->id;
   if (workspace->center && isAvailable(store_.archive().collection, *workspace->center)) {
-    QAction* start = menu->addAction(workspace->center->isThought() ? QStringLiteral("New workspace from this thought")
-                                                                    : QStringLiteral("New workspace from this passage"));
+    QAction* start =
+        menu->addAction(workspace->center->isThought() ? QStringLiteral("New workspace from this thought")
+                                                       : QStringLiteral("New workspace from this passage"));
     start->setEnabled(!readOnly);
     connect(start, &QAction::triggered, this, [this, centre = *workspace->center] {
       if (!store_.readOnly() && actions_.startWorkspace) actions_.startWorkspace(centre);

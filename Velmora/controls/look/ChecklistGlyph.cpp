@@ -28,7 +28,9 @@ QPainterPath boxPath(const QRectF& rect) {
 QPainterPath checkmarkPath(const QRectF& rect) {
   // The checkmark's three points within the box inset by 2.5.
   const QRectF inner = rect.adjusted(kCheckInset, kCheckInset, -kCheckInset, -kCheckInset);
-  const auto at = [&](double x, double y) { return QPointF(inner.left() + x * inner.width(), inner.top() + y * inner.height()); };
+  const auto at = [&](double x, double y) {
+    return QPointF(inner.left() + x * inner.width(), inner.top() + y * inner.height());
+  };
   QPainterPath path(at(0.14, 0.52));
   path.lineTo(at(0.40, 0.78));
   path.lineTo(at(0.86, 0.22));

@@ -22,7 +22,8 @@ QColor paletteColor(PaletteColor color, Appearance appearance) {
   case PaletteColor::floating: return neutral(255, 55, appearance);
   case PaletteColor::gold:
     // Decimal components as they stand, not rounded to 8-bit levels.
-    return appearance == Appearance::dark ? QColor::fromRgbF(0.90F, 0.76F, 0.49F) : QColor::fromRgbF(0.43F, 0.31F, 0.12F);
+    return appearance == Appearance::dark ? QColor::fromRgbF(0.90F, 0.76F, 0.49F)
+                                          : QColor::fromRgbF(0.43F, 0.31F, 0.12F);
   }
   return {};
 }

@@ -39,9 +39,12 @@ SurfaceLook surfaceLook(const SurfaceInput& in) {
 
   SurfaceLook look;
   QColor label;
-  if (in.emphasis == ControlEmphasis::primary && in.enabled) label = textBackgroundColor(in.appearance);
-  else if (showDestructive) label = red;
-  else label = base;
+  if (in.emphasis == ControlEmphasis::primary && in.enabled)
+    label = textBackgroundColor(in.appearance);
+  else if (showDestructive)
+    label = red;
+  else
+    label = base;
   double labelOpacity = 0.38;
   if (in.enabled) labelOpacity = in.emphasis == ControlEmphasis::primary ? 1.0 : (in.windowActive ? 0.9 : 0.58);
   look.label = withAlpha(label, labelOpacity);
@@ -50,11 +53,13 @@ SurfaceLook surfaceLook(const SurfaceInput& in) {
   double fillAlpha = 0;
   look.raisedPlate = in.raisedSelection && in.selected;
   if (look.raisedPlate) {
-    if (active && in.pressed) fillAlpha = 0.08;
-    else if (active && hovered) fillAlpha = 0.035;
+    if (active && in.pressed)
+      fillAlpha = 0.08;
+    else if (active && hovered)
+      fillAlpha = 0.035;
   } else {
-    fillAlpha = ControlVisualState{in.emphasis, in.selected, hovered, in.pressed,
-                                   in.enabled, in.windowActive, in.increasedContrast}
+    fillAlpha = ControlVisualState{in.emphasis,     in.selected,         hovered, in.pressed, in.enabled,
+                                   in.windowActive, in.increasedContrast}
                     .fillOpacity();
   }
   look.fill = withAlpha(fillColor, fillAlpha);

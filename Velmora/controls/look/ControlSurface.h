@@ -16,10 +16,10 @@ namespace velmora {
 struct SurfaceInput {
   bool selected = false;
   ControlEmphasis emphasis = ControlEmphasis::quiet;
-  std::optional<QColor> tint;  // none: the primary label colour
+  std::optional<QColor> tint; // none: the primary label colour
   bool pressed = false;
   bool destructive = false;
-  std::optional<bool> focusRing;  // none: when the control has keyboard focus
+  std::optional<bool> focusRing; // none: when the control has keyboard focus
   bool raisedSelection = false;
   // Surroundings.
   bool hovered = false;
@@ -31,10 +31,10 @@ struct SurfaceInput {
 };
 
 struct SurfaceLook {
-  QColor label;         // alpha carries the label opacity
-  QColor fill;          // alpha carries the fill strength
+  QColor label; // alpha carries the label opacity
+  QColor fill;  // alpha carries the fill strength
   bool raisedPlate = false;
-  double outlineOpacity = 0;  // the 1 px contrast outline
+  double outlineOpacity = 0; // the 1 px contrast outline
   bool focusRing = false;
 
   friend bool operator==(const SurfaceLook&, const SurfaceLook&) = default;

@@ -78,7 +78,9 @@ void EditorControlButton::setPointer(const QCursor& cursor) {
   applyCursor();
 }
 
-void EditorControlButton::applyCursor() { setCursor(isEnabled() ? pointer_ : QCursor(Qt::ArrowCursor)); }
+void EditorControlButton::applyCursor() {
+  setCursor(isEnabled() ? pointer_ : QCursor(Qt::ArrowCursor));
+}
 
 void EditorControlButton::setChecklistSize(double size) {
   checklistSize_ = size;
@@ -126,7 +128,9 @@ bool EditorControlButton::controlWindowIsActive() const {
   return owner_ && owner_->isActiveWindow();
 }
 
-bool EditorControlButton::eligible() const { return controlWindowIsActive() && isVisible() && isEnabled(); }
+bool EditorControlButton::eligible() const {
+  return controlWindowIsActive() && isVisible() && isEnabled();
+}
 
 void EditorControlButton::setHovered(bool hovered) {
   if (hovered == hovered_) return;
@@ -224,8 +228,7 @@ bool EditorControlButton::eventFilter(QObject* watched, QEvent* event) {
   if (tracking_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
     // Keys belong to the gesture while it lasts: Escape ends it, any other
     // key is swallowed.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-      endGesture(false);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) endGesture(false);
     event->accept();
     return true;
   }

@@ -46,8 +46,7 @@ std::vector<ElidedLinesLabel::Span> ElidedLinesLabel::wrap(int width) const {
 
 int ElidedLinesLabel::heightForWidth(int width) const {
   const QMargins margins = contentsMargins();
-  const int lines =
-      std::clamp(static_cast<int>(wrap(width - margins.left() - margins.right()).size()), 1, maxLines_);
+  const int lines = std::clamp(static_cast<int>(wrap(width - margins.left() - margins.right()).size()), 1, maxLines_);
   return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 

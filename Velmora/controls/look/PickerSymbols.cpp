@@ -51,7 +51,9 @@ void page(QPainter& p) {
 const QHash<QString, Drawer>& drawers() {
   static const QHash<QString, Drawer> table = [] {
     QHash<QString, Drawer> t;
-    t["text.alignleft"] = [](QPainter& p) { lines(p, {{2, 3, 14, 3}, {2, 6.5, 10, 6.5}, {2, 10, 14, 10}, {2, 13.5, 9, 13.5}}); };
+    t["text.alignleft"] = [](QPainter& p) {
+      lines(p, {{2, 3, 14, 3}, {2, 6.5, 10, 6.5}, {2, 10, 14, 10}, {2, 13.5, 9, 13.5}});
+    };
     t["textformat.size"] = glyph("T", QFont::DemiBold, 12);
     t["textformat"] = glyph("Aa", QFont::Medium, 10);
     t["list.bullet"] = [](QPainter& p) {
@@ -105,7 +107,9 @@ const QHash<QString, Drawer>& drawers() {
       p.drawPath(play);
     };
     t["waveform"] = [](QPainter& p) {
-      lines(p, {{2, 7, 2, 9}, {4.5, 4, 4.5, 12}, {7, 2, 7, 14}, {9.5, 5, 9.5, 11}, {12, 3.5, 12, 12.5}, {14.5, 7, 14.5, 9}});
+      lines(
+          p,
+          {{2, 7, 2, 9}, {4.5, 4, 4.5, 12}, {7, 2, 7, 14}, {9.5, 5, 9.5, 11}, {12, 3.5, 12, 12.5}, {14.5, 7, 14.5, 9}});
     };
     t["doc"] = [](QPainter& p) { page(p); };
     t["doc.text"] = [](QPainter& p) {
@@ -139,7 +143,9 @@ const QHash<QString, Drawer>& drawers() {
       p.drawRect(QRectF(2, 3, 12, 10));
       p.restore();
     };
-    t["arrow.down.to.line"] = [](QPainter& p) { lines(p, {{8, 2, 8, 11}, {4.5, 7.5, 8, 11}, {11.5, 7.5, 8, 11}, {3, 14, 13, 14}}); };
+    t["arrow.down.to.line"] = [](QPainter& p) {
+      lines(p, {{8, 2, 8, 11}, {4.5, 7.5, 8, 11}, {11.5, 7.5, 8, 11}, {3, 14, 13, 14}});
+    };
     t["slider.horizontal.3"] = [](QPainter& p) {
       lines(p, {{2, 3.5, 14, 3.5}, {2, 8, 14, 8}, {2, 12.5, 14, 12.5}});
       dots(p, {{10, 3.5}, {5, 8}, {11, 12.5}});
@@ -222,7 +228,9 @@ const QHash<QString, Drawer>& drawers() {
 
 } // namespace
 
-bool pickerSymbolExists(const QString& name) { return drawers().contains(name); }
+bool pickerSymbolExists(const QString& name) {
+  return drawers().contains(name);
+}
 
 void paintPickerSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color) {
   const auto found = drawers().constFind(name);

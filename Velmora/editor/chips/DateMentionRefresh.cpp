@@ -11,16 +11,20 @@
 #include <QTextBlock>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace velmora {
 
 DateMentionRefresh::DateMentionRefresh(QTextDocument* document, std::function<DateEnvironment()> environment,
                                        DelayedCalls& delays, std::function<void()> didRefresh, QObject* parent)
-    : QObject(parent), document_(document), source_(std::move(environment)), environment_(source_()),
-      delays_(delays), didRefresh_(std::move(didRefresh)) {
+    : QObject(parent),
+      document_(document),
+      source_(std::move(environment)),
+      environment_(source_()),
+      delays_(delays),
+      didRefresh_(std::move(didRefresh)) {
   if (document)
     connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
       chips_.documentChanged(position, removed, added);
@@ -38,17 +42,23 @@ DateMentionRefresh::~DateMentionRefresh() = default;
 void DateMentionRefresh::textChanged() {
   if (queued_) return;
   queued_ = true;
-  QMetaObject::invokeMethod(this, [this] {
-    queued_ = false;
-    refresh(environment_.now());
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        queued_ = false;
+        refresh(environment_.now());
+      },
+      Qt::QueuedConnection);
 }
 
 void DateMentionRefresh::timeChanged() {
-  QMetaObject::invokeMethod(this, [this] {
-    environment_ = source_();
-    refresh(environment_.now());
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        environment_ = source_();
+        refresh(environment_.now());
+      },
+      Qt::QueuedConnection);
 }
 
 namespace {
@@ -139,7 +149,8 @@ bool DateMentionRefresh::refresh(Timestamp now) {
     const double wait = std::max(0.0, nextRefresh_->secondsSince(now));
     // Far-off changes are read again at the latest after a day; the
     // timers' range is finite.
-    const auto milliseconds = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(wait, 86400.0) * 1000)));
+    const auto milliseconds =
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(wait, 86400.0) * 1000)));
     timer_ = delays_.after(milliseconds, [this] { refresh(environment_.now()); });
   }
   return !changed.empty();

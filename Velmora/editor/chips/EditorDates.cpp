@@ -69,7 +69,8 @@ std::optional<QRectF> frame(const BlockTextView& view, qsizetype at) {
 std::optional<qsizetype> chipAt(const BlockTextView& view, QPointF documentPoint) {
   const int hit = view.document()->documentLayout()->hitTest(documentPoint, Qt::FuzzyHit);
   if (hit < 0) return std::nullopt;
-  const QPointF inViewport = documentPoint - QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+  const QPointF inViewport =
+      documentPoint - QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
   for (const int position : {hit, hit - 1}) {
     if (position < 0) continue;
     const qsizetype at = view.editorText().textPosition(position);
@@ -91,9 +92,9 @@ void replaceDate(BlockTextView& view, TextRange range, const std::optional<DateM
   editor->neighbours().closeDatePicker();
   DocumentEditorText& text = view.editorText();
   EditorAttributes carried = text.attributes(range.location);
-  for (const EditorKey key : {EditorKey::attachment, EditorKey::dateMention, EditorKey::link, EditorKey::toolTip,
-                              EditorKey::linkMention, EditorKey::automaticLink, EditorKey::linkDisabled,
-                              EditorKey::codePlaceholder})
+  for (const EditorKey key :
+       {EditorKey::attachment, EditorKey::dateMention, EditorKey::link, EditorKey::toolTip, EditorKey::linkMention,
+        EditorKey::automaticLink, EditorKey::linkDisabled, EditorKey::codePlaceholder})
     carried.remove(key);
   AttributedText replacement;
   if (mention) {
@@ -123,8 +124,8 @@ void replaceDate(BlockTextView& view, TextRange range, const std::optional<DateM
   // Typing after the chip is plain text.
   QTextCharFormat typing = view.currentCharFormat();
   typing.setObjectType(QTextFormat::NoObject);
-  for (const EditorKey key : {EditorKey::attachment, EditorKey::dateMention, EditorKey::toolTip, EditorKey::link,
-                              EditorKey::linkMention})
+  for (const EditorKey key :
+       {EditorKey::attachment, EditorKey::dateMention, EditorKey::toolTip, EditorKey::link, EditorKey::linkMention})
     typing.clearProperty(static_cast<int>(key));
   view.setCurrentCharFormat(typing);
   if (view.isVisible()) view.setFocus(Qt::OtherFocusReason);

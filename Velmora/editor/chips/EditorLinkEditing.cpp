@@ -21,7 +21,9 @@ bool inside(const BlockTextView& view, TextRange range) {
   return range.location >= 0 && range.length >= 1 && range.end() <= view.editorText().length();
 }
 
-EditorInk linkInk() { return EditorInk::of(EditorInk::Role::secondaryLabel); }
+EditorInk linkInk() {
+  return EditorInk::of(EditorInk::Role::secondaryLabel);
+}
 
 // One undo step labelled `label` (or a part of the enclosing batch).
 void asOneStep(BlockTextView& view, const QString& label, const std::function<void()>& change) {
@@ -110,9 +112,9 @@ bool replaceValidatedLink(BlockTextView& view, TextRange range, const LinkMentio
   if (!bytes) return false;
   DocumentEditorText& text = view.editorText();
   EditorAttributes carried = text.attributes(range.location);
-  for (const EditorKey key : {EditorKey::dateMention, EditorKey::attachment, EditorKey::automaticLink,
-                              EditorKey::linkDisabled, EditorKey::link, EditorKey::underlineStyle,
-                              EditorKey::underlineColor, EditorKey::codePlaceholder})
+  for (const EditorKey key :
+       {EditorKey::dateMention, EditorKey::attachment, EditorKey::automaticLink, EditorKey::linkDisabled,
+        EditorKey::link, EditorKey::underlineStyle, EditorKey::underlineColor, EditorKey::codePlaceholder})
     carried.remove(key);
   EditorObject chip;
   chip.kind = EditorObject::Kind::linkChip;
@@ -233,9 +235,9 @@ void removeLink(BlockTextView& view, TextRange range, bool showURL, const TitleL
     }
     const QString next = showURL ? chip->url : removedChipText(*chip, localTitle, fetchedTitle);
     EditorAttributes carried = text.attributes(range.location);
-    for (const EditorKey key : {EditorKey::linkMention, EditorKey::attachment, EditorKey::link,
-                                EditorKey::automaticLink, EditorKey::toolTip, EditorKey::underlineStyle,
-                                EditorKey::underlineColor})
+    for (const EditorKey key :
+         {EditorKey::linkMention, EditorKey::attachment, EditorKey::link, EditorKey::automaticLink, EditorKey::toolTip,
+          EditorKey::underlineStyle, EditorKey::underlineColor})
       carried.remove(key);
     if (showURL) {
       if (const std::optional<LinkURL> address = LinkAddress::url(chip->url)) {

@@ -60,8 +60,8 @@ void detect(EditorText& text, std::optional<TextRange> range) {
 
   EditingGroup group(text);
   for (const TextRange run : stale) {
-    for (const EditorKey key : {EditorKey::link, EditorKey::automaticLink, EditorKey::underlineStyle,
-                                EditorKey::underlineColor})
+    for (const EditorKey key :
+         {EditorKey::link, EditorKey::automaticLink, EditorKey::underlineStyle, EditorKey::underlineColor})
       text.removeAttribute(run, key);
     editor_links::restoreUserUnderline(text, run);
   }
@@ -73,11 +73,11 @@ void detect(EditorText& text, std::optional<TextRange> range) {
       return !blocked;
     });
     if (blocked) continue;
-    text.addAttributes(at, {{EditorKey::link, link.url},
-                            {EditorKey::automaticLink, true},
-                            {EditorKey::underlineStyle, 1},
-                            {EditorKey::underlineColor,
-                             QVariant::fromValue(EditorInk::of(EditorInk::Role::secondaryLabel))}});
+    text.addAttributes(
+        at, {{EditorKey::link, link.url},
+             {EditorKey::automaticLink, true},
+             {EditorKey::underlineStyle, 1},
+             {EditorKey::underlineColor, QVariant::fromValue(EditorInk::of(EditorInk::Role::secondaryLabel))}});
   }
 }
 

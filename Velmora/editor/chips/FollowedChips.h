@@ -43,8 +43,11 @@ public:
       return;
     }
     // The span left from earlier changes, moved by this one, joined to it.
-    const auto moved = [&](int at, int inside) { return at < position ? at : at >= position + removed ? at + delta : inside; };
-    span_ = {std::min(moved(span_->first, position), position), std::max(moved(span_->second, position + added), position + added)};
+    const auto moved = [&](int at, int inside) {
+      return at < position ? at : at >= position + removed ? at + delta : inside;
+    };
+    span_ = {std::min(moved(span_->first, position), position),
+             std::max(moved(span_->second, position + added), position + added)};
   }
 
   // The next pass reads the whole document.

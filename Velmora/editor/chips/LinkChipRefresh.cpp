@@ -16,8 +16,12 @@ namespace velmora {
 
 LinkChipRefresh::LinkChipRefresh(QTextDocument* document, LinkMetadataStore* store, std::function<double()> width,
                                  LocalTitle localTitle, std::function<void()> changed, QObject* parent)
-    : QObject(parent), document_(document), store_(store), width_(std::move(width)),
-      localTitle_(std::move(localTitle)), changed_(std::move(changed)) {
+    : QObject(parent),
+      document_(document),
+      store_(store),
+      width_(std::move(width)),
+      localTitle_(std::move(localTitle)),
+      changed_(std::move(changed)) {
   if (document)
     connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
       chips_.documentChanged(position, removed, added);
@@ -81,8 +85,14 @@ std::optional<LinkChipRefresh::Seen> LinkChipRefresh::read(const QTextBlock& blo
   cell.refresh(store_, EditorObjectPainter::chipRoom(document_, position, width), completed, local);
   painter->setLinkCell(*object->link, cell);
   if (!local && store_) store_->request(object->link->url);
-  return Seen{*object->link, cell.label, cell.domain, cell.maxWidth, cell.completed, cell.iconData.has_value(),
-              cell.iconData ? cell.iconData->size() : 0, local};
+  return Seen{*object->link,
+              cell.label,
+              cell.domain,
+              cell.maxWidth,
+              cell.completed,
+              cell.iconData.has_value(),
+              cell.iconData ? cell.iconData->size() : 0,
+              local};
 }
 
 void LinkChipRefresh::readSpan(int first, int last, double width, std::vector<int>& changed) {

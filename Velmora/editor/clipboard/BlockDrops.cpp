@@ -60,8 +60,7 @@ std::optional<BlockDrops::DropTarget> BlockDrops::dropTarget(double y) const {
     if (frame) {
       qsizetype index = static_cast<qsizetype>(low);
       if (!editor->collapsedBlocks().isEmpty()) {
-        const auto found =
-            std::ranges::find_if(all, [&](const Block& block) { return block.id == shown[low].id; });
+        const auto found = std::ranges::find_if(all, [&](const Block& block) { return block.id == shown[low].id; });
         index = static_cast<qsizetype>(found - all.begin());
       }
       return DropTarget{index, std::max(frame->top() - 3, 1.0)};
@@ -77,8 +76,8 @@ bool BlockDrops::isOwnBlockDrag(const QMimeData& data, const QObject* source) co
   if (source != &view_ || !draggedBlockID_ || !data.hasFormat(kReorderType)) return false;
   if (QString::fromUtf8(data.data(kReorderType)) != *draggedBlockID_) return false;
   const BlockEditorCoordinator* editor = view_.owner();
-  return editor && std::ranges::any_of(editor->lastBlocks(),
-                                       [&](const Block& block) { return block.id == *draggedBlockID_; });
+  return editor &&
+         std::ranges::any_of(editor->lastBlocks(), [&](const Block& block) { return block.id == *draggedBlockID_; });
 }
 
 bool BlockDrops::isWritingFileDrag(const QMimeData& data) const {
@@ -129,8 +128,7 @@ bool BlockDrops::performBlockDrop(const QMimeData& data, const QObject* source, 
   setTarget(std::nullopt);
   BlockEditorCoordinator* editor = view_.owner();
   if (!editor || !index || !isOwnBlockDrag(data, source)) return false;
-  const std::vector<QString> ids =
-      draggedBlockIDs_.empty() ? std::vector<QString>{*draggedBlockID_} : draggedBlockIDs_;
+  const std::vector<QString> ids = draggedBlockIDs_.empty() ? std::vector<QString>{*draggedBlockID_} : draggedBlockIDs_;
   if (copying)
     BlockActions::duplicateBlocks(*editor, ids, *index);
   else

@@ -78,8 +78,7 @@ public:
   // ---- a block drag over the view ----
   // The drop target follows the pointer (viewport coordinates); the
   // answer is the operation offered: none, a move, or a copy with Ctrl.
-  Qt::DropAction updateBlockDrop(const QMimeData& data, const QObject* source, QPointF viewportPoint,
-                                 bool copying);
+  Qt::DropAction updateBlockDrop(const QMimeData& data, const QObject* source, QPointF viewportPoint, bool copying);
   // Moves (or copies) the dragged blocks to the drop target; false for a
   // drag that is not this view's own or has no target.
   bool performBlockDrop(const QMimeData& data, const QObject* source, bool copying);

@@ -90,7 +90,8 @@ bool EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
         else
           list.push_back(block);
       }
-      if (list.back().kind == BlockKind::table) list.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
+      if (list.back().kind == BlockKind::table)
+        list.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
       if (!input().commitList(std::move(list), ClipboardLabels::kPaste)) return true;
       if (blocks.front().kind == BlockKind::table) {
         TableCommands::selectTableCell(*editor, blocks.front().id, 0, 0);
@@ -163,16 +164,17 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   const qsizetype trailing = around.after;
 
   // The first pasted block: merged, split off, or in the current one's place.
-  const bool inlineMerge = blocks.size() == 1 && (blocks.front().kind == BlockKind::paragraph ||
-                                                  (preferInline && !current.text.isEmpty() && isText(blocks.front().kind)));
+  const bool inlineMerge =
+      blocks.size() == 1 && (blocks.front().kind == BlockKind::paragraph ||
+                             (preferInline && !current.text.isEmpty() && isText(blocks.front().kind)));
   Block& first = blocks.front();
   bool breakBefore = false;
   if (inlineMerge || (first.kind == BlockKind::paragraph && lead > 0)) {
     first.id = current.id;
     first.indent = current.indent;
     first.checked = current.checked;
-    first.kind = current.kind == BlockKind::divider || current.kind == BlockKind::table ? BlockKind::paragraph
-                                                                                          : current.kind;
+    first.kind =
+        current.kind == BlockKind::divider || current.kind == BlockKind::table ? BlockKind::paragraph : current.kind;
   } else if (lead > 0) {
     breakBefore = true;
   } else if (reuseFirstID && (trailing == 0 || current.text.isEmpty())) {
@@ -187,7 +189,8 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   // on after the text before the caret unless it starts a block of its own,
   // and one block merged inline runs into the text after the selection.
   const std::size_t unsplit = blocks.size();
-  blocks = contentSize::splittingLongParagraphs(std::move(blocks), {breakBefore ? 0 : lead, inlineMerge ? trailing : 0});
+  blocks =
+      contentSize::splittingLongParagraphs(std::move(blocks), {breakBefore ? 0 : lead, inlineMerge ? trailing : 0});
   if (blocks.size() != unsplit) {
     lastPasteSplit_ = true;
     setNotice(ClipboardNotices::kLongParagraphsSplit);
@@ -243,7 +246,8 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   // The trailing text keeps a block of its own.
   if (!inlineMerge && trailing > 0) {
     const std::optional<QString> id = read::string(text.attributes(selected.end()), EditorKey::blockID);
-    const auto found = std::ranges::find_if(editor.lastBlocks(), [&](const Block& block) { return id && block.id == *id; });
+    const auto found =
+        std::ranges::find_if(editor.lastBlocks(), [&](const Block& block) { return id && block.id == *id; });
     if (found != editor.lastBlocks().end()) {
       Block tail = *found;
       const bool renamed = tail.id == current.id && lead > 0;
@@ -272,8 +276,8 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
                                       : editor.lastBlocks().back(),
                                   false);
   std::vector<Block> decoded = BlockTypography::decode(scratch, defaults);
-  if (breakBeforeNext && decoded.size() >= 2 && decoded.back().text.isEmpty() && decoded.back().kind != BlockKind::table &&
-      decoded[decoded.size() - 2].kind != BlockKind::table)
+  if (breakBeforeNext && decoded.size() >= 2 && decoded.back().text.isEmpty() &&
+      decoded.back().kind != BlockKind::table && decoded[decoded.size() - 2].kind != BlockKind::table)
     decoded.pop_back();
   if (atEnd && !decoded.empty() && decoded.back().kind == BlockKind::table)
     decoded.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
@@ -301,9 +305,9 @@ void EditorClipboard::insertClipboardText(AttributedText text) {
       // Everything stays in the current block or cell.
       text = withLineSeparatorsOnly(text);
       EditorAttributes structure;
-      for (const EditorKey key : {EditorKey::blockID, EditorKey::blockKind, EditorKey::blockChecked,
-                                  EditorKey::blockIndent, EditorKey::taskPlanning, EditorKey::tableRow,
-                                  EditorKey::tableColumn, EditorKey::paragraphStyle})
+      for (const EditorKey key :
+           {EditorKey::blockID, EditorKey::blockKind, EditorKey::blockChecked, EditorKey::blockIndent,
+            EditorKey::taskPlanning, EditorKey::tableRow, EditorKey::tableColumn, EditorKey::paragraphStyle})
         if (const QVariant* value = typing.find(key)) structure.set(key, *value);
       text.addAttributes({0, text.length()}, structure);
     } else {

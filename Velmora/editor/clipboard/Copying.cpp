@@ -123,9 +123,15 @@ QString plainCopyText(QString text) {
 
 EditorClipboard::EditorClipboard(BlockTextView& view) : view_(view) {}
 
-BlockEditorCoordinator* EditorClipboard::owner() const { return view_.owner(); }
-EditorInput& EditorClipboard::input() const { return view_.input(); }
-bool EditorClipboard::editable() const { return !view_.isReadOnly(); }
+BlockEditorCoordinator* EditorClipboard::owner() const {
+  return view_.owner();
+}
+EditorInput& EditorClipboard::input() const {
+  return view_.input();
+}
+bool EditorClipboard::editable() const {
+  return !view_.isReadOnly();
+}
 
 void EditorClipboard::writeData(std::unique_ptr<QMimeData> data) const {
   QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
@@ -175,8 +181,8 @@ std::optional<EditorClipboard::SelectedContent> EditorClipboard::selectedContent
       TextRange paragraph = *found;
       if (paragraph.length > 0 && paragraph.end() <= text.length() && text.text({paragraph.end() - 1, 1}) == u"\n")
         --paragraph.length;
-      const qsizetype overlap = std::max<qsizetype>(
-          0, std::min(paragraph.end(), selected.end()) - std::max(paragraph.location, selected.location));
+      const qsizetype overlap = std::max<qsizetype>(0, std::min(paragraph.end(), selected.end()) -
+                                                           std::max(paragraph.location, selected.location));
       if (overlap < paragraph.length) {
         block.kind = BlockKind::paragraph;
         block.indent = 0;
@@ -193,7 +199,8 @@ std::optional<EditorClipboard::SelectedContent> EditorClipboard::selectedContent
           text.text({found->end() - 1, 1}) == u"\n")
         whole.insert(id);
     }
-    if (!whole.isEmpty()) blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), whole);
+    if (!whole.isEmpty())
+      blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), whole);
   }
   content.blocks = std::move(blocks);
   return content;
@@ -267,8 +274,8 @@ EditorClipboard::ExternalText EditorClipboard::externalCopy(const AttributedText
   for (auto it = replacements.rbegin(); it != replacements.rend(); ++it) {
     external.plain.replace(it->range.location, it->range.length, it->plain);
     EditorAttributes attributes = it->attributes;
-    for (const EditorKey key : {EditorKey::attachment, EditorKey::dateMention, EditorKey::linkMention,
-                                EditorKey::toolTip, EditorKey::link})
+    for (const EditorKey key :
+         {EditorKey::attachment, EditorKey::dateMention, EditorKey::linkMention, EditorKey::toolTip, EditorKey::link})
       attributes.remove(key);
     if (it->link) attributes.set(EditorKey::link, *it->link);
     external.rich.replace(it->range, AttributedText(it->rich, attributes));
@@ -286,9 +293,8 @@ std::unique_ptr<QMimeData> EditorClipboard::copiedData() const {
   // to follow its page); other programs get the words the chips stand for.
   const std::vector<Block>& blocks = content->blocks;
   const std::vector<Block> titled = withChipTitles(blocks, chipTitle);
-  const bool markdown = std::ranges::any_of(blocks, [](const Block& block) {
-    return block.kind == BlockKind::toggle || isEmbedded(block.kind);
-  });
+  const bool markdown = std::ranges::any_of(
+      blocks, [](const Block& block) { return block.kind == BlockKind::toggle || isEmbedded(block.kind); });
   data->setText(plainCopyText(markdown ? writeMarkdown(titled) : external.plain));
   data->setData(ClipboardTypes::kRichText, writeRTF(richTextOf(external.rich)));
   data->setHtml(writeHTML(titled));
@@ -307,12 +313,14 @@ std::unique_ptr<QMimeData> EditorClipboard::copiedData() const {
   return data;
 }
 
-QMimeData* EditorClipboard::deferredCopy(const BlockTextView& view) { return new DeferredCopyData(view); }
+QMimeData* EditorClipboard::deferredCopy(const BlockTextView& view) {
+  return new DeferredCopyData(view);
+}
 
 bool EditorClipboard::offersPaste(const QMimeData& source) {
-  for (const QString& type : {ClipboardTypes::kPlain, ClipboardTypes::kHTML, ClipboardTypes::kRichText,
-                              ClipboardTypes::kMarkdown, ClipboardBlocks::kMimeType, ClipboardTypes::kFiles,
-                              ClipboardTypes::kPNG, ClipboardTypes::kTIFF})
+  for (const QString& type :
+       {ClipboardTypes::kPlain, ClipboardTypes::kHTML, ClipboardTypes::kRichText, ClipboardTypes::kMarkdown,
+        ClipboardBlocks::kMimeType, ClipboardTypes::kFiles, ClipboardTypes::kPNG, ClipboardTypes::kTIFF})
     if (source.hasFormat(type)) return true;
   return false;
 }

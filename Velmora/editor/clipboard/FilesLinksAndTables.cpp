@@ -16,9 +16,9 @@
 #include "core/model/SimpleTables.h"
 
 #include <QDir>
-#include <expected>
 #include <QMimeData>
 #include <QUrl>
+#include <expected>
 
 #include <cstring>
 
@@ -38,8 +38,7 @@ QString trimmedOfSpacesAndTabs(QString line) {
 
 // Writes a pasted image into a folder of its own in the temporary folder;
 // the file's path, or the failure's own words.
-std::expected<QString, QString> writePastedImage(const QByteArray& data, const QString& extension,
-                                                 QString& folder) {
+std::expected<QString, QString> writePastedImage(const QByteArray& data, const QString& extension, QString& folder) {
   folder = QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-pasted-") + newIdentifier());
   if (!PrivateFiles::makeFolders(folder))
     return std::unexpected(QStringLiteral("The folder %1 couldn’t be created.").arg(folder));
@@ -89,8 +88,8 @@ bool EditorClipboard::pasteLink(const QMimeData& source) {
 
   DocumentEditorText& shown = view_.editorText();
   const TextRange selected = view_.selectedTextRange();
-  if (const std::optional<LinkURL> url = LinkAddress::url(text); url && !selected.isEmpty() &&
-                                                                   selected.end() <= shown.length()) {
+  if (const std::optional<LinkURL> url = LinkAddress::url(text);
+      url && !selected.isEmpty() && selected.end() <= shown.length()) {
     bool chip = false;
     shown.forEachRun(selected, [&](const EditorAttributes& attributes, TextRange) {
       chip = attributes.contains(EditorKey::dateMention) || attributes.contains(EditorKey::linkMention);

@@ -84,7 +84,9 @@ void EditorClipboard::collapseCrossCellSelection() {
 
 EditorClipboard::~EditorClipboard() = default;
 
-void EditorClipboard::paste() { paste(clipboardData()); }
+void EditorClipboard::paste() {
+  paste(clipboardData());
+}
 
 void EditorClipboard::paste(const QMimeData& source) {
   if (!editable()) return;
@@ -198,15 +200,16 @@ bool EditorClipboard::pasteContent(PasteReading read) {
   return false;
 }
 
-void EditorClipboard::pasteAsPlainText() { pasteAsPlainText(clipboardData()); }
+void EditorClipboard::pasteAsPlainText() {
+  pasteAsPlainText(clipboardData());
+}
 
 void EditorClipboard::pasteAsPlainText(const QMimeData& source) {
   if (!editable() || !source.hasFormat(ClipboardTypes::kPlain)) return;
   view_.commitMarkedText();
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs() &&
-      replacingWritingBlocks(*editor, ClipboardLabels::kPastePlainText, true, false,
-                             [&] { pasteAsPlainText(source); }))
+      replacingWritingBlocks(*editor, ClipboardLabels::kPastePlainText, true, false, [&] { pasteAsPlainText(source); }))
     return;
   const QString string = source.text();
   if (pasteMentionQuery(string)) return;

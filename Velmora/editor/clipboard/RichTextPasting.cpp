@@ -66,8 +66,8 @@ void EditorClipboard::pasteRichText(const RichTextDocument& document) {
       structure.set(EditorKey::tableRow, static_cast<qint64>(paragraph.cell->row));
       structure.set(EditorKey::tableColumn, static_cast<qint64>(paragraph.cell->column));
     } else if (paragraph.list) {
-      structure.set(EditorKey::blockKind, QString::fromLatin1(rawString(paragraph.list->numbered ? BlockKind::numbered
-                                                                                                 : BlockKind::bullet)));
+      structure.set(EditorKey::blockKind,
+                    QString::fromLatin1(rawString(paragraph.list->numbered ? BlockKind::numbered : BlockKind::bullet)));
       structure.set(EditorKey::blockIndent, static_cast<qint64>(paragraph.list->level));
     }
     for (const RichTextRun& run : paragraph.runs) {
@@ -112,8 +112,7 @@ RichTextDocument EditorClipboard::richTextOf(const AttributedText& rich) {
     if (last) end = string.size();
     if (last && start == end) break;
     RichTextParagraph paragraph;
-    const EditorAttributes structure =
-        start < string.size() ? rich.attributesAt(start) : EditorAttributes();
+    const EditorAttributes structure = start < string.size() ? rich.attributesAt(start) : EditorAttributes();
     const QString kind = read::string(structure, EditorKey::blockKind).value_or(QString());
     const auto row = read::integer(structure, EditorKey::tableRow);
     const auto column = read::integer(structure, EditorKey::tableColumn);
@@ -136,8 +135,8 @@ RichTextDocument EditorClipboard::richTextOf(const AttributedText& rich) {
       run.italic = font && font->italic;
       run.underline = read::isTrue(attributes, EditorKey::inlineUnderline);
       run.strikethrough = read::isTrue(attributes, EditorKey::inlineStrike);
-      run.fixedPitch = read::isTrue(attributes, EditorKey::inlineCode) ||
-                       (font && font->family == EditorFont::Family::monospaced);
+      run.fixedPitch =
+          read::isTrue(attributes, EditorKey::inlineCode) || (font && font->family == EditorFont::Family::monospaced);
       if (font) run.pointSize = font->pixelSize;
       if (const auto name = read::string(attributes, EditorKey::writingColor))
         if (const auto color = fromRawString<WritingColor>(name->toStdString()))

@@ -100,8 +100,7 @@ void CheckboxControls::toggle(const QString& id, const EditorControlButton* send
   BlockTextView* view = controls_.view();
   BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
   const bool registered = sender && boxes_.find(id) == sender;
-  if (registered && editor && !view->isReadOnly() && !editor->store().readOnly() &&
-      editor->hasCurrentStoredContent()) {
+  if (registered && editor && !view->isReadOnly() && !editor->store().readOnly() && editor->hasCurrentStoredContent()) {
     // A composition ends before the block changes.
     if (view->hasMarkedText()) view->commitMarkedText();
     KindChanges::toggleCheck(*editor, id);

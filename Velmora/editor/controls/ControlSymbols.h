@@ -10,12 +10,26 @@
 namespace velmora {
 
 enum class ControlSymbol {
-  plus, calendar, grip,
-  bold, italic, underline, strikethrough, codeMenu, link, highlighter, textColor,
+  plus,
+  calendar,
+  grip,
+  bold,
+  italic,
+  underline,
+  strikethrough,
+  codeMenu,
+  link,
+  highlighter,
+  textColor,
   // The code menu's items.
-  inlineCode, codeBlock,
+  inlineCode,
+  codeBlock,
   // Toggles and embedded elements.
-  chevronRight, chevronDown, pencil, play, openExternal,
+  chevronRight,
+  chevronDown,
+  pencil,
+  play,
+  openExternal,
 };
 
 // `size` is the image's side in points (the code menu's is 25 by 16).

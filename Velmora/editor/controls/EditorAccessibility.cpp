@@ -61,7 +61,9 @@ std::vector<QObject*> editorAccessibleControls(const EditorControls& controls) {
 
 EditorAccessible::EditorAccessible(BlockTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
 
-BlockTextView* EditorAccessible::view() const { return static_cast<BlockTextView*>(widget()); }
+BlockTextView* EditorAccessible::view() const {
+  return static_cast<BlockTextView*>(widget());
+}
 
 void* EditorAccessible::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -104,7 +106,9 @@ std::vector<QAccessibleInterface*> EditorAccessible::children() const {
   return list;
 }
 
-int EditorAccessible::childCount() const { return static_cast<int>(children().size()); }
+int EditorAccessible::childCount() const {
+  return static_cast<int>(children().size());
+}
 
 QAccessibleInterface* EditorAccessible::child(int index) const {
   const std::vector<QAccessibleInterface*> list = children();
@@ -127,9 +131,13 @@ void EditorAccessible::selection(int selectionIndex, int* startOffset, int* endO
   *endOffset = cursor.selectionEnd();
 }
 
-int EditorAccessible::selectionCount() const { return view()->textCursor().hasSelection() ? 1 : 0; }
+int EditorAccessible::selectionCount() const {
+  return view()->textCursor().hasSelection() ? 1 : 0;
+}
 
-void EditorAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
+void EditorAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
 
 void EditorAccessible::removeSelection(int selectionIndex) {
   if (selectionIndex != 0) return;
@@ -147,7 +155,9 @@ void EditorAccessible::setSelection(int selectionIndex, int startOffset, int end
   view()->setTextCursor(cursor);
 }
 
-int EditorAccessible::cursorPosition() const { return view()->textCursor().position(); }
+int EditorAccessible::cursorPosition() const {
+  return view()->textCursor().position();
+}
 
 void EditorAccessible::setCursorPosition(int position) {
   QTextCursor cursor = view()->textCursor();
@@ -165,7 +175,9 @@ QString EditorAccessible::text(int startOffset, int endOffset) const {
   return plainText(cursor.selectedText());
 }
 
-int EditorAccessible::characterCount() const { return std::max(0, view()->document()->characterCount() - 1); }
+int EditorAccessible::characterCount() const {
+  return std::max(0, view()->document()->characterCount() - 1);
+}
 
 QRect EditorAccessible::characterRect(int offset) const {
   BlockTextView* editor = view();

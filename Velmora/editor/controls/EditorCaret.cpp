@@ -54,7 +54,9 @@ bool EditorCaret::usesBlockInsertionPoint() const {
   return block && !isEmbedded(block->kind) && PagePainter::placeholder(*view, *block).has_value();
 }
 
-bool EditorCaret::shown() const { return indicator_ && !indicator_->isHidden(); }
+bool EditorCaret::shown() const {
+  return indicator_ && !indicator_->isHidden();
+}
 
 void EditorCaret::hide() {
   blink_.stop();
@@ -108,12 +110,12 @@ void EditorCaret::update(bool restart) {
   if (restart || frame_ != target) {
     frame_ = target;
     const QRectF shown = geometry.toViewport(target);
-    indicator_->setGeometry(QRect(static_cast<int>(std::floor(shown.x() + 0.5)), static_cast<int>(std::round(shown.y())),
-                                  1, static_cast<int>(std::round(shown.height()))));
+    indicator_->setGeometry(QRect(static_cast<int>(std::floor(shown.x() + 0.5)),
+                                  static_cast<int>(std::round(shown.y())), 1,
+                                  static_cast<int>(std::round(shown.height()))));
   }
   // The page, not the text, has the keyboard while the thought is read.
-  const bool eligible =
-      view->hasFocus() && view->window()->isActiveWindow() && !PageReading::pageHasKeyboard(*view);
+  const bool eligible = view->hasFocus() && view->window()->isActiveWindow() && !PageReading::pageHasKeyboard(*view);
   if (!eligible) {
     hide();
     return;

@@ -96,7 +96,9 @@ Appearance EditorControls::appearance() const {
   return view_ && view_->appearance().dark ? Appearance::dark : Appearance::light;
 }
 
-bool EditorControls::increasedContrast() const { return view_ && view_->appearance().increasedContrast; }
+bool EditorControls::increasedContrast() const {
+  return view_ && view_->appearance().increasedContrast;
+}
 
 void EditorControls::applyEditorFocus() {
   if (!view_) return;
@@ -275,7 +277,9 @@ void EditorControls::closeFormatBarForOthers() {
   if (formatBar_ && !formatBar_->menuOpen()) formatBar_->close();
 }
 
-bool EditorControls::formatPopoverShown() const { return formatBar_ && formatBar_->isShown(); }
+bool EditorControls::formatPopoverShown() const {
+  return formatBar_ && formatBar_->isShown();
+}
 
 void EditorControls::showWritingColors() {
   if (formatBar_) formatBar_->showColorMenu(false);

@@ -58,8 +58,7 @@ namespace HoverRules {
 std::optional<QString> hoveredBlock(QPointF point, std::span<const Block> shown, const FrameOf& frame,
                                     double columnLeft, double columnRight, double boundsWidth) {
   if (point.x() < 0 || point.x() > boundsWidth) return std::nullopt;
-  if (point.x() < std::max(columnLeft - kGutterReach, 0.0) || point.x() > columnRight + kTodoReach)
-    return std::nullopt;
+  if (point.x() < std::max(columnLeft - kGutterReach, 0.0) || point.x() > columnRight + kTodoReach) return std::nullopt;
   const bool beyondColumn = point.x() > columnRight;
   const double y = point.y();
   // The first block whose zone ends below the point: zones stand in

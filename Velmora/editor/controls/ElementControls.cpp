@@ -212,8 +212,8 @@ void ElementControls::updateElements(const OverlayPass& pass, Band band) {
     if (elementControlsLog().isInfoEnabled()) {
       const QPoint centre = button.mapTo(button.window(), button.rect().center());
       if (said_.value(block.id) != centre)
-        qCInfo(elementControlsLog, "element button of %s at %d,%d in the window", qUtf8Printable(block.id),
-               centre.x(), centre.y());
+        qCInfo(elementControlsLog, "element button of %s at %d,%d in the window", qUtf8Printable(block.id), centre.x(),
+               centre.y());
       said_.insert(block.id, centre);
     }
   }

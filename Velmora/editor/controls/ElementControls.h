@@ -25,10 +25,10 @@
 
 #include "core/model/Block.h"
 
+#include <QHash>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
-#include <QPoint>
-#include <QHash>
 
 #include <functional>
 #include <optional>

@@ -15,8 +15,8 @@
 #include "core/model/WritingStructure.h"
 
 #include <QDrag>
-#include <QLoggingCategory>
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -239,8 +239,8 @@ void GutterControls::beginBlockDrag() {
   if (!view || !payload) return;
   auto* drag = new QDrag(view);
   drag->setMimeData(GutterRules::dragData(payload->handleBlockID));
-  drag->setPixmap(QPixmap::fromImage(
-      GutterRules::dragImage(payload->label, view->appearance().dark, view->devicePixelRatioF())));
+  drag->setPixmap(
+      QPixmap::fromImage(GutterRules::dragImage(payload->label, view->appearance().dark, view->devicePixelRatioF())));
   // The image begins at the pointer, centred on it vertically.
   drag->setHotSpot(QPoint(0, 20));
   view->drops().dragBegan(payload->handleBlockID, std::move(payload->dragged));

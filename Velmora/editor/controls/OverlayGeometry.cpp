@@ -8,26 +8,38 @@
 
 namespace velmora {
 
-std::optional<QRectF> OverlayGeometry::lineRect(const QString& blockID) const { return view_.lineRect(blockID); }
+std::optional<QRectF> OverlayGeometry::lineRect(const QString& blockID) const {
+  return view_.lineRect(blockID);
+}
 
-std::optional<QRectF> OverlayGeometry::blockFrame(const QString& blockID) const { return view_.blockFrame(blockID); }
+std::optional<QRectF> OverlayGeometry::blockFrame(const QString& blockID) const {
+  return view_.blockFrame(blockID);
+}
 
 std::optional<QRectF> OverlayGeometry::codeBlockRect(const QString& blockID) const {
   return view_.codeBlockRect(blockID);
 }
 
-double OverlayGeometry::writingLeft() const { return view_.writingLeft(); }
+double OverlayGeometry::writingLeft() const {
+  return view_.writingLeft();
+}
 
-double OverlayGeometry::writingWidth() const { return view_.writingWidth(); }
+double OverlayGeometry::writingWidth() const {
+  return view_.writingWidth();
+}
 
 double OverlayGeometry::pageWidth() const {
   const double page = view_.pageGeometry().documentWidth;
   return page > 0 ? page : view_.viewport()->width();
 }
 
-QPointF OverlayGeometry::offset() const { return view_.scrollOffset(); }
+QPointF OverlayGeometry::offset() const {
+  return view_.scrollOffset();
+}
 
-QRectF OverlayGeometry::visibleRect() const { return toDocument(QRectF(view_.viewport()->rect())); }
+QRectF OverlayGeometry::visibleRect() const {
+  return toDocument(QRectF(view_.viewport()->rect()));
+}
 
 QRectF OverlayGeometry::placementBand() const {
   const QRectF visible = visibleRect();

@@ -37,10 +37,13 @@ std::optional<QString> placeholder(const Block& block, const PlaceholderContext&
   case BlockKind::code: return QStringLiteral("Write code…");
   default: break;
   }
-  return context.soleBlock ? QStringLiteral("Write a thought, or type / for blocks…") : QStringLiteral("Type / for blocks");
+  return context.soleBlock ? QStringLiteral("Write a thought, or type / for blocks…")
+                           : QStringLiteral("Type / for blocks");
 }
 
-double markerX(const Block& block, double origin) { return static_cast<double>(block.indent) * kIndentStep + origin + 2; }
+double markerX(const Block& block, double origin) {
+  return static_cast<double>(block.indent) * kIndentStep + origin + 2;
+}
 
 QString ordinalMarker(const QHash<QString, int>& ordinals, const QString& blockID) {
   return QString::number(ordinals.value(blockID, 1)) + u'.';
@@ -68,7 +71,9 @@ QRectF dividerSelection(double origin, double writingWidth, const QRectF& firstL
   return {origin, firstLine.top() + kDividerOffset - 4, writingWidth, 8.7};
 }
 
-QRectF dropLine(double origin, double writingWidth, double y) { return {origin, y, writingWidth, 2}; }
+QRectF dropLine(double origin, double writingWidth, double y) {
+  return {origin, y, writingWidth, 2};
+}
 
 double blockHeight(const QRectF& firstLine, std::optional<double> lastLineBottom) {
   const double bottom = lastLineBottom.value_or(firstLine.bottom());

@@ -13,8 +13,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPalette>
 #include <QPainterPath>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -148,8 +148,9 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
     painter.setPen(secondary);
     switch (block.kind) {
     case BlockKind::bullet:
-      painter.drawText(QPointF(markerX + 3, pagePainterMarkerTop(view, block, *line) + QFontMetricsF(markerFont).ascent()),
-                       QStringLiteral("•"));
+      painter.drawText(
+          QPointF(markerX + 3, pagePainterMarkerTop(view, block, *line) + QFontMetricsF(markerFont).ascent()),
+          QStringLiteral("•"));
       break;
     case BlockKind::numbered:
       painter.drawText(QPointF(markerX, pagePainterMarkerTop(view, block, *line) + QFontMetricsF(markerFont).ascent()),
@@ -193,7 +194,8 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
     }
   }
   if (const std::optional<double> drop = view.drops().insertionY())
-    painter.fillRect(PageDrawing::dropLine(origin, width, *drop), QPalette().color(QPalette::Active, QPalette::Highlight));
+    painter.fillRect(PageDrawing::dropLine(origin, width, *drop),
+                     QPalette().color(QPalette::Active, QPalette::Highlight));
   painter.restore();
 }
 

@@ -38,9 +38,8 @@ QRectF dateButtonFrame(const Block& block, double writingLeft, const QRectF& las
 
 std::optional<QString> planBlock(const PlanCandidates& candidates, std::span<const Block> blocks) {
   const auto isTodo = [&](const std::optional<QString>& id) {
-    return id && std::ranges::any_of(blocks, [&](const Block& block) {
-             return block.id == *id && block.kind == BlockKind::todo;
-           });
+    return id && std::ranges::any_of(
+                     blocks, [&](const Block& block) { return block.id == *id && block.kind == BlockKind::todo; });
   };
   for (const std::optional<QString>* candidate :
        {&candidates.plannerBlock, &candidates.hoveredBlock, &candidates.controlBlock,
@@ -193,8 +192,8 @@ void TaskControls::update() {
     });
     if (button.text() != *title) button.setText(*title);
     const double width = QFontMetricsF(button.font()).horizontalAdvance(*title);
-    geometry.place(button, TaskControlRules::dateButtonFrame(block, geometry.writingLeft(), *line, width,
-                                                             geometry.pageWidth()));
+    geometry.place(
+        button, TaskControlRules::dateButtonFrame(block, geometry.writingLeft(), *line, width, geometry.pageWidth()));
     const QString tip = QStringLiteral("Plan task: ") + *title;
     if (button.toolTip() != tip) {
       button.setToolTip(tip);
@@ -206,9 +205,8 @@ void TaskControls::update() {
   }
   // A block that lost its dates away from the view keeps its hidden button
   // until the list changes shape.
-  dateButtons_.retain([&](const QString& id) {
-    return banded.contains(id) || (dated_.contains(id) && !undatedNear.contains(id));
-  });
+  dateButtons_.retain(
+      [&](const QString& id) { return banded.contains(id) || (dated_.contains(id) && !undatedNear.contains(id)); });
   dateButtons_.forEach([&](const QString& id, EditorControlButton& button) {
     if (!banded.contains(id) && !button.isHidden()) button.hide();
   });
@@ -226,8 +224,8 @@ void TaskControls::update() {
     if (*candidate)
       if (const Block* block = blockWithID(*editor, **candidate)) candidateBlocks.push_back(*block);
   const std::optional<QString> target = TaskControlRules::planBlock(candidates, candidateBlocks);
-  const std::optional<QRectF> line = target && editable && !editor->taskEditing ? geometry.lineRect(*target)
-                                                                                 : std::nullopt;
+  const std::optional<QRectF> line =
+      target && editable && !editor->taskEditing ? geometry.lineRect(*target) : std::nullopt;
   plan_->setEnabled(editable);
   if (line) {
     plan_->setProperty("blockID", *target);
@@ -288,9 +286,8 @@ void TaskControls::planTask(const QString& blockID, QWidget* anchor) {
   BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
   if (!editor || view->isReadOnly()) return;
   const std::vector<Block>& blocks = editor->lastBlocks();
-  if (std::ranges::none_of(blocks, [&](const Block& block) {
-        return block.id == blockID && block.kind == BlockKind::todo;
-      }))
+  if (std::ranges::none_of(blocks,
+                           [&](const Block& block) { return block.id == blockID && block.kind == BlockKind::todo; }))
     return;
   if (view->hasMarkedText()) view->commitMarkedText();
   if (!presenter_ || editor->store().readOnly()) return;

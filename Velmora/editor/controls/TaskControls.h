@@ -19,9 +19,9 @@
 
 #include "core/model/Block.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRectF>
-#include <QHash>
 #include <QSet>
 #include <QString>
 

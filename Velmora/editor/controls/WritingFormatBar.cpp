@@ -114,18 +114,26 @@ WritingFormatBar::~WritingFormatBar() {
   delete panel_.data();
 }
 
-BlockTextView* WritingFormatBar::view() const { return controls_.view(); }
+BlockTextView* WritingFormatBar::view() const {
+  return controls_.view();
+}
 
-QWidget* WritingFormatBar::panel() const { return panel_; }
+QWidget* WritingFormatBar::panel() const {
+  return panel_;
+}
 
 EditorControlButton* WritingFormatBar::button(FormatBarAction action) const {
   const auto index = static_cast<std::size_t>(action);
   return index < buttons_.size() ? buttons_[index].data() : nullptr;
 }
 
-bool WritingFormatBar::isShown() const { return panel_ && panel_->isVisible(); }
+bool WritingFormatBar::isShown() const {
+  return panel_ && panel_->isVisible();
+}
 
-bool WritingFormatBar::menuOpen() const { return openMenu_ && openMenu_->isVisible(); }
+bool WritingFormatBar::menuOpen() const {
+  return openMenu_ && openMenu_->isVisible();
+}
 
 std::optional<QRectF> WritingFormatBar::firstLineInViewport() const {
   BlockTextView* editor = view();
@@ -158,9 +166,9 @@ std::optional<FormatBarRefusal> WritingFormatBar::refusal() const {
   situation.selectionInsideText = selected.location >= 0 && selected.end() <= text.length();
   if (situation.selectionLength > 0 && situation.selectionInsideText) {
     text.forEachRun(EditorKey::blockKind, selected, [&](const QVariant& value, TextRange) {
-      const std::optional<BlockKind> kind =
-          value.metaType().id() == QMetaType::QString ? fromRawString<BlockKind>(value.toString().toStdString())
-                                                      : std::nullopt;
+      const std::optional<BlockKind> kind = value.metaType().id() == QMetaType::QString
+                                                ? fromRawString<BlockKind>(value.toString().toStdString())
+                                                : std::nullopt;
       situation.kinds.push_back(kind.value_or(BlockKind::paragraph));
       return true;
     });
@@ -248,7 +256,8 @@ void WritingFormatBar::close() {
 
 void WritingFormatBar::refreshSelection() {
   if (!panel_ || !view()) return;
-  for (const WritingStyle style : {WritingStyle::bold, WritingStyle::italic, WritingStyle::underline, WritingStyle::strike}) {
+  for (const WritingStyle style :
+       {WritingStyle::bold, WritingStyle::italic, WritingStyle::underline, WritingStyle::strike}) {
     EditorControlButton* control = buttons_[static_cast<std::size_t>(style)];
     if (!control) continue;
     const StyleState state = writingStyleState(style);
@@ -313,10 +322,9 @@ void WritingFormatBar::setWritingColor(std::optional<WritingColor> color, bool h
   BlockTextView* editor = view();
   if (!editor) return;
   const EditorAppearance appearance = editor->appearance();
-  editor->input().changeWritingAttributes(highlight ? kHighlightLabel : kTextColorLabel,
-                                          [&](EditorAttributes& attributes) {
-                                            applyWritingColor(attributes, color, highlight, appearance);
-                                          });
+  editor->input().changeWritingAttributes(
+      highlight ? kHighlightLabel : kTextColorLabel,
+      [&](EditorAttributes& attributes) { applyWritingColor(attributes, color, highlight, appearance); });
   refreshSelection();
 }
 
@@ -337,11 +345,9 @@ std::unique_ptr<QMenu> WritingFormatBar::colorMenu(bool highlight) {
     QAction* item = menu->addAction(entry.title);
     item->setData(entry.tag);
     const std::optional<WritingColor> color = entry.color;
-    const StyleState state =
-        editor ? styleState(editor->input().attributeState([&](const EditorAttributes& a) {
-          return carriesColor(a, highlight, color);
-        }))
-               : StyleState::off;
+    const StyleState state = editor ? styleState(editor->input().attributeState(
+                                          [&](const EditorAttributes& a) { return carriesColor(a, highlight, color); }))
+                                    : StyleState::off;
     markItem(item, state);
     item->setEnabled(enabled);
     // The swatch shows the text colour in both menus.
@@ -403,7 +409,9 @@ void WritingFormatBar::showColorMenu(bool highlight) {
   popUp(colorMenu(highlight), editor->viewport()->mapToGlobal(at));
 }
 
-void WritingFormatBar::chooseColor(int tag, bool highlight) { setWritingColor(colorOfTag(tag), highlight); }
+void WritingFormatBar::chooseColor(int tag, bool highlight) {
+  setWritingColor(colorOfTag(tag), highlight);
+}
 
 void WritingFormatBar::chooseCodeFormat(int tag) {
   BlockTextView* editor = view();

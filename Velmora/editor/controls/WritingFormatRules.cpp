@@ -22,7 +22,7 @@ BlockKind runKind(const EditorAttributes& attributes) {
   return BlockKind::paragraph;
 }
 
-constexpr WritingColor kColors[] = {WritingColor::gray,  WritingColor::brown, WritingColor::orange,
+constexpr WritingColor kColors[] = {WritingColor::gray,   WritingColor::brown, WritingColor::orange,
                                     WritingColor::yellow, WritingColor::green, WritingColor::blue,
                                     WritingColor::purple, WritingColor::red};
 
@@ -88,7 +88,9 @@ QRect formatBarFrame(const QRectF& firstLine, const QSize& window) {
   return {QPoint(x, y), size};
 }
 
-QString colorMenuTitle(bool highlight) { return highlight ? QStringLiteral("Highlight") : QStringLiteral("Text color"); }
+QString colorMenuTitle(bool highlight) {
+  return highlight ? QStringLiteral("Highlight") : QStringLiteral("Text color");
+}
 
 std::vector<ColorMenuEntry> colorMenuEntries(bool highlight) {
   std::vector<ColorMenuEntry> entries;
@@ -140,10 +142,9 @@ void applyWritingColor(EditorAttributes& attributes, std::optional<WritingColor>
 }
 
 void clearFormatting(EditorAttributes& attributes) {
-  for (const EditorKey key :
-       {EditorKey::inlineCode, EditorKey::inlineBold, EditorKey::inlineUnderline, EditorKey::inlineStrike,
-        EditorKey::writingColor, EditorKey::writingHighlight, EditorKey::backgroundColor, EditorKey::underlineStyle,
-        EditorKey::strikethroughStyle})
+  for (const EditorKey key : {EditorKey::inlineCode, EditorKey::inlineBold, EditorKey::inlineUnderline,
+                              EditorKey::inlineStrike, EditorKey::writingColor, EditorKey::writingHighlight,
+                              EditorKey::backgroundColor, EditorKey::underlineStyle, EditorKey::strikethroughStyle})
     attributes.remove(key);
   // Present and false: the block's own weight (a heading's) is not a mark.
   attributes.set(EditorKey::inlineBold, false);

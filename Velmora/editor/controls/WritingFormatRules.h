@@ -55,7 +55,15 @@ const std::array<FormatBarButton, 8>& formatBarButtons();
 QSize formatBarSize();
 
 // Why the bar may not show over a selection, or none when it may.
-enum class FormatBarRefusal { blocksSelected, notEditable, windowInactive, emptySelection, outsideText, codeOrEmbedded, scrolledAway };
+enum class FormatBarRefusal {
+  blocksSelected,
+  notEditable,
+  windowInactive,
+  emptySelection,
+  outsideText,
+  codeOrEmbedded,
+  scrolledAway
+};
 struct FormatBarSituation {
   bool blocksSelected = false;
   bool editable = true;

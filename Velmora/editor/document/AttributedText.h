@@ -70,7 +70,8 @@ private:
   qsizetype splitAt(qsizetype at);
   // Joins equal neighbours among runs [from, to] (indices, clamped).
   void mergeRuns(qsizetype from, qsizetype to);
-  template <class Change> void changeRuns(TextRange range, Change&& change);
+  template <class Change>
+  void changeRuns(TextRange range, Change&& change);
 
   QString text_;
   std::vector<Run> runs_;

@@ -52,7 +52,9 @@ QString withoutParagraphEnd(QString text) {
 class Decoder {
 public:
   Decoder(EditorText& text, const EditorAttributes& typing, const IdentifierSource& newIdentifier)
-      : text_(text), typing_(typing), newIdentifier_(newIdentifier ? newIdentifier : IdentifierSource(&velmora::newIdentifier)) {}
+      : text_(text),
+        typing_(typing),
+        newIdentifier_(newIdentifier ? newIdentifier : IdentifierSource(&velmora::newIdentifier)) {}
 
   std::vector<Block> run() {
     const qsizetype length = text_.length();
@@ -75,7 +77,8 @@ public:
   // The whole paragraphs of `range`, as run() reads them after blocks whose
   // ids `takenBefore` names; nothing when one of them is a table's cell or
   // the range is only an empty last line (what precedes them decides).
-  std::optional<std::vector<Block>> paragraphs(TextRange range, const std::function<bool(const QString&)>& takenBefore) {
+  std::optional<std::vector<Block>> paragraphs(TextRange range,
+                                               const std::function<bool(const QString&)>& takenBefore) {
     takenBefore_ = takenBefore;
     const qsizetype length = text_.length();
     if (length == 0) return std::nullopt;
@@ -142,8 +145,9 @@ private:
   static Block emptyBlock(const QString& id, const EditorAttributes& attributes) {
     BlockKind kind = kindOf(attributes);
     if (kind == BlockKind::divider || isEmbedded(kind)) kind = BlockKind::paragraph;
-    Block block = Block::make(id, kind, QString(), {}, read::boolean(attributes, EditorKey::blockChecked).value_or(false),
-                              read::integer(attributes, EditorKey::blockIndent).value_or(0));
+    Block block =
+        Block::make(id, kind, QString(), {}, read::boolean(attributes, EditorKey::blockChecked).value_or(false),
+                    read::integer(attributes, EditorKey::blockIndent).value_or(0));
     WritingBlockMetadata::restore(read::data(attributes, EditorKey::writingMetadata), block);
     return block;
   }
@@ -178,12 +182,14 @@ private:
         blockText.replace(kLineSeparator, u'\n');
       }
     }
-    Block block = Block::make(id, kind, blockText, {}, read::boolean(attributes, EditorKey::blockChecked).value_or(false),
-                              read::integer(attributes, EditorKey::blockIndent).value_or(0));
+    Block block =
+        Block::make(id, kind, blockText, {}, read::boolean(attributes, EditorKey::blockChecked).value_or(false),
+                    read::integer(attributes, EditorKey::blockIndent).value_or(0));
     WritingBlockMetadata::restore(read::data(attributes, EditorKey::writingMetadata), block);
     if (!isEmbedded(kind)) block.marks = BlockTypography::marks(text_, {paragraph.location, text.size()}, kind);
     // A copy that came with a taken id never takes over the first one's task.
-    if (kind == BlockKind::todo && !replaced) block.task = read::decoded<TaskPlanning>(attributes.find(EditorKey::taskPlanning));
+    if (kind == BlockKind::todo && !replaced)
+      block.task = read::decoded<TaskPlanning>(attributes.find(EditorKey::taskPlanning));
     assignStructure(paragraph, attributes, id, kind, replaced);
     result_.push_back(std::move(block));
   }
@@ -240,7 +246,8 @@ private:
 
     TextRange longest;
     const QVariant present = text_.attribute(EditorKey::blockID, paragraph.location, &longest, paragraph);
-    if (!(read::string(&present) == id && longest == paragraph)) text_.addAttributes(paragraph, {{EditorKey::blockID, id}});
+    if (!(read::string(&present) == id && longest == paragraph))
+      text_.addAttributes(paragraph, {{EditorKey::blockID, id}});
 
     Block& block = result_.back();
     if (block.cells.size() < row + 1) block.cells.resize(row + 1);
@@ -251,7 +258,8 @@ private:
     seenCells_.insert(key);
     const qsizetype noted = cell.size();
     cell += text;
-    std::vector<TextMark> marks = BlockTypography::marks(text_, {paragraph.location, text.size()}, BlockKind::paragraph);
+    std::vector<TextMark> marks =
+        BlockTypography::marks(text_, {paragraph.location, text.size()}, BlockKind::paragraph);
     if (marks.empty()) return;
     for (TextMark& mark : marks) mark.start += noted;
     if (!block.cellMarks) block.cellMarks.emplace();
@@ -280,10 +288,10 @@ std::vector<Block> BlockTypography::decode(EditorText& text, const EditorAttribu
   return Decoder(text, typing, newIdentifier).run();
 }
 
-std::optional<std::vector<Block>> BlockTypography::decodeParagraphs(EditorText& text, TextRange range,
-                                                                   const EditorAttributes& typing,
-                                                                   const std::function<bool(const QString&)>& takenBefore,
-                                                                   const IdentifierSource& newIdentifier) {
+std::optional<std::vector<Block>>
+BlockTypography::decodeParagraphs(EditorText& text, TextRange range, const EditorAttributes& typing,
+                                  const std::function<bool(const QString&)>& takenBefore,
+                                  const IdentifierSource& newIdentifier) {
   EditingGroup group(text);
   return Decoder(text, typing, newIdentifier).paragraphs(range, takenBefore);
 }

@@ -38,7 +38,9 @@ std::optional<BlockKind> kindAt(const EditorText& text, qsizetype at) {
 
 } // namespace
 
-double BlockTextView::writingLeft() const { return geometry_.horizontalInset; }
+double BlockTextView::writingLeft() const {
+  return geometry_.horizontalInset;
+}
 
 double BlockTextView::writingWidth() const {
   if (geometry_.writingWidth > 0) return geometry_.writingWidth;
@@ -50,7 +52,9 @@ QPointF BlockTextView::scrollOffset() const {
   return {static_cast<double>(horizontalScrollBar()->value()), static_cast<double>(verticalScrollBar()->value())};
 }
 
-void BlockTextView::clearBlockFrames() const { frames_ = FrameCache{}; }
+void BlockTextView::clearBlockFrames() const {
+  frames_ = FrameCache{};
+}
 
 void BlockTextView::restoreReadingEdgeOutsideTables() {
   QScrollBar* sideways = horizontalScrollBar();
@@ -127,7 +131,8 @@ std::optional<QRectF> BlockTextView::codeBlockRect(const QString& blockID) const
   };
   if (range->length > 0 && kindAt(*text_, range->location) == BlockKind::code) {
     const QTextDocument& doc = *document();
-    const QRectF bounds = doc.documentLayout()->blockBoundingRect(doc.findBlock(text_->documentPosition(range->location)));
+    const QRectF bounds =
+        doc.documentLayout()->blockBoundingRect(doc.findBlock(text_->documentPosition(range->location)));
     if (bounds.height() > 0) return framed(bounds.top(), bounds.height());
   }
   const std::optional<QRectF> line = lineRect(blockID);

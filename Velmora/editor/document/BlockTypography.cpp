@@ -12,7 +12,6 @@ namespace velmora {
 
 namespace {
 
-
 bool takesListIndent(BlockKind kind) {
   switch (kind) {
   case BlockKind::todo:
@@ -63,7 +62,9 @@ EditorParagraphStyle BlockTypography::paragraphStyle(const Block& block, bool af
   style.spacingBefore = isHeading(kind) ? 16 : framed ? 12 : 0;
   if (framed) style.spacingAfter = 22;
   if (afterTable) style.spacingBefore = std::max(style.spacingBefore, 32.0);
-  const double indent = static_cast<double>(block.indent) * 24 + (takesListIndent(kind) ? 28 : kind == BlockKind::code ? 12 : 0);
+  const double indent = static_cast<double>(block.indent) * 24 + (takesListIndent(kind)     ? 28
+                                                                  : kind == BlockKind::code ? 12
+                                                                                            : 0);
   style.headIndent = indent;
   style.firstLineHeadIndent = indent;
   if (framed) style.tailIndent = -12;

@@ -84,8 +84,7 @@ std::vector<TextMark> marks(const EditorText& text, TextRange range, BlockKind k
 // The blocks of the text, repairing ids and paragraph keys as it reads (see
 // BlockDecoding.cpp). `typing` describes an empty text or an empty last line:
 // the last line's own attributes merged with the caret's character format.
-std::vector<Block> decode(EditorText& text, const EditorAttributes& typing,
-                          const IdentifierSource& newIdentifier = {});
+std::vector<Block> decode(EditorText& text, const EditorAttributes& typing, const IdentifierSource& newIdentifier = {});
 // The blocks of the whole paragraphs in `range` (from a paragraph's start to
 // a paragraph's end; reaching the end of the text takes an empty last line
 // in), read and repaired exactly as decode() of the whole text reads them

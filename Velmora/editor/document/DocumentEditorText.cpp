@@ -5,8 +5,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <algorithm>
@@ -234,13 +234,14 @@ void DocumentEditorText::Impl::clearCaches() {
 
 // A format index names one format until the document is cleared (which
 // clears these caches), so a cached reading is never looked at again.
-const EditorAttributes& DocumentEditorText::Impl::characterAttributes(int index,
-                                                                      const std::function<QTextFormat()>& format) const {
+const EditorAttributes&
+DocumentEditorText::Impl::characterAttributes(int index, const std::function<QTextFormat()>& format) const {
   if (index < 0) {
     static const EditorAttributes none;
     return none;
   }
-  if (static_cast<std::size_t>(index) >= characterCache.size()) characterCache.resize(static_cast<std::size_t>(index) + 1);
+  if (static_cast<std::size_t>(index) >= characterCache.size())
+    characterCache.resize(static_cast<std::size_t>(index) + 1);
   std::optional<EditorAttributes>& slot = characterCache[static_cast<std::size_t>(index)];
   if (!slot) slot = DocumentFormats::characterAttributes(format());
   return *slot;
@@ -248,7 +249,8 @@ const EditorAttributes& DocumentEditorText::Impl::characterAttributes(int index,
 
 const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
   const int index = block.blockFormatIndex();
-  if (static_cast<std::size_t>(index) >= paragraphCache.size()) paragraphCache.resize(static_cast<std::size_t>(index) + 1);
+  if (static_cast<std::size_t>(index) >= paragraphCache.size())
+    paragraphCache.resize(static_cast<std::size_t>(index) + 1);
   std::optional<EditorAttributes>& slot = paragraphCache[static_cast<std::size_t>(index)];
   if (!slot) slot = DocumentFormats::paragraphAttributes(block.blockFormat());
   return *slot;
@@ -279,8 +281,8 @@ const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBloc
 const EditorAttributes& DocumentEditorText::Impl::lineAttributes(const QTextBlock& block) const {
   const EditorAttributes paragraph = paragraphAttributes(block);
   const EditorAttributes characters = lineCharacterAttributes(block);
-  const quint64 key = (quint64(1) << 63) | (quint64(quint32(block.blockFormatIndex())) << 32) |
-                      quint32(block.charFormatIndex());
+  const quint64 key =
+      (quint64(1) << 63) | (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(block.charFormatIndex());
   auto it = mergedCache.find(key);
   if (it == mergedCache.end()) {
     EditorAttributes merged = paragraph;
@@ -295,9 +297,13 @@ const EditorAttributes& DocumentEditorText::Impl::lineAttributes(const QTextBloc
 DocumentEditorText::DocumentEditorText(QTextDocument* document, const EditorAppearance& appearance)
     : d_(std::make_unique<Impl>(this, document, appearance)) {}
 
-DocumentEditorText::~DocumentEditorText() { QObject::disconnect(d_->contentsChange); }
+DocumentEditorText::~DocumentEditorText() {
+  QObject::disconnect(d_->contentsChange);
+}
 
-QTextDocument* DocumentEditorText::document() const { return d_->doc; }
+QTextDocument* DocumentEditorText::document() const {
+  return d_->doc;
+}
 
 EditorAttributes DocumentEditorText::typingAttributes(const QTextCharFormat& caret) const {
   EditorAttributes typing = trailingAttributes();
@@ -322,8 +328,7 @@ int DocumentEditorText::documentPosition(qsizetype textPosition) const {
 void DocumentEditorText::removeTemporaryColors(TextRange range) {
   const int start = documentPosition(range.location);
   const int end = documentPosition(range.end());
-  for (QTextBlock block = d_->doc->findBlock(start); block.isValid() && block.position() <= end;
-       block = block.next()) {
+  for (QTextBlock block = d_->doc->findBlock(start); block.isValid() && block.position() <= end; block = block.next()) {
     QTextLayout* layout = block.layout();
     if (!layout || layout->formats().isEmpty() || !layout->preeditAreaText().isEmpty()) continue;
     layout->clearFormats();
@@ -493,7 +498,8 @@ void DocumentEditorText::forEachRun(EditorKey key, TextRange range, const ValueV
     EditorAttributes holder = d_->paragraphAttributes(walk.block);
     const QVariant* found = holder.find(key);
     const QVariant* value = found ? found : &absent;
-    if (pendingRange.length > 0 && (value == pending || (value->isValid() == pending->isValid() && *value == *pending))) {
+    if (pendingRange.length > 0 &&
+        (value == pending || (value->isValid() == pending->isValid() && *value == *pending))) {
       pendingRange.length += b - a;
       continue;
     }

@@ -4,10 +4,10 @@
 #include "Velmora/editor/document/EditorValues.h"
 #include "Velmora/editor/document/WritingPalette.h"
 
-#include <QHashFunctions>
 #include <QBrush>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QTextLength>
 #include <QTextOption>
 

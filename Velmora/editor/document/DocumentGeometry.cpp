@@ -75,7 +75,9 @@ QRectF cellBounds(const QTextDocument& document, const QTextTable& table, const 
   return QRectF(content.left() - padding.left, top, content.width() + padding.left + padding.right, bottom - top);
 }
 
-QRectF lineRect(const QTextLine& line, QPointF origin) { return line.naturalTextRect().translated(origin); }
+QRectF lineRect(const QTextLine& line, QPointF origin) {
+  return line.naturalTextRect().translated(origin);
+}
 
 // The block's laid-out lines. The layout works lazily: asking for the
 // block's rectangle lays it out that far; should the block still have no
@@ -172,8 +174,7 @@ std::vector<QRectF> selectionRects(const QTextDocument& document, int start, int
   if (end <= start) return rects;
   QAbstractTextDocumentLayout* layout = document.documentLayout();
   QSet<QPair<const QTextTable*, int>> cellsSeen;
-  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
-       block = block.next()) {
+  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
     if (DocumentFormats::isFiller(block.blockFormat())) continue;
     const QRectF bounds = layout->blockBoundingRect(block);
     if (const QTextTable* table = tableAt(document, block.position())) {
@@ -198,8 +199,7 @@ std::vector<QRectF> textRects(const QTextDocument& document, int start, int end)
   std::vector<QRectF> rects;
   if (end <= start) return rects;
   QAbstractTextDocumentLayout* layout = document.documentLayout();
-  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
-       block = block.next()) {
+  for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
     if (DocumentFormats::isFiller(block.blockFormat())) continue;
     appendLineRects(rects, block, layout->blockBoundingRect(block).topLeft(), start, end);
   }

@@ -153,7 +153,8 @@ void DocumentEditorText::Impl::rewrite(TextRange range,
   for (QTextBlock previous = previousParagraph(first); previous.isValid() && (inTable(first) || inTable(previous));
        previous = previousParagraph(first))
     first = previous;
-  for (QTextBlock next = nextParagraph(last); next.isValid() && (inTable(last) || inTable(next)); next = nextParagraph(last))
+  for (QTextBlock next = nextParagraph(last); next.isValid() && (inTable(last) || inTable(next));
+       next = nextParagraph(last))
     last = next;
   const qsizetype spanStart = startOf(first);
   const qsizetype spanEnd = startOf(last) + textLength(last);
@@ -236,7 +237,8 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       cursor.setBlockFormat(DocumentFormats::fillerFormat());
       cursor.setBlockCharFormat(QTextCharFormat());
     }
-    QTextTable* textTable = cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
+    QTextTable* textTable =
+        cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
     std::pair<int, int> current{-1, -1};
     QTextCursor inCell;
     for (std::size_t k = i; k < j; ++k) {

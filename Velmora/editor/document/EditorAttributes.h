@@ -52,5 +52,4 @@ private:
 
 // TextRange, the half-open range of UTF-16 positions, is the model's.
 
-
 } // namespace velmora

@@ -56,7 +56,9 @@ void EditorObjectPainter::setDateMoment(const DateEnvironment& environment, Time
   now_ = now;
 }
 
-Timestamp EditorObjectPainter::dateNow() const { return now_ ? *now_ : SystemClock().now(); }
+Timestamp EditorObjectPainter::dateNow() const {
+  return now_ ? *now_ : SystemClock().now();
+}
 
 DateMentionCell EditorObjectPainter::dateCell(const EditorObject& object, bool completed) const {
   return DateMentionCell::make(object.date.value_or(DateMention{}), completed || object.completed, dateNow(),
@@ -94,7 +96,9 @@ void EditorObjectPainter::setLinkCell(const LinkMention& mention, const LinkMent
   linkCells_.insert(linkCellKey(mention), cell);
 }
 
-QRectF EditorObjectPainter::chipFrame(const QRectF& laidOut) { return laidOut.adjusted(0, 0, 0, kChipBelowBaseline); }
+QRectF EditorObjectPainter::chipFrame(const QRectF& laidOut) {
+  return laidOut.adjusted(0, 0, 0, kChipBelowBaseline);
+}
 
 QVariant heldEditorObject(const QTextFragment& piece, EditorObject::Kind kind) {
   const QTextCharFormat format = piece.charFormat();

@@ -84,7 +84,9 @@ private:
   double chipWidth_ = 300;
   QPointer<QObject> cells_;
 
-  QTextObjectInterface* embeddedCells() const { return cells_ ? qobject_cast<QTextObjectInterface*>(cells_.data()) : nullptr; }
+  QTextObjectInterface* embeddedCells() const {
+    return cells_ ? qobject_cast<QTextObjectInterface*>(cells_.data()) : nullptr;
+  }
 };
 
 // Whether the block holding `position` is a ticked to-do.

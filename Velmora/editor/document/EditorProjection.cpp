@@ -77,8 +77,8 @@ std::optional<std::vector<TextRange>> EditorProjection::ranges(const EditorText&
     }
     // Only an empty last text block may have no characters: it is the text's
     // last line.
-    const bool emptyLast = i + 1 == blocks.size() && block.text.isEmpty() && block.kind != BlockKind::table &&
-                           !isEmbedded(block.kind);
+    const bool emptyLast =
+        i + 1 == blocks.size() && block.text.isEmpty() && block.kind != BlockKind::table && !isEmbedded(block.kind);
     if (!emptyLast) return std::nullopt;
     result.push_back({text.length(), 0});
   }
@@ -86,11 +86,10 @@ std::optional<std::vector<TextRange>> EditorProjection::ranges(const EditorText&
   return result;
 }
 
-std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<const Block> from,
-                                                                   std::span<const Block> to,
-                                                                   std::span<const TextRange> ranges, qsizetype length,
-                                                                   const QSet<QString>& refreshing,
-                                                                   const std::function<bool(qsizetype)>& showsPlaceholder) {
+std::vector<EditorProjection::PlannedPatch>
+EditorProjection::plan(std::span<const Block> from, std::span<const Block> to, std::span<const TextRange> ranges,
+                       qsizetype length, const QSet<QString>& refreshing,
+                       const std::function<bool(qsizetype)>& showsPlaceholder) {
   std::vector<QString> fromIDs, toIDs;
   fromIDs.reserve(from.size());
   toIDs.reserve(to.size());
@@ -100,14 +99,16 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
 
   std::vector<qsizetype> keptOld, keptNew;
   for (qsizetype i = 0, r = 0; i < static_cast<qsizetype>(from.size()); ++i) {
-    if (r < static_cast<qsizetype>(difference.removals.size()) && difference.removals[static_cast<std::size_t>(r)] == i) {
+    if (r < static_cast<qsizetype>(difference.removals.size()) &&
+        difference.removals[static_cast<std::size_t>(r)] == i) {
       ++r;
       continue;
     }
     keptOld.push_back(i);
   }
   for (qsizetype j = 0, k = 0; j < static_cast<qsizetype>(to.size()); ++j) {
-    if (k < static_cast<qsizetype>(difference.insertions.size()) && difference.insertions[static_cast<std::size_t>(k)] == j) {
+    if (k < static_cast<qsizetype>(difference.insertions.size()) &&
+        difference.insertions[static_cast<std::size_t>(k)] == j) {
       ++k;
       continue;
     }
@@ -123,7 +124,8 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
     return headingsUnchanged;
   };
   auto locationOf = [&](qsizetype oldIndex) {
-    return oldIndex < static_cast<qsizetype>(ranges.size()) ? ranges[static_cast<std::size_t>(oldIndex)].location : length;
+    return oldIndex < static_cast<qsizetype>(ranges.size()) ? ranges[static_cast<std::size_t>(oldIndex)].location
+                                                            : length;
   };
   auto anyCode = [&](qsizetype begin, qsizetype end) {
     for (qsizetype i = begin; i < end; ++i)
@@ -145,7 +147,8 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
     const qsizetype o = keptOld[k], n = keptNew[k];
     if (oldCursor != o || newCursor != n) {
       const qsizetype start = locationOf(oldCursor);
-      patches.push_back({{start, locationOf(o) - start}, {newCursor, n}, anyCode(oldCursor, o), anyEmbedded(newCursor, n)});
+      patches.push_back(
+          {{start, locationOf(o) - start}, {newCursor, n}, anyCode(oldCursor, o), anyEmbedded(newCursor, n)});
     }
     const Block& before = from[static_cast<std::size_t>(o)];
     const Block& after = to[static_cast<std::size_t>(n)];
@@ -154,12 +157,14 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
         (tableBefore(from, o) != tableBefore(to, n) ||
          (o + 1 == static_cast<qsizetype>(from.size())) != (n + 1 == static_cast<qsizetype>(to.size())));
     const TextRange oldRange = ranges[static_cast<std::size_t>(o)];
-    const bool placeholderNeeded = after.kind == BlockKind::code && after.text.isEmpty() &&
-                                   (oldRange.length == 0 || !showsPlaceholder(o));
+    const bool placeholderNeeded =
+        after.kind == BlockKind::code && after.text.isEmpty() && (oldRange.length == 0 || !showsPlaceholder(o));
     const bool leftAlone = !refreshing.contains(after.id) && before == after && !neighbourhoodChanged &&
                            !placeholderNeeded && (after.kind != BlockKind::contents || headingsSame());
     if (!leftAlone)
-      patches.push_back({oldRange, {n, n + 1}, before.kind == BlockKind::code && after.kind != BlockKind::code,
+      patches.push_back({oldRange,
+                         {n, n + 1},
+                         before.kind == BlockKind::code && after.kind != BlockKind::code,
                          isEmbedded(after.kind)});
     oldCursor = o + 1;
     newCursor = n + 1;
@@ -168,7 +173,8 @@ std::vector<EditorProjection::PlannedPatch> EditorProjection::plan(std::span<con
   const auto toSize = static_cast<qsizetype>(to.size());
   if (oldCursor < fromSize || newCursor < toSize) {
     const qsizetype start = locationOf(oldCursor);
-    patches.push_back({{start, length - start}, {newCursor, toSize}, anyCode(oldCursor, fromSize), anyEmbedded(newCursor, toSize)});
+    patches.push_back(
+        {{start, length - start}, {newCursor, toSize}, anyCode(oldCursor, fromSize), anyEmbedded(newCursor, toSize)});
   }
   return patches;
 }
@@ -179,10 +185,11 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
   if (from.empty() || !distinctIDs(from) || !distinctIDs(to)) return false;
   const auto oldRanges = ranges(text, from);
   if (!oldRanges) return false;
-  const std::vector<PlannedPatch> patches = joinedWhereAdjacent(
-      plan(from, to, *oldRanges, text.length(), refreshing, [&](qsizetype index) {
+  const std::vector<PlannedPatch> patches =
+      joinedWhereAdjacent(plan(from, to, *oldRanges, text.length(), refreshing, [&](qsizetype index) {
         const TextRange range = (*oldRanges)[static_cast<std::size_t>(index)];
-        return range.length > 0 && EditorValueReading::isTrue(text.attributes(range.location), EditorKey::codePlaceholder);
+        return range.length > 0 &&
+               EditorValueReading::isTrue(text.attributes(range.location), EditorKey::codePlaceholder);
       }));
 
   std::vector<AttributedText> replacements;

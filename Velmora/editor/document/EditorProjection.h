@@ -57,8 +57,7 @@ using BeforeEditing = std::function<bool(const std::vector<TextRange>& ranges,
                                          const std::optional<std::vector<QString>>& replacements, bool rebuildsMedia)>;
 
 // True when `text` now shows `to`; false when nothing was changed.
-bool update(EditorText& text, std::span<const Block> from, std::span<const Block> to,
-            const TypographyContext& context, const QSet<QString>& refreshing = {},
-            const BeforeEditing& beforeEditing = {});
+bool update(EditorText& text, std::span<const Block> from, std::span<const Block> to, const TypographyContext& context,
+            const QSet<QString>& refreshing = {}, const BeforeEditing& beforeEditing = {});
 
 } // namespace velmora::EditorProjection

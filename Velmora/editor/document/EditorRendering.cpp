@@ -58,8 +58,7 @@ bool BlockEditorCoordinator::renderCompletion(const std::vector<Block>& blocks) 
   {
     AttributePass pass(recorder);
     applied = EditorCompletionUpdate::apply(
-        shown, *indices, textView_->editorText(), [this](const QString& id) { return range(id); },
-        typographyContext());
+        shown, *indices, textView_->editorText(), [this](const QString& id) { return range(id); }, typographyContext());
   }
   if (!applied) {
     rendering_ = false;
@@ -134,9 +133,9 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
   // 3. The text changes.
   bool patched = false;
   if (preserveSelection) {
-    patched = EditorProjection::update(text, projectedBlocks(), shown, context, rewritten,
-                                       [](const std::vector<TextRange>&, const std::optional<std::vector<QString>>&,
-                                          bool) { return true; });
+    patched = EditorProjection::update(
+        text, projectedBlocks(), shown, context, rewritten,
+        [](const std::vector<TextRange>&, const std::optional<std::vector<QString>>&, bool) { return true; });
   }
   if (!patched) text.setContent(BlockTypography::render(shown, context));
   // Automatic links are never stored: the shown text is searched again.

@@ -54,9 +54,7 @@ AttributedText EditorText::attributedText(TextRange range) const {
 AttributedText EditorText::paragraphSafe(const AttributedText& text) {
   const QString& string = text.string();
   qsizetype i = 0;
-  auto unsafe = [](QChar c) {
-    return c == u'\r' || c == QChar(0x2029) || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-  };
+  auto unsafe = [](QChar c) { return c == u'\r' || c == QChar(0x2029) || c == QChar(0xFDD0) || c == QChar(0xFDD1); };
   while (i < string.size() && !unsafe(string[i])) ++i;
   if (i == string.size()) return text;
   AttributedText safe;

@@ -58,10 +58,20 @@ std::optional<T> decoded(const QVariant* value) {
   return std::move(*result);
 }
 
-inline std::optional<bool> boolean(const EditorAttributes& a, EditorKey key) { return boolean(a.find(key)); }
-inline std::optional<std::int64_t> integer(const EditorAttributes& a, EditorKey key) { return integer(a.find(key)); }
-inline std::optional<QString> string(const EditorAttributes& a, EditorKey key) { return string(a.find(key)); }
-inline std::optional<QByteArray> data(const EditorAttributes& a, EditorKey key) { return data(a.find(key)); }
-inline bool isTrue(const EditorAttributes& a, EditorKey key) { return boolean(a, key).value_or(false); }
+inline std::optional<bool> boolean(const EditorAttributes& a, EditorKey key) {
+  return boolean(a.find(key));
+}
+inline std::optional<std::int64_t> integer(const EditorAttributes& a, EditorKey key) {
+  return integer(a.find(key));
+}
+inline std::optional<QString> string(const EditorAttributes& a, EditorKey key) {
+  return string(a.find(key));
+}
+inline std::optional<QByteArray> data(const EditorAttributes& a, EditorKey key) {
+  return data(a.find(key));
+}
+inline bool isTrue(const EditorAttributes& a, EditorKey key) {
+  return boolean(a, key).value_or(false);
+}
 
 } // namespace velmora::EditorValueReading

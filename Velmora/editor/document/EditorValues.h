@@ -116,8 +116,8 @@ struct EditorObject {
   enum class Kind { embeddedBlock, dateChip, linkChip };
 
   Kind kind = Kind::embeddedBlock;
-  Block block;               // embeddedBlock: a copy of the block
-  double maxWidth = 0;       // embeddedBlock: the width the cell may take
+  Block block;                // embeddedBlock: a copy of the block
+  double maxWidth = 0;        // embeddedBlock: the width the cell may take
   std::vector<Block> outline; // contents block: the headings it lists
   std::optional<DateMention> date;
   std::optional<LinkMention> link;

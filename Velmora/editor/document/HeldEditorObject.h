@@ -14,7 +14,9 @@ namespace velmora {
 // value for any other fragment); the object is read from it while it is held.
 QVariant heldEditorObject(const QTextFragment& piece, EditorObject::Kind kind);
 
-inline const EditorObject& objectIn(const QVariant& held) { return *static_cast<const EditorObject*>(held.constData()); }
+inline const EditorObject& objectIn(const QVariant& held) {
+  return *static_cast<const EditorObject*>(held.constData());
+}
 
 // The editor object `format` holds, read in place: the format's value is
 // shared, not copied (a table of contents holds every heading it lists, and
@@ -22,8 +24,7 @@ inline const EditorObject& objectIn(const QVariant& held) { return *static_cast<
 // reads as an empty object.
 class FormatObject {
 public:
-  explicit FormatObject(const QTextFormat& format)
-      : held_(format.property(static_cast<int>(EditorKey::attachment))) {
+  explicit FormatObject(const QTextFormat& format) : held_(format.property(static_cast<int>(EditorKey::attachment))) {
     if (held_.metaType() != QMetaType::fromType<EditorObject>()) held_ = QVariant::fromValue(EditorObject{});
   }
   const EditorObject& operator*() const { return objectIn(held_); }

@@ -11,8 +11,9 @@ namespace velmora {
 
 namespace {
 
-
-QVariant ink(EditorInk value) { return QVariant::fromValue(value); }
+QVariant ink(EditorInk value) {
+  return QVariant::fromValue(value);
+}
 
 } // namespace
 
@@ -21,8 +22,7 @@ void BlockTypography::apply(std::span<const TextMark> marks, AttributedText& tex
   if (kind == BlockKind::code) return;
   for (const TextMark& mark : marks) {
     // Never adds start and length, so huge values cannot overflow.
-    if (mark.start < 0 || mark.length < 1 || mark.start > textLength || textLength - mark.start < mark.length)
-      continue;
+    if (mark.start < 0 || mark.length < 1 || mark.start > textLength || textLength - mark.start < mark.length) continue;
     const TextRange range{static_cast<qsizetype>(mark.start), static_cast<qsizetype>(mark.length)};
     const bool onPlaceholder = mark.length == 1 && text.string()[range.location] == kObjectReplacement;
 
@@ -35,7 +35,8 @@ void BlockTypography::apply(std::span<const TextMark> marks, AttributedText& tex
         text.addAttribute(range, EditorKey::attachment, QVariant::fromValue(chip));
         text.addAttribute(range, EditorKey::dateMention, *bytes);
         text.addAttribute(range, EditorKey::toolTip,
-                          mark.dateMention->label(context.locale) + QStringLiteral(" · ") + mark.dateMention->timeZoneID);
+                          mark.dateMention->label(context.locale) + QStringLiteral(" · ") +
+                              mark.dateMention->timeZoneID);
       }
     }
     if (mark.linkMention && mark.length == 1 && onPlaceholder && LinkAddress::url(mark.linkMention->url)) {
@@ -80,7 +81,8 @@ void BlockTypography::apply(std::span<const TextMark> marks, AttributedText& tex
     }
     if (mark.highlight) {
       text.addAttribute(range, EditorKey::writingHighlight, QString::fromLatin1(rawString(*mark.highlight)));
-      text.addAttribute(range, EditorKey::backgroundColor, ink(WritingPalette::highlight(*mark.highlight, context.appearance)));
+      text.addAttribute(range, EditorKey::backgroundColor,
+                        ink(WritingPalette::highlight(*mark.highlight, context.appearance)));
     }
     text.addAttribute(range, EditorKey::font, QVariant::fromValue(font));
     if (!mark.linkMention && mark.link) {

@@ -52,9 +52,8 @@ std::vector<TextMark> BlockTypography::marks(const EditorText& text, TextRange r
     mark.strikethrough = trueOrAbsent(attributes, EditorKey::inlineStrike);
     mark.color = colorOf(attributes, EditorKey::writingColor);
     mark.highlight = colorOf(attributes, EditorKey::writingHighlight);
-    const bool formatted = mark.bold || mark.italic || mark.code || mark.link || mark.dateMention ||
-                           mark.linkMention || mark.linkDisabled || mark.underline || mark.strikethrough ||
-                           mark.color || mark.highlight;
+    const bool formatted = mark.bold || mark.italic || mark.code || mark.link || mark.dateMention || mark.linkMention ||
+                           mark.linkDisabled || mark.underline || mark.strikethrough || mark.color || mark.highlight;
     if (formatted) result.push_back(std::move(mark));
     return true;
   });

@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-double defaultTopInset(bool compact) { return compact ? 16 : 36; }
+double defaultTopInset(bool compact) {
+  return compact ? 16 : 36;
+}
 
 PageGeometry pageGeometry(const PageOptions& options, double contentWidth, double tableWidth) {
   PageGeometry geometry;

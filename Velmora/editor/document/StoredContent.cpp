@@ -2,7 +2,6 @@
 
 #include "core/model/Availability.h"
 
-
 namespace velmora {
 
 namespace {

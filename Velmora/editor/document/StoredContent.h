@@ -42,8 +42,7 @@ public:
   // The shown block `id` was replaced in place (same place, same id); the
   // list's generation is now `generation`.
   void noteEdited(const QString& id, std::uint64_t generation);
-  bool shows(const Collection& library, const ContentRef& ref, std::span<const Block> shown,
-             std::uint64_t generation);
+  bool shows(const Collection& library, const ContentRef& ref, std::span<const Block> shown, std::uint64_t generation);
 
 private:
   struct Known {

@@ -4,8 +4,12 @@ namespace velmora::WritingPalette {
 
 namespace {
 
-QColor rgb(double r, double g, double b) { return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)); }
-QColor grey(int level) { return QColor(level, level, level); }
+QColor rgb(double r, double g, double b) {
+  return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+}
+QColor grey(int level) {
+  return QColor(level, level, level);
+}
 
 // The desktop's dark-mode system colours.
 QColor darkSystem(WritingColor color) {
@@ -64,7 +68,9 @@ QColor resolve(const EditorInk& value, const EditorAppearance& appearance) {
   return withAlpha(color, value.alpha);
 }
 
-double highlightAlpha(const EditorAppearance& appearance) { return appearance.increasedContrast ? 0.30 : 0.15; }
+double highlightAlpha(const EditorAppearance& appearance) {
+  return appearance.increasedContrast ? 0.30 : 0.15;
+}
 
 EditorInk highlight(WritingColor color, const EditorAppearance& appearance) {
   return EditorInk::writing(color, highlightAlpha(appearance));

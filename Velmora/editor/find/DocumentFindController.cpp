@@ -84,8 +84,7 @@ void DocumentFindController::open() {
     originalOutlinePassageID_ = editor->reading().outlinePassageID();
     originalOutlineFollowsCaret_ = editor->reading().outlineFollowsCaret();
     originalOutlineSectionID_ = currentHeading(editor->store(), editor->ref());
-    wasEditing_ =
-        text_->hasFocus() && editor->store().interface().editorFocusIntent == EditorFocusIntent::editing;
+    wasEditing_ = text_->hasFocus() && editor->store().interface().editorFocusIntent == EditorFocusIntent::editing;
     editor->reading().cancelCapture();
     isOpen_ = true;
     if (const std::optional<QString> query = FindRules::prefill(text_->editorText().text(selected)))
@@ -115,8 +114,8 @@ void DocumentFindController::updateQuery() {
 
 void DocumentFindController::documentDidChange() {
   if (!isOpen_ || updating_ || !text_ || !text_->owner()) return;
-  const std::optional<WritingFind::Match> remembered = activeValid() ? std::optional(matches_[std::size_t(activeIndex_)])
-                                                                     : std::nullopt;
+  const std::optional<WritingFind::Match> remembered =
+      activeValid() ? std::optional(matches_[std::size_t(activeIndex_)]) : std::nullopt;
   matches_ = WritingFind::matches(text_->owner()->lastBlocks(), bar_->field()->text());
   activeIndex_ = FindRules::keptActive(remembered, activeIndex_, matches_);
   placedValid_ = false;
@@ -238,8 +237,7 @@ const std::vector<FindRules::PlacedMatch>& DocumentFindController::placedMatches
   if (placedValid_) return placed_;
   BlockEditorCoordinator* editor = text_ ? text_->owner() : nullptr;
   placed_.clear();
-  if (editor)
-    placed_ = FindRules::placed(matches_, [editor](const QString& id) { return editor->range(id); });
+  if (editor) placed_ = FindRules::placed(matches_, [editor](const QString& id) { return editor->range(id); });
   placedValid_ = true;
   return placed_;
 }
@@ -283,7 +281,9 @@ void DocumentFindController::drawHighlights(QPainter& painter, const QRectF& dir
 
 // ---- the text view's side ----
 
-bool BlockTextView::findBarOpen() const { return documentFind_ && documentFind_->isOpen(); }
+bool BlockTextView::findBarOpen() const {
+  return documentFind_ && documentFind_->isOpen();
+}
 
 void BlockTextView::closeDocumentFind(bool restoring, bool focus) {
   if (documentFind_) documentFind_->close(restoring, focus);

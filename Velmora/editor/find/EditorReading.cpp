@@ -87,7 +87,9 @@ EditorReading::EditorReading(BlockEditorCoordinator& editor) : editor_(editor) {
 
 EditorReading::~EditorReading() = default;
 
-void EditorReading::cancelCapture() { capture_.reset(); }
+void EditorReading::cancelCapture() {
+  capture_.reset();
+}
 
 void EditorReading::setOutlineState(std::optional<QString> passageID, bool followsCaret) {
   outlinePassageID_ = std::move(passageID);
@@ -165,7 +167,7 @@ void EditorReading::readingViewportChanged(bool selection) {
   outlineFollowsCaret_ = selection;
   positionDirty_ = true;
   capture_ = editor_.store().delays().after(std::chrono::milliseconds(kCaptureDelayMilliseconds),
-                                             [this] { captureReadingPosition(true); });
+                                            [this] { captureReadingPosition(true); });
 }
 
 void EditorReading::readingSelectionChanged() {
@@ -218,8 +220,8 @@ void EditorReading::restoreReadingPositionIfNeeded() {
       target = (line ? line->top() : 0) + offset;
     }
     QScrollBar* vertical = view->verticalScrollBar();
-    vertical->setValue(std::clamp(static_cast<int>(std::lround(std::max(0.0, target))), vertical->minimum(),
-                                  vertical->maximum()));
+    vertical->setValue(
+        std::clamp(static_cast<int>(std::lround(std::max(0.0, target))), vertical->minimum(), vertical->maximum()));
     qCInfo(readingLog, "editor put the reader back at %d", vertical->value());
   } else {
     const std::vector<Block>& shown = editor_.projectedBlocks();

@@ -78,7 +78,9 @@ void FindBar::setQuery(const QString& query) {
   settingQuery_ = false;
 }
 
-void FindBar::setCount(const QString& text) { count_->setText(text); }
+void FindBar::setCount(const QString& text) {
+  count_->setText(text);
+}
 
 void FindBar::setHasMatches(bool has) {
   for (QPushButton* button : {previous_, next_, done_}) button->setEnabled(has);

@@ -69,8 +69,8 @@ std::span<const PlacedMatch> meeting(std::span<const PlacedMatch> placed, qsizet
   // Matches never overlap within a block and blocks never overlap, so ends
   // are sorted as the starts are.
   const auto first = std::ranges::lower_bound(placed, from + 1, {}, [](const PlacedMatch& m) { return m.range.end(); });
-  const auto last = std::ranges::lower_bound(first, placed.end(), to, {},
-                                             [](const PlacedMatch& m) { return m.range.location; });
+  const auto last =
+      std::ranges::lower_bound(first, placed.end(), to, {}, [](const PlacedMatch& m) { return m.range.location; });
   return {first, last};
 }
 

@@ -64,8 +64,8 @@ KeyResult keyPress(BlockTextView& view, QKeyEvent& event) {
     return KeyResult::handled;
   }
   QScrollBar* vertical = view.verticalScrollBar();
-  if (const std::optional<double> target = scrollTarget(key, held, vertical->value(), view.viewport()->height(),
-                                                        vertical->maximum())) {
+  if (const std::optional<double> target =
+          scrollTarget(key, held, vertical->value(), view.viewport()->height(), vertical->maximum())) {
     vertical->setValue(static_cast<int>(std::lround(*target)));
     return KeyResult::handled;
   }

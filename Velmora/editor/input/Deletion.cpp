@@ -44,7 +44,7 @@ void EditorInput::deleteBackward() {
   if (deleteCodeBackward()) return;
   const TextRange selected = selection();
   const DocumentEditorText& text = view_.editorText();
-  const TextRange range = !selected.isEmpty()        ? selected
+  const TextRange range = !selected.isEmpty()     ? selected
                           : selected.location > 0 ? TextRange{selected.location - 1, 1}
                                                   : TextRange{0, 0};
   if (clearTableSelection()) return;
@@ -126,9 +126,13 @@ void EditorInput::deleteByMove(Deletion deletion) {
   if (cursor.hasSelection()) deleteBackward();
 }
 
-bool EditorInput::deleteCodeBackward() { return deleteCodeCharacter(false); }
+bool EditorInput::deleteCodeBackward() {
+  return deleteCodeCharacter(false);
+}
 
-bool EditorInput::deleteCodeForward() { return deleteCodeCharacter(true); }
+bool EditorInput::deleteCodeForward() {
+  return deleteCodeCharacter(true);
+}
 
 // Inside a code block one grapheme goes (its whole cluster); an empty block
 // turns into a paragraph and a selection is removed.

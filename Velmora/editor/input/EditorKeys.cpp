@@ -41,10 +41,9 @@ QString editorKeyName(EditorKey key) {
 }
 
 std::span<const EditorKey> structuralKeys() {
-  static constexpr std::array<EditorKey, 7> keys = {EditorKey::blockID,      EditorKey::blockKind,
-                                                    EditorKey::blockChecked, EditorKey::blockIndent,
-                                                    EditorKey::taskPlanning, EditorKey::writingMetadata,
-                                                    EditorKey::paragraphStyle};
+  static constexpr std::array<EditorKey, 7> keys = {
+      EditorKey::blockID,      EditorKey::blockKind,       EditorKey::blockChecked,  EditorKey::blockIndent,
+      EditorKey::taskPlanning, EditorKey::writingMetadata, EditorKey::paragraphStyle};
   return keys;
 }
 

@@ -10,8 +10,20 @@
 namespace velmora {
 
 enum class EditorShortcut {
-  editLink, undo, redo, editorCommands, duplicateBlocks, selectBlocks, bold, italic, inlineCode, underline,
-  strikethrough, find, findNext, findPrevious,
+  editLink,
+  undo,
+  redo,
+  editorCommands,
+  duplicateBlocks,
+  selectBlocks,
+  bold,
+  italic,
+  inlineCode,
+  underline,
+  strikethrough,
+  find,
+  findNext,
+  findPrevious,
 };
 
 // `key` is Qt's key code; only Shift, Ctrl, Alt and Meta of the modifiers

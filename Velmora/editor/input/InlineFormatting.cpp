@@ -29,7 +29,8 @@ BlockKind formattingKind(const EditorAttributes& attributes) {
 }
 
 EditorFont formattingFont(const EditorAttributes& attributes) {
-  return read::value<EditorFont>(attributes.find(EditorKey::font)).value_or(BlockTypography::font(formattingKind(attributes)));
+  return read::value<EditorFont>(attributes.find(EditorKey::font))
+      .value_or(BlockTypography::font(formattingKind(attributes)));
 }
 
 } // namespace
@@ -42,8 +43,7 @@ bool EditorInput::codeGuard() const {
 EditorInput::State EditorInput::attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const {
   const TextRange selected = selection();
   const DocumentEditorText& text = view_.editorText();
-  if (selected.isEmpty())
-    return predicate(text.typingAttributes(view_.currentCharFormat())) ? State::on : State::off;
+  if (selected.isEmpty()) return predicate(text.typingAttributes(view_.currentCharFormat())) ? State::on : State::off;
   if (selected.end() > text.length()) return State::off;
   bool any = false;
   bool all = true;
@@ -104,7 +104,8 @@ EditorAttributes EditorInput::changedCode(const EditorAttributes& run, bool addi
   attributes.set(EditorKey::font, QVariant::fromValue(font));
   attributes.set(EditorKey::inlineCode, adding);
   const std::optional<QString> highlight = read::string(run, EditorKey::writingHighlight);
-  const std::optional<WritingColor> colour = highlight ? fromRawString<WritingColor>(highlight->toStdString()) : std::nullopt;
+  const std::optional<WritingColor> colour =
+      highlight ? fromRawString<WritingColor>(highlight->toStdString()) : std::nullopt;
   if (colour)
     attributes.set(EditorKey::backgroundColor,
                    QVariant::fromValue(WritingPalette::highlight(*colour, EditorAppearance{})));
@@ -167,9 +168,8 @@ void EditorInput::toggleCode() {
     }
     return true;
   });
-  const bool allCode = std::ranges::all_of(pieces, [](const auto& piece) {
-    return read::isTrue(piece.second, EditorKey::inlineCode);
-  });
+  const bool allCode =
+      std::ranges::all_of(pieces, [](const auto& piece) { return read::isTrue(piece.second, EditorKey::inlineCode); });
   {
     EditingGroup group(text);
     for (const auto& [range, attributes] : pieces) text.setAttributes(range, changedCode(attributes, !allCode));
@@ -197,9 +197,12 @@ EditorAttributes EditorInput::styleToggled(EditorAttributes attributes, EditorKe
   return attributes;
 }
 
-bool EditorInput::writingAttributesEditable() const { return editable() && codeGuard(); }
+bool EditorInput::writingAttributesEditable() const {
+  return editable() && codeGuard();
+}
 
-void EditorInput::changeWritingAttributes(const QString& label, const std::function<void(EditorAttributes&)>& transform) {
+void EditorInput::changeWritingAttributes(const QString& label,
+                                          const std::function<void(EditorAttributes&)>& transform) {
   if (!writingAttributesEditable()) return;
   BlockEditorCoordinator* editor = owner();
   if (hasMarkedText()) unmarkText();

@@ -47,24 +47,33 @@ EditorInput::EditorInput(BlockTextView& view) : view_(view) {}
 
 // ---- shared ----
 
-BlockEditorCoordinator* EditorInput::owner() const { return view_.owner(); }
+BlockEditorCoordinator* EditorInput::owner() const {
+  return view_.owner();
+}
 
-bool EditorInput::editable() const { return !view_.isReadOnly(); }
+bool EditorInput::editable() const {
+  return !view_.isReadOnly();
+}
 
-bool EditorInput::hasMarkedText() const { return view_.hasMarkedText(); }
+bool EditorInput::hasMarkedText() const {
+  return view_.hasMarkedText();
+}
 
 const Block* EditorInput::currentBlock() const {
   BlockEditorCoordinator* editor = owner();
   return editor ? editor->currentBlock() : nullptr;
 }
 
-TextRange EditorInput::selection() const { return view_.selectedTextRange(); }
+TextRange EditorInput::selection() const {
+  return view_.selectedTextRange();
+}
 
 std::vector<Block> EditorInput::committable(std::vector<Block> blocks) const {
   BlockEditorCoordinator* editor = owner();
   if (!editor) return blocks;
   if (!editor->collapsedBlocks().isEmpty())
-    blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), editor->collapsedBlocks());
+    blocks =
+        WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), editor->collapsedBlocks());
   AppStore& store = editor->store();
   return preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
 }

@@ -26,7 +26,9 @@ namespace {
 
 constexpr double kClickThreshold = 3.0;
 
-bool withinClick(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) <= kClickThreshold; }
+bool withinClick(QPointF a, QPointF b) {
+  return std::hypot(a.x() - b.x(), a.y() - b.y()) <= kClickThreshold;
+}
 
 // The character whose glyph holds the point (viewport coordinates).
 std::optional<qsizetype> characterUnder(const BlockTextView& view, QPointF point) {
@@ -179,7 +181,8 @@ std::optional<QString> EditorInput::linkURL(TextRange range) const {
   const DocumentEditorText& text = view_.editorText();
   if (range.location < 0 || range.location >= text.length()) return std::nullopt;
   const EditorAttributes attributes = text.attributes(range.location);
-  const QString address = chipAddress(attributes).value_or(read::string(attributes, EditorKey::link).value_or(QString()));
+  const QString address =
+      chipAddress(attributes).value_or(read::string(attributes, EditorKey::link).value_or(QString()));
   const std::optional<LinkURL> url = LinkAddress::url(address);
   if (!url) return std::nullopt;
   return url->absoluteString();

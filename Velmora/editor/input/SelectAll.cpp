@@ -52,7 +52,9 @@ void EditorInput::selectionChanged() {
   if (!applyingKeyboardSelection_) keyboardSelection_.reset();
 }
 
-void EditorInput::selectAll() { selectNearestWritingScope(); }
+void EditorInput::selectAll() {
+  selectNearestWritingScope();
+}
 
 void EditorInput::selectNearestWritingScope() {
   unmarkText();

@@ -21,7 +21,9 @@ void SpellUnderlines::setCheckerFactory(CheckerFactory factory) {
   checked_.clear();
 }
 
-void SpellUnderlines::schedule() { pause_.start(); }
+void SpellUnderlines::schedule() {
+  pause_.start();
+}
 
 void SpellUnderlines::checkNow() {
   pause_.stop();
@@ -83,8 +85,7 @@ const SpellUnderlines::Words& SpellUnderlines::misspeltIn(TextRange paragraph, c
   };
   for (const TextRange run : runs) number(run.location - paragraph.location), number(run.length);
   if (const auto known = checking_.constFind(key); known != checking_.constEnd()) return *known;
-  if (const auto known = checked_.constFind(key); known != checked_.constEnd())
-    return *checking_.insert(key, *known);
+  if (const auto known = checked_.constFind(key); known != checked_.constEnd()) return *checking_.insert(key, *known);
   Words words;
   for (const TextRange word : misspeltWords(text, paragraph, checker))
     words.push_back({word.location - paragraph.location, word.length});

@@ -133,8 +133,7 @@ bool EditorInput::typeOnDivider(const QString& text, const Block& divider, bool 
       if (block.id == id) block.kind = BlockKind::paragraph;
     AppStore& store = editor->store();
     blocks = preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
-    if (editor->render(std::move(blocks), true, {}, true))
-      placeCaret(std::min(view_.editorText().length(), start));
+    if (editor->render(std::move(blocks), true, {}, true)) placeCaret(std::min(view_.editorText().length(), start));
     standardInsert(text, selection());
   });
   if (mention) beginMentions(start);
@@ -226,7 +225,7 @@ void EditorInput::applyInlineMarkdown() {
             attributes.set(EditorKey::strikethroughStyle, 1);
           } else if constexpr (std::is_same_v<S, InlineMarkdown::Code>) {
             EditorFont code = EditorFont::monospaced(14, font.hasBoldTrait() ? EditorFont::Weight::bold
-                                                                              : EditorFont::Weight::regular);
+                                                                             : EditorFont::Weight::regular);
             code.italic = font.italic;
             font = code;
             attributes.set(EditorKey::inlineCode, true);
@@ -287,8 +286,8 @@ void EditorInput::insertBlock(BlockKind kind, const QString& after) {
     const auto at = std::ranges::find_if(blocks, [&](const Block& block) { return block.id == after; });
     blocks.insert(at + 1, created);
     if (!editor->collapsedBlocks().isEmpty())
-      blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(),
-                                                        editor->collapsedBlocks());
+      blocks =
+          WritingStructure::retainingFoldedContent(std::move(blocks), editor->lastBlocks(), editor->collapsedBlocks());
     AppStore& store = editor->store();
     blocks = preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
     editor->render(std::move(blocks), true, {}, true);

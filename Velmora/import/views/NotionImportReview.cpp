@@ -224,8 +224,7 @@ bool NotionImportRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
   // The whole row answers a click, not only the checkbox.
   auto* pages = qobject_cast<NotionImportPageModel*>(model);
   if (!pages) return false;
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     pages->toggle(index);
     return true;
   }
@@ -265,8 +264,8 @@ NotionImportReview::NotionImportReview(NotionImportController& controller, AppSt
   bold.setWeight(QFont::DemiBold);
   pages_->setFont(bold);
   files_ = importText(QString(), 12, secondary, this, false);
-  chooseAnother_ = makeSettingsActionButton(QStringLiteral("Choose another…"), ControlEmphasis::secondary, false,
-                                            appearance, this);
+  chooseAnother_ =
+      makeSettingsActionButton(QStringLiteral("Choose another…"), ControlEmphasis::secondary, false, appearance, this);
   connect(chooseAnother_, &ControlButton::clicked, this, [this] { controller_.choose(); });
   summary->addWidget(pages_);
   summary->addWidget(files_);
@@ -274,8 +273,8 @@ NotionImportReview::NotionImportReview(NotionImportController& controller, AppSt
   summary->addWidget(chooseAnother_);
   column->addLayout(summary);
 
-  filter_ = new PageFilterField(QStringLiteral("Find a page"), QStringLiteral("Find a page in the export"), appearance,
-                                this);
+  filter_ =
+      new PageFilterField(QStringLiteral("Find a page"), QStringLiteral("Find a page in the export"), appearance, this);
   filter_->setFixedHeight(32);
   filter_->submit = [] {};
   filter_->focusChanged = [this](bool focused) {
@@ -384,16 +383,18 @@ void NotionImportReview::rebuildDetails() {
       auto* symbol = new QLabel(line);
       symbol->setPixmap(importSymbol(ImportSymbol::exclamationCircle, importInk(appearance_), 12).pixmap(12, 12));
       row->addWidget(symbol, 0, Qt::AlignTop);
-      row->addWidget(importText(issue.path + QStringLiteral(": ") + issue.message, 11, importInk(appearance_), line), 1);
+      row->addWidget(importText(issue.path + QStringLiteral(": ") + issue.message, 11, importInk(appearance_), line),
+                     1);
       lines->addWidget(line);
     }
   }
   lines->addWidget(importText(QStringLiteral("Titles and writing are preserved. Pages already in Velmora are skipped, "
                                              "including pages in Trash."),
                               11, secondary, content));
-  lines->addWidget(importText(QStringLiteral("Permissions, page history, database behavior and unavailable pages aren’t "
-                                             "imported. Original exported files stay on this computer."),
-                              11, secondary, content));
+  lines->addWidget(
+      importText(QStringLiteral("Permissions, page history, database behavior and unavailable pages aren’t "
+                                "imported. Original exported files stay on this computer."),
+                 11, secondary, content));
   if (plan)
     for (const QString& note : plan->adaptations()) lines->addWidget(importText(note, 11, secondary, content));
   lines->addStretch(1);

@@ -36,8 +36,8 @@ public:
     }
     // After the dialog's own relabelling, which runs on the same changes.
     auto keepLabel = [this] {
-      QMetaObject::invokeMethod(this, [this] { setLabelText(QFileDialog::Accept, exportPickerTexts::button); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { setLabelText(QFileDialog::Accept, exportPickerTexts::button); }, Qt::QueuedConnection);
     };
     connect(this, &QFileDialog::currentChanged, this, keepLabel);
     if (auto* name = findChild<QLineEdit*>()) connect(name, &QLineEdit::textChanged, this, keepLabel);
@@ -82,7 +82,9 @@ std::unique_ptr<ExportPicker> fileDialogExportPicker(QWidget* parent) {
   return std::make_unique<FileDialogExportPicker>(parent);
 }
 
-void revealInFileManager(const QString& path) { revealInFileManagerOn(path, QDBusConnection::sessionBus()); }
+void revealInFileManager(const QString& path) {
+  revealInFileManagerOn(path, QDBusConnection::sessionBus());
+}
 
 void revealInFileManagerOn(const QString& path, const QDBusConnection& bus) {
   QDBusMessage call = QDBusMessage::createMethodCall(

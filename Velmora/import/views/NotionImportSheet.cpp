@@ -53,8 +53,10 @@ QWidget* instruction(const QString& number, const QString& title, const QString&
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(26, 26);
   const QColor ink = importInk(appearance);
-  badge->setStyleSheet(
-      QStringLiteral("background: rgba(%1, %2, %3, 0.05); border-radius: 13px;").arg(ink.red()).arg(ink.green()).arg(ink.blue()));
+  badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.05); border-radius: 13px;")
+                           .arg(ink.red())
+                           .arg(ink.green())
+                           .arg(ink.blue()));
   row->addWidget(badge, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(5);
@@ -183,12 +185,12 @@ QWidget* NotionImportSheet::makeIntroduction() {
   column->addWidget(sheetDivider(content));
   const QColor secondary = importInk(appearance_, 0.55);
   column->addWidget(importText(QStringLiteral("Notion exports the pages you can access. Repeat this for each workspace "
-                                             "you want to bring over."),
-                              12, secondary, content));
+                                              "you want to bring over."),
+                               12, secondary, content));
   column->addWidget(importText(QStringLiteral("Pages become thoughts; nesting and page links become connections. "
-                                             "Database data becomes simple tables. Files and the original export are "
-                                             "kept on this computer; they don’t sync between computers."),
-                              12, secondary, content));
+                                              "Database data becomes simple tables. Files and the original export are "
+                                              "kept on this computer; they don’t sync between computers."),
+                               12, secondary, content));
   auto* link = new QLabel(content);
   link->setTextFormat(Qt::RichText);
   link->setText(QStringLiteral("<a href=\"%1\">How to export from Notion ↗</a>").arg(kHelpAddress));
@@ -241,8 +243,8 @@ QWidget* NotionImportSheet::makeCompletion() {
   column->addWidget(skipped_);
   column->addWidget(completionText_);
   column->addWidget(importText(QStringLiteral("Original files are kept on this computer. The import report lists any "
-                                             "format changes or files that couldn’t be converted."),
-                              13, secondary, page));
+                                              "format changes or files that couldn’t be converted."),
+                               13, secondary, page));
   auto* buttons = new QHBoxLayout;
   showOriginals_ =
       makeSettingsActionButton(QStringLiteral("Show originals"), ControlEmphasis::secondary, false, appearance_, page);
@@ -384,7 +386,9 @@ void NotionImportSheet::close() {
   QDialog::reject();
 }
 
-void NotionImportSheet::reject() { close(); }
+void NotionImportSheet::reject() {
+  close();
+}
 
 void NotionImportSheet::closeEvent(QCloseEvent* event) {
   if (controller_->committing()) {

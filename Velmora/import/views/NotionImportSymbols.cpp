@@ -1,9 +1,9 @@
 #include "Velmora/import/views/NotionImportSymbols.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
-#include <QLabel>
 
 namespace velmora {
 

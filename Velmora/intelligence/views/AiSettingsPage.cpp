@@ -29,7 +29,9 @@ QLabel* wrappingText(const QString& text, int pixelSize, const QColor& color, QW
   return label;
 }
 
-bool restoring(const ModelConnectionState& state) { return state.credential == CredentialState::restoring; }
+bool restoring(const ModelConnectionState& state) {
+  return state.credential == CredentialState::restoring;
+}
 
 } // namespace
 
@@ -47,11 +49,15 @@ QString aiStatusText(const ModelConnectionState& state) {
   return QStringLiteral("Not connected");
 }
 
-bool aiBusy(const ModelConnectionState& state) { return restoring(state) || state.working; }
+bool aiBusy(const ModelConnectionState& state) {
+  return restoring(state) || state.working;
+}
 
 // Only a key that is saved and locked can be unlocked: with no keyring, or a
 // keyring that failed, there is nothing to unlock.
-bool aiNeedsUnlock(const ModelConnectionState& state) { return state.credential == CredentialState::locked; }
+bool aiNeedsUnlock(const ModelConnectionState& state) {
+  return state.credential == CredentialState::locked;
+}
 
 bool askToDisconnect(QWidget* parent) {
   QMessageBox alert(parent);
@@ -127,8 +133,8 @@ AiSettingsPage::AiSettingsPage(ModelConnectionSeam& connection, Appearance appea
     if (!state.working && !restoring(state) && hasKeyText(state.key)) connection_->connectKey();
   };
   connect(key_, &QLineEdit::returnPressed, this, connectKey);
-  connect_ = makeSettingsActionButton(QStringLiteral("Connect"), ControlEmphasis::primary, false, appearance,
-                                      connectBlock_);
+  connect_ =
+      makeSettingsActionButton(QStringLiteral("Connect"), ControlEmphasis::primary, false, appearance, connectBlock_);
   connect(connect_, &ControlButton::clicked, this, connectKey);
   entry->addWidget(key_, 1);
   entry->addWidget(connect_);
@@ -137,8 +143,8 @@ AiSettingsPage::AiSettingsPage(ModelConnectionSeam& connection, Appearance appea
                                                "your desktop’s keyring and stays on this computer."),
                                 12, secondary, connectBlock_));
   auto* links = new QHBoxLayout;
-  auto* link = new QLabel(QStringLiteral("<a href=\"https://platform.openai.com/api-keys\">Get an API key</a>"),
-                          connectBlock_);
+  auto* link =
+      new QLabel(QStringLiteral("<a href=\"https://platform.openai.com/api-keys\">Get an API key</a>"), connectBlock_);
   QFont linkFont = link->font();
   linkFont.setPixelSize(12);
   link->setFont(linkFont);
@@ -175,8 +181,8 @@ AiSettingsPage::AiSettingsPage(ModelConnectionSeam& connection, Appearance appea
   auto* details = new QVBoxLayout(models_);
   details->setContentsMargins(0, 12, 0, 0);
   details->setSpacing(12);
-  details->addWidget(new SettingsDetailRow(QStringLiteral("Search"), QStringLiteral("text-embedding-3-large"),
-                                           appearance, models_));
+  details->addWidget(
+      new SettingsDetailRow(QStringLiteral("Search"), QStringLiteral("text-embedding-3-large"), appearance, models_));
   details->addWidget(new SettingsDetailRow(QStringLiteral("Suggestions, overviews & titles"),
                                            QStringLiteral("GPT-5.4 mini"), appearance, models_));
   details->addWidget(wrappingText(QStringLiteral("OpenAI processes your saved writing, relevant context, and search "

@@ -147,7 +147,8 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   title->setFont(sizedFont(title->font(), 17, QFont::Medium));
   header->addWidget(title);
   header->addStretch(1);
-  close_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, secondary), QStringLiteral("Close explanation"), this);
+  close_ =
+      ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, secondary), QStringLiteral("Close explanation"), this);
   connect(close_, &ControlButton::clicked, this, [this] { dismiss_(); });
   header->addWidget(close_, 0, Qt::AlignVCenter);
   column->addLayout(header);
@@ -194,8 +195,7 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   noticeColumn->addWidget(notice_);
   tryAgain_ = popoverAction(QStringLiteral("Try again"), true, noticeBox_);
   // Not this popover's request: it may finish after the popover closed.
-  connect(tryAgain_, &ControlButton::clicked, this,
-          [this] { details_.refresh(ref_, workspaceID_, CancelToken()); });
+  connect(tryAgain_, &ControlButton::clicked, this, [this] { details_.refresh(ref_, workspaceID_, CancelToken()); });
   noticeColumn->addWidget(tryAgain_, 0, Qt::AlignLeft);
   column->addWidget(noticeBox_);
 
@@ -205,7 +205,9 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   refresh();
 }
 
-SuggestionPopover::~SuggestionPopover() { request_.cancel(); }
+SuggestionPopover::~SuggestionPopover() {
+  request_.cancel();
+}
 
 void SuggestionPopover::abandon() {
   QObject::disconnect(&store_, nullptr, this, nullptr);
@@ -232,9 +234,12 @@ void SuggestionPopover::refresh() {
   } else {
     shown_ = Shown::notice;
     const bool readOnly = store_.readOnly();
-    if (readOnly) notice_->setText(QStringLiteral("An explanation is not available in read-only mode."));
-    else if (auto failure = details_.failure(key)) notice_->setText(*failure);
-    else notice_->setText(QStringLiteral("An explanation is not available yet."));
+    if (readOnly)
+      notice_->setText(QStringLiteral("An explanation is not available in read-only mode."));
+    else if (auto failure = details_.failure(key))
+      notice_->setText(*failure);
+    else
+      notice_->setText(QStringLiteral("An explanation is not available yet."));
     tryAgain_->setEnabled(!readOnly);
   }
   explanation_->setVisible(shown_ == Shown::explanation);

@@ -40,8 +40,8 @@ public:
   // `showOriginal` opens the writing at a block (after the popover closed).
   SuggestionPopover(AppStore& store, SuggestionDetails& details, ContentRef ref, QString workspaceID,
                     std::function<void()> dismiss,
-                    std::function<void(const ContentRef&, const QString& blockID)> showOriginal,
-                    Appearance appearance, QWidget* parent = nullptr);
+                    std::function<void(const ContentRef&, const QString& blockID)> showOriginal, Appearance appearance,
+                    QWidget* parent = nullptr);
   ~SuggestionPopover() override;
 
   // Stops following the library and abandons the request (closing).

@@ -10,16 +10,20 @@ SuggestionPopoverHost::SuggestionPopoverHost(AppStore& store, SuggestionDetails&
                                              Appearance appearance)
     : store_(store), details_(details), workspaceID_(std::move(workspaceID)), appearance_(appearance) {}
 
-SuggestionPopoverHost::~SuggestionPopoverHost() { delete shown_.data(); }
+SuggestionPopoverHost::~SuggestionPopoverHost() {
+  delete shown_.data();
+}
 
-SuggestionPopover* SuggestionPopoverHost::shown() const { return shown_.data(); }
+SuggestionPopover* SuggestionPopoverHost::shown() const {
+  return shown_.data();
+}
 
 void SuggestionPopoverHost::show(const ContentRef& ref, QWidget* canvas, QRect anchor, OpenOriginal open) {
   close();
   QWidget* window = canvas->window();
   canvas_ = canvas;
-  auto* popover = new SuggestionPopover(store_, details_, ref, workspaceID_, [this] { close(); }, std::move(open),
-                                        appearance_, window);
+  auto* popover = new SuggestionPopover(
+      store_, details_, ref, workspaceID_, [this] { close(); }, std::move(open), appearance_, window);
   shown_ = popover;
   QPoint at = canvas->mapTo(window, QPoint(anchor.center().x() - popover->width() / 2, anchor.bottom() + 6));
   at.setX(std::clamp(at.x(), 8, std::max(8, window->width() - popover->width() - 8)));

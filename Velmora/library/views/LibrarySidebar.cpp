@@ -47,7 +47,6 @@ QString rowHelp(const QString& title, const std::optional<QString>& context) {
   return context ? title + QStringLiteral(" · ") + *context : title;
 }
 
-
 void setRowSelected(ControlButton* row, bool selected) {
   // Asked after every publication: what stands is left alone.
   row->setSelected(selected);
@@ -106,7 +105,8 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   tasks_ = makeRow(static_cast<int>(ShellSymbol::checklist), QStringLiteral("Tasks"), std::nullopt, std::nullopt, this);
   library_ = makeRow(static_cast<int>(ShellSymbol::library), QStringLiteral("Library"), QStringLiteral("Ctrl+Shift+L"),
                      std::nullopt, this);
-  history_ = makeRow(static_cast<int>(ShellSymbol::history), QStringLiteral("History"), std::nullopt, std::nullopt, this);
+  history_ =
+      makeRow(static_cast<int>(ShellSymbol::history), QStringLiteral("History"), std::nullopt, std::nullopt, this);
   tasks_->setObjectName(QStringLiteral("sidebar-tasks"));
   library_->setObjectName(QStringLiteral("sidebar-library"));
   history_->setObjectName(QStringLiteral("sidebar-history"));
@@ -339,7 +339,8 @@ void LibrarySidebar::rebuildSections() {
     header->setFixedHeight(kSectionHeaderHeight);
     header->setAccessibleName(section.title);
     header->setAccessibleDescription(section.expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    QString help = (section.expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + section.title.toLower();
+    QString help =
+        (section.expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + section.title.toLower();
     if (section.help) help += QStringLiteral(" · ") + *section.help;
     header->setToolTip(help);
     auto* line = new QHBoxLayout(header);

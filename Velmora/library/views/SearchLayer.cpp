@@ -40,7 +40,8 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
   fade_ = new QVariantAnimation(this);
   fade_->setDuration(kFadeMilliseconds);
   fade_->setEasingCurve(QEasingCurve::OutCubic);
-  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setOpacity(value.toDouble()); });
+  connect(fade_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { setOpacity(value.toDouble()); });
   connect(fade_, &QVariantAnimation::finished, this, [this] {
     if (!presented_) hide();
   });

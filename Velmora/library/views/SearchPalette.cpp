@@ -72,8 +72,15 @@ public:
     SearchMatch match;
     bool task = false;
   };
-  enum Roles { headerRole = Qt::UserRole + 1, detailRole, taskRole, selectedRole, previewTitleRole, symbolRole,
-               wholeRole };
+  enum Roles {
+    headerRole = Qt::UserRole + 1,
+    detailRole,
+    taskRole,
+    selectedRole,
+    previewTitleRole,
+    symbolRole,
+    wholeRole
+  };
 
   using QAbstractListModel::QAbstractListModel;
 
@@ -103,9 +110,7 @@ public:
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
   }
-  Qt::ItemFlags flags(const QModelIndex&) const override {
-    return enabled_ ? Qt::ItemIsEnabled : Qt::NoItemFlags;
-  }
+  Qt::ItemFlags flags(const QModelIndex&) const override { return enabled_ ? Qt::ItemIsEnabled : Qt::NoItemFlags; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount({})) return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
@@ -192,10 +197,9 @@ public:
     painter->setPen(primaryLabelColor(appearance_));
     const QFontMetrics titleMetrics(title);
     const int titleTop = detail.isEmpty() ? area.center().y() - titleMetrics.height() / 2 : area.top() + 12;
-    painter->drawText(QRect(textLeft, titleTop, textRight - textLeft, titleMetrics.height()),
-                      Qt::AlignLeft | Qt::TextSingleLine,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                              textRight - textLeft));
+    painter->drawText(
+        QRect(textLeft, titleTop, textRight - textLeft, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRight - textLeft));
     if (!detail.isEmpty()) {
       QFont small = option.font;
       small.setPixelSize(12);
@@ -220,7 +224,9 @@ private:
 
 SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
                              DelayedCalls& delays, Appearance appearance, QWidget* parent)
-    : QWidget(parent), store_(store), session_(session),
+    : QWidget(parent),
+      store_(store),
+      session_(session),
       retrieval_(std::make_unique<SearchRetrieval>(store, session, local, meaning, delays)) {
   setObjectName(QStringLiteral("search-palette-content"));
   auto* column = new QVBoxLayout(this);
@@ -309,7 +315,7 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   footer->addWidget(status_);
   footer->addStretch(1);
   footer->addWidget(plainTextLabel(QStringLiteral("↑↓  navigate     ↵  open"), 11, QFont::Normal,
-                               secondaryLabelColor(appearance), this));
+                                   secondaryLabelColor(appearance), this));
   column->addLayout(footer);
 
   field_->up = [this] { moveSelection(-1); };
@@ -386,9 +392,13 @@ void SearchPalette::requestLoad() {
   retrieval_->load(request);
 }
 
-bool SearchPalette::stale() const { return !resultsAreCurrent(session_, currentSearchRequest(store_, session_)); }
+bool SearchPalette::stale() const {
+  return !resultsAreCurrent(session_, currentSearchRequest(store_, session_));
+}
 
-bool SearchPalette::searchingShown() const { return session_.searching() || stale(); }
+bool SearchPalette::searchingShown() const {
+  return session_.searching() || stale();
+}
 
 std::vector<SearchMatch> SearchPalette::currentResults() {
   const Collection& library = store_.archive().collection;

@@ -12,8 +12,8 @@
 // the rows stay, disabled, the busy mark shows and Return does nothing.
 // Up and Down move the highlight (no wrap), Return opens it, Escape closes
 // the palette; the field hands those keys to an input method while it
-// composes. Tab and Shift+Tab leave the keyboard in the field. A chosen row opens through `open` only while its results are
-// still the ones it was drawn from.
+// composes. Tab and Shift+Tab leave the keyboard in the field. A chosen row opens through `open` only while its results
+// are still the ones it was drawn from.
 
 #include "Velmora/controls/look/ControlPalette.h"
 

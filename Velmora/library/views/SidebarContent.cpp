@@ -36,8 +36,7 @@ bool sidebarThoughtSelected(const AppStore& store, const QString& thoughtID) {
          session.focused == ContentRef::thought(thoughtID);
 }
 
-const DestinationContexts& SidebarContent::contexts(const Collection& library,
-                                                    const std::vector<QString>& thoughtIDs) {
+const DestinationContexts& SidebarContent::contexts(const Collection& library, const std::vector<QString>& thoughtIDs) {
   // A thought's new block list (Return) leaves every label as it was.
   if (!thoughts_ || !DestinationContexts::sameThoughtLabels(*thoughts_, library.thoughts) ||
       workspaces_ != library.workspaces || labelled_ != thoughtIDs) {
@@ -97,18 +96,24 @@ std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& stor
   const auto expanded = [&](const QString& id) { return !ui.sidebarHistory.collapsed.contains(id); };
 
   std::vector<SidebarSectionContent> sections;
-  SidebarSectionContent pinned{QStringLiteral("pinned"), QStringLiteral("Pinned"), std::nullopt,
-                               expanded(QStringLiteral("pinned")), {}};
+  SidebarSectionContent pinned{
+      QStringLiteral("pinned"), QStringLiteral("Pinned"), std::nullopt, expanded(QStringLiteral("pinned")), {}};
   for (const QString& id : ui.pinnedWorkspaceIDs) {
     const Workspace* workspace = library.workspaces.find(id);
     if (workspace && workspace->saved && !workspace->trashed) pinned.items.push_back(workspaceItem(id));
   }
-  SidebarSectionContent recent{QStringLiteral("workspaces"), QStringLiteral("Workspaces"),
-                               QStringLiteral("Recently used workspaces"), expanded(QStringLiteral("workspaces")), {}};
+  SidebarSectionContent recent{QStringLiteral("workspaces"),
+                               QStringLiteral("Workspaces"),
+                               QStringLiteral("Recently used workspaces"),
+                               expanded(QStringLiteral("workspaces")),
+                               {}};
   for (const QString& id : recentWorkspaces(store))
     if (library.workspaces.find(id)) recent.items.push_back(workspaceItem(id));
-  SidebarSectionContent thoughts{QStringLiteral("thoughts"), QStringLiteral("Thoughts"),
-                                 QStringLiteral("Recently used thoughts"), expanded(QStringLiteral("thoughts")), {}};
+  SidebarSectionContent thoughts{QStringLiteral("thoughts"),
+                                 QStringLiteral("Thoughts"),
+                                 QStringLiteral("Recently used thoughts"),
+                                 expanded(QStringLiteral("thoughts")),
+                                 {}};
   for (const QString& id : thoughtIDs) {
     const ContentRef ref = ContentRef::thought(id);
     QString title;

@@ -39,8 +39,8 @@ public:
   static SidebarFoldMotion* unfolding(SidebarChevron& chevron, QWidget& rows);
   // Folding: a widget showing `picture` (the rows as they were) is put at
   // `place` in `column`, fades out and closes; it is gone at the end.
-  static SidebarFoldMotion* folding(SidebarChevron& chevron, const QPixmap& picture, QBoxLayout& column,
-                                    int place, QWidget& owner);
+  static SidebarFoldMotion* folding(SidebarChevron& chevron, const QPixmap& picture, QBoxLayout& column, int place,
+                                    QWidget& owner);
 
   // The picture of folded rows while it fades, or null.
   QWidget* fadingPicture() const { return unfolding_ ? nullptr : body_.data(); }

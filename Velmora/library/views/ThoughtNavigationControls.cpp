@@ -74,7 +74,7 @@ public:
     setSelected(false, appearance);
   }
   void setSelected(bool selected, Appearance appearance) {
-    const QString fill = !selected ? QStringLiteral("transparent")
+    const QString fill = !selected                        ? QStringLiteral("transparent")
                          : appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)")
                                                           : QStringLiteral("rgba(0,0,0,0.07)");
     setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; text-align: left; background: %1; }"
@@ -99,16 +99,16 @@ ThoughtNavigationControls::ThoughtNavigationControls(AppStore& store, Appearance
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   const QColor ink = controlsInk(appearance_);
-  outline_ = ControlButton::toolbarIcon(symbolDrawing(outlineShapes(), ink), QStringLiteral("Outline"),
-                                        QStringLiteral("Show or hide outline · Ctrl+Shift+O"), ControlEmphasis::quiet,
-                                        this);
+  outline_ =
+      ControlButton::toolbarIcon(symbolDrawing(outlineShapes(), ink), QStringLiteral("Outline"),
+                                 QStringLiteral("Show or hide outline · Ctrl+Shift+O"), ControlEmphasis::quiet, this);
   outline_->setObjectName(QStringLiteral("thought-outline-button"));
   references_ = ControlButton::toolbarIcon(symbolDrawing(linkShapes(), ink), QStringLiteral("Referenced by"),
                                            std::nullopt, ControlEmphasis::quiet, this);
   references_->setObjectName(QStringLiteral("thought-references-button"));
-  exploreButton_ = ControlButton::toolbarIcon(symbolDrawing(exploreShapes(), ink), QStringLiteral("Explore connections"),
-                                         QStringLiteral("Explore this thought’s connections on a canvas · Ctrl+Shift+E"),
-                                         ControlEmphasis::quiet, this);
+  exploreButton_ = ControlButton::toolbarIcon(
+      symbolDrawing(exploreShapes(), ink), QStringLiteral("Explore connections"),
+      QStringLiteral("Explore this thought’s connections on a canvas · Ctrl+Shift+E"), ControlEmphasis::quiet, this);
   exploreButton_->setObjectName(QStringLiteral("thought-explore-button"));
   for (ControlButton* button : {outline_, references_, exploreButton_}) row->addWidget(button);
 
@@ -254,7 +254,8 @@ void ThoughtNavigationControls::showPopover() {
   keys_->cancel = [this] { presentation_->setPresented(false); };
   keys_->selectedLabel = [this]() -> std::optional<QString> {
     for (const WritingReference& reference : currentReferences())
-      if (selection_.id && reference.id == *selection_.id) return reference.title + QStringLiteral(", ") + reference.excerpt;
+      if (selection_.id && reference.id == *selection_.id)
+        return reference.title + QStringLiteral(", ") + reference.excerpt;
     return std::nullopt;
   };
   keys_->focusOnAppear = true;
@@ -313,7 +314,8 @@ void ThoughtNavigationControls::moveHighlight(int offset) {
   if (!popoverRows_) return;
   for (int i = 0; i < popoverRows_->count(); ++i)
     if (auto* row = dynamic_cast<ReferenceRow*>(popoverRows_->itemAt(i)->widget()))
-      row->setSelected(selection_.id && row->objectName() == QStringLiteral("reference-") + *selection_.id, appearance_);
+      row->setSelected(selection_.id && row->objectName() == QStringLiteral("reference-") + *selection_.id,
+                       appearance_);
 }
 
 void ThoughtNavigationControls::chooseHighlighted() {

@@ -144,12 +144,14 @@ ThoughtOutline::ThoughtOutline(AppStore& store, ContentRef ref, Appearance appea
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(20, 12, 8, 0);
   header->setFixedHeight(32 + 12);
-  headerRow->addWidget(plainTextLabel(QStringLiteral("Outline"), 12, QFont::DemiBold, outlineSecondaryInk(appearance_), header));
+  headerRow->addWidget(
+      plainTextLabel(QStringLiteral("Outline"), 12, QFont::DemiBold, outlineSecondaryInk(appearance_), header));
   headerRow->addStretch(1);
   close_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, outlineSecondaryInk(appearance_)),
                                 QStringLiteral("Close outline · Ctrl+Shift+O"), header);
   close_->setObjectName(QStringLiteral("outline-close"));
-  connect(close_, &ControlButton::clicked, this, [this] { store_.neighbours().browsing().toggleEditorOutline(store_); });
+  connect(close_, &ControlButton::clicked, this,
+          [this] { store_.neighbours().browsing().toggleEditorOutline(store_); });
   headerRow->addWidget(close_);
   column->addWidget(header);
 
@@ -233,9 +235,13 @@ std::vector<QString> ThoughtOutline::headingIDs() {
   return ids;
 }
 
-std::optional<QString> ThoughtOutline::currentHeading() const { return velmora::currentHeading(store_, ref_); }
+std::optional<QString> ThoughtOutline::currentHeading() const {
+  return velmora::currentHeading(store_, ref_);
+}
 
-QWidget* ThoughtOutline::row(const QString& headingID) const { return rowsByID_.value(headingID); }
+QWidget* ThoughtOutline::row(const QString& headingID) const {
+  return rowsByID_.value(headingID);
+}
 
 void ThoughtOutline::setContent(const ContentRef& ref) {
   if (ref == ref_) return;
@@ -348,7 +354,7 @@ void ThoughtOutline::markRows() {
     shown->setMarks(isCurrent, selected && keyboardActive_);
   }
   footer_->setText(keyboardActive_ && !shownIDs_.empty() ? QStringLiteral("↑↓ choose · Return jump · Esc close")
-                                                          : QStringLiteral("Ctrl+Shift+O close"));
+                                                         : QStringLiteral("Ctrl+Shift+O close"));
 }
 
 void ThoughtOutline::scrollToRow(const QString& id) {

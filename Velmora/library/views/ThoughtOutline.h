@@ -41,7 +41,7 @@ class ThoughtOutline final : public QWidget {
   Q_OBJECT
 public:
   using Jump = std::function<void(const QString& headingID, const ContentRef& writing)>;
-  static constexpr double kChrome = 88;  // header, footer, their insets and gaps
+  static constexpr double kChrome = 88; // header, footer, their insets and gaps
   static constexpr double kMinimumList = 32;
 
   ThoughtOutline(AppStore& store, ContentRef ref, Appearance appearance, QWidget* parent = nullptr);

@@ -33,9 +33,7 @@ public:
     state.disabled = !element()->current();
     return state;
   }
-  QStringList actionNames() const override {
-    return element()->current() ? QStringList{pressAction()} : QStringList{};
-  }
+  QStringList actionNames() const override { return element()->current() ? QStringList{pressAction()} : QStringList{}; }
   void doAction(const QString& name) override {
     if (name == pressAction()) element()->press();
   }
@@ -127,7 +125,9 @@ LinkChipAccessibility::LinkChipAccessibility(BlockTextView& editor) : QObject(&e
   if (QAccessible::isActive()) scheduleRebuild();
 }
 
-LinkChipAccessibility::~LinkChipAccessibility() { QAccessible::removeActivationObserver(this); }
+LinkChipAccessibility::~LinkChipAccessibility() {
+  QAccessible::removeActivationObserver(this);
+}
 
 bool LinkChipAccessibility::eventFilter(QObject* watched, QEvent* event) {
   if (viewportFilter_.watches(watched) && event->type() == QEvent::Resize && !elements_.empty()) {

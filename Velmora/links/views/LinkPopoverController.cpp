@@ -44,7 +44,11 @@ QString markOf(const EditorAttributes& attributes) {
 LinkPopoverController::LinkPopoverController(BlockTextView& editor, TextRange range, LinkPopoverMode mode,
                                              std::optional<std::vector<TextRange>> targets, Services services,
                                              const PickerLook& look, std::optional<qsizetype> hoverIndex)
-    : editor_(&editor), range_(range), mode_(mode), targets_(std::move(targets)), services_(std::move(services)),
+    : editor_(&editor),
+      range_(range),
+      mode_(mode),
+      targets_(std::move(targets)),
+      services_(std::move(services)),
       look_(std::make_unique<PickerLook>(look)) {
   const DocumentEditorText& text = editor.editorText();
   if (range.end() <= text.length()) {
@@ -57,9 +61,13 @@ LinkPopoverController::LinkPopoverController(BlockTextView& editor, TextRange ra
                                             range.location + std::max<qsizetype>(0, range.length - 1));
 }
 
-LinkPopoverController::~LinkPopoverController() { close(); }
+LinkPopoverController::~LinkPopoverController() {
+  close();
+}
 
-QWidget* LinkPopoverController::panel() const { return view_; }
+QWidget* LinkPopoverController::panel() const {
+  return view_;
+}
 
 LinkPopoverController::Snapshot LinkPopoverController::snapshot() const {
   Snapshot shot;
@@ -156,12 +164,11 @@ void LinkPopoverController::close() {
 }
 
 void LinkPopoverController::fillPaste() {
-  const std::size_t count =
-      targets_ ? targets_->size() : EditorLinkEditing::compactLinkRanges(*editor_, range_).size();
+  const std::size_t count = targets_ ? targets_->size() : EditorLinkEditing::compactLinkRanges(*editor_, range_).size();
   const bool several = count >= 2;
   view_->heading()->setText(several ? QStringLiteral("Paste %1 links as").arg(count) : QStringLiteral("Paste link as"));
-  auto* keep = new PickerRow(several ? QStringLiteral("Keep URLs") : QStringLiteral("Keep URL"), QStringLiteral("link"),
-                             view_);
+  auto* keep =
+      new PickerRow(several ? QStringLiteral("Keep URLs") : QStringLiteral("Keep URL"), QStringLiteral("link"), view_);
   auto* titles = new PickerRow(several ? QStringLiteral("Show titles") : QStringLiteral("Show title"),
                                QStringLiteral("textformat"), view_);
   for (PickerRow* row : {keep, titles}) {
@@ -190,8 +197,7 @@ void LinkPopoverController::choose(int row) {
 void LinkPopoverController::fillHover() {
   const std::optional<QString> url = linkURL();
   const QString address = url.value_or(QString());
-  const std::optional<QString> local =
-      url && services_.localTitle ? services_.localTitle(address) : std::nullopt;
+  const std::optional<QString> local = url && services_.localTitle ? services_.localTitle(address) : std::nullopt;
   QString heading;
   if (local) {
     heading = *local;
@@ -260,10 +266,13 @@ void LinkPopoverController::fillEdit() {
     return made;
   };
   if (originalMention_) {
-    view_->presentationButtons.push_back(button(QStringLiteral("Show URL"), DatePickerButton::Style::plain, [this] { showURL(); }));
-    view_->presentationButtons.push_back(button(QStringLiteral("Remove link"), DatePickerButton::Style::plain, [this] { remove(); }));
+    view_->presentationButtons.push_back(
+        button(QStringLiteral("Show URL"), DatePickerButton::Style::plain, [this] { showURL(); }));
+    view_->presentationButtons.push_back(
+        button(QStringLiteral("Remove link"), DatePickerButton::Style::plain, [this] { remove(); }));
   } else if (url) {
-    view_->presentationButtons.push_back(button(QStringLiteral("Remove link"), DatePickerButton::Style::plain, [this] { remove(); }));
+    view_->presentationButtons.push_back(
+        button(QStringLiteral("Remove link"), DatePickerButton::Style::plain, [this] { remove(); }));
   }
   button(QStringLiteral("Cancel"), DatePickerButton::Style::plain, [this] { cancel(); });
   button(QStringLiteral("Apply"), DatePickerButton::Style::primary, [this] { confirm(); });
@@ -295,7 +304,8 @@ QRectF LinkPopoverController::characterRect(qsizetype at) const {
   const QRect before = editor_->cursorRect(cursor);
   cursor.setPosition(position + 1);
   const QRect after = editor_->cursorRect(cursor);
-  if (after.top() != before.top() || after.left() <= before.left()) return QRectF(before.left(), before.top(), 8, before.height());
+  if (after.top() != before.top() || after.left() <= before.left())
+    return QRectF(before.left(), before.top(), 8, before.height());
   return QRectF(before.left(), before.top(), after.left() - before.left(), before.height());
 }
 
@@ -327,14 +337,15 @@ void LinkPopoverController::position() {
     const QRectF clipped = rect.intersected(visible);
     if (!clipped.isEmpty()) shownLinks.push_back(host_->toWindow(clipped));
   }
-  const qsizetype anchorIndex = mode_ == LinkPopoverMode::paste  ? range_.end() - 1
+  const qsizetype anchorIndex = mode_ == LinkPopoverMode::paste   ? range_.end() - 1
                                 : mode_ == LinkPopoverMode::hover ? hoverAnchorIndex_
                                                                   : range_.location;
   const QRectF anchorCharacter = host_->toWindow(characterRect(anchorIndex));
   QRectF anchor = anchorCharacter;
   if (mode_ == LinkPopoverMode::hover) {
     const double middle = anchorCharacter.center().y();
-    const auto found = std::ranges::find_if(shownLinks, [&](const QRectF& r) { return r.top() <= middle && middle <= r.bottom(); });
+    const auto found =
+        std::ranges::find_if(shownLinks, [&](const QRectF& r) { return r.top() <= middle && middle <= r.bottom(); });
     if (found == shownLinks.end()) {
       dismissSelf();
       return;

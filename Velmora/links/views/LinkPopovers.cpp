@@ -30,12 +30,12 @@ LinkPopovers::LinkPopovers(EditorControls& controls, AppStore& store) : controls
   // Link chips for assistive technology, among the editor's children.
   if (BlockTextView* editor = view()) {
     LinkChipAccessibility::of(*editor);
-    controls_.addAccessibleElements([editor = QPointer<BlockTextView>(editor)](
-                                        const std::function<void(QObject&)>& visit) {
-      if (!editor) return;
-      for (const QPointer<LinkChipElement>& element : LinkChipAccessibility::of(*editor).elements())
-        if (element) visit(*element);
-    });
+    controls_.addAccessibleElements(
+        [editor = QPointer<BlockTextView>(editor)](const std::function<void(QObject&)>& visit) {
+          if (!editor) return;
+          for (const QPointer<LinkChipElement>& element : LinkChipAccessibility::of(*editor).elements())
+            if (element) visit(*element);
+        });
   }
 }
 
@@ -46,7 +46,9 @@ LinkPopovers::~LinkPopovers() {
   if (current_) delete current_.data();
 }
 
-BlockTextView* LinkPopovers::view() const { return controls_.view(); }
+BlockTextView* LinkPopovers::view() const {
+  return controls_.view();
+}
 
 bool LinkPopovers::showLinkPopover(LinkPopoverMode mode, TextRange range, std::optional<std::vector<TextRange>> targets,
                                    std::optional<qsizetype> hoverIndex) {
@@ -54,8 +56,7 @@ bool LinkPopovers::showLinkPopover(LinkPopoverMode mode, TextRange range, std::o
   if (!editor || !editor->window() || !editor->owner()) return false;
   BlockEditorCoordinator* owner = editor->owner();
   if (mode != LinkPopoverMode::hover && !owner->canEditBlockControls()) return false;
-  if (editor->hasMarkedText() || range.length < 1 || range.location < 0 ||
-      range.end() > editor->editorText().length())
+  if (editor->hasMarkedText() || range.length < 1 || range.location < 0 || range.end() > editor->editorText().length())
     return false;
   controls_.dismissAllCommands();
   hoverTask_.reset();
@@ -80,12 +81,12 @@ bool LinkPopovers::showLinkPopover(LinkPopoverMode mode, TextRange range, std::o
   };
   services.edit = [this](TextRange edited) {
     // The edit form replaces this pop-up after its handler returns.
-    QMetaObject::invokeMethod(this, [this, edited] { showLinkPopover(LinkPopoverMode::edit, edited); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, edited] { showLinkPopover(LinkPopoverMode::edit, edited); }, Qt::QueuedConnection);
   };
   const PickerLook look{controls_.appearance(), controls_.increasedContrast()};
-  auto* controller = new LinkPopoverController(*editor, range, mode, std::move(targets), std::move(services), look,
-                                               hoverIndex);
+  auto* controller =
+      new LinkPopoverController(*editor, range, mode, std::move(targets), std::move(services), look, hoverIndex);
   controller->setParent(this);
   current_ = controller;
   if (!controller->show()) {
@@ -136,11 +137,12 @@ void LinkPopovers::beginMentions(qsizetype location, const QString& blockID) {
   services.meaning = meaning_;
   services.close = [this] { closeMentions(); };
   services.pickDate = [editor = QPointer<BlockTextView>(editor)](TextRange range,
-                                                                const std::optional<DateMention>& initial) {
+                                                                 const std::optional<DateMention>& initial) {
     if (editor) DatePickerSlot::of(*editor).open(range, initial);
   };
-  auto* picker = new MentionController(*editor, location, blockID, PickerLook{controls_.appearance(), controls_.increasedContrast()},
-                                   std::move(services));
+  auto* picker =
+      new MentionController(*editor, location, blockID,
+                            PickerLook{controls_.appearance(), controls_.increasedContrast()}, std::move(services));
   picker->setParent(this);
   mentions_ = picker;
   if (!picker->show()) closeMentions();
@@ -156,14 +158,18 @@ void LinkPopovers::editorFocusLost() {
   if (current_ && current_->mode() != LinkPopoverMode::edit) dismissLinkPopover();
 }
 
-bool LinkPopovers::popoverShown() const { return current_ && current_->mode() == LinkPopoverMode::edit; }
+bool LinkPopovers::popoverShown() const {
+  return current_ && current_->mode() == LinkPopoverMode::edit;
+}
 
 bool LinkPopovers::handlePopupKey(QKeyEvent& event) {
   if (current_ && current_->handleKey(event)) return true;
   return mentions_ && mentions_->handleKey(event);
 }
 
-void LinkPopovers::showLinkEditor(TextRange range) { showLinkPopover(LinkPopoverMode::edit, range); }
+void LinkPopovers::showLinkEditor(TextRange range) {
+  showLinkPopover(LinkPopoverMode::edit, range);
+}
 
 void LinkPopovers::showPastedLinks(TextRange range, const std::vector<TextRange>& links) {
   showLinkPopover(LinkPopoverMode::paste, range,
@@ -210,8 +216,7 @@ void LinkPopovers::scheduleHover(std::chrono::milliseconds delay) {
   hoverTask_ = store_.delays().after(delay, [this, remembered] {
     hoverTask_.reset();
     BlockTextView* shown = view();
-    if (!shown || current_ || hovered_ != remembered || !shown->window() || !shown->window()->isActiveWindow())
-      return;
+    if (!shown || current_ || hovered_ != remembered || !shown->window() || !shown->window()->isActiveWindow()) return;
     // The writing may have changed under a resting pointer (another thought
     // shown, an edit): only a link still there gets its card.
     const auto [link, index] = linkAt(pointer_);

@@ -31,8 +31,7 @@ constexpr std::array<QStringView, 4> kReminderWords{
     u"remind", u"reminder", u"\u043D\u0430\u043F\u043E\u043C\u043D\u0438",
     u"\u043D\u0430\u043F\u043E\u043C\u0438\u043D\u0430\u043D\u0438\u0435"};
 
-constexpr std::array<QStringView, 5> kCalendarWords{u"date", u"calendar", u"reminder",
-                                                    u"\u0434\u0430\u0442\u0430",
+constexpr std::array<QStringView, 5> kCalendarWords{u"date", u"calendar", u"reminder", u"\u0434\u0430\u0442\u0430",
                                                     u"\u043A\u0430\u043B\u0435\u043D\u0434\u0430\u0440\u044C"};
 
 // A number of seconds as a decimal that reads back exactly, with at least
@@ -61,9 +60,8 @@ struct DateRows {
     DateMentionDraft copy = draft;
     copy.selectDay(day, environment);
     const Timestamp start = WallTime::startOfDay(day, calendar);
-    return {QStringLiteral("date:") + decimalSeconds(start.unixSeconds()),
-            copy.mention.displayLabel(now, environment), copy.mention.label(environment), QStringLiteral("calendar"),
-            MentionDateAction{copy.mention}};
+    return {QStringLiteral("date:") + decimalSeconds(start.unixSeconds()), copy.mention.displayLabel(now, environment),
+            copy.mention.label(environment), QStringLiteral("calendar"), MentionDateAction{copy.mention}};
   }
 };
 
@@ -164,8 +162,7 @@ void MentionSelection::update(std::vector<MentionChoice> next) {
   } else {
     rows = std::move(next);
   }
-  if (selectedID && std::ranges::any_of(rows, [&](const MentionChoice& row) { return row.id == *selectedID; }))
-    return;
+  if (selectedID && std::ranges::any_of(rows, [&](const MentionChoice& row) { return row.id == *selectedID; })) return;
   selectedID = rows.empty() ? std::nullopt : std::optional(rows.front().id);
 }
 

@@ -67,7 +67,11 @@ DateEnvironment environment(const AppStore* store) {
 
 MentionController::MentionController(BlockTextView& editor, qsizetype start, QString blockID, PickerLook look,
                                      Services services)
-    : editor_(&editor), start_(start), blockID_(std::move(blockID)), look_(look), services_(std::move(services)),
+    : editor_(&editor),
+      start_(start),
+      blockID_(std::move(blockID)),
+      look_(look),
+      services_(std::move(services)),
       range_{start, 1} {
   if (BlockEditorCoordinator* owner = editor.owner()) {
     sourceRef_ = owner->ref();
@@ -77,9 +81,13 @@ MentionController::MentionController(BlockTextView& editor, qsizetype start, QSt
   }
 }
 
-MentionController::~MentionController() { close(); }
+MentionController::~MentionController() {
+  close();
+}
 
-MentionPickerView* MentionController::view() const { return view_; }
+MentionPickerView* MentionController::view() const {
+  return view_;
+}
 
 bool MentionController::canEdit() const {
   BlockTextView* editor = editor_;

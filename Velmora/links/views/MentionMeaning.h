@@ -35,7 +35,7 @@ public:
   // Whole thoughts, best first, never `excluding`; nothing when the search
   // failed. Answered on the GUI thread.
   virtual Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                                   const std::optional<QString>& excluding) = 0;
+                                                                  const std::optional<QString>& excluding) = 0;
 };
 
 } // namespace velmora

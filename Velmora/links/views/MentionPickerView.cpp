@@ -4,8 +4,8 @@
 #include "Velmora/controls/look/WrappedLines.h"
 #include "Velmora/pickers/views/PickerLabels.h"
 
-#include <QMouseEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,14 +35,15 @@ MentionPickerRow::MentionPickerRow(MentionChoice choice, QWidget* parent)
   setAccessibleDescription(choice_.detail);
 }
 
-QFont MentionPickerRow::wrappedTitleFont() const { return mention_view::sized(font(), 13, QFont::Normal); }
+QFont MentionPickerRow::wrappedTitleFont() const {
+  return mention_view::sized(font(), 13, QFont::Normal);
+}
 
 QStringList MentionPickerRow::titleLines() const {
   const bool detailed = !choice_.detail.isEmpty();
   const QFont font = detailed ? mention_view::sized(this->font(), 13, QFont::Medium) : wrappedTitleFont();
   // Without a detail, as many whole lines as the row gives the title.
-  const int most =
-      detailed ? 1 : std::max(1, static_cast<int>(kMostTitleHeight / QFontMetricsF(font).lineSpacing()));
+  const int most = detailed ? 1 : std::max(1, static_cast<int>(kMostTitleHeight / QFontMetricsF(font).lineSpacing()));
   return wrappedLines(choice_.title, font, std::max(width() - 76, 1), most);
 }
 
@@ -54,7 +55,9 @@ QRectF MentionPickerRow::titleArea() const {
   return {44, (height() - h) / 2, std::max(width() - 76.0, 1.0), h};
 }
 
-QRectF MentionPickerRow::detailArea() const { return {44, 29, std::max(width() - 64.0, 0.0), 16}; }
+QRectF MentionPickerRow::detailArea() const {
+  return {44, 29, std::max(width() - 64.0, 0.0), 16};
+}
 
 void MentionPickerRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -192,7 +195,8 @@ void MentionPickerView::layOut() {
   const int listWidth = scroll_->viewport()->width();
   const int count = static_cast<int>(rows_.size());
   list_->setGeometry(list_->x(), list_->y(), listWidth, std::max(count, 1) * kRowHeight);
-  for (int i = 0; i < count; ++i) rows_[static_cast<std::size_t>(i)]->setGeometry(0, i * kRowHeight, listWidth, kRowHeight);
+  for (int i = 0; i < count; ++i)
+    rows_[static_cast<std::size_t>(i)]->setGeometry(0, i * kRowHeight, listWidth, kRowHeight);
   empty_->setGeometry(10, 16, std::max(listWidth - 20, 0), 20);
   status_->setGeometry(18, h - 62, std::max(w - 36, 0), 32);
   footer_->setGeometry(18, h - 24, std::max(w - 36, 0), 15);

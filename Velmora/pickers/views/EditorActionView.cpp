@@ -132,7 +132,9 @@ void EditorActionView::clearSearch() {
   search_->clear();
 }
 
-bool EditorActionView::composing() const { return composing_; }
+bool EditorActionView::composing() const {
+  return composing_;
+}
 
 void EditorActionView::resizeEvent(QResizeEvent* event) {
   PickerSurface::resizeEvent(event);

@@ -38,7 +38,9 @@ constexpr double kPaletteChrome = 126;
 constexpr double kPaletteWidth = 296;
 constexpr double kPaletteLeastRoom = 150;
 
-QString keyText(QKeyCombination keys) { return QKeySequence(keys).toString(QKeySequence::NativeText); }
+QString keyText(QKeyCombination keys) {
+  return QKeySequence(keys).toString(QKeySequence::NativeText);
+}
 
 std::optional<QString> formattingHint(EditorFormattingCommand command) {
   using F = EditorFormattingCommand;
@@ -84,7 +86,7 @@ EditorCommandController::EditorCommandController(BlockTextView& editor, QString 
                                                  bool probe)
     : editor_(&editor), blockID_(std::move(blockID)), probe_(probe), look_(look), services_(std::move(services)) {
   BlockEditorCoordinator* coordinator = editor.owner();
-  selectionIDs_ = selectionIDs ? std::move(*selectionIDs)
+  selectionIDs_ = selectionIDs  ? std::move(*selectionIDs)
                   : coordinator ? coordinator->actionBlockIDs(blockID_)
                                 : std::vector<QString>{blockID_};
   if (coordinator) {
@@ -92,7 +94,8 @@ EditorCommandController::EditorCommandController(BlockTextView& editor, QString 
     scopeIDs_ = WritingStructure::expandedSelection(selectionIDs_, listedBlocks());
     store_ = &coordinator->store();
     source_ = coordinator->ref();
-    if (const Thought* holder = source(coordinator->store().archive().collection, coordinator->ref()); holder && !probe_)
+    if (const Thought* holder = source(coordinator->store().archive().collection, coordinator->ref());
+        holder && !probe_)
       sourceOrder_ = holder->blocks;
     writingSelection_ = coordinator->captureWritingSelection();
     const std::vector<QString> selected = coordinator->selectedBlockIDs();
@@ -123,7 +126,9 @@ EditorCommandController::~EditorCommandController() {
   if (host_) host_->close();
 }
 
-EditorActionView* EditorCommandController::view() const { return view_; }
+EditorActionView* EditorCommandController::view() const {
+  return view_;
+}
 
 bool EditorCommandController::canAct() const {
   if (closed_) return false;
@@ -222,7 +227,8 @@ void EditorCommandController::show() {
   auto* view = new EditorActionView;
   view->setLook(look_);
   view->chooseRow = [this](int index) {
-    if (index >= 0 && index < static_cast<int>(results_.size())) choose(results_[static_cast<std::size_t>(index)].command);
+    if (index >= 0 && index < static_cast<int>(results_.size()))
+      choose(results_[static_cast<std::size_t>(index)].command);
   };
   view->queryChanged = [this](const QString& text) { refresh(text); };
   view->back = [this] { goBack(); };
@@ -336,7 +342,9 @@ void EditorCommandController::run(const PaletteCommand& command) {
     KindChanges::turnInto(c, command.blockKind, scopeIDs_);
     if (command.blockKind == BlockKind::code) KindChanges::trimConvertedCodeSelection(c);
     return;
-  case K::insert: editor->input().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back()); return;
+  case K::insert:
+    editor->input().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back());
+    return;
   case K::destination: {
     const LiveThoughts& live = c.store().liveThoughts();
     const auto found = std::ranges::find(live, command.thought, &Thought::id);
@@ -361,7 +369,8 @@ void EditorCommandController::run(const PaletteCommand& command) {
   }
   case K::moveUp:
   case K::moveDown: {
-    const std::optional<qsizetype> boundary = BlockActions::batchMoveBoundary(c, scopeIDs_, command.kind == K::moveDown);
+    const std::optional<qsizetype> boundary =
+        BlockActions::batchMoveBoundary(c, scopeIDs_, command.kind == K::moveDown);
     if (!boundary) return;
     std::optional<std::int64_t> indent;
     for (const Block& block : c.lastBlocks())
@@ -452,9 +461,10 @@ void EditorCommandController::updateView() {
                          (count == 1 ? QStringLiteral(" block") : QStringLiteral(" blocks"));
   state.scope = scopeText();
   state.backShown = page_ != root_;
-  state.placeholder = page_ == PalettePage::actions || page_ == PalettePage::commands ? QStringLiteral("Search commands…")
-                      : page_ == PalettePage::destinations                          ? QStringLiteral("Find a thought…")
-                                                                                    : QStringLiteral("Find a block type…");
+  state.placeholder = page_ == PalettePage::actions || page_ == PalettePage::commands
+                          ? QStringLiteral("Search commands…")
+                      : page_ == PalettePage::destinations ? QStringLiteral("Find a thought…")
+                                                           : QStringLiteral("Find a block type…");
   state.emptyText = page_ == PalettePage::types && items(PalettePage::types).empty()
                         ? QStringLiteral("This selection cannot change type")
                         : QStringLiteral("No matches");
@@ -483,13 +493,12 @@ void EditorCommandController::position() {
     services_.dismiss(false);
     return;
   }
-  const QRectF anchor = host_->toWindow(QRectF(editor->writingLeft() - editor->scrollOffset().x(), shown.top(), 1,
-                                               shown.height()));
+  const QRectF anchor =
+      host_->toWindow(QRectF(editor->writingLeft() - editor->scrollOffset().x(), shown.top(), 1, shown.height()));
   const QRectF area = host_->area();
   const double below = area.bottom() - 6 - anchor.bottom();
   const double aboveRoom = anchor.top() - 6 - area.top();
-  const double wanted =
-      kPaletteRowHeight * std::max<double>(static_cast<double>(results_.size()), 1) + kPaletteChrome;
+  const double wanted = kPaletteRowHeight * std::max<double>(static_cast<double>(results_.size()), 1) + kPaletteChrome;
   if (!above_) above_ = below < wanted && below < aboveRoom;
   const double room = *above_ ? aboveRoom : below;
   if (room < kPaletteLeastRoom) {

@@ -58,8 +58,8 @@ class EditorCommandController final : public QObject {
   Q_OBJECT
 public:
   EditorCommandController(BlockTextView& editor, QString blockID, PalettePage page,
-                          std::optional<std::vector<QString>> selectionIDs, bool preferTypesForEmpty,
-                          PickerLook look, PaletteServices services);
+                          std::optional<std::vector<QString>> selectionIDs, bool preferTypesForEmpty, PickerLook look,
+                          PaletteServices services);
   ~EditorCommandController() override;
 
   // Whether a palette opened now for the block would list anything on
@@ -103,8 +103,8 @@ public:
 private:
   // `probe`: only asked once, at once, by offers().
   EditorCommandController(BlockTextView& editor, QString blockID, PalettePage page,
-                          std::optional<std::vector<QString>> selectionIDs, bool preferTypesForEmpty,
-                          PickerLook look, PaletteServices services, bool probe);
+                          std::optional<std::vector<QString>> selectionIDs, bool preferTypesForEmpty, PickerLook look,
+                          PaletteServices services, bool probe);
   // The editor's blocks the palette lists for: as it opened, or the
   // editor's own for a probe.
   const std::vector<Block>& listedBlocks() const;

@@ -47,9 +47,13 @@ EditorPickers::~EditorPickers() {
   if (closing) closing->close(false);
 }
 
-BlockTextView* EditorPickers::view() const { return controls_.view(); }
+BlockTextView* EditorPickers::view() const {
+  return controls_.view();
+}
 
-PickerLook EditorPickers::look() const { return PickerLook{controls_.appearance(), controls_.increasedContrast()}; }
+PickerLook EditorPickers::look() const {
+  return PickerLook{controls_.appearance(), controls_.increasedContrast()};
+}
 
 void EditorPickers::closeSlashCommands() {
   std::unique_ptr<SlashCommandController, Later> closing = std::move(slash_);

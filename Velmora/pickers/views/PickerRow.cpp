@@ -80,7 +80,9 @@ ControlVisualState PickerRow::visualState() const {
   return state;
 }
 
-bool PickerRow::accessoryIsText() const { return accessory_ && !pickerSymbolExists(*accessory_); }
+bool PickerRow::accessoryIsText() const {
+  return accessory_ && !pickerSymbolExists(*accessory_);
+}
 
 double PickerRow::accessoryWidth() const {
   if (!accessoryIsText()) return kSymbolAccessoryWidth;
@@ -132,8 +134,8 @@ void PickerRow::paintEvent(QPaintEvent*) {
                      *accessory_);
   } else if (chosen_ || accessory_) {
     painter.setOpacity(0.5);
-    paintPickerSymbol(painter, accessory_.value_or(QStringLiteral("return")),
-                      QRectF(width() - 28, middle - 6, 13, 12), symbolInk);
+    paintPickerSymbol(painter, accessory_.value_or(QStringLiteral("return")), QRectF(width() - 28, middle - 6, 13, 12),
+                      symbolInk);
   }
 }
 

@@ -11,7 +11,9 @@ namespace velmora {
 
 PopupHost::PopupHost(QAbstractScrollArea& editor, QObject* parent) : QObject(parent), editor_(&editor) {}
 
-PopupHost::~PopupHost() { close(); }
+PopupHost::~PopupHost() {
+  close();
+}
 
 bool PopupHost::show(QWidget* panel) {
   close();

@@ -25,7 +25,9 @@ constexpr double kPanelChrome = 68;
 constexpr double kPanelWidth = 296;
 constexpr double kLeastRoom = 100;
 
-bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
+bool isLineBreak(QChar c) {
+  return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+}
 
 QStringView trimmedLineBreaks(QStringView text) {
   while (!text.isEmpty() && isLineBreak(text.front())) text = text.mid(1);
@@ -38,12 +40,19 @@ QStringView trimmedLineBreaks(QStringView text) {
 SlashCommandController::SlashCommandController(BlockTextView& editor, QString blockID, PickerLook look,
                                                std::function<void()> closeThroughEditor,
                                                std::function<bool(const SlashCommandController*)> isCurrent)
-    : editor_(&editor), blockID_(std::move(blockID)), look_(look),
-      closeThroughEditor_(std::move(closeThroughEditor)), isCurrent_(std::move(isCurrent)) {}
+    : editor_(&editor),
+      blockID_(std::move(blockID)),
+      look_(look),
+      closeThroughEditor_(std::move(closeThroughEditor)),
+      isCurrent_(std::move(isCurrent)) {}
 
-SlashCommandController::~SlashCommandController() { close(); }
+SlashCommandController::~SlashCommandController() {
+  close();
+}
 
-SlashCommandView* SlashCommandController::view() const { return view_; }
+SlashCommandView* SlashCommandController::view() const {
+  return view_;
+}
 
 void SlashCommandController::show() {
   synchronize();
@@ -79,9 +88,8 @@ void SlashCommandController::synchronize() {
     const QString text = editor->editorText().text(*range);
     trimmed = trimmedLineBreaks(text).toString();
     const qsizetype caret = selected.location;
-    holds = trimmed.startsWith(u'/') && !trimmed.mid(1).contains(u'/') &&
-            std::ranges::none_of(trimmed, isLineBreak) && trimmed.size() <= kMaximumLength &&
-            range->location < caret && caret <= range->location + trimmed.size();
+    holds = trimmed.startsWith(u'/') && !trimmed.mid(1).contains(u'/') && std::ranges::none_of(trimmed, isLineBreak) &&
+            trimmed.size() <= kMaximumLength && range->location < caret && caret <= range->location + trimmed.size();
   }
   if (!holds) {
     closeThroughEditor_();
@@ -115,7 +123,8 @@ void SlashCommandController::position() {
   const QRectF area = host_->area();
   const double below = area.bottom() - 6 - anchor.bottom();
   const double aboveSpace = anchor.top() - 6 - area.top();
-  const double wanted = std::max<double>(static_cast<double>(selection_.results.size()), 1) * kPanelRowHeight + kPanelChrome;
+  const double wanted =
+      std::max<double>(static_cast<double>(selection_.results.size()), 1) * kPanelRowHeight + kPanelChrome;
   if (!above_) above_ = below < aboveSpace && below < wanted;
   const double space = *above_ ? aboveSpace : below;
   if (space < kLeastRoom) {
@@ -184,9 +193,8 @@ void SlashCommandController::announceSelection() {
   if (!selection_.selected || !editor_) return;
   const auto found = std::ranges::find(selection_.results, *selection_.selected);
   if (found == selection_.results.end()) return;
-  lastAnnouncement_ = label(*found) + QStringLiteral(", ") +
-                      QString::number(found - selection_.results.begin() + 1) + QStringLiteral(" of ") +
-                      QString::number(selection_.results.size());
+  lastAnnouncement_ = label(*found) + QStringLiteral(", ") + QString::number(found - selection_.results.begin() + 1) +
+                      QStringLiteral(" of ") + QString::number(selection_.results.size());
   if (view_) {
     view_->setAccessibleDescription(lastAnnouncement_);
     QAccessibleEvent announcement(view_.data(), QAccessible::DescriptionChanged);

@@ -80,7 +80,8 @@ void SlashCommandView::layOut() {
   const int listWidth = scroll_->viewport()->width();
   const int count = static_cast<int>(rows_.size());
   list_->setGeometry(list_->x(), list_->y(), listWidth, std::max(count * kSlashRowHeight, kSlashRowHeight));
-  for (int i = 0; i < count; ++i) rows_[static_cast<std::size_t>(i)]->setGeometry(0, i * kSlashRowHeight, listWidth, kSlashRowHeight);
+  for (int i = 0; i < count; ++i)
+    rows_[static_cast<std::size_t>(i)]->setGeometry(0, i * kSlashRowHeight, listWidth, kSlashRowHeight);
   empty_->setGeometry(10, 10, std::max(listWidth - 20, 0), 20);
   footer_->setGeometry(18, h - 24, std::max(w - 36, 0), 16);
 }

@@ -50,8 +50,8 @@ QString updateSettingsStatus(const AppUpdatePhase& phase, const std::optional<QS
     if (!lastChecked) return QStringLiteral("Updates appear here when they’re available.");
     const QDateTime when = lastChecked->toDateTime().toLocalTime();
     const QLocale locale;
-    return QStringLiteral("Last checked ") + locale.toString(when.date(), QLocale::ShortFormat) +
-           QStringLiteral(", ") + locale.toString(when.time(), QLocale::ShortFormat) + QLatin1Char('.');
+    return QStringLiteral("Last checked ") + locale.toString(when.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           locale.toString(when.time(), QLocale::ShortFormat) + QLatin1Char('.');
   }
   case Kind::downloading: return QStringLiteral("Downloading update…");
   case Kind::preparing: return QStringLiteral("Preparing update…");

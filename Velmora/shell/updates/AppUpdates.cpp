@@ -14,7 +14,9 @@ QString AppUpdates::startFailure(const QString& description) {
   return QStringLiteral("Updates couldn’t start. ") + description;
 }
 
-QString AppUpdates::updateFailure() { return QStringLiteral("Couldn’t finish the update. Try again when you’re ready."); }
+QString AppUpdates::updateFailure() {
+  return QStringLiteral("Couldn’t finish the update. Try again when you’re ready.");
+}
 
 AppUpdates::AppUpdates(QString installedVersion) : installedVersion_(std::move(installedVersion)) {
   log_ = [](const QString& line) { ::syslog(LOG_ERR, "%s", line.toUtf8().constData()); };
@@ -102,7 +104,9 @@ void AppUpdates::checkForUpdates() {
   updater_->checkForUpdates();
 }
 
-void AppUpdates::setAutomaticChecks(bool on) { updater_->setAutomaticallyChecksForUpdates(on); }
+void AppUpdates::setAutomaticChecks(bool on) {
+  updater_->setAutomaticallyChecksForUpdates(on);
+}
 
 void AppUpdates::installFailed(const QString& description) {
   setIssue(updateFailure());
@@ -110,7 +114,9 @@ void AppUpdates::installFailed(const QString& description) {
   driver_->restoreReadyAfterCancelledTermination();
 }
 
-void AppUpdates::didFindValidUpdate(const UpdateOffer&) { setIssue(std::nullopt); }
+void AppUpdates::didFindValidUpdate(const UpdateOffer&) {
+  setIssue(std::nullopt);
+}
 
 void AppUpdates::didNotFindUpdate() {
   setPhase(AppUpdatePhase::of(Kind::current));

@@ -13,7 +13,9 @@ StandardUpdateInterface::StandardUpdateInterface(StandardInterfaceDelegate& dele
                                                  QString installedVersion, QObject* owner)
     : QObject(owner), delegate_(delegate), parent_(parent), installedVersion_(std::move(installedVersion)) {}
 
-StandardUpdateInterface::~StandardUpdateInterface() { delete window_.data(); }
+StandardUpdateInterface::~StandardUpdateInterface() {
+  delete window_.data();
+}
 
 QString StandardUpdateInterface::message() const {
   if (!window_ || !window_->isVisible()) return {};
@@ -100,11 +102,10 @@ void StandardUpdateInterface::showUpdatePermissionRequest(std::function<void(boo
 }
 
 void StandardUpdateInterface::showUserInitiatedUpdateCheck(UpdateAction cancel) {
-  present(QStringLiteral("Checking for updates…"), {}, -1.0,
-          {{QStringLiteral("Cancel"), [this, cancel] {
-              cancel();
-              finishSession();
-            }}});
+  present(QStringLiteral("Checking for updates…"), {}, -1.0, {{QStringLiteral("Cancel"), [this, cancel] {
+                                                                 cancel();
+                                                                 finishSession();
+                                                               }}});
 }
 
 void StandardUpdateInterface::showUpdateFound(const UpdateOffer& offer, UpdateReply reply) {
@@ -127,7 +128,8 @@ void StandardUpdateInterface::showOffer() {
     if (choice != UpdateChoice::install) finishSession();
     if (reply) reply(choice);
   };
-  QString text = QStringLiteral("Velmora %1 is available — you have %2.").arg(offer_->displayVersion, installedVersion_);
+  QString text =
+      QStringLiteral("Velmora %1 is available — you have %2.").arg(offer_->displayVersion, installedVersion_);
   if (!offer_->notes.isEmpty()) text += QStringLiteral("\n\n") + offer_->notes;
   const bool staged = offer_->stage == UpdateOffer::kStaged;
   present(QStringLiteral("A new version of Velmora is available"), text, std::nullopt,
@@ -153,11 +155,10 @@ void StandardUpdateInterface::showUpdateNotFound(const UpdaterError&, UpdateActi
 }
 
 void StandardUpdateInterface::showUpdaterError(const UpdaterError& error, UpdateAction acknowledge) {
-  present(QStringLiteral("Update error"), error.description, std::nullopt,
-          {{QStringLiteral("OK"), [this, acknowledge] {
-              acknowledge();
-              finishSession();
-            }}});
+  present(QStringLiteral("Update error"), error.description, std::nullopt, {{QStringLiteral("OK"), [this, acknowledge] {
+                                                                               acknowledge();
+                                                                               finishSession();
+                                                                             }}});
 }
 
 void StandardUpdateInterface::showDownloadInitiated(UpdateAction cancel) {
@@ -165,7 +166,9 @@ void StandardUpdateInterface::showDownloadInitiated(UpdateAction cancel) {
   present(QStringLiteral("Downloading update…"), {}, -1.0, {{QStringLiteral("Cancel"), [cancel] { cancel(); }}});
 }
 
-void StandardUpdateInterface::showDownloadExpectedLength(std::uint64_t bytes) { expected_ = bytes; }
+void StandardUpdateInterface::showDownloadExpectedLength(std::uint64_t bytes) {
+  expected_ = bytes;
+}
 
 void StandardUpdateInterface::showDownloadReceivedData(std::uint64_t bytes) {
   received_ += bytes;
@@ -189,7 +192,8 @@ void StandardUpdateInterface::showExtractionProgress(double fraction) {
 void StandardUpdateInterface::showReadyToInstallAndRelaunch(UpdateReply reply) {
   present(QStringLiteral("Ready to install"), QStringLiteral("Velmora will quit, install the update and open again."),
           std::nullopt,
-          {{QStringLiteral("Later"), [this, reply] {
+          {{QStringLiteral("Later"),
+            [this, reply] {
               reply(UpdateChoice::dismiss);
               finishSession();
             }},
@@ -213,6 +217,8 @@ void StandardUpdateInterface::showUpdateInFocus() {
   }
 }
 
-void StandardUpdateInterface::dismissUpdateInstallation() { finishSession(); }
+void StandardUpdateInterface::dismissUpdateInstallation() {
+  finishSession();
+}
 
 } // namespace velmora

@@ -21,7 +21,9 @@ struct EntryCloser {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-QString zipMessage(zip_t* archive) { return QString::fromUtf8(zip_strerror(archive)); }
+QString zipMessage(zip_t* archive) {
+  return QString::fromUtf8(zip_strerror(archive));
+}
 
 } // namespace
 
@@ -41,8 +43,8 @@ bool safeArchiveEntryName(const QString& name) {
 
 std::expected<void, QString> unpackUpdateArchive(const QString& archivePath, const QString& folder) {
   int openError = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY,
-                                                         &openError));
+  std::unique_ptr<zip_t, ArchiveCloser> archive(
+      zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &openError));
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, openError);
@@ -52,7 +54,8 @@ std::expected<void, QString> unpackUpdateArchive(const QString& archivePath, con
   }
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   if (count <= 0) return std::unexpected(QStringLiteral("The update archive holds no files."));
-  if (count > kMaximumArchiveEntries) return std::unexpected(QStringLiteral("The update archive holds too many files."));
+  if (count > kMaximumArchiveEntries)
+    return std::unexpected(QStringLiteral("The update archive holds too many files."));
 
   // Every name is checked before anything is written.
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -94,10 +97,9 @@ std::expected<void, QString> unpackUpdateArchive(const QString& archivePath, con
       if (unpacked > kMaximumUnpackedBytes) return std::unexpected(QStringLiteral("The update archive is too large."));
       if (out.write(buffer, read) != read) return std::unexpected(out.errorString());
     }
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther;
-    if (mode & S_IXUSR)
-      permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QFileDevice::Permissions permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (mode & S_IXUSR) permissions |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     out.setPermissions(permissions);
     if (!out.flush()) return std::unexpected(out.errorString());
   }

@@ -93,7 +93,9 @@ std::expected<void, UpdaterError> UpdateChecker::start() {
   return {};
 }
 
-bool UpdateChecker::canCheckForUpdates() const { return started_ && stage_ == Stage::idle; }
+bool UpdateChecker::canCheckForUpdates() const {
+  return started_ && stage_ == Stage::idle;
+}
 
 void UpdateChecker::setStage(Stage stage) {
   const bool could = canCheckForUpdates();
@@ -126,7 +128,9 @@ void UpdateChecker::noteCheck() {
   Q_EMIT lastCheckChanged();
 }
 
-void UpdateChecker::checkForUpdates() { beginCheck(true); }
+void UpdateChecker::checkForUpdates() {
+  beginCheck(true);
+}
 
 void UpdateChecker::checkInBackground() {
   scheduleAutomaticCheck(settings_.automaticInterval);
@@ -143,7 +147,8 @@ void UpdateChecker::beginCheck(bool userInitiated) {
   release_.reset();
   setStage(Stage::checking);
   const int cycle = ++cycle_;
-  if (userInitiated) driver_.showUserInitiatedUpdateCheck([this, self = QPointer(this), cycle] {
+  if (userInitiated)
+    driver_.showUserInitiatedUpdateCheck([this, self = QPointer(this), cycle] {
       if (self) cancelCycle(cycle);
     });
 
@@ -175,7 +180,8 @@ void UpdateChecker::beginCheck(bool userInitiated) {
     if (reply->error() != QNetworkReply::NoError) return fail(failure(networkFailure(reply)));
     take();
     std::expected<UpdateRelease, UpdateFeedError> release = readUpdateFeed(*body);
-    if (!release) return fail(failure(QStringLiteral("The update feed couldn’t be read: %1").arg(release.error().message)));
+    if (!release)
+      return fail(failure(QStringLiteral("The update feed couldn’t be read: %1").arg(release.error().message)));
     if (compareVersions(release->version, installedVersion_) <= 0 ||
         (!userInitiated_ && settings_.preferences &&
          settings_.preferences->value(kSkippedKey).toString() == release->version)) {
@@ -239,7 +245,8 @@ void UpdateChecker::beginDownload() {
   download_ = download;
   work_.post([download] {
     download->file = std::make_unique<QFile>(download->path);
-    if (!download->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) download->error = download->file->errorString();
+    if (!download->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+      download->error = download->file->errorString();
   });
 
   QNetworkReply* reply = network_->get(request(release_->archive, settings_.transferTimeout));

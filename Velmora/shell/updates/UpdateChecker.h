@@ -120,7 +120,9 @@ private:
   void scheduleAutomaticCheck(std::chrono::milliseconds delay);
   void noteCheck();
   bool staged(const UpdateRelease& release) const;
-  static UpdaterError failure(QString description) { return UpdaterError{UpdaterError::kFailed, std::move(description)}; }
+  static UpdaterError failure(QString description) {
+    return UpdaterError{UpdaterError::kFailed, std::move(description)};
+  }
 
   UpdateCheckerSettings settings_;
   UserDriver& driver_;

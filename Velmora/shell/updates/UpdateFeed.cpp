@@ -29,7 +29,9 @@ std::optional<QByteArray> strictBase64(const QString& text) {
   return decoded.decoded;
 }
 
-UpdateFeedError invalid(QString message) { return UpdateFeedError{UpdateFeedProblem::invalid, std::move(message)}; }
+UpdateFeedError invalid(QString message) {
+  return UpdateFeedError{UpdateFeedProblem::invalid, std::move(message)};
+}
 
 } // namespace
 
@@ -41,7 +43,9 @@ std::optional<QByteArray> updatePublicKey(const QVariantMap& info) {
   return key;
 }
 
-QString installedVersion(const QVariantMap& info) { return textEntry(info, kVersionKey).value_or(QString()); }
+QString installedVersion(const QVariantMap& info) {
+  return textEntry(info, kVersionKey).value_or(QString());
+}
 
 std::optional<UpdateFeedConfiguration> UpdateFeedConfiguration::make(const QVariantMap& info, bool allowsLocalFeed) {
   const std::optional<QString> address = textEntry(info, kFeedKey);
@@ -60,10 +64,10 @@ std::optional<UpdateFeedConfiguration> UpdateFeedConfiguration::make(const QVari
 
 std::expected<UpdateRelease, UpdateFeedError> readUpdateFeed(QByteArrayView body) {
   if (body.size() > kMaximumFeedBytes)
-    return std::unexpected(UpdateFeedError{UpdateFeedProblem::tooLarge, QStringLiteral("The update feed is too large.")});
+    return std::unexpected(
+        UpdateFeedError{UpdateFeedProblem::tooLarge, QStringLiteral("The update feed is too large.")});
   std::expected<JsonDocument, JsonError> document = JsonDocument::parse(body);
-  if (!document)
-    return std::unexpected(UpdateFeedError{UpdateFeedProblem::unreadable, document.error().description()});
+  if (!document) return std::unexpected(UpdateFeedError{UpdateFeedProblem::unreadable, document.error().description()});
   UpdateRelease release;
   QString archive;
   QString signature;

@@ -55,7 +55,7 @@ struct UpdateRelease {
   QString notes;
   QUrl archive;
   std::int64_t length = 0;
-  QByteArray signature;  // 64 bytes
+  QByteArray signature; // 64 bytes
 
   friend bool operator==(const UpdateRelease&, const UpdateRelease&) = default;
 };

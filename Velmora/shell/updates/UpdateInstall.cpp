@@ -19,7 +19,7 @@ std::expected<void, QString> installStagedUpdate(const QString& stagingFolder, c
   const QDir staging(stagingFolder);
   if (!staging.exists()) return std::unexpected(QStringLiteral("The update is no longer staged."));
   const QDir program(programFolder);
-  std::vector<std::pair<QString, QString>> pending;  // temporary name, target
+  std::vector<std::pair<QString, QString>> pending; // temporary name, target
   auto discard = [&pending] {
     for (const auto& [temporary, target] : pending) QFile::remove(temporary);
   };

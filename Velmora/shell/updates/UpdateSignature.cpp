@@ -19,8 +19,7 @@ bool verifyEd25519(QByteArrayView publicKey, QByteArrayView signature, QByteArra
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
   // Ed25519 signs the whole message in one pass.
   return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                          static_cast<size_t>(signature.size()),
-                          reinterpret_cast<const unsigned char*>(message.data()),
+                          static_cast<size_t>(signature.size()), reinterpret_cast<const unsigned char*>(message.data()),
                           static_cast<size_t>(message.size())) == 1;
 }
 

@@ -32,7 +32,9 @@ void UpdateUserDriver::showUpdateFound(const UpdateOffer& offer, UpdateReply rep
   standard_.showUpdateFound(offer, std::move(reply));
 }
 
-void UpdateUserDriver::showReleaseNotes(const QString& notes) { standard_.showReleaseNotes(notes); }
+void UpdateUserDriver::showReleaseNotes(const QString& notes) {
+  standard_.showReleaseNotes(notes);
+}
 
 void UpdateUserDriver::showReleaseNotesFailedToDownload(const UpdaterError& error) {
   standard_.showReleaseNotesFailedToDownload(error);
@@ -53,16 +55,22 @@ void UpdateUserDriver::showDownloadInitiated(UpdateAction cancel) {
   standard_.showDownloadInitiated(std::move(cancel));
 }
 
-void UpdateUserDriver::showDownloadExpectedLength(std::uint64_t bytes) { standard_.showDownloadExpectedLength(bytes); }
+void UpdateUserDriver::showDownloadExpectedLength(std::uint64_t bytes) {
+  standard_.showDownloadExpectedLength(bytes);
+}
 
-void UpdateUserDriver::showDownloadReceivedData(std::uint64_t bytes) { standard_.showDownloadReceivedData(bytes); }
+void UpdateUserDriver::showDownloadReceivedData(std::uint64_t bytes) {
+  standard_.showDownloadReceivedData(bytes);
+}
 
 void UpdateUserDriver::showExtractionStarted() {
   report(AppUpdatePhase::of(Kind::preparing));
   standard_.showExtractionStarted();
 }
 
-void UpdateUserDriver::showExtractionProgress(double fraction) { standard_.showExtractionProgress(fraction); }
+void UpdateUserDriver::showExtractionProgress(double fraction) {
+  standard_.showExtractionProgress(fraction);
+}
 
 void UpdateUserDriver::showReadyToInstallAndRelaunch(UpdateReply reply) {
   installationID_ = QUuid::createUuid();

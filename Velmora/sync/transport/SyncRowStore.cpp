@@ -31,7 +31,9 @@ QString columnText(sqlite3_stmt* stmt, int index) {
 
 } // namespace
 
-SyncRowStore::~SyncRowStore() { close(); }
+SyncRowStore::~SyncRowStore() {
+  close();
+}
 
 void SyncRowStore::close() {
   if (db_) sqlite3_close_v2(db_);
@@ -64,11 +66,12 @@ std::expected<void, SyncServiceError> SyncRowStore::open(const QString& path) {
   // and of the machine, which is what write() promises. A cache of 64 MB
   // keeps a library's worth of rows from being read again for each batch,
   // and checkpoints come every 32 MB of log instead of every 4 MB.
-  auto made = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=8192;"
-                   "CREATE TABLE IF NOT EXISTS rows (key TEXT PRIMARY KEY, state TEXT NOT NULL,"
-                   " dirty INTEGER NOT NULL, sequence INTEGER NOT NULL);"
-                   "CREATE INDEX IF NOT EXISTS dirty_rows ON rows(key) WHERE dirty = 1;"
-                   "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);");
+  auto made =
+      exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=8192;"
+           "CREATE TABLE IF NOT EXISTS rows (key TEXT PRIMARY KEY, state TEXT NOT NULL,"
+           " dirty INTEGER NOT NULL, sequence INTEGER NOT NULL);"
+           "CREATE INDEX IF NOT EXISTS dirty_rows ON rows(key) WHERE dirty = 1;"
+           "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);");
   if (!made) {
     close();
     return made;
@@ -148,7 +151,8 @@ std::expected<void, SyncServiceError> SyncRowStore::write(const std::vector<Sync
   return {};
 }
 
-std::expected<std::vector<SyncRowStore::Outgoing>, SyncServiceError> SyncRowStore::dirty(int limit, qsizetype byteLimit) {
+std::expected<std::vector<SyncRowStore::Outgoing>, SyncServiceError> SyncRowStore::dirty(int limit,
+                                                                                         qsizetype byteLimit) {
   if (!db_) return std::unexpected(failure());
   RowStoreStatement s;
   if (sqlite3_prepare_v2(db_, "SELECT key, state, sequence FROM rows WHERE dirty = 1 ORDER BY key LIMIT ?1", -1,
@@ -198,9 +202,8 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
   };
   RowStoreStatement find, insert, update, meta;
   if (sqlite3_prepare_v2(db_, "SELECT state FROM rows WHERE key = ?1", -1, &find.stmt, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_,
-                         "INSERT INTO rows (key, state, dirty, sequence, changed) VALUES (?1, ?2, 0, 0, ?3)",
-                         -1, &insert.stmt, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_, "INSERT INTO rows (key, state, dirty, sequence, changed) VALUES (?1, ?2, 0, 0, ?3)", -1,
+                         &insert.stmt, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db_, "UPDATE rows SET state = ?2, changed = ?3 WHERE key = ?1", -1, &update.stmt, nullptr) !=
           SQLITE_OK ||
       sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO meta (name, value) VALUES ('cursor', ?1)", -1, &meta.stmt,
@@ -251,8 +254,7 @@ std::expected<bool, SyncServiceError> SyncRowStore::receive(const std::vector<Sy
 std::int64_t SyncRowStore::lastChanged() {
   if (!db_) return 0;
   RowStoreStatement s;
-  if (sqlite3_prepare_v2(db_, "SELECT IFNULL(MAX(changed), 0) FROM rows", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return 0;
+  if (sqlite3_prepare_v2(db_, "SELECT IFNULL(MAX(changed), 0) FROM rows", -1, &s.stmt, nullptr) != SQLITE_OK) return 0;
   return sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
 }
 
@@ -267,8 +269,7 @@ QString SyncRowStore::cursor() {
 std::int64_t SyncRowStore::pendingCount() {
   if (!db_) return 0;
   RowStoreStatement s;
-  if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM rows WHERE dirty = 1", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return 0;
+  if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM rows WHERE dirty = 1", -1, &s.stmt, nullptr) != SQLITE_OK) return 0;
   return sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int64(s.stmt, 0) : 0;
 }
 

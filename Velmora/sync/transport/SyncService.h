@@ -40,8 +40,7 @@ public:
   Pending<std::expected<T, SyncServiceError>> requestAs(const QString& path, const QByteArray& method,
                                                         const std::optional<QByteArray>& body = std::nullopt) {
     return request(path, method, body)
-        .map([](std::expected<QByteArray, SyncServiceError> reply)
-                                          -> std::expected<T, SyncServiceError> {
+        .map([](std::expected<QByteArray, SyncServiceError> reply) -> std::expected<T, SyncServiceError> {
           if (!reply) return std::unexpected(reply.error());
           auto decoded = decodeJson<T>(*reply);
           if (!decoded) return std::unexpected(SyncServiceError::invalidResponse());

@@ -16,8 +16,7 @@ QString SyncServiceError::description() const {
     return QStringLiteral("The sync service sent a reply that couldn’t be read. Sync will try again.");
   case Kind::network:
     return QStringLiteral("The sync service can’t be reached. Your writing is saved on this computer.");
-  case Kind::storage:
-    return QStringLiteral("The sync store on this computer couldn’t be used (%1).").arg(detail);
+  case Kind::storage: return QStringLiteral("The sync store on this computer couldn’t be used (%1).").arg(detail);
   }
   return {};
 }

@@ -16,8 +16,8 @@ struct SyncServiceError {
     storage,         // the sync store file on this computer
   };
   Kind kind = Kind::network;
-  int status = 0;   // http only
-  QString detail;   // network and storage: the underlying words
+  int status = 0; // http only
+  QString detail; // network and storage: the underlying words
 
   static SyncServiceError http(int status) { return {Kind::http, status, {}}; }
   static SyncServiceError invalidResponse() { return {Kind::invalidResponse, 0, {}}; }

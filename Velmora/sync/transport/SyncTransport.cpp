@@ -17,18 +17,13 @@ Pending<R> onWorker(SyncTransportWorker* worker, F work) {
   auto promise = std::make_shared<Promise<R>>();
   Pending<R> future = promise->pending();
   QMetaObject::invokeMethod(
-      worker,
-      [promise, work = std::move(work)]() mutable {
-        promise->fulfil(work());
-      },
-      Qt::QueuedConnection);
+      worker, [promise, work = std::move(work)]() mutable { promise->fulfil(work()); }, Qt::QueuedConnection);
   return future;
 }
 
 } // namespace
 
-SyncTransport::SyncTransport(QString path, QUrl server, QString token, QString accountID,
-                             SyncTransportOptions options)
+SyncTransport::SyncTransport(QString path, QUrl server, QString token, QString accountID, SyncTransportOptions options)
     : shared_(std::make_shared<Shared>()), thread_(std::make_unique<QThread>()) {
   Q_UNUSED(accountID);
   thread_->setObjectName(QStringLiteral("SyncTransport"));
@@ -45,7 +40,8 @@ SyncTransport::~SyncTransport() {
 }
 
 QString SyncTransport::storePath(const QString& libraryFile, const QString& accountID) {
-  return QDir(QFileInfo(libraryFile).absolutePath()).filePath(QStringLiteral("Sync/") + accountID + QStringLiteral(".sqlite"));
+  return QDir(QFileInfo(libraryFile).absolutePath())
+      .filePath(QStringLiteral("Sync/") + accountID + QStringLiteral(".sqlite"));
 }
 
 Pending<SyncResult<std::vector<QString>>> SyncTransport::keys() {
@@ -57,10 +53,13 @@ Pending<SyncResult<void>> SyncTransport::connect() {
   return onWorker<SyncResult<void>>(worker_, [w = worker_] { return w->connectService(); });
 }
 
-std::optional<std::uint64_t> SyncTransport::dataRevision() const { return shared_->revision.load(); }
+std::optional<std::uint64_t> SyncTransport::dataRevision() const {
+  return shared_->revision.load();
+}
 
 Pending<SyncResult<std::vector<SyncRow>>> SyncTransport::rows(std::optional<std::uint64_t> changedAfter) {
-  return onWorker<SyncResult<std::vector<SyncRow>>>(worker_, [w = worker_, changedAfter] { return w->rows(changedAfter); });
+  return onWorker<SyncResult<std::vector<SyncRow>>>(worker_,
+                                                    [w = worker_, changedAfter] { return w->rows(changedAfter); });
 }
 
 Pending<SyncResult<void>> SyncTransport::write(std::vector<SyncRow> rows) {
@@ -75,11 +74,13 @@ SyncTransportStatus SyncTransport::status() const {
 void SyncTransport::disconnect() {
   // Seen by the worker at once, before the queued call reaches it.
   shared_->stopped = true;
-  QMetaObject::invokeMethod(worker_, [w = worker_] { w->disconnectService(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_] { w->disconnectService(); }, Qt::QueuedConnection);
 }
 
 void SyncTransport::close() {
-  QMetaObject::invokeMethod(worker_, [w = worker_] { w->closeStore(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_] { w->closeStore(); }, Qt::QueuedConnection);
 }
 
 } // namespace velmora

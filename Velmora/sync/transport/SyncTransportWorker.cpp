@@ -1,7 +1,7 @@
 #include "Velmora/sync/transport/SyncTransportWorker.h"
 
-#include "core/sync/SyncExchangeEnvelope.h"
 #include "Velmora/sync/transport/SyncHttp.h"
+#include "core/sync/SyncExchangeEnvelope.h"
 
 #include "core/foundation/PrivateFiles.h"
 #include "core/foundation/Timestamp.h"
@@ -18,7 +18,10 @@ namespace velmora {
 
 SyncTransportWorker::SyncTransportWorker(QString path, QUrl server, QString token, SyncTransportOptions options,
                                          std::shared_ptr<SyncTransport::Shared> shared)
-    : path_(std::move(path)), server_(std::move(server)), token_(std::move(token)), options_(options),
+    : path_(std::move(path)),
+      server_(std::move(server)),
+      token_(std::move(token)),
+      options_(options),
       shared_(std::move(shared)) {}
 
 SyncTransportWorker::~SyncTransportWorker() {
@@ -34,8 +37,7 @@ SyncResult<void> SyncTransportWorker::ensureOpen() {
     // Revisions keep rising past the ones rows were stamped with before.
     const auto stamped = static_cast<std::uint64_t>(store_.lastChanged());
     std::uint64_t current = shared_->revision.load();
-    while (current <= stamped && !shared_->revision.compare_exchange_weak(current, stamped + 1)) {
-    }
+    while (current <= stamped && !shared_->revision.compare_exchange_weak(current, stamped + 1)) {}
     refreshPending();
   }
   return opened;
@@ -118,8 +120,7 @@ void SyncTransportWorker::poll() {
   body.records.reserve(dirty->size());
   for (const auto& out : *dirty) body.records.push_back(out.row);
 
-  QNetworkRequest request =
-      SyncHttp::request(server_, QStringLiteral("v1/rows/exchange"), token_, options_.timeoutMs);
+  QNetworkRequest request = SyncHttp::request(server_, QStringLiteral("v1/rows/exchange"), token_, options_.timeoutMs);
   QNetworkReply* reply = network_->post(request, body.encoded());
   inFlight_ = reply;
   // Busy means delivering: the routine poll that only asks for news, every

@@ -5,7 +5,9 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
-static void initialiseSyncViewResources() { Q_INIT_RESOURCE(SyncViews); }
+static void initialiseSyncViewResources() {
+  Q_INIT_RESOURCE(SyncViews);
+}
 
 namespace velmora {
 
@@ -15,7 +17,9 @@ constexpr int kMarkSide = 20;
 constexpr int kSidePadding = 16;
 constexpr int kMarkGap = 12;
 
-QColor grey(double white) { return QColor::fromRgbF(white, white, white, 1.0); }
+QColor grey(double white) {
+  return QColor::fromRgbF(white, white, white, 1.0);
+}
 const QColor kContent = QColor::fromRgbF(0.12, 0.12, 0.12, 1.0);
 
 QPainterPath capsulePath(const QRectF& rect) {
@@ -41,7 +45,9 @@ GoogleSignInButton::GoogleSignInButton(QWidget* parent) : QAbstractButton(parent
   setFixedSize(sizeHint());
 }
 
-bool GoogleSignInButton::interactive() const { return isEnabled() && isActiveWindow(); }
+bool GoogleSignInButton::interactive() const {
+  return isEnabled() && isActiveWindow();
+}
 
 QSize GoogleSignInButton::sizeHint() const {
   const int textWidth = fontMetrics().horizontalAdvance(text());
@@ -84,7 +90,9 @@ void GoogleSignInButton::paintEvent(QPaintEvent*) {
   }
 }
 
-bool GoogleSignInButton::hitButton(const QPoint& position) const { return capsulePath(capsule()).contains(position); }
+bool GoogleSignInButton::hitButton(const QPoint& position) const {
+  return capsulePath(capsule()).contains(position);
+}
 
 void GoogleSignInButton::setHovering(bool hovering) {
   if (hovering_ == hovering) return;

@@ -92,12 +92,16 @@ std::optional<SyncVersion> SyncReviewChoice::version(const QString& forKey, cons
 }
 
 QString SyncReviewSheet::remainingText(std::size_t count) {
-  return QString::number(count) + (count == 1 ? QStringLiteral(" passage remaining") : QStringLiteral(" passages remaining"));
+  return QString::number(count) +
+         (count == 1 ? QStringLiteral(" passage remaining") : QStringLiteral(" passages remaining"));
 }
 
 SyncReviewSheet::SyncReviewSheet(SyncController& sync, AppStore& store, Appearance appearance, QWidget* parent,
                                  DeletionConfirmation confirmDeletion)
-    : QDialog(parent), sync_(sync), store_(store), appearance_(appearance),
+    : QDialog(parent),
+      sync_(sync),
+      store_(store),
+      appearance_(appearance),
       confirmDeletion_(confirmDeletion ? std::move(confirmDeletion) : DeletionConfirmation(askToKeepDeletion)) {
   setObjectName(QStringLiteral("sync-review"));
   setWindowTitle(QStringLiteral("Review writing"));
@@ -304,8 +308,8 @@ void SyncReviewSheet::updateControls() {
     ControlButton* button = versionButtons_[n];
     if (button->style().selected != isSelected) {
       button->setSelected(isSelected);
-      button->setIcon(syncSymbol(isSelected ? SyncSymbol::selectedCircle : SyncSymbol::circle,
-                                 primaryLabelColor(appearance_)));
+      button->setIcon(
+          syncSymbol(isSelected ? SyncSymbol::selectedCircle : SyncSymbol::circle, primaryLabelColor(appearance_)));
     }
     static_cast<SyncVersionCard*>(cards_[n])->setSelected(isSelected);
   }
@@ -356,7 +360,8 @@ void SyncReviewSheet::keepSelected() {
   const SyncRegister reviewed = choice_->shownRegister;
   AppStore* store = sync_.store();
   if (!store) return finishKeep(describe(SyncUIError::save));
-  const auto resolved = resolveSync(*store, libraryFileWriter(*store, sync_.disk()), key, selected->id, false, reviewed);
+  const auto resolved =
+      resolveSync(*store, libraryFileWriter(*store, sync_.disk()), key, selected->id, false, reviewed);
   finishKeep(resolved ? std::nullopt : std::optional<QString>(resolved.error().description));
 }
 

@@ -60,9 +60,12 @@ struct SyncSettingsView::DeviceInputs {
   friend bool operator==(const DeviceInputs&, const DeviceInputs&) = default;
 };
 
-SyncSettingsView::SyncSettingsView(SyncController& sync, AccountSignIn& signIn, Appearance appearance,
-                                   QWidget* parent, SignOutConfirmation confirmSignOut)
-    : QWidget(parent), sync_(sync), signIn_(signIn), appearance_(appearance),
+SyncSettingsView::SyncSettingsView(SyncController& sync, AccountSignIn& signIn, Appearance appearance, QWidget* parent,
+                                   SignOutConfirmation confirmSignOut)
+    : QWidget(parent),
+      sync_(sync),
+      signIn_(signIn),
+      appearance_(appearance),
       confirm_(confirmSignOut ? std::move(confirmSignOut) : SignOutConfirmation(askToSignOut)) {
   setObjectName(QStringLiteral("account-settings"));
   auto* column = new QVBoxLayout(this);
@@ -123,9 +126,13 @@ SyncSettingsView::SyncSettingsView(SyncController& sync, AccountSignIn& signIn, 
   refresh();
 }
 
-SyncReviewSheet* SyncSettingsView::reviewSheet() const { return sheet_.data(); }
+SyncReviewSheet* SyncSettingsView::reviewSheet() const {
+  return sheet_.data();
+}
 
-bool SyncSettingsView::signedIn() const { return sync_.configured() && sync_.credential().has_value(); }
+bool SyncSettingsView::signedIn() const {
+  return sync_.configured() && sync_.credential().has_value();
+}
 
 void SyncSettingsView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -165,9 +172,9 @@ void SyncSettingsView::rebuildConnection() {
   column->setSpacing(24);
   switch (form_) {
   case Form::restoring:
-    restoringRow_ = new SettingsRow(QStringLiteral("Restoring connection…"), QString(),
-                                    syncProgress(QStringLiteral("Restoring saved connection"), nullptr), appearance_,
-                                    connection_);
+    restoringRow_ =
+        new SettingsRow(QStringLiteral("Restoring connection…"), QString(),
+                        syncProgress(QStringLiteral("Restoring saved connection"), nullptr), appearance_, connection_);
     column->addWidget(restoringRow_);
     break;
   case Form::signedIn: {
@@ -282,9 +289,9 @@ void SyncSettingsView::refresh() {
 }
 
 void SyncSettingsView::rebuildDevices() {
-  DeviceInputs inputs{sync_.devices(),        sync_.deviceListState(), sync_.deviceActionFailure(),
-                      sync_.revokingDeviceID(), std::nullopt,          sync_.busy(),
-                      sync_.requiresSignIn()};
+  DeviceInputs inputs{
+      sync_.devices(), sync_.deviceListState(), sync_.deviceActionFailure(), sync_.revokingDeviceID(), std::nullopt,
+      sync_.busy(),    sync_.requiresSignIn()};
   if (sync_.credential()) inputs.thisDevice = sync_.credential()->deviceID;
   if (deviceInputs_ && *deviceInputs_ == inputs) return;
   deviceInputs_ = std::make_shared<DeviceInputs>(inputs);
@@ -353,7 +360,8 @@ void SyncSettingsView::rebuildDevices() {
       const bool revoking = inputs.revoking == device.id;
       ControlButton* signOut =
           actionButton(revoking ? QStringLiteral("Signing out…") : QStringLiteral("Sign out…"), appearance_, entry);
-      signOut->setAccessibleName((revoking ? QStringLiteral("Signing out ") : QStringLiteral("Sign out ")) + device.name);
+      signOut->setAccessibleName((revoking ? QStringLiteral("Signing out ") : QStringLiteral("Sign out ")) +
+                                 device.name);
       signOut->setEnabled(!inputs.busy && !inputs.requiresSignIn);
       connect(signOut, &QAbstractButton::clicked, this, [this, device] { confirmSignOut(device); });
       row->addWidget(signOut, 0, Qt::AlignTop);
@@ -377,9 +385,10 @@ void SyncSettingsView::openReview() {
 void SyncSettingsView::confirmSignOut(const std::optional<AccountDevice>& device) {
   const QString title = device ? QStringLiteral("Sign out this device?") : QStringLiteral("Sign out on this computer?");
   const QString message =
-      device ? device->name + QStringLiteral(" will need to sign in again. Its local writing remains on that computer.")
-             : QStringLiteral("Your writing stays on this computer, including any unsynced edits. Sign back in with the "
-                              "same account to reconnect this library. Other computers keep syncing.");
+      device
+          ? device->name + QStringLiteral(" will need to sign in again. Its local writing remains on that computer.")
+          : QStringLiteral("Your writing stays on this computer, including any unsynced edits. Sign back in with the "
+                           "same account to reconnect this library. Other computers keep syncing.");
   if (!confirm_(this, title, message)) return;
   if (device) {
     sync_.revokeDevice(*device);

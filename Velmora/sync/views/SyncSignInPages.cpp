@@ -89,7 +89,8 @@ QWidget* SyncSignInPages::backHeader(const QString& title, const std::function<v
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  back_ = ControlButton::quiet(shellSymbol(ShellSymbol::back, primaryLabelColor(appearance_)), QStringLiteral("Back"), header);
+  back_ = ControlButton::quiet(shellSymbol(ShellSymbol::back, primaryLabelColor(appearance_)), QStringLiteral("Back"),
+                               header);
   back_->setAppearance(appearance_);
   back_->setFixedSize(28, 28);
   connect(back_, &QAbstractButton::clicked, this, action);
@@ -134,7 +135,8 @@ void SyncSignInPages::buildPage() {
     unlock_ = compactAction(QStringLiteral("Unlock saved connection"), appearance_, page_);
     connect(unlock_, &QAbstractButton::clicked, this, [this] { sync_.restore(true); });
     column->addWidget(unlock_, 0, Qt::AlignLeft);
-    column->addWidget(syncSecondaryLabel(QStringLiteral("Your writing stays available offline."), 12, appearance_, page_));
+    column->addWidget(
+        syncSecondaryLabel(QStringLiteral("Your writing stays available offline."), 12, appearance_, page_));
     break;
   }
   case Step::email: {
@@ -157,8 +159,8 @@ void SyncSignInPages::buildPage() {
     row->addWidget(working_);
     row->addStretch(1);
     column->addLayout(row);
-    column->addWidget(syncSecondaryLabel(QStringLiteral("We’ll email you a six-digit code. No password to remember."), 11,
-                                         appearance_, page_));
+    column->addWidget(syncSecondaryLabel(QStringLiteral("We’ll email you a six-digit code. No password to remember."),
+                                         11, appearance_, page_));
     cooldown_ = syncSecondaryLabel(QString(), 11, appearance_, page_);
     column->addWidget(cooldown_);
     break;
@@ -243,7 +245,8 @@ void SyncSignInPages::buildPage() {
     cancel_ = makeSettingsActionButton(QStringLiteral("Cancel"), ControlEmphasis::quiet, false, appearance_, page_);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { signIn_.cancel(); });
     actions->addWidget(cancel_);
-    tryAgain_ = makeSettingsActionButton(QStringLiteral("Try again"), ControlEmphasis::primary, false, appearance_, page_);
+    tryAgain_ =
+        makeSettingsActionButton(QStringLiteral("Try again"), ControlEmphasis::primary, false, appearance_, page_);
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] {
       if (signIn_.step() == Step::preview) signIn_.loadPreview();
     });
@@ -367,7 +370,8 @@ void SyncSignInPages::refreshTimeline() {
   }
   if (resend_) {
     const int remaining = static_cast<int>(std::ceil(std::max(0.0, signIn_.resendAt().secondsSince(now))));
-    retitle(resend_, remaining > 0 ? QStringLiteral("Resend code in %1s").arg(remaining) : QStringLiteral("Resend code"));
+    retitle(resend_,
+            remaining > 0 ? QStringLiteral("Resend code in %1s").arg(remaining) : QStringLiteral("Resend code"));
     resend_->setEnabled(remaining == 0 && !working);
   }
 }

@@ -42,6 +42,8 @@ const char* syncSymbolSVG(SyncSymbol symbol) {
 
 } // namespace
 
-QIcon syncSymbol(SyncSymbol symbol, const QColor& color) { return symbolDrawing(syncSymbolSVG(symbol), color); }
+QIcon syncSymbol(SyncSymbol symbol, const QColor& color) {
+  return symbolDrawing(syncSymbolSVG(symbol), color);
+}
 
 } // namespace velmora

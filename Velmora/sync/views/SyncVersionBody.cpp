@@ -77,9 +77,9 @@ SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const Writing
     if (media.assetID && assets.contains(media)) {
       QPointer<QLabel> target(preview_);
       // A PDF shows its first page; a picture or a video a frame of itself.
-      const QString name = (block.kind == BlockKind::pdf ? QStringLiteral("First page of ")
-                                                        : QStringLiteral("Preview of ")) +
-                           media.name;
+      const QString name =
+          (block.kind == BlockKind::pdf ? QStringLiteral("First page of ") : QStringLiteral("Preview of ")) +
+          media.name;
       previews.load(WritingPreviewCache::requestFor(media, block.kind, assets), [target, name](const QImage& image) {
         if (!target || image.isNull()) return;
         const QPixmap pixmap = QPixmap::fromImage(image);

@@ -83,7 +83,8 @@ AttributedText SyncVersionText::render(const Block& block, double width) {
     attributes.remove(EditorKey::attachment);
     words.push_back({run.range(), word, attributes});
   }
-  for (auto it = words.rbegin(); it != words.rend(); ++it) text.replace(it->range, AttributedText(it->text, it->attributes));
+  for (auto it = words.rbegin(); it != words.rend(); ++it)
+    text.replace(it->range, AttributedText(it->text, it->attributes));
   return text;
 }
 

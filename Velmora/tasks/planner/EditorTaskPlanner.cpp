@@ -12,8 +12,7 @@
 
 namespace velmora {
 
-EditorTaskPlanner::EditorTaskPlanner(AppStore& store, EditorControls& controls, Appearance appearance,
-                                     QObject* parent)
+EditorTaskPlanner::EditorTaskPlanner(AppStore& store, EditorControls& controls, Appearance appearance, QObject* parent)
     : QObject(parent), store_(store), controls_(controls), appearance_(appearance) {}
 
 EditorTaskPlanner::~EditorTaskPlanner() {

@@ -73,11 +73,21 @@ TaskPlannerForm::TaskPlannerForm(AppStore& store, std::vector<QString> ids, Date
 
 TaskPlannerForm::~TaskPlannerForm() = default;
 
-QLineEdit* TaskPlannerForm::dateField() const { return date_->field(); }
-QLineEdit* TaskPlannerForm::timeField() const { return time_->field(); }
-QCheckBox* TaskPlannerForm::remindMe() const { return remind_; }
-QAbstractButton* TaskPlannerForm::applyButton() const { return apply_; }
-QAbstractButton* TaskPlannerForm::cancelButton() const { return cancel_; }
+QLineEdit* TaskPlannerForm::dateField() const {
+  return date_->field();
+}
+QLineEdit* TaskPlannerForm::timeField() const {
+  return time_->field();
+}
+QCheckBox* TaskPlannerForm::remindMe() const {
+  return remind_;
+}
+QAbstractButton* TaskPlannerForm::applyButton() const {
+  return apply_;
+}
+QAbstractButton* TaskPlannerForm::cancelButton() const {
+  return cancel_;
+}
 
 void TaskPlannerForm::build() {
   const QColor secondary = secondaryLabelColor(appearance_);
@@ -109,8 +119,8 @@ void TaskPlannerForm::build() {
   column->addWidget(scroll_);
 
   // The date's purpose, for one task.
-  purpose_ = new PageSegments({QStringLiteral("Planned day"), QStringLiteral("Due date")}, 0, appearance_,
-                              fieldsContent_);
+  purpose_ =
+      new PageSegments({QStringLiteral("Planned day"), QStringLiteral("Due date")}, 0, appearance_, fieldsContent_);
   purpose_->setAccessibleName(QStringLiteral("Date purpose"));
   fields->addWidget(purpose_, 0, Qt::AlignLeft);
   connect(purpose_, &PageChoiceRow::selectionChanged, this, [this](int index) {
@@ -121,8 +131,8 @@ void TaskPlannerForm::build() {
   reminderHeader_ = new QWidget(fieldsContent_);
   auto* header = new QHBoxLayout(reminderHeader_);
   header->setContentsMargins(0, 0, 0, 0);
-  header->addWidget(formLabel(QStringLiteral("Reminder day"), 13, QFont::Medium, primaryLabelColor(appearance_),
-                              reminderHeader_));
+  header->addWidget(
+      formLabel(QStringLiteral("Reminder day"), 13, QFont::Medium, primaryLabelColor(appearance_), reminderHeader_));
   header->addStretch();
   ControlButton* back = chip(QStringLiteral("Back to plan"), appearance_, reminderHeader_);
   header->addWidget(back);
@@ -320,7 +330,8 @@ void TaskPlannerForm::sync() {
   if (chosen)
     chosen_->setText(state.dayLabel(*chosen));
   else
-    chosen_->setText(field == TaskPlannerState::Field::due ? QStringLiteral("No deadline") : QStringLiteral("Not planned"));
+    chosen_->setText(field == TaskPlannerState::Field::due ? QStringLiteral("No deadline")
+                                                           : QStringLiteral("Not planned"));
 
   DatePickerField::Description date;
   date.text = state.query();

@@ -43,8 +43,7 @@ QRect clippedToAncestors(const QWidget* anchor, QRect rect) {
 } // namespace
 
 TaskPlannerPopover* TaskPlannerPopover::show(AppStore& store, std::vector<QString> ids, QWidget* anchor,
-                                             std::optional<QRect> rect, DateEnvironment dates,
-                                             Appearance appearance) {
+                                             std::optional<QRect> rect, DateEnvironment dates, Appearance appearance) {
   if (!anchor || !anchor->window() || anchor->isWindow() || !anchor->isVisible()) return nullptr;
   const QRect target = clippedToAncestors(anchor, rect.value_or(anchor->rect()));
   if (target.isEmpty()) return nullptr;
@@ -89,7 +88,9 @@ TaskPlannerPopover::~TaskPlannerPopover() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-TaskPlannerForm* TaskPlannerPopover::form() const { return form_.data(); }
+TaskPlannerForm* TaskPlannerPopover::form() const {
+  return form_.data();
+}
 
 void TaskPlannerPopover::close() {
   if (closing_) return;

@@ -35,8 +35,8 @@ class TaskPlannerPopover final : public QObject {
 public:
   // None when the anchor is in no window or no part of `rect` (its
   // bounds when none) is visible.
-  static TaskPlannerPopover* show(AppStore& store, std::vector<QString> ids, QWidget* anchor,
-                                  std::optional<QRect> rect, DateEnvironment dates, Appearance appearance);
+  static TaskPlannerPopover* show(AppStore& store, std::vector<QString> ids, QWidget* anchor, std::optional<QRect> rect,
+                                  DateEnvironment dates, Appearance appearance);
   // Over the whole of `area`; none when it is not shown in a window.
   static TaskPlannerPopover* showOver(AppStore& store, std::vector<QString> ids, QWidget* area, DateEnvironment dates,
                                       Appearance appearance);

@@ -36,7 +36,8 @@ int measuredTitleHeight(const QString& text, int width) {
   const QFont font = TaskCellLayout::bodyFont();
   const QFontMetricsF metrics(font);
   // The usual title: one line, no layout needed.
-  if (!hasLineBreak(text) && metrics.horizontalAdvance(text) <= width) return static_cast<int>(std::ceil(metrics.height()));
+  if (!hasLineBreak(text) && metrics.horizontalAdvance(text) <= width)
+    return static_cast<int>(std::ceil(metrics.height()));
   QString laid = text;
   // Every break the text may hold ends a line in the layout.
   for (QChar& c : laid)

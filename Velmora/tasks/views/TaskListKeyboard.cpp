@@ -31,7 +31,9 @@ TaskListKeyboard::TaskListKeyboard(AppStore& store, TaskListSession& list, QWidg
   followFocusToken();
 }
 
-TaskListKeyboard::~TaskListKeyboard() { qApp->removeEventFilter(this); }
+TaskListKeyboard::~TaskListKeyboard() {
+  qApp->removeEventFilter(this);
+}
 
 void TaskListKeyboard::followFocusToken() {
   if (!list_ || focusToken_ == list_->focusToken()) return;

@@ -40,9 +40,10 @@ QIcon taskRowSymbol(TaskRowSymbol symbol, const QColor& colour) {
   // Shapes on the 30 × 30 grid the shell's symbols are drawn on.
   switch (symbol) {
   case TaskRowSymbol::calendar:
-    return symbolDrawing("<rect x='5' y='7' width='20' height='18' rx='3' fill='none' stroke='COLOR' stroke-width='2.2'/>"
-                         "<path d='M5 13h20M10 4v6M20 4v6' stroke='COLOR' stroke-width='2.2' stroke-linecap='round'/>",
-                         colour);
+    return symbolDrawing(
+        "<rect x='5' y='7' width='20' height='18' rx='3' fill='none' stroke='COLOR' stroke-width='2.2'/>"
+        "<path d='M5 13h20M10 4v6M20 4v6' stroke='COLOR' stroke-width='2.2' stroke-linecap='round'/>",
+        colour);
   case TaskRowSymbol::openInThought:
     return symbolDrawing("<path d='M9 21L21 9M11 9h10v10' fill='none' stroke='COLOR' stroke-width='2.4' "
                          "stroke-linecap='round' stroke-linejoin='round'/>",

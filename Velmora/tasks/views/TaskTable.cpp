@@ -36,11 +36,15 @@ TaskTable::TaskTable(AppStore& store, TaskListSession& list, Appearance appearan
   verticalScrollBar()->setSingleStep(20);
 }
 
-TaskTable::~TaskTable() { closePlanner(); }
+TaskTable::~TaskTable() {
+  closePlanner();
+}
 
 // ---- geometry ----
 
-int TaskTable::contentWidth() const { return viewport()->width(); }
+int TaskTable::contentWidth() const {
+  return viewport()->width();
+}
 
 int TaskTable::heightOfRow(int row) const {
   if (row < 0 || row >= rowCount()) return 0;
@@ -128,8 +132,7 @@ void TaskTable::restore(const std::optional<std::pair<QString, int>>& anchor) {
 // ---- layouts ----
 
 std::optional<QString> TaskTable::dateLabel(const TaskRecord& item) {
-  return dateLines_.line(item, input_ ? std::optional(input_->page) : std::nullopt,
-                         input_ ? input_->day : TaskDay{});
+  return dateLines_.line(item, input_ ? std::optional(input_->page) : std::nullopt, input_ ? input_->day : TaskDay{});
 }
 
 const TaskCellLayout& TaskTable::cellLayout(int row) {
@@ -143,7 +146,8 @@ const TaskCellLayout& TaskTable::cellLayout(int row) {
     return layouts_.emplace(row, cached->second.layout).first->second;
   const std::optional<QString> date = dateLabel(item);
   const int width = std::max(measuredWidth_ > 0 ? measuredWidth_ : contentWidth(), 200);
-  TaskCellLayout layout = TaskCellLayout::make(item, heading, row == 0, key.page, date, dateLines_.planWidth(date), width);
+  TaskCellLayout layout =
+      TaskCellLayout::make(item, heading, row == 0, key.page, date, dateLines_.planWidth(date), width);
   ++layoutsBuilt_;
   layoutCache_.insert_or_assign(key, CachedLayout{item, layout, row == 0});
   return layouts_.insert_or_assign(row, std::move(layout)).first->second;
@@ -166,7 +170,8 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows,
     structureChanged = true;
   } else if (!rowsMayDiffer && input_ && items_.size() == shown.size()) {
     // The same rows as last time: nothing to compare.
-  } else if (std::ranges::equal(items_, shown, [](const TaskRecord& a, const TaskRecord& b) { return a.id() == b.id(); })) {
+  } else if (std::ranges::equal(items_, shown,
+                                [](const TaskRecord& a, const TaskRecord& b) { return a.id() == b.id(); })) {
     for (std::size_t i = 0; i < items_.size(); ++i)
       if (!(items_[i] == shown[i])) changed.push_back(static_cast<int>(i));
   } else {
@@ -273,7 +278,9 @@ void TaskTable::configure(TaskTableCell& cell, int row) {
   cell.configure(item, cellLayout(row), state, this);
 }
 
-void TaskTable::refreshVisibleRows() { layoutCells(true); }
+void TaskTable::refreshVisibleRows() {
+  layoutCells(true);
+}
 
 void TaskTable::releaseCells() {
   for (auto& [row, cell] : shown_) {

@@ -42,7 +42,6 @@ class AppStore;
 class RemovalAlertPresenter;
 class TaskListSession;
 
-
 // What the table shows besides the rows themselves.
 struct TaskRowsInput {
   TaskListPage page = TaskListPage::today;

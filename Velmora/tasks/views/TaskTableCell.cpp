@@ -22,7 +22,9 @@ QColor secondaryLabel(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
 
-QColor warningOrange() { return QColor(255, 149, 0); }
+QColor warningOrange() {
+  return QColor(255, 149, 0);
+}
 
 } // namespace
 
@@ -65,12 +67,11 @@ TaskTableCell::TaskTableCell(Appearance appearance, QWidget* parent) : QWidget(p
 
 void TaskTableCell::configure(const TaskRecord& item, const TaskCellLayout& layout, const TaskCellState& state,
                               TaskTable* owner) {
-  const bool sameRow = item_ && metrics_ && *item_ == item && metrics_->width == layout.width &&
-                       metrics_->height == layout.height && metrics_->text == layout.text &&
-                       metrics_->heading == layout.heading && metrics_->date == layout.date &&
-                       state_.page == state.page && state_.readOnly == state.readOnly &&
-                       state_.overdue == state.overdue && state_.editsQuickTasks == state.editsQuickTasks &&
-                       state_.moves == state.moves;
+  const bool sameRow =
+      item_ && metrics_ && *item_ == item && metrics_->width == layout.width && metrics_->height == layout.height &&
+      metrics_->text == layout.text && metrics_->heading == layout.heading && metrics_->date == layout.date &&
+      state_.page == state.page && state_.readOnly == state.readOnly && state_.overdue == state.overdue &&
+      state_.editsQuickTasks == state.editsQuickTasks && state_.moves == state.moves;
   owner_ = owner;
   if (sameRow) {
     if (state_.selected != state.selected) {
@@ -112,15 +113,15 @@ void TaskTableCell::configure(const TaskRecord& item, const TaskCellLayout& layo
   calendar_->setVisible(!item.isContext);
   calendar_->setTint(state.overdue ? warningOrange() : secondaryLabel(appearance_));
   calendar_->setObjectName(QStringLiteral("task-plan-") + id);
-  calendar_->setToolTip(plainToolTip(layout.date ? QStringLiteral("Plan task · ") + *layout.date
-                                                 : QStringLiteral("Plan task")));
+  calendar_->setToolTip(
+      plainToolTip(layout.date ? QStringLiteral("Plan task · ") + *layout.date : QStringLiteral("Plan task")));
 
   const bool inThought = item.sourceID.has_value();
   open_->setSymbol(inThought ? TaskRowSymbol::openInThought : TaskRowSymbol::pencil);
   open_->setTint(secondaryLabel(appearance_));
-  const QString openLabel = inThought && item.sourceName
-                                ? QStringLiteral("Open in thought: ") + *item.sourceName
-                                : inThought ? QStringLiteral("Open in thought") : QStringLiteral("Edit quick task");
+  const QString openLabel = inThought && item.sourceName ? QStringLiteral("Open in thought: ") + *item.sourceName
+                            : inThought                  ? QStringLiteral("Open in thought")
+                                                         : QStringLiteral("Edit quick task");
   open_->setAccessibleName(openLabel);
   open_->setToolTip(plainToolTip(openLabel + QStringLiteral(" · Return")));
   open_->setObjectName(QStringLiteral("task-context-") + id);
@@ -152,8 +153,8 @@ void TaskTableCell::place() {
   title_->setGeometry(x0 + 42 + m.indentation, y0, m.textWidth, std::max(m.height - m.headingHeight - 20, 0));
   open_->setGeometry(x0 + m.width - 38, cy, 28, 28);
   calendar_->setGeometry(open_->x() - 8 - m.planWidth, cy, m.planWidth, 28);
-  for (EditorControlButton* control : {check_, static_cast<EditorControlButton*>(calendar_),
-                                       static_cast<EditorControlButton*>(open_)})
+  for (EditorControlButton* control :
+       {check_, static_cast<EditorControlButton*>(calendar_), static_cast<EditorControlButton*>(open_)})
     control->refreshHover();
 }
 

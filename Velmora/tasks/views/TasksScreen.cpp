@@ -45,7 +45,9 @@ TaskListPage pageAt(int index) {
   return index == 0 ? TaskListPage::today : index == 1 ? TaskListPage::all : TaskListPage::completed;
 }
 
-int indexOf(TaskListPage page) { return page == TaskListPage::today ? 0 : page == TaskListPage::all ? 1 : 2; }
+int indexOf(TaskListPage page) {
+  return page == TaskListPage::today ? 0 : page == TaskListPage::all ? 1 : 2;
+}
 
 QString sortTitle(TaskListSort sort) {
   return sort == TaskListSort::dueDate ? QStringLiteral("Due date") : QStringLiteral("Recently added");
@@ -272,7 +274,9 @@ TasksScreen::~TasksScreen() {
   if (bulkPlanner_) bulkPlanner_->close();
 }
 
-TaskScreenContext TasksScreen::context() { return {store_, *list_, appearance_, this}; }
+TaskScreenContext TasksScreen::context() {
+  return {store_, *list_, appearance_, this};
+}
 
 void TasksScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -341,7 +345,8 @@ void TasksScreen::refresh() {
   tabs_->setSelection(indexOf(state.page));
   if (filter_->text() != state.query) filter_->setText(state.query);
 
-  if (titleRevision_ != store_.revisions().collection || workspace_->property("scope") != state.workspaceID.value_or(QString())) {
+  if (titleRevision_ != store_.revisions().collection ||
+      workspace_->property("scope") != state.workspaceID.value_or(QString())) {
     titleRevision_ = store_.revisions().collection;
     workspace_->setProperty("scope", state.workspaceID.value_or(QString()));
     workspaceTitle_ = taskWorkspaceTitle(state.workspaceID, store_.archive().collection);
@@ -480,7 +485,8 @@ void TasksScreen::toggleBulkPlanner() {
   connect(bulkPlanner_, &TaskPlannerPopover::closed, this, [this](bool) {
     // A press on "Plan…" closed it: the click that follows must not reopen it.
     const QWidget* pressed = bulkPlanner_ ? bulkPlanner_->closedByPressOn() : nullptr;
-    plannerClosedByPress_ = bulkPlan_->isDown() || (pressed && (pressed == bulkPlan_ || bulkPlan_->isAncestorOf(pressed)));
+    plannerClosedByPress_ =
+        bulkPlan_->isDown() || (pressed && (pressed == bulkPlan_ || bulkPlan_->isAncestorOf(pressed)));
     bulkPlanner_ = nullptr;
     if (!list_) return;
     list_->setPlannerIDs({});

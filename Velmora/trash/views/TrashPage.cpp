@@ -38,8 +38,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
 TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearance appearance, QWidget* parent)
     : TrashPage(store, presenter, appearance, currentDateStyle(), parent) {}
 
-TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearance appearance,
-                     ContextDateStyle dates, QWidget* parent)
+TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearance appearance, ContextDateStyle dates,
+                     QWidget* parent)
     : QWidget(parent), session_(std::make_unique<TrashSession>(store, presenter, std::move(dates))) {
   setObjectName(QStringLiteral("trash-page"));
   auto* stack = new QVBoxLayout(this);
@@ -84,9 +84,8 @@ TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearan
   connect(filter_, &PageFilterField::textChanged, this, [this](const QString& text) { session_->setQuery(text); });
   connect(showAll_, &ControlButton::clicked, this, [this] { session_->showAllItems(); });
   connect(delegate_, &TrashRowDelegate::restoreRequested, this, [this](const QString& id) { session_->restore(id); });
-  connect(delegate_, &TrashRowDelegate::moreActionsRequested, this, [this](const QString& id, const QPoint& anchor) {
-    moreActionsMenu(id)->popup(anchor);
-  });
+  connect(delegate_, &TrashRowDelegate::moreActionsRequested, this,
+          [this](const QString& id, const QPoint& anchor) { moreActionsMenu(id)->popup(anchor); });
   connect(session_.get(), &TrashSession::changed, this, &TrashPage::refresh);
   refresh();
 }
@@ -127,7 +126,9 @@ QWidget* TrashPage::makeEmptyState(Appearance appearance) {
   return empty_;
 }
 
-bool TrashPage::showsList() const { return body_->currentWidget() == list_; }
+bool TrashPage::showsList() const {
+  return body_->currentWidget() == list_;
+}
 
 void TrashPage::refresh() {
   const auto categories = allCases<TrashCategory>();
@@ -155,7 +156,8 @@ QMenu* TrashPage::moreActionsMenu(const QString& itemID) {
   QAction* remove = menu->addAction(QStringLiteral("Delete permanently…"));
   // The confirmation is modal: it waits until the menu has closed.
   connect(remove, &QAction::triggered, this, [this, itemID] {
-    QMetaObject::invokeMethod(this, [this, itemID] { session_->remove(itemID); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, itemID] { session_->remove(itemID); }, Qt::QueuedConnection);
   });
   return menu;
 }

@@ -72,7 +72,9 @@ void TrashRowDelegate::setReadOnly(bool readOnly) {
   view_->viewport()->update();
 }
 
-int TrashRowDelegate::restoreWidth() const { return QFontMetrics(buttonFont_).horizontalAdvance(kRestore) + 22; }
+int TrashRowDelegate::restoreWidth() const {
+  return QFontMetrics(buttonFont_).horizontalAdvance(kRestore) + 22;
+}
 
 int TrashRowDelegate::titleLines(const QString& title, int width) const {
   return QFontMetrics(titleFont_).horizontalAdvance(flattened(title)) <= width ? 1 : 2;
@@ -122,7 +124,8 @@ QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 
 const QIcon& TrashRowDelegate::symbol(const QString& name) const {
   auto found = symbols_.find(name);
-  if (found == symbols_.end()) found = symbols_.insert(name, shellSymbol(symbolNamed(name), secondaryLabel(appearance_)));
+  if (found == symbols_.end())
+    found = symbols_.insert(name, shellSymbol(symbolNamed(name), secondaryLabel(appearance_)));
   return *found;
 }
 

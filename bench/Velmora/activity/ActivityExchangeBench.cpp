@@ -25,9 +25,10 @@ const DayCalendar& exchangeBenchCalendar() {
 ActivityLedger exchangeBenchLedger(int count, int from, const QString& device, const ActivityLedger* base) {
   ActivityLedger made = base ? *base : newActivityLedger(Timestamp{700000000}, true);
   for (int i = from; i < from + count; ++i)
-    appendActivity(made, ActivityEvent::make(QStringLiteral("OP-%1").arg(i), made.policy.generation, device,
-                                             ActivityTarget::thought(generatedThoughtID(i % 1000)), ActivityKind::edited,
-                                             u"A thought", Timestamp{700000000.0 + i * 300}, exchangeBenchCalendar()));
+    appendActivity(made,
+                   ActivityEvent::make(QStringLiteral("OP-%1").arg(i), made.policy.generation, device,
+                                       ActivityTarget::thought(generatedThoughtID(i % 1000)), ActivityKind::edited,
+                                       u"A thought", Timestamp{700000000.0 + i * 300}, exchangeBenchCalendar()));
   return made;
 }
 
@@ -63,8 +64,13 @@ void BM_ActivityExchangeMerge500Rows(benchmark::State& state) {
   const ExchangeBenchState& fixture = exchangeBenchState();
   state.counters["events"] = static_cast<double>(fixture.ledger.events.size());
   state.counters["rows"] = static_cast<double>(fixture.reply.size());
-  const ActivityExchange::MergeInput input{fixture.replica, fixture.reply, fixture.ledger, std::nullopt, {},
-                                           std::nullopt,    Timestamp{700000000.0 + 100500 * 300}};
+  const ActivityExchange::MergeInput input{fixture.replica,
+                                           fixture.reply,
+                                           fixture.ledger,
+                                           std::nullopt,
+                                           {},
+                                           std::nullopt,
+                                           Timestamp{700000000.0 + 100500 * 300}};
   for (auto _ : state) {
     auto merged = ActivityExchange::merge(input, exchangeBenchCalendar());
     if (!merged) state.SkipWithError(qPrintable(merged.error().description));
@@ -79,8 +85,14 @@ BENCHMARK(BM_ActivityExchangeMerge500Rows)->Unit(benchmark::kMillisecond);
 void BM_ActivityExchangeMerge500RowsAfterASave(benchmark::State& state) {
   const ExchangeBenchState& fixture = exchangeBenchState();
   state.counters["events"] = static_cast<double>(fixture.ledger.events.size());
-  const ActivityExchange::MergeInput input{fixture.replica, fixture.reply, fixture.ledger, std::nullopt, {},
-                                           std::nullopt,    Timestamp{700000000.0 + 100500 * 300}, fixture.ledger};
+  const ActivityExchange::MergeInput input{fixture.replica,
+                                           fixture.reply,
+                                           fixture.ledger,
+                                           std::nullopt,
+                                           {},
+                                           std::nullopt,
+                                           Timestamp{700000000.0 + 100500 * 300},
+                                           fixture.ledger};
   for (auto _ : state) {
     auto merged = ActivityExchange::merge(input, exchangeBenchCalendar());
     if (!merged) state.SkipWithError(qPrintable(merged.error().description));
@@ -91,8 +103,13 @@ BENCHMARK(BM_ActivityExchangeMerge500RowsAfterASave)->Unit(benchmark::kMilliseco
 
 void BM_ActivityExchangeApplyOnTheGuiThread(benchmark::State& state) {
   const ExchangeBenchState& fixture = exchangeBenchState();
-  const ActivityExchange::MergeInput input{fixture.replica, fixture.reply, fixture.ledger, std::nullopt, {},
-                                           std::nullopt,    Timestamp{700000000.0 + 100500 * 300}};
+  const ActivityExchange::MergeInput input{fixture.replica,
+                                           fixture.reply,
+                                           fixture.ledger,
+                                           std::nullopt,
+                                           {},
+                                           std::nullopt,
+                                           Timestamp{700000000.0 + 100500 * 300}};
   auto merged = ActivityExchange::merge(input, exchangeBenchCalendar());
   if (!merged) std::abort();
   Archive archive;

@@ -191,8 +191,9 @@ void BM_HistoryOpenBusyDay(benchmark::State& state) {
   const DayCalendar calendar(QTimeZone::utc());
   std::vector<ActivityEvent> events;
   for (int i = 0; i < 3000; ++i) {
-    ActivityEvent event = ActivityEvent::make(QString::number(i), "initial", "BENCH", ActivityTarget::thought(thoughts[0]),
-                                              ActivityKind::edited, u"A thought", kHistoryNow.adding(i), calendar);
+    ActivityEvent event =
+        ActivityEvent::make(QString::number(i), "initial", "BENCH", ActivityTarget::thought(thoughts[0]),
+                            ActivityKind::edited, u"A thought", kHistoryNow.adding(i), calendar);
     event.members = std::vector<QString>{thoughts[std::size_t(i) % thoughts.size()]};
     events.push_back(std::move(event));
   }

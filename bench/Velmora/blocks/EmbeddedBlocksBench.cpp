@@ -11,9 +11,9 @@
 //   step, the width update included;
 // - the table layout pass with nothing changed over a 5,000-block thought
 //   holding 20 tables.
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
@@ -43,7 +43,9 @@ using namespace velmora;
 
 namespace {
 
-bool smoke() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+bool smoke() {
+  return std::getenv("VELMORA_BENCH_SMOKE") != nullptr;
+}
 
 // `count` blocks of the generated library's long thought, under new ids.
 std::vector<Block> generatedBlocks(const Collection& library, std::size_t count) {
@@ -90,7 +92,8 @@ struct Engine {
         engine(std::make_unique<CodeSyntaxEngine>(
             *thread, CodeSyntaxEngine::ScriptSource{QString(), [](const char*) {
                                                       return QDir(QCoreApplication::applicationDirPath())
-                                                          .absoluteFilePath(QStringLiteral("../Velmora/highlight.min.js"));
+                                                          .absoluteFilePath(
+                                                              QStringLiteral("../Velmora/highlight.min.js"));
                                                     }})) {}
   ~Engine() {
     engine.reset();
@@ -130,8 +133,8 @@ struct CodeFixture : BenchEditorPage {
     blocks.insert(blocks.begin() + 100, code);
     const ContentRef thought = addThought(library, QStringLiteral("Code"), std::move(blocks), clock.now());
     open(std::move(library), thought);
-    presentation = std::make_unique<CodeSyntaxPresentation>(*view()->document(), highlighter, manual,
-                                                            view()->appearance());
+    presentation =
+        std::make_unique<CodeSyntaxPresentation>(*view()->document(), highlighter, manual, view()->appearance());
     drawCodeInk(*view(), *presentation);
     manual.advance(CodeSyntaxPresentation::kDelay);
     tokens = Engine().highlight(code.text);

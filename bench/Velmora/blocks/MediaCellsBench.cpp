@@ -8,9 +8,9 @@
 // - one cell's size, asked as the layout asks it, for an image whose
 //   thumbnail is held, and for an equation whose typeset image is held
 //   (budget: under 0.05 ms each).
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
@@ -66,7 +66,8 @@ struct MediaFixture : BenchEditorPage {
       media.push_back(std::move(image));
     }
     for (int i = 0; i < 100; ++i)
-      media.push_back(Block::make(newIdentifier(), BlockKind::equation, QStringLiteral("x_{%1} = \\frac{a}{b}").arg(i)));
+      media.push_back(
+          Block::make(newIdentifier(), BlockKind::equation, QStringLiteral("x_{%1} = \\frac{a}{b}").arg(i)));
     // Spread among the writing: one embedded block after every 1.3 blocks.
     std::vector<Block> mixed;
     std::size_t next = 0;
@@ -113,9 +114,11 @@ struct MediaFixture : BenchEditorPage {
   // MathJax beside the benchmark (build/Velmora/mathjax-tex-svg.js).
   ScriptThread scripts;
   EquationTypesetter typesetter{
-      scripts, EquationTypesetter::ScriptSource{QString(), [](const char*) {
-                 return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../Velmora/mathjax-tex-svg.js");
-               }}};
+      scripts,
+      EquationTypesetter::ScriptSource{
+          QString(), [](const char*) {
+            return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../Velmora/mathjax-tex-svg.js");
+          }}};
   WritingEquationRenderer equations{typesetter};
   std::unique_ptr<EmbeddedBlocks> blocks_;
   WritingMediaCells* cells = nullptr;
@@ -169,7 +172,5 @@ BENCHMARK(BM_EquationCellSize)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<MediaFixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<MediaFixture>().reset(); });
 }

@@ -8,14 +8,14 @@
 //   after a change, when none is cached;
 // - duplicating 200 selected blocks, command to persisted step;
 // - moving 200 blocks into another thought, command to persisted step.
-#include "bench/support/BenchMain.h"
-#include "bench/support/SharedFixture.h"
-#include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockActions.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "bench/support/BenchEditorPage.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/SharedFixture.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
@@ -111,7 +111,8 @@ void BM_BlockAtAPoint(benchmark::State& state) {
     if (y > height) y -= height;
     found += f.view()->blockAt({10, y}).has_value();
   }
-  state.counters["found"] = static_cast<double>(found) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["found"] =
+      static_cast<double>(found) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_BlockAtAPoint)->Unit(benchmark::kMicrosecond);
 
@@ -166,7 +167,5 @@ BENCHMARK(BM_Move200BlocksToAnotherThought)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

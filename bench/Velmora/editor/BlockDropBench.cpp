@@ -9,9 +9,9 @@
 // A second run does the same with the thought's first toggle folded, where
 // the target's index is looked up among the hidden blocks too.
 // Counters: blocks, distinct targets seen.
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
@@ -89,16 +89,18 @@ void dragMoves(benchmark::State& state, bool folded) {
   if (folded) f.foldFirstToggle(false);
 }
 
-void BM_DropTargetPerDragMove(benchmark::State& state) { dragMoves(state, false); }
+void BM_DropTargetPerDragMove(benchmark::State& state) {
+  dragMoves(state, false);
+}
 BENCHMARK(BM_DropTargetPerDragMove)->Unit(benchmark::kMicrosecond);
 
-void BM_DropTargetPerDragMoveWithAFold(benchmark::State& state) { dragMoves(state, true); }
+void BM_DropTargetPerDragMoveWithAFold(benchmark::State& state) {
+  dragMoves(state, true);
+}
 BENCHMARK(BM_DropTargetPerDragMoveWithAFold)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<DropFixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<DropFixture>().reset(); });
 }

@@ -7,9 +7,9 @@
 // - copying every block with every flavour (plain text, RTF, HTML, own
 //   blocks) onto the clipboard: the blocks selected as blocks, and the whole
 //   text selected as text.
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/LibraryGenerator.h"
 
 #include "Velmora/editor/clipboard/EditorClipboard.h"
@@ -115,7 +115,5 @@ BENCHMARK(BM_CopyTheWholeTextSelectedAsText)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedClipboardFixture().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedClipboardFixture().reset(); });
 }

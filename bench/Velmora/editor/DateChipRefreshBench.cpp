@@ -39,7 +39,8 @@ void BM_RefreshThousandUnchangedChips(benchmark::State& state) {
   }
   text.setContent(content);
   const DateEnvironment environment{&clock, QStringLiteral("Europe/Berlin"), QLocale(QStringLiteral("en_US"))};
-  DateMentionRefresh refresh(&document, [&] { return environment; }, delays, [] {});
+  DateMentionRefresh refresh(
+      &document, [&] { return environment; }, delays, [] {});
   refresh.refresh(clock.now());
   for (auto _ : state) benchmark::DoNotOptimize(refresh.refresh(clock.now()));
 }

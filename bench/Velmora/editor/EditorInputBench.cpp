@@ -9,12 +9,12 @@
 // - Tab on 200 blocks selected as blocks, key event to persisted step;
 // - Shift+Down extending a line selection in a 50,000-block thought (5,000
 //   in a smoke run).
-#include "bench/support/BenchMain.h"
-#include "bench/support/BenchEditorPage.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "bench/support/BenchEditorPage.h"
+#include "bench/support/BenchMain.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
@@ -199,7 +199,5 @@ BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedInputFixture().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedInputFixture().reset(); });
 }

@@ -25,7 +25,9 @@ TypographyContext context() {
   return value;
 }
 
-const std::vector<Block>& thought() { return benchEditorThoughtBlocks(); }
+const std::vector<Block>& thought() {
+  return benchEditorThoughtBlocks();
+}
 
 // Benchmarks of edits take an argument: 1 with the document laying itself
 // out after the change (as a shown editor does), 0 with layout switched off

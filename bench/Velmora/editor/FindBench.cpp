@@ -114,10 +114,14 @@ void paintMatches(benchmark::State& state, bool whole) {
   state.counters["matches"] = static_cast<double>(f.find().matches().size());
 }
 
-void BM_PaintManyMatchHighlights(benchmark::State& state) { paintMatches(state, false); }
+void BM_PaintManyMatchHighlights(benchmark::State& state) {
+  paintMatches(state, false);
+}
 BENCHMARK(BM_PaintManyMatchHighlights)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_PaintFrameWithManyMatches(benchmark::State& state) { paintMatches(state, true); }
+void BM_PaintFrameWithManyMatches(benchmark::State& state) {
+  paintMatches(state, true);
+}
 BENCHMARK(BM_PaintFrameWithManyMatches)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadingPositionCapture(benchmark::State& state) {
@@ -143,7 +147,5 @@ BENCHMARK(BM_ReadingPositionCapture)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<FindFixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<FindFixture>().reset(); });
 }

@@ -8,8 +8,8 @@
 // and in list items (too many blocks, refused); a 1.9 MB line without a
 // space; 100,000 levels of nested HTML; 50,000 tables never closed; 11,550
 // letters into a paragraph of 6,574.
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
+#include "bench/support/BenchMain.h"
 
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
@@ -58,7 +58,9 @@ const PasteCase& pasteCase(int index) {
       {QStringLiteral("text/markdown"), markdownList, {}},
       {QStringLiteral("text/plain"), [] { return QByteArray(1'900'000, 'n'); }, {}},
       {QStringLiteral("text/html"),
-       [] { return QByteArray("<div><ul><li>").repeated(33'334) + "deep" + QByteArray("</li></ul></div>").repeated(33'334); },
+       [] {
+         return QByteArray("<div><ul><li>").repeated(33'334) + "deep" + QByteArray("</li></ul></div>").repeated(33'334);
+       },
        {}},
       {QStringLiteral("text/html"), [] { return QByteArray("<table>").repeated(50'000) + "<td>cell"; }, {}},
       {QStringLiteral("text/plain"), [] { return QByteArray(11'550, 'y'); }, QString(6574, u'x')},
@@ -94,8 +96,8 @@ void BM_LargePaste(benchmark::State& state) {
     state.PauseTiming();
     BenchEditorPage page;
     Collection library;
-    const ContentRef thought =
-        addThought(library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, c.paragraph)}, Timestamp{1});
+    const ContentRef thought = addThought(
+        library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, c.paragraph)}, Timestamp{1});
     page.open(std::move(library), thought);
     page.coordinator().setSelectedRange({c.paragraph.size(), 0});
     auto* data = new QMimeData;
@@ -128,4 +130,6 @@ BENCHMARK(BM_LargePaste)
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarksIn<QApplication>(argc, argv); }
+int main(int argc, char** argv) {
+  return runBenchmarksIn<QApplication>(argc, argv);
+}

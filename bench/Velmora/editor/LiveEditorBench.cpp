@@ -11,10 +11,6 @@
 // - a keystroke to the painted viewport (layout and paint included), median;
 // - opening the thought to its first paint.
 // Counters: store publications per keystroke.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
-#include "bench/support/BenchStore.h"
-#include "bench/support/SharedFixture.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/RootView.h"
@@ -22,10 +18,14 @@
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/store/WritingEdits.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
-#include "core/model/Availability.h"
 #include "core/history/WritingEdit.h"
+#include "core/model/Availability.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <benchmark/benchmark.h>
@@ -109,7 +109,9 @@ struct Fixture {
   void publish() { QCoreApplication::sendPostedEvents(store.get(), QEvent::MetaCall); }
 };
 
-Fixture& fixture() { return benchFixture<Fixture>(); }
+Fixture& fixture() {
+  return benchFixture<Fixture>();
+}
 
 void BM_KeyToPersisted(benchmark::State& state) {
   Fixture& f = fixture();
@@ -174,8 +176,8 @@ void BM_KeyInABareTextView(benchmark::State& state) {
   Fixture& f = fixture();
   BlockTextView bare(EditorAppearance{});
   bare.resize(f.view()->size());
-  bare.editorText().setContent(BlockTypography::render(f.editor()->coordinator().lastBlocks(),
-                                                       f.editor()->coordinator().typographyContext()));
+  bare.editorText().setContent(
+      BlockTypography::render(f.editor()->coordinator().lastBlocks(), f.editor()->coordinator().typographyContext()));
   bare.show();
   Fixture::settle();
   QTextCursor cursor = bare.textCursor();
@@ -312,7 +314,5 @@ BENCHMARK(BM_OpenToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

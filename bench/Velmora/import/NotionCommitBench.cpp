@@ -8,13 +8,13 @@
 // step notes). Each iteration is the first import into a freshly opened
 // library (opening it is not timed).
 // With VELMORA_BENCH_SMOKE set the plan is a fiftieth of its size.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
-#include "bench/support/BenchStore.h"
-#include "bench/support/SharedFixture.h"
 #include "Velmora/import/NotionImportCommit.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/NotionPlanGenerator.h"
@@ -42,7 +42,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-int scaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count; }
+int scaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count;
+}
 
 std::chrono::nanoseconds threadTime() {
   timespec now{};
@@ -96,7 +98,9 @@ Fixture& freshFixture() {
   return *sharedBenchFixture<Fixture>();
 }
 
-double ms(std::chrono::nanoseconds duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double ms(std::chrono::nanoseconds duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 void BM_CommitImport5000Pages(benchmark::State& state) {
   std::chrono::nanoseconds gui{0}, merge{0}, keep{0}, safetyCopy{0}, rows{0}, install{0};
@@ -115,7 +119,8 @@ void BM_CommitImport5000Pages(benchmark::State& state) {
 
     const auto start = Steady::now();
     const auto guiStart = threadTime();
-    Pending<NotionCommitOutcome> done = importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, std::move(plan), std::move(selected));
+    Pending<NotionCommitOutcome> done =
+        importNotion(*f.store, NotionImportWork{*f.disk, f.work, note}, std::move(plan), std::move(selected));
     while (!done.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     gui += threadTime() - guiStart;
     if (!done.result()) state.SkipWithError(done.result().error().description().toStdString().c_str());
@@ -144,7 +149,5 @@ BENCHMARK(BM_CommitImport5000Pages)->Unit(benchmark::kMillisecond)->Iterations(3
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

@@ -9,13 +9,13 @@
 // appears is reported apart (reviewMs). Each iteration imports into a
 // freshly opened library (opening it and writing the ZIP are not timed).
 // With VELMORA_BENCH_SMOKE set the export is a fiftieth of its size.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
-#include "bench/support/BenchStore.h"
 #include "Velmora/import/ExportPicker.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/NotionExportGenerator.h"
@@ -40,7 +40,9 @@ namespace {
 
 using WholeImportClock = std::chrono::steady_clock;
 
-int wholeImportScaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count; }
+int wholeImportScaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count;
+}
 
 QTemporaryDir& wholeImportFiles() {
   static QTemporaryDir dir;

@@ -6,8 +6,8 @@
 #include "Velmora/intelligence/CanvasPreparedBatch.h"
 #include "Velmora/intelligence/CanvasReadingPolicy.h"
 #include "Velmora/intelligence/CanvasReadingsFile.h"
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // half are suggestions (none dropped: the usual case).
 #include "Velmora/canvas/CanvasSuggestionPolicy.h"
 #include "Velmora/intelligence/WorkspaceDiscoveryInput.h"
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include "core/model/Availability.h"
 

@@ -6,9 +6,9 @@
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SemanticIndex.h"
-#include "core/foundation/Pending.h"
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
+#include "core/foundation/Pending.h"
 
 #include <benchmark/benchmark.h>
 

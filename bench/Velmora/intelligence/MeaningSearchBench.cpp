@@ -1,16 +1,15 @@
 // Search by meaning on the generated library's corpus with a random index:
 // every passage gets a random unit vector, one in 500 of them leaning toward
-// the query by its own amount, so the matches spread over the scores. Timed: scoring and ranking with the quantised copy, the
-// query embedding excluded, rescoring reading exact vectors from memory.
-// Before timing, the result is checked against the double scan of every
-// vector. Also: loading the quantised copy from the index file.
+// the query by its own amount, so the matches spread over the scores. Timed: scoring and ranking with the quantised
+// copy, the query embedding excluded, rescoring reading exact vectors from memory. Before timing, the result is checked
+// against the double scan of every vector. Also: loading the quantised copy from the index file.
 
 #include "Velmora/intelligence/EmbeddingDatabase.h"
 #include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/MeaningRanking.h"
 #include "Velmora/intelligence/SearchCopy.h"
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +43,9 @@ std::vector<double> randomVector(std::uint64_t seed, std::size_t dimension, doub
 
 // Most passages are unrelated to the query; one in 500 leans toward it by a
 // different amount, so matches spread over the whole range of scores.
-double leaningOf(std::uint64_t seed) { return seed % 500 == 0 ? double(seed % 7919) / 7919.0 * 1.5 : 0.0; }
+double leaningOf(std::uint64_t seed) {
+  return seed % 500 == 0 ? double(seed % 7919) / 7919.0 * 1.5 : 0.0;
+}
 
 struct RandomIndex {
   IndexCorpus corpus;
@@ -74,7 +75,9 @@ struct RandomIndex {
     return [this](const IndexPassage& passage) -> std::optional<double> {
       ++reads;
       auto row = rows.find(passage.id);
-      if (row == rows.end()) row = rows.insert(passage.id, randomVector(seedOf.value(passage.id), dimension, leaningOf(seedOf.value(passage.id))));
+      if (row == rows.end())
+        row = rows.insert(passage.id,
+                          randomVector(seedOf.value(passage.id), dimension, leaningOf(seedOf.value(passage.id))));
       return meaning::exactDot(row->data(), query);
     };
   }

@@ -8,8 +8,8 @@
 #include "Velmora/intelligence/NamingCandidates.h"
 #include "Velmora/intelligence/NamingRecords.h"
 #include "Velmora/intelligence/NamingRules.h"
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include "core/model/ReadableText.h"
 
@@ -30,7 +30,8 @@ NamingRecords settledRecords(const Collection& library) {
     records.insert(QStringLiteral("t:") + id,
                    NamingRecord{text(library, ContentRef::thought(id)), thought.title, namingPolicyVersion});
   for (const auto& [id, workspace] : library.workspaces)
-    records.insert(QStringLiteral("w:") + id, NamingRecord{naming::workspaceNamingText(library, workspace), workspace.title, {}});
+    records.insert(QStringLiteral("w:") + id,
+                   NamingRecord{naming::workspaceNamingText(library, workspace), workspace.title, {}});
   return records;
 }
 
@@ -118,7 +119,7 @@ void BM_NamingPassNothingToSend(benchmark::State& state) {
     delays.advance(std::chrono::milliseconds(0));
     while (intelligence.namingPasses() == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   };
-  pass();  // reads the records
+  pass(); // reads the records
   for (auto _ : state) pass();
 }
 BENCHMARK(BM_NamingPassNothingToSend)->Unit(benchmark::kMillisecond);

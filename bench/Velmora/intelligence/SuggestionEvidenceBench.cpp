@@ -8,7 +8,6 @@
 #include "Velmora/intelligence/SuggestionExplanation.h"
 #include "bench/support/BenchLibrary.h"
 
-
 #include <benchmark/benchmark.h>
 
 using namespace velmora;
@@ -35,7 +34,8 @@ ExplainedCard explainedCard(const Collection& library) {
   const SuggestionExplanationInput input(suggested, explained.workspace, library);
   const SuggestionExplanationPassage& quoted = input.passages.back();
   Card card{suggested, 0, -400, false, true, QStringLiteral("Worth a look beside the kept cards."), {}, {}};
-  card.evidence = SuggestionEvidence{quoted.id, quoted.text.left(40), input.sourceFingerprint, input.contextFingerprint};
+  card.evidence =
+      SuggestionEvidence{quoted.id, quoted.text.left(40), input.sourceFingerprint, input.contextFingerprint};
   explained.workspace.cards.push_back(card);
   explained.index = explained.workspace.cards.size() - 1;
   return explained;

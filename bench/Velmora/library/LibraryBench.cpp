@@ -12,11 +12,11 @@
 //   highlight reconciled;
 // - presenting 10,000 hits, excerpting their passages again and, as the
 //   worker does straight after its search, keeping the search's excerpts.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/SearchPresentation.h"
@@ -112,19 +112,23 @@ void paletteKeystrokeWorker(benchmark::State& state) {
     std::optional<std::vector<SearchMatch>> found =
         warm.catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
     // As the worker presents a search it has just made for the palette.
-    const PresentedRows presented = presentSearchRows(
-        *found, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1),
-        PassagePreviews::found, SearchRetrieval::kWholeRows);
+    const PresentedRows presented =
+        presentSearchRows(*found, library, query, warm.catalog.contexts(library, 1, 1),
+                          &warm.catalog.availability(library, 1), PassagePreviews::found, SearchRetrieval::kWholeRows);
     rows = presented.rows.size();
     benchmark::DoNotOptimize(presented.rows.data());
   }
   state.counters["rows"] = double(rows);
 }
 
-void BM_PaletteKeystrokeWorker(benchmark::State& state) { paletteKeystrokeWorker<WarmCatalog>(state); }
+void BM_PaletteKeystrokeWorker(benchmark::State& state) {
+  paletteKeystrokeWorker<WarmCatalog>(state);
+}
 BENCHMARK(BM_PaletteKeystrokeWorker)->Unit(benchmark::kMillisecond);
 
-void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) { paletteKeystrokeWorker<WarmTenfoldCatalog>(state); }
+void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) {
+  paletteKeystrokeWorker<WarmTenfoldCatalog>(state);
+}
 BENCHMARK(BM_PaletteKeystrokeWorkerMillion)->Unit(benchmark::kMillisecond);
 
 // The first keystroke after opening, on the worker: no catalogue yet, so
@@ -183,21 +187,25 @@ void presentTenThousandHits(benchmark::State& state, PassagePreviews previews) {
   std::vector<SearchMatch> hits = *warm.catalog.search(QStringLiteral("lantern"), SearchScope::thoughts, library, 1);
   if (hits.size() > 10000) hits.resize(10000);
   for (auto _ : state) {
-    const std::vector<SearchMatch> presented = presentSearchResults(
-        hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
-        &warm.catalog.availability(library, 1), previews);
+    const std::vector<SearchMatch> presented =
+        presentSearchResults(hits, library, QStringLiteral("lantern"), warm.catalog.contexts(library, 1, 1),
+                             &warm.catalog.availability(library, 1), previews);
     benchmark::DoNotOptimize(presented.data());
   }
   state.counters["hits"] = double(hits.size());
 }
 
 // Hits found elsewhere: each passage is excerpted again.
-void BM_PresentTenThousandHits(benchmark::State& state) { presentTenThousandHits(state, PassagePreviews::excerptAgain); }
+void BM_PresentTenThousandHits(benchmark::State& state) {
+  presentTenThousandHits(state, PassagePreviews::excerptAgain);
+}
 BENCHMARK(BM_PresentTenThousandHits)->Unit(benchmark::kMillisecond);
 
 // The same hits as the worker presents them straight after its search: the
 // passages' excerpts are the search's own.
-void BM_PresentTenThousandFreshHits(benchmark::State& state) { presentTenThousandHits(state, PassagePreviews::current); }
+void BM_PresentTenThousandFreshHits(benchmark::State& state) {
+  presentTenThousandHits(state, PassagePreviews::current);
+}
 BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 
 // A local search that never answers: only the GUI thread's part runs.

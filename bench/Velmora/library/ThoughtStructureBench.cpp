@@ -7,8 +7,8 @@
 //   the library's own), and the whole-library walk for reference;
 // - the long thought's outline and the caret's heading after a typed
 //   character in it.
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include "Velmora/library/ThoughtStructure.h"
 

@@ -13,7 +13,9 @@ using namespace velmora;
 
 namespace {
 
-QString benchAddress(int n) { return QStringLiteral("https://site%1.example.com/articles/%2").arg(n % 97).arg(n); }
+QString benchAddress(int n) {
+  return QStringLiteral("https://site%1.example.com/articles/%2").arg(n % 97).arg(n);
+}
 
 void BM_CachedLookupAndRequest(benchmark::State& state) {
   static int argc = 1;

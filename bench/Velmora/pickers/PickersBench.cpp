@@ -9,9 +9,9 @@
 //   up to four parts) and one mention query over it;
 // - the GUI thread's time from a typed "/" in an empty paragraph of the
 //   long thought to the shown picker (the typed slash's edit included).
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 
@@ -169,7 +169,5 @@ BENCHMARK(BM_SlashPickerOpening)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<SlashFixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<SlashFixture>().reset(); });
 }

@@ -4,9 +4,6 @@
 // - the snapshot of the state and every rule of the application's own items;
 // - the whole pass of the menu bar, its actions' enabling and titles
 //   included.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
-#include "bench/support/SharedFixture.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MenuCommands.h"
 #include "Velmora/shell/MenuTable.h"
@@ -14,6 +11,9 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/NavigationHistory.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/storage/LibraryDisk.h"
@@ -117,7 +117,5 @@ BENCHMARK(BM_MenuBarValidation)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

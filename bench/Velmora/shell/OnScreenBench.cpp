@@ -48,8 +48,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -64,7 +64,9 @@ using Clock = ScreenProbe::Clock;
 using Window = ScreenProbe::Window;
 using std::chrono::milliseconds;
 
-bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+bool smokeRun() {
+  return std::getenv("VELMORA_BENCH_SMOKE") != nullptr;
+}
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -193,8 +195,7 @@ private:
   QString said_;
 };
 
-const QString kLogging =
-    QStringLiteral("velmora.startup.info=true;velmora.editor.info=true;velmora.window.info=true");
+const QString kLogging = QStringLiteral("velmora.startup.info=true;velmora.editor.info=true;velmora.window.info=true");
 
 // A home whose library is the generated one of the run's size, with a first
 // thought of `firstThoughtBlocks` blocks in focus, or with a canvas of 500
@@ -233,7 +234,8 @@ Home& homeFor(int firstThoughtBlocks, bool canvas) {
       cards.push_back(card);
     }
     SystemClock clock;
-    Workspace workspace = Workspace::make(QStringLiteral("BENCH-CANVAS"), QStringLiteral("Canvas"), std::nullopt, cards, clock);
+    Workspace workspace =
+        Workspace::make(QStringLiteral("BENCH-CANVAS"), QStringLiteral("Canvas"), std::nullopt, cards, clock);
     workspace.saved = true;
     archive.collection.workspaces.set(workspace.id, workspace);
     archive.session = AppSession{std::nullopt, workspace.id, true};
@@ -296,7 +298,9 @@ struct Waits {
 };
 
 // The key typed at the caret: a character, then a Backspace taking it back.
-std::uint32_t typedKey(std::size_t index) { return index % 2 == 0 ? std::uint32_t('x') : std::uint32_t(ScreenProbe::backspace); }
+std::uint32_t typedKey(std::size_t index) {
+  return index % 2 == 0 ? std::uint32_t('x') : std::uint32_t(ScreenProbe::backspace);
+}
 
 const milliseconds kQuiet(120);
 const milliseconds kPatience(60000);
@@ -308,10 +312,10 @@ std::unique_ptr<QProcess> profileOf(OnScreen& program) {
   const QString file = qEnvironmentVariable("VELMORA_BENCH_PERF");
   if (file.isEmpty()) return nullptr;
   auto perf = std::make_unique<QProcess>();
-  perf->start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("800"),
-                                       QStringLiteral("--call-graph"), QStringLiteral("dwarf,32768"),
-                                       QStringLiteral("-o"), file, QStringLiteral("-p"),
-                                       QString::number(program.processId())});
+  perf->start(QStringLiteral("perf"),
+              {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("800"), QStringLiteral("--call-graph"),
+               QStringLiteral("dwarf,32768"), QStringLiteral("-o"), file, QStringLiteral("-p"),
+               QString::number(program.processId())});
   perf->waitForStarted(10000);
   return perf;
 }
@@ -480,7 +484,7 @@ std::optional<double> rowsOf(OnScreen& program, const QRect& window, const QStri
 }
 
 const std::vector<QString> kCommonWords = {QStringLiteral("lantern"), QStringLiteral("harbor"),
-                                           QStringLiteral("garden"), QStringLiteral("river"),
+                                           QStringLiteral("garden"),  QStringLiteral("river"),
                                            QStringLiteral("morning"), QStringLiteral("signal")};
 
 void BM_PaletteToScreen(benchmark::State& state) {
@@ -608,9 +612,7 @@ void registerAll() {
   if (!smoke) keys->Arg(2000)->Arg(5000);
   // VELMORA_BENCH_KEYS: how many keys each side, for a longer profile.
   const int keyCount = qEnvironmentVariableIntValue("VELMORA_BENCH_KEYS");
-  keys->Iterations(smoke ? 2 : keyCount > 0 ? keyCount : 40)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  keys->Iterations(smoke ? 2 : keyCount > 0 ? keyCount : 40)->UseManualTime()->Unit(benchmark::kMillisecond);
   for (auto* benchmark : {benchmark::RegisterBenchmark("BM_FirstReturnToScreen", BM_FirstReturnToScreen),
                           benchmark::RegisterBenchmark("BM_FirstUndoToScreen", BM_FirstUndoToScreen),
                           benchmark::RegisterBenchmark("BM_PaletteToScreen", BM_PaletteToScreen),

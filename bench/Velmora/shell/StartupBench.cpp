@@ -26,9 +26,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <tuple>
 #include <utility>
-#include <cstdlib>
 
 using namespace velmora;
 
@@ -61,7 +61,9 @@ QString bareWindowPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("support/velmora_bare_window"));
 }
 
-bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+bool smokeRun() {
+  return std::getenv("VELMORA_BENCH_SMOKE") != nullptr;
+}
 
 // How long after the root view the settled memory is read: 5 s, or
 // VELMORA_BENCH_SETTLE_SECONDS (the search catalogue and other work made

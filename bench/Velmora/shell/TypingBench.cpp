@@ -71,7 +71,9 @@ double millisecondsBetween(Steady::time_point from, Steady::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-bool smokeRun() { return std::getenv("VELMORA_BENCH_SMOKE") != nullptr; }
+bool smokeRun() {
+  return std::getenv("VELMORA_BENCH_SMOKE") != nullptr;
+}
 
 // The generated library with a first thought of `blocks` blocks, written
 // into a folder of its own; one at a time (at a million blocks the file
@@ -201,8 +203,8 @@ private:
   public:
     explicit Watch(Program& program) : program_(program), publications_(program.publications()) {
       qApp->installEventFilter(this);
-      blockConnection_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                          &QAbstractEventDispatcher::aboutToBlock, this, [this] { turnEnded(); });
+      blockConnection_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                          this, [this] { turnEnded(); });
     }
     ~Watch() override {
       QObject::disconnect(blockConnection_);
@@ -288,7 +290,9 @@ Program& programFor(int blocks) {
   return *kept.program;
 }
 
-void releasePrograms() { keptProgram().program.reset(); }
+void releasePrograms() {
+  keptProgram().program.reset();
+}
 
 struct Figures {
   std::vector<double> painted;
@@ -322,7 +326,9 @@ struct Figures {
 };
 
 // A character, then a Backspace taking it back: both are keys typed.
-Qt::Key typedKey(std::int64_t index) { return index % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace; }
+Qt::Key typedKey(std::int64_t index) {
+  return index % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace;
+}
 
 void BM_KeyToPaintedFrame(benchmark::State& state) {
   Program& program = programFor(thoughtBlocks(state));
@@ -405,7 +411,6 @@ void BM_FirstUndoAfterStart(benchmark::State& state) {
 }
 
 void registerAll() {
-
   const int keys = smokeRun() ? 2 : 40;
   const int starts = smokeRun() ? 1 : 30;
   const auto lengths = [](benchmark::internal::Benchmark* b) { b->Arg(200)->Arg(2000)->Arg(5000); };

@@ -24,7 +24,8 @@ namespace {
 void BM_CatalogBuildBlocks(benchmark::State& state) {
   const Collection& library = benchLibrary();
   for (auto _ : state) {
-    std::vector<ContentCandidate> items = ContentCatalog::index(library, true, std::nullopt, ContentCatalog::kUnlimited);
+    std::vector<ContentCandidate> items =
+        ContentCatalog::index(library, true, std::nullopt, ContentCatalog::kUnlimited);
     benchmark::DoNotOptimize(items.data());
     state.counters["entries"] = double(items.size());
   }

@@ -2,9 +2,9 @@
 // made whole, as the store's first call makes it while the window opens (the
 // sidebar and the palette's recents read it before the root view shows), and
 // followed after one thought was reopened.
-#include "bench/support/BenchMain.h"
-#include "bench/support/BenchLibrary.h"
 #include "Velmora/store/StoreQueries.h"
+#include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 //   thread), the 250 ms debounce excluded.
 // Steps carry no coalescing key, so the undo scope fills to its 60 steps and
 // every save rewrites a full scope row: the worst case of typing.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
-#include "bench/support/BenchStore.h"
-#include "bench/support/SharedFixture.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/history/WritingEdit.h"
@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 using namespace velmora;
@@ -84,7 +84,9 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() { return benchFixture<Fixture>(); }
+Fixture& fixture() {
+  return benchFixture<Fixture>();
+}
 
 void BM_EditTransaction(benchmark::State& state) {
   Fixture& f = fixture();
@@ -118,15 +120,13 @@ void BM_EditToCommittedRow(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
   // The GUI thread's share of a save (snapshot, continuations, merges).
-  state.counters["guiThreadSaveMs"] = benchmark::Counter(
-      std::chrono::duration<double, std::milli>(guiSaveTime).count(), benchmark::Counter::kAvgIterations);
+  state.counters["guiThreadSaveMs"] = benchmark::Counter(std::chrono::duration<double, std::milli>(guiSaveTime).count(),
+                                                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EditToCommittedRow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

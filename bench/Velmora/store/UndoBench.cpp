@@ -9,7 +9,9 @@ using namespace velmora;
 
 namespace {
 
-void BM_StoreUndoOneBlock(benchmark::State& state) { measureUndoOfTyping(state, ThreadedParts()); }
+void BM_StoreUndoOneBlock(benchmark::State& state) {
+  measureUndoOfTyping(state, ThreadedParts());
+}
 BENCHMARK(BM_StoreUndoOneBlock)->Unit(benchmark::kMillisecond);
 
 // As the store runs it once the library's references are settled.
@@ -18,7 +20,9 @@ void BM_StoreUndoOneBlockTouched(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreUndoOneBlockTouched)->Unit(benchmark::kMillisecond);
 
-void BM_RebuildNativeReferencesInParts(benchmark::State& state) { measureReferenceRebuild(state, ThreadedParts()); }
+void BM_RebuildNativeReferencesInParts(benchmark::State& state) {
+  measureReferenceRebuild(state, ThreadedParts());
+}
 BENCHMARK(BM_RebuildNativeReferencesInParts)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,12 +6,12 @@
 //   each, a quarter of them naming it (budget 20 ms). The immediate write is
 //   excluded: the time between the save's snapshot and its hand-over to the
 //   backups is taken out.
-#include "bench/support/BenchMain.h"
-#include "bench/support/SharedFixture.h"
-#include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/WorkspaceTrash.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/storage/LibraryDisk.h"
@@ -30,7 +30,6 @@ using namespace velmora;
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
 
 const QString kDeleted = QStringLiteral("BENCH-DELETED");
 
@@ -120,15 +119,13 @@ void BM_PermanentlyDeleteWorkspace(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - start - flush).count());
   }
   // The immediate write left out above.
-  state.counters["flushMs"] =
-      benchmark::Counter(std::chrono::duration<double, std::milli>(flushes).count(), benchmark::Counter::kAvgIterations);
+  state.counters["flushMs"] = benchmark::Counter(std::chrono::duration<double, std::milli>(flushes).count(),
+                                                 benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PermanentlyDeleteWorkspace)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

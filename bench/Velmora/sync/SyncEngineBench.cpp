@@ -5,12 +5,12 @@
 // the transport's write of 2,000 rows into a store holding every key, and
 // reading the transport's status.
 #include "Velmora/store/AppStore.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/ThreadedParts.h"
 #include "Velmora/sync/ReceivedRows.h"
 #include "Velmora/sync/transport/SyncRowStore.h"
 #include "Velmora/sync/transport/SyncTransport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"

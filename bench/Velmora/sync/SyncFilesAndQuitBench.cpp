@@ -6,8 +6,8 @@
 #include "Velmora/sync/WritingAssetSync.h"
 #include "Velmora/sync/transport/SyncRowStore.h"
 
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/SyncBenchReplicas.h"
 
 #include "core/sync/SyncUploadBatch.h"

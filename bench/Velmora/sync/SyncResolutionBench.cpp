@@ -44,10 +44,14 @@ void resolveEachConflict(benchmark::State& state, bool keepAll) {
   state.counters["blocks"] = static_cast<double>(bench.store->archive().collection.blocks.size());
 }
 
-void BM_ResolveSyncKeepOne(benchmark::State& state) { resolveEachConflict(state, false); }
+void BM_ResolveSyncKeepOne(benchmark::State& state) {
+  resolveEachConflict(state, false);
+}
 BENCHMARK(BM_ResolveSyncKeepOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kResolutionBenchRuns);
 
-void BM_ResolveSyncKeepAll(benchmark::State& state) { resolveEachConflict(state, true); }
+void BM_ResolveSyncKeepAll(benchmark::State& state) {
+  resolveEachConflict(state, true);
+}
 BENCHMARK(BM_ResolveSyncKeepAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kResolutionBenchRuns);
 
 } // namespace

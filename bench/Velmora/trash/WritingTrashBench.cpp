@@ -7,15 +7,15 @@
 //   re-check included, the immediate write taken out (30 ms);
 // - moving the 200-block first thought to the Trash, confirmation and
 //   re-check included (5 ms).
-#include "bench/support/BenchMain.h"
-#include "bench/support/SharedFixture.h"
-#include "bench/support/BenchStore.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/TrashItems.h"
 #include "Velmora/store/WritingTrash.h"
 #include "Velmora/trash/TrashSession.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
@@ -37,7 +37,6 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 const ContextDateStyle kDates{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("UTC")};
-
 
 class Confirming final : public RemovalAlertPresenter {
 public:
@@ -146,8 +145,8 @@ void BM_PermanentlyDeleteThought(benchmark::State& state) {
     flushes += flush;
     state.SetIterationTime(std::chrono::duration<double>(end - start - flush).count());
   }
-  state.counters["flushMs"] =
-      benchmark::Counter(std::chrono::duration<double, std::milli>(flushes).count(), benchmark::Counter::kAvgIterations);
+  state.counters["flushMs"] = benchmark::Counter(std::chrono::duration<double, std::milli>(flushes).count(),
+                                                 benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PermanentlyDeleteThought)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -174,7 +173,5 @@ BENCHMARK(BM_TrashLongThought)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QCoreApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QCoreApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

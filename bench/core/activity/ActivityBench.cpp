@@ -33,12 +33,14 @@ const DayCalendar& calendar() {
   return berlin;
 }
 
-int eventCount() { return std::getenv("VELMORA_BENCH_SMOKE") ? 3000 : 100000; }
+int eventCount() {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? 3000 : 100000;
+}
 
 struct Year {
   ActivityLedger ledger;
-  QString someOperation;   // an operation with stored events, for the undo
-  QString busyThought;     // the thought with the most events
+  QString someOperation; // an operation with stored events, for the undo
+  QString busyThought;   // the thought with the most events
 };
 
 struct Pools {
@@ -183,8 +185,7 @@ void BM_TimelineOfAYearSpreadThin(benchmark::State& state) {
   const Collection& library = benchLibrary();
   std::size_t groups = 0;
   for (auto _ : state) {
-    std::vector<ActivityGroup> result =
-        activityGroups(spread.ledger, library, calendar(), {}, ActivityScope::all, {});
+    std::vector<ActivityGroup> result = activityGroups(spread.ledger, library, calendar(), {}, ActivityScope::all, {});
     groups = result.size();
     benchmark::DoNotOptimize(result);
   }

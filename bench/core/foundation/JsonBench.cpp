@@ -41,8 +41,7 @@ namespace velmora {
 template <>
 struct JsonCoding<Mark> {
   static Mark read(const JsonValue& v) {
-    return {v.required<int>("start"), v.required<int>("length"), v.required<bool>("bold"),
-            v.optional<QString>("link")};
+    return {v.required<int>("start"), v.required<int>("length"), v.required<bool>("bold"), v.optional<QString>("link")};
   }
   static void write(JsonWriter& w, const Mark& m) {
     w.beginObject();
@@ -65,8 +64,9 @@ struct JsonCoding<Record> {
     r.checked = v.required<bool>("checked");
     r.indent = v.required<int>("indent");
     r.created = v.optional<Timestamp>("created");
-    r.reference = v.requiredMember("reference").readCase(
-        [](std::string_view, const JsonValue& body) { return body.required<QString>("_0"); });
+    r.reference = v.requiredMember("reference").readCase([](std::string_view, const JsonValue& body) {
+      return body.required<QString>("_0");
+    });
     return r;
   }
   static void write(JsonWriter& w, const Record& r) {
@@ -97,11 +97,17 @@ const Library& library() {
     const int count = smoke ? 2000 : 60000;
     for (int i = 0; i < count; ++i) {
       Record r;
-      r.id = QStringLiteral("%1-4A1B-4C2D-8E3F-%2").arg(i, 8, 16, QLatin1Char('0')).arg(i * 7919, 12, 16, QLatin1Char('0')).toUpper();
+      r.id = QStringLiteral("%1-4A1B-4C2D-8E3F-%2")
+                 .arg(i, 8, 16, QLatin1Char('0'))
+                 .arg(i * 7919, 12, 16, QLatin1Char('0'))
+                 .toUpper();
       r.kind = i % 5 == 0 ? QStringLiteral("todo") : QStringLiteral("paragraph");
-      r.text = QStringLiteral("Block %1 holds a sentence of ordinary writing, with some words — and café, naïve. ").arg(i).repeated(1 + i % 4);
+      r.text = QStringLiteral("Block %1 holds a sentence of ordinary writing, with some words — and café, naïve. ")
+                   .arg(i)
+                   .repeated(1 + i % 4);
       for (int m = 0; m < i % 3; ++m)
-        r.marks.push_back({m * 3, 5, m % 2 == 0, m == 1 ? std::optional(QStringLiteral("https://example.org/page")) : std::nullopt});
+        r.marks.push_back(
+            {m * 3, 5, m % 2 == 0, m == 1 ? std::optional(QStringLiteral("https://example.org/page")) : std::nullopt});
       r.checked = i % 7 == 0;
       r.indent = i % 3;
       if (i % 2) r.created = Timestamp{700000000.0 + i * 0.25};

@@ -22,11 +22,10 @@ using Map = velmora::PersistentMap<QString, BlockStub>;
 
 constexpr int kEntries = 100'000;
 
-QString fakeUuid(std::mt19937_64& random)
-{
-  const QString hex = (QString::number(random(), 16).rightJustified(16, u'0') +
-                       QString::number(random(), 16).rightJustified(16, u'0'))
-                        .toUpper();
+QString fakeUuid(std::mt19937_64& random) {
+  const QString hex =
+      (QString::number(random(), 16).rightJustified(16, u'0') + QString::number(random(), 16).rightJustified(16, u'0'))
+          .toUpper();
   return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
 }
 
@@ -36,23 +35,19 @@ struct Fixture {
   std::vector<BlockStub> values;
   Map map;
 
-  Fixture()
-  {
+  Fixture() {
     std::mt19937_64 random(2024);
     for (int i = 0; i < kEntries; ++i) {
       keys.push_back(fakeUuid(random));
       values.push_back({QStringLiteral("Block %1").arg(i), double(i), i % 7});
     }
-    for (int i = 0; i < 1000; ++i)
-      absentKeys.push_back(fakeUuid(random));
+    for (int i = 0; i < 1000; ++i) absentKeys.push_back(fakeUuid(random));
     Map::Builder builder;
-    for (int i = 0; i < kEntries; ++i)
-      builder.set(keys[std::size_t(i)], values[std::size_t(i)]);
+    for (int i = 0; i < kEntries; ++i) builder.set(keys[std::size_t(i)], values[std::size_t(i)]);
     map = std::move(builder).build();
   }
 
-  static const Fixture& get()
-  {
+  static const Fixture& get() {
     static const Fixture fixture;
     return fixture;
   }
@@ -60,8 +55,7 @@ struct Fixture {
 
 // A snapshot is kept and the working copy edited: the common edit path. The
 // copy is dropped each round, so releasing the copied path is counted too.
-void BM_CopyThenSet(benchmark::State& state)
-{
+void BM_CopyThenSet(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -75,8 +69,7 @@ void BM_CopyThenSet(benchmark::State& state)
 }
 BENCHMARK(BM_CopyThenSet);
 
-void BM_CopyThenInsert(benchmark::State& state)
-{
+void BM_CopyThenInsert(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -87,8 +80,7 @@ void BM_CopyThenInsert(benchmark::State& state)
 }
 BENCHMARK(BM_CopyThenInsert);
 
-void BM_DiffOneKeyApart(benchmark::State& state)
-{
+void BM_DiffOneKeyApart(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   Map after = f.map;
   after.set(f.keys[4242], {QStringLiteral("changed"), 1, 1});
@@ -98,23 +90,19 @@ void BM_DiffOneKeyApart(benchmark::State& state)
     Map::diff(f.map, after, count, count, [&](const QString&, const BlockStub&, const BlockStub&) { ++changes; });
     benchmark::DoNotOptimize(changes);
   }
-  if (changes != int(state.iterations()))
-    state.SkipWithError("diff reported the wrong number of changes");
+  if (changes != int(state.iterations())) state.SkipWithError("diff reported the wrong number of changes");
 }
 BENCHMARK(BM_DiffOneKeyApart);
 
-void BM_EqualOneKeyApart(benchmark::State& state)
-{
+void BM_EqualOneKeyApart(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   Map after = f.map;
   after.set(f.keys[4242], {QStringLiteral("changed"), 1, 1});
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.map == after);
+  for (auto _ : state) benchmark::DoNotOptimize(f.map == after);
 }
 BENCHMARK(BM_EqualOneKeyApart);
 
-void BM_Find(benchmark::State& state)
-{
+void BM_Find(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   std::size_t i = 0;
   for (auto _ : state) {
@@ -124,22 +112,18 @@ void BM_Find(benchmark::State& state)
 }
 BENCHMARK(BM_Find);
 
-void BM_FindAbsent(benchmark::State& state)
-{
+void BM_FindAbsent(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   std::size_t i = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.map.find(f.absentKeys[i++ % f.absentKeys.size()]));
+  for (auto _ : state) benchmark::DoNotOptimize(f.map.find(f.absentKeys[i++ % f.absentKeys.size()]));
 }
 BENCHMARK(BM_FindAbsent);
 
-void BM_BuildWithBuilder(benchmark::State& state)
-{
+void BM_BuildWithBuilder(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   for (auto _ : state) {
     Map::Builder builder;
-    for (std::size_t i = 0; i < f.keys.size(); ++i)
-      builder.set(f.keys[i], f.values[i]);
+    for (std::size_t i = 0; i < f.keys.size(); ++i) builder.set(f.keys[i], f.values[i]);
     Map built = std::move(builder).build();
     benchmark::DoNotOptimize(built);
     state.PauseTiming(); // freeing 100k entries is not part of loading them
@@ -151,13 +135,11 @@ void BM_BuildWithBuilder(benchmark::State& state)
 BENCHMARK(BM_BuildWithBuilder)->Unit(benchmark::kMillisecond);
 
 // The same load through set() on a sole-owner map, for comparison.
-void BM_BuildWithSet(benchmark::State& state)
-{
+void BM_BuildWithSet(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   for (auto _ : state) {
     Map built;
-    for (std::size_t i = 0; i < f.keys.size(); ++i)
-      built.set(f.keys[i], f.values[i]);
+    for (std::size_t i = 0; i < f.keys.size(); ++i) built.set(f.keys[i], f.values[i]);
     benchmark::DoNotOptimize(built);
     state.PauseTiming();
     built = Map{};
@@ -167,13 +149,11 @@ void BM_BuildWithSet(benchmark::State& state)
 }
 BENCHMARK(BM_BuildWithSet)->Unit(benchmark::kMillisecond);
 
-void BM_Iterate(benchmark::State& state)
-{
+void BM_Iterate(benchmark::State& state) {
   const Fixture& f = Fixture::get();
   for (auto _ : state) {
     double sum = 0;
-    for (const auto& [key, value] : f.map)
-      sum += value.modified;
+    for (const auto& [key, value] : f.map) sum += value.modified;
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kEntries);

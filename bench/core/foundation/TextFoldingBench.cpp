@@ -12,8 +12,7 @@ constexpr qsizetype kTextUnits = 1 << 20;
 QString repeatedTo(QStringView sample) {
   QString text;
   text.reserve(kTextUnits + sample.size());
-  while (text.size() < kTextUnits)
-    text += sample;
+  while (text.size() < kTextUnits) text += sample;
   text.truncate(kTextUnits);
   return text;
 }
@@ -25,9 +24,9 @@ const QString& asciiText() {
 }
 
 const QString& frenchText() {
-  static const QString text = repeatedTo(
-      u"L\u2019\u00E9t\u00E9 dernier, la cr\u00E8me br\u00FBl\u00E9e \u00E9tait d\u00E9licieuse \u00E0 "
-      u"No\u00EBl; o\u00F9 est le ch\u00E2teau? \u00C7a va tr\u00E8s bien.\n");
+  static const QString text =
+      repeatedTo(u"L\u2019\u00E9t\u00E9 dernier, la cr\u00E8me br\u00FBl\u00E9e \u00E9tait d\u00E9licieuse \u00E0 "
+                 u"No\u00EBl; o\u00F9 est le ch\u00E2teau? \u00C7a va tr\u00E8s bien.\n");
   return text;
 }
 

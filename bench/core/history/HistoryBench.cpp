@@ -17,7 +17,9 @@ namespace {
 
 constexpr Timestamp kNow{700000000.0};
 
-const Collection& library() { return benchLibrary(); }
+const Collection& library() {
+  return benchLibrary();
+}
 
 // The library after Return in the middle of a block of the long thought.
 const Collection& afterReturn() {
@@ -63,7 +65,9 @@ BENCHMARK(BM_EntryForReturn)->Unit(benchmark::kMicrosecond);
 // Undo of a typed character: the entry carried back onto the library after
 // it, ending in the whole-library reference rebuild, read in one part (the
 // store's undo reads it in parts on threads: bench/Velmora/store/UndoBench).
-void BM_UndoOneBlock(benchmark::State& state) { measureUndoOfTyping(state, SequentialParts()); }
+void BM_UndoOneBlock(benchmark::State& state) {
+  measureUndoOfTyping(state, SequentialParts());
+}
 BENCHMARK(BM_UndoOneBlock)->Unit(benchmark::kMillisecond);
 
 // The same undo with the touched reference pass: only the thoughts the entry
@@ -85,7 +89,9 @@ void BM_UndoNewParagraphTouched(benchmark::State& state) {
 BENCHMARK(BM_UndoNewParagraphTouched)->Unit(benchmark::kMillisecond);
 
 // The rebuild on its own, the whole-library part of every undo and redo.
-void BM_RebuildNativeReferences(benchmark::State& state) { measureReferenceRebuild(state, SequentialParts()); }
+void BM_RebuildNativeReferences(benchmark::State& state) {
+  measureReferenceRebuild(state, SequentialParts());
+}
 BENCHMARK(BM_RebuildNativeReferences)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,7 +24,9 @@ using namespace velmora::testexport;
 
 namespace {
 
-int scaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count; }
+int scaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count;
+}
 
 double peakMegabytes() {
   rusage usage{};
@@ -64,8 +66,10 @@ void BM_PrepareHtmlExport(benchmark::State& state) {
     auto root = std::make_unique<QTemporaryDir>();
     state.ResumeTiming();
     auto plan = NotionImporter::prepare(zip, root->path(), {}, [] { return false; });
-    if (!plan) state.SkipWithError(plan.error().description().toStdString().c_str());
-    else pages = plan->pages.size();
+    if (!plan)
+      state.SkipWithError(plan.error().description().toStdString().c_str());
+    else
+      pages = plan->pages.size();
     benchmark::DoNotOptimize(plan);
     state.PauseTiming();
     root.reset();
@@ -115,7 +119,8 @@ void BM_CsvToBlocks(benchmark::State& state) {
     while (bytes.size() < target) {
       line.clear();
       for (int column = 0; column < 12; ++column)
-        line += (column ? "," : "") + QByteArray("Entry ") + QByteArray::number(row) + " value " + QByteArray::number(column);
+        line += (column ? "," : "") + QByteArray("Entry ") + QByteArray::number(row) + " value " +
+                QByteArray::number(column);
       bytes += line + "\n";
       ++row;
     }
@@ -136,8 +141,13 @@ BENCHMARK(BM_CsvToBlocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 void refuseHostile(benchmark::State& state, const QString& page) {
   const NotionFileIndex files;
   const NotionPagePaths pages;
-  const NotionPageContext context{QStringLiteral("Hostile.html"), QString(32, QLatin1Char('a')), QStringLiteral("Hostile"),
-                                  &files, &pages, QStringLiteral("B"), QTimeZone("UTC")};
+  const NotionPageContext context{QStringLiteral("Hostile.html"),
+                                  QString(32, QLatin1Char('a')),
+                                  QStringLiteral("Hostile"),
+                                  &files,
+                                  &pages,
+                                  QStringLiteral("B"),
+                                  QTimeZone("UTC")};
   for (auto _ : state) {
     auto content = NotionImporter::convertHTML(page, context);
     if (content) state.SkipWithError("the hostile page was converted");
@@ -148,12 +158,18 @@ void refuseHostile(benchmark::State& state, const QString& page) {
 }
 
 // Refused by the linear scans, so even the smoke run takes the full 20 MB.
-QString repeatedTo(const QString& unit, qsizetype size) { return unit.repeated(static_cast<int>(size / unit.size())); }
+QString repeatedTo(const QString& unit, qsizetype size) {
+  return unit.repeated(static_cast<int>(size / unit.size()));
+}
 
-void BM_HostilePageNested(benchmark::State& state) { refuseHostile(state, repeatedTo(QStringLiteral("<div>"), 20'000'000)); }
+void BM_HostilePageNested(benchmark::State& state) {
+  refuseHostile(state, repeatedTo(QStringLiteral("<div>"), 20'000'000));
+}
 BENCHMARK(BM_HostilePageNested)->Unit(benchmark::kMillisecond);
 
-void BM_HostilePageTags(benchmark::State& state) { refuseHostile(state, repeatedTo(QStringLiteral("<i></i>"), 20'000'000)); }
+void BM_HostilePageTags(benchmark::State& state) {
+  refuseHostile(state, repeatedTo(QStringLiteral("<i></i>"), 20'000'000));
+}
 BENCHMARK(BM_HostilePageTags)->Unit(benchmark::kMillisecond);
 
 // Under the tag count but past the node budget with its text nodes: gumbo

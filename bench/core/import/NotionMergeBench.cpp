@@ -22,7 +22,9 @@ using namespace velmora;
 
 namespace {
 
-int scaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count; }
+int scaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count;
+}
 
 QSet<QString> allPages(const NotionImportPlan& plan) {
   QSet<QString> ids;

@@ -20,7 +20,9 @@ using namespace velmora;
 
 namespace {
 
-int scaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? count / 10 : count; }
+int scaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? count / 10 : count;
+}
 
 double peakMegabytes() {
   rusage usage{};

@@ -11,8 +11,12 @@ using namespace velmora;
 
 namespace {
 
-const QByteArray& libraryJson() { return benchLibraryJson(); }
-const Collection& library() { return benchLibrary(); }
+const QByteArray& libraryJson() {
+  return benchLibraryJson();
+}
+const Collection& library() {
+  return benchLibrary();
+}
 
 void BM_CollectionCopyAndWriteBlock(benchmark::State& state) {
   const Collection& base = library();

@@ -22,12 +22,18 @@ namespace {
 
 constexpr Timestamp kNow{700000000.0};
 
-const Collection& library() { return benchLibrary(); }
+const Collection& library() {
+  return benchLibrary();
+}
 
-const Thought& longThought() { return benchLongThought(); }
+const Thought& longThought() {
+  return benchLongThought();
+}
 
 // What the editor hands back for the long thought: its blocks in order.
-std::vector<Block> editorBlocks() { return content(library(), ContentRef::thought(longThought().id)); }
+std::vector<Block> editorBlocks() {
+  return content(library(), ContentRef::thought(longThought().id));
+}
 
 // The middle block of the long thought that holds some text to split.
 std::size_t middleTextBlock(const std::vector<Block>& blocks) {

@@ -85,7 +85,8 @@ void BM_SyncProjectANewThoughtOf10000Blocks(benchmark::State& state) {
     Thought thought;
     thought.id = QStringLiteral("PASTED-PAGE");
     for (int i = 0; i < 10000; ++i) {
-      Block block = Block::make(QStringLiteral("PASTED-%1").arg(i), BlockKind::paragraph, QStringLiteral("Pasted paragraph %1").arg(i));
+      Block block = Block::make(QStringLiteral("PASTED-%1").arg(i), BlockKind::paragraph,
+                                QStringLiteral("Pasted paragraph %1").arg(i));
       thought.blocks.push_back(block.id);
       edited.blocks.set(block.id, std::move(block));
     }

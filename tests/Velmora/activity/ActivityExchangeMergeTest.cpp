@@ -21,16 +21,17 @@ const DayCalendar& mergeTestCalendar() {
 
 ActivityLedger withEvents(ActivityLedger ledger, int from, int count, const QString& device) {
   for (int i = from; i < from + count; ++i)
-    appendActivity(ledger, ActivityEvent::make(QStringLiteral("OP-%1").arg(i), ledger.policy.generation, device,
-                                               ActivityTarget::thought(QStringLiteral("T%1").arg(i % 7)),
-                                               ActivityKind::edited, u"A thought", Timestamp{700000000.0 + i * 60},
-                                               mergeTestCalendar()));
+    appendActivity(ledger,
+                   ActivityEvent::make(QStringLiteral("OP-%1").arg(i), ledger.policy.generation, device,
+                                       ActivityTarget::thought(QStringLiteral("T%1").arg(i % 7)), ActivityKind::edited,
+                                       u"A thought", Timestamp{700000000.0 + i * 60}, mergeTestCalendar()));
   return ledger;
 }
 
 TEST(ActivityExchangeMerge, TheCapturedLedgerGivesTheSameResultAsCapturingEverything) {
   const ActivityLedger saved = withEvents(newActivityLedger(Timestamp{700000000}, true), 0, 40, QStringLiteral("HERE"));
-  SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A")}, QStringLiteral("PEER"));
+  SyncReplica replica =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A")}, QStringLiteral("PEER"));
   ASSERT_TRUE(ActivitySync::capture(saved, replica, nullptr));
   replica.pending = {};
 
@@ -52,8 +53,8 @@ TEST(ActivityExchangeMerge, TheCapturedLedgerGivesTheSameResultAsCapturingEveryt
   });
   now.events.remove(first);
   for (const ActivityLedger& ledger : {saved, now}) {
-    ActivityExchange::MergeInput afresh{replica, reply, ledger, std::nullopt, {}, std::nullopt,
-                                        Timestamp{700000000.0 + 200 * 60}};
+    ActivityExchange::MergeInput afresh{
+        replica, reply, ledger, std::nullopt, {}, std::nullopt, Timestamp{700000000.0 + 200 * 60}};
     ActivityExchange::MergeInput known = afresh;
     known.captured = saved;
     auto expected = ActivityExchange::merge(afresh, mergeTestCalendar());

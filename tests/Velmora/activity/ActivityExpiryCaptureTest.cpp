@@ -27,7 +27,7 @@ private:
 
 TEST(ActivityExpiryCapture, ExpiresOnTheFirstSaveOfEachDayThenHandsOn) {
   const FixedZone zone(QTimeZone::utc());
-  const Timestamp now = Timestamp::fromUnixSeconds(1741996800 + 10 * 3600);  // 2025-03-15 10:00 UTC
+  const Timestamp now = Timestamp::fromUnixSeconds(1741996800 + 10 * 3600); // 2025-03-15 10:00 UTC
   ManualClock clock(now);
   auto seen = std::make_shared<std::vector<Archive>>();
   ActivityExpiryCapture capture(std::make_unique<NotingCapture>(seen), clock, zone);
@@ -50,7 +50,7 @@ TEST(ActivityExpiryCapture, ExpiresOnTheFirstSaveOfEachDayThenHandsOn) {
   std::unique_ptr<SyncCaptureSeam> kept = capture.clone();
   clock.advance(3600);
   EXPECT_EQ(kept->prepare(archive)->activity->events.size(), 2);
-  clock.advance(14 * 3600);  // past midnight
+  clock.advance(14 * 3600); // past midnight
   EXPECT_EQ(kept->prepare(archive)->activity->events.size(), 1);
 
   Archive withoutLedger;

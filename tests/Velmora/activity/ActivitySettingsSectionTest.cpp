@@ -37,7 +37,8 @@ public:
 
 QStringList rowTexts(const ActivitySettingsSection& section, QLabel* (SettingsRow::*line)() const) {
   QStringList texts;
-  for (SettingsRow* row : {section.recordRow(), section.openedRow(), section.clearRow()}) texts << (row->*line)()->text();
+  for (SettingsRow* row : {section.recordRow(), section.openedRow(), section.clearRow()})
+    texts << (row->*line)()->text();
   return texts;
 }
 

@@ -41,10 +41,16 @@ Archive sampleArchive(Timestamp now) {
   standalone.task = TaskPlanning::make(true, now);
   put(standalone);
   put(Block::make("Q", BlockKind::paragraph, "Loose"));
-  library.thoughts.set("T1", Thought{.id = "T1", .title = "Notes", .titleIsUserChosen = true, .blocks = {"P1", "K1"},
-                                     .created = now, .opened = now});
-  library.thoughts.set("T2", Thought{.id = "T2", .title = "Ideas", .titleIsUserChosen = true, .blocks = {"P2"},
-                                     .created = now, .opened = now});
+  library.thoughts.set("T1", Thought{.id = "T1",
+                                     .title = "Notes",
+                                     .titleIsUserChosen = true,
+                                     .blocks = {"P1", "K1"},
+                                     .created = now,
+                                     .opened = now});
+  library.thoughts.set(
+      "T2",
+      Thought{
+          .id = "T2", .title = "Ideas", .titleIsUserChosen = true, .blocks = {"P2"}, .created = now, .opened = now});
   library.blockLocations = std::nullopt;
   Workspace garden;
   garden.id = "W";
@@ -96,9 +102,9 @@ void typeInto(AppStore& store, const QString& blockID, const QString& text) {
   Block block = *next.collection.blocks.find(blockID);
   block.text = text;
   next.collection.blocks.set(blockID, block);
-  const HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection,
-                                                 QStringLiteral("Edit text"), QStringLiteral("edit:b:") + blockID,
-                                                 store.clock().now());
+  const HistoryEntry entry =
+      historyEntryBetween(store.archive().collection, next.collection, QStringLiteral("Edit text"),
+                          QStringLiteral("edit:b:") + blockID, store.clock().now());
   store.transactions().commit(std::move(next), entry);
 }
 

@@ -4,14 +4,14 @@
 // application. The widget application is created once, offscreen.
 
 #include "Velmora/activity/ActivitySession.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/activity/LedgerActivity.h"
 #include "Velmora/library/LocalSearchIndex.h"
-#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/store/WorkspaceAvailability.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "core/storage/LibraryDisk.h"
 

@@ -134,8 +134,7 @@ TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {
   EXPECT_EQ(session().state().anchor, yesterday);
   EXPECT_EQ(session().state().scrollID, yesterday);
   ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); }));
-  const double expected =
-      page->rail()->railLayout().offsetFor(yesterday, page->rail()->viewport()->width());
+  const double expected = page->rail()->railLayout().offsetFor(yesterday, page->rail()->viewport()->width());
   EXPECT_EQ(page->rail()->horizontalScrollBar()->value(), int(expected));
 }
 

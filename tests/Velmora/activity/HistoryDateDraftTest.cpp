@@ -13,7 +13,9 @@ namespace {
 const DayCalendar kDraftUtc{QTimeZone::utc()};
 const QLocale kDraftEnglish{QLocale::English, QLocale::UnitedStates};
 
-Timestamp draftDay(int year, int month, int day) { return kDraftUtc.startOf(QDate(year, month, day)); }
+Timestamp draftDay(int year, int month, int day) {
+  return kDraftUtc.startOf(QDate(year, month, day));
+}
 
 // Noon on Thursday, 10 December 2026.
 const Timestamp kDraftNow = draftDay(2026, 12, 10).adding(12 * 3600);
@@ -65,8 +67,7 @@ TEST(HistoryDateDraftTest, TypedWordsGiveACandidateOrTheirMessage) {
   // A caller's range that ends earlier is what "Try a date like" offers.
   EXPECT_EQ(draftFor("purple", AllowedDates{draftDay(2026, 6, 1), draftDay(2026, 6, 9)}).message(),
             "Try a date like Jun 9, 2026.");
-  EXPECT_EQ(draftFor("2026-12-09", AllowedDates{draftDay(2026, 6, 1), draftDay(2026, 6, 9)}).candidate(),
-            std::nullopt);
+  EXPECT_EQ(draftFor("2026-12-09", AllowedDates{draftDay(2026, 6, 1), draftDay(2026, 6, 9)}).candidate(), std::nullopt);
 }
 
 TEST(ClockWatcherTest, MidnightAndAChangedZoneAreEachToldOnce) {

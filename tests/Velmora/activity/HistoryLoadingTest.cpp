@@ -177,8 +177,10 @@ TEST_F(HistoryLoadingTest, AFailingSearchShowsTheFailureAndKeepsTheShownGroups) 
     session().setQuery(thrown ? "Notes" : "Ideas");
     session().loader().load(store, session());
     ASSERT_TRUE(pumpUntil([&] { return held.promises.size() == (thrown ? 1u : 2u); }));
-    if (thrown) held.fail(0);
-    else held.answer(1, std::nullopt);
+    if (thrown)
+      held.fail(0);
+    else
+      held.answer(1, std::nullopt);
     ASSERT_TRUE(pumpUntil([&] { return !session().loader().busy(); }));
     EXPECT_EQ(session().error(), "Couldn’t load history. Your writing is unchanged.");
     EXPECT_FALSE(session().state().loaded);
@@ -196,9 +198,9 @@ TEST_F(HistoryLoadingTest, AFailingSearchShowsTheFailureAndKeepsTheShownGroups) 
 
 TEST(HistoryMatchingTest, TaskTitlesMatchTheTrimmedQueryAndSpacesMatchNothing) {
   const DayCalendar utc{QTimeZone::utc()};
-  ActivityEvent planned = ActivityEvent::make("op", "initial", "device", ActivityTarget::thought("T1"),
-                                              ActivityKind::planned, u"Notes", Timestamp{1000}, utc, QString("K1"),
-                                              QString("Buy milk"));
+  ActivityEvent planned =
+      ActivityEvent::make("op", "initial", "device", ActivityTarget::thought("T1"), ActivityKind::planned, u"Notes",
+                          Timestamp{1000}, utc, QString("K1"), QString("Buy milk"));
   ActivityGroup group;
   group.id = "g";
   group.target = ActivityTarget::thought("T1");

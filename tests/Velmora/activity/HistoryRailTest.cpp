@@ -14,7 +14,9 @@ const DayCalendar kRailUtc{QTimeZone::utc()};
 constexpr double kRailDay = 86400;
 
 // Midnight UTC of 2026-06-01 plus `days`.
-Timestamp railDay(int days) { return kRailUtc.startOf(QDate(2026, 6, 1).addDays(days)); }
+Timestamp railDay(int days) {
+  return kRailUtc.startOf(QDate(2026, 6, 1).addDays(days));
+}
 
 std::vector<Timestamp> railDays(int first, int last) {
   std::vector<Timestamp> days;
@@ -88,7 +90,8 @@ std::vector<HistoryRailSlot> slotsOver(const std::vector<Timestamp>& days, Times
                                        const std::set<Timestamp>& busy = {},
                                        std::function<QString(Timestamp)> label = {}) {
   if (!label) label = [](Timestamp) { return QStringLiteral("No recorded activity"); };
-  return historyRailSlots(kRailUtc, days, anchor, [&](Timestamp d) { return busy.contains(d); }, label);
+  return historyRailSlots(
+      kRailUtc, days, anchor, [&](Timestamp d) { return busy.contains(d); }, label);
 }
 
 TEST(HistoryRailSlotsTest, SevenEmptyDaysFarFromTheAnchorCollapseSixDoNot) {

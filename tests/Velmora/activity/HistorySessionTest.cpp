@@ -14,7 +14,9 @@ namespace {
 
 const DayCalendar kSessionUtc{QTimeZone::utc()};
 
-Timestamp sessionDay(int days) { return kSessionUtc.startOf(QDate(2026, 6, 1).addDays(days)); }
+Timestamp sessionDay(int days) {
+  return kSessionUtc.startOf(QDate(2026, 6, 1).addDays(days));
+}
 
 ActivityEvent sessionEvent(const QString& id, Timestamp time, std::optional<QString> taskID = {},
                            std::optional<QString> workspaceID = {}) {
@@ -246,9 +248,9 @@ TEST(ActivitySnapshotScrubTest, DeletedWritingLeavesPlaceholdersAndLosesItsTasks
   ActivitySnapshot snapshot;
   snapshot.groups = {
       sessionGroup("gone", day, ActivityTarget::thought("T9"), {sessionEvent("e0", day)}),
-      sessionGroup("kept", day, ActivityTarget::thought("T1"),
-                   {sessionEvent("e1", day, QString("K1")), sessionEvent("e2", day, QString("K9")),
-                    sessionEvent("e3", day)}),
+      sessionGroup(
+          "kept", day, ActivityTarget::thought("T1"),
+          {sessionEvent("e1", day, QString("K1")), sessionEvent("e2", day, QString("K9")), sessionEvent("e3", day)}),
       sessionGroup("room", day, ActivityTarget::thought("T1"),
                    {sessionEvent("e4", day, {}, QString("W9")), sessionEvent("e5", day, {}, QString("W"))}),
   };

@@ -41,7 +41,7 @@ protected:
 TEST_F(StoreActivity, TypingThenUndoRecordsTheEditAndItsReversal) {
   typeInto(*store, "P1", "First words!");
   library.clock.advance(1);
-  typeInto(*store, "P1", "First words!!");  // merges into the same step
+  typeInto(*store, "P1", "First words!!"); // merges into the same step
   library.clock.advance(5);
   store->transactions().undo();
 
@@ -86,8 +86,8 @@ TEST_F(StoreActivity, OpeningABlockRecordsAVisitToItsThought) {
   EXPECT_EQ(library.events()[0].title, "Ideas");
 
   recordActivityOpen(*store, ContentRef::block("S"));
-  recordActivityOpen(*store, ContentRef::block("Q"));        // a loose paragraph: nothing
-  recordActivityOpen(*store, ContentRef::thought("GONE"));   // nothing
+  recordActivityOpen(*store, ContentRef::block("Q"));      // a loose paragraph: nothing
+  recordActivityOpen(*store, ContentRef::thought("GONE")); // nothing
   EXPECT_THAT(described(), ElementsAre("opened thought:T2", "opened task:S"));
 }
 
@@ -96,8 +96,8 @@ TEST_F(StoreActivity, GoingBackRecordsTheVisitOfThePlaceShownAgain) {
   openWorkspace(*store, context, "W");
   traverseNavigation(*store, navigation, false);
   traverseNavigation(*store, navigation, true);
-  EXPECT_THAT(described(), ElementsAre("opened thought:T2", "opened workspace:W", "opened thought:T2",
-                                       "opened workspace:W"));
+  EXPECT_THAT(described(),
+              ElementsAre("opened thought:T2", "opened workspace:W", "opened thought:T2", "opened workspace:W"));
 }
 
 TEST_F(StoreActivity, TheCurrentSavedWorkspaceGoesWithAVisit) {
@@ -113,8 +113,8 @@ TEST_F(StoreActivity, TheCurrentSavedWorkspaceGoesWithAVisit) {
   openWorkspace(*store, context, "X");
   recordActivity(*store, ActivityTarget::thought("T2"), ActivityKind::opened);
 
-  EXPECT_THAT(described(), ElementsAre("opened workspace:W", "opened thought:T1", "opened workspace:X",
-                                       "opened thought:T2"));
+  EXPECT_THAT(described(),
+              ElementsAre("opened workspace:W", "opened thought:T1", "opened workspace:X", "opened thought:T2"));
   const std::vector<ActivityEvent> events = library.events();
   for (const ActivityEvent& inGarden : {events[0], events[1]}) {
     EXPECT_EQ(inGarden.workspaceID, "W");
@@ -163,9 +163,9 @@ TEST_F(StoreActivity, DeletingAWorkspaceForGoodRedactsExactlyThatWorkspace) {
   recordActivity(*store, ActivityTarget::thought("T1"), ActivityKind::opened);
   // An event received from another computer about writing not here yet.
   Archive next = store->archive();
-  ActivityEvent received = ActivityEvent::make("OP", next.activity->policy.generation, "OTHER",
-                                               ActivityTarget::thought("ELSEWHERE"), ActivityKind::edited, u"Far",
-                                               library.clock.now(), DayCalendar(QTimeZone::utc()));
+  ActivityEvent received =
+      ActivityEvent::make("OP", next.activity->policy.generation, "OTHER", ActivityTarget::thought("ELSEWHERE"),
+                          ActivityKind::edited, u"Far", library.clock.now(), DayCalendar(QTimeZone::utc()));
   received.sequence = 1;
   received.captureEpoch = "initial";
   next.activity->events.set(received.id, received);

@@ -16,8 +16,8 @@
 // names a PNG file to keep the AI page in (ready); the page while preparing
 // goes beside it with "-preparing" added to its name.
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
-#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/support/ModelTestServer.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -143,8 +143,8 @@ protected:
   }
 
   bool clickAt(QPoint at) {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
   }
 
   // Made once the application object exists.
@@ -163,8 +163,7 @@ TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
   });
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(focusProgramWindow())
-      << "the window did not show";
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
 
   // Settings → AI.
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));
@@ -178,7 +177,8 @@ TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
 
   // A key, then Connect.
   ASSERT_TRUE(clickAt(place(*key)));
-  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("sk-e2e-key")}));
+  ASSERT_TRUE(
+      xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("sk-e2e-key")}));
   ASSERT_TRUE(clickAt(place(*connectButton)));
   ASSERT_TRUE(waitForLine(QStringLiteral("status: Connected"))) << describe();
 

@@ -18,9 +18,9 @@
 #include "tests/support/ModelTestServer.h"
 
 #include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/shell/RootView.h"
-#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 
@@ -112,9 +112,12 @@ testing::ModelTestServer::Reply meaningProgramVectors(const testing::ModelTestSe
   const QStringList texts = request.inputs();
   for (int i = 0; i < texts.size(); ++i) {
     QJsonArray values;
-    if (texts[i] == kMeaningProgramQuery) values = {1.0, 0.0, 0.0, 0.0};
-    else if (texts[i].contains(QStringLiteral("Orchard"))) values = {0.6, 0.5, 0.0, 0.0};
-    else values = {0.0, 0.5, 0.0, 0.0};
+    if (texts[i] == kMeaningProgramQuery)
+      values = {1.0, 0.0, 0.0, 0.0};
+    else if (texts[i].contains(QStringLiteral("Orchard")))
+      values = {0.6, 0.5, 0.0, 0.0};
+    else
+      values = {0.0, 0.5, 0.0, 0.0};
     data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
                             {QStringLiteral("index"), i},
                             {QStringLiteral("embedding"), values}});
@@ -153,7 +156,9 @@ protected:
     writeProgramLibrary(archive);
   }
 
-  void launch() { launchChild(kMeaningChildAddress, server->base().toString(), QStringLiteral("MeaningProgramChild.Runs")); }
+  void launch() {
+    launchChild(kMeaningChildAddress, server->base().toString(), QStringLiteral("MeaningProgramChild.Runs"));
+  }
 
   // Made once the application object exists.
   std::unique_ptr<testing::ModelTestServer> server;
@@ -163,8 +168,7 @@ TEST_F(MeaningProgram, ThePaletteFindsAThoughtByMeaningAndReturnOpensIt) {
   writeLibrary();
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(focusProgramWindow())
-      << "the window did not show";
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
   // The saved key was read, and every thought's writing was embedded.
   ASSERT_TRUE(waitForLine(QStringLiteral("status: Ready · %1 thoughts").arg(kMeaningProgramThoughts))) << describe();
   const int prepared = server->count("/v1/embeddings");

@@ -29,7 +29,8 @@ inline CodeSyntaxEngine::ScriptSource scriptThroughVariable() {
 struct HighlightingEngine {
   explicit HighlightingEngine(CodeSyntaxEngine::ScriptSource source = scriptThroughVariable(),
                               std::size_t heapBytes = ScriptThread::kDefaultHeapBytes)
-      : thread(std::make_unique<ScriptThread>(heapBytes)), engine(std::make_unique<CodeSyntaxEngine>(*thread, source)) {}
+      : thread(std::make_unique<ScriptThread>(heapBytes)),
+        engine(std::make_unique<CodeSyntaxEngine>(*thread, source)) {}
   ~HighlightingEngine() {
     engine.reset();
     thread.reset();

@@ -7,8 +7,8 @@
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -37,10 +37,8 @@ TEST(CodeHeaderRules, TitlesAndTheLanguageButtonsWidth) {
     std::optional<QString> stored;
     QString shown;
   };
-  for (const Title& c : std::vector<Title>{{std::nullopt, "Plain text"},
-                                           {"JS", "JavaScript"},
-                                           {"py", "Python"},
-                                           {"cobol", "cobol"}})
+  for (const Title& c :
+       std::vector<Title>{{std::nullopt, "Plain text"}, {"JS", "JavaScript"}, {"py", "Python"}, {"cobol", "cobol"}})
     EXPECT_EQ(CodeHeaderRules::languageTitle(codeOf("C", "x", c.stored)), c.shown);
   EXPECT_EQ(CodeHeaderRules::languageLabel("Rust"), "Code language: Rust");
 
@@ -59,8 +57,8 @@ TEST(CodeHeaderRules, TitlesAndTheLanguageButtonsWidth) {
 }
 
 TEST(CodeBlockControls, AHeaderLiesOverTheTopOfEachCodeBlock) {
-  BlockControlsPage page({paragraph("P", "Intro"), codeOf("C", "let x = 1\nlet y = 2", "js"), codeOf("E", {}),
-                          paragraph("Z", "after")});
+  BlockControlsPage page(
+      {paragraph("P", "Intro"), codeOf("C", "let x = 1\nlet y = 2", "js"), codeOf("E", {}), paragraph("Z", "after")});
   ASSERT_EQ(page.blocks->codeControls()->headers().size(), 2);
   CodeBlockHeader* header = headerOf(page, "C");
   ASSERT_TRUE(header);
@@ -251,8 +249,7 @@ TEST(CodeLanguagePicker, ReturnStoresTheChoiceAsOneStep) {
     ASSERT_EQ(page.live().steps(), steps + 1) << c.query.toStdString();
     EXPECT_EQ(page.live().newestStep().label, "Change code language");
     EXPECT_EQ(page.live().stored().front().codeLanguage, c.stored) << c.query.toStdString();
-    EXPECT_EQ(page.live().store->preferences().value("codeLanguage").toString(),
-              c.stored.value_or("plaintext"));
+    EXPECT_EQ(page.live().store->preferences().value("codeLanguage").toString(), c.stored.value_or("plaintext"));
   }
 }
 

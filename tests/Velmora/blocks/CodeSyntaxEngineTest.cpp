@@ -87,8 +87,8 @@ TEST(CodeSyntaxEngine, EveryLanguageButPlainTextYieldsTokens) {
 
 TEST(CodeSyntaxEngine, PlainTextAndNoLanguageNeverReachTheEngine) {
   HighlightingEngine highlighting;
-  for (const std::optional<QString>& language : {std::optional<QString>(), std::optional(u"plaintext"_qs),
-                                                 std::optional(u"TXT"_qs), std::optional(u"cobol"_qs)})
+  for (const std::optional<QString>& language :
+       {std::optional<QString>(), std::optional(u"plaintext"_qs), std::optional(u"TXT"_qs), std::optional(u"cobol"_qs)})
     EXPECT_TRUE(tokensOf(*highlighting.engine, u"int x = 1;"_qs, language).empty());
   EXPECT_TRUE(tokensOf(*highlighting.engine, QString(), u"c"_qs).empty());
   EXPECT_EQ(highlighting.engine->statistics().loads, 0);
@@ -185,9 +185,8 @@ TEST(CodeSyntaxEngine, CompletionsRunOnTheEnginesOwnThread) {
   HighlightingEngine highlighting;
   auto name = std::make_shared<std::promise<QString>>();
   std::future<QString> answer = name->get_future();
-  highlighting.engine->highlight({{u"int x;"_qs, u"c"_qs}}, [name](CodeTokens) {
-    name->set_value(QThread::currentThread()->objectName());
-  });
+  highlighting.engine->highlight({{u"int x;"_qs, u"c"_qs}},
+                                 [name](CodeTokens) { name->set_value(QThread::currentThread()->objectName()); });
   EXPECT_EQ(answer.get(), u"com.velmora.code-syntax");
 }
 

@@ -44,7 +44,9 @@ public:
   int released = 0;
 };
 
-Block plainParagraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+Block plainParagraph(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::paragraph, text);
+}
 
 Block codeBlock(const QString& id, const QString& text, std::optional<QString> language = u"c"_qs) {
   Block block = Block::make(id, BlockKind::code, text);
@@ -335,11 +337,14 @@ TEST(CodeSyntaxPresentation, ColoursNeverOutliveTheirCodeBlock) {
     std::vector<Block> after;
   };
   const std::vector<Case> cases = {
-      {"made ordinary again", {plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)},
+      {"made ordinary again",
+       {plainParagraph(u"P"_qs, u"prose"_qs), codeBlock(u"C"_qs, u"int a;"_qs)},
        {plainParagraph(u"P"_qs, u"prose"_qs), plainParagraph(u"C"_qs, u"int a;"_qs)}},
-      {"taken out before prose", {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
+      {"taken out before prose",
+       {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
        {plainParagraph(u"P"_qs, u"intro"_qs)}},
-      {"its text moved into prose", {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
+      {"its text moved into prose",
+       {codeBlock(u"C"_qs, u"int a;"_qs), plainParagraph(u"P"_qs, u"intro"_qs)},
        {plainParagraph(u"P"_qs, u"int a;intro"_qs)}},
   };
   for (const Case& c : cases) {

@@ -165,20 +165,17 @@ TEST_F(ContentsOutline, OnlyTheCellsCharactersAreRewritten) {
   const QTextBlock paragraphBlock = page.view().document()->findBlock(cellPosition(u"P"_qs));
   for (const Change& change : typed) {
     EXPECT_GE(change.position, paragraphBlock.position()) << change.position;
-    EXPECT_LE(change.position + change.removed, paragraphBlock.position() + paragraphBlock.length())
-        << change.position;
+    EXPECT_LE(change.position + change.removed, paragraphBlock.position() + paragraphBlock.length()) << change.position;
   }
   EXPECT_EQ(outlineOf(u"T1"_qs), std::vector<QString>{u"Intro"_qs});
 }
 
-
 // The cells list the headings folded away too, as the row targets over them
 // and the menu of every heading do, whether the fold came first or the heading.
 TEST(ContentsOutlineFolded, FoldedHeadingsStayListed) {
-  BlockControlsPage page({Block::make(u"T"_qs, BlockKind::contents, QString()),
-                          Block::make(u"G"_qs, BlockKind::toggle, u"Fold"_qs),
-                          Block::make(u"H"_qs, BlockKind::heading2, u"Hidden"_qs, {}, false, 1),
-                          paragraph(u"N"_qs, QString())});
+  BlockControlsPage page(
+      {Block::make(u"T"_qs, BlockKind::contents, QString()), Block::make(u"G"_qs, BlockKind::toggle, u"Fold"_qs),
+       Block::make(u"H"_qs, BlockKind::heading2, u"Hidden"_qs, {}, false, 1), paragraph(u"N"_qs, QString())});
   const auto listed = [&] {
     std::vector<QString> texts;
     const std::optional<TextRange> range = page.coordinator().range(u"T"_qs);

@@ -27,7 +27,8 @@ TEST(ScriptSource, FindsTheScriptBesideTheProgramThenInstalledThenByTheVariable)
   const std::vector<Case> cases = {
       {"build folder", {u"prefix/bin/highlight.min.js"_qs}, u"prefix/bin/highlight.min.js"_qs},
       {"installed", {u"prefix/share/velmora/highlight.min.js"_qs}, u"prefix/share/velmora/highlight.min.js"_qs},
-      {"both", {u"prefix/bin/highlight.min.js"_qs, u"prefix/share/velmora/highlight.min.js"_qs},
+      {"both",
+       {u"prefix/bin/highlight.min.js"_qs, u"prefix/share/velmora/highlight.min.js"_qs},
        u"prefix/bin/highlight.min.js"_qs},
       {"variable", {}, u"/elsewhere/highlight.js"_qs},
   };
@@ -36,8 +37,9 @@ TEST(ScriptSource, FindsTheScriptBesideTheProgramThenInstalledThenByTheVariable)
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(QDir().mkpath(root.filePath(u"prefix/bin"_qs)));
     for (const QString& file : c.files) touch(root.filePath(file));
-    const ScriptSource source{root.filePath(u"prefix/bin"_qs),
-                              [](const char* name) { return name == std::string_view("SCRIPT") ? u"/elsewhere/highlight.js"_qs : QString(); }};
+    const ScriptSource source{root.filePath(u"prefix/bin"_qs), [](const char* name) {
+                                return name == std::string_view("SCRIPT") ? u"/elsewhere/highlight.js"_qs : QString();
+                              }};
     const std::optional<QString> found = source.locate(u"highlight.min.js"_qs, "SCRIPT");
     ASSERT_TRUE(found) << c.name;
     EXPECT_EQ(*found, c.found->startsWith(u'/') ? *c.found : root.filePath(*c.found)) << c.name;

@@ -13,8 +13,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QMenu>
-#include <QTextBlock>
 #include <QMouseEvent>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,13 @@ namespace velmora::testing {
 namespace {
 
 std::vector<Block> writingWithATable() {
-  return {paragraph("P", "Intro"),
-          tableOfCells("T", {{"Name", "Kind", "Size"}, {"a", "b", "c"}, {"d", "e", "f"}}),
+  return {paragraph("P", "Intro"), tableOfCells("T", {{"Name", "Kind", "Size"}, {"a", "b", "c"}, {"d", "e", "f"}}),
           paragraph("Z", "after")};
 }
 
-TableControls& controlsOf(BlockControlsPage& page) { return *page.blocks->tableControls(); }
+TableControls& controlsOf(BlockControlsPage& page) {
+  return *page.blocks->tableControls();
+}
 
 // The caret in a cell, the keyboard in the editor.
 void caretInCell(BlockControlsPage& page, int row, int column) {
@@ -86,10 +87,8 @@ TEST(TableControlRules, ButtonsAndHandlesAroundTheTable) {
   const std::vector<TableControlRules::ButtonPlace> buttons = TableControlRules::buttons(table, cell, 2, 1);
   ASSERT_EQ(buttons.size(), 5u);
   const std::vector<std::tuple<QString, QString, QRectF>> expected = {
-      {"table", "Table options", QRectF(74, 174, 24, 24)},
-      {"row", "Row 3 options", QRectF(74, 233, 24, 24)},
-      {"column", "Column 2 options", QRectF(238, 174, 24, 24)},
-      {"addRow", "Add row", QRectF(100, 292, 300, 22)},
+      {"table", "Table options", QRectF(74, 174, 24, 24)},      {"row", "Row 3 options", QRectF(74, 233, 24, 24)},
+      {"column", "Column 2 options", QRectF(238, 174, 24, 24)}, {"addRow", "Add row", QRectF(100, 292, 300, 22)},
       {"addColumn", "Add column", QRectF(402, 200, 22, 90)},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -283,8 +282,10 @@ TEST(TableControls, AnInsertedRowStandsWhereAFreshPageWouldPutIt) {
     for (const QString& choice : {QString("Insert row below"), QString("Insert row above")}) {
       const std::string name = choice.toStdString() + " row " + std::to_string(row);
       BlockControlsPage page({paragraph("P", "Intro"),
-                              tableOfCells("T", {{"Planet", "Distance", "Moons"}, {"Mercury", "58 million km", "0"},
-                                                 {"Neptune", "4.5 billion km", "16"}},
+                              tableOfCells("T",
+                                           {{"Planet", "Distance", "Moons"},
+                                            {"Mercury", "58 million km", "0"},
+                                            {"Neptune", "4.5 billion km", "16"}},
                                            headed),
                               paragraph("Z", "after")});
       // Shown anew (as after opening it again): the cells' table is the

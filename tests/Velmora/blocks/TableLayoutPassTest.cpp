@@ -11,10 +11,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ std::vector<double> laidOutWidths(const LiveEditor& live, const QString& id) {
   for (QTextFrame* frame : document->rootFrame()->childFrames()) {
     auto* table = qobject_cast<QTextTable*>(frame);
     if (!table) continue;
-    if (document->findBlock(table->firstPosition()).blockFormat().stringProperty(
-            static_cast<int>(EditorKey::blockID)) != id)
+    if (document->findBlock(table->firstPosition())
+            .blockFormat()
+            .stringProperty(static_cast<int>(EditorKey::blockID)) != id)
       continue;
     std::vector<double> widths;
     for (const QTextLength& length : table->format().columnWidthConstraints()) widths.push_back(length.rawValue());
@@ -74,7 +75,8 @@ TEST_F(TableLayoutPass, WideTableOverflowsWhileParagraphsKeepWrapping) {
   EXPECT_EQ(laidOutWidths(*live, u"T"_qs), (std::vector<double>{400, 500}));
   QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
   for (const QString& id : {u"P"_qs, u"Z"_qs}) {
-    const QTextBlock block = view.document()->findBlock(view.editorText().documentPosition(live->coordinator().range(id)->location));
+    const QTextBlock block =
+        view.document()->findBlock(view.editorText().documentPosition(live->coordinator().range(id)->location));
     EXPECT_LE(layout->blockBoundingRect(block).right(), view.writingLeft() + writing + 1) << id.toStdString();
   }
 }

@@ -10,7 +10,9 @@ namespace {
 
 // Ten points per character of the text: the rules, not the font, are
 // under test here.
-double tenPerCharacter(const QString& cell) { return 10.0 * static_cast<double>(cell.size()); }
+double tenPerCharacter(const QString& cell) {
+  return 10.0 * static_cast<double>(cell.size());
+}
 
 Block tableOf(std::vector<std::vector<QString>> cells, std::optional<SimpleTableStyle> style = std::nullopt) {
   Block table = Block::make(u"T"_qs, BlockKind::table, QString());

@@ -1,5 +1,5 @@
-#include "Velmora/blocks/TableEdits.h"
 #include "Velmora/blocks/TableMenus.h"
+#include "Velmora/blocks/TableEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ TEST(TableMenus, ItemsStandInTheirGroups) {
   for (const TableMenuItem& item : tableMenu(TableMenuAxis::column, grid(2, 2), 0, 0))
     shown << (item.separator() ? u"-"_qs : item.title);
   EXPECT_EQ(shown, (QStringList{u"Insert column left"_qs, u"Insert column right"_qs, u"-"_qs, u"Move column left"_qs,
-                                u"Move column right"_qs, u"-"_qs, u"Make column narrower"_qs,
-                                u"Make column wider"_qs, u"-"_qs, u"Delete column"_qs}));
+                                u"Move column right"_qs, u"-"_qs, u"Make column narrower"_qs, u"Make column wider"_qs,
+                                u"-"_qs, u"Delete column"_qs}));
 }
 
 TEST(TableMenus, HeaderChecksFollowTheStyleAndOnlyContinueHasAShortcut) {

@@ -145,7 +145,9 @@ QImage painted(LiveEditor& live, QSizeF size) {
   return image;
 }
 
-bool tinted(const QImage& image, QPointF at) { return qGray(image.pixel(at.toPoint())) < 252; }
+bool tinted(const QImage& image, QPointF at) {
+  return qGray(image.pixel(at.toPoint())) < 252;
+}
 
 TEST(TableCellGeometry, RectanglesAreWhereTheCellsArePainted) {
   // Header cells are painted with a faint fill: their rectangles must hold
@@ -163,8 +165,8 @@ TEST(TableCellGeometry, RectanglesAreWhereTheCellsArePainted) {
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_DOUBLE_EQ(cells[1].rect.width(), 560);
   const QImage image = painted(live, QSizeF(cells[3].rect.right() + 40, cells[3].rect.bottom() + 40));
-  const QRectF header = cells[1].rect;  // row 0, column 1: a header cell
-  const QRectF plain = cells[3].rect;   // row 1, column 1: no fill
+  const QRectF header = cells[1].rect; // row 0, column 1: a header cell
+  const QRectF plain = cells[3].rect;  // row 1, column 1: no fill
   EXPECT_TRUE(tinted(image, header.topLeft() + QPointF(3, 3)));
   EXPECT_TRUE(tinted(image, header.bottomRight() - QPointF(3, 3)));
   EXPECT_FALSE(tinted(image, header.topRight() + QPointF(3, 3)));

@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
-#include <QScrollArea>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>

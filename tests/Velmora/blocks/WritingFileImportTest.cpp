@@ -132,9 +132,11 @@ TEST_F(FileImportTest, FilesDroppedOnThePageBecomeTheirBlocksAtTheBoundary) {
       EXPECT_TRUE(block.media && block.media->assetID) << block.id.toStdString();
     }
   }
-  const std::vector<std::pair<BlockKind, QString>> expected = {
-      {BlockKind::image, u"Harbour.png"_qs}, {BlockKind::paragraph, u"Text"_qs}, {BlockKind::image, u"Harbour.png"_qs},
-      {BlockKind::pdf, u"Tides.pdf"_qs},     {BlockKind::file, u"Voyage.log7"_qs}};
+  const std::vector<std::pair<BlockKind, QString>> expected = {{BlockKind::image, u"Harbour.png"_qs},
+                                                               {BlockKind::paragraph, u"Text"_qs},
+                                                               {BlockKind::image, u"Harbour.png"_qs},
+                                                               {BlockKind::pdf, u"Tides.pdf"_qs},
+                                                               {BlockKind::file, u"Voyage.log7"_qs}};
   EXPECT_EQ(kept, expected);
 }
 

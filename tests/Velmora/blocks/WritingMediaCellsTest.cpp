@@ -11,8 +11,8 @@
 
 #include "BlockControlsFixture.h"
 #include "Velmora/store/WritingAssetNotifier.h"
-#include "tests/Velmora/editor/EditorTestSupport.h"
 #include "tests/Velmora/blocks/HeldPreviewJobs.h"
+#include "tests/Velmora/editor/EditorTestSupport.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -172,15 +172,15 @@ TEST_F(MediaCellsTest, FileCardsAndPlaceholdersShowTheKindsSymbol) {
   };
   // An imported bookmark: its card's symbol fills the gap before its title.
   Block bookmark = Block::make(u"B"_qs, BlockKind::bookmark, u"Field notes"_qs);
-  bookmark.media = WritingMedia{.remoteURL = u"https://example.org/notes"_qs, .name = u"example.org"_qs,
-                                .mimeType = u"text/html"_qs};
+  bookmark.media = WritingMedia{
+      .remoteURL = u"https://example.org/notes"_qs, .name = u"example.org"_qs, .mimeType = u"text/html"_qs};
   const auto [card, cardSize] = shown(bookmark);
   EXPECT_TRUE(inked(card, QRect(14, int(cardSize.height() / 2) - 10, 20, 20)));
   // One still waiting for its address: the symbol above the placeholder.
   bookmark.media.reset();
   const auto [placeholder, placeholderSize] = shown(bookmark);
-  EXPECT_TRUE(inked(placeholder, QRect(int(placeholderSize.width() / 2) - 10, int(placeholderSize.height() / 2) - 25,
-                                       20, 16)));
+  EXPECT_TRUE(
+      inked(placeholder, QRect(int(placeholderSize.width() / 2) - 10, int(placeholderSize.height() / 2) - 25, 20, 16)));
 }
 
 TEST_F(MediaCellsTest, TheEditorPainterHandsEmbeddedBlocksToTheCells) {
@@ -221,7 +221,8 @@ TEST_F(MediaCellsTest, ObjectsAreSizedByWhatTheirFormatHoldsNow) {
 
   QTextCharFormat empty;
   empty.setObjectType(kEditorObjectType);
-  EXPECT_EQ(painter->intrinsicSize(&document, 0, empty), WritingMediaLayout::size(Block{}, 100, false, 0, std::nullopt));
+  EXPECT_EQ(painter->intrinsicSize(&document, 0, empty),
+            WritingMediaLayout::size(Block{}, 100, false, 0, std::nullopt));
 }
 
 } // namespace

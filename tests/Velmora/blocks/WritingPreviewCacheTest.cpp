@@ -8,8 +8,8 @@
 #include "tests/Velmora/store/StoreTestSupport.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>

@@ -144,9 +144,8 @@ TEST(WritingRemoteImage, ARedirectToHttpsIsFollowed) {
     }
   });
   const QByteArray target = "https://127.0.0.1:" + QByteArray::number(secure.serverPort()) + "/a.png";
-  CannedServer plain([&](const QByteArray&) -> QByteArray {
-    return response(301, "text/plain", "", "Location: " + target + "\r\n");
-  });
+  CannedServer plain(
+      [&](const QByteArray&) -> QByteArray { return response(301, "text/plain", "", "Location: " + target + "\r\n"); });
   WritingRemoteImage remote;
   EXPECT_FALSE(fetch(remote, plain.url(u"/a.png"_qs)));
   EXPECT_TRUE(handshake);

@@ -5,11 +5,11 @@
 //     video/x-raw,width=64,height=48,framerate=10/1 ! vp8enc ! webmmux !
 //     filesink location=red-64x48.webm
 // A machine whose media backend cannot decode it skips these tests.
+#include "Velmora/blocks/WritingVideoFrame.h"
 #include "Velmora/blocks/WritingMediaCells.h"
 #include "Velmora/blocks/WritingMediaLayout.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/blocks/WritingThumbnails.h"
-#include "Velmora/blocks/WritingVideoFrame.h"
 
 #include "core/storage/TaskQueue.h"
 
@@ -18,8 +18,8 @@
 #include "tests/Velmora/editor/EditorTestSupport.h"
 
 #include <QFile>
-#include <QMediaFormat>
 #include <QFileInfo>
+#include <QMediaFormat>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -41,9 +41,9 @@ bool decodesVP8() {
   return any.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::VP8);
 }
 
-#define SKIP_WITHOUT_VIDEO_BACKEND()                                                                               \
-  if (!decodesVP8())                                                                                              \
-  GTEST_SKIP() << "no media backend on this machine decodes VP8 (scripts/setup.sh installs the GStreamer "   \
+#define SKIP_WITHOUT_VIDEO_BACKEND()                                                                                   \
+  if (!decodesVP8())                                                                                                   \
+  GTEST_SKIP() << "no media backend on this machine decodes VP8 (scripts/setup.sh installs the GStreamer "             \
                   "plugins)"
 
 // Runs the way the preview cache runs it: on a worker thread of its own.
@@ -109,13 +109,9 @@ TEST(WritingVideoFrameTest, FilesWithoutAFrameGiveNoImage) {
 TEST(WritingVideoFrameTest, ACancelledDecodeGivesNoFrame) {
   SKIP_WITHOUT_VIDEO_BACKEND();
   std::atomic<bool> cancelled = true;
-  EXPECT_TRUE(onWorker([&] {
-                return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled);
-              }).isNull());
+  EXPECT_TRUE(onWorker([&] { return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled); }).isNull());
   cancelled = false;
-  EXPECT_FALSE(onWorker([&] {
-                 return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled);
-               }).isNull());
+  EXPECT_FALSE(onWorker([&] { return WritingThumbnails::preview(kRedClip, BlockKind::video, &cancelled); }).isNull());
 }
 
 // In a live editor: a stored video block's cell shows the clip's first frame

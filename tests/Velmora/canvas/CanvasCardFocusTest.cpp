@@ -8,8 +8,12 @@ namespace {
 
 using B = CardButton;
 
-CanvasFocusStop onCard(const char* card) { return {QString::fromLatin1(card), std::nullopt}; }
-CanvasFocusStop onButton(const char* card, B button) { return {QString::fromLatin1(card), button}; }
+CanvasFocusStop onCard(const char* card) {
+  return {QString::fromLatin1(card), std::nullopt};
+}
+CanvasFocusStop onButton(const char* card, B button) {
+  return {QString::fromLatin1(card), button};
+}
 
 TEST(CanvasCardFocus, ReachesShownButtonsInReadingOrderSkippingDisabledOnes) {
   struct Case {
@@ -42,7 +46,7 @@ TEST(CanvasCardFocus, TabWalksEachCardThenItsButtonsAndLeavesAtEitherEnd) {
       {onButton("t:a", B::retry), true, onButton("t:a", B::open)},
       {onButton("t:a", B::open), true, onCard("b:c")},
       {onCard("b:c"), false, onButton("t:a", B::open)},
-      {onButton("b:c", B::add), true, std::nullopt},  // leaves the canvas
+      {onButton("b:c", B::add), true, std::nullopt}, // leaves the canvas
       {onCard("t:a"), false, std::nullopt},
       // A button the card no longer shows counts as the card.
       {onButton("t:a", B::dismiss), true, onButton("t:a", B::retry)},

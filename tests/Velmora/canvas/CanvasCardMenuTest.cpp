@@ -36,7 +36,10 @@ TEST(CanvasCardMenu, ItemsFollowTheCardsKindAndTheLibrarysState) {
   const QString dismissPreview = QStringLiteral("Dismiss preview");
   const Case cases[] = {
       {&kept, false, false, {open, manage, remove, trash}, {open, manage, remove, trash}},
-      {&suggestion, true, false, {open, manage, reveal, add, dismissSuggestion, trash},
+      {&suggestion,
+       true,
+       false,
+       {open, manage, reveal, add, dismissSuggestion, trash},
        {open, manage, reveal, add, dismissSuggestion, trash}},
       {&preview, false, false, {open, manage, add, dismissPreview, trash}, {open, manage, add, dismissPreview, trash}},
       {&kept, true, true, {open, manage, reveal, remove, trash}, {open, manage, reveal}},

@@ -22,7 +22,7 @@ TEST(CanvasConnectionEdge, HitToleranceIsFourteenScreenPointsDownToTheSmallestZo
   const CanvasConnectionEdge line = edgeBetween(QPointF(0, 0), QPointF(1000, 0));
   struct Case {
     double zoom;
-    double halfWidth;  // canvas points either side of the line
+    double halfWidth; // canvas points either side of the line
   };
   const Case cases[] = {{0.5, 14}, {1, 7}, {2, 3.5}, {0.1, 7 / 0.15}};
   for (const Case& c : cases) {
@@ -54,12 +54,13 @@ TEST(CanvasControlPlacement, KeepsControlsInsideTheCanvas) {
     QRectF expected;
   };
   const Case cases[] = {
-      {QRectF(100, 200, 300, 200), QRectF(240, 154, 160, 40)},  // right-aligned, 6 above
-      {QRectF(100, 10, 300, 200), QRectF(240, 8, 160, 40)},     // near the top: overlaps the card
-      {QRectF(700, 200, 300, 200), QRectF(632, 154, 160, 40)},  // past the right edge
+      {QRectF(100, 200, 300, 200), QRectF(240, 154, 160, 40)}, // right-aligned, 6 above
+      {QRectF(100, 10, 300, 200), QRectF(240, 8, 160, 40)},    // near the top: overlaps the card
+      {QRectF(700, 200, 300, 200), QRectF(632, 154, 160, 40)}, // past the right edge
       {QRectF(-400, 200, 300, 200), QRectF(8, 154, 160, 40)},
   };
-  for (const Case& c : cases) EXPECT_EQ(CanvasControlPlacement::toolbarFrame(c.card, QSizeF(160, 40), canvas), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(CanvasControlPlacement::toolbarFrame(c.card, QSizeF(160, 40), canvas), c.expected);
 
   EXPECT_EQ(CanvasControlPlacement::connectionButtonCentre(QPointF(400, 300), canvas), QPointF(400, 268));
   EXPECT_EQ(CanvasControlPlacement::connectionButtonCentre(QPointF(10, 590), canvas), QPointF(26, 530));

@@ -9,7 +9,9 @@
 namespace velmora {
 namespace {
 
-CanvasFrameItem item(std::size_t key, double x, std::size_t look = 0) { return {key, QRectF(x, 0, 10, 10), look}; }
+CanvasFrameItem item(std::size_t key, double x, std::size_t look = 0) {
+  return {key, QRectF(x, 0, 10, 10), look};
+}
 
 bool covers(const std::vector<QRectF>& rects, const QRectF& rect) {
   return std::ranges::any_of(rects, [&](const QRectF& r) { return r.contains(rect); });

@@ -18,8 +18,8 @@ TEST(CanvasPointerInput, ClicksBelowThreePointsAndPansFromThreeIncludingThem) {
 
   input.press(QPointF(100, 100));
   EXPECT_EQ(input.move(QPointF(101, 100)), std::nullopt);
-  EXPECT_EQ(input.move(QPointF(103, 100)), QPointF(3, 0));  // the whole movement since the press
-  EXPECT_EQ(input.move(QPointF(104, 101)), QPointF(1, 1));  // then since the last event
+  EXPECT_EQ(input.move(QPointF(103, 100)), QPointF(3, 0)); // the whole movement since the press
+  EXPECT_EQ(input.move(QPointF(104, 101)), QPointF(1, 1)); // then since the last event
   EXPECT_FALSE(input.release());
   EXPECT_FALSE(input.pressed());
 }
@@ -32,7 +32,7 @@ TEST(CanvasPointerInput, WheelPansByPointsOrEighteenPerNotchAndZoomsWithTheModif
   };
   EXPECT_EQ(pan(QPointF(), QPointF(0, 120)), QPointF(0, 18));
   EXPECT_EQ(pan(QPointF(), QPointF(-240, 0)), QPointF(-36, 0));
-  EXPECT_EQ(pan(QPointF(4, -7), QPointF(0, 120)), QPointF(4, -7));  // precise deltas win
+  EXPECT_EQ(pan(QPointF(4, -7), QPointF(0, 120)), QPointF(4, -7)); // precise deltas win
   EXPECT_NEAR(std::get<Zoom>(CanvasPointerInput::wheel(QPointF(0, 10), QPointF(), true)).factor, std::exp(0.1), 1e-12);
   EXPECT_NEAR(std::get<Zoom>(CanvasPointerInput::wheel(QPointF(), QPointF(0, 120), true)).factor, std::exp(0.18),
               1e-12);
@@ -43,7 +43,7 @@ TEST(CanvasPointerInput, WheelPansByPointsOrEighteenPerNotchAndZoomsWithTheModif
 TEST(CanvasKeyboardMode, FollowsTheLastKindOfInput) {
   CanvasKeyboardMode mode;
   EXPECT_FALSE(mode.pointerPressed());
-  EXPECT_FALSE(mode.keyPressed(true));  // a shortcut is not keyboard navigation
+  EXPECT_FALSE(mode.keyPressed(true)); // a shortcut is not keyboard navigation
   EXPECT_TRUE(mode.keyPressed(false));
   EXPECT_FALSE(mode.keyPressed(false));
   EXPECT_TRUE(mode.on());

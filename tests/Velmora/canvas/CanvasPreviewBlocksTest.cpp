@@ -73,8 +73,8 @@ TEST(CanvasPreviewBlocks, TablesKeepSixteenRowsOfEightCellsOfTwoHundredFortyChar
     qsizetype length;
     bool omitted;
   };
-  for (const Case& c : {Case{16, 8, 240, false}, Case{17, 8, 240, true}, Case{16, 9, 240, true},
-                        Case{16, 8, 241, true}, Case{40, 20, 500, true}}) {
+  for (const Case& c : {Case{16, 8, 240, false}, Case{17, 8, 240, true}, Case{16, 9, 240, true}, Case{16, 8, 241, true},
+                        Case{40, 20, 500, true}}) {
     const CanvasPreviewBlocks shown = CanvasPreviewBlocks::of({table(c.rows, c.cells, c.length)}, false);
     const Block& kept = shown.blocks.front();
     EXPECT_EQ(shown.omitted, c.omitted) << c.rows << "×" << c.cells << "×" << c.length;
@@ -93,10 +93,11 @@ TEST(CanvasPreviewBlocks, TablesKeepSixteenRowsOfEightCellsOfTwoHundredFortyChar
 }
 
 TEST(CanvasPreviewBlocks, TheLabelReadsEachBlockAndSaysWhichTasksAreDone) {
-  EXPECT_EQ(canvasPreviewLabel({block(BlockKind::heading1, "Moving"), block(BlockKind::todo, "Pack books", true),
-                                block(BlockKind::todo, "Book the van"), block(BlockKind::todo, "", true),
-                                block(BlockKind::paragraph, "Then rest.")}),
-            QStringLiteral("Moving\nCompleted task: Pack books\nIncomplete task: Book the van\nCompleted task\nThen rest."));
+  EXPECT_EQ(
+      canvasPreviewLabel({block(BlockKind::heading1, "Moving"), block(BlockKind::todo, "Pack books", true),
+                          block(BlockKind::todo, "Book the van"), block(BlockKind::todo, "", true),
+                          block(BlockKind::paragraph, "Then rest.")}),
+      QStringLiteral("Moving\nCompleted task: Pack books\nIncomplete task: Book the van\nCompleted task\nThen rest."));
   EXPECT_EQ(canvasPreviewLabel({}), QStringLiteral("Write a thought\u2026"));
   EXPECT_EQ(canvasPreviewLabel({block(BlockKind::paragraph, "")}), QStringLiteral("Write a thought\u2026"));
 }

@@ -23,9 +23,9 @@ QStringList texts(const std::vector<Block>& blocks) {
 
 TEST(CanvasPreviewMarkers, NumbersCountPerLevelAndRestartAfterAnyOtherBlock) {
   using K = BlockKind;
-  EXPECT_EQ(texts({shownBlock(K::numbered), shownBlock(K::numbered), shownBlock(K::numbered, 1),
-                   shownBlock(K::numbered)}),
-            (QStringList{"1.", "2.", "1.", "3."}));
+  EXPECT_EQ(
+      texts({shownBlock(K::numbered), shownBlock(K::numbered), shownBlock(K::numbered, 1), shownBlock(K::numbered)}),
+      (QStringList{"1.", "2.", "1.", "3."}));
   // Coming back out drops the deeper count.
   EXPECT_EQ(texts({shownBlock(K::numbered, 1), shownBlock(K::numbered), shownBlock(K::numbered, 1)}),
             (QStringList{"1.", "1.", "1."}));
@@ -39,7 +39,7 @@ TEST(CanvasPreviewMarkers, EachKindHasItsMarkAndPlace) {
   struct Case {
     BlockKind block;
     Kind kind;
-    QRectF at;  // indent 1, first line (10, 40, 200, 20), preview 252 wide, ending at 100
+    QRectF at; // indent 1, first line (10, 40, 200, 20), preview 252 wide, ending at 100
   };
   const std::vector<Case> cases{
       {BlockKind::numbered, Kind::number, QRectF(19.5, 40, 0, 0)},
@@ -71,7 +71,7 @@ TEST(CanvasPreviewMarkers, EmptyBlocksHintWhatTheyHold) {
       {BlockKind::todo, true, false, "To-do", 22.75},
       {BlockKind::todo, false, false, "", 0},
       {BlockKind::paragraph, true, true, "Write a thought…", 0},
-      {BlockKind::paragraph, true, false, "", 0},  // among others an empty line says nothing
+      {BlockKind::paragraph, true, false, "", 0}, // among others an empty line says nothing
       {BlockKind::bullet, true, false, "List item", 22.75},
       {BlockKind::numbered, true, false, "List item", 22.75},
       {BlockKind::quote, true, false, label(BlockKind::quote), 22.75},

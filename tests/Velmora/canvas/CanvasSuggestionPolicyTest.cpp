@@ -38,8 +38,12 @@ Collection suggestionLibrary() {
   return library;
 }
 
-ContentRef t(const char* id) { return ContentRef::thought(QString::fromLatin1(id)); }
-ContentRef b(const char* id) { return ContentRef::block(QString::fromLatin1(id)); }
+ContentRef t(const char* id) {
+  return ContentRef::thought(QString::fromLatin1(id));
+}
+ContentRef b(const char* id) {
+  return ContentRef::block(QString::fromLatin1(id));
+}
 
 Card suggestedCard(ContentRef ref) {
   Card card{std::move(ref)};
@@ -65,8 +69,8 @@ TEST(CanvasSuggestionPolicy, Overlaps) {
       {t("A"), b("a2"), true}, {b("a2"), t("A"), true}, {t("B"), b("a1"), false}, {t("X"), b("x1"), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CanvasSuggestionPolicy::overlaps(c.a, c.b, library), c.overlap) << c.a.id().toStdString() << " "
-                                                                             << c.b.id().toStdString();
+    EXPECT_EQ(CanvasSuggestionPolicy::overlaps(c.a, c.b, library), c.overlap)
+        << c.a.id().toStdString() << " " << c.b.id().toStdString();
   // A block in the Trash no longer overlaps its thought.
   library.trashBlocks.set(QStringLiteral("a2"), Timestamp{5});
   EXPECT_FALSE(CanvasSuggestionPolicy::overlaps(t("A"), b("a2"), library));
@@ -80,7 +84,7 @@ TEST(CanvasSuggestionPolicy, EligibilityCountsCardsExcludedAndDeclined) {
   EXPECT_FALSE(CanvasSuggestionPolicy::isEligible(b("a1"), workspace, library));
   EXPECT_FALSE(CanvasSuggestionPolicy::isEligible(t("B"), workspace, library));
   EXPECT_TRUE(CanvasSuggestionPolicy::isEligible(t("C"), workspace, library));
-  EXPECT_FALSE(CanvasSuggestionPolicy::isEligible(t("X"), workspace, library));  // not in the library
+  EXPECT_FALSE(CanvasSuggestionPolicy::isEligible(t("X"), workspace, library)); // not in the library
   workspace.declined.insert(t("C"));
   EXPECT_FALSE(CanvasSuggestionPolicy::isEligible(b("c1"), workspace, library));
 }
@@ -92,8 +96,8 @@ TEST(CanvasSuggestionPolicy, CandidatesExpandLongThoughtsIntoSubstantiveBlocks) 
   const auto longC = [](const ContentRef& ref) { return ref == ContentRef::thought(QStringLiteral("C")); };
   // A is on the canvas, its block with it; B twice; C as its own paragraphs,
   // the repeated c1 once, never the heading, the divider or the blank one.
-  const std::vector<ContentRef> found = CanvasSuggestionPolicy::candidates(
-      {t("B"), b("a1"), t("C"), t("B"), b("c2"), t("A")}, workspace, library, longC);
+  const std::vector<ContentRef> found =
+      CanvasSuggestionPolicy::candidates({t("B"), b("a1"), t("C"), t("B"), b("c2"), t("A")}, workspace, library, longC);
   EXPECT_EQ(found, (std::vector<ContentRef>{t("B"), b("c1"), b("c2")}));
   // Without expansion a long thought stands for itself.
   EXPECT_EQ(CanvasSuggestionPolicy::candidates({t("C")}, workspace, library, {}), std::vector<ContentRef>{t("C")});
@@ -103,7 +107,7 @@ TEST(CanvasSuggestionPolicy, ReconcileTable) {
   struct Case {
     const char* name;
     std::vector<Card> cards;
-    std::vector<ContentRef> expected;  // the cards left, in order
+    std::vector<ContentRef> expected; // the cards left, in order
   };
   Card byHand = suggestedCard(t("B"));
   byHand.manuallyPlaced = true;
@@ -208,10 +212,10 @@ void editBehindTheIndex(Collection& library, std::mt19937& random) {
     if (!other.blocks.empty()) edited.blocks.push_back(other.blocks[std::size_t(pick(int(other.blocks.size())))]);
     break;
   case 2:
-    if (!edited.blocks.empty()) library.blockLocations->remove(edited.blocks[std::size_t(pick(int(edited.blocks.size())))]);
+    if (!edited.blocks.empty())
+      library.blockLocations->remove(edited.blocks[std::size_t(pick(int(edited.blocks.size())))]);
     break;
-  default:
-    edited.trashed = edited.trashed ? std::nullopt : std::optional(Timestamp{double(pick(99))});
+  default: edited.trashed = edited.trashed ? std::nullopt : std::optional(Timestamp{double(pick(99))});
   }
   library.thoughts.set(edited.id, std::move(edited));
 }
@@ -237,7 +241,7 @@ TEST(CanvasSuggestionPolicy, ReconcilingAChangeEqualsReconcilingEverything) {
       before = std::move(everything);
     }
   }
-  EXPECT_GT(drops, 100);  // the edits did move suggestions
+  EXPECT_GT(drops, 100); // the edits did move suggestions
 }
 
 } // namespace

@@ -98,12 +98,9 @@ TEST(DateCalendarViewTest, ArrowsMoveTheKeyboardDayAndReturnChooses) {
     int key;
     Timestamp expected;
   };
-  const Step steps[] = {{Qt::Key_Right, utcDay(2026, 3, 13)},
-                        {Qt::Key_Down, utcDay(2026, 3, 20)},
-                        {Qt::Key_Left, utcDay(2026, 3, 19)},
-                        {Qt::Key_Up, utcDay(2026, 3, 12)},
-                        {Qt::Key_Down, utcDay(2026, 3, 19)},
-                        {Qt::Key_Down, utcDay(2026, 3, 26)},
+  const Step steps[] = {{Qt::Key_Right, utcDay(2026, 3, 13)}, {Qt::Key_Down, utcDay(2026, 3, 20)},
+                        {Qt::Key_Left, utcDay(2026, 3, 19)},  {Qt::Key_Up, utcDay(2026, 3, 12)},
+                        {Qt::Key_Down, utcDay(2026, 3, 19)},  {Qt::Key_Down, utcDay(2026, 3, 26)},
                         {Qt::Key_Down, utcDay(2026, 4, 2)}};
   for (const Step& s : steps) {
     DatePickerButton* entry = f.view.keyboardDay();

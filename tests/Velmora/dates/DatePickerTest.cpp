@@ -207,8 +207,8 @@ TEST(DatePickerTest, ApplyWritesTheSameChipAsOneSetDateStepAndAsksForPermission)
 
 TEST(DatePickerTest, APastReminderCannotBeSet) {
   // The fixture's clock stands in May 2026; a reminder on 1 January 2026 is past.
-  PickerEditor live({chipBlock({QStringLiteral("chip-1"), *WallTime::make(2026, 1, 1, 9, 0, kPickerUtc), false,
-                                QStringLiteral("UTC")})});
+  PickerEditor live({chipBlock(
+      {QStringLiteral("chip-1"), *WallTime::make(2026, 1, 1, 9, 0, kPickerUtc), false, QStringLiteral("UTC")})});
   DateMentionController* picker = DatePickerSlot::of(*live.view()).open({5, 1});
   ASSERT_NE(picker, nullptr);
   EXPECT_TRUE(picker->view()->submitButton()->isEnabled());

@@ -53,8 +53,8 @@ public:
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     calls.push_back(message.member());
     if (message.member() == u"GetServerInformation") {
-      connection.send(message.createReply({QStringLiteral("test"), QStringLiteral("velmora"), QStringLiteral("1"),
-                                           QStringLiteral("1.2")}));
+      connection.send(message.createReply(
+          {QStringLiteral("test"), QStringLiteral("velmora"), QStringLiteral("1"), QStringLiteral("1.2")}));
     } else if (message.member() == u"GetCapabilities") {
       QStringList capabilities{QStringLiteral("actions")};
       if (markup_) capabilities.push_back(QStringLiteral("body-markup"));
@@ -72,9 +72,9 @@ public:
   }
 
   void click(uint id, const QString& action) {
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                     QStringLiteral("org.freedesktop.Notifications"),
-                                                     QStringLiteral("ActionInvoked"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
     signal << id << action;
     bus_.send(signal);
   }
@@ -103,8 +103,11 @@ TEST(DesktopNotifications, DueRemindersAreSentOnceEscapedClosedOnRemovalAndClick
   ASSERT_TRUE(waitFor([&] { return status.has_value(); }));
   EXPECT_EQ(*status, NotificationAuthorization::authorized);
 
-  const ReminderRequest request{QStringLiteral("velmora.reminder.C1"), QStringLiteral("Plans"),
-                                QStringLiteral("a < b & c"), QStringLiteral("B1"), QStringLiteral("T1"),
+  const ReminderRequest request{QStringLiteral("velmora.reminder.C1"),
+                                QStringLiteral("Plans"),
+                                QStringLiteral("a < b & c"),
+                                QStringLiteral("B1"),
+                                QStringLiteral("T1"),
                                 std::int64_t(now.unixSeconds()) + 2};
   std::optional<std::expected<void, QString>> added;
   client.add(request).then(&client, [&](const std::expected<void, QString>& result) { added = result; });

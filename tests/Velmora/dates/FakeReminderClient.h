@@ -24,9 +24,7 @@ public:
   bool holdAdds = false;
   std::optional<QString> failAdds;
 
-  Pending<NotificationAuthorization> authorization() override {
-    return fulfilled(status);
-  }
+  Pending<NotificationAuthorization> authorization() override { return fulfilled(status); }
   int authorizationRequests = 0;
   // What a permission request decides, and its failure.
   NotificationAuthorization decides = NotificationAuthorization::authorized;
@@ -58,7 +56,7 @@ public:
       auto promise = heldAdds.front();
       heldAdds.pop_front();
       promise->fulfil(failAdds ? std::expected<void, QString>(std::unexpected(*failAdds))
-                                  : std::expected<void, QString>());
+                               : std::expected<void, QString>());
     }
   }
   std::size_t heldCount() const { return heldAdds.size(); }

@@ -60,9 +60,10 @@ protected:
 
 TEST_F(ReminderSchedulerTest, AddsWhatIsMissingRemovesWhatWentAndKeepsForeignRequests) {
   addListedThought(host.collection, 'A', {reminderBlock("b1", "one", 2000), reminderBlock("b2", "two", 3000)});
-  client.waiting.push_back({QStringLiteral("other.app.1"), QStringLiteral("t"), QStringLiteral("b"), std::nullopt, {}, 5});
-  client.waiting.push_back({QStringLiteral("velmora.reminder.gone"), QStringLiteral("t"), QStringLiteral("b"),
-                            QStringLiteral("b9"), {}, 5});
+  client.waiting.push_back(
+      {QStringLiteral("other.app.1"), QStringLiteral("t"), QStringLiteral("b"), std::nullopt, {}, 5});
+  client.waiting.push_back(
+      {QStringLiteral("velmora.reminder.gone"), QStringLiteral("t"), QStringLiteral("b"), QStringLiteral("b9"), {}, 5});
   scheduler.synchronize(false);
   ASSERT_TRUE(settleScheduler(scheduler));
   EXPECT_EQ(addedIDs(), (QStringList{QStringLiteral("velmora.reminder.one"), QStringLiteral("velmora.reminder.two")}));

@@ -72,10 +72,11 @@ TEST_F(ReminderSettingsTest, StatusAndButtonFollowThePermission) {
 }
 
 TEST_F(ReminderSettingsTest, ASchedulingFailureShowsItsIssueWithRetry) {
-  Block chip = Block::make(QStringLiteral("b1"), BlockKind::paragraph, DateMention::character(),
-                           {TextMark{.start = 0, .length = 1,
-                                     .dateMention = DateMention{QStringLiteral("c1"), Timestamp{5000}, true,
-                                                                QStringLiteral("UTC")}}});
+  Block chip = Block::make(
+      QStringLiteral("b1"), BlockKind::paragraph, DateMention::character(),
+      {TextMark{.start = 0,
+                .length = 1,
+                .dateMention = DateMention{QStringLiteral("c1"), Timestamp{5000}, true, QStringLiteral("UTC")}}});
   addListedThought(host.collection, 'A', {chip});
   client.failAdds = QStringLiteral("the service is gone");
   ReminderSettingsSection section(scheduler, Appearance::light);

@@ -36,7 +36,9 @@ inline std::vector<QString> idsOf(const std::vector<Block>& blocks) {
   return ids;
 }
 
-inline std::vector<QString> shownIDs(const LiveEditor& live) { return idsOf(live.coordinator().lastBlocks()); }
+inline std::vector<QString> shownIDs(const LiveEditor& live) {
+  return idsOf(live.coordinator().lastBlocks());
+}
 
 inline std::vector<QString> structural(const LiveEditor& live) {
   return live.view()->structuralSelectionIDs().value_or(std::vector<QString>{});

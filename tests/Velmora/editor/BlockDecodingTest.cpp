@@ -11,7 +11,9 @@ namespace {
 
 namespace read = EditorValueReading;
 
-EditorAttributes of(const Block& b) { return BlockTypography::attributes(b, false); }
+EditorAttributes of(const Block& b) {
+  return BlockTypography::attributes(b, false);
+}
 
 std::vector<Block> decoded(EditorText& text, const EditorAttributes& typing = {}) {
   CountingIdentifiers ids;
@@ -118,8 +120,7 @@ TEST_P(Decoding, KindCorrections) {
     if (std::string(c.name) == "unknown kind") attributes.set(EditorKey::blockKind, QStringLiteral("hologram"));
     TextHolder text(GetParam(), AttributedText(c.text, attributes));
     EXPECT_EQ(decoded(*text), std::vector<Block>{c.expected}) << c.name;
-    EXPECT_EQ(read::string(text->attributes(0), EditorKey::blockKind),
-              QString::fromLatin1(rawString(c.expected.kind)))
+    EXPECT_EQ(read::string(text->attributes(0), EditorKey::blockKind), QString::fromLatin1(rawString(c.expected.kind)))
         << c.name;
   }
   AttributedText placeholder(u"\u200B", of(code));
@@ -196,10 +197,9 @@ TEST_P(Decoding, WhatFollowsALastTableIsTheLinesOwnBusiness) {
 
 TEST_P(Decoding, LineBreaksNeverMakeBlocks) {
   // Block texts holding paragraph breaks stay one block each after a round trip.
-  const std::vector<Block> blocks = {block("A", BlockKind::paragraph, "ends in CR\r"),
-                                     block("B", BlockKind::paragraph, "ends in CRLF\r\n"),
-                                     block("C", BlockKind::paragraph, "ends in PS\u2029"),
-                                     block("D", BlockKind::paragraph, "inner\nbreak")};
+  const std::vector<Block> blocks = {
+      block("A", BlockKind::paragraph, "ends in CR\r"), block("B", BlockKind::paragraph, "ends in CRLF\r\n"),
+      block("C", BlockKind::paragraph, "ends in PS\u2029"), block("D", BlockKind::paragraph, "inner\nbreak")};
   TextHolder text(GetParam(), BlockTypography::render(blocks, testContext()));
   const std::vector<Block> back = decoded(*text);
   ASSERT_EQ(back.size(), blocks.size());
@@ -252,15 +252,19 @@ TEST(MarkReading, RunsBecomeMarks) {
     MemoryEditorText text(content);
     return BlockTypography::marks(text, {0, text.length()}, kind);
   };
-  auto run = [](std::initializer_list<EditorAttributes::Entry> entries) { return AttributedText(u"ab", EditorAttributes(entries)); };
+  auto run = [](std::initializer_list<EditorAttributes::Entry> entries) {
+    return AttributedText(u"ab", EditorAttributes(entries));
+  };
   const QVariant boldFont = QVariant::fromValue(bold);
 
-  EXPECT_TRUE(marksOf(run({{EditorKey::font, boldFont}, {EditorKey::inlineBold, false}}), BlockKind::paragraph).empty());
+  EXPECT_TRUE(
+      marksOf(run({{EditorKey::font, boldFont}, {EditorKey::inlineBold, false}}), BlockKind::paragraph).empty());
   EXPECT_TRUE(marksOf(run({{EditorKey::font, boldFont}}), BlockKind::heading1).empty());
   EXPECT_EQ(marksOf(run({{EditorKey::font, boldFont}}), BlockKind::paragraph),
             (std::vector<TextMark>{TextMark{.start = 0, .length = 2, .bold = true}}));
-  EXPECT_EQ(marksOf(run({{EditorKey::font, QVariant::fromValue(EditorFont::system(26).italicized())}}), BlockKind::heading1),
-            (std::vector<TextMark>{TextMark{.start = 0, .length = 2, .italic = true}}));
+  EXPECT_EQ(
+      marksOf(run({{EditorKey::font, QVariant::fromValue(EditorFont::system(26).italicized())}}), BlockKind::heading1),
+      (std::vector<TextMark>{TextMark{.start = 0, .length = 2, .italic = true}}));
   EXPECT_TRUE(marksOf(run({{EditorKey::link, QStringLiteral("https://x.org")}, {EditorKey::automaticLink, true}}),
                       BlockKind::paragraph)
                   .empty());
@@ -269,18 +273,21 @@ TEST(MarkReading, RunsBecomeMarks) {
   EXPECT_TRUE(marksOf(run({{EditorKey::writingColor, QStringLiteral("teal")}}), BlockKind::paragraph).empty());
 
   const LinkMention mention{QStringLiteral("https://example.org"), std::nullopt};
-  const auto chip = marksOf(run({{EditorKey::linkMention, *encodeJson(mention)}, {EditorKey::link, QStringLiteral("https://x.org")}}),
-                            BlockKind::paragraph);
+  const auto chip =
+      marksOf(run({{EditorKey::linkMention, *encodeJson(mention)}, {EditorKey::link, QStringLiteral("https://x.org")}}),
+              BlockKind::paragraph);
   ASSERT_EQ(chip.size(), 1u);
   EXPECT_EQ(chip[0].linkMention, mention);
   EXPECT_EQ(chip[0].link, std::nullopt);
 
   // Runs split by an attribute marks ignore are two marks; equal runs are one.
-  AttributedText split(u"ab", {{EditorKey::inlineBold, true}, {EditorKey::foregroundColor, QVariant::fromValue(EditorInk{})}});
+  AttributedText split(u"ab",
+                       {{EditorKey::inlineBold, true}, {EditorKey::foregroundColor, QVariant::fromValue(EditorInk{})}});
   split.append(u"cd", {{EditorKey::inlineBold, true}});
   split.append(u"ef", {{EditorKey::inlineBold, true}});
   EXPECT_EQ(marksOf(split, BlockKind::paragraph),
-            (std::vector<TextMark>{TextMark{.start = 0, .length = 2, .bold = true}, TextMark{.start = 2, .length = 4, .bold = true}}));
+            (std::vector<TextMark>{TextMark{.start = 0, .length = 2, .bold = true},
+                                   TextMark{.start = 2, .length = 4, .bold = true}}));
 
   // Offsets are relative to the range read.
   MemoryEditorText offset(split);

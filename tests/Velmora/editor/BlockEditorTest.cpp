@@ -18,7 +18,9 @@ namespace {
 
 // A step of the quick path changes the typed blocks only; a structural one
 // changes the thought's list.
-bool quickStep(const HistoryEntry& entry) { return entry.thoughts.empty() && entry.blocks.size() == 1; }
+bool quickStep(const HistoryEntry& entry) {
+  return entry.thoughts.empty() && entry.blocks.size() == 1;
+}
 
 TEST(LiveEditor, TwoLettersTypedQuicklyAreOneEditTextStep) {
   LiveEditor live({paragraph("A", "Hello"), paragraph("B", "there")});
@@ -395,7 +397,8 @@ TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
 TEST(BlockEditorTest, AThoughtTooLongToShowWholeShowsItsFirstPartReadOnly) {
   std::vector<Block> blocks;
   for (int i = 0; i < 250; ++i)
-    blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(contentSize::kLongestParagraph, u'w')));
+    blocks.push_back(
+        Block::make(QString::number(i), BlockKind::paragraph, QString(contentSize::kLongestParagraph, u'w')));
   LiveEditor live(blocks);
   BlockEditor& editor = live.open();
   live.settle();
@@ -419,7 +422,8 @@ TEST(BlockEditorTest, AThoughtTooLongToShowWholeShowsItsFirstPartReadOnly) {
 // one by its first piece, read-only, and the notice says so.
 TEST(BlockEditorTest, AnOversizedParagraphShowsItsFirstPartBesideEveryOtherBlock) {
   std::vector<Block> blocks{Block::make(QStringLiteral("Huge"), BlockKind::paragraph, QString(2'500'000, u'h'))};
-  for (int i = 0; i < 8; ++i) blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
+  for (int i = 0; i < 8; ++i)
+    blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
   LiveEditor live(blocks);
   BlockEditor& editor = live.open();
   waitUntil([&] { return editor.coordinator().lastBlocks().size() == 9; });

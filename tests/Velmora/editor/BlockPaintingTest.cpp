@@ -27,7 +27,9 @@ QImage shot(const LiveEditor& live) {
 }
 
 // Document coordinates to the viewport's.
-QPoint onScreen(const LiveEditor& live, QPointF point) { return (point - live.view()->scrollOffset()).toPoint(); }
+QPoint onScreen(const LiveEditor& live, QPointF point) {
+  return (point - live.view()->scrollOffset()).toPoint();
+}
 
 int pixelsOf(const QImage& image, QRect area, QColor colour) {
   int count = 0;
@@ -105,7 +107,8 @@ TEST(BlockPainting, ASelectionAcrossATablePaintsEachTouchedCellWholeOnce) {
   live.coordinator().setSelectedRange({2, table.end() + 1});
   const QImage image = shot(live);
   const QRectF empty = cells[3];
-  EXPECT_GT(pixelsOf(image, QRect(onScreen(live, empty.topLeft()), onScreen(live, empty.bottomRight())).adjusted(2, 2, -2, -2),
+  EXPECT_GT(pixelsOf(image,
+                     QRect(onScreen(live, empty.topLeft()), onScreen(live, empty.bottomRight())).adjusted(2, 2, -2, -2),
                      live.view()->selectionColor()),
             static_cast<int>(empty.width() * empty.height() / 2));
 }
@@ -313,7 +316,8 @@ TEST(BlockPainting, AnEditRightAfterANewWidthLeavesNoBlockUnlaidOut) {
   // left every paragraph after the change without lines.
   std::vector<Block> blocks;
   for (int i = 0; i < 600; ++i)
-    blocks.push_back(paragraph(QStringLiteral("B%1").arg(i), QStringLiteral("Paragraph %1 with a few words to wrap.").arg(i)));
+    blocks.push_back(
+        paragraph(QStringLiteral("B%1").arg(i), QStringLiteral("Paragraph %1 with a few words to wrap.").arg(i)));
   LiveEditor live(blocks);
   live.open();
   QTextDocument& document = *live.view()->document();

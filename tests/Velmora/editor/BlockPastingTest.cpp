@@ -77,7 +77,8 @@ TEST(BlockPasting, IntoAnEmptyBlockTheFirstTakesItsPlaceAndId) {
     live.open();
     live.caretAt(7);
     pasteOwn(live, {Block::make("X", BlockKind::quote, "")});
-    EXPECT_EQ(kindsOf(live.stored()), (std::vector<BlockKind>{BlockKind::paragraph, BlockKind::quote, BlockKind::paragraph}));
+    EXPECT_EQ(kindsOf(live.stored()),
+              (std::vector<BlockKind>{BlockKind::paragraph, BlockKind::quote, BlockKind::paragraph}));
     EXPECT_EQ(live.stored()[1].id, "A");
     EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{7, 0}));
   }
@@ -126,7 +127,8 @@ TEST(BlockPasting, IntoATableCellCellsOrOneLine) {
     live.open();
     live.caretAt(2);
     pasteOwn(live, {Block::make("X", BlockKind::table, "", {}, false, 0, {{"1", "2", "3"}})});
-    EXPECT_EQ(live.stored().front().cells, (std::vector<std::vector<QString>>{{"a", "1", "2", "3"}, {"c", "d", "", ""}}));
+    EXPECT_EQ(live.stored().front().cells,
+              (std::vector<std::vector<QString>>{{"a", "1", "2", "3"}, {"c", "d", "", ""}}));
     EXPECT_EQ(live.newestStep().label, "Paste");
   }
   {
@@ -140,8 +142,8 @@ TEST(BlockPasting, IntoATableCellCellsOrOneLine) {
 }
 
 TEST(BlockPasting, AnExactlySelectedTableGivesWayKeepingItsId) {
-  LiveEditor live({paragraph("P", "before"),
-                   Block::make("T", BlockKind::table, "", {}, false, 0, {{"a", "b"}}), paragraph("Z", "after")});
+  LiveEditor live({paragraph("P", "before"), Block::make("T", BlockKind::table, "", {}, false, 0, {{"a", "b"}}),
+                   paragraph("Z", "after")});
   live.open();
   live.coordinator().setSelectedRange(*live.coordinator().range("T"));
   pasteHtml(live, "<p>instead</p>");
@@ -225,8 +227,8 @@ TEST(BlockPasting, TheRoundTripThroughEachFlavour) {
     }
     return blocks;
   };
-  for (const QString& flavour : {QStringLiteral("com.orvane.blocks"), QStringLiteral("text/html"),
-                                 QStringLiteral("text/markdown")}) {
+  for (const QString& flavour :
+       {QStringLiteral("com.orvane.blocks"), QStringLiteral("text/html"), QStringLiteral("text/markdown")}) {
     SCOPED_TRACE(flavour.toStdString());
     LiveEditor target({paragraph("E", "")});
     target.open();

@@ -15,15 +15,15 @@ namespace velmora::testing {
 namespace {
 
 TEST(BlockReplacement, APasteOverThreeSelectedBlocksIsOneStepThatUndoBringsBack) {
-  LiveEditor live({paragraph("P", "before"), nested("A", "first", 1), nested("B", "second", 2),
-                   nested("C", "third", 1), paragraph("Z", "after")});
+  LiveEditor live({paragraph("P", "before"), nested("A", "first", 1), nested("B", "second", 2), nested("C", "third", 1),
+                   paragraph("Z", "after")});
   live.open();
   live.coordinator().selectWritingBlocks({"A", "C"});
   ASSERT_EQ(structural(live), (std::vector<QString>{"A", "B", "C"}));
   QApplication::clipboard()->setText(QStringLiteral("pasted"));
 
-  const bool handled = replacingWritingBlocks(live.coordinator(), kPasteLabel, true, false,
-                                              [&] { live.view()->paste(); });
+  const bool handled =
+      replacingWritingBlocks(live.coordinator(), kPasteLabel, true, false, [&] { live.view()->paste(); });
   EXPECT_TRUE(handled);
   const std::vector<Block>& shown = live.coordinator().lastBlocks();
   ASSERT_EQ(shown.size(), 3u);

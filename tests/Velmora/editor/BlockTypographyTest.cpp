@@ -209,9 +209,10 @@ TEST(BlockTypography, MarksAsAttributes) {
     return rendered({b});
   };
   // Marks that do not fit the text are skipped whole.
-  for (const TextMark& bad : {TextMark{.start = 5, .length = 3, .bold = true}, TextMark{.start = 0, .length = 0, .bold = true},
-                              TextMark{.start = -1, .length = 2, .bold = true},
-                              TextMark{.start = 1, .length = std::numeric_limits<std::int64_t>::max(), .bold = true}}) {
+  for (const TextMark& bad :
+       {TextMark{.start = 5, .length = 3, .bold = true}, TextMark{.start = 0, .length = 0, .bold = true},
+        TextMark{.start = -1, .length = 2, .bold = true},
+        TextMark{.start = 1, .length = std::numeric_limits<std::int64_t>::max(), .bold = true}}) {
     const AttributedText text = marked(BlockKind::paragraph, "1234567", {bad});
     EXPECT_EQ(text.runs().size(), 1u);
   }

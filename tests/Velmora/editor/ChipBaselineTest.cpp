@@ -17,7 +17,8 @@ namespace {
 
 TEST(ChipBaseline, ChipsReachFivePointsBelowTheBaseline) {
   TextMark date{.start = 2, .length = 1};
-  date.dateMention = DateMention{QStringLiteral("D1"), *WallTime::make(2020, 1, 5, 9, 0, DateCalendar{QStringLiteral("UTC"), QLocale()}),
+  date.dateMention = DateMention{QStringLiteral("D1"),
+                                 *WallTime::make(2020, 1, 5, 9, 0, DateCalendar{QStringLiteral("UTC"), QLocale()}),
                                  false, QStringLiteral("UTC")};
   TextMark link{.start = 2, .length = 1};
   link.linkMention = LinkMention{QStringLiteral("https://example.com"), QStringLiteral("Example")};

@@ -61,8 +61,8 @@ TEST(ClipboardCopy, CopyAsMarkdownWritesOnlyTextAndMarkdown) {
 }
 
 TEST(ClipboardCopy, OneTableIsCopiedAsTabSeparatedCells) {
-  LiveEditor live({Block::make("T", BlockKind::table, "", {}, false, 0, {{"a", "b c"}, {"d\u2028e", "f"}}),
-                   paragraph("P", "")});
+  LiveEditor live(
+      {Block::make("T", BlockKind::table, "", {}, false, 0, {{"a", "b c"}, {"d\u2028e", "f"}}), paragraph("P", "")});
   live.open();
   live.coordinator().selectWritingBlocks({"T"});
   live.view()->perform(EditorCommand::copy);
@@ -97,7 +97,8 @@ TEST(ClipboardCopy, CutIsOneUndoStepAndABlockCutGoesToTheTrash) {
   live.view()->perform(EditorCommand::cut);
   live.settle();
   EXPECT_EQ(clipboardData()->text(), "second");
-  const std::optional<std::vector<Block>> cutBlocks = ClipboardBlocks::decode(clipboardData()->data("com.orvane.blocks"));
+  const std::optional<std::vector<Block>> cutBlocks =
+      ClipboardBlocks::decode(clipboardData()->data("com.orvane.blocks"));
   ASSERT_TRUE(cutBlocks);
   ASSERT_EQ(cutBlocks->size(), 1u);
   EXPECT_EQ(cutBlocks->front().text, "second");
@@ -148,15 +149,30 @@ TEST(ClipboardPaste, ThePrecedenceOfTheOfferedFlavours) {
     QString text;
   };
   const std::vector<Case> cases = {
-      {"own blocks first", {{"text/plain", "plain"}, {"text/html", html}, {"com.orvane.blocks", own}}, BlockKind::heading2, "own"},
-      {"an empty own list is not offered", {{"text/html", html}, {"com.orvane.blocks", "[]"}}, BlockKind::heading3, "from html"},
-      {"undecodable own blocks are not offered", {{"text/html", html}, {"com.orvane.blocks", "[{]"}}, BlockKind::heading3, "from html"},
+      {"own blocks first",
+       {{"text/plain", "plain"}, {"text/html", html}, {"com.orvane.blocks", own}},
+       BlockKind::heading2,
+       "own"},
+      {"an empty own list is not offered",
+       {{"text/html", html}, {"com.orvane.blocks", "[]"}},
+       BlockKind::heading3,
+       "from html"},
+      {"undecodable own blocks are not offered",
+       {{"text/html", html}, {"com.orvane.blocks", "[{]"}},
+       BlockKind::heading3,
+       "from html"},
       {"HTML before rich text", {{"text/rtf", rtf}, {"text/html", html}}, BlockKind::heading3, "from html"},
       {"rich text before text", {{"text/plain", "# plain"}, {"text/rtf", rtf}}, BlockKind::paragraph, "from rtf"},
-      {"the Markdown type before plain text", {{"text/plain", "plain"}, {"text/markdown", "## marked"}}, BlockKind::heading2, "marked"},
+      {"the Markdown type before plain text",
+       {{"text/plain", "plain"}, {"text/markdown", "## marked"}},
+       BlockKind::heading2,
+       "marked"},
       {"structured plain text is Markdown", {{"text/plain", "> quoted"}}, BlockKind::quote, "quoted"},
       {"unstructured plain text is literal", {{"text/plain", "a \\* b"}}, BlockKind::paragraph, "a \\* b"},
-      {"plain text read as Markdown when offered as Markdown", {{"text/markdown", "a \\* b"}}, BlockKind::paragraph, "a * b"},
+      {"plain text read as Markdown when offered as Markdown",
+       {{"text/markdown", "a \\* b"}},
+       BlockKind::paragraph,
+       "a * b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +292,8 @@ TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
   const std::vector<std::pair<const char*, std::vector<std::pair<QString, QByteArray>>>> tooLarge = {
       {"a 40,000-row table", {{"text/plain", rows.toUtf8()}}},
       {"20,000 lines", {{"text/plain", lines.toUtf8()}}},
-      {"own blocks of a 1,000 by 50 table", {{ClipboardBlocks::kMimeType, *ClipboardBlocks::encode(std::vector<Block>{big})}}},
+      {"own blocks of a 1,000 by 50 table",
+       {{ClipboardBlocks::kMimeType, *ClipboardBlocks::encode(std::vector<Block>{big})}}},
   };
   for (const auto& [name, flavours] : tooLarge) {
     SCOPED_TRACE(name);
@@ -311,7 +328,7 @@ TEST(ClipboardPaste, OwnBlocksPastedTwiceGetFreshIdsAndDateChips) {
   }
   const std::vector<Block> stored = live.stored();
   EXPECT_EQ(textsOf(stored), (std::vector<QString>{u"on \uFFFC"_qs, "Title", u"on \uFFFC"_qs, "Title", "end",
-                                                    u"on \uFFFC"_qs, "Title"}));
+                                                   u"on \uFFFC"_qs, "Title"}));
   QSet<QString> ids;
   QSet<QString> dates;
   for (const Block& block : stored) {
@@ -326,9 +343,10 @@ TEST(ClipboardPaste, OwnBlocksPastedTwiceGetFreshIdsAndDateChips) {
 TEST(ClipboardPaste, ForeignOwnBlocksAreSanitizedBeforeTheyEnterTheThought) {
   LiveEditor live({paragraph("A", "")});
   live.open();
-  offer({{"com.orvane.blocks",
-          R"([{"id":"A","kind":"bullet","text":"hi","marks":[{"start":1,"length":9,"bold":true,"italic":false,"code":false}],)"
-          R"("checked":false,"indent":9999,"cells":[]}])"}});
+  offer(
+      {{"com.orvane.blocks",
+        R"([{"id":"A","kind":"bullet","text":"hi","marks":[{"start":1,"length":9,"bold":true,"italic":false,"code":false}],)"
+        R"("checked":false,"indent":9999,"cells":[]}])"}});
   pasteCommand(live);
   live.settle();
   ASSERT_EQ(live.stored().size(), 1u);
@@ -362,7 +380,8 @@ TEST(ClipboardPaste, LinesOfAddressesBecomeLinesUnlessSomethingElseIsOffered) {
     offer({{"text/plain", "https://a.example\n  https://b.example \nhttps://c.example\n"}});
     pasteCommand(live);
     live.settle();
-    EXPECT_EQ(textsOf(live.stored()), (std::vector<QString>{"https://a.example", "https://b.example", "https://c.example"}));
+    EXPECT_EQ(textsOf(live.stored()),
+              (std::vector<QString>{"https://a.example", "https://b.example", "https://c.example"}));
     EXPECT_EQ(live.newestStep().label, "Paste links");
     ASSERT_EQ(neighbours.pastedLinks.size(), 1u);
   }
@@ -400,13 +419,14 @@ TEST(ClipboardPaste, WhatIsTabSeparated) {
     bool table;
   };
   const Case cases[] = {
-      {"a\tb\nc\td", false, true},  {"a\tb\n\td", false, false}, {"a\tb\n\td", true, true},
-      {"a\nb\tc", false, false},    {"a\tb\nc\td\te", false, false},
+      {"a\tb\nc\td", false, true}, {"a\tb\n\td", false, false},     {"a\tb\n\td", true, true},
+      {"a\nb\tc", false, false},   {"a\tb\nc\td\te", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<Block> blocks{paragraph("A", "")};
-    if (c.inTable) blocks = {Block::make("T", BlockKind::table, "", {}, false, 0, {{"", ""}, {"", ""}}), paragraph("A", "")};
+    if (c.inTable)
+      blocks = {Block::make("T", BlockKind::table, "", {}, false, 0, {{"", ""}, {"", ""}}), paragraph("A", "")};
     LiveEditor live(blocks);
     live.open();
     live.caretAt(0);
@@ -465,11 +485,15 @@ TEST(ClipboardPaste, UnreadableOwnBlocksOrRichTextSayTheClipboardCouldntBeRead) 
   const std::vector<Case> cases = {
       {"own blocks that aren't JSON", {{"com.orvane.blocks", "[{]"}}, unreadable, ""},
       {"own blocks of the wrong type", {{"com.orvane.blocks", "{\"kind\": \"paragraph\"}"}}, unreadable, ""},
-      {"own blocks with a mistyped field", {{"com.orvane.blocks", "[{\"id\": 12, \"kind\": \"paragraph\"}]"}},
-       unreadable, ""},
+      {"own blocks with a mistyped field",
+       {{"com.orvane.blocks", "[{\"id\": 12, \"kind\": \"paragraph\"}]"}},
+       unreadable,
+       ""},
       {"rich text without its header", {{"text/rtf", "{\\b not rich text}"}}, unreadable, ""},
       {"rich text of which nothing reads", {{"text/rtf", "{\\rtf1 {\\*\\generator x;}"}}, unreadable, ""},
-      {"unreadable own blocks beside text", {{"com.orvane.blocks", "[{]"}, {"text/plain", "plain"}}, std::nullopt,
+      {"unreadable own blocks beside text",
+       {{"com.orvane.blocks", "[{]"}, {"text/plain", "plain"}},
+       std::nullopt,
        "plain"},
       {"unreadable rich text beside text", {{"text/rtf", "{\\b"}, {"text/plain", "plain"}}, std::nullopt, "plain"},
   };
@@ -488,14 +512,13 @@ TEST(ClipboardPaste, UnreadableOwnBlocksOrRichTextSayTheClipboardCouldntBeRead) 
 TEST(ClipboardPaste, RichTextKeepsBoldItalicCodeListsAndTablesAndLabelsPictures) {
   LiveEditor live({paragraph("A", "")});
   live.open();
-  offer({{"text/rtf",
-          "{\\rtf1{\\fonttbl{\\f0 Helvetica;}{\\f1\\fmodern Courier;}}{\\colortbl;\\red255\\green0\\blue0;}"
-          "{\\*\\listtable{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc23}\\listid1}}"
-          "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
-          "\\pard\\fs48\\cf1 {\\b Big} {\\i red} {\\f1 code}\\par"
-          "\\pard\\ls1\\ilvl0 \\tab\\u8226?\\tab one\\par\\pard\\ls1\\ilvl1 two\\par"
-          "\\pard a{\\pict 00}b\\par"
-          "\\trowd\\pard\\intbl x\\cell y\\cell\\row\\pard}"}});
+  offer({{"text/rtf", "{\\rtf1{\\fonttbl{\\f0 Helvetica;}{\\f1\\fmodern Courier;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                      "{\\*\\listtable{\\list{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc23}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                      "\\pard\\fs48\\cf1 {\\b Big} {\\i red} {\\f1 code}\\par"
+                      "\\pard\\ls1\\ilvl0 \\tab\\u8226?\\tab one\\par\\pard\\ls1\\ilvl1 two\\par"
+                      "\\pard a{\\pict 00}b\\par"
+                      "\\trowd\\pard\\intbl x\\cell y\\cell\\row\\pard}"}});
   pasteCommand(live);
   live.settle();
   const std::vector<Block> stored = live.stored();

@@ -19,7 +19,9 @@
 
 namespace velmora::testing {
 
-inline const QMimeData* clipboardData() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
+inline const QMimeData* clipboardData() {
+  return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
 
 // The flavours in the order given.
 inline void offer(const std::vector<std::pair<QString, QByteArray>>& flavours) {

@@ -214,9 +214,7 @@ TEST_F(DateChipsTest, FollowedChipsAreTheOnesAWholeReadingFinds) {
     }
     DateMentionRefresh followed(&document, [&] { return utcEnvironment(&clock); }, delays, {});
     for (int step = 0; step < 40; ++step) {
-      randomChipEdit(cursor, pick, chipFormat, [&] {
-        clock.advance(3600.0 * (1 + pick(20)));
-      });
+      randomChipEdit(cursor, pick, chipFormat, [&] { clock.advance(3600.0 * (1 + pick(20))); });
       // A whole reading from the moment the chips are shown at, then the
       // followed pass from that same moment.
       const Timestamp shownAt = painter->dateNow();
@@ -224,8 +222,8 @@ TEST_F(DateChipsTest, FollowedChipsAreTheOnesAWholeReadingFinds) {
       bool wholeChanged = false;
       std::optional<Timestamp> wholeNext;
       {
-        DateMentionRefresh whole(&document, [&] { return utcEnvironment(&clock); }, delays,
-                                 [&] { wholeChanged = true; });
+        DateMentionRefresh whole(
+            &document, [&] { return utcEnvironment(&clock); }, delays, [&] { wholeChanged = true; });
         wholeNext = whole.nextRefresh();
       }
       painter->setDateMoment(shownIn, shownAt);
@@ -253,8 +251,7 @@ TEST(DateMentionCellTest, LabelEmphasisAndRefreshFollowTheMoment) {
        DateMention::Emphasis::elapsed},
       {"completed", chipOn(*WallTime::make(2026, 3, 4, 9, 0, kUtc), true), true, "Today, 9:00\u202fAM",
        DateMention::Emphasis::completed},
-      {"far", chipOn(*WallTime::make(2026, 3, 20, 9, 0, kUtc)), false, "Mar 20, 2026",
-       DateMention::Emphasis::neutral},
+      {"far", chipOn(*WallTime::make(2026, 3, 20, 9, 0, kUtc)), false, "Mar 20, 2026", DateMention::Emphasis::neutral},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,8 +261,8 @@ TEST(DateMentionCellTest, LabelEmphasisAndRefreshFollowTheMoment) {
     DateMentionCell same = DateMentionCell::make(c.mention, c.completed, now, environment);
     EXPECT_FALSE(same.refresh(now.adding(60), c.completed, environment)) << "a minute later nothing changes";
   }
-  DateMentionCell tomorrow = DateMentionCell::make(chipOn(*WallTime::make(2026, 3, 5, 9, 0, kUtc)), false, now,
-                                                   environment);
+  DateMentionCell tomorrow =
+      DateMentionCell::make(chipOn(*WallTime::make(2026, 3, 5, 9, 0, kUtc)), false, now, environment);
   const QSizeF before = tomorrow.size();
   EXPECT_TRUE(tomorrow.refresh(*WallTime::make(2026, 3, 5, 0, 0, kUtc), false, environment));
   EXPECT_EQ(tomorrow.label, "Today");

@@ -62,7 +62,8 @@ TEST(DocumentEditorText, TablesAreTextTablesAndPositionsMatch) {
     EXPECT_EQ(snapshot(*document), snapshot(rendered)) << "list " << i;
     EXPECT_EQ(tablesOf(document.document()).size(), tableCounts[i]) << "list " << i;
     for (qsizetype at = 0; at <= rendered.length(); ++at)
-      ASSERT_EQ(document->paragraphRange(at), MemoryEditorText(rendered).paragraphRange(at)) << "list " << i << " at " << at;
+      ASSERT_EQ(document->paragraphRange(at), MemoryEditorText(rendered).paragraphRange(at))
+          << "list " << i << " at " << at;
   }
   TextHolder fixture(Holder::document, BlockTypography::render(fixtureBlocks(), testContext()));
   QTextTable* grid = tablesOf(fixture.document()).front();
@@ -86,15 +87,18 @@ TEST(DocumentEditorText, EditsAgreeWithTheTextInMemory) {
   expectSame([&](EditorText& text) { text.replace({0, 11}, AttributedText()); }, start);
   expectSame([&](EditorText& text) { text.replace({11, 4}, AttributedText()); }, start); // the table goes
   expectSame([&](EditorText& text) { text.setAttributes({6, 5}, quote); }, start);
-  expectSame([&](EditorText& text) {
-    text.addAttributes({0, 3}, {{EditorKey::inlineCode, true}});
-    text.removeAttribute({0, 5}, EditorKey::inlineBold);
-  }, start);
+  expectSame(
+      [&](EditorText& text) {
+        text.addAttributes({0, 3}, {{EditorKey::inlineCode, true}});
+        text.removeAttribute({0, 5}, EditorKey::inlineBold);
+      },
+      start);
   const std::vector<Block> endingEmpty = {blocks[0], block("E", BlockKind::todo)};
   expectSame([&](EditorText& text) { text.setTrailingAttributes(quote); },
              BlockTypography::render(endingEmpty, testContext()));
   // Cells of another table object: the table is laid out again, whole.
-  const AttributedText other = BlockTypography::render(std::vector<Block>{table("T", {{"x", "y"}, {"z", "w"}})}, testContext());
+  const AttributedText other =
+      BlockTypography::render(std::vector<Block>{table("T", {{"x", "y"}, {"z", "w"}})}, testContext());
   expectSame([&](EditorText& text) { text.replace({11, 4}, other); }, start);
 }
 
@@ -136,8 +140,9 @@ TEST(DocumentEditorText, PatchedRowsKeepTheTableWhole) {
 TEST(DocumentEditorText, TypingIsTheLastLineWithTheCaretsFormat) {
   Block todo = block("T", BlockKind::todo);
   todo.checked = true;
-  TextHolder document(Holder::document,
-                      BlockTypography::render(std::vector<Block>{block("P", BlockKind::paragraph, "p"), todo}, testContext()));
+  TextHolder document(
+      Holder::document,
+      BlockTypography::render(std::vector<Block>{block("P", BlockKind::paragraph, "p"), todo}, testContext()));
   QTextCharFormat caret;
   caret.setProperty(static_cast<int>(EditorKey::inlineBold), true);
   const EditorAttributes typing = static_cast<DocumentEditorText&>(*document).typingAttributes(caret);
@@ -207,8 +212,8 @@ TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
     return std::uniform_int_distribution<qsizetype>(low, std::max(low, high))(random);
   };
   const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"), table("T", {{"x", "y"}, {"z", "w"}}),
-                                    block("B", BlockKind::heading2, "beta"), table("U", {{"u"}}),
-                                    block("C", BlockKind::todo, "gamma"), table("V", {{"v", "w"}})};
+                                    block("B", BlockKind::heading2, "beta"),   table("U", {{"u"}}),
+                                    block("C", BlockKind::todo, "gamma"),      table("V", {{"v", "w"}})};
   TextHolder document(Holder::document, BlockTypography::render(start, testContext()));
   EditorText& text = *document;
   int tables = 0;

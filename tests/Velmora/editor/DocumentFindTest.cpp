@@ -33,11 +33,19 @@ std::vector<Block> wordParagraphs() {
   return blocks;
 }
 
-DocumentFindController& findIn(LiveEditor& live) { return *live.view()->documentFind(); }
-FindBar& barOf(LiveEditor& live) { return findIn(live).bar(); }
-QString countOf(LiveEditor& live) { return barOf(live).count()->text(); }
+DocumentFindController& findIn(LiveEditor& live) {
+  return *live.view()->documentFind();
+}
+FindBar& barOf(LiveEditor& live) {
+  return findIn(live).bar();
+}
+QString countOf(LiveEditor& live) {
+  return barOf(live).count()->text();
+}
 
-void pressFind(LiveEditor& live) { keyClick(live.view(), Qt::Key_F, {}, Qt::ControlModifier); }
+void pressFind(LiveEditor& live) {
+  keyClick(live.view(), Qt::Key_F, {}, Qt::ControlModifier);
+}
 
 void typeQuery(LiveEditor& live, const QString& query) {
   barOf(live).field()->selectAll();
@@ -46,7 +54,9 @@ void typeQuery(LiveEditor& live, const QString& query) {
 }
 
 // Where the paragraph of a block starts in the shown text.
-qsizetype startOf(LiveEditor& live, const QString& id) { return live.coordinator().range(id)->location; }
+qsizetype startOf(LiveEditor& live, const QString& id) {
+  return live.coordinator().range(id)->location;
+}
 
 TEST(DocumentFind, ASelectedWordFillsTheFieldAndIsTheActiveMatch) {
   LiveEditor live(wordParagraphs());
@@ -145,7 +155,8 @@ TEST(DocumentFind, ClearingTheQueryPutsTheSelectionBack) {
 
 TEST(DocumentFind, EscapePutsBackSelectionScrollAndTheKeyboard) {
   std::vector<Block> blocks;
-  for (int n = 0; n < 120; ++n) blocks.push_back(paragraph(QStringLiteral("L%1").arg(n), QStringLiteral("Line %1").arg(n)));
+  for (int n = 0; n < 120; ++n)
+    blocks.push_back(paragraph(QStringLiteral("L%1").arg(n), QStringLiteral("Line %1").arg(n)));
   blocks.push_back(paragraph("far", "the needle at the end"));
   for (const EditorFocusIntent intent : {EditorFocusIntent::editing, EditorFocusIntent::reading}) {
     SCOPED_TRACE(intent == EditorFocusIntent::editing ? "editing" : "reading");

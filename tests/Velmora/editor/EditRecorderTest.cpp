@@ -71,7 +71,8 @@ TEST(EditRecorder, AttributeChangesAndTheEditorsOwnWorkAreNoEdits) {
 
   // A render changes characters without leaving an edit.
   recorded.recorder->setRendering(true);
-  recorded.text.setContent(BlockTypography::render(std::vector<Block>{block("B", BlockKind::paragraph, "new")}, testContext()));
+  recorded.text.setContent(
+      BlockTypography::render(std::vector<Block>{block("B", BlockKind::paragraph, "new")}, testContext()));
   recorded.recorder->setRendering(false);
   EXPECT_FALSE(recorded.recorder->pending());
   EXPECT_EQ(recorded.recorder->mirror(), recorded.document.toRawText() + QChar(QChar::ParagraphSeparator));

@@ -9,9 +9,12 @@
 namespace velmora::testing {
 namespace {
 
-Block todo(const QString& id, const QString& text = {}) { return block(id, BlockKind::todo, text); }
+Block todo(const QString& id, const QString& text = {}) {
+  return block(id, BlockKind::todo, text);
+}
 
-std::vector<Block> ticked(std::vector<Block> blocks, std::size_t at, std::optional<Timestamp> completed = Timestamp{5}) {
+std::vector<Block> ticked(std::vector<Block> blocks, std::size_t at,
+                          std::optional<Timestamp> completed = Timestamp{5}) {
   blocks[at].checked = !blocks[at].checked;
   if (completed) {
     if (!blocks[at].task) blocks[at].task = TaskPlanning{};
@@ -24,7 +27,8 @@ TEST(CompletionChangedIndices, OnlyCheckAndCompletionOfToDos) {
   const std::vector<Block> from = {todo("a", "one"), block("p", BlockKind::paragraph, "p"), todo("b", "two")};
   using Indices = std::optional<std::vector<qsizetype>>;
   EXPECT_EQ(EditorCompletionUpdate::changedIndices(from, from), Indices(std::vector<qsizetype>{}));
-  EXPECT_EQ(EditorCompletionUpdate::changedIndices(from, ticked(ticked(from, 0), 2)), Indices(std::vector<qsizetype>{0, 2}));
+  EXPECT_EQ(EditorCompletionUpdate::changedIndices(from, ticked(ticked(from, 0), 2)),
+            Indices(std::vector<qsizetype>{0, 2}));
   // A missing task counts as an empty one: gaining only a completion date is a tick.
   EXPECT_EQ(EditorCompletionUpdate::changedIndices(from, ticked(from, 0)), Indices(std::vector<qsizetype>{0}));
 
@@ -47,10 +51,13 @@ protected:
     const auto indices = EditorCompletionUpdate::changedIndices(lastShown_, to);
     if (!indices) return false;
     const auto ranges = EditorCompletionUpdate::blockRanges(text);
-    return EditorCompletionUpdate::apply(to, *indices, text, [&](const QString& id) -> std::optional<TextRange> {
-      if (!ranges.contains(id)) return std::nullopt;
-      return ranges.value(id);
-    }, testContext());
+    return EditorCompletionUpdate::apply(
+        to, *indices, text,
+        [&](const QString& id) -> std::optional<TextRange> {
+          if (!ranges.contains(id)) return std::nullopt;
+          return ranges.value(id);
+        },
+        testContext());
   }
   std::vector<Block> lastShown_;
 };
@@ -83,10 +90,12 @@ TEST_P(CompletionApply, DeclinesWhenTheTextIsNotTheBlocksText) {
   // is not the same text.
   const std::vector<Block> accented = {todo("a", QString::fromUtf8("cafe\u0301"))};
   lastShown_ = accented;
-  TextHolder composed(GetParam(), BlockTypography::render(std::vector<Block>{todo("a", QString::fromUtf8("café"))}, testContext()));
+  TextHolder composed(GetParam(),
+                      BlockTypography::render(std::vector<Block>{todo("a", QString::fromUtf8("café"))}, testContext()));
   EXPECT_FALSE(apply(*composed, ticked(accented, 0)));
-  EXPECT_FALSE(EditorCompletionUpdate::apply(from, std::vector<qsizetype>{0}, *text,
-                                             [](const QString&) { return std::optional<TextRange>{}; }, testContext()));
+  EXPECT_FALSE(EditorCompletionUpdate::apply(
+      from, std::vector<qsizetype>{0}, *text, [](const QString&) { return std::optional<TextRange>{}; },
+      testContext()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, CompletionApply, ::testing::Values(Holder::memory, Holder::document), holderName);

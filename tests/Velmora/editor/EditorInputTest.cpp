@@ -42,10 +42,10 @@ struct ShortcutCase {
 
 TEST(EditorInputShortcuts, EveryPrefixAndSpaceTurnsAnEmptyParagraphIntoItsKind) {
   const ShortcutCase cases[] = {
-      {u"#", BlockKind::heading1}, {u"##", BlockKind::heading2}, {u"###", BlockKind::heading3},
-      {u"-", BlockKind::bullet},   {u"*", BlockKind::bullet},    {u"+", BlockKind::bullet},
-      {u"1.", BlockKind::numbered}, {u"[]", BlockKind::todo},    {u"[ ]", BlockKind::todo},
-      {u">", BlockKind::quote},    {u"---", BlockKind::divider}, {u"2.", std::nullopt},
+      {u"#", BlockKind::heading1},  {u"##", BlockKind::heading2}, {u"###", BlockKind::heading3},
+      {u"-", BlockKind::bullet},    {u"*", BlockKind::bullet},    {u"+", BlockKind::bullet},
+      {u"1.", BlockKind::numbered}, {u"[]", BlockKind::todo},     {u"[ ]", BlockKind::todo},
+      {u">", BlockKind::quote},     {u"---", BlockKind::divider}, {u"2.", std::nullopt},
       {u"####", std::nullopt},
   };
   for (const ShortcutCase& c : cases) {
@@ -134,10 +134,8 @@ TEST(EditorInputInlineMarkdown, DelimitersBecomeStyleAsTheClosingOneIsTyped) {
     bool bold, italic, code, strike;
   };
   const InlineCase cases[] = {
-      {"a **big** ", "a big ", true, false, false, false},
-      {"a *tilt* ", "a tilt ", false, true, false, false},
-      {"a _tilt_ ", "a tilt ", false, true, false, false},
-      {"a ~~gone~~ ", "a gone ", false, false, false, true},
+      {"a **big** ", "a big ", true, false, false, false}, {"a *tilt* ", "a tilt ", false, true, false, false},
+      {"a _tilt_ ", "a tilt ", false, true, false, false}, {"a ~~gone~~ ", "a gone ", false, false, false, true},
       {"a `x` ", "a x ", false, false, true, false},
   };
   for (const InlineCase& c : cases) {
@@ -195,22 +193,45 @@ TEST(EditorInputReturn, EachCaseOfTheSummaryIsOneInsertBlockStepThatUndoRestores
     std::vector<std::int64_t> indents;
   };
   const ReturnCase cases[] = {
-      {"heading end", inputBlock("A", BlockKind::heading1, "Title"), 5, {BlockKind::heading1, BlockKind::paragraph},
-       {"Title", ""}, {0, 0}},
-      {"heading middle", inputBlock("A", BlockKind::heading1, "Title"), 2,
-       {BlockKind::heading1, BlockKind::paragraph}, {"Ti", "tle"}, {0, 0}},
-      {"heading start", inputBlock("A", BlockKind::heading1, "Title"), 0,
-       {BlockKind::paragraph, BlockKind::heading1}, {"", "Title"}, {0, 0}},
+      {"heading end",
+       inputBlock("A", BlockKind::heading1, "Title"),
+       5,
+       {BlockKind::heading1, BlockKind::paragraph},
+       {"Title", ""},
+       {0, 0}},
+      {"heading middle",
+       inputBlock("A", BlockKind::heading1, "Title"),
+       2,
+       {BlockKind::heading1, BlockKind::paragraph},
+       {"Ti", "tle"},
+       {0, 0}},
+      {"heading start",
+       inputBlock("A", BlockKind::heading1, "Title"),
+       0,
+       {BlockKind::paragraph, BlockKind::heading1},
+       {"", "Title"},
+       {0, 0}},
       {"empty bullet indented", inputBlock("A", BlockKind::bullet, "", 2), 0, {BlockKind::bullet}, {""}, {1}},
       {"empty bullet", inputBlock("A", BlockKind::bullet, ""), 0, {BlockKind::paragraph}, {""}, {0}},
-      {"empty paragraph", inputBlock("A", BlockKind::paragraph, ""), 0,
-       {BlockKind::paragraph, BlockKind::paragraph}, {"", ""}, {0, 0}},
-      {"checked to-do end", inputBlock("A", BlockKind::todo, "Call", 0, true), 4, {BlockKind::todo, BlockKind::todo},
-       {"Call", ""}, {0, 0}},
-      {"bullet middle", inputBlock("A", BlockKind::bullet, "ab", 1), 1, {BlockKind::bullet, BlockKind::bullet},
-       {"a", "b"}, {1, 1}},
-      {"code", inputBlock("A", BlockKind::code, "    x"), 5, {BlockKind::code},
-       {QStringLiteral("    x\n    ")}, {0}},
+      {"empty paragraph",
+       inputBlock("A", BlockKind::paragraph, ""),
+       0,
+       {BlockKind::paragraph, BlockKind::paragraph},
+       {"", ""},
+       {0, 0}},
+      {"checked to-do end",
+       inputBlock("A", BlockKind::todo, "Call", 0, true),
+       4,
+       {BlockKind::todo, BlockKind::todo},
+       {"Call", ""},
+       {0, 0}},
+      {"bullet middle",
+       inputBlock("A", BlockKind::bullet, "ab", 1),
+       1,
+       {BlockKind::bullet, BlockKind::bullet},
+       {"a", "b"},
+       {1, 1}},
+      {"code", inputBlock("A", BlockKind::code, "    x"), 5, {BlockKind::code}, {QStringLiteral("    x\n    ")}, {0}},
   };
   for (const ReturnCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,8 +376,7 @@ TEST(EditorInputDeletion, SelectedBlocksGoToTheTrashWithoutAQuestion) {
 // ---- tables and code ----
 
 TEST(EditorInputTables, TabInTheLastCellAddsARow) {
-  LiveEditor live({Block::make("T", BlockKind::table, {}, {}, false, 0, {{"a", "b"}, {"c", "d"}}),
-                   paragraph("P", "")});
+  LiveEditor live({Block::make("T", BlockKind::table, {}, {}, false, 0, {{"a", "b"}, {"c", "d"}}), paragraph("P", "")});
   live.open();
   live.caretAt(7); // in "d"
   keyClick(live.view(), Qt::Key_Tab, "\t");
@@ -399,14 +419,19 @@ TEST(EditorInputTables, ASelectionAcrossCellsClearsEveryCellItReaches) {
     QString label;
   };
   const std::vector<CrossCellCase> cases = {
-      {"backspace", [](QWidget* view) { keyClick(view, Qt::Key_Backspace); },
-       {{"a", ""}, {"f", "gh"}}, QStringLiteral("Clear table cells")},
-      {"typing", [](QWidget* view) { keyClicks(view, "z"); },
-       {{"az", ""}, {"f", "gh"}}, QStringLiteral("Replace table cells")},
+      {"backspace",
+       [](QWidget* view) { keyClick(view, Qt::Key_Backspace); },
+       {{"a", ""}, {"f", "gh"}},
+       QStringLiteral("Clear table cells")},
+      {"typing",
+       [](QWidget* view) { keyClicks(view, "z"); },
+       {{"az", ""}, {"f", "gh"}},
+       QStringLiteral("Replace table cells")},
   };
   for (const CrossCellCase& c : cases) {
     SCOPED_TRACE(c.name);
-    LiveEditor live({paragraph("A", "x"), Block::make("T", BlockKind::table, {}, {}, false, 0, {{"ab", "cd"}, {"ef", "gh"}}),
+    LiveEditor live({paragraph("A", "x"),
+                     Block::make("T", BlockKind::table, {}, {}, false, 0, {{"ab", "cd"}, {"ef", "gh"}}),
                      paragraph("P", "after")});
     live.open();
     const qsizetype table = live.coordinator().range("T")->location;
@@ -502,8 +527,8 @@ TEST(EditorInputSelection, SelectAllWidensFromTheBlockToTheWriting) {
 }
 
 TEST(EditorInputSelection, InATableCellThenTheTableThenEverything) {
-  LiveEditor live({paragraph("A", "x"), Block::make("T", BlockKind::table, {}, {}, false, 0, {{"ab", "cd"}}),
-                   paragraph("P", "")});
+  LiveEditor live(
+      {paragraph("A", "x"), Block::make("T", BlockKind::table, {}, {}, false, 0, {{"ab", "cd"}}), paragraph("P", "")});
   live.open();
   live.caretAt(3);
   EditorInput& input = live.view()->input();

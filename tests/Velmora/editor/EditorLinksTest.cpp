@@ -96,9 +96,8 @@ TEST(EditorLinks, AnAddressThatStopsBeingOneLosesItsLinkButKeepsTheUsersUnderlin
 
 TEST(EditorLinks, TextTypedBesideAChipLosesTheChipsAttributes) {
   const LinkMention chip{QStringLiteral("https://example.com"), QStringLiteral("Example")};
-  EditorAttributes chipAttributes{{EditorKey::linkMention, *encodeJson(chip)},
-                                  {EditorKey::toolTip, chip.url},
-                                  {EditorKey::underlineStyle, 1}};
+  EditorAttributes chipAttributes{
+      {EditorKey::linkMention, *encodeJson(chip)}, {EditorKey::toolTip, chip.url}, {EditorKey::underlineStyle, 1}};
   MemoryEditorText text(AttributedText(LinkMention::character() + QStringLiteral("ab"), chipAttributes));
   EditorLinks::cleanTokenAttributes(text, {0, 3});
   EXPECT_EQ(EditorLinks::mention(text, 0), chip);
@@ -273,7 +272,8 @@ TEST(EditorLinkEditing, ARemovedChipLeavesItsTitleNeverItsDecoration) {
       {{QStringLiteral("https://example.com/fetched"), QStringLiteral("Own title")}, QStringLiteral("Own title")},
       {{thought, std::nullopt}, QStringLiteral("Garden plans")},
       {{QStringLiteral("velmora://thought/22222222-2222-4222-8222-222222222222"), std::nullopt},
-       LinkMention{QStringLiteral("velmora://thought/22222222-2222-4222-8222-222222222222"), std::nullopt}.fallbackTitle()},
+       LinkMention{QStringLiteral("velmora://thought/22222222-2222-4222-8222-222222222222"), std::nullopt}
+           .fallbackTitle()},
       {{QStringLiteral("https://example.com/fetched"), std::nullopt}, QStringLiteral("Fetched page")},
       {{QStringLiteral("https://example.com/never-fetched"), std::nullopt}, QStringLiteral("never fetched")},
   };
@@ -295,8 +295,8 @@ TEST(EditorLinkEditing, TwoLinksBecomeChipsInOneStepAndChipsComeBackAsText) {
   EXPECT_EQ(live.steps(), before + 1);
   EXPECT_EQ(live.newestStep().label, QStringLiteral("Show link titles"));
   const EditorText& text = view.editorText();
-  EXPECT_EQ(text.string(), QStringLiteral("see ") + LinkMention::character() + QStringLiteral(" and ") +
-                               LinkMention::character());
+  EXPECT_EQ(text.string(),
+            QStringLiteral("see ") + LinkMention::character() + QStringLiteral(" and ") + LinkMention::character());
   EXPECT_EQ(EditorLinks::mention(text, 4), (LinkMention{QStringLiteral("http://example.com"), std::nullopt}));
   EXPECT_EQ(EditorLinks::mention(text, 10),
             (LinkMention{QStringLiteral("https://example.org/more"), QStringLiteral("more")}));
@@ -358,8 +358,8 @@ TEST(EditorLinkCopy, CopiedChipsCarryTheirTitlesNeverTheirDecoration) {
   EXPECT_EQ(copied->text(), QStringLiteral("https://example.com/x ") + trashed + u' ' + missing +
                                 QStringLiteral(" https://example.com/the-long_read"));
   const QString html = copied->html();
-  for (const QString& words : {QStringLiteral("Own title"), QStringLiteral("Old notes"), fallback,
-                               QStringLiteral("the long read")})
+  for (const QString& words :
+       {QStringLiteral("Own title"), QStringLiteral("Old notes"), fallback, QStringLiteral("the long read")})
     EXPECT_TRUE(html.contains(words)) << words.toStdString() << " in " << html.toStdString();
   const QString rtf = QString::fromUtf8(copied->data(QStringLiteral("text/rtf")));
   for (const QString& flavour : {html, rtf}) {
@@ -389,7 +389,8 @@ TEST(EditorLinkCopy, FetchedTitlesAndEqualChipsSideBySide) {
   AttributedText fragment(u"see ", {});
   fragment.append(LinkMention::character() + LinkMention::character(), chip);
   const EditorClipboard::ExternalText external = EditorClipboard::externalCopy(fragment, titles);
-  EXPECT_EQ(external.plain, QStringLiteral("see https://example.com/page") + QStringLiteral("https://example.com/page"));
+  EXPECT_EQ(external.plain,
+            QStringLiteral("see https://example.com/page") + QStringLiteral("https://example.com/page"));
   EXPECT_EQ(external.rich.string(), QStringLiteral("see Fetched pageFetched page"));
   EXPECT_EQ(read::string(external.rich.attributesAt(4), EditorKey::link), web.url);
   EXPECT_FALSE(external.rich.attributesAt(4).contains(EditorKey::linkMention));
@@ -434,12 +435,12 @@ TEST(LinkChipWidth, AChipInATableColumnIsCappedToItsShare) {
   };
   const Case cases[] = {
       {"a paragraph", Block::make(QStringLiteral("P"), BlockKind::paragraph, c, {mark}), 0},
-      {"three columns", Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c, "b", "c"}},
-                                    CellMarks{{{mark}, {}, {}}}),
+      {"three columns",
+       Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c, "b", "c"}},
+                   CellMarks{{{mark}, {}, {}}}),
        3},
-      {"one column", Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c}},
-                                 CellMarks{{{mark}}}),
-       1},
+      {"one column",
+       Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0, Cells{{c}}, CellMarks{{{mark}}}), 1},
   };
   for (const Case& test : cases) {
     LiveEditor live({test.block, paragraph("Z", "")});

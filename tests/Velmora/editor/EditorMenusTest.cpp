@@ -59,7 +59,10 @@ TEST(EditorMenus, TheContextMenuOfPlainText) {
   live.coordinator().setSelectedRange({5, 4});
   std::unique_ptr<QMenu> over = live.view()->menus().contextMenu(pointOver(live, 1));
   QStringList expected = kEditingItems;
-  expected << "—" << "Add link…" << "—" << "Block actions…";
+  expected << "—"
+           << "Add link…"
+           << "—"
+           << "Block actions…";
   EXPECT_EQ(menuTitles(*over), expected);
   EXPECT_TRUE(menuItem(*over, "Copy as Markdown")->isEnabled());
   menuItem(*over, "Block actions…")->trigger();
@@ -69,7 +72,8 @@ TEST(EditorMenus, TheContextMenuOfPlainText) {
 }
 
 TEST(EditorMenus, ASelectionHoldingPlainLinksOffersTheirTitles) {
-  LiveEditor live({Block::make("A", BlockKind::paragraph, "see docs now", {linkMark(4, 4, "https://example.com/docs")})});
+  LiveEditor live(
+      {Block::make("A", BlockKind::paragraph, "see docs now", {linkMark(4, 4, "https://example.com/docs")})});
   live.open();
   live.coordinator().setSelectedRange({0, 12});
   std::unique_ptr<QMenu> menu = live.view()->menus().contextMenu(QPoint(300, 690));
@@ -79,12 +83,14 @@ TEST(EditorMenus, ASelectionHoldingPlainLinksOffersTheirTitles) {
 }
 
 TEST(EditorMenus, OnALinkItsItemsLeadTheMenu) {
-  LiveEditor live({Block::make("A", BlockKind::paragraph, "see docs now", {linkMark(4, 4, "https://example.com/docs")})});
+  LiveEditor live(
+      {Block::make("A", BlockKind::paragraph, "see docs now", {linkMark(4, 4, "https://example.com/docs")})});
   live.open();
   live.caretAt(0);
   std::unique_ptr<QMenu> menu = live.view()->menus().contextMenu(pointOver(live, 5));
   const QStringList titles = menuTitles(*menu);
-  EXPECT_EQ(titles.mid(0, 6), (QStringList{"Open link", "Edit link…", "Copy link", "Show link title", "Remove link", "—"}));
+  EXPECT_EQ(titles.mid(0, 6),
+            (QStringList{"Open link", "Edit link…", "Copy link", "Show link title", "Remove link", "—"}));
   EXPECT_EQ(titles.mid(6, kEditingItems.size()), kEditingItems);
   EXPECT_EQ(live.view()->input().contextLinkRange(), (TextRange{4, 4}));
 

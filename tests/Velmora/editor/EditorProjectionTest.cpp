@@ -88,8 +88,10 @@ TEST(ProjectionPlan, NeighboursOfTablesContentsAndPlaceholders) {
   const std::vector<Block> code = {block("k", BlockKind::code), block("z", BlockKind::paragraph, "z")};
   MemoryEditorText text(BlockTypography::render(code, testContext()));
   const auto codeRanges = rangesOf(code);
-  EXPECT_TRUE(EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return true; }).empty());
-  EXPECT_EQ(EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return false; }).size(), 1u);
+  EXPECT_TRUE(
+      EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return true; }).empty());
+  EXPECT_EQ(EditorProjection::plan(code, code, codeRanges, text.length(), {}, [](qsizetype) { return false; }).size(),
+            1u);
   const std::vector<Block> noCode = {block("k", BlockKind::paragraph), code[1]};
   EXPECT_TRUE(EditorProjection::plan(code, noCode, codeRanges, text.length(), {}, [](qsizetype) { return true; })
                   .at(0)
@@ -138,13 +140,14 @@ TEST_P(Projection, TickingReplacesNoCharacters) {
   std::optional<std::vector<QString>> told = std::vector<QString>{};
   TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
   text->setReplacementObserver([&](TextRange range, const QString& by) { replacements.emplace_back(range, by); });
-  ASSERT_TRUE(EditorProjection::update(*text, from, to, testContext(), {},
-                                       [&](const std::vector<TextRange>& ranges, const std::optional<std::vector<QString>>& texts, bool) {
-                                         // The two paragraphs touch: one patch.
-                                         EXPECT_EQ(ranges, (std::vector<TextRange>{{0, 5}}));
-                                         told = texts;
-                                         return true;
-                                       }));
+  ASSERT_TRUE(EditorProjection::update(
+      *text, from, to, testContext(), {},
+      [&](const std::vector<TextRange>& ranges, const std::optional<std::vector<QString>>& texts, bool) {
+        // The two paragraphs touch: one patch.
+        EXPECT_EQ(ranges, (std::vector<TextRange>{{0, 5}}));
+        told = texts;
+        return true;
+      }));
   EXPECT_FALSE(told.has_value());
   EXPECT_TRUE(replacements.empty());
   EXPECT_EQ(snapshot(*text), snapshot(BlockTypography::render(to, testContext())));

@@ -14,8 +14,7 @@ std::vector<Block> fixtureBlocks() {
 
   blocks.push_back(block("H1", BlockKind::heading1, "Plans"));
   Block prose = block("P1", BlockKind::paragraph, "Bold italic code link under strike colour mark off");
-  prose.marks = {TextMark{.start = 0, .length = 4, .bold = true},
-                 TextMark{.start = 5, .length = 6, .italic = true},
+  prose.marks = {TextMark{.start = 0, .length = 4, .bold = true}, TextMark{.start = 5, .length = 6, .italic = true},
                  TextMark{.start = 12, .length = 4, .code = true}};
   TextMark link{.start = 17, .length = 4};
   link.link = QStringLiteral("https://example.com/a");

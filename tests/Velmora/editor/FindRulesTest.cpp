@@ -105,8 +105,7 @@ TEST(FindRules, MatchesArePlacedInTheTextAndFoundByPosition) {
     std::vector<qsizetype> indices;
   };
   const Case cases[] = {
-      {0, 100, {0, 1, 3}}, {5, 10, {}},  {4, 11, {0, 1}}, {12, 35, {1, 3}},
-      {13, 34, {}},        {37, 90, {}}, {36, 37, {3}},
+      {0, 100, {0, 1, 3}}, {5, 10, {}}, {4, 11, {0, 1}}, {12, 35, {1, 3}}, {13, 34, {}}, {37, 90, {}}, {36, 37, {3}},
   };
   for (const Case& c : cases) {
     std::vector<qsizetype> found;

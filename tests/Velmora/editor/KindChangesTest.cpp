@@ -146,7 +146,7 @@ TEST(KindChanges, TheTaskQuestionsAsTheAnswersGo) {
     const char* name;
     bool planned;
     BlockKind target;
-    std::optional<bool> answer;  // none: not asked
+    std::optional<bool> answer; // none: not asked
     bool changes;
   };
   const std::vector<Case> cases{

@@ -24,7 +24,8 @@ QString joined(const std::vector<Block>& blocks) {
 }
 
 void expectWithinTheLimit(const std::vector<Block>& blocks) {
-  for (const Block& block : blocks) EXPECT_LE(block.text.size(), kLongestParagraph) << "block " << block.id.toStdString();
+  for (const Block& block : blocks)
+    EXPECT_LE(block.text.size(), kLongestParagraph) << "block " << block.id.toStdString();
 }
 
 // The limit holds for the paragraph that results, whatever carried the
@@ -41,11 +42,21 @@ TEST(LargePaste, TheParagraphAPasteLandsInKeepsTheLimit) {
   const QString letters(11550, u'y');
   const QString code = QStringLiteral("let value = 1\n").repeated(1800);
   const std::vector<Case> cases = {
-      {"letters after 6,574 letters", paragraph("A", QString(6574, u'x')), 6574, {{"text/plain", letters.toUtf8()}}, letters},
-      {"a Markdown paragraph into the middle", paragraph("A", QString(6000, u'x')), 3000,
-       {{"text/markdown", QByteArray(9000, 'y')}}, QString(9000, u'y')},
-      {"an HTML paragraph at the end", paragraph("A", QString(6000, u'x')), 6000,
-       {{"text/html", "<p>" + QByteArray(9000, 'y') + "</p>"}}, QString(9000, u'y')},
+      {"letters after 6,574 letters",
+       paragraph("A", QString(6574, u'x')),
+       6574,
+       {{"text/plain", letters.toUtf8()}},
+       letters},
+      {"a Markdown paragraph into the middle",
+       paragraph("A", QString(6000, u'x')),
+       3000,
+       {{"text/markdown", QByteArray(9000, 'y')}},
+       QString(9000, u'y')},
+      {"an HTML paragraph at the end",
+       paragraph("A", QString(6000, u'x')),
+       6000,
+       {{"text/html", "<p>" + QByteArray(9000, 'y') + "</p>"}},
+       QString(9000, u'y')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

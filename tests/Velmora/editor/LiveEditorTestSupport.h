@@ -73,7 +73,7 @@ public:
 
   // Shows `shown` (the thought by default) in a fresh editor.
   BlockEditor& open(std::optional<ContentRef> shown = std::nullopt,
-                   EditorNeighbours& neighbours = EditorNeighbours::none(), BlockEditorOptions options = {}) {
+                    EditorNeighbours& neighbours = EditorNeighbours::none(), BlockEditorOptions options = {}) {
     editor = std::make_unique<BlockEditor>(*store, shown.value_or(thought), options, window.get(), neighbours);
     editor->textView()->setGeometry(0, 0, 900, 700);
     // A view made in a window already shown shows only when told.
@@ -107,6 +107,8 @@ public:
   std::unique_ptr<BlockEditor> editor;
 };
 
-inline Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+inline Block paragraph(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::paragraph, text);
+}
 
 } // namespace velmora::testing

@@ -14,8 +14,8 @@ Block outlineBlock(const QString& id, BlockKind kind, std::int64_t indent, const
 
 TEST(OutlineRules, AncestorsAreEachShallowerBlockWalkingBack) {
   const std::vector<Block> blocks = {
-      outlineBlock("T1", BlockKind::toggle, 0), outlineBlock("a", BlockKind::paragraph, 1),
-      outlineBlock("T2", BlockKind::toggle, 1), outlineBlock("b", BlockKind::paragraph, 3),
+      outlineBlock("T1", BlockKind::toggle, 0),   outlineBlock("a", BlockKind::paragraph, 1),
+      outlineBlock("T2", BlockKind::toggle, 1),   outlineBlock("b", BlockKind::paragraph, 3),
       outlineBlock("c", BlockKind::paragraph, 2), outlineBlock("d", BlockKind::paragraph, 0),
   };
   EXPECT_EQ(OutlineRules::outlineAncestors(blocks, 3), (std::vector<qsizetype>{2, 0}));
@@ -32,9 +32,9 @@ TEST(OutlineRules, AncestorsAreEachShallowerBlockWalkingBack) {
 
 TEST(OutlineRules, TheCurrentHeadingIsTheNearestOneWithWords) {
   const std::vector<Block> blocks = {
-      outlineBlock("p0", BlockKind::paragraph, 0),        outlineBlock("h1", BlockKind::heading1, 0, "Plans"),
-      outlineBlock("p1", BlockKind::paragraph, 0),        outlineBlock("h2", BlockKind::heading2, 0, " \u2028 "),
-      outlineBlock("p2", BlockKind::paragraph, 1),        outlineBlock("h3", BlockKind::heading3, 0, "Later"),
+      outlineBlock("p0", BlockKind::paragraph, 0), outlineBlock("h1", BlockKind::heading1, 0, "Plans"),
+      outlineBlock("p1", BlockKind::paragraph, 0), outlineBlock("h2", BlockKind::heading2, 0, " \u2028 "),
+      outlineBlock("p2", BlockKind::paragraph, 1), outlineBlock("h3", BlockKind::heading3, 0, "Later"),
   };
   EXPECT_EQ(OutlineRules::currentHeading("p0", blocks), std::nullopt);
   EXPECT_EQ(OutlineRules::currentHeading("h1", blocks), "h1");

@@ -14,12 +14,9 @@ TEST(PageGeometry, CentresAWritingColumnOfAtMost724Points) {
     double inset, gutter, writing;
   };
   const Case cases[] = {
-      {"wide page", {}, 1000, 138, 138, 724},
-      {"exactly 820", {}, 820, 48, 48, 724},
-      {"narrow page", {}, 700, 48, 48, 604},
-      {"compact", {true, false, 16}, 300, 24, 44, 232},
-      {"task row", {false, true, 0}, 300, 0, 0, 300},
-      {"tiny", {}, 100, 48, 48, 80},
+      {"wide page", {}, 1000, 138, 138, 724},         {"exactly 820", {}, 820, 48, 48, 724},
+      {"narrow page", {}, 700, 48, 48, 604},          {"compact", {true, false, 16}, 300, 24, 44, 232},
+      {"task row", {false, true, 0}, 300, 0, 0, 300}, {"tiny", {}, 100, 48, 48, 80},
   };
   for (const Case& c : cases) {
     const PageGeometry geometry = pageGeometry(c.options, c.width);

@@ -51,7 +51,8 @@ TEST(PageReading, ReadingKeysScrollWithinTheEnds) {
 
 std::vector<Block> pageThought() {
   std::vector<Block> blocks;
-  for (int n = 0; n < 100; ++n) blocks.push_back(paragraph(QStringLiteral("G%1").arg(n), QStringLiteral("Line %1").arg(n)));
+  for (int n = 0; n < 100; ++n)
+    blocks.push_back(paragraph(QStringLiteral("G%1").arg(n), QStringLiteral("Line %1").arg(n)));
   return blocks;
 }
 

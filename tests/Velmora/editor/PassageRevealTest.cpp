@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 std::vector<Block> revealThought() {
   std::vector<Block> blocks;
-  for (int n = 0; n < 80; ++n) blocks.push_back(paragraph(QStringLiteral("R%1").arg(n), QStringLiteral("Passage %1").arg(n)));
+  for (int n = 0; n < 80; ++n)
+    blocks.push_back(paragraph(QStringLiteral("R%1").arg(n), QStringLiteral("Passage %1").arg(n)));
   return blocks;
 }
 
@@ -86,10 +87,11 @@ TEST(PassageReveal, ThePassageIsPlacedAsAsked) {
 
 TEST(PassageReveal, ARevealWaitingForANewEditorWinsOverTheStoredPlace) {
   LiveEditor live(revealThought());
-  live.store->rememberReadingPosition(
-      ReadingPosition{ReadingAnchor{"R5", 5, 2}, ReadingAnchor{"R10", 10, 0}, 0, false}, live.thought, false);
+  live.store->rememberReadingPosition(ReadingPosition{ReadingAnchor{"R5", 5, 2}, ReadingAnchor{"R10", 10, 0}, 0, false},
+                                      live.thought, false);
   live.store->updateInterface([&](InterfaceState& ui) {
-    ui.editorReveal = EditorRevealRequest{newIdentifier(), live.thought, "R45", true, false, EditorFocusIntent::reading};
+    ui.editorReveal =
+        EditorRevealRequest{newIdentifier(), live.thought, "R45", true, false, EditorFocusIntent::reading};
   });
   live.open();
   EXPECT_NEAR(belowTop(live, "R45"), 24, 1);

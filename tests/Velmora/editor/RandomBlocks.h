@@ -116,7 +116,8 @@ private:
     if (made.kind == BlockKind::todo && pick(2) == 0) {
       made.text += QChar(0xFFFC);
       TextMark chip{.start = made.text.size() - 1, .length = 1};
-      chip.dateMention = DateMention{QStringLiteral("D%1").arg(made_), Timestamp{700000000}, false, QStringLiteral("UTC")};
+      chip.dateMention =
+          DateMention{QStringLiteral("D%1").arg(made_), Timestamp{700000000}, false, QStringLiteral("UTC")};
       made.marks.push_back(chip);
     }
     if (made.kind == BlockKind::code && pick(2) == 0) made.text.clear();

@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 std::vector<Block> longThought() {
   std::vector<Block> blocks;
   for (int n = 0; n < 150; ++n)
-    blocks.push_back(paragraph(QStringLiteral("B%1").arg(n),
-                               QStringLiteral("Paragraph %1 ").arg(n).repeated(n % 3 == 0 ? 14 : 3)));
+    blocks.push_back(
+        paragraph(QStringLiteral("B%1").arg(n), QStringLiteral("Paragraph %1 ").arg(n).repeated(n % 3 == 0 ? 14 : 3)));
   return blocks;
 }
 
@@ -32,9 +32,13 @@ const ReadingPosition* storedReading(LiveEditor& live) {
   return live.store->viewports().presentation().reading.find(live.thought.id());
 }
 
-QScrollBar& scrollOf(LiveEditor& live) { return *live.view()->verticalScrollBar(); }
+QScrollBar& scrollOf(LiveEditor& live) {
+  return *live.view()->verticalScrollBar();
+}
 
-qsizetype readingStart(LiveEditor& live, const QString& id) { return live.coordinator().range(id)->location; }
+qsizetype readingStart(LiveEditor& live, const QString& id) {
+  return live.coordinator().range(id)->location;
+}
 
 TEST(ReadingPosition, AReopenedThoughtShowsTheSameLineAtTheSameDistance) {
   LiveEditor live(longThought());
@@ -122,8 +126,8 @@ TEST(ReadingPosition, NothingIsNotedWhileTheFindBarIsOpenOrTheLibraryReadOnly) {
   EXPECT_EQ(storedReading(live), nullptr);
   // A read-only library still puts the reader back.
   live.store->saving().release();
-  live.store->rememberReadingPosition(
-      ReadingPosition{ReadingAnchor{"B0", 0, 0}, ReadingAnchor{"B60", 60, 0}, 0, false}, live.thought, false);
+  live.store->rememberReadingPosition(ReadingPosition{ReadingAnchor{"B0", 0, 0}, ReadingAnchor{"B60", 60, 0}, 0, false},
+                                      live.thought, false);
   live.store->saving().hold();
   live.editor.reset();
   live.open();
@@ -181,9 +185,8 @@ TEST(ReadingPosition, TheOutlineChangingTheWidthKeepsTheTopLineAndTheCaret) {
   live.view()->setGeometry(0, 0, 560, 700);
   drainEvents();
   // The line that holds the top character is where it was against the top.
-  const std::optional<QRectF> line =
-      lineRectAt(*live.view()->document(),
-                 live.view()->editorText().documentPosition(location(live.coordinator(), top)));
+  const std::optional<QRectF> line = lineRectAt(
+      *live.view()->document(), live.view()->editorText().documentPosition(location(live.coordinator(), top)));
   ASSERT_TRUE(line);
   EXPECT_NEAR(line->top() + below, scrollOf(live).value(), 1);
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{readingStart(live, "B60") + 3, 0}));

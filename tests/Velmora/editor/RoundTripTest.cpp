@@ -21,7 +21,8 @@ TEST_P(RoundTrip, EveryKindOfBlockComesBackUnchanged) {
   const std::vector<Block> blocks = fixtureBlocks();
   const std::vector<Block> decoded = roundTrip(GetParam(), blocks);
   ASSERT_EQ(decoded.size(), blocks.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(decoded[i], blocks[i]) << "block " << blocks[i].id.toStdString();
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    EXPECT_EQ(decoded[i], blocks[i]) << "block " << blocks[i].id.toStdString();
 }
 
 TEST_P(RoundTrip, FoldedToggleShowsOnlyItself) {

@@ -19,8 +19,7 @@ namespace {
 
 class WordListChecker final : public SpellChecker {
 public:
-  explicit WordListChecker(std::set<QString> words, int* asked = nullptr)
-      : words_(std::move(words)), asked_(asked) {}
+  explicit WordListChecker(std::set<QString> words, int* asked = nullptr) : words_(std::move(words)), asked_(asked) {}
   bool knows(QStringView word) const override {
     if (asked_) ++*asked_;
     return words_.contains(word.toString().toLower());
@@ -112,17 +111,17 @@ TEST(SpellChecking, OnlyChangedParagraphsAreCheckedAgain) {
   // Paragraphs of different words (the checked words are known by their
   // text, so equal paragraphs would be asked about once).
   for (int i = 0; i < 12; ++i)
-    blocks.push_back(
-        paragraph(QStringLiteral("P%1").arg(i), QStringLiteral("the caat sat on teh mat") + QStringLiteral(" mat").repeated(i)));
+    blocks.push_back(paragraph(QStringLiteral("P%1").arg(i),
+                               QStringLiteral("the caat sat on teh mat") + QStringLiteral(" mat").repeated(i)));
   LiveEditor live(blocks);
   live.open();
   int asked = 0;
   SpellUnderlines& spelling = live.view()->spelling();
   spelling.setCheckerFactory([&asked] {
-    return std::make_unique<WordListChecker>(
-        std::set<QString>{QStringLiteral("the"), QStringLiteral("sat"), QStringLiteral("on"), QStringLiteral("mat"),
-                          QStringLiteral("cat")},
-        &asked);
+    return std::make_unique<WordListChecker>(std::set<QString>{QStringLiteral("the"), QStringLiteral("sat"),
+                                                               QStringLiteral("on"), QStringLiteral("mat"),
+                                                               QStringLiteral("cat")},
+                                             &asked);
   });
   spelling.setPause(3600 * 1000);
   spelling.checkNow();

@@ -13,7 +13,9 @@
 namespace velmora {
 namespace {
 
-Block text(const QString& id, const QString& words) { return Block::make(id, BlockKind::paragraph, words); }
+Block text(const QString& id, const QString& words) {
+  return Block::make(id, BlockKind::paragraph, words);
+}
 
 TEST(StoredContent, AThoughtShowsItsReadableBlocksOrOnePlaceholder) {
   Collection library;

@@ -58,13 +58,49 @@ TEST(TableCommands, EachCommandIsOneStepWithItsLabelAndCaret) {
   BlockEditorCoordinator& editor = live.coordinator();
   const std::vector<Command> commands{
       {"Add table column", [&] { addTableColumn(editor); }, 3, 4, {0, 3}},
-      {"Insert table row", [&] { insertTableRow(editor, "T", 1, TableCell{1, 0}); }, 4, 4, {1, 0}},
-      {"Insert table column", [&] { insertTableColumn(editor, "T", 0, TableCell{0, 0}); }, 4, 5, {0, 0}},
-      {"Move table row", [&] { moveTableRow(editor, "T", 0, 1, TableCell{1, 1}); }, 4, 5, {1, 1}},
-      {"Move table column", [&] { moveTableColumn(editor, "T", 1, 0, TableCell{0, 0}); }, 4, 5, {0, 0}},
-      {"Delete table column", [&] { deleteTableColumn(editor, "T", 4, TableCell{0, 4}); }, 4, 4, {0, 3}},
+      {"Insert table row",
+       [&] {
+         insertTableRow(editor, "T", 1, TableCell{1, 0});
+       },
+       4,
+       4,
+       {1, 0}},
+      {"Insert table column",
+       [&] {
+         insertTableColumn(editor, "T", 0, TableCell{0, 0});
+       },
+       4,
+       5,
+       {0, 0}},
+      {"Move table row",
+       [&] {
+         moveTableRow(editor, "T", 0, 1, TableCell{1, 1});
+       },
+       4,
+       5,
+       {1, 1}},
+      {"Move table column",
+       [&] {
+         moveTableColumn(editor, "T", 1, 0, TableCell{0, 0});
+       },
+       4,
+       5,
+       {0, 0}},
+      {"Delete table column",
+       [&] {
+         deleteTableColumn(editor, "T", 4, TableCell{0, 4});
+       },
+       4,
+       4,
+       {0, 3}},
       // The last row goes; the caret asked for there lands on the new last row.
-      {"Delete table row", [&] { deleteTableRow(editor, "T", 3, TableCell{3, 0}); }, 3, 4, {2, 0}},
+      {"Delete table row",
+       [&] {
+         deleteTableRow(editor, "T", 3, TableCell{3, 0});
+       },
+       3,
+       4,
+       {2, 0}},
   };
   std::size_t steps = 1;
   for (const Command& command : commands) {
@@ -98,10 +134,10 @@ TEST(TableCommands, AnUnchangedTableRecordsAndRendersNothing) {
   live.open();
   const QString shown = live.shownText();
   moveTableRow(live.coordinator(), "T", 0, 0, TableCell{0, 0});
-  deleteTableColumn(live.coordinator(), "T", 0, std::nullopt);  // the last column stays
+  deleteTableColumn(live.coordinator(), "T", 0, std::nullopt); // the last column stays
   EXPECT_FALSE(changeTable(live.coordinator(), "T", "Nothing", std::nullopt, [](Block&) {}));
-  EXPECT_FALSE(changeTable(live.coordinator(), "Z", "Not a table", std::nullopt,
-                           [](Block& block) { block.text = "changed"; }));
+  EXPECT_FALSE(
+      changeTable(live.coordinator(), "Z", "Not a table", std::nullopt, [](Block& block) { block.text = "changed"; }));
   EXPECT_EQ(live.steps(), 0u);
   EXPECT_EQ(live.shownText(), shown);
 }
@@ -112,7 +148,8 @@ TEST(TableCommands, PastingAGridGrowsTheTableFromTheCaretsCell) {
   selectTableCell(live.coordinator(), "T", 1, 2);
   EXPECT_TRUE(pasteCells(live.coordinator(), {{"1", "2"}, {"3", "4"}}));
   const Block& pasted = tableIn(live);
-  EXPECT_EQ(pasted.cells, (std::vector<std::vector<QString>>{{"a", "b", "c", ""}, {"d", "e", "1", "2"}, {"", "", "3", "4"}}));
+  EXPECT_EQ(pasted.cells,
+            (std::vector<std::vector<QString>>{{"a", "b", "c", ""}, {"d", "e", "1", "2"}, {"", "", "3", "4"}}));
   EXPECT_FALSE(pasted.cellMarks) << "no marks pasted into a table without marks";
   ASSERT_EQ(live.steps(), 1u);
   EXPECT_EQ(live.newestStep().label, kPasteCellsLabel);

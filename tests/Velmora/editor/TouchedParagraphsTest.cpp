@@ -105,7 +105,8 @@ TEST_P(TouchedParagraphs, AParagraphBreakDecodesTwoBlocksAndKeepsTheRest) {
 TEST_P(TouchedParagraphs, DeclineATableCellAndNeighboursTheListDoesNotHave) {
   Block table = block("T", BlockKind::table);
   table.cells = {{"a", "b"}};
-  const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), table, block("C", BlockKind::paragraph, "x")};
+  const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), table,
+                                  block("C", BlockKind::paragraph, "x")};
   TextHolder text(GetParam(), BlockTypography::render(blocks, testContext()));
   const qsizetype cell = 4; // the first cell's text
   text->replace({cell, 0}, AttributedText(u"\n", text->attributes(cell)));
@@ -114,7 +115,8 @@ TEST_P(TouchedParagraphs, DeclineATableCellAndNeighboursTheListDoesNotHave) {
   TextHolder other(GetParam(), BlockTypography::render(blocks, testContext()));
   other->replace({1, 0}, AttributedText(u"\n", other->attributes(1)));
   // The list shown no longer has the table that follows the edit.
-  EXPECT_FALSE(decodeTouchedParagraphs(*other, std::vector<Block>{blocks[2]}, {{1, 1}, 1}, other->trailingAttributes()));
+  EXPECT_FALSE(
+      decodeTouchedParagraphs(*other, std::vector<Block>{blocks[2]}, {{1, 1}, 1}, other->trailingAttributes()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, TouchedParagraphs, ::testing::Values(Holder::memory, Holder::document), holderName);

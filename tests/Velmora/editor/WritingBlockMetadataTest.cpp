@@ -24,7 +24,8 @@ TEST(WritingBlockMetadata, DataByKind) {
   paragraph.marks = {TextMark{.start = 0, .length = 4, .bold = true}};
   EXPECT_EQ(WritingBlockMetadata(paragraph).data(), std::nullopt); // marks travel only for embedded kinds
   EXPECT_EQ(WritingBlockMetadata(Block::make("d", BlockKind::divider, "")).data(), std::nullopt);
-  EXPECT_EQ(WritingBlockMetadata(Block::make("e", BlockKind::equation, "")).data(), QByteArray(R"({"embeddedMarks":[],"embeddedText":""})"));
+  EXPECT_EQ(WritingBlockMetadata(Block::make("e", BlockKind::equation, "")).data(),
+            QByteArray(R"({"embeddedMarks":[],"embeddedText":""})"));
 
   Block image = Block::make("i", BlockKind::image, "A caption");
   image.media = media();
@@ -69,8 +70,9 @@ TEST(WritingBlockMetadata, RestoreByKind) {
 
   // Unreadable data changes nothing: not JSON, a wrong type anywhere, no data.
   for (const std::optional<QByteArray>& bad :
-       {std::optional<QByteArray>(QByteArray("{not json")), std::optional<QByteArray>(QByteArray(R"({"embeddedText":3})")),
-        std::optional<QByteArray>(QByteArray(R"([])")), std::optional<QByteArray>()}) {
+       {std::optional<QByteArray>(QByteArray("{not json")),
+        std::optional<QByteArray>(QByteArray(R"({"embeddedText":3})")), std::optional<QByteArray>(QByteArray(R"([])")),
+        std::optional<QByteArray>()}) {
     Block untouched = Block::make("i", BlockKind::image, u"\uFFFC"_qs);
     WritingBlockMetadata::restore(bad, untouched);
     EXPECT_EQ(untouched.text, u"\uFFFC"_qs);

@@ -37,7 +37,8 @@ TEST_P(CharacterEdit, TypingInsideAParagraphDecodesThatBlockOnly) {
   // Removing a character the same way.
   TextHolder removed(GetParam(), BlockTypography::render(blocks, testContext()));
   removed->replace({8, 1}, AttributedText());
-  const auto deleted = WritingCharacterEdit{{8, 0}, -1}.applying(blocks, *removed, before, removed->trailingAttributes());
+  const auto deleted =
+      WritingCharacterEdit{{8, 0}, -1}.applying(blocks, *removed, before, removed->trailingAttributes());
   ASSERT_TRUE(deleted);
   EXPECT_EQ(deleted->block.text, "hree");
 }
@@ -45,7 +46,8 @@ TEST_P(CharacterEdit, TypingInsideAParagraphDecodesThatBlockOnly) {
 TEST_P(CharacterEdit, TypingInATableCellDecodesTheWholeTable) {
   Block table = block("T", BlockKind::table);
   table.cells = {{"a", "b"}, {"c", "d"}};
-  const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), table, block("C", BlockKind::paragraph, "x")};
+  const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), table,
+                                  block("C", BlockKind::paragraph, "x")};
   TextHolder text(GetParam(), BlockTypography::render(blocks, testContext()));
   const qsizetype before = text->length();
   // "one\n" then the cells "a\n", "b\n", "c\n", "d\n": type after "c".

@@ -20,12 +20,12 @@
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/LibraryOpening.h"
 
+#include "bench/support/NotionExportGenerator.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
-#include "bench/support/NotionExportGenerator.h"
 #include "tests/core/storage/StorageFixtures.h"
 #include "tests/support/Umask.h"
 #include "tests/support/WriteProtection.h"
@@ -284,8 +284,9 @@ void expectSoundLibrary(const QString& folder, std::optional<int> thoughts, cons
   EXPECT_TRUE(written.has_value()) << written.error().message.toStdString();
   EXPECT_EQ(integrity(database), QStringLiteral("ok"));
   for (const QString& name : entries(folder)) {
-    const bool known = name == QStringLiteral("collection.sqlite") || name == LibraryDisk::lockFileName() ||
-                       std::any_of(expected.begin(), expected.end(), [&](const QString& p) { return name.startsWith(p); });
+    const bool known =
+        name == QStringLiteral("collection.sqlite") || name == LibraryDisk::lockFileName() ||
+        std::any_of(expected.begin(), expected.end(), [&](const QString& p) { return name.startsWith(p); });
     EXPECT_TRUE(known) << "stray file: " << name.toStdString();
   }
 }
@@ -323,7 +324,8 @@ TEST_P(KillsDuringFirstStart, NeverLeaveALibraryThatWontOpen) {
     if (left.contains(QStringLiteral("collection.sqlite"))) ++libraryAtKill;
 
     // Whatever was there is a whole library of one thought, or nothing.
-    expectSoundLibrary(folder, left.contains(QStringLiteral("collection.sqlite")) ? std::optional<int>(1) : std::nullopt);
+    expectSoundLibrary(folder,
+                       left.contains(QStringLiteral("collection.sqlite")) ? std::optional<int>(1) : std::nullopt);
     if (HasFailure()) return;
   }
   std::cout << "seed " << seed << ": " << kRounds << " kills, " << temporaryAtKill << " with a temporary database, "
@@ -608,7 +610,8 @@ TEST(ProgramFaults, LeftoversOfAnInterruptedRunAreRemovedAtStart) {
   }
   auto run = home.launchChild("report");
   ASSERT_TRUE(run->waitForLine(QStringLiteral("ready"))) << run->output().toStdString();
-  for (const QString& name : leftovers) EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
+  for (const QString& name : leftovers)
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(name))) << name.toStdString();
   ASSERT_TRUE(run->terminateAndWait());
   EXPECT_EQ(run->process().exitCode(), 0);
   expectSoundLibrary(folder, 1);
@@ -644,7 +647,6 @@ TEST(ProgramFaults, AnImportKilledDuringItsCommitIsToldAtTheNextStart) {
 }
 
 // ---- a nearly full disk ----
-
 
 TEST(ProgramFaults, ANearlyFullDiskNeverLeavesAHalfMadeLibrary) {
   if (!SmallDisk::inside()) return SmallDisk::runInside();
@@ -735,9 +737,9 @@ TEST(ProgramFaults, AJsonDocumentThatDoesntFitLeavesThePreviousOne) {
 // How a child ended, for failure messages (the fault script counts "the
 // program crashed").
 std::string endOf(Run& run) {
-  const char* how = run.process().state() != QProcess::NotRunning            ? "the program still runs"
+  const char* how = run.process().state() != QProcess::NotRunning       ? "the program still runs"
                     : run.process().exitStatus() == QProcess::CrashExit ? "the program crashed"
-                                                                         : "the program exited";
+                                                                        : "the program exited";
   return std::string(how) + "; it said:\n" + run.output().toStdString() + run.errors().toStdString();
 }
 
@@ -759,8 +761,7 @@ TEST(ProgramFaults, TypingThroughAFullDiskSavesEveryKeyOnceThereIsRoom) {
   int typedWhenFull = 0;
   for (const QString& line : run->output().split(u'\n'))
     if (line.startsWith(QStringLiteral("typed "))) typedWhenFull = std::max(typedWhenFull, line.mid(6).toInt());
-  ASSERT_TRUE(run->waitForLine(QStringLiteral("typed %1").arg(typedWhenFull + 300), 120000))
-      << endOf(*run);
+  ASSERT_TRUE(run->waitForLine(QStringLiteral("typed %1").arg(typedWhenFull + 300), 120000)) << endOf(*run);
   disk.freeUp();
   ASSERT_TRUE(run->waitForLine(QStringLiteral("saves again"), 180000)) << endOf(*run);
 

@@ -51,8 +51,8 @@ protected:
     NotionImportManifest report;
     report.id = kBatch;
     report.files.push_back({QStringLiteral("Export/Old.html"), storedName, kPageFile.size()});
-    ASSERT_TRUE(ImportFiles::writeAtomically(batch + "/" + kImportReportName, *encodeImportReport(report), 0600)
-                    .has_value());
+    ASSERT_TRUE(
+        ImportFiles::writeAtomically(batch + "/" + kImportReportName, *encodeImportReport(report), 0600).has_value());
 
     stored.collection = libraryWithThoughts({"Other"}, library.clock.now());
     // With a ledger the opened library needs no save, so the first capture is the repair's.
@@ -61,13 +61,12 @@ protected:
     old.id = kThought;
     old.title = QStringLiteral("Old");
     old.blocks = {kEmpty, QStringLiteral("WORDS")};
-    old.importedSource =
-        ImportedSource{QStringLiteral("notion"), kPage, std::nullopt, QStringLiteral("Export/Old.html"), storedName,
-                       kBatch, 1};
+    old.importedSource = ImportedSource{
+        QStringLiteral("notion"), kPage, std::nullopt, QStringLiteral("Export/Old.html"), storedName, kBatch, 1};
     stored.collection.thoughts.set(old.id, old);
     stored.collection.blocks.set(kEmpty, Block::make(kEmpty, BlockKind::paragraph, QString()));
-    stored.collection.blocks.set(QStringLiteral("WORDS"),
-                                 Block::make(QStringLiteral("WORDS"), BlockKind::paragraph, QStringLiteral("Kept words")));
+    stored.collection.blocks.set(QStringLiteral("WORDS"), Block::make(QStringLiteral("WORDS"), BlockKind::paragraph,
+                                                                      QStringLiteral("Kept words")));
     stored.collection.blockLocations->set(kEmpty, {kThought, 0});
     stored.collection.blockLocations->set(QStringLiteral("WORDS"), {kThought, 1});
     // A step waiting to be redone, which a repair step cancels.

@@ -65,8 +65,7 @@ public:
   }
 
   NotionCommitOutcome commit(const NotionImportPlan& plan, std::optional<QSet<QString>> selected = std::nullopt) {
-    return await(importNotion(*store, NotionImportWork{library.disk(), work}, plan,
-                              selected.value_or(allPages(plan))));
+    return await(importNotion(*store, NotionImportWork{library.disk(), work}, plan, selected.value_or(allPages(plan))));
   }
 
   QString kept(const NotionImportPlan& plan) const {
@@ -151,8 +150,8 @@ TEST_F(NotionImportCommit, PagesJoinTheLibraryAsOneUndoableStep) {
 TEST_F(NotionImportCommit, TheStepAndTheFileKeepLiveCamerasOfOtherWorkspaces) {
   // Another workspace whose camera moved on screen, not yet in the library value.
   Archive withWorkspace = store->archive();
-  withWorkspace.collection.workspaces.set(
-      "W-other", Workspace::make("W-other", "Other", std::nullopt, {}, library.clock));
+  withWorkspace.collection.workspaces.set("W-other",
+                                          Workspace::make("W-other", "Other", std::nullopt, {}, library.clock));
   store->setArchive(withWorkspace);
   store->moveCanvasCamera("W-other", CanvasViewport{0.5, 10, 20});
 
@@ -171,7 +170,8 @@ TEST_F(NotionImportCommit, TheStepEmptiesEveryRedoStack) {
   store->transactions().undo();
   ASSERT_FALSE(store->transactions().redoLabel().isEmpty());
   ASSERT_TRUE(commit(prepare()));
-  for (const auto& [scope, history] : store->archive().history) EXPECT_TRUE(history.redo.empty()) << scope.toStdString();
+  for (const auto& [scope, history] : store->archive().history)
+    EXPECT_TRUE(history.redo.empty()) << scope.toStdString();
 }
 
 TEST_F(NotionImportCommit, RefusalsChangeNothing) {

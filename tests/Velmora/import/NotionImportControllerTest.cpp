@@ -53,8 +53,10 @@ private:
 // One count per published field, in the order the controller declares them.
 struct ControllerSpies {
   explicit ControllerSpies(NotionImportController& c)
-      : plan(c, &NotionImportController::planChanged), progress(c, &NotionImportController::progressChanged),
-        error(c, &NotionImportController::errorChanged), selected(c, &NotionImportController::selectedChanged),
+      : plan(c, &NotionImportController::planChanged),
+        progress(c, &NotionImportController::progressChanged),
+        error(c, &NotionImportController::errorChanged),
+        selected(c, &NotionImportController::selectedChanged),
         result(c, &NotionImportController::resultChanged),
         committing(c, &NotionImportController::committingChanged) {}
   EmissionCount plan, progress, error, selected, result, committing;
@@ -194,9 +196,10 @@ TEST_F(NotionImportSheetController, OnlyAttachmentsOfChosenPagesAreCopied) {
 
 TEST_F(NotionImportSheetController, ProgressReachesTheSheetForEveryFiftiethCountAndTheCopyStep) {
   const std::vector<std::pair<const char*, bool>> texts = {
-      {"Reading 50 files…", true},         {"Reading 49 files…", false},          {"Reading 100 files…", true},
-      {"Preparing page 150 of 160…", true}, {"Preparing page 151 of 160…", false}, {"Keeping the original export…", true},
-      {"Reading 1,250 files…", true},       {"Reading 5 files…", false},
+      {"Reading 50 files…", true},           {"Reading 49 files…", false},
+      {"Reading 100 files…", true},          {"Preparing page 150 of 160…", true},
+      {"Preparing page 151 of 160…", false}, {"Keeping the original export…", true},
+      {"Reading 1,250 files…", true},        {"Reading 5 files…", false},
   };
   for (const auto& [text, forwarded] : texts)
     EXPECT_EQ(NotionImportController::forwardsProgress(QString::fromUtf8(text)), forwarded) << text;
@@ -397,8 +400,8 @@ TEST_F(NotionImportSheetController, AVanishedExportAndAnUnsafeStagingRootAreTold
   // A folder others may enter is refused as well.
   ASSERT_TRUE(QFile::remove(root()));
   ASSERT_TRUE(QDir().mkpath(root()));
-  ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::ExeGroup));
+  ASSERT_TRUE(QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup));
   NotionImportController& open = make();
   open.prepare(exportZip(2));
   ASSERT_TRUE(waitUntil([&] { return open.error().has_value(); }));
@@ -440,8 +443,8 @@ TEST_F(NotionImportSheetController, ASweepLeavesBatchesOtherSheetsStillHold) {
   EXPECT_FALSE(QFileInfo::exists(deadClaim + notionStaging::kLockSuffix));
 
   // A second sheet opening while the first reviews.
-  auto second = std::make_unique<NotionImportController>(
-      NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
+  auto second =
+      std::make_unique<NotionImportController>(NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
   second->finishFileWork();
   EXPECT_TRUE(QFileInfo::exists(batch)) << "the first sheet's batch stays";
 
@@ -450,11 +453,11 @@ TEST_F(NotionImportSheetController, ASweepLeavesBatchesOtherSheetsStillHold) {
   first.commit(*store);
   ASSERT_TRUE(first.committing());
   controller.reset();
-  second = std::make_unique<NotionImportController>(
-      NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
+  second =
+      std::make_unique<NotionImportController>(NotionImportControllerSetup{picker, library.disk(), work, cache.path()});
   second->finishFileWork();
-  ASSERT_TRUE(waitUntil(
-      [&] { return store->archive().collection.thoughts.size() == static_cast<qsizetype>(1 + pages); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return store->archive().collection.thoughts.size() == static_cast<qsizetype>(1 + pages); }));
   EXPECT_FALSE(QFileInfo::exists(batch)) << "moved to the kept imports";
   ASSERT_TRUE(waitUntil([&] { return batchesIn(root()).isEmpty() && QDir(root()).isEmpty(); }))
       << "the claim went with the commit";

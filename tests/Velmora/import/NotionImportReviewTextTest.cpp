@@ -15,10 +15,17 @@ TEST(NotionReviewFilter, FoldedOnceMatchesWhatACaseInsensitiveSearchMatches) {
       {QStringLiteral("Ǆemal 𐐀 notes"), QStringLiteral("Export-1/𐐨/x.md")},
       {QString(), QString()},
   };
-  const QStringList filters = {QString(),           QStringLiteral("page 1"), QStringLiteral("PAGE 12"),
-                               QStringLiteral("été"), QStringLiteral("ÉTÉ À"),  QStringLiteral("straße"),
-                               QStringLiteral("ǆ"),   QStringLiteral("𐐨"),      QStringLiteral("voyages/"),
-                               QStringLiteral(" "),   QStringLiteral("missing")};
+  const QStringList filters = {QString(),
+                               QStringLiteral("page 1"),
+                               QStringLiteral("PAGE 12"),
+                               QStringLiteral("été"),
+                               QStringLiteral("ÉTÉ À"),
+                               QStringLiteral("straße"),
+                               QStringLiteral("ǆ"),
+                               QStringLiteral("𐐨"),
+                               QStringLiteral("voyages/"),
+                               QStringLiteral(" "),
+                               QStringLiteral("missing")};
   for (const auto& [title, path] : pages) {
     NotionImportPage page;
     page.title = title;

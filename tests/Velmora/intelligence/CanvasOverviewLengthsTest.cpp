@@ -50,8 +50,10 @@ public:
     case 1: library.blocks.set(blockID(b), randomBlock(b)); break;
     case 2: library.blocks.remove(blockID(b)); break;
     case 3:
-      if (library.trashBlocks.contains(blockID(b))) library.trashBlocks.remove(blockID(b));
-      else library.trashBlocks.set(blockID(b), Timestamp{1});
+      if (library.trashBlocks.contains(blockID(b)))
+        library.trashBlocks.remove(blockID(b));
+      else
+        library.trashBlocks.set(blockID(b), Timestamp{1});
       break;
     case 4: library.thoughts.set(thoughtID(t), randomThought(t)); break;
     case 5: library.thoughts.remove(thoughtID(t)); break;
@@ -77,7 +79,7 @@ private:
   bool chance(double p) { return std::bernoulli_distribution(p)(random_); }
   Block randomBlock(int b) {
     static const QString pieces[] = {QStringLiteral(""), QStringLiteral("   "), QStringLiteral("word"),
-                                     QString(90, 'x'), QString(200, 'y'), QStringLiteral(" e\u0301 ")};
+                                     QString(90, 'x'),   QString(200, 'y'),     QStringLiteral(" e\u0301 ")};
     QString text;
     for (int i = pick(4); i > 0; --i) text += pieces[pick(6)];
     return textBlock(blockID(b), text, chance(0.1) ? BlockKind::heading1 : BlockKind::paragraph);
@@ -124,11 +126,11 @@ TEST(CanvasOverviewLengths, WorksOutAgainOnlyTheThoughtsAnEditTouched) {
   EXPECT_EQ(ask(), std::pair(true, false));
   EXPECT_EQ(lengths.computed(), 2);
   EXPECT_EQ(ask(), std::pair(true, false));
-  EXPECT_EQ(lengths.computed(), 2);  // nothing changed
+  EXPECT_EQ(lengths.computed(), 2); // nothing changed
 
   library.trashBlocks.set(QStringLiteral("L2"), Timestamp{1});
   EXPECT_EQ(ask(), std::pair(false, false));
-  EXPECT_EQ(lengths.computed(), 3);  // only the thought listing L2
+  EXPECT_EQ(lengths.computed(), 3); // only the thought listing L2
 
   library.blocks.set(QStringLiteral("S1"), textBlock(QStringLiteral("S1"), QString(561, 'z')));
   EXPECT_EQ(ask(), std::pair(false, true));

@@ -18,7 +18,8 @@ using testing::textBlock;
 Collection batchLibrary() {
   Collection library;
   std::vector<Block> blocks;
-  for (int i = 1; i <= 6; ++i) blocks.push_back(textBlock(QStringLiteral("L%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  for (int i = 1; i <= 6; ++i)
+    blocks.push_back(textBlock(QStringLiteral("L%1").arg(i), QStringLiteral("Line %1").arg(i)));
   blocks.push_back(Block::make("L7", BlockKind::todo, "Pack the books"));
   addThought(library, "Long", "Long", 1, blocks);
   addThought(library, "Short", "Short", 1, {textBlock("S1", "Brief")});
@@ -50,7 +51,8 @@ CanvasReadingRecord recordFor(const CanvasReadingSource& source, std::optional<Q
 TEST(CanvasReadingSource, LengthTestCountsUntrimmedText) {
   const auto passagesOf = [](std::vector<QString> texts) {
     std::vector<CanvasReadingPassage> passages;
-    for (const QString& text : texts) passages.push_back({QStringLiteral("id"), QStringLiteral("paragraph"), text, false});
+    for (const QString& text : texts)
+      passages.push_back({QStringLiteral("id"), QStringLiteral("paragraph"), text, false});
     return passages;
   };
   EXPECT_FALSE(CanvasReadingSource::isLong(passagesOf({QString(560, 'x')})));
@@ -126,7 +128,8 @@ TEST(CanvasPreparedBatch, TheCentreReadsWithoutItsOwnWritingAsPurpose) {
   workspace.cards.push_back(Card{ContentRef::thought("Long2")});
   Collection withSecond = library;
   std::vector<Block> blocks;
-  for (int i = 1; i <= 7; ++i) blocks.push_back(textBlock(QStringLiteral("M%1").arg(i), QStringLiteral("Step %1").arg(i)));
+  for (int i = 1; i <= 7; ++i)
+    blocks.push_back(textBlock(QStringLiteral("M%1").arg(i), QStringLiteral("Step %1").arg(i)));
   addThought(withSecond, "Long2", "Second", 1, blocks);
 
   const CanvasPreparedBatch batch = prepareBatch(workspace, withSecond);
@@ -172,8 +175,8 @@ TEST(CanvasPreparedBatch, StoredReadingsThatStillFit) {
   // A stored answer that no longer passes the checks is not shown.
   CanvasReadingRecord stale = recordFor(source);
   stale.decision.supportingBlockIDs = {QStringLiteral("gone")};
-  const CanvasPreparedCard rejected =
-      prepareBatch(workspace, batchLibrary(), {{QStringLiteral("w1/t:Long"), stale}}).cards.at(ContentRef::thought("Long"));
+  const CanvasPreparedCard rejected = prepareBatch(workspace, batchLibrary(), {{QStringLiteral("w1/t:Long"), stale}})
+                                          .cards.at(ContentRef::thought("Long"));
   EXPECT_FALSE(rejected.record || rejected.focus || rejected.overview);
 }
 
@@ -181,8 +184,8 @@ TEST(CanvasPreparedBatch, ACancelledBuildGivesNothing) {
   const Workspace workspace = batchWorkspace();
   CancelToken token;
   token.cancel();
-  EXPECT_FALSE(CanvasPreparedBatch::make(CanvasReadingRequest::of(workspace, 1, false), 0, workspace, batchLibrary(), {},
-                                         {}, token));
+  EXPECT_FALSE(CanvasPreparedBatch::make(CanvasReadingRequest::of(workspace, 1, false), 0, workspace, batchLibrary(),
+                                         {}, {}, token));
 }
 
 } // namespace

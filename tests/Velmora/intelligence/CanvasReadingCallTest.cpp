@@ -19,7 +19,8 @@ using testing::IntelligenceFixture;
 using Reply = testing::ModelTestServer::Reply;
 
 Reply readingReply(const QJsonObject& answer) {
-  return testing::ModelTestServer::responsesReply({QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))});
+  return testing::ModelTestServer::responsesReply(
+      {QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))});
 }
 
 void startWithCanvas(IntelligenceFixture& f) {
@@ -49,7 +50,8 @@ TEST(CanvasReadingCall, TheInstructionsAreThreeParagraphs) {
 TEST(CanvasReadingCall, TheRequestCarriesTheInputTheInstructionsAndTheSchema) {
   IntelligenceFixture f;
   startWithCanvas(f);
-  f.server.queue(readingReply({{"overview", "Lines about A."}, {"supportingBlockIDs", QJsonArray{"A1", "A2"}},
+  f.server.queue(readingReply({{"overview", "Lines about A."},
+                               {"supportingBlockIDs", QJsonArray{"A1", "A2"}},
                                {"focusBlockID", QJsonValue::Null}}));
   f.server.queue(readingReply({{"overview", "Lines about B."}, {"supportingBlockIDs", QJsonArray{"B1"}}}));
   refreshAll(f);

@@ -37,7 +37,8 @@ TEST(CanvasReadingInput, FingerprintsArePinnedToTheirBytes) {
   const CanvasReadingInput input = todoInput();
   EXPECT_EQ(CanvasReadingInput::passagesJson(input.passages),
             QByteArray(R"([{"checked":false,"id":"B1","kind":"todo","text":"Buy milk"}])"));
-  EXPECT_EQ(input.bodyFingerprint(), QStringLiteral("71e8b20ca6c369d1fd145e40f86f9c2aae6b09d79410ffc991a0b5bc4549fa26"));
+  EXPECT_EQ(input.bodyFingerprint(),
+            QStringLiteral("71e8b20ca6c369d1fd145e40f86f9c2aae6b09d79410ffc991a0b5bc4549fa26"));
   EXPECT_EQ(input.fingerprint(), QStringLiteral("421447950031138e547a01d652b407c1f77870dc732bc9f7dde673c3f9d2925e"));
   EXPECT_EQ(input.focusFingerprint(),
             QStringLiteral("211f6d23837cd82fa945f2dbf801920fc8ccc344a14aa201471cd622a139c9a8"));
@@ -60,8 +61,8 @@ TEST(CanvasReadingInput, WhatEachFingerprintFollows) {
   const std::vector<Case> cases{
       {"tick the to-do", [](CanvasReadingInput& i) { i.passages[0].checked = true; }, true, true, false},
       {"another purpose", [](CanvasReadingInput& i) { i.purpose = QStringLiteral("Career"); }, false, true, true},
-      {"an existing overview", [](CanvasReadingInput& i) { i.existingOverview = QStringLiteral("Seen"); }, false,
-       false, false},
+      {"an existing overview", [](CanvasReadingInput& i) { i.existingOverview = QStringLiteral("Seen"); }, false, false,
+       false},
       {"no exclusions", [](CanvasReadingInput& i) { i.excludedPassageIDs.clear(); }, false, true, true},
       {"other words", [](CanvasReadingInput& i) { i.passages[0].text = QStringLiteral("Buy oat milk"); }, true, true,
        true},
@@ -90,8 +91,11 @@ TEST(CanvasReadingInput, JsonForms) {
   EXPECT_FALSE(decodeJson<CanvasReadingInput>(
       R"({"excludedPassageIDs":[],"passages":[{"id":"B","kind":"paragraph","text":"x"}],"purpose":""})"));
 
-  const CanvasReadingRecord record{QStringLiteral("t:T"), QStringLiteral("b"), QStringLiteral("f"),
-                                   {QStringLiteral("Short."), {QStringLiteral("B1")}, std::nullopt}, std::nullopt};
+  const CanvasReadingRecord record{QStringLiteral("t:T"),
+                                   QStringLiteral("b"),
+                                   QStringLiteral("f"),
+                                   {QStringLiteral("Short."), {QStringLiteral("B1")}, std::nullopt},
+                                   std::nullopt};
   EXPECT_EQ(*encodeJson(record), QByteArray(R"({"bodyFingerprint":"b","decision":{"overview":"Short.",)"
                                             R"("supportingBlockIDs":["B1"]},"fingerprint":"f","sourceID":"t:T"})"));
   EXPECT_EQ(decodeJson<CanvasReadingRecord>(*encodeJson(record)), record);
@@ -107,8 +111,9 @@ TEST(CanvasReadingInput, JsonForms) {
 
 TEST(CanvasReadingInput, SchemaAsksForThreeRequiredProperties) {
   const QJsonObject schema = CanvasReadingInput::schema();
-  EXPECT_EQ(schema.value("required").toArray(),
-            (QJsonArray{QStringLiteral("overview"), QStringLiteral("supportingBlockIDs"), QStringLiteral("focusBlockID")}));
+  EXPECT_EQ(
+      schema.value("required").toArray(),
+      (QJsonArray{QStringLiteral("overview"), QStringLiteral("supportingBlockIDs"), QStringLiteral("focusBlockID")}));
   EXPECT_EQ(schema.value("additionalProperties"), QJsonValue(false));
   EXPECT_EQ(schema.value("properties").toObject().value("focusBlockID").toObject().value("type").toArray(),
             (QJsonArray{QStringLiteral("string"), QStringLiteral("null")}));
@@ -174,7 +179,8 @@ TEST(CanvasReadingDecision, ValidationCases) {
 TEST(CanvasReadingDecision, AnExistingOverviewIsKeptWordForWord) {
   CanvasReadingInput input = validationInput();
   input.existingOverview = QStringLiteral("The overview shown before.");
-  const auto checked = CanvasReadingDecision{QStringLiteral("The overview shown, reworded."), {"P"}, {}}.validated(input);
+  const auto checked =
+      CanvasReadingDecision{QStringLiteral("The overview shown, reworded."), {"P"}, {}}.validated(input);
   ASSERT_TRUE(checked);
   EXPECT_EQ(checked->overview, QStringLiteral("The overview shown before."));
   // The model's own overview must still pass.
@@ -226,8 +232,10 @@ TEST(CanvasReadingPolicy, NeedsOverviewCases) {
       {"no blocks", {}, false},
       {"7 one-word blocks", {"a", "b", "c", "d", "e", "f", "g"}, true},
       {"6 one-word blocks and blank ones", {"a", "b", "c", "d", "e", "f", "  ", "\n"}, false},
-      {"560 characters in 6 blocks", {QString(100, 'x'), QString(100, 'x'), QString(100, 'x'), QString(100, 'x'),
-                                      QString(100, 'x'), QString(60, 'x')}, false},
+      {"560 characters in 6 blocks",
+       {QString(100, 'x'), QString(100, 'x'), QString(100, 'x'), QString(100, 'x'), QString(100, 'x'),
+        QString(60, 'x')},
+       false},
       {"561 characters", {QString(500, 'x'), QString(61, 'x')}, true},
       {"spaces at the ends do not count", {QStringLiteral("  ") + QString(560, 'x') + QStringLiteral(" \n")}, false},
       // Each é written as e and a combining accent is one character.
@@ -243,8 +251,9 @@ TEST(CanvasReadingPolicy, NeedsOverviewCases) {
 
 TEST(CanvasReadingPolicy, FocusedPassageCases) {
   Collection library;
-  addThought(library, QStringLiteral("T"), QStringLiteral("Long"), 1,
-             {textBlock("P1", "First"), textBlock("P2", "Second"), textBlock("P3", "Third"), textBlock("P4", "Fourth")});
+  addThought(
+      library, QStringLiteral("T"), QStringLiteral("Long"), 1,
+      {textBlock("P1", "First"), textBlock("P2", "Second"), textBlock("P3", "Third"), textBlock("P4", "Fourth")});
   addThought(library, QStringLiteral("O"), QStringLiteral("Other"), 1, {textBlock("O1", "Elsewhere")});
   library.trashBlocks.set(QStringLiteral("P4"), Timestamp{5});
   Workspace workspace;

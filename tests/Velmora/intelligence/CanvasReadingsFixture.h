@@ -45,7 +45,8 @@ struct ScriptedReader {
       inputs.push_back(input);
       auto promise = std::make_shared<Promise<Answer>>();
       Pending<Answer> future = promise->pending();
-      if (hold) held.emplace_back(promise, input);
+      if (hold)
+        held.emplace_back(promise, input);
       else {
         promise->fulfil(answer(input));
       }
@@ -62,7 +63,8 @@ struct ScriptedReader {
 // Seven short blocks: long enough to be read.
 inline void addLongThought(Collection& library, const QString& id) {
   std::vector<Block> blocks;
-  for (int i = 1; i <= 7; ++i) blocks.push_back(textBlock(id + QString::number(i), id + QStringLiteral(" line %1").arg(i)));
+  for (int i = 1; i <= 7; ++i)
+    blocks.push_back(textBlock(id + QString::number(i), id + QStringLiteral(" line %1").arg(i)));
   addThought(library, id, id, 1, blocks);
 }
 

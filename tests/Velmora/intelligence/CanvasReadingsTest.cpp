@@ -14,9 +14,9 @@ namespace velmora {
 namespace {
 
 using testing::addLongThought;
+using testing::addThought;
 using testing::addWorkspace;
 using testing::ReadingsFixture;
-using testing::addThought;
 
 void writeText(const QString& path, const QByteArray& bytes) {
   QFile file(path);

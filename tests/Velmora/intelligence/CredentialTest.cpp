@@ -96,9 +96,12 @@ TEST(Credentials, StartUpReadsTheSavedKeyAndTellsEachOutcome) {
     EXPECT_EQ(f.intelligence().credentialIssue(), c.issue);
     EXPECT_EQ(f.intelligence().configured(), c.state == CredentialState::ready);
     const ModelResult<QString> key = f.intelligence().requireKey();
-    if (c.state == CredentialState::ready) EXPECT_EQ(key, QStringLiteral("sk-a"));
-    else if (c.issue) EXPECT_EQ(testing::errorOf(key), ModelError::message(*c.issue));
-    else EXPECT_EQ(testing::errorOf(key), ModelError::setup());
+    if (c.state == CredentialState::ready)
+      EXPECT_EQ(key, QStringLiteral("sk-a"));
+    else if (c.issue)
+      EXPECT_EQ(testing::errorOf(key), ModelError::message(*c.issue));
+    else
+      EXPECT_EQ(testing::errorOf(key), ModelError::setup());
   }
 }
 
@@ -168,10 +171,15 @@ TEST(Credentials, AFailedTestOrSaveKeepsTheKeyInUse) {
        },
        modelTexts::usageLimit()},
       {"no keyring to save in",
-       [](IntelligenceFixture& f) { f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::unavailable, {}}; },
+       [](IntelligenceFixture& f) {
+         f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::unavailable, {}};
+       },
        QStringLiteral("No keyring is running on this computer, so the API key can’t be kept. Start your desktop’s "
                       "keyring, such as GNOME Keyring or KWallet, and try again.")},
-      {"a locked keyring", [](IntelligenceFixture& f) { f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::locked, {}}; },
+      {"a locked keyring",
+       [](IntelligenceFixture& f) {
+         f.credentials.saveFailure = KeyringFailure{KeyringFailure::Kind::locked, {}};
+       },
        QStringLiteral("Couldn’t save the API key: your keyring is locked. Unlock it and try again.")},
       {"the keyring fails",
        [](IntelligenceFixture& f) {
@@ -225,7 +233,8 @@ TEST(Credentials, DisconnectRemovesTheKeyAndDropsARestoreStillWaiting) {
   kept.start();
   kept.credentials.removeFailure = KeyringFailure{KeyringFailure::Kind::error, {}};
   auto failed = testing::awaitFuture(kept.intelligence().disconnect());
-  EXPECT_EQ(testing::errorOf(failed), ModelError::message(QStringLiteral("Couldn’t remove the API key in your keyring.")));
+  EXPECT_EQ(testing::errorOf(failed),
+            ModelError::message(QStringLiteral("Couldn’t remove the API key in your keyring.")));
   EXPECT_EQ(kept.intelligence().requireKey(), QStringLiteral("sk-a"));
 }
 
@@ -248,7 +257,7 @@ TEST(Credentials, TheSettingsModelActsOnlyWhenItMay) {
   ASSERT_TRUE(testing::runUntil([&] { return !connection.working(); }));
   EXPECT_TRUE(f.intelligence().configured());
   const int loads = f.credentials.loads;
-  connection.unlockSavedKey();  // ready: nothing to unlock
+  connection.unlockSavedKey(); // ready: nothing to unlock
   EXPECT_EQ(f.credentials.loads, loads);
 }
 

@@ -27,7 +27,9 @@ using testing::textBlock;
 // Reads the database file with a connection of the test's own.
 class StoreFile {
 public:
-  explicit StoreFile(const QString& path) { sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+  explicit StoreFile(const QString& path) {
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  }
   ~StoreFile() { sqlite3_close(db_); }
   int count(const char* sql) const {
     sqlite3_stmt* statement = nullptr;
@@ -46,7 +48,8 @@ public:
     const QByteArray key = id.toUtf8();
     sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(statement) == SQLITE_ROW)
-      bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+      bytes =
+          QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
     sqlite3_finalize(statement);
     return bytes;
   }
@@ -66,7 +69,9 @@ struct StoreFolder {
   }
 };
 
-IndexPassage passageNamed(const QString& id) { return IndexPassage{id, QStringLiteral("text"), QStringLiteral("f-") + id, {}}; }
+IndexPassage passageNamed(const QString& id) {
+  return IndexPassage{id, QStringLiteral("text"), QStringLiteral("f-") + id, {}};
+}
 
 TEST(EmbeddingStore, AFreshFolderGetsBothTablesAndTheMarker) {
   StoreFolder folder;
@@ -95,9 +100,9 @@ TEST(EmbeddingStore, TheIndexAndItsSideFilesAreTheOwnersAloneWhateverTheUmask) {
   const testing::Umask umask(022);
   {
     EmbeddingDatabase database(file, folder + QStringLiteral("/semantic-index.json"));
-    ASSERT_TRUE(database.save(std::vector<IndexPassage>{passageNamed(QStringLiteral("p"))},
-                              std::vector<EmbeddingVector>{{1.0}})
-                    .has_value());
+    ASSERT_TRUE(
+        database.save(std::vector<IndexPassage>{passageNamed(QStringLiteral("p"))}, std::vector<EmbeddingVector>{{1.0}})
+            .has_value());
     EXPECT_EQ(modeOf(folder), 0700u);
     for (const QString& path : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
       EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
@@ -167,7 +172,8 @@ TEST(EmbeddingStore, VectorsAreLittleEndianDoublesAndBatchesAreAllOrNothing) {
   const std::vector<IndexPassage> three{passageNamed(QStringLiteral("a")), passageNamed(QStringLiteral("b")),
                                         passageNamed(QStringLiteral("c"))};
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const auto& vectors : {std::vector<EmbeddingVector>{{1}, {}, {3}}, std::vector<EmbeddingVector>{{1}, {2}, {nan}}}) {
+  for (const auto& vectors :
+       {std::vector<EmbeddingVector>{{1}, {}, {3}}, std::vector<EmbeddingVector>{{1}, {2}, {nan}}}) {
     auto saved = database.save(three, vectors);
     EXPECT_EQ(testing::errorOf(saved), ModelError::message(modelTexts::invalidEmbedding()));
   }
@@ -199,7 +205,8 @@ TEST(SemanticIndex, PendingDropsUnwantedRowsAndReturnsOnlyWhatIsMissing) {
   StoreFolder folder;
   SemanticIndex index(folder.file(), folder.legacy());
   Collection library;
-  addThought(library, QStringLiteral("A"), QStringLiteral("Alpha"), 2, {textBlock(QStringLiteral("A1"), QStringLiteral("one"))});
+  addThought(library, QStringLiteral("A"), QStringLiteral("Alpha"), 2,
+             {textBlock(QStringLiteral("A1"), QStringLiteral("one"))});
   addThought(library, QStringLiteral("B"), QStringLiteral("Beta"), 1, {});
   const QString model = QStringLiteral("m");
 

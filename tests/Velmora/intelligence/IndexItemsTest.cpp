@@ -1,7 +1,7 @@
 // Items and passages of a library, and the corpus kept across revisions.
 
-#include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/IndexItems.h"
+#include "Velmora/intelligence/IndexCorpus.h"
 #include "Velmora/intelligence/NamingTextCache.h"
 
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
@@ -39,9 +39,9 @@ TEST(IndexItems, AThoughtGivesItsItemWithSpansThenItsBlockItems) {
   EXPECT_EQ(items[0].title, QStringLiteral("Plan"));
   EXPECT_EQ(items[0].text, QStringLiteral("Plan\nBuy milk\nCall Ann\nHeading"));
   // Headings have spans and text in the thought, but no item of their own.
-  EXPECT_EQ(items[0].blockSpans, (std::vector<SearchBlockSpan>{{QStringLiteral("B1"), 5, 8},
-                                                               {QStringLiteral("B2"), 14, 8},
-                                                               {QStringLiteral("H"), 23, 7}}));
+  EXPECT_EQ(items[0].blockSpans,
+            (std::vector<SearchBlockSpan>{
+                {QStringLiteral("B1"), 5, 8}, {QStringLiteral("B2"), 14, 8}, {QStringLiteral("H"), 23, 7}}));
   EXPECT_EQ(items[1].id, QStringLiteral("b:B1"));
   EXPECT_EQ(items[1].text, QStringLiteral("Source: Plan\nBuy milk"));
   EXPECT_EQ(items[1].title, QStringLiteral("Buy milk"));
@@ -103,8 +103,10 @@ TEST(IndexItems, OrderIsMostRecentlyOpenedThenIdAndTrashOrUnsavedIsLeftOut) {
   Thought trashed = *library.thoughts.find(QStringLiteral("Z"));
   trashed.trashed = Timestamp{10};
   library.thoughts.set(trashed.id, trashed);
-  addThought(library, QStringLiteral("K"), QStringLiteral("Kept"), 1, {textBlock(QStringLiteral("K1"), QStringLiteral("kept text"))});
-  addThought(library, QStringLiteral("G"), QStringLiteral("Gone"), 1, {textBlock(QStringLiteral("G1"), QStringLiteral("gone"))});
+  addThought(library, QStringLiteral("K"), QStringLiteral("Kept"), 1,
+             {textBlock(QStringLiteral("K1"), QStringLiteral("kept text"))});
+  addThought(library, QStringLiteral("G"), QStringLiteral("Gone"), 1,
+             {textBlock(QStringLiteral("G1"), QStringLiteral("gone"))});
   Thought gone = *library.thoughts.find(QStringLiteral("G"));
   gone.trashed = Timestamp{3};
   library.thoughts.set(gone.id, gone);
@@ -117,7 +119,7 @@ TEST(IndexItems, OrderIsMostRecentlyOpenedThenIdAndTrashOrUnsavedIsLeftOut) {
   saved.cards = {Card{ContentRef::thought(QStringLiteral("K"))}, Card{ContentRef::thought(QStringLiteral("G"))},
                  Card{ContentRef::thought(QStringLiteral("C"))}};
   saved.cards[0].kept = true;
-  saved.cards[1].kept = true;  // trashed content
+  saved.cards[1].kept = true; // trashed content
   saved.cards[2].kept = false;
   library.workspaces.set(saved.id, saved);
   Workspace unsaved = saved;
@@ -127,8 +129,8 @@ TEST(IndexItems, OrderIsMostRecentlyOpenedThenIdAndTrashOrUnsavedIsLeftOut) {
 
   QStringList ids;
   for (const IndexItem& item : indexItems::items(library)) ids << item.id;
-  EXPECT_EQ(ids, (QStringList{QStringLiteral("t:C"), QStringLiteral("t:A"), QStringLiteral("t:B"), QStringLiteral("t:K"),
-                              QStringLiteral("b:K1"), QStringLiteral("w:W")}));
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("t:C"), QStringLiteral("t:A"), QStringLiteral("t:B"),
+                              QStringLiteral("t:K"), QStringLiteral("b:K1"), QStringLiteral("w:W")}));
   EXPECT_EQ(indexItems::items(library).back().text, QStringLiteral("Workspace purpose: Trip\nkept text"));
 }
 
@@ -171,30 +173,38 @@ TEST(IndexCorpus, AnIncrementalRebuildEqualsAFullOneAndRebuildsOnlyWhatChanged) 
   struct Edit {
     const char* what;
     std::function<void(Collection&)> change;
-    int rebuilt;  // at most
+    int rebuilt; // at most
   };
   const std::vector<Edit> edits = {
-      {"one block's text", [](Collection& c) {
+      {"one block's text",
+       [](Collection& c) {
          Block b = *c.blocks.find(QStringLiteral("T10a"));
          b.text += QLatin1Char('x');
          c.blocks.set(b.id, b);
-       }, 2},
-      {"a linked thought renamed", [](Collection& c) {
+       },
+       2},
+      {"a linked thought renamed",
+       [](Collection& c) {
          Thought t = *c.thoughts.find(QStringLiteral("T06"));
          t.title = QStringLiteral("Renamed");
          c.thoughts.set(t.id, t);
-       }, 2},
-      {"a thought reopened", [](Collection& c) {
+       },
+       2},
+      {"a thought reopened",
+       [](Collection& c) {
          Thought t = *c.thoughts.find(QStringLiteral("T20"));
          t.opened = Timestamp{1000};
          c.thoughts.set(t.id, t);
-       }, 2},
+       },
+       2},
       {"a block trashed", [](Collection& c) { c.trashBlocks.set(QStringLiteral("T11b"), Timestamp{5}); }, 2},
-      {"a thought trashed", [](Collection& c) {
+      {"a thought trashed",
+       [](Collection& c) {
          Thought t = *c.thoughts.find(QStringLiteral("T12"));
          t.trashed = Timestamp{5};
          c.thoughts.set(t.id, t);
-       }, 1},
+       },
+       1},
   };
   std::int64_t revision = 1;
   for (const Edit& edit : edits) {
@@ -233,19 +243,22 @@ TEST(NamingTextCache, KeptWritingEqualsFreshWritingAndOnlyChangesAreRendered) {
     std::function<void(Collection&)> change;
   };
   const std::vector<Edit> edits = {
-      {"one block's text", [](Collection& c) {
+      {"one block's text",
+       [](Collection& c) {
          Block b = *c.blocks.find(QStringLiteral("T10a"));
          b.text = QStringLiteral("new words");
          c.blocks.set(b.id, b);
        }},
       // T05 shows T06's title.
-      {"a linked thought renamed", [](Collection& c) {
+      {"a linked thought renamed",
+       [](Collection& c) {
          Thought t = *c.thoughts.find(QStringLiteral("T06"));
          t.title = QStringLiteral("Renamed");
          c.thoughts.set(t.id, t);
        }},
       {"a block trashed", [](Collection& c) { c.trashBlocks.set(QStringLiteral("T11b"), Timestamp{5}); }},
-      {"a block moved to another thought", [](Collection& c) {
+      {"a block moved to another thought",
+       [](Collection& c) {
          Thought from = *c.thoughts.find(QStringLiteral("T13"));
          Thought to = *c.thoughts.find(QStringLiteral("T14"));
          from.blocks.erase(std::ranges::find(from.blocks, QStringLiteral("T13b")));

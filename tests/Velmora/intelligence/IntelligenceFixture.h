@@ -66,14 +66,16 @@ struct IntelligenceFixture {
   void start() {
     auto ownHost = std::make_unique<TestHost>(folder.path());
     host = ownHost.get();
-    object = std::make_unique<Intelligence>(IntelligenceEnvironment{std::move(ownHost), transport,
-                                                                    ModelEndpoint{server.base(), std::chrono::seconds(10)},
-                                                                    credentials, delays, IntelligenceTiming{}});
+    object = std::make_unique<Intelligence>(
+        IntelligenceEnvironment{std::move(ownHost), transport, ModelEndpoint{server.base(), std::chrono::seconds(10)},
+                                credentials, delays, IntelligenceTiming{}});
     QObject::connect(object.get(), &Intelligence::changed, object.get(), [this] {
       if (statuses.isEmpty() || statuses.back() != object->status()) statuses << object->status();
     });
-    if (credentials.holdLoads) runUntil([&] { return credentials.loads > 0; });
-    else runUntil([&] { return object->credentialStatus().state != CredentialState::restoring; });
+    if (credentials.holdLoads)
+      runUntil([&] { return credentials.loads > 0; });
+    else
+      runUntil([&] { return object->credentialStatus().state != CredentialState::restoring; });
   }
 
   Intelligence& intelligence() { return *object; }

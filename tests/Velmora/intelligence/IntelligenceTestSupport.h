@@ -63,7 +63,7 @@ inline bool runUntil(const std::function<bool()>& done) {
 // Stores the blocks and a thought listing them (with a matching index),
 // its title chosen by the user when not empty.
 inline void addThought(Collection& library, const QString& id, const QString& title, double opened,
-                           const std::vector<Block>& blocks) {
+                       const std::vector<Block>& blocks) {
   Thought thought;
   thought.id = id;
   thought.title = title;

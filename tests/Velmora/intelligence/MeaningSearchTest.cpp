@@ -46,8 +46,8 @@ struct ScriptedVectors {
                               {QStringLiteral("index"), i},
                               {QStringLiteral("embedding"), values}});
     }
-    return Reply::json(200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")},
-                                        {QStringLiteral("data"), data}});
+    return Reply::json(200,
+                       QJsonObject{{QStringLiteral("object"), QStringLiteral("list")}, {QStringLiteral("data"), data}});
   }
 };
 
@@ -101,24 +101,18 @@ Expected idsAndScores(const std::vector<SearchMatch>& matches) {
 struct ThresholdCase {
   const char* name;
   QString query;
-  std::vector<std::tuple<QString, QString, double>> thoughts;  // id, title, score
+  std::vector<std::tuple<QString, QString, double>> thoughts; // id, title, score
   Expected expected;
 };
 
 TEST(SearchByMeaning, ThresholdAndTitleBonus) {
   const std::vector<ThresholdCase> cases = {
-      {"0.18 is dropped, 0.1801 kept",
-       queryText,
-       {{"A", "Alpha", 0.18}, {"B", "Bravo", 0.1801}},
-       {{"t:B", 0.1801}}},
+      {"0.18 is dropped, 0.1801 kept", queryText, {{"A", "Alpha", 0.18}, {"B", "Bravo", 0.1801}}, {{"t:B", 0.1801}}},
       {"a title holding the query in another case gains 0.18",
        queryText,
        {{"A", "Alpha", 0.3}, {"B", "The QUERY notes", 0.1801}},
        {{"t:B", 0.1801 + 0.18}, {"t:A", 0.3}}},
-      {"the bonus never lifts an item over the threshold",
-       queryText,
-       {{"A", "query", 0.18}},
-       {}},
+      {"the bonus never lifts an item over the threshold", queryText, {{"A", "query", 0.18}}, {}},
       {"an empty query earns no title any bonus",
        QString(),
        {{"A", "Alpha", 0.3}, {"B", "Bravo", 0.25}},
@@ -224,13 +218,13 @@ TEST(SearchByMeaning, RowsOfAnotherLengthAndStaleRowsAreNotScored) {
   const auto alpha = std::find_if(passages.begin(), passages.end(),
                                   [](const IndexPassage& p) { return p.text == QStringLiteral("Alpha\n"); });
   ASSERT_NE(alpha, passages.end());
-  ASSERT_TRUE(testing::awaitFuture(
-      m.f.intelligence().index().save({*alpha}, {EmbeddingVector{0.9, 0.5, 0.0, 0.0, 0.0}})));
+  ASSERT_TRUE(
+      testing::awaitFuture(m.f.intelligence().index().save({*alpha}, {EmbeddingVector{0.9, 0.5, 0.0, 0.0, 0.0}})));
   // B renamed after it was embedded: its stored row is stale.
   Thought bravo = *m.library().thoughts.find(QStringLiteral("B"));
   bravo.title = QStringLiteral("Bravo two");
   m.library().thoughts.set(bravo.id, bravo);
-  m.f.intelligence().schedulePreparation(false);  // a change; its preparation is never let run
+  m.f.intelligence().schedulePreparation(false); // a change; its preparation is never let run
 
   const auto result = m.search();
   ASSERT_TRUE(result);

@@ -2,8 +2,8 @@
 // how every status and network failure reads, and how structured output is
 // joined.
 
-#include "Velmora/intelligence/EmbeddingsCall.h"
 #include "Velmora/intelligence/ModelClient.h"
+#include "Velmora/intelligence/EmbeddingsCall.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
 
 #include "tests/Velmora/intelligence/IntelligenceTestSupport.h"
@@ -31,7 +31,8 @@ TEST(ModelClient, SendsAnAuthenticatedPostOfTheBodyToThePath) {
   ClientFixture f;
   ASSERT_TRUE(f.server.listening());
   const QByteArray body = R"({"a":1})";
-  auto result = testing::awaitFuture(f.client.requestData(QStringLiteral("embeddings"), body, QStringLiteral(" sk-x ")));
+  auto result =
+      testing::awaitFuture(f.client.requestData(QStringLiteral("embeddings"), body, QStringLiteral(" sk-x ")));
   ASSERT_TRUE(result.has_value());
   ASSERT_EQ(f.server.requests().size(), 1u);
   const auto& request = f.server.requests().front();
@@ -128,7 +129,8 @@ TEST(ModelClient, ACancelledCallIsACancellationNeverAConnectionMessage) {
 
 TEST(ModelClient, KeysThatWouldWriteHeadersAndPlainRemoteAddressesSendNothing) {
   ClientFixture f;
-  for (const QString& key : {QStringLiteral("sk-a\r\nX-Evil: 1"), QStringLiteral("sk-a\nb"), QStringLiteral("sk\u0000x")}) {
+  for (const QString& key :
+       {QStringLiteral("sk-a\r\nX-Evil: 1"), QStringLiteral("sk-a\nb"), QStringLiteral("sk\u0000x")}) {
     auto result = testing::awaitFuture(f.client.requestData(QStringLiteral("embeddings"), "{}", key));
     EXPECT_EQ(testing::errorOf(result), ModelError::message(modelTexts::keyRejected()));
   }
@@ -182,8 +184,10 @@ TEST(ModelClient, StructuredAnswersAreJoinedAcrossItemsAndEntries) {
   for (const JoinCase& c : cases) {
     auto answer = parse(c.reply);
     EXPECT_EQ(answer.has_value(), c.readable) << c.reply;
-    if (c.readable) EXPECT_EQ(answer->value(QStringLiteral("a")).toInt(), 1);
-    else EXPECT_EQ(answer.error(), ModelError::message(modelTexts::unreadable()));
+    if (c.readable)
+      EXPECT_EQ(answer->value(QStringLiteral("a")).toInt(), 1);
+    else
+      EXPECT_EQ(answer.error(), ModelError::message(modelTexts::unreadable()));
   }
 }
 
@@ -197,9 +201,10 @@ TEST(EmbeddingsCall, SendsTheTextsAndReturnsVectorsInInputOrder) {
   EXPECT_EQ(*vectors, (std::vector<EmbeddingVector>{{1, 2}, {3, 4}}));
   const auto& request = f.server.requests().front();
   EXPECT_EQ(request.path, "/v1/embeddings");
-  EXPECT_EQ(request.json(), (QJsonObject{{QStringLiteral("model"), QStringLiteral("text-embedding-3-large")},
-                                         {QStringLiteral("input"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
-                                         {QStringLiteral("encoding_format"), QStringLiteral("float")}}));
+  EXPECT_EQ(request.json(),
+            (QJsonObject{{QStringLiteral("model"), QStringLiteral("text-embedding-3-large")},
+                         {QStringLiteral("input"), QJsonArray{QStringLiteral("a"), QStringLiteral("b")}},
+                         {QStringLiteral("encoding_format"), QStringLiteral("float")}}));
 }
 
 TEST(EmbeddingsCall, RepliesAreCheckedForOrderCompletenessAndShape) {
@@ -215,7 +220,7 @@ TEST(EmbeddingsCall, RepliesAreCheckedForOrderCompletenessAndShape) {
   };
   struct ReplyCase {
     QByteArray bytes;
-    QString error;  // empty: accepted
+    QString error; // empty: accepted
   };
   const std::vector<ReplyCase> cases = {
       {reply({row(0, {1}), row(1, {2})}), {}},
@@ -240,7 +245,8 @@ TEST(EmbeddingsCall, RepliesAreCheckedForOrderCompletenessAndShape) {
       EXPECT_FALSE(decoded.has_value());
       continue;
     }
-    if (cases[i].error.isEmpty()) EXPECT_TRUE(decoded.has_value()) << i;
+    if (cases[i].error.isEmpty())
+      EXPECT_TRUE(decoded.has_value()) << i;
     else {
       ASSERT_FALSE(decoded.has_value()) << i;
       EXPECT_EQ(decoded.error(), ModelError::message(cases[i].error)) << i;

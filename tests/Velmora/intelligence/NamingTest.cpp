@@ -39,8 +39,10 @@ TEST(NamingRules, WhatAThoughtReplyMaySay) {
   const std::vector<Case> cases = {
       {"wait", replyOf("wait", QString()), naming::ThoughtNamingDecision{Kind::wait, {}}, {}},
       {"keep with spaces", replyOf("keep", QStringLiteral("  ")), naming::ThoughtNamingDecision{Kind::keep, {}}, {}},
-      {"name, trimmed", replyOf("name", QStringLiteral("  Tomato beds \n")),
-       naming::ThoughtNamingDecision{Kind::name, QStringLiteral("Tomato beds")}, {}},
+      {"name, trimmed",
+       replyOf("name", QStringLiteral("  Tomato beds \n")),
+       naming::ThoughtNamingDecision{Kind::name, QStringLiteral("Tomato beds")},
+       {}},
       {"100 characters", replyOf("name", hundred), naming::ThoughtNamingDecision{Kind::name, hundred}, {}},
       {"101 characters", replyOf("name", hundred + QLatin1Char('b')), std::nullopt, naming::invalidName()},
       {"punctuation only", replyOf("name", QStringLiteral("?!…")), std::nullopt, naming::invalidName()},
@@ -70,7 +72,8 @@ TEST(NamingRules, ShorteningKeepsTheEndsOfLongWriting) {
   EXPECT_EQ(naming::shortenedWriting(whole), whole);
   const QString longer = QString(8000, QLatin1Char('h')) + QLatin1Char('m') + QString(4000, QLatin1Char('t'));
   const QString sent = naming::shortenedWriting(longer);
-  EXPECT_EQ(sent, QString(8000, QLatin1Char('h')) + QStringLiteral("\n[Middle omitted]\n") + QString(4000, QLatin1Char('t')));
+  EXPECT_EQ(sent,
+            QString(8000, QLatin1Char('h')) + QStringLiteral("\n[Middle omitted]\n") + QString(4000, QLatin1Char('t')));
   EXPECT_EQ(graphemeCount(sent), 12018);
   EXPECT_EQ(naming::normalisedWriting(QStringLiteral("  two\u00A0words \n\t and\u2028more  ")),
             QStringLiteral("two words and more"));
@@ -82,8 +85,8 @@ TEST(NamingRules, WordChangeTest) {
     bool changed;
   };
   const std::vector<Case> cases = {
-      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta gamma epsilon"), false},  // 3 of 5
-      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta epsilon zeta"), true},    // 2 of 6
+      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta gamma epsilon"), false}, // 3 of 5
+      {QStringLiteral("alpha beta gamma delta"), QStringLiteral("alpha beta epsilon zeta"), true},   // 2 of 6
       {QStringLiteral("Alpha, beta! Beta."), QStringLiteral("alpha beta"), false},
       {QString(), QStringLiteral("..."), true},
   };
@@ -106,8 +109,8 @@ TEST(NamingRules, WorkspaceReplyTitles) {
 }
 
 TEST(NamingContext, OneBadRecordDiscardsTheFile) {
-  const auto records = namingContext::decode(
-      R"({"t:A":{"text":"a","title":"A","policyVersion":1},"w:A":{"text":"b","title":"B"}})");
+  const auto records =
+      namingContext::decode(R"({"t:A":{"text":"a","title":"A","policyVersion":1},"w:A":{"text":"b","title":"B"}})");
   ASSERT_TRUE(records);
   EXPECT_EQ(records->value(QStringLiteral("t:A")), (NamingRecord{QStringLiteral("a"), QStringLiteral("A"), 1}));
   EXPECT_EQ(records->value(QStringLiteral("w:A")).policyVersion, std::nullopt);
@@ -166,7 +169,7 @@ struct NamingFixture {
 void curated(NamingFixture& m, const QString& id, const QString& text) {
   m.untitled(id + QStringLiteral("-t"), text, QStringLiteral("Card title"));
   Thought card = *m.library().thoughts.find(id + QStringLiteral("-t"));
-  card.titleIsUserChosen = true;  // the card's thought is not asked about
+  card.titleIsUserChosen = true; // the card's thought is not asked about
   m.library().thoughts.set(card.id, card);
   Workspace workspace;
   workspace.id = id;
@@ -205,7 +208,8 @@ TEST(NamingPass, NamesAThoughtRecordsItAndAsksAgainOnlyForAChangedWord) {
   m.setText(QStringLiteral("U-b"), QStringLiteral("Planting peppers in spring"));
   m.pass();
   ASSERT_EQ(m.asked.size(), 2u);
-  EXPECT_EQ(m.asked[1].value(QStringLiteral("previousWriting")).toString(), QStringLiteral("Planting tomatoes in spring"));
+  EXPECT_EQ(m.asked[1].value(QStringLiteral("previousWriting")).toString(),
+            QStringLiteral("Planting tomatoes in spring"));
   EXPECT_EQ(m.asked[1].value(QStringLiteral("existingTitle")).toString(), QStringLiteral("Tomato planting"));
 }
 
@@ -343,20 +347,34 @@ TEST(NamingPass, WorkspaceTitles) {
     QJsonValue title;
     bool asked;
     QString result;
-    QString recorded;  // empty: no record
+    QString recorded; // empty: no record
   };
   const QString long120 = QString(120, QLatin1Char('x'));
   const std::vector<Case> cases = {
-      {"25 characters are too few", QString(25, QLatin1Char('a')), QStringLiteral("T"), false, QStringLiteral("Untitled"), {}},
-      {"26 are enough", QString(26, QLatin1Char('a')), QStringLiteral("Short"), true, QStringLiteral("Short"), QStringLiteral("Short")},
+      {"25 characters are too few",
+       QString(25, QLatin1Char('a')),
+       QStringLiteral("T"),
+       false,
+       QStringLiteral("Untitled"),
+       {}},
+      {"26 are enough", QString(26, QLatin1Char('a')), QStringLiteral("Short"), true, QStringLiteral("Short"),
+       QStringLiteral("Short")},
       {"120 are cut to 90, recorded whole", QStringLiteral("kept writing about the garden"), long120, true,
        long120.left(90), long120},
       {"a title of spaces is taken as it is", QStringLiteral("kept writing about the garden"), QStringLiteral("  "),
        true, QStringLiteral("  "), QStringLiteral("  ")},
-      {"an empty title is skipped", QStringLiteral("kept writing about the garden"), QString(), true,
-       QStringLiteral("Untitled"), {}},
-      {"a title that is not text is skipped", QStringLiteral("kept writing about the garden"), 7, true,
-       QStringLiteral("Untitled"), {}},
+      {"an empty title is skipped",
+       QStringLiteral("kept writing about the garden"),
+       QString(),
+       true,
+       QStringLiteral("Untitled"),
+       {}},
+      {"a title that is not text is skipped",
+       QStringLiteral("kept writing about the garden"),
+       7,
+       true,
+       QStringLiteral("Untitled"),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,10 +395,12 @@ TEST(NamingPass, WorkspaceTitles) {
 TEST(NamingPass, AWorkspaceIsAskedAgainOnlyWhenItsWordsMoved) {
   NamingFixture m;
   curated(m, QStringLiteral("W"), QStringLiteral("alpha beta gamma delta and more"));
-  m.answer = [](const QJsonObject&, const QString&) { return QJsonObject{{QStringLiteral("title"), QStringLiteral("Greek")}}; };
+  m.answer = [](const QJsonObject&, const QString&) {
+    return QJsonObject{{QStringLiteral("title"), QStringLiteral("Greek")}};
+  };
   m.pass();
   ASSERT_EQ(m.asked.size(), 1u);
-  m.setText(QStringLiteral("W-t-b"), QStringLiteral("alpha beta gamma epsilon and more"));  // 5 of 7 shared
+  m.setText(QStringLiteral("W-t-b"), QStringLiteral("alpha beta gamma epsilon and more")); // 5 of 7 shared
   m.pass();
   EXPECT_EQ(m.asked.size(), 1u);
   m.setText(QStringLiteral("W-t-b"), QStringLiteral("alpha epsilon zeta eta theta"));

@@ -18,8 +18,8 @@ using Reply = testing::ModelTestServer::Reply;
 // Thoughts with a title and no blocks: one passage each.
 void addTitledThoughts(Collection& library, int count) {
   for (int i = 0; i < count; ++i)
-    testing::addThought(library, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Title %1").arg(i),
-                        1000 - i, {});
+    testing::addThought(library, QStringLiteral("T%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("Title %1").arg(i), 1000 - i, {});
 }
 
 // A started object with a key in use and the given library.
@@ -31,8 +31,8 @@ void startConnected(IntelligenceFixture& f, int thoughts) {
 
 // How many passages of the library have no stored vector.
 int missingPassages(IntelligenceFixture& f) {
-  auto pending = testing::awaitFuture(
-      f.intelligence().index().pending(f.host->collection, f.intelligence().indexRevision() + 1000, Intelligence::embeddingModel()));
+  auto pending = testing::awaitFuture(f.intelligence().index().pending(
+      f.host->collection, f.intelligence().indexRevision() + 1000, Intelligence::embeddingModel()));
   return pending ? int(pending->size()) : -1;
 }
 
@@ -112,8 +112,8 @@ TEST(Preparation, AnIncompleteReplyStoresNothingOfItsBatch) {
 TEST(Preparation, AnEditDuringAHeldRequestStoresNoneOfIt) {
   IntelligenceFixture f;
   startConnected(f, 3);
-  f.server.queue(Reply::held(testing::ModelTestServer::embeddingsReply(
-      {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 4)));
+  f.server.queue(Reply::held(
+      testing::ModelTestServer::embeddingsReply({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 4)));
   f.intelligence().schedulePreparation(true);
   f.delays.advance(std::chrono::milliseconds(1400));
   ASSERT_TRUE(testing::runUntil([&] { return f.server.heldCount() == 1; }));
@@ -127,7 +127,8 @@ TEST(Preparation, AnEditDuringAHeldRequestStoresNoneOfIt) {
   EXPECT_EQ(missingPassages(f), 4);
   // The next run embeds everything still missing.
   f.delays.advance(std::chrono::milliseconds(1400));
-  ASSERT_TRUE(testing::runUntil([&] { return f.intelligence().status() == QStringLiteral("Ready \u00B7 4 thoughts"); }));
+  ASSERT_TRUE(
+      testing::runUntil([&] { return f.intelligence().status() == QStringLiteral("Ready \u00B7 4 thoughts"); }));
   EXPECT_EQ(f.server.requests().back().inputs().size(), 4);
   EXPECT_EQ(missingPassages(f), 0);
 }

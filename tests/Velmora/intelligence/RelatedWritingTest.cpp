@@ -49,13 +49,16 @@ struct RelatedLibrary {
 };
 
 QJsonObject answer(const QString& thought, const QString& quote = {}) {
-  return QJsonObject{{QStringLiteral("id"), QStringLiteral("t:") + thought},
-                     {QStringLiteral("reason"), QStringLiteral("Packing comes before moving.")},
-                     {QStringLiteral("blockID"), thought + QStringLiteral("-1")},
-                     {QStringLiteral("quote"), quote.isEmpty() ? QStringLiteral("Packing notes of ") + thought : quote}};
+  return QJsonObject{
+      {QStringLiteral("id"), QStringLiteral("t:") + thought},
+      {QStringLiteral("reason"), QStringLiteral("Packing comes before moving.")},
+      {QStringLiteral("blockID"), thought + QStringLiteral("-1")},
+      {QStringLiteral("quote"), quote.isEmpty() ? QStringLiteral("Packing notes of ") + thought : quote}};
 }
 
-QJsonObject replyOf(const QJsonArray& answers) { return QJsonObject{{QStringLiteral("suggestions"), answers}}; }
+QJsonObject replyOf(const QJsonArray& answers) {
+  return QJsonObject{{QStringLiteral("suggestions"), answers}};
+}
 
 TEST(RelatedWriting, InstructionsSchemaAndQuery) {
   const QString instructions = RelatedWriting::instructions();
@@ -64,11 +67,12 @@ TEST(RelatedWriting, InstructionsSchemaAndQuery) {
   EXPECT_TRUE(instructions.endsWith(QStringLiteral(" ") + SuggestionExplanationCall::instructions()));
 
   const QByteArray schema = QJsonDocument(RelatedWriting::schema()).toJson(QJsonDocument::Compact);
-  EXPECT_EQ(schema,
-            QByteArray(R"({"additionalProperties":false,"properties":{"suggestions":{"items":{"additionalProperties":false,)"
-                       R"("properties":{"blockID":{"type":"string"},"id":{"type":"string"},"quote":{"type":"string"},)"
-                       R"("reason":{"type":"string"}},"required":["id","reason","blockID","quote"],"type":"object"},)"
-                       R"("type":"array"}},"required":["suggestions"],"type":"object"})"));
+  EXPECT_EQ(
+      schema,
+      QByteArray(R"({"additionalProperties":false,"properties":{"suggestions":{"items":{"additionalProperties":false,)"
+                 R"("properties":{"blockID":{"type":"string"},"id":{"type":"string"},"quote":{"type":"string"},)"
+                 R"("reason":{"type":"string"}},"required":["id","reason","blockID","quote"],"type":"object"},)"
+                 R"("type":"array"}},"required":["suggestions"],"type":"object"})"));
 
   RelatedLibrary related(0);
   const SuggestionWorkspaceContext context = related.context();
@@ -101,13 +105,13 @@ TEST(RelatedWriting, TheRequestKeepsTheFirst48EligibleCandidates) {
   EXPECT_EQ(candidates.first().toObject(),
             (QJsonObject{{QStringLiteral("id"), QStringLiteral("t:T0")},
                          {QStringLiteral("source"), QStringLiteral("T0")},
-                         {QStringLiteral("passages"), QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("T0-1")},
-                                                                             {QStringLiteral("text"), QStringLiteral("Packing notes of T0.")}}}}}));
+                         {QStringLiteral("passages"),
+                          QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("T0-1")},
+                                                 {QStringLiteral("text"), QStringLiteral("Packing notes of T0.")}}}}}));
 
   // An answer naming the 49th is ignored.
-  const std::vector<Suggestion> accepted =
-      RelatedWriting::accept(replyOf({answer(QStringLiteral("T48")), answer(QStringLiteral("T47"))}), *request,
-                             related.library);
+  const std::vector<Suggestion> accepted = RelatedWriting::accept(
+      replyOf({answer(QStringLiteral("T48")), answer(QStringLiteral("T47"))}), *request, related.library);
   ASSERT_EQ(accepted.size(), 1u);
   EXPECT_EQ(accepted.front().ref, ContentRef::thought(QStringLiteral("T47")));
 
@@ -124,8 +128,9 @@ TEST(RelatedWriting, ReadingAnswers) {
   t0.blocks.push_back(second.id);
   related.library.blocks.set(second.id, second);
   related.library.thoughts.set(t0.id, t0);
-  const std::vector<ContentRef> found{ContentRef::thought(QStringLiteral("T0")), ContentRef::block(QStringLiteral("T0-2")),
-                                      ContentRef::thought(QStringLiteral("T1")), ContentRef::thought(QStringLiteral("T2"))};
+  const std::vector<ContentRef> found{
+      ContentRef::thought(QStringLiteral("T0")), ContentRef::block(QStringLiteral("T0-2")),
+      ContentRef::thought(QStringLiteral("T1")), ContentRef::thought(QStringLiteral("T2"))};
   const RelatedWriting::Request request =
       *RelatedWriting::prepare(found, related.workspace, related.library, related.context());
   const QJsonObject blockAnswer{{QStringLiteral("id"), QStringLiteral("b:T0-2")},
@@ -177,13 +182,13 @@ struct RelatedServerFixture {
       const QStringList texts = request.inputs();
       for (int i = 0; i < texts.size(); ++i) {
         const bool query = texts[i].startsWith(QStringLiteral("User purpose: "));
-        data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
-                                {QStringLiteral("index"), i},
-                                {QStringLiteral("embedding"),
-                                 query ? QJsonArray{1.0, 0.0, 0.0, 0.0} : QJsonArray{0.9, 0.1, 0.0, 0.0}}});
+        data.append(QJsonObject{
+            {QStringLiteral("object"), QStringLiteral("embedding")},
+            {QStringLiteral("index"), i},
+            {QStringLiteral("embedding"), query ? QJsonArray{1.0, 0.0, 0.0, 0.0} : QJsonArray{0.9, 0.1, 0.0, 0.0}}});
       }
-      return Reply::json(200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")},
-                                          {QStringLiteral("data"), data}});
+      return Reply::json(
+          200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")}, {QStringLiteral("data"), data}});
     });
     f.start();
     f.host->collection = related.library;
@@ -222,10 +227,14 @@ TEST(RelatedWritingCall, SevenValidAnswersGiveSevenSuggestions) {
   for (const ModelTestServer::Request& request : fixture.f.server.requests())
     if (request.path == "/v1/responses") body = request.json();
   EXPECT_EQ(body.value(QStringLiteral("instructions")).toString(), RelatedWriting::instructions());
-  EXPECT_EQ(body.value(QStringLiteral("text")).toObject().value(QStringLiteral("format")).toObject().value(QStringLiteral("schema")).toObject(),
+  EXPECT_EQ(body.value(QStringLiteral("text"))
+                .toObject()
+                .value(QStringLiteral("format"))
+                .toObject()
+                .value(QStringLiteral("schema"))
+                .toObject(),
             RelatedWriting::schema());
-  const QJsonObject payload =
-      QJsonDocument::fromJson(body.value(QStringLiteral("input")).toString().toUtf8()).object();
+  const QJsonObject payload = QJsonDocument::fromJson(body.value(QStringLiteral("input")).toString().toUtf8()).object();
   EXPECT_EQ(payload.value(QStringLiteral("manualPurpose")).toString(), QStringLiteral("Moving"));
   EXPECT_FALSE(payload.value(QStringLiteral("candidates")).toArray().isEmpty());
 }

@@ -29,8 +29,10 @@ public:
     ++loads;
     auto promise = std::make_shared<Promise<CredentialLoad>>();
     Pending<CredentialLoad> future = promise->pending();
-    if (holdLoads) held_.push_back(promise);
-    else answer(*promise);
+    if (holdLoads)
+      held_.push_back(promise);
+    else
+      answer(*promise);
     return future;
   }
   void releaseLoads() {
@@ -41,7 +43,8 @@ public:
 
   Pending<ModelResult<void>> save(const QString& key) override {
     if (saveFailure)
-      return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("save"), *saveFailure))));
+      return done(
+          std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("save"), *saveFailure))));
     saved.push_back(key);
     stored = CredentialLoad::saved(readBackDiffers ? key + QStringLiteral("?") : key);
     if (readBackDiffers) return done(std::unexpected(ModelError::message(modelTexts::verifyFailed())));
@@ -50,16 +53,15 @@ public:
 
   Pending<ModelResult<void>> remove() override {
     if (removeFailure)
-      return done(std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("remove"), *removeFailure))));
+      return done(
+          std::unexpected(ModelError::message(modelTexts::keyringFailure(QStringLiteral("remove"), *removeFailure))));
     ++removals;
     stored = CredentialLoad::missing();
     return done({});
   }
 
 private:
-  void answer(Promise<CredentialLoad>& promise) {
-    promise.fulfil(stored);
-  }
+  void answer(Promise<CredentialLoad>& promise) { promise.fulfil(stored); }
   static Pending<ModelResult<void>> done(ModelResult<void> result) {
     Promise<ModelResult<void>> promise;
     Pending<ModelResult<void>> future = promise.pending();

@@ -3,8 +3,8 @@
 // The model is a scripted asker (answers given by the test when it likes),
 // and once the test server, for what the request carries.
 
-#include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SuggestionDetails.h"
+#include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/SuggestionExplanationCall.h"
 #include "core/foundation/Pending.h"
 
@@ -38,9 +38,7 @@ struct ScriptedAsker {
       return promise->pending();
     };
   }
-  void answer(std::size_t index, const Answer& answer) {
-    asked.at(index).promise->fulfil(answer);
-  }
+  void answer(std::size_t index, const Answer& answer) { asked.at(index).promise->fulfil(answer); }
 };
 
 const Decision kGood{"Labels settle the plan's open question.", "S1", "every box by room"};
@@ -67,7 +65,9 @@ struct DetailsFixture {
     details = std::make_unique<SuggestionDetails>(*f.host, model.asker());
   }
 
-  Pending<void> refresh(const CancelToken& token = {}) { return details->refresh(ContentRef::thought("S"), "W", token); }
+  Pending<void> refresh(const CancelToken& token = {}) {
+    return details->refresh(ContentRef::thought("S"), "W", token);
+  }
   const Card& card() const { return f.host->collection.workspaces.find("W")->cards[1]; }
   void editSuggested(const QString& text) {
     Block block = *f.host->collection.blocks.find("S2");
@@ -214,8 +214,10 @@ TEST(SuggestionDetails, AnswersAboutWritingThatMovedOnAreDropped) {
   for (const Case& c : cases) {
     DetailsFixture d;
     d.refresh(c.token);
-    if (c.meanwhile) c.meanwhile(d);
-    else c.token.cancel();
+    if (c.meanwhile)
+      c.meanwhile(d);
+    else
+      c.token.cancel();
     d.model.answer(0, kGood);
     d.settle();
     EXPECT_FALSE(d.details->loading().contains(d.key)) << c.name;
@@ -245,8 +247,7 @@ TEST(SuggestionDetails, TheRequestCarriesTheInstructionsTheSchemaAndTheInput) {
   f.server.queue(testing::ModelTestServer::responsesReply(
       {QStringLiteral(R"({"reason":"Boxes need labels.","blockID":"S1","quote":"every box by room"})")}));
 
-  const Pending<void> done =
-      f.intelligence().suggestionDetails().refresh(ContentRef::thought("S"), "W", CancelToken());
+  const Pending<void> done = f.intelligence().suggestionDetails().refresh(ContentRef::thought("S"), "W", CancelToken());
   ASSERT_TRUE(testing::runUntil([&] { return done.isFinished(); }));
   ASSERT_EQ(f.server.count("/v1/responses"), 1);
   const QJsonObject body = f.server.requests().front().json();

@@ -59,8 +59,8 @@ struct ExplanationScene {
   void explain() {
     const SuggestionExplanationInput sent = input();
     suggestedCard().reason = "Labels answer the plan's open question.";
-    suggestedCard().evidence = SuggestionEvidence{"S1", "every box by room", sent.sourceFingerprint,
-                                                  sent.contextFingerprint};
+    suggestedCard().evidence =
+        SuggestionEvidence{"S1", "every box by room", sent.sourceFingerprint, sent.contextFingerprint};
   }
 };
 
@@ -70,8 +70,7 @@ TEST(SuggestionExplanationInput, CarriesPurposeContextAndQuotablePassages) {
   EXPECT_EQ(input.purpose, "Moving");
   EXPECT_EQ(input.context, "t:K\nMove on the 3rd");
   // The divider yields no passage, but its line still counts in the source.
-  EXPECT_EQ(input.passages,
-            (std::vector<SuggestionExplanationPassage>{{"S1", kQuoted}, {"S3", "Tape is cheap"}}));
+  EXPECT_EQ(input.passages, (std::vector<SuggestionExplanationPassage>{{"S1", kQuoted}, {"S3", "Tape is cheap"}}));
   EXPECT_EQ(input.contextFingerprint, SuggestionWorkspaceContext(scene.workspace, scene.library).fingerprint);
   EXPECT_EQ(input.sourceFingerprint,
             SuggestionExplanationInput::sourceFingerprintOf(scene.library, ContentRef::thought("S")));
@@ -97,7 +96,8 @@ TEST(SuggestionExplanationInput, Limits) {
   ExplanationScene scene;
   // 60 paragraphs, a blank one and a divider first: the first 48 that carry words.
   std::vector<Block> many{textBlock("M-blank", " \n "), textBlock("M-rule", "", BlockKind::divider)};
-  for (int i = 0; i < 60; ++i) many.push_back(textBlock(QStringLiteral("M%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  for (int i = 0; i < 60; ++i)
+    many.push_back(textBlock(QStringLiteral("M%1").arg(i), QStringLiteral("Line %1").arg(i)));
   addThought(scene.library, "M", "Many", 4, many);
   const auto passages = scene.input(ContentRef::thought("M")).passages;
   ASSERT_EQ(passages.size(), 48u);
@@ -184,10 +184,14 @@ TEST(SuggestionExplanationDecision, Validation) {
       {"block not among the passages", {}, {"Why", "K1", "Move on the 3rd"}, false},
       {"quote in another passage", {}, {"Why", "S3", "every box"}, false},
       {"block id is not trimmed", {}, {"Why", " S1", "every box"}, false},
-      {"quote edited away since", [](ExplanationScene& s) { s.setText("S1", "Label the boxes later."); },
-       {"Why", "S1", "every box"}, false},
-      {"other block edited since", [](ExplanationScene& s) { s.setText("S3", "Tape is dear"); },
-       {"Why", "S1", "every box"}, true},
+      {"quote edited away since",
+       [](ExplanationScene& s) { s.setText("S1", "Label the boxes later."); },
+       {"Why", "S1", "every box"},
+       false},
+      {"other block edited since",
+       [](ExplanationScene& s) { s.setText("S3", "Tape is dear"); },
+       {"Why", "S1", "every box"},
+       true},
   };
   for (const Case& c : cases) {
     ExplanationScene scene;
@@ -203,9 +207,9 @@ TEST(SuggestionExplanationDecision, Validation) {
   addThought(scene.library, "Q", "Quotes", 7, {textBlock("Q1", body)});
   const SuggestionExplanationInput sent = scene.input(ContentRef::thought("Q"));
   EXPECT_TRUE((SuggestionExplanationDecision{"Why", "Q1", body.left(420)}.suggestion(ContentRef::thought("Q"), sent,
-                                                                                      scene.library)));
+                                                                                     scene.library)));
   EXPECT_FALSE((SuggestionExplanationDecision{"Why", "Q1", body.left(421)}.suggestion(ContentRef::thought("Q"), sent,
-                                                                                       scene.library)));
+                                                                                      scene.library)));
 
   // Beyond the 5,000 characters sent: not in the passage, so rejected.
   addThought(scene.library, "F", "Far", 8, {textBlock("F1", QString(5000, QLatin1Char('a')) + "the far end")});

@@ -97,12 +97,16 @@ TEST(WorkspaceDiscoveryDisk, AFailedWriteKeepsTheRevisionAndAMissingFileReadsEmp
 Collection digestLibrary() {
   Collection library;
   addThought(library, QStringLiteral("b"), QStringLiteral("B"), 1,
-             {textBlock(QStringLiteral("b1"), QStringLiteral("first")), textBlock(QStringLiteral("b2"), QStringLiteral("second"))});
-  addThought(library, QStringLiteral("a"), QStringLiteral("A"), 1, {textBlock(QStringLiteral("a1"), QStringLiteral("alone"))});
+             {textBlock(QStringLiteral("b1"), QStringLiteral("first")),
+              textBlock(QStringLiteral("b2"), QStringLiteral("second"))});
+  addThought(library, QStringLiteral("a"), QStringLiteral("A"), 1,
+             {textBlock(QStringLiteral("a1"), QStringLiteral("alone"))});
   return library;
 }
 
-QString digestOf(const Collection& library) { return *WorkspaceDiscoveryDigest::fingerprint(kContextDigest, library); }
+QString digestOf(const Collection& library) {
+  return *WorkspaceDiscoveryDigest::fingerprint(kContextDigest, library);
+}
 
 TEST(WorkspaceDiscoveryDigest, HashesThoughtsInIdOrderWithTheirBlocks) {
   EXPECT_EQ(digestOf(Collection()), Sha256::hexOf((kContextDigest + QStringLiteral("\n")).toUtf8()));
@@ -122,30 +126,39 @@ TEST(WorkspaceDiscoveryDigest, WhatChangesIt) {
     bool changes;
   };
   const std::vector<Case> cases{
-      {"a typed character", [](Collection& l) {
+      {"a typed character",
+       [](Collection& l) {
          Block block = *l.blocks.find(QStringLiteral("a1"));
          block.text += QLatin1Char('!');
          l.blocks.set(block.id, block);
-       }, true},
-      {"a bold mark", [](Collection& l) {
+       },
+       true},
+      {"a bold mark",
+       [](Collection& l) {
          Block block = *l.blocks.find(QStringLiteral("a1"));
          TextMark mark;
          mark.length = 3;
          mark.bold = true;
          block.marks.push_back(mark);
          l.blocks.set(block.id, block);
-       }, false},
-      {"a new title", [](Collection& l) {
+       },
+       false},
+      {"a new title",
+       [](Collection& l) {
          Thought thought = *l.thoughts.find(QStringLiteral("a"));
          thought.title = QStringLiteral("Renamed");
          l.thoughts.set(thought.id, thought);
-       }, false},
-      {"a thought moved to the Trash", [](Collection& l) {
+       },
+       false},
+      {"a thought moved to the Trash",
+       [](Collection& l) {
          Thought thought = *l.thoughts.find(QStringLiteral("a"));
          thought.trashed = Timestamp{9};
          l.thoughts.set(thought.id, thought);
-       }, true},
-      {"a block moved to the Trash", [](Collection& l) { l.trashBlocks.set(QStringLiteral("b2"), Timestamp{9}); }, true},
+       },
+       true},
+      {"a block moved to the Trash", [](Collection& l) { l.trashBlocks.set(QStringLiteral("b2"), Timestamp{9}); },
+       true},
   };
   for (const Case& c : cases) {
     Collection library = digestLibrary();

@@ -71,7 +71,8 @@ struct ScriptedFinder {
       ++calls;
       auto promise = std::make_shared<Promise<Found>>();
       Pending<Found> future = promise->pending();
-      if (hold) held.push_back(promise);
+      if (hold)
+        held.push_back(promise);
       else {
         promise->fulfil(answer);
       }
@@ -85,7 +86,9 @@ struct ScriptedFinder {
   }
 };
 
-ContentRef thoughtRef(const char* id) { return ContentRef::thought(QString::fromLatin1(id)); }
+ContentRef thoughtRef(const char* id) {
+  return ContentRef::thought(QString::fromLatin1(id));
+}
 
 class WorkspaceDiscoveryTest : public ::testing::Test {
 protected:
@@ -96,7 +99,8 @@ protected:
     for (const char* id : {"A", "B", "C", "D", "E", "F", "G"}) {
       const QString name = QString::fromLatin1(id);
       addThought(library, name, name, 1,
-                 {textBlock(name.toLower() + QLatin1Char('1'), QStringLiteral("Packing notes of ") + name + QLatin1Char('.'))});
+                 {textBlock(name.toLower() + QLatin1Char('1'),
+                            QStringLiteral("Packing notes of ") + name + QLatin1Char('.'))});
     }
     Workspace workspace;
     workspace.id = QStringLiteral("W");
@@ -119,8 +123,8 @@ protected:
     const Collection& library = world->collection;
     const QString block = ref.isBlock() ? ref.rawID : library.thoughts.find(ref.rawID)->blocks.front();
     return {ref, QStringLiteral("Packing belongs beside moving."),
-            SuggestionEvidence{block, QStringLiteral("Packing notes"),
-                               Sha256::hexOf(text(library, ref).toUtf8()), QString(64, QLatin1Char('c'))}};
+            SuggestionEvidence{block, QStringLiteral("Packing notes"), Sha256::hexOf(text(library, ref).toUtf8()),
+                               QString(64, QLatin1Char('c'))}};
   }
 
   // Schedules, lets the quiet period pass and waits for the evaluation.
@@ -243,7 +247,8 @@ TEST_F(WorkspaceDiscoveryTest, WhatKeepsDiscoveryFromAsking) {
     std::function<void(DiscoveryWorld&)> shape;
   };
   const std::vector<Case> cases{
-      {"a canvas about nothing", [](DiscoveryWorld& w) {
+      {"a canvas about nothing",
+       [](DiscoveryWorld& w) {
          w.change([](Collection& library) {
            Workspace workspace = *library.workspaces.find(QStringLiteral("W"));
            workspace.manualTitle = false;
@@ -336,12 +341,17 @@ TEST_F(WorkspaceDiscoveryTest, ValidChecksEligibilityEvidenceAndTheLimit) {
   const Workspace workspace = *library.workspaces.find(QStringLiteral("W"));
   Suggestion edited = suggestion(thoughtRef("A"));
   Suggestion quoteGone = suggestion(thoughtRef("B"));
-  quoteGone.evidence->quote = QStringLiteral("packing notes");  // differs in case only
+  quoteGone.evidence->quote = QStringLiteral("packing notes"); // differs in case only
   Suggestion stale = suggestion(thoughtRef("C"));
   stale.evidence->sourceFingerprint = QString(64, QLatin1Char('0'));
   Suggestion plain{thoughtRef("D"), QStringLiteral("No quote."), std::nullopt};
-  const std::vector<Suggestion> given{suggestion(thoughtRef("K")), quoteGone, stale, plain, edited,
-                                      suggestion(thoughtRef("E")), suggestion(thoughtRef("F")),
+  const std::vector<Suggestion> given{suggestion(thoughtRef("K")),
+                                      quoteGone,
+                                      stale,
+                                      plain,
+                                      edited,
+                                      suggestion(thoughtRef("E")),
+                                      suggestion(thoughtRef("F")),
                                       suggestion(thoughtRef("G"))};
   EXPECT_EQ(WorkspaceDiscovery::valid(given, workspace, library),
             (std::vector<Suggestion>{plain, edited, suggestion(thoughtRef("E")), suggestion(thoughtRef("F")),

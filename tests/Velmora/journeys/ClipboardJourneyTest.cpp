@@ -42,7 +42,8 @@ protected:
     const std::optional<QString> before = shownThought();
     listenFromNow();
     if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
-    if (!waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
+    if (!waitUntilShows(
+            QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
       return std::nullopt;
     if (!waitForEditorKeyboard()) return std::nullopt;
     return shownThought();
@@ -52,7 +53,8 @@ protected:
   // thought holds what `holds` looks for, every paragraph within the limit.
   bool pasteUntilSaved(const QString& type, const QByteArray& bytes,
                        const std::function<bool(const std::vector<Block>&)>& holds) {
-    return offerClipboard(type, bytes) && key(QStringLiteral("ctrl+v")) && waitForBlocks([&](const std::vector<Block>& blocks) {
+    return offerClipboard(type, bytes) && key(QStringLiteral("ctrl+v")) &&
+           waitForBlocks([&](const std::vector<Block>& blocks) {
              return holds(blocks) && std::ranges::all_of(blocks, [](const Block& block) {
                       return block.text.size() <= contentSize::kLongestParagraph;
                     });
@@ -65,7 +67,8 @@ protected:
     dragSource_ = std::make_unique<QProcess>();
     dragSource_->setReadChannel(QProcess::StandardError);
     dragSource_->setProcessEnvironment(programChildEnvironment(display.name(), home));
-    dragSource_->start(QStringLiteral(VELMORA_DRAG_SOURCE), QStringList{QString::number(at.x()), QString::number(at.y())} + files);
+    dragSource_->start(QStringLiteral(VELMORA_DRAG_SOURCE),
+                       QStringList{QString::number(at.x()), QString::number(at.y())} + files);
     if (!dragSource_->waitForStarted(5000)) return false;
     return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                     QStringLiteral("--name"), QStringLiteral("^Drag source$")});
@@ -113,15 +116,17 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Markdown on the clipboard, Ctrl+V")));
-  ASSERT_TRUE(offerClipboard(QStringLiteral("text/markdown"),
-                             QByteArrayLiteral("# Tide tables\n\n- check the tide at dawn\n- [ ] call the harbour master\n")))
+  ASSERT_TRUE(
+      offerClipboard(QStringLiteral("text/markdown"),
+                     QByteArrayLiteral("# Tide tables\n\n- check the tide at dawn\n- [ ] call the harbour master\n")))
       << where();
   ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
     return holds(blocks, BlockKind::heading1, QStringLiteral("Tide tables")) &&
            holds(blocks, BlockKind::bullet, QStringLiteral("check the tide at dawn")) &&
            holds(blocks, BlockKind::todo, QStringLiteral("call the harbour master"));
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("HTML on the clipboard, Ctrl+V")));
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("Return")}));
@@ -137,7 +142,8 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     });
     return holds(blocks, BlockKind::heading2, QStringLiteral("Fuel")) &&
            holds(blocks, BlockKind::bullet, QStringLiteral("diesel for the crossing")) && bold;
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a PNG image on the clipboard, Ctrl+V")));
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return"), QStringLiteral("Return")}));
@@ -155,7 +161,8 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     return std::ranges::any_of(blocks, [](const Block& block) {
       return block.kind == BlockKind::image && block.media && block.media->assetID;
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("two lines typed; the first selected and dragged below the second")));
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return")}));
@@ -167,10 +174,9 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     before = blocks;
     return holds(blocks, BlockKind::paragraph, QStringLiteral("Staying words")) &&
            holds(blocks, BlockKind::paragraph, QStringLiteral("Dragged words"));
-  })) << where() << describe();
-  const auto idOf = [&](const QString& text) {
-    return std::ranges::find(before, text, &Block::text)->id;
-  };
+  })) << where()
+      << describe();
+  const auto idOf = [&](const QString& text) { return std::ranges::find(before, text, &Block::text)->id; };
   const QString dragged = idOf(QStringLiteral("Dragged words"));
   const QString staying = idOf(QStringLiteral("Staying words"));
   const std::optional<QPoint> draggedLine = hoverUntilHandle(dragged);
@@ -182,10 +188,11 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   // Pressed on the selected words, moved in steps past the end of the next line.
   const QPoint from = *draggedLine + QPoint(60, 0);
   const QPoint to = *stayingLine + QPoint(200, 0);
-  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
-                   QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),    QString::number(from.x()),
+                   QString::number(from.y()),   QStringLiteral("mousedown"), QStringLiteral("1")};
   for (int i = 1; i <= 8; ++i)
-    drag << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(from.x() + (to.x() - from.x()) * i / 8)
+    drag << QStringLiteral("mousemove") << QStringLiteral("--sync")
+         << QString::number(from.x() + (to.x() - from.x()) * i / 8)
          << QString::number(from.y() + (to.y() - from.y()) * i / 8);
   drag << QStringLiteral("mouseup") << QStringLiteral("1");
   ASSERT_TRUE(xdotool(drag));
@@ -215,8 +222,8 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   const QString last = QStringLiteral("drop target %1").arg(blocks.size());
   bool atTheEnd = false;
   for (int i = 1; i <= 80 && !atTheEnd; ++i) {
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(handle->x() + 2 * i),
-                         QString::number(handle->y() + 9 * i)}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QString::number(handle->x() + 2 * i), QString::number(handle->y() + 9 * i)}));
     atTheEnd = waitForLog(last, 150).has_value();
   }
   if (!atTheEnd) atTheEnd = waitForLog(last).has_value();
@@ -224,7 +231,8 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
   ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
     return !after.empty() && after.back().id == heading->id && after.size() == blocks.size();
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a picture dragged in from another program onto the page")));
   const QString picture = home.filePath(QStringLiteral("Lighthouse.png"));
@@ -251,14 +259,16 @@ TEST_F(ClipboardJourney, PastesFromAnotherProgramAndDragsWithThePointer) {
     if (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), 150)) target = next;
   }
   // The pointer rests on the page: the last boundary the program said is where the picture goes.
-  while (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), target ? 500 : journeyPatience())) target = next;
+  while (const auto next = waitForLog(QStringLiteral("drop target (\\d+)"), target ? 500 : journeyPatience()))
+    target = next;
   ASSERT_TRUE(target) << where() << dragSourceSaid() << describe();
   const std::size_t boundary = target->captured(1).toULongLong();
   ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& after) {
     return after.size() > boundary && after[boundary].kind == BlockKind::image && after[boundary].media &&
            after[boundary].media->assetID && after[boundary].media->name == u"Lighthouse.png";
-  })) << where() << dragSourceSaid() << describe();
+  })) << where()
+      << dragSourceSaid() << describe();
   // The press on the other program took the keyboard there; the person
   // comes back to this window to write on.
   dragSource_->kill();
@@ -285,38 +295,48 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("6,574 letters, then 11,550 more, pasted into one paragraph")));
-  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(6574, 'a'), [](const std::vector<Block>& blocks) {
-    return joinedTexts(blocks) == QString(6574, u'a');
-  })) << where() << describe();
-  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(11550, 'b'), [](const std::vector<Block>& blocks) {
-    return joinedTexts(blocks) == QString(6574, u'a') + QString(11550, u'b');
-  })) << where() << describe();
+  ASSERT_TRUE(
+      pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(6574, 'a'),
+                      [](const std::vector<Block>& blocks) { return joinedTexts(blocks) == QString(6574, u'a'); }))
+      << where() << describe();
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(11550, 'b'),
+                              [](const std::vector<Block>& blocks) {
+                                return joinedTexts(blocks) == QString(6574, u'a') + QString(11550, u'b');
+                              }))
+      << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1.9 MB of Markdown")));
   ASSERT_TRUE(newThought()) << where() << describe();
   QByteArray markdown;
   for (int section = 0; markdown.size() < 1'900'000; ++section)
-    markdown += "## Section " + QByteArray::number(section) + "\n\n" + QByteArray("the tide turns at dawn ").repeated(160) + "\n\n";
-  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/markdown"), markdown, [](const std::vector<Block>& blocks) {
-    return blocks.size() > 1000 && std::ranges::any_of(blocks, [](const Block& block) {
-             return block.kind == BlockKind::heading2 && block.text == u"Section 0";
-           });
-  })) << where() << describe();
+    markdown += "## Section " + QByteArray::number(section) + "\n\n" +
+                QByteArray("the tide turns at dawn ").repeated(160) + "\n\n";
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/markdown"), markdown,
+                              [](const std::vector<Block>& blocks) {
+                                return blocks.size() > 1000 && std::ranges::any_of(blocks, [](const Block& block) {
+                                         return block.kind == BlockKind::heading2 && block.text == u"Section 0";
+                                       });
+                              }))
+      << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; a 1.9 MB line without a space")));
   ASSERT_TRUE(newThought()) << where() << describe();
-  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(1'900'000, 'n'), [](const std::vector<Block>& blocks) {
-    return joinedTexts(blocks) == QString(1'900'000, u'n');
-  })) << where() << describe();
+  ASSERT_TRUE(
+      pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(1'900'000, 'n'),
+                      [](const std::vector<Block>& blocks) { return joinedTexts(blocks) == QString(1'900'000, u'n'); }))
+      << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; HTML nested 100,000 deep: its words, never its tags")));
   ASSERT_TRUE(newThought()) << where() << describe();
   const QByteArray nested = "<html><body><p>Shore log</p>" + QByteArray("<div><ul><li>").repeated(33'334) +
                             "the words inside" + QByteArray("</li></ul></div>").repeated(33'334) + "</body></html>";
   // The first line, which names an untitled thought, is its first words.
-  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/html"), nested, [](const std::vector<Block>& blocks) {
-    return textsOf(blocks) == std::vector<QString>{QStringLiteral("Shore log"), QStringLiteral("the words inside")};
-  })) << where() << describe();
+  ASSERT_TRUE(pasteUntilSaved(
+      QStringLiteral("text/html"), nested,
+      [](const std::vector<Block>& blocks) {
+        return textsOf(blocks) == std::vector<QString>{QStringLiteral("Shore log"), QStringLiteral("the words inside")};
+      }))
+      << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 50,000 tables never closed")));
   ASSERT_TRUE(newThought()) << where() << describe();

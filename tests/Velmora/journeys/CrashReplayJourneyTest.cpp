@@ -57,7 +57,8 @@ TEST_F(CrashReplay, NewThoughtTwoLinesThenTheSearchPalette) {
   ASSERT_TRUE(waitUntilShows(QStringLiteral(".* under the search palette"))) << where() << describe();
   ASSERT_TRUE(step(QStringLiteral("Escape; the two lines are saved")));
   ASSERT_TRUE(key(QStringLiteral("Escape")));
-  const std::vector<QString> lines = {QStringLiteral("First line of the day"), QStringLiteral("Second line of the day")};
+  const std::vector<QString> lines = {QStringLiteral("First line of the day"),
+                                      QStringLiteral("Second line of the day")};
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return savedTexts(saved, *made) == lines; }))
       << where() << describe();
   quitWithKeys();
@@ -100,7 +101,8 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
       for (const auto& [id, title] : rows)
         if (id != *now && title != u"Untitled thought") target = id;
       return !target.isEmpty();
-    })) << where() << describe();
+    })) << where()
+        << describe();
     ASSERT_FALSE(target.isEmpty()) << where() << describe();
     // A click that came as the rows were still moving may miss: a person
     // clicks the row again where it now is.
@@ -142,7 +144,8 @@ TEST_F(CrashReplay, TypingAfterTheSearchPaletteClosesLandsInTheThought) {
   ASSERT_TRUE(type(QStringLiteral(", and after it")));
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     return savedTexts(saved, *thought) == std::vector<QString>{QStringLiteral("Before the palette, and after it")};
-  })) << where() << describe();
+  })) << where()
+      << describe();
   quitWithKeys();
 }
 

@@ -70,8 +70,9 @@ TEST_F(ImportJourney, ANotionExportThroughTheImportSheet) {
   for (int round = 0; round < 12 && !imported; ++round) {
     settle(slowed(1500));
     ASSERT_TRUE(clickSheetButton()) << where() << describe();
-    imported = waitForSaved([](const Archive& saved) { return holdsThoughtTitled(saved, testexport::generatedPageTitle(5)); },
-                            slowed(8000));
+    imported =
+        waitForSaved([](const Archive& saved) { return holdsThoughtTitled(saved, testexport::generatedPageTitle(5)); },
+                     slowed(8000));
   }
   ASSERT_TRUE(imported) << where() << describe();
   settle(slowed(1000));
@@ -114,7 +115,8 @@ TEST_F(RelaunchJourney, TheWindowPageAndReadingPlaceComeBack) {
   ASSERT_GT(place, 200) << where() << describe();
   launchProgram();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(first))) << where() << describe();
-  const std::optional<QRegularExpressionMatch> back = waitForLog(QStringLiteral("editor put the reader back at (\\d+)"));
+  const std::optional<QRegularExpressionMatch> back =
+      waitForLog(QStringLiteral("editor put the reader back at (\\d+)"));
   ASSERT_TRUE(back) << where() << describe();
   EXPECT_NEAR(back->captured(1).toInt(), place, 1) << where();
 

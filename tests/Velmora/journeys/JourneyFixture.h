@@ -52,10 +52,13 @@ inline int slowed(int ms) {
   const int slowdown = qEnvironmentVariableIntValue("VELMORA_JOURNEY_SLOWDOWN", &ok);
   return ms * (ok && slowdown > 1 ? slowdown : 1);
 }
-inline int journeyPatience() { return slowed(kPatience); }
+inline int journeyPatience() {
+  return slowed(kPatience);
+}
 
 inline QString libraryGeneratorPath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bench/support/velmora_generate_library"));
+  return QDir(QCoreApplication::applicationDirPath())
+      .filePath(QStringLiteral("../bench/support/velmora_generate_library"));
 }
 
 // A copy of the library file taken with SQLite's backup (under its shared
@@ -417,8 +420,9 @@ protected:
   // Where the program last said a sidebar row named `name` (its object
   // name, such as "thought-<id>", or its title) shows, on the screen.
   std::optional<QPoint> sidebarRow(const QString& name, int ms = journeyPatience()) {
-    const QRegularExpression row(QStringLiteral("sidebar row (?:%1 \"[^\"]*\"|[^ ]+ \"%1\") at (\\d+),(\\d+) in the window")
-                                     .arg(QRegularExpression::escape(name)));
+    const QRegularExpression row(
+        QStringLiteral("sidebar row (?:%1 \"[^\"]*\"|[^ ]+ \"%1\") at (\\d+),(\\d+) in the window")
+            .arg(QRegularExpression::escape(name)));
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -489,7 +493,9 @@ protected:
   }
 
   // Keys typed one after another: each name as xdotool knows it.
-  bool keys(const QStringList& names) { return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names); }
+  bool keys(const QStringList& names) {
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
+  }
 
   // Opens a menu of the window's bar with the keyboard (Alt, then Right to
   // it, Down into it) and chooses `item`.
@@ -515,7 +521,8 @@ protected:
     }
     QStringList seen;
     for (int tries = 0; tries < 40; ++tries) {
-      const std::optional<QRegularExpressionMatch> active = waitForLog(QStringLiteral("menu item \"(.*)\" active"), slowed(2500));
+      const std::optional<QRegularExpressionMatch> active =
+          waitForLog(QStringLiteral("menu item \"(.*)\" active"), slowed(2500));
       if (active && active->captured(1) == item) return key(QStringLiteral("Return"));
       // Round the whole menu twice without it: it has no such item.
       if (active && seen.count(active->captured(1)) >= 2) return false;
@@ -574,7 +581,8 @@ private:
     const QByteArray folder = qgetenv("VELMORA_JOURNEY_KEEP_REPORTS");
     if (folder.isEmpty()) return;
     if (program) hear();
-    const QString kept = QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(QCoreApplication::applicationPid()));
+    const QString kept =
+        QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(QCoreApplication::applicationPid()));
     const QStringList missed = keepFiles(home.filePath(QStringLiteral("sanitizer")), kept);
     EXPECT_TRUE(missed.isEmpty()) << "reports not kept in " << kept.toStdString() << ": "
                                   << missed.join(QStringLiteral(", ")).toStdString();
@@ -586,9 +594,10 @@ private:
     const QByteArray folder = qgetenv("VELMORA_JOURNEY_SCREENSHOTS");
     if (folder.isEmpty()) return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    display.screenshot().save(QDir(QString::fromLocal8Bit(folder))
-                                  .filePath(QStringLiteral("%1.%2.png").arg(QString::fromUtf8(test->test_suite_name()),
-                                                                            QString::fromUtf8(test->name()))));
+    display.screenshot().save(
+        QDir(QString::fromLocal8Bit(folder))
+            .filePath(QStringLiteral("%1.%2.png")
+                          .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))));
   }
 
   std::vector<QString> steps_;

@@ -40,7 +40,9 @@ protected:
         blocks.push_back(Block::make(newIdentifier(), BlockKind::heading2, QString::fromLatin1(heading)));
         for (int i = 0; i < 30; ++i) {
           Block line = newEmptyParagraph();
-          line.text = QStringLiteral("%1 line %2, long enough to wrap on a narrow window.").arg(QString::fromLatin1(heading)).arg(i);
+          line.text = QStringLiteral("%1 line %2, long enough to wrap on a narrow window.")
+                          .arg(QString::fromLatin1(heading))
+                          .arg(i);
           blocks.push_back(line);
         }
       }
@@ -171,13 +173,15 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(shows(notes_)) << where() << describe();
   listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
-  const std::optional<QRegularExpressionMatch> place = waitForLog(QStringLiteral("editor put the reader back at (\\d+)"));
+  const std::optional<QRegularExpressionMatch> place =
+      waitForLog(QStringLiteral("editor put the reader back at (\\d+)"));
   ASSERT_TRUE(place) << where() << describe();
   EXPECT_GT(place->captured(1).toInt(), 1000) << where() << describe();
   ASSERT_TRUE(backTo(index_)) << where() << describe();
 
   for (int round = 1; round <= 3; ++round) {
-    ASSERT_TRUE(step(QStringLiteral("round %1: the notes by the sidebar, back, forward, the index by Ctrl+K").arg(round)));
+    ASSERT_TRUE(
+        step(QStringLiteral("round %1: the notes by the sidebar, back, forward, the index by Ctrl+K").arg(round)));
     ASSERT_TRUE(openFromSidebar(notes_)) << where() << describe();
     ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
     ASSERT_TRUE(backTo(index_)) << where() << describe();
@@ -215,7 +219,8 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(saved->session.focused);
   EXPECT_EQ(*saved->session.focused, ContentRef::thought(index_));
   // The row chosen far down the list was a thought holding the word.
-  EXPECT_TRUE(text(saved->collection, ContentRef::thought(*far)).contains(QStringLiteral("lantern"), Qt::CaseInsensitive))
+  EXPECT_TRUE(
+      text(saved->collection, ContentRef::thought(*far)).contains(QStringLiteral("lantern"), Qt::CaseInsensitive))
       << where();
 }
 

@@ -19,7 +19,8 @@ TEST_F(OversizedWritingJourney, AFiftyMillionCharacterParagraphHidesNothingElse)
   editLibrary([&](Archive& archive, Timestamp now) {
     std::vector<Block> blocks{Block::make(QStringLiteral("HUGE"), BlockKind::paragraph, huge)};
     for (int i = 1; i <= 8; ++i)
-      blocks.push_back(Block::make(QStringLiteral("LINE%1").arg(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
+      blocks.push_back(
+          Block::make(QStringLiteral("LINE%1").arg(i), BlockKind::paragraph, QStringLiteral("line %1").arg(i)));
     thought = addThought(archive.collection, QStringLiteral("Ledger"), std::move(blocks), now);
     archive.session.focused = thought;
   });

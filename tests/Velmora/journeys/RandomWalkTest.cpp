@@ -30,32 +30,37 @@ int walkSetting(const char* name, int fallback) {
 }
 
 const QStringList kWalkWords = {
-    QStringLiteral("harbour"), QStringLiteral("tide"),  QStringLiteral("lantern"), QStringLiteral("return 11"),
-    QStringLiteral("café"),    QStringLiteral("north"), QStringLiteral("ledger"),  QStringLiteral("Straße"),
-    QStringLiteral("plan"),    QStringLiteral("morning"), QStringLiteral("x"),     QStringLiteral("int main()"),
+    QStringLiteral("harbour"), QStringLiteral("tide"),    QStringLiteral("lantern"), QStringLiteral("return 11"),
+    QStringLiteral("café"),    QStringLiteral("north"),   QStringLiteral("ledger"),  QStringLiteral("Straße"),
+    QStringLiteral("plan"),    QStringLiteral("morning"), QStringLiteral("x"),       QStringLiteral("int main()"),
 };
-const QStringList kWalkShortcuts = {QStringLiteral("# "),   QStringLiteral("## "), QStringLiteral("- "),
-                                    QStringLiteral("1. "),  QStringLiteral("[] "), QStringLiteral("> "),
-                                    QStringLiteral("```"),  QStringLiteral("--- ")};
+const QStringList kWalkShortcuts = {QStringLiteral("# "),  QStringLiteral("## "), QStringLiteral("- "),
+                                    QStringLiteral("1. "), QStringLiteral("[] "), QStringLiteral("> "),
+                                    QStringLiteral("```"), QStringLiteral("--- ")};
 const QStringList kWalkKinds = {QStringLiteral("callout"),  QStringLiteral("toggle"),   QStringLiteral("table"),
                                 QStringLiteral("code"),     QStringLiteral("equation"), QStringLiteral("bookmark"),
                                 QStringLiteral("contents"), QStringLiteral("quote"),    QStringLiteral("h3")};
 const QStringList kWalkMovingKeys = {
-    QStringLiteral("Up"),        QStringLiteral("Down"),      QStringLiteral("Left"),     QStringLiteral("Right"),
-    QStringLiteral("Page_Down"), QStringLiteral("Page_Up"),   QStringLiteral("ctrl+Home"), QStringLiteral("ctrl+End"),
-    QStringLiteral("shift+Down"), QStringLiteral("shift+Left"), QStringLiteral("Tab"),    QStringLiteral("shift+Tab"),
+    QStringLiteral("Up"),         QStringLiteral("Down"),      QStringLiteral("Left"),
+    QStringLiteral("Right"),      QStringLiteral("Page_Down"), QStringLiteral("Page_Up"),
+    QStringLiteral("ctrl+Home"),  QStringLiteral("ctrl+End"),  QStringLiteral("shift+Down"),
+    QStringLiteral("shift+Left"), QStringLiteral("Tab"),       QStringLiteral("shift+Tab"),
 };
 // Keys a person presses that change writing or pages; never quit, close,
 // hide, minimise or full screen.
 const QStringList kWalkCommandKeys = {
-    QStringLiteral("ctrl+z"),       QStringLiteral("ctrl+shift+z"), QStringLiteral("ctrl+bracketleft"),
-    QStringLiteral("ctrl+bracketright"), QStringLiteral("ctrl+n"),  QStringLiteral("ctrl+shift+l"),
-    QStringLiteral("ctrl+shift+o"), QStringLiteral("ctrl+shift+e"), QStringLiteral("ctrl+comma"),
-    QStringLiteral("ctrl+a"),       QStringLiteral("ctrl+c"),       QStringLiteral("ctrl+v"),
-    QStringLiteral("ctrl+x"),       QStringLiteral("ctrl+d"),       QStringLiteral("ctrl+b"),
-    QStringLiteral("ctrl+i"),       QStringLiteral("ctrl+e"),       QStringLiteral("ctrl+shift+a"),
-    QStringLiteral("ctrl+alt+b"),   QStringLiteral("ctrl+s"),       QStringLiteral("ctrl+Return"),
-    QStringLiteral("Escape"),       QStringLiteral("Return"),       QStringLiteral("BackSpace"),
+    QStringLiteral("ctrl+z"),           QStringLiteral("ctrl+shift+z"),
+    QStringLiteral("ctrl+bracketleft"), QStringLiteral("ctrl+bracketright"),
+    QStringLiteral("ctrl+n"),           QStringLiteral("ctrl+shift+l"),
+    QStringLiteral("ctrl+shift+o"),     QStringLiteral("ctrl+shift+e"),
+    QStringLiteral("ctrl+comma"),       QStringLiteral("ctrl+a"),
+    QStringLiteral("ctrl+c"),           QStringLiteral("ctrl+v"),
+    QStringLiteral("ctrl+x"),           QStringLiteral("ctrl+d"),
+    QStringLiteral("ctrl+b"),           QStringLiteral("ctrl+i"),
+    QStringLiteral("ctrl+e"),           QStringLiteral("ctrl+shift+a"),
+    QStringLiteral("ctrl+alt+b"),       QStringLiteral("ctrl+s"),
+    QStringLiteral("ctrl+Return"),      QStringLiteral("Escape"),
+    QStringLiteral("Return"),           QStringLiteral("BackSpace"),
     QStringLiteral("Delete"),
 };
 
@@ -175,7 +180,8 @@ private:
     }
     if (roll < 84) {
       // A sidebar row the program said it shows.
-      static const QRegularExpression row(QStringLiteral("sidebar row (.+?) \"[^\"]*\" at (\\d+),(\\d+) in the window"));
+      static const QRegularExpression row(
+          QStringLiteral("sidebar row (.+?) \"[^\"]*\" at (\\d+),(\\d+) in the window"));
       QStringList names;
       std::vector<QPoint> places;
       for (auto it = row.globalMatch(said); it.hasNext();) {
@@ -187,7 +193,8 @@ private:
       const int chosen = pick(std::max(0, int(places.size()) - 24), int(places.size()) - 1);
       const int button = pick(0, 9) == 0 ? 3 : 1;
       click(origin_ + places[chosen], button);
-      return QStringLiteral("%1 on the sidebar row %2").arg(button == 3 ? QStringLiteral("right click") : QStringLiteral("click"), names[chosen]);
+      return QStringLiteral("%1 on the sidebar row %2")
+          .arg(button == 3 ? QStringLiteral("right click") : QStringLiteral("click"), names[chosen]);
     }
     if (roll < 94) {
       // A click or the wheel in the page, below the menu bar and right of
@@ -202,11 +209,13 @@ private:
     }
     // Something from another program on the clipboard, pasted.
     const bool markdown = pick(0, 1) == 0;
-    const QByteArray offered = markdown ? QByteArrayLiteral("# Pasted\n\n- one\n- [ ] two\n\n```cpp\nint x = 11;\n```\n")
-                                        : QByteArrayLiteral("<h2>Pasted</h2><p>a <b>bold</b> word</p><ul><li>item</li></ul>");
+    const QByteArray offered =
+        markdown ? QByteArrayLiteral("# Pasted\n\n- one\n- [ ] two\n\n```cpp\nint x = 11;\n```\n")
+                 : QByteArrayLiteral("<h2>Pasted</h2><p>a <b>bold</b> word</p><ul><li>item</li></ul>");
     offerClipboard(markdown ? QStringLiteral("text/markdown") : QStringLiteral("text/html"), offered);
     key(QStringLiteral("ctrl+v"));
-    return QStringLiteral("paste %1 from the clipboard").arg(markdown ? QStringLiteral("Markdown") : QStringLiteral("HTML"));
+    return QStringLiteral("paste %1 from the clipboard")
+        .arg(markdown ? QStringLiteral("Markdown") : QStringLiteral("HTML"));
   }
 
 protected:
@@ -381,7 +390,8 @@ TEST_F(RandomWalk, KeysTypedAsTheTasksScreenOpensStayInThePalette) {
   ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north\"")))
       << where() << describe();
   ASSERT_TRUE(type(QStringLiteral(" c3")));
-  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north c3\""))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"morning north c3\"")))
+      << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"), slowed(10000))) << where() << describe();
   quitWithKeys();
@@ -389,7 +399,9 @@ TEST_F(RandomWalk, KeysTypedAsTheTasksScreenOpensStayInThePalette) {
 
 class SeededWalk : public RandomWalk, public ::testing::WithParamInterface<std::uint64_t> {};
 
-TEST_P(SeededWalk, ActionsChosenBySeed) { walk(GetParam()); }
+TEST_P(SeededWalk, ActionsChosenBySeed) {
+  walk(GetParam());
+}
 
 // The seeds CI walks; a failure names its seed, and VELMORA_WALK_SEED walks it again.
 INSTANTIATE_TEST_SUITE_P(Fixed, SeededWalk, ::testing::Values(11u, 23u, 37u));

@@ -33,7 +33,9 @@ std::optional<QPoint> widestCardOnScreen(const QImage& screen) {
   return best;
 }
 
-const Workspace* savedWorkspace(const Archive& saved, const QString& id) { return saved.collection.workspaces.find(id); }
+const Workspace* savedWorkspace(const Archive& saved, const QString& id) {
+  return saved.collection.workspaces.find(id);
+}
 
 class ScreensJourney : public Journey {};
 
@@ -73,8 +75,10 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   if (added) {
     ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
       const Workspace* now = savedWorkspace(saved, workspace);
-      return now && std::size_t(std::ranges::count_if(now->cards, [](const Card& card) { return card.kept; })) > keptBefore;
-    })) << where() << describe();
+      return now &&
+             std::size_t(std::ranges::count_if(now->cards, [](const Card& card) { return card.kept; })) > keptBefore;
+    })) << where()
+        << describe();
   } else {
     skipStep(QStringLiteral("no card under the widest run of card colour offered \"Add to workspace\""));
   }
@@ -84,8 +88,8 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   ASSERT_TRUE(beforeDrag);
   const std::optional<QPoint> card = waitForSight(widestCardOnScreen);
   ASSERT_TRUE(card) << where() << describe();
-  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(card->x()),
-                   QString::number(card->y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),    QString::number(card->x()),
+                   QString::number(card->y()),  QStringLiteral("mousedown"), QStringLiteral("1")};
   for (int step = 1; step <= 8; ++step)
     drag << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(card->x() - 20 * step)
          << QString::number(card->y() + 10 * step);
@@ -99,13 +103,15 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
       for (const Card& old : was->cards)
         if (moved.ref == old.ref && std::abs(moved.x - old.x) > 60) return true;
     return false;
-  })) << where() << describe();
+  })) << where()
+      << describe();
   ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"), QStringLiteral("4"),
                        QStringLiteral("click"), QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")}));
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     const Workspace* now = savedWorkspace(saved, workspace);
     return now && now->zoom != opened->zoom;
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the tasks screen: a task composed, then checked off with Ctrl+Return")));
   ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
@@ -118,12 +124,14 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   QString task;
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     for (const auto& [id, block] : saved.collection.blocks)
-      if (block.kind == BlockKind::todo && block.text == u"Mend the harbour rope" && block.task && block.task->planned) {
+      if (block.kind == BlockKind::todo && block.text == u"Mend the harbour rope" && block.task &&
+          block.task->planned) {
         task = id;
         return true;
       }
     return false;
-  })) << where() << describe();
+  })) << where()
+      << describe();
   // The composer closes; the new task is the first row of today.
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("ctrl+Return")}));

@@ -18,8 +18,8 @@ protected:
   bool typeAndReturn(const QString& text, int delay) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delay), QStringLiteral("--"),
                     text}) &&
-           xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delay),
-                    QStringLiteral("Return")});
+           xdotool(
+               {QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delay), QStringLiteral("Return")});
   }
 
   bool waitForBlocks(const std::function<bool(const std::vector<Block>&)>& holds) {
@@ -34,7 +34,8 @@ protected:
     const std::optional<Archive> saved = savedLibrary();
     if (!saved) return "(the library can't be read)";
     QString lines;
-    for (const Block& block : focusedBlocks(*saved)) lines += label(block.kind) + QStringLiteral(": ") + block.text + u'\n';
+    for (const Block& block : focusedBlocks(*saved))
+      lines += label(block.kind) + QStringLiteral(": ") + block.text + u'\n';
     return lines.toStdString();
   }
 
@@ -46,8 +47,10 @@ protected:
 TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library on an untitled thought")));
   launchProgram(QStringLiteral("velmora.blocks.info=true"));
-  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << savedBlocks() << describe();
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:\\S+ \"Untitled thought\""))) << where() << savedBlocks() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing")))
+      << where() << savedBlocks() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:\\S+ \"Untitled thought\"")))
+      << where() << savedBlocks() << describe();
   ASSERT_TRUE(type(QStringLiteral("Harbour log")));
 
   int dividers = 0;
@@ -59,7 +62,8 @@ TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
     ++dividers;
     ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
       return countKind(blocks, BlockKind::divider) == dividers && !slashTextLeft(blocks);
-    })) << where() << savedBlocks() << describe();
+    })) << where()
+        << savedBlocks() << describe();
 
     ASSERT_TRUE(step(QStringLiteral("an equation applied in its editor, then at once \"/callo\" and Return, %1 ms "
                                     "between keys")
@@ -67,7 +71,8 @@ TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
     ASSERT_TRUE(newParagraphAtTheEnd());
     listenFromNow();
     ASSERT_TRUE(typeAndReturn(QStringLiteral("/equation"), delay));
-    ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << savedBlocks() << describe();
+    ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*")))
+        << where() << savedBlocks() << describe();
     ASSERT_TRUE(type(QStringLiteral("e^{i\\pi} + 1 = 0")));
     // Apply where it was said last (it moves only for an error line).
     const std::optional<QPoint> applyAt =
@@ -80,7 +85,8 @@ TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
     ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
       return countKind(blocks, BlockKind::callout) == callouts && countKind(blocks, BlockKind::equation) == callouts &&
              !slashTextLeft(blocks);
-    })) << where() << savedBlocks() << describe();
+    })) << where()
+        << savedBlocks() << describe();
     ASSERT_TRUE(type(QStringLiteral("Mind the tide")));
   }
 
@@ -90,13 +96,15 @@ TEST_F(SlashPickerJourney, ReturnTurnsTheBlockAtAnySpeed) {
     ASSERT_TRUE(type(QStringLiteral("Line %1").arg(i)) && (i == 40 || key(QStringLiteral("Return"))));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
     return !blocks.empty() && blocks.back().text == u"Line 40";
-  })) << where() << savedBlocks() << describe();
+  })) << where()
+      << savedBlocks() << describe();
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(typeAndReturn(QStringLiteral("/divi"), 0));
   ++dividers;
   ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
     return countKind(blocks, BlockKind::divider) == dividers && !slashTextLeft(blocks);
-  })) << where() << savedBlocks() << describe();
+  })) << where()
+      << savedBlocks() << describe();
 
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();

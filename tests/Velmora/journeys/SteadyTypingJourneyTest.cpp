@@ -78,7 +78,8 @@ TEST_F(SteadyTyping, WordsAtAPersonsPaceWithUndoRedoAndNewLines) {
   ASSERT_TRUE(type(last));
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     return std::ranges::any_of(focusedBlocks(saved), [&](const Block& block) { return block.text == last; });
-  })) << where() << describe();
+  })) << where()
+      << describe();
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved) << "the library can't be read after the typing";

@@ -8,7 +8,9 @@
 namespace velmora::testing {
 namespace {
 
-const Thought* savedThought(const Archive& saved, const QString& id) { return saved.collection.thoughts.find(id); }
+const Thought* savedThought(const Archive& saved, const QString& id) {
+  return saved.collection.thoughts.find(id);
+}
 
 bool firstLineIs(const Archive& saved, const QString& id, const QString& text) {
   const Thought* thought = savedThought(saved, id);
@@ -64,7 +66,8 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     const Thought* thought = savedThought(saved, *beta);
     return thought && thought->title == u"Renamed beta";
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("File > Move Thought to Trash… on the third thought, confirmed")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*gamma))) << where() << describe();
@@ -76,7 +79,8 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     const Thought* thought = savedThought(saved, *gamma);
     return thought && thought->trashed;
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the Trash page, the row's Restore")));
   const std::optional<QPoint> trashRow = sidebarRow(QStringLiteral("Trash"));
@@ -91,7 +95,8 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     const Thought* thought = savedThought(saved, *gamma);
     return thought && !thought->trashed && firstLineIs(saved, *gamma, QStringLiteral("Gamma notes"));
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a workspace from the first thought's row, and a new thought on its canvas")));
   const std::optional<QPoint> alphaRow = sidebarRow(QStringLiteral("thought-") + *alpha);
@@ -106,8 +111,7 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(origin);
   ASSERT_TRUE(click(*origin + QPoint(1000, 700), 3));
   ASSERT_TRUE(chooseInMenu(QStringLiteral("New thought here"))) << where() << describe();
-  const std::optional<QString> delta =
-      newThoughtTyping(QStringLiteral("Delta notes"), {*alpha, *beta, *gamma});
+  const std::optional<QString> delta = newThoughtTyping(QStringLiteral("Delta notes"), {*alpha, *beta, *gamma});
   ASSERT_TRUE(delta) << where() << describe();
 
   quitWithKeys();
@@ -120,7 +124,8 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   }
   const Workspace* made = saved->collection.workspaces.find(workspace);
   ASSERT_TRUE(made) << workspace.toStdString();
-  EXPECT_TRUE(std::ranges::any_of(made->cards, [&](const Card& card) { return card.ref == ContentRef::thought(*delta); }));
+  EXPECT_TRUE(
+      std::ranges::any_of(made->cards, [&](const Card& card) { return card.ref == ContentRef::thought(*delta); }));
 }
 
 } // namespace

@@ -43,7 +43,8 @@ TEST_F(TypedDatesJourney, ADayWithItsTimeInTheMentionPickerAndThePlanner) {
   const TaskDay chipDay = tomorrow();
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     return holdsChipOn(focusedBlocks(saved), chipDay) || holdsChipOn(focusedBlocks(saved), tomorrow());
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a to-do halfway down the page; its planner takes \"tomorrow 9am\" and Return "
                                   "plans it")));
@@ -57,7 +58,8 @@ TEST_F(TypedDatesJourney, ADayWithItsTimeInTheMentionPickerAndThePlanner) {
     return std::ranges::any_of(focusedBlocks(saved), [](const Block& block) {
       return block.kind == BlockKind::todo && block.text == u"Mend the sail";
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
   listenFromNow();
   // The palette takes the keys in the order they come, filtering as they
   // do; the planner's date field says where it is once it shows.
@@ -79,7 +81,8 @@ TEST_F(TypedDatesJourney, ADayWithItsTimeInTheMentionPickerAndThePlanner) {
       return block.kind == BlockKind::todo && block.text == u"Mend the sail" && block.task && block.task->planned &&
              (*block.task->planned == planDay || *block.task->planned == tomorrow());
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   quitWithKeys();
 }

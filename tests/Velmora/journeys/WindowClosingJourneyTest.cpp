@@ -69,8 +69,8 @@ protected:
 
   // Drags the card under `at` to the right: the workspace is gathered.
   bool dragCard(QPoint at) {
-    QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                     QString::number(at.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+    QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),    QString::number(at.x()),
+                     QString::number(at.y()),     QStringLiteral("mousedown"), QStringLiteral("1")};
     for (int step = 1; step <= 6; ++step)
       drag << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(at.x() + 20 * step)
            << QString::number(at.y());
@@ -113,7 +113,8 @@ TEST_F(WindowClosing, CtrlWHidesAtTheFirstPressAndStillAsksAboutAGatheredWorkspa
   ASSERT_TRUE(waitForSaved([](const Archive& saved) {
     const Workspace* workspace = saved.collection.workspaces.find(QStringLiteral("W"));
     return workspace && workspace->saved;
-  })) << where() << describe();
+  })) << where()
+      << describe();
   quitWithSigterm();
 }
 

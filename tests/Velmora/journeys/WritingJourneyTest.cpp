@@ -15,9 +15,8 @@ namespace velmora::testing {
 namespace {
 
 bool holdsKind(const std::vector<Block>& blocks, BlockKind kind, const QString& text = {}) {
-  return std::ranges::any_of(blocks, [&](const Block& block) {
-    return block.kind == kind && (text.isEmpty() || block.text == text);
-  });
+  return std::ranges::any_of(
+      blocks, [&](const Block& block) { return block.kind == kind && (text.isEmpty() || block.text == text); });
 }
 
 class WritingJourney : public Journey {
@@ -41,7 +40,8 @@ protected:
 
   // Clicks the element editor's Apply where the program last said it is.
   bool applyElement() {
-    const std::optional<QPoint> apply = lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
+    const std::optional<QPoint> apply =
+        lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
     return apply && click(*apply);
   }
 };
@@ -79,7 +79,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
            holdsKind(blocks, BlockKind::numbered, QStringLiteral("tides")) &&
            holdsKind(blocks, BlockKind::todo, QStringLiteral("call the harbour master")) &&
            holdsKind(blocks, BlockKind::quote, QStringLiteral("Fair winds"));
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a callout and a toggle from the slash picker")));
   ASSERT_TRUE(newParagraphAtTheEnd());
@@ -91,14 +92,16 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return holdsKind(blocks, BlockKind::callout, QStringLiteral("Check the weather")) &&
            holdsKind(blocks, BlockKind::toggle, QStringLiteral("Spare parts"));
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a code block by three backticks, its language picked as C++")));
   ASSERT_TRUE(newParagraphAtTheEnd());
   listenFromNow();
   ASSERT_TRUE(type(QStringLiteral("```")));
   ASSERT_TRUE(type(QStringLiteral("int main() { return 11; }")));
-  const std::optional<QPoint> language = waitForPlace(QStringLiteral("code header of [^:]+: language at (\\d+),(\\d+)"));
+  const std::optional<QPoint> language =
+      waitForPlace(QStringLiteral("code header of [^:]+: language at (\\d+),(\\d+)"));
   ASSERT_TRUE(language) << where() << describe();
   ASSERT_TRUE(click(*language));
   // Said once its search field has the keyboard.
@@ -110,14 +113,17 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
       return block.kind == BlockKind::code && block.text == u"int main() { return 11; }" && block.codeLanguage &&
              *block.codeLanguage == u"cpp";
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a divider and a table")));
   // Return stays in the code; Ctrl+Return leaves it for a paragraph.
   ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("ctrl+Return")}));
   ASSERT_TRUE(type(QStringLiteral("--- ")));
-  ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) { return holdsKind(blocks, BlockKind::divider); }))
-      << where() << describe();
+  ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
+    return holdsKind(blocks, BlockKind::divider);
+  })) << where()
+      << describe();
   ASSERT_TRUE(newParagraphAtTheEnd());
   ASSERT_TRUE(slash(QStringLiteral("table")));
   ASSERT_TRUE(type(QStringLiteral("Port")));
@@ -128,7 +134,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
       return block.kind == BlockKind::table && !block.cells.empty() && block.cells[0].size() >= 2 &&
              block.cells[0][0] == u"Port" && block.cells[0][1] == u"Depth";
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("an equation written in its editor")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+Return")));
@@ -141,7 +148,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return holdsKind(blocks, BlockKind::equation, QStringLiteral("a^2 + b^2 = c^2"));
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a web bookmark and a table of contents")));
   ASSERT_TRUE(newParagraphAtTheEnd());
@@ -159,7 +167,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(slash(QStringLiteral("table of contents")));
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return holdsKind(blocks, BlockKind::bookmark) && holdsKind(blocks, BlockKind::contents);
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("an image chosen from a file")));
   ASSERT_TRUE(newParagraphAtTheEnd());
@@ -176,9 +185,11 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return std::ranges::any_of(blocks, [](const Block& block) {
-      return block.kind == BlockKind::image && block.media && block.media->assetID && block.media->name == u"harbour.png";
+      return block.kind == BlockKind::image && block.media && block.media->assetID &&
+             block.media->name == u"harbour.png";
     });
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a last line, undone and redone")));
   ASSERT_TRUE(newParagraphAtTheEnd());

@@ -1,5 +1,5 @@
-#include "Velmora/library/LibraryOrdering.h"
 #include "Velmora/library/LibrarySession.h"
+#include "Velmora/library/LibraryOrdering.h"
 
 #include "core/model/ContentReplacement.h"
 
@@ -95,7 +95,7 @@ TEST(LibrarySessionTest, RestoreOfAnotherQueryEndsNotLoadingWithTheSnapshotsRows
 
 TEST(LibrarySessionTest, ASnapshotTakenMidLoadRestoresWithoutAContentRevision) {
   LoadedSession loaded;
-  loaded.session.setQuery(QStringLiteral("plant"));  // a load now pending
+  loaded.session.setQuery(QStringLiteral("plant")); // a load now pending
   const LibrarySnapshot midLoad = loaded.session.snapshot();
   loaded.session.setQuery(QString());
   loaded.session.restore(midLoad);

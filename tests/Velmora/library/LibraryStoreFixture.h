@@ -5,7 +5,6 @@
 // workspaces by name.
 
 #include "Velmora/library/LibrarySession.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ContentOpening.h"
@@ -13,6 +12,7 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"

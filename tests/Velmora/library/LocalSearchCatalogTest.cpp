@@ -22,8 +22,7 @@ namespace {
 class LocalSearchTest : public LibraryStoreFixture {
 protected:
   std::vector<SearchMatch> search(const QString& query, SearchScope scope, std::int64_t revision = 1) {
-    std::optional<std::vector<SearchMatch>> found =
-        catalog.search(query, scope, opening.archive.collection, revision);
+    std::optional<std::vector<SearchMatch>> found = catalog.search(query, scope, opening.archive.collection, revision);
     EXPECT_TRUE(found.has_value());
     return found.value_or(std::vector<SearchMatch>{});
   }
@@ -57,8 +56,8 @@ TEST_F(LocalSearchTest, WorkspacesByFoldedWordsExactTitleFirstThenNewest) {
       {"plans cafe", {QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
       {"plans", {QStringLiteral("w:") + plans, QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
       // Full-width letters fold to their usual forms.
-      {"\uFF50\uFF4C\uFF41\uFF4E\uFF53", {QStringLiteral("w:") + plans, QStringLiteral("w:") + newer,
-                                           QStringLiteral("w:") + cafe}},
+      {"\uFF50\uFF4C\uFF41\uFF4E\uFF53",
+       {QStringLiteral("w:") + plans, QStringLiteral("w:") + newer, QStringLiteral("w:") + cafe}},
       {"nothing", {}},
   };
   for (const Case& c : cases) {
@@ -77,10 +76,11 @@ TEST_F(LocalSearchTest, ThoughtTiersAndThePassageThatHoldsTheHit) {
   const ContentRef garden = addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")}, 50);
   const ContentRef starts = addThoughtOf(QStringLiteral("Garden notes"), {QStringLiteral("Garden notes")}, 40);
   const ContentRef holds = addThoughtOf(QStringLiteral("My garden"), {QStringLiteral("My garden")}, 30);
-  const ContentRef words = addThoughtOf(QStringLiteral("Notes on the garden"), {QStringLiteral("Notes on the garden")}, 20);
+  const ContentRef words =
+      addThoughtOf(QStringLiteral("Notes on the garden"), {QStringLiteral("Notes on the garden")}, 20);
   const QString longLead = QString(60, QLatin1Char('x')) + QStringLiteral(" then the rose garden grows");
-  const ContentRef body = addThoughtOf(QStringLiteral("Weekend"),
-                                       {QStringLiteral("Weekend"), QStringLiteral("Shopping"), longLead}, 10);
+  const ContentRef body =
+      addThoughtOf(QStringLiteral("Weekend"), {QStringLiteral("Weekend"), QStringLiteral("Shopping"), longLead}, 10);
   const ContentRef scattered =
       addThoughtOf(QStringLiteral("Roses"), {QStringLiteral("Roses"), QStringLiteral("the garden wall")}, 5);
 
@@ -244,7 +244,8 @@ void LocalSearchTest::makeMixedLibrary() {
   // take the walk to the hit and the general excerpt.
   addThoughtOf(QString(), {QStringLiteral("down by the harbor"), QStringLiteral("plan the morning walk"),
                            QStringLiteral("a quiet river")});
-  addThoughtOf(QString(), {QStringLiteral("Crème brûlée by the LANTERN, ") + QString(120, u'é') + QStringLiteral(" lantern")});
+  addThoughtOf(QString(),
+               {QStringLiteral("Crème brûlée by the LANTERN, ") + QString(120, u'é') + QStringLiteral(" lantern")});
   addThoughtOf(QString(), {QStringLiteral("\U0001F56F\uFE0F the harbor plan by the ＬＡＮＴＥＲＮ")});
   addThoughtOf(QString(), {QStringLiteral("quiet"), QStringLiteral("river"), QStringLiteral("quiet river, twice")});
   Collection& library = opening.archive.collection;
@@ -261,9 +262,9 @@ TEST_F(LocalSearchTest, HitsAndRowsEqualThoseExcerptedInFull) {
   const AvailabilityTable table(library);
   const DestinationContexts contexts = DestinationContexts::build(library, false);
   int passages = 0;
-  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("MORN"),
-                               QStringLiteral("quiet river"), QStringLiteral("  "), QString(),
-                               QStringLiteral("nothing-like-this")}) {
+  for (const QString& query :
+       {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("MORN"), QStringLiteral("quiet river"),
+        QStringLiteral("  "), QString(), QStringLiteral("nothing-like-this")}) {
     const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::thoughts, library, 1);
     EXPECT_EQ(found, thoughtHitsExcerptedInFull(library, query)) << query.toStdString();
     for (const SearchMatch& match : found) passages += match.passageID ? 1 : 0;
@@ -350,8 +351,12 @@ TEST_F(LocalSearchTest, ListedRowsMadeWholeLaterEqualTheRowsMadeAllAtOnce) {
 TEST_F(LocalSearchTest, ThousandsOfHitsEqualThoseExcerptedInFull) {
   // A common word over a larger library: the passage texts kept by the
   // first query serve the second.
-  opening.archive.collection = generateLibrary(
-      {.thoughts = 2000, .blocks = 16000, .workspaces = 1, .cardsPerWorkspace = 2, .firstThoughtBlocks = 40, .seed = 5});
+  opening.archive.collection = generateLibrary({.thoughts = 2000,
+                                                .blocks = 16000,
+                                                .workspaces = 1,
+                                                .cardsPerWorkspace = 2,
+                                                .firstThoughtBlocks = 40,
+                                                .seed = 5});
   const Collection& library = opening.archive.collection;
   for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan")}) {
     const std::vector<SearchMatch> found = *catalog.search(query, SearchScope::thoughts, library, 1);

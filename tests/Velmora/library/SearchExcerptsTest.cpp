@@ -73,13 +73,13 @@ TEST(SearchExcerptsTest, EqualsTheGeneralExcerptOnChosenTexts) {
 TEST(SearchExcerptsTest, EqualsTheGeneralExcerptOnRandomTexts) {
   // Words and gaps of letters that fold to one unit, to two, or to
   // themselves, with the odd text the one-pass cut leaves alone.
-  const QString pieces[] = {QStringLiteral("lantern"), QStringLiteral("Straße"), QStringLiteral("café"),
-                            QStringLiteral("ŉ"),       QStringLiteral("İ"),      QStringLiteral("river"),
-                            QStringLiteral(" "),       QStringLiteral("\t\n"),   QStringLiteral("\u00A0"),
+  const QString pieces[] = {QStringLiteral("lantern"), QStringLiteral("Straße"),  QStringLiteral("café"),
+                            QStringLiteral("ŉ"),       QStringLiteral("İ"),       QStringLiteral("river"),
+                            QStringLiteral(" "),       QStringLiteral("\t\n"),    QStringLiteral("\u00A0"),
                             QStringLiteral("SS"),      QStringLiteral("e\u0301"), QStringLiteral("\r\n")};
-  const QString queries[] = {QStringLiteral("lantern"), QStringLiteral("strasse"), QStringLiteral("CAFE river"),
-                             QStringLiteral("ss"),      QStringLiteral("i"),       QStringLiteral("ʼn"),
-                             QStringLiteral("river lantern"), QStringLiteral("absent")};
+  const QString queries[] = {
+      QStringLiteral("lantern"), QStringLiteral("strasse"), QStringLiteral("CAFE river"),    QStringLiteral("ss"),
+      QStringLiteral("i"),       QStringLiteral("ʼn"),      QStringLiteral("river lantern"), QStringLiteral("absent")};
   std::mt19937 random(7);
   int common = 0;
   for (int round = 0; round < 600; ++round) {

@@ -52,11 +52,11 @@ TEST_F(SearchPresentationTest, DropsWhatIsGoneKeepsFirstOccurrenceWorkspacesFirs
   const QString exploring = addWorkspace(QStringLiteral("Exploring"), false);
   const QString passage = blockOf(garden, 1);
 
-  const std::vector<SearchMatch> shown = present(
-      {writingMatch(garden, passage), writingMatch(trashed), workspaceMatch(exploring),
-       writingMatch(ContentRef::block(blockOf(garden, 0))), workspaceMatch(saved), workspaceMatch(saved),
-       writingMatch(ContentRef::block(QStringLiteral("missing"))), SearchMatch{}},
-      QStringLiteral("wall"));
+  const std::vector<SearchMatch> shown =
+      present({writingMatch(garden, passage), writingMatch(trashed), workspaceMatch(exploring),
+               writingMatch(ContentRef::block(blockOf(garden, 0))), workspaceMatch(saved), workspaceMatch(saved),
+               writingMatch(ContentRef::block(QStringLiteral("missing"))), SearchMatch{}},
+              QStringLiteral("wall"));
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].id(), QStringLiteral("w:") + saved);
   EXPECT_EQ(shown[0].title, QStringLiteral("Plans"));
@@ -77,10 +77,9 @@ TEST_F(SearchPresentationTest, TasksAndUntitledThoughts) {
 
   SearchMatch doneMatch = writingMatch(ContentRef::block(done));
   doneMatch.passageID = QStringLiteral("ignored");
-  const std::vector<SearchMatch> shown =
-      present({doneMatch, writingMatch(ContentRef::block(open)), writingMatch(blank),
-               writingMatch(passageGone, QStringLiteral("deleted-block"))},
-              QStringLiteral("x"));
+  const std::vector<SearchMatch> shown = present({doneMatch, writingMatch(ContentRef::block(open)), writingMatch(blank),
+                                                  writingMatch(passageGone, QStringLiteral("deleted-block"))},
+                                                 QStringLiteral("x"));
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].title, QStringLiteral("File taxes"));
   EXPECT_EQ(shown[0].preview, QStringLiteral("Completed task"));
@@ -117,7 +116,8 @@ TEST(SearchMerge, KeepsWhatFitsTheScopeAfterTheLocalHits) {
   };
   for (const Case& c : cases) {
     std::vector<QString> ids;
-    for (const SearchMatch& match : mergeSearchMatches({local}, {thought, workspace}, c.scope)) ids.push_back(match.id());
+    for (const SearchMatch& match : mergeSearchMatches({local}, {thought, workspace}, c.scope))
+      ids.push_back(match.id());
     EXPECT_EQ(ids, c.ids);
   }
 }

@@ -38,8 +38,8 @@ TEST_F(SearchResultOpeningTest, WhatEachKindOfHitOpensAndReveals) {
   struct Case {
     const char* name;
     std::optional<ContentRef> ref;
-    std::optional<int> passage;      // block index of the hit's passage
-    std::optional<int> revealed;     // block index revealed, none for no reveal
+    std::optional<int> passage;  // block index of the hit's passage
+    std::optional<int> revealed; // block index revealed, none for no reveal
   };
   const QString roses = QStringLiteral("roses");
   const Case cases[] = {

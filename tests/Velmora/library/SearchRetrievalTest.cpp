@@ -32,8 +32,8 @@ public:
     return fulfilled(std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches}));
   }
   void answer(std::size_t index, std::optional<std::vector<SearchMatch>> matches) {
-    auto answer = std::make_shared<LocalSearchAnswer>(
-        LocalSearchAnswer{matches, matches.value_or(std::vector<SearchMatch>{})});
+    auto answer =
+        std::make_shared<LocalSearchAnswer>(LocalSearchAnswer{matches, matches.value_or(std::vector<SearchMatch>{})});
     promises.at(index)->fulfil(answer);
     drainEvents();
   }

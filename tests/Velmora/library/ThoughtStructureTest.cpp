@@ -59,9 +59,10 @@ using K = BlockKind;
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutlineTable,
     ::testing::Values(
-        OutlineCase{"levels1323",
-                    {{K::heading1, "A"}, {K::paragraph, "text"}, {K::heading3, "B"}, {K::heading2, "C"}, {K::heading3, "D"}},
-                    {{"A", 1, std::nullopt, 0}, {"B", 3, "A", 1}, {"C", 2, "A", 1}, {"D", 3, "C", 2}}},
+        OutlineCase{
+            "levels1323",
+            {{K::heading1, "A"}, {K::paragraph, "text"}, {K::heading3, "B"}, {K::heading2, "C"}, {K::heading3, "D"}},
+            {{"A", 1, std::nullopt, 0}, {"B", 3, "A", 1}, {"C", 2, "A", 1}, {"D", 3, "C", 2}}},
         OutlineCase{"secondLevelFirst",
                     {{K::heading2, "Intro"}, {K::heading3, "Detail"}, {K::heading1, "Main"}},
                     {{"Intro", 2, std::nullopt, 0}, {"Detail", 3, "Intro", 1}, {"Main", 1, std::nullopt, 0}}},
@@ -97,7 +98,9 @@ struct ReferenceLibrary {
   Collection library;
   ContentRef target;
 
-  ReferenceLibrary() { target = addThought(library, QStringLiteral("Target"), {blockOf(K::paragraph, "body")}, Timestamp{1}); }
+  ReferenceLibrary() {
+    target = addThought(library, QStringLiteral("Target"), {blockOf(K::paragraph, "body")}, Timestamp{1});
+  }
 
   // A thought titled `title` with one block per entry; returns its block ids.
   std::vector<QString> addLinking(const QString& title, int blocks) {
@@ -179,7 +182,6 @@ TEST(ThoughtReferencesTest, CacheFollowsANewLink) {
   EXPECT_EQ(titlesOf(cache.references(fixture.library, fixture.target)), std::vector<QString>{QStringLiteral("Later")});
 }
 
-
 // The cache starts from the library's own connections index, however far
 // behind the connections that index is: never read, one link behind, or
 // still holding a link since removed. Its answer is the whole reading's.
@@ -191,13 +193,15 @@ TEST(ThoughtReferencesTest, CacheStartingFromTheLibrarysIndexAnswersAsTheWholeRe
     const std::vector<QString> second = fixture.addLinking(QStringLiteral("Second"), 1);
     const ContentRef firstRef = ContentRef::thought(fixture.thoughtOf(first[0]));
     fixture.connect(firstRef, {first[0]});
-    if (index == Index::behindARemovedLink) fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
-    if (index != Index::neverFollowed) fixture.library.endpoints.follow(fixture.library.connections);
-    if (index == Index::behindAnAddedLink) fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
     if (index == Index::behindARemovedLink)
-      fixture.library.connections.remove(Connection{fixture.target, ContentRef::thought(fixture.thoughtOf(second[0])),
-                                                    false, std::vector<QString>{second[0]}}
-                                             .id());
+      fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
+    if (index != Index::neverFollowed) fixture.library.endpoints.follow(fixture.library.connections);
+    if (index == Index::behindAnAddedLink)
+      fixture.connect(ContentRef::thought(fixture.thoughtOf(second[0])), {second[0]});
+    if (index == Index::behindARemovedLink)
+      fixture.library.connections.remove(Connection{
+          fixture.target, ContentRef::thought(fixture.thoughtOf(second[0])), false,
+          std::vector<QString>{second[0]}}.id());
 
     ThoughtStructureCache cache;
     const std::vector<WritingReference> whole = thought_structure::references(fixture.library, fixture.target);
@@ -400,7 +404,8 @@ TEST(ThoughtOutlineCacheTest, KeptOutlineAnswersAsTheOutlineWorkedOutAfresh) {
         break;
       case 5: {
         Thought reordered = record;
-        std::swap(reordered.blocks[static_cast<std::size_t>(pick(10))], reordered.blocks[static_cast<std::size_t>(pick(10))]);
+        std::swap(reordered.blocks[static_cast<std::size_t>(pick(10))],
+                  reordered.blocks[static_cast<std::size_t>(pick(10))]);
         library.thoughts.set(reordered.id, reordered);
         break;
       }

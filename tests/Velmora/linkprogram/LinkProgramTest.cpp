@@ -21,8 +21,8 @@
 // "-mentions" added.
 #include "tests/Velmora/linkprogram/WatchedProgram.h"
 #include "tests/Velmora/links/PageTestServer.h"
-#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/Velmora/shell/ShellTestSupport.h"
 
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/chips/EditorLinks.h"
@@ -161,11 +161,12 @@ protected:
   }
 
   void launch() {
-    launchChild(kLinkChild, QStringLiteral("1"), QStringLiteral("LinkProgramChild.Runs"), [](QProcessEnvironment& environment) {
-      // No proxy stands between the program and the test's pages.
-      for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        environment.remove(QString::fromLatin1(proxy));
-    });
+    launchChild(
+        kLinkChild, QStringLiteral("1"), QStringLiteral("LinkProgramChild.Runs"), [](QProcessEnvironment& environment) {
+          // No proxy stands between the program and the test's pages.
+          for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            environment.remove(QString::fromLatin1(proxy));
+        });
   }
 
   // The newest place the child gave for `what` ("chip" or "end"), once its
@@ -187,7 +188,8 @@ protected:
   }
 
   bool pointAt(QPoint at) {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
+    return xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())});
   }
 
   // Made once the application object exists.
@@ -206,8 +208,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   // The chip asks for its page and shows the fetched title.
   ASSERT_TRUE(waitForLine(QStringLiteral("chips: Garden article"))) << describe();
   EXPECT_EQ(pages->requests("/article"), 1);
-  ASSERT_TRUE(focusProgramWindow())
-      << "the window did not show";
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
 
   // The pointer rests on the chip: the hover card, headed by the title.
   const std::optional<QPoint> chip = newestPlace(QStringLiteral("chip"));
@@ -236,8 +237,9 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   const QByteArray pasted = (pages->url("/a") + u'\n' + pages->url("/b") + u'\n' + pages->url("/c")).toUtf8();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        return display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                     QStringLiteral("-o")})
+        return display
+                   .run(QStringLiteral("xclip"),
+                        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")})
                    .value_or(QByteArray()) == pasted;
       },
       60000))
@@ -271,7 +273,8 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("picker: none"), 10000)) << describe();
   // Right after a letter, "@" is only a character.
-  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" x@")}));
+  ASSERT_TRUE(
+      xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" x@")}));
   EXPECT_FALSE(waitForLine(QStringLiteral("picker: .*Today.*"), 1500)) << describe();
 
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));

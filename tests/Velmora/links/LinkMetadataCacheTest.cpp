@@ -29,7 +29,8 @@ TEST(LinkTitleText, WhiteSpaceRunsBecomeOneSpaceAndLongTitlesAreCut) {
 
 TEST(LinkMetadataCache, RoundTripsTitlesIconsAndInstants) {
   LinkMetadataMap entries;
-  entries.insert(QStringLiteral("https://example.com"), {QStringLiteral("Example"), QByteArray("\x00\x01tiff", 6), Timestamp{123.5}});
+  entries.insert(QStringLiteral("https://example.com"),
+                 {QStringLiteral("Example"), QByteArray("\x00\x01tiff", 6), Timestamp{123.5}});
   entries.insert(QStringLiteral("http://untitled.org/x"), {std::nullopt, std::nullopt, Timestamp{-4}});
   const QByteArray bytes = LinkMetadataCache::write(entries);
   EXPECT_FALSE(bytes.contains('\n'));

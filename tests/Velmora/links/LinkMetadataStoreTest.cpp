@@ -36,15 +36,17 @@ struct ScriptedFetches {
   }
 };
 
-QString site(int n) { return QStringLiteral("https://site%1.example.com/").arg(n); }
+QString site(int n) {
+  return QStringLiteral("https://site%1.example.com/").arg(n);
+}
 
 TEST(LinkMetadataStore, RefusesWhatNeedNotBeFetchedAndFetchesOnce) {
   ScriptedFetches fetches;
   ManualClock clock(Timestamp{1000});
   LinkMetadataStore store(fetches.fetch(), clock);
-  for (const char* refused : {"mailto:ada@example.org", "velmora://thought/11111111-1111-4111-8111-111111111111",
-                              "ftp://example.com/", "https://ada:secret@example.com/", "https://ada@example.com/",
-                              "not an address"})
+  for (const char* refused :
+       {"mailto:ada@example.org", "velmora://thought/11111111-1111-4111-8111-111111111111", "ftp://example.com/",
+        "https://ada:secret@example.com/", "https://ada@example.com/", "not an address"})
     store.request(QString::fromLatin1(refused));
   EXPECT_TRUE(fetches.started.empty());
   store.request(QStringLiteral("HTTPS://Example.com/Page"));

@@ -62,7 +62,8 @@ TEST_F(LinkPageFetching, TakesTheSocialTitleFirstThenTheTitleElement) {
   server.route("/social", PageTestServer::html(R"(<html><head><title>Plain</title>
       <meta name="twitter:title" content="Twitter"><meta property="og:title" content="  Open
       Graph  "></head><body>ignored</body></html>)"));
-  server.route("/twitter", PageTestServer::html(R"(<head><title>Plain</title><meta name="twitter:title" content="Twitter">)"));
+  server.route("/twitter",
+               PageTestServer::html(R"(<head><title>Plain</title><meta name="twitter:title" content="Twitter">)"));
   server.route("/plain", PageTestServer::html("<head><title>\n  A   page \n</title></head>"));
   server.route("/empty", PageTestServer::html("<head><title>   </title></head>"));
   EXPECT_EQ(fetched(server.url("/social")).title, QStringLiteral("Open Graph"));
@@ -74,8 +75,10 @@ TEST_F(LinkPageFetching, TakesTheSocialTitleFirstThenTheTitleElement) {
 }
 
 TEST_F(LinkPageFetching, DecodesInTheNamedCharsetAndRefusesWhatIsNotAPage) {
-  server.route("/header", PageTestServer::html("<head><title>Caf\xE9</title></head>", "text/html; charset=windows-1252"));
-  server.route("/meta", PageTestServer::html("<head><meta charset=\"iso-8859-1\"><title>Na\xEFve</title></head>", "text/html"));
+  server.route("/header",
+               PageTestServer::html("<head><title>Caf\xE9</title></head>", "text/html; charset=windows-1252"));
+  server.route("/meta",
+               PageTestServer::html("<head><meta charset=\"iso-8859-1\"><title>Na\xEFve</title></head>", "text/html"));
   server.route("/unknown", PageTestServer::html("<head><title>Lost</title></head>", "text/html; charset=x-nothing"));
   server.route("/json", PageTestServer::html("<head><title>Not HTML</title></head>", "application/json"));
   server.route("/gone", {410, {{"Content-Type", "text/html"}}, "<head><title>Gone</title></head>"});
@@ -175,7 +178,6 @@ TEST(LinkFetchRules, RedirectsStayOnTheLinksHost) {
     EXPECT_EQ(linkFetchRules::followsRedirect(QUrl(QString::fromLatin1(r.from)), QUrl(QString::fromLatin1(r.to))),
               r.followed)
         << r.from << " -> " << r.to;
-
 }
 
 // Every address that leads to this machine or a private network is refused,
@@ -190,26 +192,54 @@ TEST(LinkFetchRules, AddressesOfThisMachineAndPrivateNetworksAreRefused) {
     const char* address;
     bool refused;
   } cases[] = {
-      {"127.0.0.1", true}, {"127.8.9.10", true}, {"10.1.2.3", true}, {"172.16.0.1", true},
-      {"172.31.255.255", true}, {"192.168.1.1", true}, {"169.254.169.254", true}, {"100.64.0.1", true},
-      {"0.0.0.0", true}, {"224.0.0.1", true}, {"255.255.255.255", true}, {"::1", true}, {"::", true},
-      {"fe80::1", true}, {"fc00::1", true}, {"fd12:3456::1", true}, {"ff02::1", true},
-      {"::ffff:192.168.0.1", true}, {"::ffff:127.0.0.1", true},
+      {"127.0.0.1", true},
+      {"127.8.9.10", true},
+      {"10.1.2.3", true},
+      {"172.16.0.1", true},
+      {"172.31.255.255", true},
+      {"192.168.1.1", true},
+      {"169.254.169.254", true},
+      {"100.64.0.1", true},
+      {"0.0.0.0", true},
+      {"224.0.0.1", true},
+      {"255.255.255.255", true},
+      {"::1", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"fc00::1", true},
+      {"fd12:3456::1", true},
+      {"ff02::1", true},
+      {"::ffff:192.168.0.1", true},
+      {"::ffff:127.0.0.1", true},
       // IPv4-compatible
-      {"::127.0.0.1", true}, {"::10.0.0.1", true}, {"::169.254.169.254", true}, {"::8.8.8.8", false},
+      {"::127.0.0.1", true},
+      {"::10.0.0.1", true},
+      {"::169.254.169.254", true},
+      {"::8.8.8.8", false},
       // NAT64, well-known prefix
-      {"64:ff9b::127.0.0.1", true}, {"64:ff9b::7f00:1", true}, {"64:ff9b::192.168.1.1", true},
+      {"64:ff9b::127.0.0.1", true},
+      {"64:ff9b::7f00:1", true},
+      {"64:ff9b::192.168.1.1", true},
       {"64:ff9b::8.8.8.8", false},
       // NAT64, local-use prefix: a translator of this network
       {"64:ff9b:1::8.8.8.8", true},
       // 6to4
-      {"2002:7f00:1::1", true}, {"2002:c0a8:101::", true}, {"2002:a9fe:a9fe::1", true},
+      {"2002:7f00:1::1", true},
+      {"2002:c0a8:101::", true},
+      {"2002:a9fe:a9fe::1", true},
       {"2002:808:808::1", false},
       // this machine
-      {"203.0.113.7", true}, {"::ffff:203.0.113.7", true}, {"2001:db8:5::7", true}, {"fe80::1234", true},
-      {"203.0.113.8", false}, {"2001:db8:5::8", false},
+      {"203.0.113.7", true},
+      {"::ffff:203.0.113.7", true},
+      {"2001:db8:5::7", true},
+      {"fe80::1234", true},
+      {"203.0.113.8", false},
+      {"2001:db8:5::8", false},
       // elsewhere
-      {"93.184.216.34", false}, {"172.32.0.1", false}, {"8.8.8.8", false}, {"2606:2800:220:1::1", false},
+      {"93.184.216.34", false},
+      {"172.32.0.1", false},
+      {"8.8.8.8", false},
+      {"2606:2800:220:1::1", false},
       {"::ffff:8.8.8.8", false},
   };
   for (const auto& c : cases)
@@ -225,7 +255,8 @@ TEST_F(LinkPageFetching, AHangingPageEndsAtItsDeadlineAndAnEndlessOneAfterItsLim
   });
   EXPECT_EQ(hung.title, std::nullopt);
 
-  server.route("/endless", {200, {{"Content-Type", "text/html"}}, "<html><body>", PageTestServer::Reply::Behaviour::stream});
+  server.route("/endless",
+               {200, {{"Content-Type", "text/html"}}, "<html><body>", PageTestServer::Reply::Behaviour::stream});
   EXPECT_EQ(fetched(server.url("/endless")).title, std::nullopt);
 }
 
@@ -275,7 +306,9 @@ TEST(PageTitle, ReadsOnlyWhatItCanTrust) {
   EXPECT_EQ(pageTitle(deep, std::nullopt), std::nullopt);
   // Controls that turn text around are never kept: a title can't pretend to
   // be another by reading backwards.
-  EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE" "fdp.exe\xE2\x80\xAC invoice \xE2\x81\xA6" "x\xE2\x81\xA9\xE2\x80\x8F</title>",
+  EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE"
+                      "fdp.exe\xE2\x80\xAC invoice \xE2\x81\xA6"
+                      "x\xE2\x81\xA9\xE2\x80\x8F</title>",
                       std::nullopt),
             QStringLiteral("fdp.exe invoice x"));
   EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE\xE2\x80\x8E</title>", std::nullopt), std::nullopt);

@@ -155,9 +155,9 @@ TEST(LinkPopover, NoCardComesBackForALinkTheWritingNoLongerHasUnderARestingPoint
   ASSERT_NE(editor.popovers->current(), nullptr);
   // The pointer still rests on the link.
   const QPointF onLink = editor.documentPointOf(8);
-  QTest::mouseMove(editor.live.view()->viewport(),
-                   (onLink - QPointF(editor.live.view()->horizontalScrollBar()->value(),
-                                     editor.live.view()->verticalScrollBar()->value())).toPoint());
+  QTest::mouseMove(editor.live.view()->viewport(), (onLink - QPointF(editor.live.view()->horizontalScrollBar()->value(),
+                                                                     editor.live.view()->verticalScrollBar()->value()))
+                                                       .toPoint());
   drainEvents();
 
   // The editor goes back to another thought under the resting pointer: the
@@ -240,7 +240,8 @@ TEST(LinkChipAccessibilityTest, AChipIsALinkThatReadsItsTitleAndOpensWhilePresen
   LinkEditor editor(QStringLiteral("a b c"));
   BlockTextView& view = *editor.live.view();
   const QString thought = QStringLiteral("velmora://thought/") + editor.live.thought.rawID;
-  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {4, 1}, {QStringLiteral("https://example.com/the-page"), std::nullopt}));
+  ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {4, 1},
+                                                      {QStringLiteral("https://example.com/the-page"), std::nullopt}));
   ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {2, 1}, {thought, std::nullopt}));
   ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(
       view, {0, 1}, {QStringLiteral("https://example.com/x"), QStringLiteral("Own title")}));
@@ -307,8 +308,8 @@ namespace {
 
 QPointF windowPointOf(LinkEditor& editor, qsizetype at) {
   BlockTextView* view = editor.live.view();
-  const QPointF inViewport = editor.documentPointOf(at) -
-                             QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+  const QPointF inViewport =
+      editor.documentPointOf(at) - QPointF(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
   return QPointF(view->viewport()->mapTo(view->window(), inViewport.toPoint()));
 }
 

@@ -89,9 +89,9 @@ TEST(MentionChoice, DateRowsFollowWhatIsTyped) {
       {QStringLiteral("ye"), {yesterday, "calendar"}},
       {QStringLiteral("TODAY"), {today, "calendar"}},
       {QStringLiteral("ToMoRRow"), {tomorrow, "calendar"}},
-      {QStringLiteral("\u0437\u0430"), {tomorrow, "calendar"}},        // за(втра)
-      {QStringLiteral("\u0432\u0447"), {yesterday, "calendar"}},       // вч(ера)
-      {QStringLiteral("\u043A\u0430\u043B"), {"calendar"}},            // кал(ендарь)
+      {QStringLiteral("\u0437\u0430"), {tomorrow, "calendar"}},  // за(втра)
+      {QStringLiteral("\u0432\u0447"), {yesterday, "calendar"}}, // вч(ера)
+      {QStringLiteral("\u043A\u0430\u043B"), {"calendar"}},      // кал(ендарь)
       {QStringLiteral("remind"), {"reminder"}},
       {QStringLiteral("REMINDER"), {"reminder"}},
       {QStringLiteral("remind tomorrow"), {"reminder"}},
@@ -173,7 +173,8 @@ TEST(MentionSearchFeedback, TheFirstRuleThatAppliesGivesTheStatus) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.feedback.message(QString::fromLatin1(c.query), c.restoring, c.preparing), c.status) << c.query;
-  EXPECT_EQ(MentionTexts::kLocalFailed, QStringLiteral("Couldn\u2019t search local writing. Try changing your search."));
+  EXPECT_EQ(MentionTexts::kLocalFailed,
+            QStringLiteral("Couldn\u2019t search local writing. Try changing your search."));
 }
 
 MentionChoice thoughtRow(const char* id, const char* title = nullptr) {
@@ -230,7 +231,7 @@ class ScriptedMentionMeaning final : public MentionMeaning {
 public:
   bool configured() const override { return true; }
   Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                           const std::optional<QString>&) override {
+                                                          const std::optional<QString>&) override {
     asked.push_back(query);
     return fulfilled(std::optional(answer));
   }
@@ -242,7 +243,8 @@ std::vector<QString> thoughtsListed(const MentionController* picker) {
   std::vector<QString> ids;
   if (picker)
     for (const MentionChoice& row : picker->rows())
-      if (const auto* thought = std::get_if<MentionThoughtAction>(&row.action)) ids.push_back(thought->match.ref->rawID);
+      if (const auto* thought = std::get_if<MentionThoughtAction>(&row.action))
+        ids.push_back(thought->match.ref->rawID);
   return ids;
 }
 
@@ -275,10 +277,12 @@ struct MentionEditor {
     drainEvents();
   }
   bool waitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor([&] {
-      drainEvents();
-      return done();
-    }, 10000);
+    return QTest::qWaitFor(
+        [&] {
+          drainEvents();
+          return done();
+        },
+        10000);
   }
   DateEnvironment dates() const {
     return {&live.library.clock, QString::fromUtf8(QTimeZone::systemTimeZoneId()), QLocale()};
@@ -423,8 +427,8 @@ TEST(MentionController, PickADateHandsTheTypedTextAndTheKeyboardToTheDatePanel) 
   EXPECT_EQ(QApplication::focusWidget(), field);
   EXPECT_EQ(field->text(), QStringLiteral("next week"));
   const DateCalendar calendar = m.dates().currentCalendar();
-  EXPECT_TRUE(WallTime::sameDay(panel->draft().mention.date, WallTime::addingDays(m.dates().now(), 7, calendar),
-                                calendar));
+  EXPECT_TRUE(
+      WallTime::sameDay(panel->draft().mention.date, WallTime::addingDays(m.dates().now(), 7, calendar), calendar));
   // Return inserts the chip in place of the whole "@" text.
   QTest::keyClick(field, Qt::Key_Return);
   m.live.settle();
@@ -450,13 +454,13 @@ TEST(MentionController, KeysAndTextThatEndTheQueryClosePicker) {
   struct Case {
     const char* name;
     std::function<void(MentionEditor&)> act;
-    QString text;  // what the editor holds afterwards
+    QString text; // what the editor holds afterwards
   };
   const Case cases[] = {
       {"Left moves the caret", [](MentionEditor& m) { m.key(Qt::Key_Left); }, QStringLiteral("a @go")},
       {"Home moves the caret", [](MentionEditor& m) { m.key(Qt::Key_Home); }, QStringLiteral("a @go")},
-      {"Shift-Return breaks the line",
-       [](MentionEditor& m) { m.key(Qt::Key_Return, Qt::ShiftModifier); }, QStringLiteral("a @go\u2028")},
+      {"Shift-Return breaks the line", [](MentionEditor& m) { m.key(Qt::Key_Return, Qt::ShiftModifier); },
+       QStringLiteral("a @go\u2028")},
       {"a second @", [](MentionEditor& m) { m.type(QStringLiteral("@")); }, QStringLiteral("a @go@")},
       {"Escape", [](MentionEditor& m) { m.key(Qt::Key_Escape); }, QStringLiteral("a @go")},
   };
@@ -467,8 +471,7 @@ TEST(MentionController, KeysAndTextThatEndTheQueryClosePicker) {
     ASSERT_NE(m.picker(), nullptr) << c.name;
     c.act(m);
     EXPECT_EQ(m.picker(), nullptr) << c.name;
-    EXPECT_EQ(m.live.shownText().replace(QChar(0x2029), QChar(0x2028)).replace(u'\n', QChar(0x2028)), c.text)
-        << c.name;
+    EXPECT_EQ(m.live.shownText().replace(QChar(0x2029), QChar(0x2028)).replace(u'\n', QChar(0x2028)), c.text) << c.name;
   }
 
   // A query may hold spaces and run to 350 units from the "@"; one more
@@ -496,12 +499,14 @@ TEST(MentionController, ArrowsAreAnnouncedAndPointingChoosesSilently) {
   const std::vector<MentionChoice> rows = picker->rows();
   ASSERT_EQ(rows.size(), 3u);
   m.key(Qt::Key_Down);
-  EXPECT_EQ(picker->lastAnnouncement(), rows[1].title + QStringLiteral(", ") + rows[1].detail + QStringLiteral(", 2 of 3"));
+  EXPECT_EQ(picker->lastAnnouncement(),
+            rows[1].title + QStringLiteral(", ") + rows[1].detail + QStringLiteral(", 2 of 3"));
   EXPECT_EQ(picker->view()->accessibleName(), QStringLiteral("Mention a thought or date"));
 
   picker->pointed(QStringLiteral("calendar"));
   EXPECT_EQ(picker->selection().selected()->id, QStringLiteral("calendar"));
-  EXPECT_EQ(picker->lastAnnouncement(), rows[1].title + QStringLiteral(", ") + rows[1].detail + QStringLiteral(", 2 of 3"))
+  EXPECT_EQ(picker->lastAnnouncement(),
+            rows[1].title + QStringLiteral(", ") + rows[1].detail + QStringLiteral(", 2 of 3"))
       << "pointing is not announced";
   EXPECT_TRUE(picker->view()->rows()[2]->chosen());
   picker->pointed(QStringLiteral("nothing"));
@@ -527,7 +532,6 @@ TEST(MentionController, ThePanelKeepsItsSideAndClosesWithoutRoom) {
   m.type(QStringLiteral("zz"));
   ASSERT_NE(m.picker(), nullptr);
   EXPECT_EQ(picker->above(), true) << "the side holds while the query changes";
-
 }
 
 TEST(MentionController, ThePickerClosesWhenItsSideHasNoRoomLeft) {

@@ -19,7 +19,7 @@ TEST(SlashCommandMatcher, ScoresEveryTier) {
       {u"h1", u"h1", 0},
       {u"HEADING", u"heading 1", 1000},
       {u"Héading", u"heading 1", 1000},
-      {u"He\u0301ading", u"heading 1", 1000},  // the accent decomposed
+      {u"He\u0301ading", u"heading 1", 1000}, // the accent decomposed
       {u"1", u"heading level 1", 2000},
       {u"bul list", u"bulleted list", 2000},
       {u"do list", u"to-do list", 2000},
@@ -45,8 +45,8 @@ TEST(SlashCommandMatcher, ScoresEveryTier) {
   };
   for (const MatcherCase& c : cases) {
     const SlashCommandMatcher matcher{QStringView(c.query)};
-    EXPECT_EQ(matcher.score(QStringView(c.alias)), c.score) << QString::fromUtf16(c.query).toStdString() << " / "
-                                                            << QString::fromUtf16(c.alias).toStdString();
+    EXPECT_EQ(matcher.score(QStringView(c.alias)), c.score)
+        << QString::fromUtf16(c.query).toStdString() << " / " << QString::fromUtf16(c.alias).toStdString();
   }
 }
 
@@ -108,8 +108,7 @@ TEST(SlashCommandSelection, FiltersRanksAndMoves) {
   for (const auto& c : cases) {
     selection.update(QString::fromUtf16(c.query));
     EXPECT_EQ(selection.results, c.results) << QString::fromUtf16(c.query).toStdString();
-    EXPECT_EQ(selection.selected,
-              c.results.empty() ? std::nullopt : std::optional<BlockKind>(c.results.front()));
+    EXPECT_EQ(selection.selected, c.results.empty() ? std::nullopt : std::optional<BlockKind>(c.results.front()));
   }
   // A blank query keeps every kind.
   selection.update(QStringLiteral(" "));

@@ -12,7 +12,9 @@
 namespace velmora::testing {
 namespace {
 
-std::vector<Block> twoParagraphs() { return {paragraph("p1", "Alpha words"), paragraph("p2", "")}; }
+std::vector<Block> twoParagraphs() {
+  return {paragraph("p1", "Alpha words"), paragraph("p2", "")};
+}
 
 EditorCommandController& openPalette(PickersPage& page) {
   page.key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
@@ -42,7 +44,8 @@ TEST(CommandPalette, CtrlShiftPOpensEveryCommandWithTheSearchFieldFocused) {
   EXPECT_TRUE(palette.view()->isVisible());
   EXPECT_EQ(palette.view()->heading()->text(), "Editor commands");
   EXPECT_EQ(palette.view()->search()->placeholderText(), "Search commands…");
-  EXPECT_EQ(palette.view()->footer()->text(), QStringLiteral("\u2191\u2193  Navigate     \u21B5  Choose     esc  Dismiss"));
+  EXPECT_EQ(palette.view()->footer()->text(),
+            QStringLiteral("\u2191\u2193  Navigate     \u21B5  Choose     esc  Dismiss"));
   EXPECT_EQ(palette.scopeText(), QStringLiteral("1 block \u00B7 Typing style"));
   EXPECT_GT(palette.results().size(), 30u);
   // The key hints read as this desktop's shortcuts.
@@ -122,7 +125,7 @@ TEST(CommandPalette, AnEmptyParagraphOpensOnItsKinds) {
 
 TEST(CommandPalette, BoldOnAnUnselectedBlockBoldsTheWholeBlock) {
   PickersPage page(twoParagraphs());
-  page.live.caretAt(page.live.shownText().size());  // the caret in the other block
+  page.live.caretAt(page.live.shownText().size()); // the caret in the other block
   page.controls.showEditorCommands("p1", EditorCommandPage::commands, std::nullopt);
   drainEvents();
   EditorCommandController* palette = page.pickers.editorCommands();
@@ -199,8 +202,8 @@ TEST(CommandPalette, TheMenusProbeAnswersAsAPaletteOpenedThen) {
   PickersPage page(blocks);
   const auto compare = [&](const char* state) {
     for (const Block& block : page.live.coordinator().lastBlocks())
-      for (const std::vector<QString>& selection : {std::vector<QString>{block.id},
-                                                    std::vector<QString>{block.id, QStringLiteral("K0")}})
+      for (const std::vector<QString>& selection :
+           {std::vector<QString>{block.id}, std::vector<QString>{block.id, QStringLiteral("K0")}})
         for (const PalettePage shown : {PalettePage::actions, PalettePage::types, PalettePage::commands}) {
           const EditorCommandController opened(page.view(), block.id, shown, selection, false, PickerLook{},
                                                PaletteServices{});

@@ -83,8 +83,8 @@ TEST(EditorCommandCatalog, FormattingOnlyForTextAndTables) {
     std::vector<QString> selection;
     bool formatting;
   } cases[] = {
-      {{"p"}, true}, {{"p", "grid"}, true}, {{"code"}, false}, {{"p", "code"}, false},
-      {{"p", "image"}, false}, {{"p", "rule"}, false},
+      {{"p"}, true},          {{"p", "grid"}, true},   {{"code"}, false},
+      {{"p", "code"}, false}, {{"p", "image"}, false}, {{"p", "rule"}, false},
   };
   for (const auto& c : cases) {
     const std::vector<PaletteItem> all = catalogItems(contextOf(blocks, c.selection.front(), c.selection));
@@ -94,16 +94,16 @@ TEST(EditorCommandCatalog, FormattingOnlyForTextAndTables) {
   // The link entry needs a link target.
   PaletteContext context = contextOf(blocks, "p", {"p"});
   const auto hasLink = [](const std::vector<PaletteItem>& list) {
-    return std::ranges::any_of(list, [](const PaletteItem& e) { return e.title == QStringLiteral("Add or edit link…"); });
+    return std::ranges::any_of(list,
+                               [](const PaletteItem& e) { return e.title == QStringLiteral("Add or edit link…"); });
   };
   EXPECT_FALSE(hasLink(catalogItems(context)));
   context.hasLinkTarget = true;
   EXPECT_TRUE(hasLink(catalogItems(context)));
   // Colours: a default and no highlight, then text and highlight per colour.
   const std::vector<PaletteItem> all = catalogItems(context);
-  EXPECT_EQ(std::ranges::count_if(all, [](const PaletteItem& e) {
-              return e.command.kind == K::color || e.command.kind == K::highlight;
-            }),
+  EXPECT_EQ(std::ranges::count_if(
+                all, [](const PaletteItem& e) { return e.command.kind == K::color || e.command.kind == K::highlight; }),
             18);
 }
 

@@ -16,8 +16,8 @@ namespace velmora::testing {
 
 struct PickersPage {
   explicit PickersPage(std::vector<Block> blocks) : live(std::move(blocks)) {
-    live.editor = std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(),
-                                                controls);
+    live.editor =
+        std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(), controls);
     controls.attach(live.editor->textView());
     live.view()->setGeometry(0, 0, 900, 700);
     live.window->show();

@@ -147,7 +147,8 @@ TEST(SlashCommandPicker, ClosesWhenTheSlashCommandEnds) {
 
 TEST(SlashCommandPicker, NearTheWindowsBottomItOpensAboveAndClosesWhenItsLineScrollsAway) {
   std::vector<Block> blocks;
-  for (int i = 0; i < 60; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  for (int i = 0; i < 60; ++i)
+    blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
   blocks.push_back(paragraph("last", ""));
   PickersPage page(blocks);
   page.live.caretAt(page.live.shownText().size());
@@ -172,7 +173,8 @@ TEST(SlashCommandPicker, NearTheWindowsBottomItOpensAboveAndClosesWhenItsLineScr
 
 TEST(SlashCommandPicker, OpenedLowOnThePageItLeavesTheMenuBarUncovered) {
   std::vector<Block> blocks;
-  for (int i = 0; i < 60; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
+  for (int i = 0; i < 60; ++i)
+    blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line %1").arg(i)));
   blocks.push_back(paragraph("last", ""));
   // The page in a main window, under its menu bar.
   QMainWindow window;
@@ -232,7 +234,9 @@ TEST(SlashCommandPicker, OpensOnlyInAnEmptyTextBlockWithACollapsedCaret) {
       {"a block with text", {paragraph("p", "words")}, [](PickersPage& p) { p.live.caretAt(5); }},
       {"a selection",
        {paragraph("p", "words")},
-       [](PickersPage& p) { p.live.coordinator().setSelectedRange({0, 5}); }},
+       [](PickersPage& p) {
+         p.live.coordinator().setSelectedRange({0, 5});
+       }},
       {"an input method composing", {paragraph("p", "")}, [](PickersPage& p) { sendPreedit(&p.view(), "ka"); }},
   };
   for (const auto& c : cases) {

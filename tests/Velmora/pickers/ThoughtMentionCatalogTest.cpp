@@ -68,14 +68,10 @@ TEST(ThoughtMentionIndex, ScoresTheLadderWhateverTheCaseAccentsAndWidths) {
     QString id;
     double score;
   } cases[] = {
-      {"Plan", "exact", 3.0},
-      {QStringLiteral("\uFF30\uFF2C\uFF21\uFF2E"), "exact", 3.0},  // full-width "PLAN"
-      {"plan", "begins", 2.8},
-      {"plan", "inside", 2.6},
-      {"trip notes", "terms", 2.3},
-      {"plan a trip", "body", 1.6},
-      {"trip notes", "scattered", 1.3},
-      {"plan", "none", -1},
+      {"Plan", "exact", 3.0},           {QStringLiteral("\uFF30\uFF2C\uFF21\uFF2E"), "exact", 3.0}, // full-width "PLAN"
+      {"plan", "begins", 2.8},          {"plan", "inside", 2.6},
+      {"trip notes", "terms", 2.3},     {"plan a trip", "body", 1.6},
+      {"trip notes", "scattered", 1.3}, {"plan", "none", -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(scoreOf(searchIn(library, c.query), c.id), c.score) << c.query.toStdString() << " " << c.id.toStdString();
@@ -86,8 +82,10 @@ TEST(ThoughtMentionIndex, OnePassOverEveryBodyScoresAsEachDocumentAlone) {
   // hit must be what the document's own score says, in the same order.
   Collection library = generateLibrary({.thoughts = 300, .blocks = 2400, .workspaces = 2, .seed = 3});
   const Collection extra = libraryOf({
-      {"split-a", "", "the harbor", 9e8}, {"split-b", "", "plan ahead", 9e8 - 1},
-      {"title-term", "Harbor notes", "a plan", 9e8 - 2}, {"twice", "", "plan, plan and harbor plan", 9e8 - 3},
+      {"split-a", "", "the harbor", 9e8},
+      {"split-b", "", "plan ahead", 9e8 - 1},
+      {"title-term", "Harbor notes", "a plan", 9e8 - 2},
+      {"twice", "", "plan, plan and harbor plan", 9e8 - 3},
   });
   extra.thoughts.forEach([&](const QString& id, const Thought& thought) { library.thoughts.set(id, thought); });
   extra.blocks.forEach([&](const QString& id, const Block& block) { library.blocks.set(id, block); });
@@ -125,16 +123,16 @@ TEST(ThoughtMentionIndex, UntitledThoughtsMatchOnlyThroughTheirText) {
 }
 
 TEST(ThoughtMentionIndex, TiesFollowTheLastOpeningThenTheId) {
-  const Collection library = libraryOf({
-      {"b", "Plan B", "", 5}, {"a", "Plan A", "", 5}, {"c", "Plan C", "", 9}, {"old", "Plan old", "", 1}});
+  const Collection library =
+      libraryOf({{"b", "Plan B", "", 5}, {"a", "Plan A", "", 5}, {"c", "Plan C", "", 9}, {"old", "Plan old", "", 1}});
   std::vector<QString> order;
   for (const SearchMatch& match : searchIn(library, "plan")) order.push_back(match.ref->rawID);
   EXPECT_EQ(order, (std::vector<QString>{"c", "a", "b", "old"}));
 }
 
 TEST(ThoughtMentionIndex, NeverListsTrashedOrExcludedThoughts) {
-  const Collection library = libraryOf({
-      {"kept", "Plan kept", "", 1}, {"gone", "Plan gone", "", 3, true}, {"self", "Plan self", "", 2}});
+  const Collection library =
+      libraryOf({{"kept", "Plan kept", "", 1}, {"gone", "Plan gone", "", 3, true}, {"self", "Plan self", "", 2}});
   for (const QString& query : {QString("plan"), QString()}) {
     const std::vector<SearchMatch> matches = searchIn(library, query, 8, 8, QStringLiteral("self"));
     ASSERT_EQ(matches.size(), 1u) << query.toStdString();

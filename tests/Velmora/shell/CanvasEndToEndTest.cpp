@@ -30,7 +30,7 @@ TEST_F(CanvasEndToEnd, PanZoomDragAndUndoInTheRealProgram) {
   // Drag the card under the pointer 120 points to the right, in steps.
   const std::optional<QPoint> moved = waitForSight(widestCard);
   ASSERT_TRUE(moved);
-  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(moved->x()),
+  QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),    QString::number(moved->x()),
                    QString::number(moved->y()), QStringLiteral("mousedown"), QStringLiteral("1")};
   for (int step = 1; step <= 6; ++step)
     drag << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(moved->x() + 20 * step)

@@ -58,8 +58,8 @@ TEST(ControlPalette, ColoursPerAppearance) {
   EXPECT_EQ(paletteColor(PaletteColor::floating, Appearance::light), QColor(255, 255, 255));
   EXPECT_EQ(paletteColor(PaletteColor::writing, Appearance::dark), QColor(27, 27, 27));
   const QColor gold = paletteColor(PaletteColor::gold, Appearance::dark);
-  EXPECT_NEAR(gold.redF(), 0.90, 1e-4);  // 16-bit channels, not 8-bit levels
-  EXPECT_NEAR(gold.greenF(), 0.76, 1e-4);  // 16-bit channels, not 8-bit levels
+  EXPECT_NEAR(gold.redF(), 0.90, 1e-4);   // 16-bit channels, not 8-bit levels
+  EXPECT_NEAR(gold.greenF(), 0.76, 1e-4); // 16-bit channels, not 8-bit levels
   EXPECT_NEAR(gold.blueF(), 0.49, 1e-4);  // 16-bit channels, not 8-bit levels
   EXPECT_EQ(gold.alphaF(), 1.0);
 }

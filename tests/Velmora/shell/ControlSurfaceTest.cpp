@@ -8,7 +8,9 @@
 namespace velmora {
 namespace {
 
-SurfaceInput quiet() { return SurfaceInput{}; }
+SurfaceInput quiet() {
+  return SurfaceInput{};
+}
 
 TEST(ControlSurface, LabelOpacityFollowsEnabledAndWindow) {
   SurfaceInput disabled = quiet();
@@ -81,7 +83,8 @@ TEST(ControlSurface, WorkingSurfaceMarginsFollowTheSidebar) {
 
 TEST(ControlButton, ShapesAndBusyState) {
   testing::widgetApplication();
-  std::unique_ptr<ControlButton> compact(ControlButton::toolbarAction(QStringLiteral("Undo"), ControlEmphasis::quiet, true));
+  std::unique_ptr<ControlButton> compact(
+      ControlButton::toolbarAction(QStringLiteral("Undo"), ControlEmphasis::quiet, true));
   EXPECT_EQ(compact->height(), 28);
   EXPECT_EQ(compact->width(), compact->fontMetrics().horizontalAdvance(QStringLiteral("Undo")) + 22);
 

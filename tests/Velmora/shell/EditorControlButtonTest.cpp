@@ -234,7 +234,9 @@ QImage glyph(double side, const ChecklistGlyph::Look& look) {
   return image;
 }
 
-int grey(QColor colour) { return colour.red(); }
+int grey(QColor colour) {
+  return colour.red();
+}
 
 TEST(ChecklistGlyph, CheckedBoxesAreFilledAsTheirStateSaysAtBothSizes) {
   struct Case {

@@ -207,10 +207,12 @@ protected:
     patience.start();
     bool shown = false;
     while (!shown && patience.elapsed() < kPatience && program->state() == QProcess::Running) {
-      shown = display.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--name"), QStringLiteral("^Velmora$")},
-                          int(kPatience - patience.elapsed())).has_value();
+      shown = display
+                  .run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Velmora$")},
+                       int(kPatience - patience.elapsed()))
+                  .has_value();
       if (!shown) program->waitForFinished(200);
     }
     ASSERT_TRUE(shown) << "the window did not show";
@@ -247,7 +249,8 @@ protected:
   }
 
   // Waits until a screenshot shows what `find` looks for.
-  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find, int ms = kPatience) {
+  std::optional<QPoint> waitForSight(const std::function<std::optional<QPoint>(const QImage&)>& find,
+                                     int ms = kPatience) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {

@@ -39,9 +39,11 @@ TEST_F(EndToEnd, WritingTypedInTheRealProgramIsThereAfterARestart) {
                        QString::number(start->y()), QStringLiteral("click"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard for editing"))) << describe();
 
-  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Hello world")}));
+  ASSERT_TRUE(xdotool(
+      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Hello world")}));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-  ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Second line")}));
+  ASSERT_TRUE(xdotool(
+      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("Second line")}));
   quit();
 
   std::vector<Block> blocks;
@@ -65,12 +67,14 @@ TEST_F(EndToEnd, WritingTypedInTheRealProgramIsThereAfterARestart) {
   if (const QByteArray keep = qgetenv("VELMORA_E2E_SCREENSHOT"); !keep.isEmpty())
     display.screenshot().save(QString::fromLocal8Bit(keep));
   // Select All widens: the paragraph first, then the whole writing.
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+  ASSERT_TRUE(
+      xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
   std::optional<QByteArray> copied;
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 10000) {
-    copied = display.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    copied = display.run(QStringLiteral("xclip"),
+                         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     if (copied && !copied->isEmpty()) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
@@ -149,8 +153,8 @@ TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
   ASSERT_TRUE(key(QStringLiteral("Escape")));
 
   // Back up the thought with the mouse wheel, over the middle of the page.
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("560"),
-                       QStringLiteral("400")}));
+  ASSERT_TRUE(
+      xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("560"), QStringLiteral("400")}));
   said += QString::fromUtf8(program->readAllStandardError());
   const qsizetype before = said.size();
   ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")}));
@@ -209,9 +213,9 @@ TEST_F(EndToEnd, PastedMarkdownIsFoundAndKeptAfterARestart) {
     file.write(markdown.toUtf8());
   }
   // xclip stays in the background serving the clipboard until the display ends.
-  ASSERT_TRUE(display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                     QStringLiteral("-t"), QStringLiteral("text/markdown"),
-                                                     QStringLiteral("-i"), offered}));
+  ASSERT_TRUE(display.run(QStringLiteral("xclip"),
+                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                           QStringLiteral("text/markdown"), QStringLiteral("-i"), offered}));
   // xclip takes the clipboard in the background after it returns: paste only
   // once the clipboard offers the Markdown, or a busy machine pastes nothing.
   ASSERT_TRUE(waitForClipboardOffering(QStringLiteral("text/markdown")));

@@ -25,7 +25,9 @@ QWidget* fixedBox(QSize size, QWidget* parent = nullptr) {
   return box;
 }
 
-QColor pixelAt(QWidget& widget, QPoint point) { return widget.grab().toImage().pixelColor(point); }
+QColor pixelAt(QWidget& widget, QPoint point) {
+  return widget.grab().toImage().pixelColor(point);
+}
 
 TEST(FloatingControlBar, LookPerAppearanceAndContrast) {
   struct Case {
@@ -42,7 +44,7 @@ TEST(FloatingControlBar, LookPerAppearanceAndContrast) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "dark " << (c.appearance == Appearance::dark) << " contrast "
-                                    << c.increasedContrast);
+                                      << c.increasedContrast);
     const FloatingBarLook look = floatingBarLook(c.appearance, c.increasedContrast);
     EXPECT_EQ(look.background, c.background);
     EXPECT_EQ(look.outline.rgb(), primaryLabelColor(c.appearance).rgb());

@@ -80,9 +80,9 @@ protected:
   AppStore& open(const ContentRef& focused) {
     Archive archive;
     const Timestamp now = clock.now();
-    plans = addThought(archive.collection, QStringLiteral("Plans"),
-                       {Block::make("P1", BlockKind::paragraph, "first"), Block::make("P2", BlockKind::paragraph, "second")},
-                       now);
+    plans = addThought(
+        archive.collection, QStringLiteral("Plans"),
+        {Block::make("P1", BlockKind::paragraph, "first"), Block::make("P2", BlockKind::paragraph, "second")}, now);
     Thought titled = *archive.collection.thoughts.find(plans.rawID);
     titled.titleIsUserChosen = true;
     archive.collection.thoughts.set(plans.rawID, titled);

@@ -82,9 +82,8 @@ TEST_F(HistoryEndToEnd, OpensOnTheRailAndSearchNarrowsItToOneThought) {
   ASSERT_TRUE(waitForSaying(QStringLiteral("history loaded: 21 groups, query \"\", rail shown"))) << describe();
   const std::optional<QRect> window = windowFrame();
   ASSERT_TRUE(window);
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                       QString::number(window->right() - 270), QString::number(window->bottom() - 78),
-                       QStringLiteral("click"), QStringLiteral("1")}));
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(window->right() - 270),
+                       QString::number(window->bottom() - 78), QStringLiteral("click"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("history day shown: 2 groups"))) << describe();
   keepScreenshot("VELMORA_HISTORY_DAY_SCREENSHOT");
   quit();

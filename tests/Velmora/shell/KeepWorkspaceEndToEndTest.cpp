@@ -15,8 +15,8 @@ protected:
   // Drags the card under `at` 120 points to the right: the user gathers
   // the workspace (it becomes curated).
   void dragCard(QPoint at) {
-    QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-                     QString::number(at.y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+    QStringList drag{QStringLiteral("mousemove"), QStringLiteral("--sync"),    QString::number(at.x()),
+                     QString::number(at.y()),     QStringLiteral("mousedown"), QStringLiteral("1")};
     for (int step = 1; step <= 6; ++step)
       drag << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(at.x() + 20 * step)
            << QString::number(at.y());
@@ -52,9 +52,9 @@ protected:
   std::optional<Buttons> quitAndAwaitQuestion(qsizetype times) {
     if (!key(QStringLiteral("ctrl+q")) || !waitForSaying(QString::fromLatin1(kQuestion), kPatience, times))
       return std::nullopt;
-    const QRegularExpression line(QStringLiteral(
-        "keep-workspace question: name at (-?\\d+),(-?\\d+), save at (-?\\d+),(-?\\d+), don't save at "
-        "(-?\\d+),(-?\\d+), cancel at (-?\\d+),(-?\\d+)"));
+    const QRegularExpression line(
+        QStringLiteral("keep-workspace question: name at (-?\\d+),(-?\\d+), save at (-?\\d+),(-?\\d+), don't save at "
+                       "(-?\\d+),(-?\\d+), cancel at (-?\\d+),(-?\\d+)"));
     QRegularExpressionMatch last;
     for (QRegularExpressionMatchIterator all = line.globalMatch(said); all.hasNext();) last = all.next();
     if (!last.hasMatch()) return std::nullopt;

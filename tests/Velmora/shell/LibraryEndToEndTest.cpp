@@ -34,13 +34,19 @@ TEST_F(EndToEnd, TheLibraryPageFiltersOpensAThoughtAndItsOutlineShows) {
     LibraryDisk disk;
     SystemClock clock;
     LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection library = generateLibrary({.thoughts = 400, .blocks = 4000, .workspaces = 4, .cardsPerWorkspace = 8,
-                                          .firstThoughtBlocks = 60, .seed = 37});
+    Collection library = generateLibrary({.thoughts = 400,
+                                          .blocks = 4000,
+                                          .workspaces = 4,
+                                          .cardsPerWorkspace = 8,
+                                          .firstThoughtBlocks = 60,
+                                          .seed = 37});
     std::vector<Block> blocks;
-    const std::pair<BlockKind, QString> lines[] = {
-        {BlockKind::heading1, QStringLiteral("Why quillworts")},  {BlockKind::paragraph, QStringLiteral("They grow under water.")},
-        {BlockKind::heading2, QStringLiteral("Where they live")}, {BlockKind::heading3, QStringLiteral("Lakes")},
-        {BlockKind::heading1, QStringLiteral("What to read")},    {BlockKind::paragraph, QStringLiteral("Field guides.")}};
+    const std::pair<BlockKind, QString> lines[] = {{BlockKind::heading1, QStringLiteral("Why quillworts")},
+                                                   {BlockKind::paragraph, QStringLiteral("They grow under water.")},
+                                                   {BlockKind::heading2, QStringLiteral("Where they live")},
+                                                   {BlockKind::heading3, QStringLiteral("Lakes")},
+                                                   {BlockKind::heading1, QStringLiteral("What to read")},
+                                                   {BlockKind::paragraph, QStringLiteral("Field guides.")}};
     for (const auto& [kind, text] : lines) {
       Block block = newEmptyParagraph();
       block.kind = kind;

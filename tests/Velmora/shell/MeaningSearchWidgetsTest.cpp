@@ -48,9 +48,12 @@ Server::Reply orchardVectors(const Server::Request& request) {
   const QStringList texts = request.inputs();
   for (int i = 0; i < texts.size(); ++i) {
     QJsonArray values;
-    if (texts[i] == meaningQuery) values = {1.0, 0.0, 0.0, 0.0};
-    else if (texts[i].contains(QStringLiteral("Orchard"))) values = {0.6, 0.5, 0.0, 0.0};
-    else values = {0.0, 0.5, 0.0, 0.0};
+    if (texts[i] == meaningQuery)
+      values = {1.0, 0.0, 0.0, 0.0};
+    else if (texts[i].contains(QStringLiteral("Orchard")))
+      values = {0.6, 0.5, 0.0, 0.0};
+    else
+      values = {0.0, 0.5, 0.0, 0.0};
     data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
                             {QStringLiteral("index"), i},
                             {QStringLiteral("embedding"), values}});
@@ -86,10 +89,14 @@ public:
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
     return std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<CountingHost>(store, libraryReads), transport_,
+        IntelligenceEnvironment{std::make_unique<CountingHost>(store, libraryReads),
+                                transport_,
                                 // Longer than any wait here: a request held by the server
                                 // closes because it was abandoned, never by timing out.
-                                ModelEndpoint{server_.base(), std::chrono::hours(1)}, credentials_, delays_, {}},
+                                ModelEndpoint{server_.base(), std::chrono::hours(1)},
+                                credentials_,
+                                delays_,
+                                {}},
         std::move(loader));
   }
 
@@ -147,8 +154,10 @@ protected:
     ASSERT_TRUE(testing::spinUntil([&] { return intelligence().configured(); }));
     intelligence().schedulePreparation(true);
     delays.advance(std::chrono::milliseconds(1400));
-    ASSERT_TRUE(testing::spinUntil([&] { return intelligence().status().startsWith(QStringLiteral("Ready \u00B7")) && !intelligence().preparing(); }))
-        << intelligence().status().toStdString() << " " << intelligence().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(testing::spinUntil([&] {
+      return intelligence().status().startsWith(QStringLiteral("Ready \u00B7")) && !intelligence().preparing();
+    })) << intelligence().status().toStdString()
+        << " " << intelligence().error().value_or(QString()).toStdString();
   }
 
   // The same library opened again while its saved key is still being read
@@ -253,7 +262,8 @@ TEST_F(MeaningWidgets, ANewQueryOrClosingThePaletteAbandonsTheSearchByMeaning) {
     return orchardVectors(request);
   });
   const auto asked = [&](const QString& query) {
-    return int(std::ranges::count_if(server().requests(), [&](const auto& r) { return r.inputs() == QStringList{query}; }));
+    return int(
+        std::ranges::count_if(server().requests(), [&](const auto& r) { return r.inputs() == QStringList{query}; }));
   };
   auto* session = static_cast<SearchSession*>(&store->searchSession());
   palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
@@ -272,9 +282,8 @@ TEST_F(MeaningWidgets, ANewQueryOrClosingThePaletteAbandonsTheSearchByMeaning) {
       << "the superseded query's request stays open";
   ASSERT_TRUE(passTimeUntil([&] { return !palette->results().empty() && !palette->searchingShown(); }));
   // Both thoughts lie equally near the new query; the orchard is among them.
-  EXPECT_TRUE(std::ranges::any_of(palette->results(), [&](const SearchMatch& row) {
-    return row.id() == QStringLiteral("t:") + orchard;
-  }));
+  EXPECT_TRUE(std::ranges::any_of(palette->results(),
+                                  [&](const SearchMatch& row) { return row.id() == QStringLiteral("t:") + orchard; }));
   server().releaseHeld();
   EXPECT_EQ(asked(meaningQuery), 1) << "asked once, never again";
   EXPECT_EQ(intelligence().searchRepeats(), 0);
@@ -354,8 +363,7 @@ TEST_F(MeaningWidgets, TheMentionPickerSaysMeaningSearchIsRestoringThenSearchesA
   mentionAtTheEndOf(diary);
   LinkPopovers* links = thought->links();
   ASSERT_NE(links->mentions(), nullptr);
-  EXPECT_EQ(links->mentions()->status(),
-            QStringLiteral("Restoring meaning search \u00B7 local matches are available"));
+  EXPECT_EQ(links->mentions()->status(), QStringLiteral("Restoring meaning search \u00B7 local matches are available"));
   const int before = server().count("/v1/embeddings");
   delays.advance(std::chrono::milliseconds(1000));
   settle();
@@ -385,8 +393,9 @@ TEST_F(MeaningWidgets, AnUntitledThoughtGetsItsTitleWithoutAnUndoStep) {
   ASSERT_TRUE(testing::spinUntil([&] { return intelligence().configured(); }));
   const Archive::Histories histories = store->archive().history;
   // The restore scheduled a pass for when writing has settled.
-  ASSERT_TRUE(passTimeUntil(
-      [&] { return store->archive().collection.thoughts.find(untitled.rawID)->title == QStringLiteral("Orchard care"); }));
+  ASSERT_TRUE(passTimeUntil([&] {
+    return store->archive().collection.thoughts.find(untitled.rawID)->title == QStringLiteral("Orchard care");
+  }));
   EXPECT_GE(delays.elapsed(), std::chrono::milliseconds(4000));
   EXPECT_TRUE(store->archive().history == histories) << "no undo step";
   EXPECT_FALSE(store->archive().collection.thoughts.find(untitled.rawID)->titleIsUserChosen.value_or(false));

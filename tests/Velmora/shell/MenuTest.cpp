@@ -43,7 +43,7 @@ using C = MenuCommand;
 struct Row {
   const char* menu;
   const char* title;
-  const char* shortcut;  // portable text; "" for none
+  const char* shortcut; // portable text; "" for none
   MenuTarget target;
 };
 
@@ -100,7 +100,7 @@ TEST(MenuTable, TitlesShortcutsAndTargetsAsTheTablesSay) {
       {"Window", "Zoom", "", T::window},
   };
   std::vector<Row> actual;
-  std::vector<std::string> titles;  // keeps the strings alive
+  std::vector<std::string> titles; // keeps the strings alive
   QStringList menus;
   titles.reserve(200);
   int separators = 0;
@@ -162,7 +162,7 @@ struct MenuCase {
   std::function<void(MenuState&)> change;
   MenuCommand command;
   bool enabled;
-  const char* title;  // nullptr: none set
+  const char* title; // nullptr: none set
 };
 
 TEST(MenuValidation, EveryRuleOfTheTable) {
@@ -181,16 +181,20 @@ TEST(MenuValidation, EveryRuleOfTheTable) {
       {"rename under tasks", [](MenuState& s) { s.browsingTasks = true; }, C::renameThought, false, nullptr},
       {"rename under a browser page", [](MenuState& s) { s.browserShown = true; }, C::renameThought, false, nullptr},
       {"rename read-only", [](MenuState& s) { s.readOnly = true; }, C::renameThought, false, nullptr},
-      {"outline shown", [](MenuState& s) {
+      {"outline shown",
+       [](MenuState& s) {
          s.showEditorOutline = true;
          s.focusedHasOutline = false;
-       }, C::showOutline, true, "Hide Outline"},
+       },
+       C::showOutline, true, "Hide Outline"},
       {"no headings", [](MenuState& s) { s.focusedHasOutline = false; }, C::showOutline, false, "Show Outline"},
       {"headings", [](MenuState&) {}, C::showOutline, true, "Show Outline"},
-      {"updates that can check", [](MenuState& s) {
+      {"updates that can check",
+       [](MenuState& s) {
          s.hasUpdates = true;
          s.updatesCanCheck = true;
-       }, C::checkForUpdates, true, nullptr},
+       },
+       C::checkForUpdates, true, nullptr},
       {"updates that can't", [](MenuState& s) { s.hasUpdates = true; }, C::checkForUpdates, false, nullptr},
       {"Ctrl+K with a selection", [](MenuState& s) { s.editorSelectionForLink = true; }, C::searchOrLink, true,
        "Add or Edit Link…"},
@@ -199,53 +203,69 @@ TEST(MenuValidation, EveryRuleOfTheTable) {
       {"trash a thought", [](MenuState&) {}, C::trashCurrentItem, true, "Move Thought to Trash…"},
       {"trash a block", [](MenuState& s) { s.focusedIsBlock = true; }, C::trashCurrentItem, true,
        "Move Block to Trash…"},
-      {"trash an unsaved workspace", [](MenuState& s) {
+      {"trash an unsaved workspace",
+       [](MenuState& s) {
          s.onCanvas = true;
          s.workspaceExists = true;
-       }, C::trashCurrentItem, false, "Move Workspace to Trash…"},
-      {"trash a saved workspace", [](MenuState& s) {
+       },
+       C::trashCurrentItem, false, "Move Workspace to Trash…"},
+      {"trash a saved workspace",
+       [](MenuState& s) {
          s.onCanvas = true;
          s.workspaceExists = true;
          s.workspaceSaved = true;
-       }, C::trashCurrentItem, true, "Move Workspace to Trash…"},
+       },
+       C::trashCurrentItem, true, "Move Workspace to Trash…"},
       {"trash under the Trash", [](MenuState& s) { s.showTrash = true; }, C::trashCurrentItem, false,
        "Move Thought to Trash…"},
       {"find without an editor", [](MenuState&) {}, C::findInDocument, false, nullptr},
       {"find in the history", [](MenuState& s) { s.historyVisible = true; }, C::findInDocument, true, nullptr},
-      {"find next without matches", [](MenuState& s) {
+      {"find next without matches",
+       [](MenuState& s) {
          s.writingEditor = true;
          s.writingEditorHasFind = true;
-       }, C::findNext, false, nullptr},
-      {"find next with matches", [](MenuState& s) {
+       },
+       C::findNext, false, nullptr},
+      {"find next with matches",
+       [](MenuState& s) {
          s.writingEditor = true;
          s.writingEditorHasFind = true;
          s.writingEditorHasMatches = true;
-       }, C::findPrevious, true, nullptr},
-      {"save an unsaved workspace", [](MenuState& s) {
+       },
+       C::findPrevious, true, nullptr},
+      {"save an unsaved workspace",
+       [](MenuState& s) {
          s.onCanvas = true;
          s.workspaceExists = true;
-       }, C::saveWorkspace, true, "Save Workspace"},
-      {"save a saved workspace", [](MenuState& s) {
+       },
+       C::saveWorkspace, true, "Save Workspace"},
+      {"save a saved workspace",
+       [](MenuState& s) {
          s.onCanvas = true;
          s.workspaceExists = true;
          s.workspaceSaved = true;
-       }, C::saveWorkspace, true, "Save"},
+       },
+       C::saveWorkspace, true, "Save"},
       {"save writing", [](MenuState& s) { s.writingEditor = true; }, C::saveWorkspace, true, "Save"},
       {"save with nothing to save", [](MenuState&) {}, C::saveWorkspace, false, "Save"},
-      {"save read-only", [](MenuState& s) {
+      {"save read-only",
+       [](MenuState& s) {
          s.readOnly = true;
          s.writingEditor = true;
-       }, C::saveWorkspace, false, "Save"},
+       },
+       C::saveWorkspace, false, "Save"},
       {"explore", [](MenuState&) {}, C::exploreConnections, true, nullptr},
       {"explore on the canvas", [](MenuState& s) { s.onCanvas = true; }, C::exploreConnections, false, nullptr},
       {"undo with the store's label", [](MenuState&) {}, C::undo, true, "Undo Edit text"},
       {"redo with nothing to redo", [](MenuState&) {}, C::redo, false, "Redo"},
       {"undo read-only", [](MenuState& s) { s.readOnly = true; }, C::undo, false, "Undo Edit text"},
       {"undo in a field", [](MenuState& s) { s.fieldResponder = true; }, C::undo, false, "Undo"},
-      {"undo in a field that can", [](MenuState& s) {
+      {"undo in a field that can",
+       [](MenuState& s) {
          s.fieldResponder = true;
          s.fieldCanUndo = true;
-       }, C::undo, true, "Undo"},
+       },
+       C::undo, true, "Undo"},
       {"settings", [](MenuState& s) { s.readOnly = true; }, C::settings, true, nullptr},
       {"history page", [](MenuState& s) { s.showSearch = true; }, C::showHistory, true, nullptr},
   };
@@ -371,7 +391,7 @@ protected:
     menu = std::make_unique<MainMenu>(host);
     menu->rebuild();
     if (store) menu->observe(*store);
-    settle();  // the new bar shows, and with it its shortcuts
+    settle(); // the new bar shows, and with it its shortcuts
     return *menu;
   }
 
@@ -388,12 +408,14 @@ protected:
     Block block = *next.collection.blocks.find(blockID);
     block.text = text;
     next.collection.blocks.set(blockID, block);
-    store->transactions().commit(std::move(next), historyEntryBetween(store->archive().collection, next.collection,
-                                                                       QStringLiteral("Edit text"), std::nullopt,
-                                                                       clock.now()));
+    store->transactions().commit(std::move(next),
+                                 historyEntryBetween(store->archive().collection, next.collection,
+                                                     QStringLiteral("Edit text"), std::nullopt, clock.now()));
   }
 
-  QString firstBlock(const QString& title) { return store->archive().collection.thoughts.find(thoughtTitled(title))->blocks.front(); }
+  QString firstBlock(const QString& title) {
+    return store->archive().collection.thoughts.find(thoughtTitled(title))->blocks.front();
+  }
 
   std::unique_ptr<QMainWindow> windowHolder;
   QMainWindow& window() { return *windowHolder; }
@@ -418,7 +440,7 @@ TEST_F(MenuAtWork, BeforeTheLibraryOpensOnlyQuittingHidingAndClosingWork) {
   EXPECT_TRUE(m.action(C::closeWindow)->isEnabled());
   m.action(C::quit)->trigger();
   EXPECT_EQ(host.quits, 1);
-  m.action(C::settings)->trigger();  // disabled: nothing happens
+  m.action(C::settings)->trigger(); // disabled: nothing happens
   EXPECT_TRUE(host.settings.empty());
 }
 
@@ -679,26 +701,28 @@ TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
   ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
-  ASSERT_TRUE(testing::spinUntil([&] {
-    return shell.rootView()->focusedThought() && shell.rootView()->focusedThought()->editor();
-  }));
+  ASSERT_TRUE(testing::spinUntil(
+      [&] { return shell.rootView()->focusedThought() && shell.rootView()->focusedThought()->editor(); }));
   BlockTextView* view = shell.rootView()->focusedThought()->editor()->textView();
   shell.window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window()));
   ASSERT_TRUE(testing::spinUntil([&] { return shell.window()->menuBar()->isVisible(); }));
   view->setFocus();
   QTest::keyClicks(view, QStringLiteral("Hello"));
-  ASSERT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
+  ASSERT_TRUE(
+      testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
   shell.menu()->validate();
   EXPECT_EQ(shell.menu()->action(C::undo)->text(), QStringLiteral("Undo Edit text"));
   EXPECT_TRUE(shell.menu()->action(C::undo)->isEnabled());
 
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().redoLabel() == QStringLiteral("Edit text"); }));
+  ASSERT_TRUE(
+      testing::spinUntil([&] { return shell.store()->transactions().redoLabel() == QStringLiteral("Edit text"); }));
   EXPECT_EQ(shell.store()->transactions().undoLabel(), QString());
   EXPECT_TRUE(testing::spinUntil([&] { return !view->toPlainText().contains(QStringLiteral("Hello")); }));
   QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
+  EXPECT_TRUE(
+      testing::spinUntil([&] { return shell.store()->transactions().undoLabel() == QStringLiteral("Edit text"); }));
 
   // The editor's text view answers Copy, Select All and the formatting
   // commands.

@@ -16,9 +16,9 @@ protected:
   // The sheet's own window as the X server shows it (a dialog is a window
   // of its own; the root screenshot would not show it here).
   QImage sheetImage() {
-    const std::optional<QByteArray> id = display.run(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Import from Notion$")});
+    const std::optional<QByteArray> id =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Import from Notion$")});
     if (!id) return {};
     const std::optional<QByteArray> dump =
         display.run(QStringLiteral("xwd"), {QStringLiteral("-id"), QString::fromUtf8(id->trimmed().split('\n').front()),

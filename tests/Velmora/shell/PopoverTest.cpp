@@ -13,14 +13,16 @@ namespace velmora {
 namespace {
 
 std::unique_ptr<QMouseEvent> mouse(QEvent::Type type, quint64 timestamp) {
-  auto event = std::make_unique<QMouseEvent>(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                                             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                             Qt::NoModifier);
+  auto event =
+      std::make_unique<QMouseEvent>(type, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
   event->setTimestamp(timestamp);
   return event;
 }
 
-void turn() { testing::deliverQueued(); }
+void turn() {
+  testing::deliverQueued();
+}
 
 TEST(PopoverPresentation, AClickOnTheOpeningButtonClosesAndKeepsItClosed) {
   testing::widgetApplication();
@@ -84,10 +86,10 @@ TEST(NavigationPopoverKeys, TurnsKeysIntoMovesAndAnnouncesLabels) {
     int key;
     Qt::KeyboardModifiers modifiers;
   };
-  for (Step step : {Step{Qt::Key_Down, Qt::NoModifier}, Step{Qt::Key_Tab, Qt::NoModifier},
-                    Step{Qt::Key_Backtab, Qt::ShiftModifier}, Step{Qt::Key_Down, Qt::ControlModifier},
-                    Step{Qt::Key_A, Qt::NoModifier}, Step{Qt::Key_Return, Qt::NoModifier},
-                    Step{Qt::Key_Escape, Qt::NoModifier}}) {
+  for (Step step :
+       {Step{Qt::Key_Down, Qt::NoModifier}, Step{Qt::Key_Tab, Qt::NoModifier}, Step{Qt::Key_Backtab, Qt::ShiftModifier},
+        Step{Qt::Key_Down, Qt::ControlModifier}, Step{Qt::Key_A, Qt::NoModifier}, Step{Qt::Key_Return, Qt::NoModifier},
+        Step{Qt::Key_Escape, Qt::NoModifier}}) {
     QKeyEvent event(QEvent::KeyPress, step.key, step.modifiers);
     QCoreApplication::sendEvent(&keys, &event);
   }

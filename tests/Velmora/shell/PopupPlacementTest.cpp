@@ -32,8 +32,7 @@ TEST(PopupPlacement, BelowAboveOrInsideTheArea) {
       {"past the left edge", QRect(10, 100, 50, 20), QSize(200, 100), -60, QRect(8, 126, 200, 100)},
       {"larger than the area", QRect(100, 100, 50, 20), QSize(900, 600), 0, QRect(8, 40, 800, 500)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(PopupPlacement::beside(c.anchor, c.size, area, 6, c.x), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(PopupPlacement::beside(c.anchor, c.size, area, 6, c.x), c.expected) << c.name;
 }
 
 TEST(PopupPlacement, TheAreaIsTheContentBelowTheMenuBar) {

@@ -51,7 +51,9 @@ protected:
 
   QString libraryFolder() const { return home.filePath(QStringLiteral("data/Orvane")); }
   QString databaseFile() const { return libraryFolder() + QStringLiteral("/collection.sqlite"); }
-  bool libraryOpened() const { return QFileInfo::exists(libraryFolder() + QLatin1Char('/') + LibraryDisk::lockFileName()); }
+  bool libraryOpened() const {
+    return QFileInfo::exists(libraryFolder() + QLatin1Char('/') + LibraryDisk::lockFileName());
+  }
 
   // `program` with `arguments`, in this test's home; by default the real one.
   std::unique_ptr<QProcess> launch(const QString& program = programPath(), const QStringList& arguments = {},
@@ -98,9 +100,7 @@ protected:
   }
 
   // The lock appears only once the program has the library open.
-  void expectUnlocked() const {
-    EXPECT_FALSE(libraryOpened()) << "the library is still locked by the test";
-  }
+  void expectUnlocked() const { EXPECT_FALSE(libraryOpened()) << "the library is still locked by the test"; }
 
   QTemporaryDir home;
 };
@@ -227,9 +227,9 @@ TEST_F(ProgramTest, QuittingWhileTheLibraryIsSettledSavesTheLastEdit) {
   ASSERT_TRUE(LibraryDisk().write(written, databaseFile()).has_value());
   QProcessEnvironment child;
   child.insert(QString::fromLatin1(kChildMode), QStringLiteral("quit-while-settling"));
-  auto program = launch(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=ProgramChild.StartsWritingAndQuitsWhileTheLibraryIsSettled")},
-                        child);
+  auto program =
+      launch(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=ProgramChild.StartsWritingAndQuitsWhileTheLibraryIsSettled")}, child);
   ASSERT_TRUE(program->waitForFinished(60000)) << "the quit did not end the program";
   EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program->exitCode(), 0);

@@ -66,7 +66,7 @@ public:
   bool commits = true;
   bool needs = false;
   std::deque<bool> saves;
-  std::deque<bool> needsAfterSave;  // needsSave() after each scripted save
+  std::deque<bool> needsAfterSave; // needsSave() after each scripted save
   std::vector<std::shared_ptr<Promise<bool>>> open;
   std::vector<std::string> log;
 };

@@ -10,8 +10,8 @@
 #include "tests/support/WriteProtection.h"
 
 #include <QDateTime>
-#include <QStandardPaths>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -15,7 +15,8 @@ namespace {
 ActivityEvent expiryEventAt(const ActivityLedger& ledger, const char* operation, Timestamp at) {
   const DayCalendar utcDays(QTimeZone::utc());
   return ActivityEvent::make(QString::fromUtf8(operation), ledger.policy.generation, QStringLiteral("device"),
-                             ActivityTarget::thought(QStringLiteral("T1")), ActivityKind::edited, u"Notes", at, utcDays);
+                             ActivityTarget::thought(QStringLiteral("T1")), ActivityKind::edited, u"Notes", at,
+                             utcDays);
 }
 
 std::optional<QString> lastValue(const SyncReplica& replica, const QString& key) {

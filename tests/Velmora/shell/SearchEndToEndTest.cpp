@@ -34,8 +34,12 @@ TEST_F(EndToEnd, CtrlKFindsAWordAndReturnOpensTheThoughtAtItsPassage) {
     LibraryDisk disk;
     SystemClock clock;
     LibraryOpening opening = LibraryOpening::read(libraryFolder(), disk, clock);
-    Collection library = generateLibrary({.thoughts = 400, .blocks = 4000, .workspaces = 4, .cardsPerWorkspace = 8,
-                                          .firstThoughtBlocks = 60, .seed = 36});
+    Collection library = generateLibrary({.thoughts = 400,
+                                          .blocks = 4000,
+                                          .workspaces = 4,
+                                          .cardsPerWorkspace = 8,
+                                          .firstThoughtBlocks = 60,
+                                          .seed = 36});
     std::vector<Block> blocks;
     for (int i = 0; i < 120; ++i) {
       Block block = newEmptyParagraph();

@@ -3,10 +3,10 @@
 // server, its key given at start; a test that needs more neighbours derives.
 
 #include "Velmora/intelligence/Intelligence.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
 #include "Velmora/store/StoreSeams.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "tests/Velmora/intelligence/ScriptedCredentials.h"
 #include "tests/support/ModelTestServer.h"
@@ -22,8 +22,8 @@ public:
       : endpoint_{server.base(), std::chrono::seconds(10)}, delays_(delays) {}
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader) override {
     auto made = std::make_unique<Intelligence>(
-        IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_,
-                                delays_, {}},
+        IntelligenceEnvironment{
+            std::make_unique<StoreIntelligenceHost>(store), transport_, endpoint_, credentials_, delays_, {}},
         [] { return std::optional<QString>(QStringLiteral("sk-test")); });
     intelligence = made.get();
     return made;

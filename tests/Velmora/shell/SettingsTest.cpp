@@ -78,8 +78,8 @@ protected:
   }
 
   void chooseTab(SettingsPage page) {
-    const int index = static_cast<int>(std::find(kSettingsPages.begin(), kSettingsPages.end(), page) -
-                                       kSettingsPages.begin());
+    const int index =
+        static_cast<int>(std::find(kSettingsPages.begin(), kSettingsPages.end(), page) - kSettingsPages.begin());
     view->tabs()->option(index)->click();
     settle();
   }
@@ -255,8 +255,8 @@ TEST(SettingsRowLayout, ALongDetailWrapsWhileTheActionKeepsItsWidth) {
   testing::widgetApplication();
   QWidget holder;
   holder.resize(320, 400);
-  auto* button = makeSettingsActionButton(QStringLiteral("Choose folder…"), ControlEmphasis::secondary, false,
-                                          Appearance::light);
+  auto* button =
+      makeSettingsActionButton(QStringLiteral("Choose folder…"), ControlEmphasis::secondary, false, Appearance::light);
   const int width = button->width();
   auto* row = new SettingsRow(QStringLiteral("Automatic daily backup"),
                               QStringLiteral("A long sentence that explains at length where the copies go, and why, "

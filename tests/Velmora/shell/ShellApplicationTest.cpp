@@ -17,9 +17,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ protected:
   void writeGatheredWorkspace() {
     Archive stored;
     Card card{addThought(stored.collection, QStringLiteral("Harbour notes"), Timestamp{1}), 0, 0, true};
-    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Harbour notes"), card.ref, {card}, time.clock);
+    Workspace workspace =
+        Workspace::make(QStringLiteral("W"), QStringLiteral("Harbour notes"), card.ref, {card}, time.clock);
     workspace.curated = true;
     stored.collection.workspaces.set(workspace.id, workspace);
     stored.session = AppSession{std::nullopt, QStringLiteral("W"), true};
@@ -85,7 +86,8 @@ protected:
   void gatherWorkspace(AppStore& store) {
     Archive next = store.archive();
     Card card{addThought(next.collection, QStringLiteral("Lighthouse"), Timestamp{2}), 0, 0, true};
-    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Lighthouse"), card.ref, {card}, time.clock);
+    Workspace workspace =
+        Workspace::make(QStringLiteral("W"), QStringLiteral("Lighthouse"), card.ref, {card}, time.clock);
     workspace.curated = true;
     next.collection.workspaces.set(workspace.id, workspace);
     next.session.workspaceID = workspace.id;
@@ -141,11 +143,11 @@ TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
 
   shell.requestQuit();
   EXPECT_TRUE(shell.quitting());
-  shell.requestQuit();  // a second request joins the first
+  shell.requestQuit(); // a second request joins the first
   ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
   EXPECT_FALSE(shell.store()->saving().needsSave());
   const Archive inMemory = shell.store()->archive();
-  running.reset();  // the library folder stays locked while the program runs
+  running.reset(); // the library folder stays locked while the program runs
 
   LibraryDisk reader;
   auto stored = reader.read(databaseFile());
@@ -157,7 +159,7 @@ TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
 // The quit command gives way to a failing save; a termination signal or
 // logout does not, and keeps what couldn't be saved in a recovery copy.
 TEST_F(ShellApplicationTest, TerminationNeverWaitsOnAFailingSave) {
-  testing::FullDiskVfs full(0);  // outlives the shell's connections
+  testing::FullDiskVfs full(0); // outlives the shell's connections
   ShellApplication shell(time.environment(), library());
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
@@ -167,7 +169,8 @@ TEST_F(ShellApplicationTest, TerminationNeverWaitsOnAFailingSave) {
   ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
   EXPECT_FALSE(shell.ended()) << "a quit the user asked for is cancelled by the failed save";
   ASSERT_TRUE(shell.store()->saving().error().has_value());
-  EXPECT_TRUE(shell.store()->saving().error()->contains(u"disk is full")) << shell.store()->saving().error()->toStdString();
+  EXPECT_TRUE(shell.store()->saving().error()->contains(u"disk is full"))
+      << shell.store()->saving().error()->toStdString();
   EXPECT_FALSE(QFileInfo::exists(databaseFile()));
 
   const Archive unsaved = shell.store()->archiveIncludingViewports();

@@ -51,8 +51,8 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.name());
     typing->setProcessEnvironment(environment);
-    typing->start(QStringLiteral("xdotool"),
-                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("--"), text});
+    typing->start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                              QStringLiteral("--"), text});
     return typing;
   }
   // xdotool killed between a key's press and its release leaves the key down

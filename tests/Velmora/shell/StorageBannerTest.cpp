@@ -97,7 +97,8 @@ TEST_F(StorageBanner, ALibraryThatCouldNotOpenLeadsToTheLibrarySettings) {
 // The opening's headline and sentence lead; the details keep the storage
 // layer's own words.
 TEST_F(StorageBanner, AReadOnlyOpeningShowsWhatHappenedAboveItsSentence) {
-  LibraryOpening opening = failedOpening(QStringLiteral("The library file is damaged."), QStringLiteral("file is not a database"));
+  LibraryOpening opening =
+      failedOpening(QStringLiteral("The library file is damaged."), QStringLiteral("file is not a database"));
   opening.errorHeadline = QStringLiteral("The library is damaged");
   makeStore(std::move(opening));
   StorageRecoveryBanner& b = make();

@@ -18,8 +18,8 @@ protected:
   // Double-clicks the first word of A ("alpha") and drags it past the end
   // of B's line, then finishes as asked and quits.
   void dragFirstWord(Finish finish) {
-    writeFocusedThought({Block::make("A", BlockKind::paragraph, "alpha beta"),
-                         Block::make("B", BlockKind::paragraph, "second line")});
+    writeFocusedThought(
+        {Block::make("A", BlockKind::paragraph, "alpha beta"), Block::make("B", BlockKind::paragraph, "second line")});
     launch(QStringLiteral("velmora.controls.info=true;velmora.editor.drops.info=true"));
     ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
     // The pointer away from the window: the gutter serves the caret's block.
@@ -45,7 +45,8 @@ protected:
     // The word selected (the bar shows over it); then the press comes after
     // Qt's double-click time (400 ms), as a person's would, so it isn't a
     // third click: a pause in the gesture, which X stamps on the events.
-    ASSERT_TRUE(waitForSaying(QStringLiteral("format bar shown at"), velmora::testing::kPatience, bars + 1)) << describe();
+    ASSERT_TRUE(waitForSaying(QStringLiteral("format bar shown at"), velmora::testing::kPatience, bars + 1))
+        << describe();
     QThread::msleep(400);
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     // The drag's moves a person's hand apart: X stamps each with its time.
@@ -63,8 +64,8 @@ protected:
     if (finish == Finish::copy) {
       ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
     }
-    ASSERT_TRUE(waitForSaying(finish == Finish::copy ? QStringLiteral("text copied to")
-                                                     : QStringLiteral("text moved to")))
+    ASSERT_TRUE(
+        waitForSaying(finish == Finish::copy ? QStringLiteral("text copied to") : QStringLiteral("text moved to")))
         << describe();
     // Keys come after the drop: the program takes them in order, and Ctrl+Q
     // saves what they did.

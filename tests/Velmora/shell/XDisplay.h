@@ -41,7 +41,8 @@ inline QImage readXwd(const QByteArray& dump) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
     for (quint32 x = 0; x < width; ++x) {
       const uchar* p = pixels + qint64(y) * bytesPerLine + x * step;
-      const quint32 value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[step - 3] << 16 | p[step - 2] << 8 | p[step - 1]);
+      const quint32 value =
+          byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[step - 3] << 16 | p[step - 2] << 8 | p[step - 1]);
       line[x] = 0xff000000u | value;
     }
   }
@@ -105,7 +106,8 @@ public:
   }
 
   QImage screenshot() const {
-    const std::optional<QByteArray> dump = run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    const std::optional<QByteArray> dump =
+        run(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")});
     return dump ? readXwd(*dump) : QImage();
   }
 

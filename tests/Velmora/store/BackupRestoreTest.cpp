@@ -101,7 +101,7 @@ TEST_F(BackupRestore, AConfirmedRestoreKeepsASafetyCopyAndInstallsTheBackupOnDis
   EXPECT_TRUE(hasThought(store->archive(), "Restored"));
   EXPECT_FALSE(hasThought(store->archive(), "Current"));
   EXPECT_TRUE(hasThought(library.readBack(), "Restored"));
-  ASSERT_TRUE(store->archive().activity.has_value());  // a backup without a ledger gets a new one
+  ASSERT_TRUE(store->archive().activity.has_value()); // a backup without a ledger gets a new one
   EXPECT_TRUE(navigation.back().empty());
   EXPECT_FALSE(store->interface().showSettings);
   EXPECT_FALSE(store->interface().browsingTasks);
@@ -126,7 +126,7 @@ TEST_F(BackupRestore, DismissingThePanelOrDecliningTheAlertChangesNothing) {
   openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
   writeBackup(archiveWithThought(QStringLiteral("Restored"), library.clock.now()));
 
-  controller->choose();  // no file chosen
+  controller->choose(); // no file chosen
   EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::idle);
   EXPECT_EQ(presenter.confirmations, 0);
 
@@ -189,9 +189,8 @@ TEST_F(BackupRestore, ABackupWrittenWithoutSomeAttachmentsRestoresTheirBlocksWit
   ASSERT_TRUE(QDir(QFileInfo(*attachments.path(stored[2])).absolutePath()).removeRecursively());
   Promise<StorageResult<BackupReport>> written;
   Pending<StorageResult<BackupReport>> report = written.pending();
-  library.disk().enqueueBackup(withMedia, backupFile, attachments, [&written](StorageResult<BackupReport> result) {
-    written.fulfil(std::move(result));
-  });
+  library.disk().enqueueBackup(withMedia, backupFile, attachments,
+                               [&written](StorageResult<BackupReport> result) { written.fulfil(std::move(result)); });
   report.waitForFinished();
   ASSERT_TRUE(report.result().has_value());
   ASSERT_EQ(report.result()->missingAttachments.size(), 2u);
@@ -271,14 +270,12 @@ TEST_F(BackupRestore, CancellingWhileReadingDropsTheReadAndAnotherChooseWaitsFor
   openLibrary(archiveWithThought(QStringLiteral("Current"), library.clock.now()));
   presenter.file = backupFile;
   auto pending = std::make_shared<Promise<std::expected<Archive, QString>>>();
-  controller->setRead([pending](QString) {
-    return pending->pending();
-  });
+  controller->setRead([pending](QString) { return pending->pending(); });
 
   controller->choose();
   EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::reading);
   presenter.file.reset();
-  controller->choose();  // ignored: not idle
+  controller->choose(); // ignored: not idle
   EXPECT_EQ(controller->phase(), BackupRestoreController::Phase::reading);
 
   controller->cancelUnconfirmed();

@@ -68,7 +68,7 @@ TEST_F(CanvasCards, ConnectedAddUsesTheAnchorAndIsOneStep) {
   workspace.center = e();
   next.collection.workspaces.set(workspace.id, workspace);
   store->setArchive(next);
-  store->selectCard(b());  // a suggestion is never the anchor
+  store->selectCard(b()); // a suggestion is never the anchor
 
   EXPECT_EQ(connectionAnchor(*store, c()), e());
   addCard(*store, c(), true);
@@ -106,8 +106,8 @@ TEST_F(CanvasCards, MovesBeyondTheThresholdOnlyAndNeverToNonFinitePoints) {
     double dy;
     bool moves;
   };
-  const MoveCase cases[] = {{0.004, 0.005, false}, {0.006, 0.005, true}, {std::nan(""), 5, false},
-                            {5, INFINITY, false},  {-0.02, 0, true}};
+  const MoveCase cases[] = {
+      {0.004, 0.005, false}, {0.006, 0.005, true}, {std::nan(""), 5, false}, {5, INFINITY, false}, {-0.02, 0, true}};
   for (const MoveCase& move : cases) {
     const Card before = *cardOf(a());
     moveCard(*store, a(), move.dx, move.dy);
@@ -172,7 +172,7 @@ TEST_F(CanvasCards, FocusCentresTheCameraOnTheCardAtTheCurrentZoom) {
   focusCard(*store, b());
   EXPECT_EQ(camera(), (CanvasViewport{2, -800, 0}));
   EXPECT_EQ(store->interface().selectedCard, b());
-  focusCard(*store, f());  // no card: nothing
+  focusCard(*store, f()); // no card: nothing
   EXPECT_EQ(store->interface().selectedCard, b());
 }
 

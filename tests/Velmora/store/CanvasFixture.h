@@ -21,8 +21,8 @@ protected:
     Card suggestion{b(), 400, 0};
     suggestion.suggested = true;
     suggestion.reason = QStringLiteral("Shares a topic");
-    Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Plan"), a(), {centre, suggestion},
-                                          library.clock);
+    Workspace workspace =
+        Workspace::make(QStringLiteral("W"), QStringLiteral("Plan"), a(), {centre, suggestion}, library.clock);
     workspace.saved = true;
     shape(workspace);
     stored.collection.workspaces.set(workspace.id, workspace);

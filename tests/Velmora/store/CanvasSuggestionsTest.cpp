@@ -64,17 +64,17 @@ TEST_F(CanvasSuggestionMatrix, DeclineAndDismissMatrix) {
   next.collection.workspaces.set(workspace.id, workspace);
   store->setArchive(next);
 
-  dismissPreview(*store, a());  // kept: nothing
+  dismissPreview(*store, a()); // kept: nothing
   EXPECT_TRUE(cardOf(a()));
   EXPECT_EQ(steps(), 0u);
 
   store->selectCard(b());
-  dismissPreview(*store, b());  // a suggestion is declined
+  dismissPreview(*store, b()); // a suggestion is declined
   EXPECT_FALSE(cardOf(b()));
   EXPECT_TRUE(stored().declined.contains(b()));
   EXPECT_EQ(lastLabel(), QStringLiteral("Decline suggestion"));
   EXPECT_EQ(store->interface().notice, kSuggestionDeclinedNotice);
-  EXPECT_EQ(store->interface().selectedCard, a());  // the centre
+  EXPECT_EQ(store->interface().selectedCard, a()); // the centre
 
   dismissPreview(*store, c());
   EXPECT_FALSE(cardOf(c()));
@@ -83,7 +83,7 @@ TEST_F(CanvasSuggestionMatrix, DeclineAndDismissMatrix) {
   EXPECT_EQ(store->interface().notice, kPreviewDismissedNotice);
   EXPECT_FALSE(stored().curated);
 
-  declineSuggestion(*store, a());  // not a suggestion: nothing
+  declineSuggestion(*store, a()); // not a suggestion: nothing
   EXPECT_EQ(steps(), 2u);
 
   store->transactions().undo();

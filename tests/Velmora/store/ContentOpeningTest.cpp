@@ -68,8 +68,12 @@ TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFoc
   store->updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
   store->updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
   store->updateInterface([&](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; });
-  store->updateInterface([&](InterfaceState& ui) { ui.editorReveal = EditorRevealRequest{"old", refs["B"], blockOf("B")}; });
-  store->updateInterface([&](InterfaceState& ui) { ui.editorReadingTarget = EditorReadingTarget{refs["B"], blockOf("B")}; });
+  store->updateInterface([&](InterfaceState& ui) {
+    ui.editorReveal = EditorRevealRequest{"old", refs["B"], blockOf("B")};
+  });
+  store->updateInterface([&](InterfaceState& ui) {
+    ui.editorReadingTarget = EditorReadingTarget{refs["B"], blockOf("B")};
+  });
   const QString token = store->interface().editorFocusToken;
   library.clock.advance(60);
 
@@ -80,7 +84,8 @@ TEST_F(ContentOpening, OpeningOtherWritingRecordsTheStepClosesPagesAndAsksForFoc
   EXPECT_EQ(store->archive().session, (AppSession{refs["A"], std::nullopt, false}));
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_EQ(navigation.back().back().session.focused, refs["B"]);
-  EXPECT_FALSE(store->interface().showSettings || store->interface().showTrash || store->interface().browsingTasks || store->interface().showSearch);
+  EXPECT_FALSE(store->interface().showSettings || store->interface().showTrash || store->interface().browsingTasks ||
+               store->interface().showSearch);
   EXPECT_EQ(store->interface().browserDestination, std::nullopt);
   EXPECT_EQ(store->interface().editorFocusIntent, EditorFocusIntent::editing);
   EXPECT_EQ(store->interface().editorReveal, std::nullopt);
@@ -205,10 +210,10 @@ TEST_F(ContentOpening, PassageOrSourceThatCannotBeShownDoesNothing) {
   show("A");
   const Archive before = store->archive();
 
-  openPassage(*store, context, blockOf("B"), refs["A"], false, false);  // not A's block
-  openSourceContext(*store, context, refs["B"]);                         // a thought, not a block
+  openPassage(*store, context, blockOf("B"), refs["A"], false, false); // not A's block
+  openSourceContext(*store, context, refs["B"]);                       // a thought, not a block
   mayLeave = false;
-  openPassage(*store, context, blockOf("B"), refs["B"], false, false);  // leaving refused
+  openPassage(*store, context, blockOf("B"), refs["B"], false, false); // leaving refused
 
   EXPECT_EQ(store->archive().session, before.session);
   EXPECT_TRUE(navigation.back().empty());

@@ -90,7 +90,7 @@ TEST_F(DailyBackupsTest, TheDaysFileIsWrittenAtMostOncePer300SecondsWithTheNewes
   EXPECT_FALSE(backups.writing());
   EXPECT_EQ(backupText("Velmora-2026-12-10.json"), "at 0");
 
-  library.delays.advance(1s);  // 300 s after the first backup started
+  library.delays.advance(1s); // 300 s after the first backup started
   EXPECT_TRUE(backups.writing());
   waitForBackups();
   EXPECT_EQ(backupText("Velmora-2026-12-10.json"), "at 20");
@@ -153,7 +153,8 @@ TEST_F(DailyBackupsTest, AFailedBackupIsReportedAndStillCountsForThePacing) {
   waitForBackups();
   drainEvents();
   ASSERT_TRUE(store->interface().notice.has_value());
-  EXPECT_TRUE(store->interface().notice->startsWith("Backup unavailable: ")) << store->interface().notice->toStdString();
+  EXPECT_TRUE(store->interface().notice->startsWith("Backup unavailable: "))
+      << store->interface().notice->toStdString();
   EXPECT_GT(store->interface().notice->size(), QStringLiteral("Backup unavailable: ").size());
 
   library.delays.advance(30s);
@@ -190,7 +191,8 @@ TEST_F(DailyBackupsTest, AttachmentsAreCopiedAndMissingOnesAreCountedWithoutStop
   EXPECT_EQ(backupText("Velmora-2026-12-10.json"), "with media");
   EXPECT_TRUE(WritingAssetStore(QDir(backupDir.path()).filePath("Attachments")).contains(*stored));
   EXPECT_EQ(store->interface().notice, DailyBackups::missingAttachmentsNotice(1));
-  EXPECT_EQ(DailyBackups::missingAttachmentsNotice(1), QStringLiteral("Backup saved, but 1 attachment wasn’t found and isn’t in it."));
+  EXPECT_EQ(DailyBackups::missingAttachmentsNotice(1),
+            QStringLiteral("Backup saved, but 1 attachment wasn’t found and isn’t in it."));
 
   // A restore named that missing file; the backup after it keeps the
   // restore's sentence readable.

@@ -26,7 +26,7 @@ struct ThoughtSpec {
   QString id;
   QString title;
   Timestamp created;
-  std::optional<QString> path;  // imported from this export path
+  std::optional<QString> path; // imported from this export path
   bool trashed = false;
 };
 
@@ -41,18 +41,21 @@ Collection libraryOf(const std::vector<ThoughtSpec>& specs) {
     thought.opened = spec.created;
     if (spec.trashed) thought.trashed = spec.created.adding(60);
     if (spec.path)
-      thought.importedSource = ImportedSource::notion(spec.id, std::nullopt, *spec.path, QStringLiteral("f"),
-                                                      QStringLiteral("batch"));
+      thought.importedSource =
+          ImportedSource::notion(spec.id, std::nullopt, *spec.path, QStringLiteral("f"), QStringLiteral("batch"));
     library.thoughts.set(thought.id, thought);
   }
   return library;
 }
 
-QString label(const DestinationContexts& contexts, const QString& id) { return contexts.thoughts.value(id); }
+QString label(const DestinationContexts& contexts, const QString& id) {
+  return contexts.thoughts.value(id);
+}
 
 TEST(DestinationContexts, SameTitlesAreToldApartByCreationDate) {
   // "Plan" and "plan " share a key; different days give different labels.
-  Collection library = libraryOf({{"A", "Plan", day(2026, 3, 4)}, {"B", "plan ", day(2026, 3, 5)}, {"C", "Other", day(2026, 1, 1)}});
+  Collection library =
+      libraryOf({{"A", "Plan", day(2026, 3, 4)}, {"B", "plan ", day(2026, 3, 5)}, {"C", "Other", day(2026, 1, 1)}});
   DestinationContexts contexts = DestinationContexts::build(library, false, kUS);
   EXPECT_EQ(label(contexts, "A"), QStringLiteral("Created Mar 4, 2026"));
   EXPECT_EQ(label(contexts, "B"), QStringLiteral("Created Mar 5, 2026"));
@@ -61,7 +64,8 @@ TEST(DestinationContexts, SameTitlesAreToldApartByCreationDate) {
   EXPECT_EQ(contexts.thoughtTitle("C", library), QStringLiteral("Other"));
 
   // The same day: numbered in creation order, equal instants by id.
-  library = libraryOf({{"B", "Plan", day(2026, 3, 4, 9)}, {"A", "Plan", day(2026, 3, 4, 10)}, {"D", "Plan", day(2026, 3, 4, 9)}});
+  library = libraryOf(
+      {{"B", "Plan", day(2026, 3, 4, 9)}, {"A", "Plan", day(2026, 3, 4, 10)}, {"D", "Plan", day(2026, 3, 4, 9)}});
   contexts = DestinationContexts::build(library, false, kUS);
   EXPECT_EQ(label(contexts, "B"), QStringLiteral("Created Mar 4, 2026 · 1"));
   EXPECT_EQ(label(contexts, "D"), QStringLiteral("Created Mar 4, 2026 · 2"));
@@ -73,15 +77,15 @@ TEST(DestinationContexts, ImportedPagesAreToldApartByTheirFolders) {
   struct Case {
     const char* name;
     QString pathA;
-    std::optional<QString> pathB;  // none: not imported
+    std::optional<QString> pathB; // none: not imported
     QString labelA;
     QString labelB;
   };
   const std::vector<Case> cases = {
       {"export folder and page ids dropped", "Export-1a2b/Work " + hex + "/page.html", "Export-1a2b/Home/page.html",
        "Work", "Home"},
-      {"one folder is not enough", "Export-x/A/Projects/page.html", "Export-x/B/Projects/page.html",
-       "A / Projects", "B / Projects"},
+      {"one folder is not enough", "Export-x/A/Projects/page.html", "Export-x/B/Projects/page.html", "A / Projects",
+       "B / Projects"},
       {"equal chains are numbered", "Export-x/A/B/page.html", "Export-x/A/B/page.html", "A / B · 1", "A / B · 2"},
       {"labels equal by key are numbered", "Export-x/Work/page.html", "Export-x/work/page.html", "Work · 1",
        "work · 2"},
@@ -124,8 +128,8 @@ TEST(DestinationContexts, SavedWorkspacesAreNumberedInIdOrder) {
   };
   add("W2", "Research", true);
   add("W1", "research", true);
-  add("W3", "Research", false);       // exploring: neither labelled nor counted
-  add("W4", "Research", true, true);  // in the Trash
+  add("W3", "Research", false);      // exploring: neither labelled nor counted
+  add("W4", "Research", true, true); // in the Trash
   add("E1", "", true);
   add("E2", "", true);
   add("U", "Unique", true);
@@ -150,18 +154,18 @@ TEST(DestinationContexts, SavedWorkspacesAreNumberedInIdOrder) {
 // white space, accents (precomposed or not), width and letters that fold to
 // two, trashed or not.
 TEST(DestinationContexts, LabelsForAFewThoughtsAreThoseOfTheWholeLibrary) {
-  const QStringList titles = {QStringLiteral("Plan"),        QStringLiteral(" plan  "),   QStringLiteral("PLAN\t"),
+  const QStringList titles = {QStringLiteral("Plan"),        QStringLiteral(" plan  "),    QStringLiteral("PLAN\t"),
                               QStringLiteral("Café"),        QStringLiteral("Cafe\u0301"), QStringLiteral("cafe"),
-                              QStringLiteral("Straße"),      QStringLiteral("STRASSE"),   QStringLiteral("\uFF30lan"),
-                              QStringLiteral("Plan\u00A0A"), QStringLiteral("plan a"),    QStringLiteral(""),
+                              QStringLiteral("Straße"),      QStringLiteral("STRASSE"),    QStringLiteral("\uFF30lan"),
+                              QStringLiteral("Plan\u00A0A"), QStringLiteral("plan a"),     QStringLiteral(""),
                               QStringLiteral("Notes")};
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     std::vector<ThoughtSpec> specs;
     const int count = 2 + int(random() % 14);
     for (int i = 0; i < count; ++i)
-      specs.push_back({QStringLiteral("T%1").arg(i), titles[random() % titles.size()], day(2026, 1 + int(random() % 3), 1),
-                       std::nullopt, random() % 4 == 0});
+      specs.push_back({QStringLiteral("T%1").arg(i), titles[random() % titles.size()],
+                       day(2026, 1 + int(random() % 3), 1), std::nullopt, random() % 4 == 0});
     const Collection library = libraryOf(specs);
     QSet<QString> wanted;
     for (int i = 0; i < count; ++i)
@@ -196,10 +200,10 @@ TEST(DestinationContexts, MapsSaidToLabelAlikeGiveTheSameLabels) {
   for (int round = 0; round < 300; ++round) {
     std::vector<ThoughtSpec> specs;
     for (int i = 0; i < 6; ++i)
-      specs.push_back({QStringLiteral("T%1").arg(i), titles[random() % titles.size()], day(2026, 1 + int(random() % 2), 1),
-                       random() % 3 == 0 ? std::optional(QStringLiteral("export-1/A %1/p.html").arg(random() % 2))
-                                         : std::nullopt,
-                       random() % 5 == 0});
+      specs.push_back(
+          {QStringLiteral("T%1").arg(i), titles[random() % titles.size()], day(2026, 1 + int(random() % 2), 1),
+           random() % 3 == 0 ? std::optional(QStringLiteral("export-1/A %1/p.html").arg(random() % 2)) : std::nullopt,
+           random() % 5 == 0});
     const Collection before = libraryOf(specs);
     Collection after = before;
     for (int change = 0; change < 1 + int(random() % 2); ++change) {

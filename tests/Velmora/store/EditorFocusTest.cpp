@@ -68,7 +68,7 @@ TEST_F(EditorFocus, AFocusTokenIsAppliedOnceAndOnlyByTheFocusedContentsEditor) {
   EXPECT_EQ(other.focusToApply(*store, b, false), std::nullopt);
 
   store->renewEditorFocusToken();
-  EXPECT_EQ(shown.focusToApply(*store, a, true), std::nullopt);  // covered by an overlay: kept for later
+  EXPECT_EQ(shown.focusToApply(*store, a, true), std::nullopt); // covered by an overlay: kept for later
   EXPECT_EQ(shown.focusToApply(*store, a, false), EditorFocusIntent::editing);
 }
 
@@ -89,7 +89,7 @@ TEST_F(EditorFocus, ClosingTheSearchPaletteGivesTheFocusBackAfterTheEvent) {
   memory->setShowSearch(true);
   EXPECT_TRUE(store->interface().showSearch);
   memory->setShowSearch(false);
-  EXPECT_EQ(editor->focused, 0);  // queued
+  EXPECT_EQ(editor->focused, 0); // queued
   drainEvents();
   EXPECT_EQ(editor->focused, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(EditorFocus, ANewerRequestOrOtherFocusedContentCancelsTheRestore) {
 
   memory->setShowSearch(true);
   memory->setShowSearch(false);
-  focus(b);  // a search result was chosen
+  focus(b); // a search result was chosen
   const QString before = store->interface().editorFocusToken;
   drainEvents();
   EXPECT_EQ(editor->focused, 1);
@@ -128,7 +128,7 @@ TEST_F(EditorFocus, WithoutTheRememberedEditorAFreshTokenIsPublishedOffTheCanvas
   EXPECT_EQ(editor->focused, 0);
   EXPECT_NE(store->interface().editorFocusToken, token);
 
-  probe.editor.reset();  // the canvas had the keyboard
+  probe.editor.reset(); // the canvas had the keyboard
   Archive next = store->archive();
   next.session.onCanvas = true;
   store->setArchive(std::move(next));
@@ -152,12 +152,12 @@ TEST_F(EditorFocus, APageShownWhenTheRestoreRunsKeepsTheFocusWhereItIs) {
 TEST_F(EditorFocus, APlaceNamesTheEditedContentOnlyWhenItsEditorHasTheKeyboard) {
   EXPECT_EQ(navigationLocation(*store, &probe).editingRef, a);
   EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt);
-  focus(b);  // the editor with the keyboard shows other content
+  focus(b); // the editor with the keyboard shows other content
   EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
   TemporaryLibrary elsewhere;
   AppStore& other = elsewhere.open();
   focus(a);
-  probe.editor = std::make_shared<FakeEditor>(other, a);  // another window's store
+  probe.editor = std::make_shared<FakeEditor>(other, a); // another window's store
   EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
 }
 
@@ -171,7 +171,7 @@ TEST_F(EditorFocus, OpeningTheSettingsRecordsThePlaceAndHidesTheSearchPalette) {
   ASSERT_EQ(navigation.back().size(), 1u);
   EXPECT_TRUE(navigation.back().front().search.has_value());
 
-  openSettings(*store, *memory, navigation, SettingsPage::library);  // already shown: no new place
+  openSettings(*store, *memory, navigation, SettingsPage::library); // already shown: no new place
   EXPECT_EQ(navigation.back().size(), 1u);
   EXPECT_EQ(store->interface().settingsPage, SettingsPage::library);
 }

@@ -29,10 +29,12 @@ protected:
     Archive stored;
     const Timestamp now = library.clock.now();
     thought = addThought(stored.collection, QStringLiteral("Folds"),
-                         {Block::make("T1", BlockKind::toggle, "one"), Block::make("c", BlockKind::paragraph, "child", {}, false, 1),
+                         {Block::make("T1", BlockKind::toggle, "one"),
+                          Block::make("c", BlockKind::paragraph, "child", {}, false, 1),
                           Block::make("T2", BlockKind::toggle, "two"), Block::make("P", BlockKind::paragraph, "plain")},
                          now);
-    other = addThought(stored.collection, QStringLiteral("Other"), {Block::make("T3", BlockKind::toggle, "three")}, now);
+    other =
+        addThought(stored.collection, QStringLiteral("Other"), {Block::make("T3", BlockKind::toggle, "three")}, now);
     stored.session = AppSession{thought, std::nullopt, false};
     stored.activity = ActivityLedger{ActivityPolicy::fresh(now, true), std::nullopt, {}};
     library.writeLibrary(stored);

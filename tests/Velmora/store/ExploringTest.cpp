@@ -107,9 +107,9 @@ TEST_F(Exploring, StartingMakesAnUnsavedWorkspaceInThreeAssignmentsWithoutAnUndo
 
 TEST_F(Exploring, ABlockStartsAnUntitledWorkspaceMadeUnique) {
   Archive next = store->archive();
-  next.collection.workspaces.set(QStringLiteral("X"),
-                                 Workspace::make(QStringLiteral("X"), QStringLiteral("untitled   WORKSPACE"),
-                                                 std::nullopt, {}, library.clock));
+  next.collection.workspaces.set(
+      QStringLiteral("X"),
+      Workspace::make(QStringLiteral("X"), QStringLiteral("untitled   WORKSPACE"), std::nullopt, {}, library.clock));
   store->setArchive(std::move(next));
   const ContentRef block = ContentRef::block(firstBlockOf(store->archive().collection, b.rawID));
 
@@ -138,15 +138,16 @@ TEST_F(Exploring, ARefusedLeaveOrUnavailableWritingChangesNothing) {
 class ExploringExisting : public Exploring {
 protected:
   void prepare(Archive& stored) override {
-    Workspace saved = Workspace::make(QStringLiteral("saved"), QStringLiteral("Saved"), c, {keptCard(c), keptCard(a)},
-                                      library.clock);
+    Workspace saved =
+        Workspace::make(QStringLiteral("saved"), QStringLiteral("Saved"), c, {keptCard(c), keptCard(a)}, library.clock);
     saved.saved = true;
-    Workspace centred = Workspace::make(QStringLiteral("centred"), QStringLiteral("A"), a, {keptCard(a)}, library.clock);
+    Workspace centred =
+        Workspace::make(QStringLiteral("centred"), QStringLiteral("A"), a, {keptCard(a)}, library.clock);
     centred.opened = library.clock.now().adding(60);
     Card suggestion{b};
     suggestion.suggested = true;
-    Workspace open = Workspace::make(QStringLiteral("open"), QStringLiteral("Open"), c, {keptCard(c), suggestion},
-                                     library.clock);
+    Workspace open =
+        Workspace::make(QStringLiteral("open"), QStringLiteral("Open"), c, {keptCard(c), suggestion}, library.clock);
     for (const Workspace& w : {saved, centred, open}) stored.collection.workspaces.set(w.id, w);
   }
 };

@@ -5,7 +5,6 @@
 
 #include "Velmora/store/PreferenceKeys.h"
 
-
 namespace velmora::testing {
 namespace {
 
@@ -19,10 +18,13 @@ TEST(InterfaceStateValue, EachFieldBelongsToItsGroup) {
       {"search", [](InterfaceState& s) { s.showSearch = true; }, {.pages = true}},
       {"destination", [](InterfaceState& s) { s.browserDestination = BrowserDestination::history; }, {.pages = true}},
       {"pinned", [](InterfaceState& s) { s.pinnedWorkspaceIDs = {QStringLiteral("W")}; }, {.sidebar = true}},
-      {"card", [](InterfaceState& s) { s.selectedCard = ContentRef::thought(QStringLiteral("T")); }, {.selection = true}},
+      {"card",
+       [](InterfaceState& s) { s.selectedCard = ContentRef::thought(QStringLiteral("T")); },
+       {.selection = true}},
       {"offer", [](InterfaceState& s) { s.workspaceRemovalUndo = Timestamp{3}; }, {.notice = true}},
       {"token", [](InterfaceState& s) { s.editorFocusToken = QStringLiteral("x"); }, {.editorRequests = true}},
-      {"heading", [](InterfaceState& s) { s.editorCurrentHeadings[QStringLiteral("t:T")] = QStringLiteral("H"); },
+      {"heading",
+       [](InterfaceState& s) { s.editorCurrentHeadings[QStringLiteral("t:T")] = QStringLiteral("H"); },
        {.outline = true}},
   };
   for (const Case& c : cases) {
@@ -38,10 +40,11 @@ TEST(InterfaceStateValue, OnlyChangedPersistedFieldsAreWritten) {
   QSettings preferences(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
   InterfaceState before;
   InterfaceState after = before;
-  after.showSearch = true;  // not persisted
+  after.showSearch = true; // not persisted
   after.browserDestination = BrowserDestination::library;
   writeInterfacePreferences(preferences, before, after);
-  EXPECT_EQ(preferences.allKeys(), (QStringList{QStringLiteral("browserDestination"), QStringLiteral("browserVisible")}));
+  EXPECT_EQ(preferences.allKeys(),
+            (QStringList{QStringLiteral("browserDestination"), QStringLiteral("browserVisible")}));
   EXPECT_EQ(preferences.value(preferenceKeys::browserDestination).toString(), QStringLiteral("library"));
 
   InterfaceState hidden = after;
@@ -125,8 +128,8 @@ TEST(StoreViewportsValue, TheSavedArchiveCarriesLiveCamerasAndOnlyExistingConten
   StoreViewports viewports = StoreViewports::from(archive);
   EXPECT_EQ(viewports.presentation().visitedCanvases, std::set<QString>{QStringLiteral("W")});
 
-  const ReadingPosition position{ReadingAnchor{QStringLiteral("B"), 0, 4}, ReadingAnchor{QStringLiteral("B"), 0, 0},
-                                 1, false};
+  const ReadingPosition position{ReadingAnchor{QStringLiteral("B"), 0, 4}, ReadingAnchor{QStringLiteral("B"), 0, 0}, 1,
+                                 false};
   EXPECT_TRUE(viewports.rememberReadingPosition(ContentRef::thought(one), position));
   EXPECT_FALSE(viewports.rememberReadingPosition(ContentRef::thought(one), position));
   EXPECT_TRUE(viewports.rememberReadingPosition(ContentRef::thought(QStringLiteral("gone")), position));

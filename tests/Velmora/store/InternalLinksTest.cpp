@@ -61,8 +61,12 @@ protected:
     const QString batch = QDir(imports).filePath(folderName);
     writeFile(batch + "/files/" + kStored, bytes);
     QJsonObject record{{"path", exportPath}, {"storedName", kStored}, {"bytes", bytes.size()}};
-    QJsonObject manifest{{"id", folderName}, {"name", "Export"}, {"files", QJsonArray{record}},
-                         {"issues", QJsonArray{}}, {"adaptations", QJsonArray{}}, {"pageCount", 1}};
+    QJsonObject manifest{{"id", folderName},
+                         {"name", "Export"},
+                         {"files", QJsonArray{record}},
+                         {"issues", QJsonArray{}},
+                         {"adaptations", QJsonArray{}},
+                         {"pageCount", 1}};
     writeFile(batch + "/Import report.json", QJsonDocument(manifest).toJson());
   }
 
@@ -97,9 +101,9 @@ TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
       {"velmora://thought/6F9619FF-8B86-4011-B42D-00C04FC964FE", "That thought isn’t available in this library."},
       {"velmora://page/whatever", "That page isn’t in this library. Import it from Notion to open it here."},
       {"velmora://import/" + kBatch, "That page isn’t in this library. Import it from Notion to open it here."},
-      {importLink(),
-       "This original file isn’t available here. Import the same Notion export on this computer to restore its original "
-       "files without replacing your writing."},
+      {importLink(), "This original file isn’t available here. Import the same Notion export on this computer to "
+                     "restore its original "
+                     "files without replacing your writing."},
   };
   for (const Case& c : cases) {
     store->updateInterface([&](InterfaceState& ui) { ui.notice = std::nullopt; });
@@ -116,7 +120,7 @@ TEST_F(InternalLinks, LinksThatCannotBeFollowedSayWhy) {
 TEST_F(InternalLinks, OnlyTheThoughtLinksTheChipsAcceptOpen) {
   struct Case {
     QString link;
-    std::optional<QString> notice;  // none: the thought opens
+    std::optional<QString> notice; // none: the thought opens
   };
   const QString thought = "velmora://thought/";
   const Case cases[] = {
@@ -229,7 +233,7 @@ TEST(ImportPaths, TheCopysNameIsShortenedAtTheEndOfItsBase) {
   EXPECT_EQ(importCopyName(longBoth).toUtf8().size(), 220);
   EXPECT_FALSE(importCopyName(longBoth).contains('.'));
 
-  const QString accents = QString(150, QChar(0x00E9)) + ".txt";  // two bytes each
+  const QString accents = QString(150, QChar(0x00E9)) + ".txt"; // two bytes each
   EXPECT_EQ(importCopyName(accents), QString(108, QChar(0x00E9)) + ".txt");
   EXPECT_EQ(importCopyName("a/b/"), "Attachment");
   EXPECT_EQ(importCopyName(".."), "Attachment");

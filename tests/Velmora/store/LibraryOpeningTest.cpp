@@ -98,11 +98,11 @@ TEST(LibraryOpening, AnUnreadableDatabaseGivesAnEmptyLibraryAndTheError) {
 TEST(LibraryOpening, ParagraphsTooLongToShowAreSplitWhenTheLibraryOpens) {
   TemporaryLibrary library;
   Archive stored;
-  const ContentRef thought = addThought(
-      stored.collection, QStringLiteral("Log"),
-      {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x')),
-       Block::make(QStringLiteral("S"), BlockKind::paragraph, QStringLiteral("short"))},
-      library.clock.now());
+  const ContentRef thought =
+      addThought(stored.collection, QStringLiteral("Log"),
+                 {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x')),
+                  Block::make(QStringLiteral("S"), BlockKind::paragraph, QStringLiteral("short"))},
+                 library.clock.now());
   library.writeLibrary(stored);
   const LibraryOpening opening = LibraryOpening::read(library.folder(), library.disk(), library.clock);
   ASSERT_FALSE(opening.error.has_value());
@@ -128,11 +128,12 @@ TEST(LibraryOpening, AThoughtTooLongToShowWholeEvenSplitIsLeftAsItWas) {
   TemporaryLibrary library;
   Archive stored;
   std::vector<Block> blocks{Block::make(QStringLiteral("Huge"), BlockKind::paragraph, QString(2'500'000, u'h'))};
-  for (int i = 0; i < 8; ++i) blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(12000, u'o')));
+  for (int i = 0; i < 8; ++i)
+    blocks.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(12000, u'o')));
   const ContentRef huge = addThought(stored.collection, QStringLiteral("Huge"), blocks, library.clock.now());
-  const ContentRef other = addThought(
-      stored.collection, QStringLiteral("Other"),
-      {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x'))}, library.clock.now());
+  const ContentRef other =
+      addThought(stored.collection, QStringLiteral("Other"),
+                 {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(45000, u'x'))}, library.clock.now());
   library.writeLibrary(stored);
 
   const LibraryOpening opening = LibraryOpening::read(library.folder(), library.disk(), library.clock);
@@ -156,12 +157,12 @@ TEST(LibraryOpening, ReadingInTheBackgroundDeliversOnTheGuiThread) {
   ManualClock clock;
   QObject context;
   bool delivered = false;
-  Pending<void> done = LibraryOpening::readInBackground(dir.path(), disk, clock)
-                           .then(&context, [&](LibraryOpening opening) {
-                             EXPECT_EQ(QThread::currentThread(), context.thread());
-                             EXPECT_FALSE(opening.existed);
-                             delivered = true;
-                           });
+  Pending<void> done =
+      LibraryOpening::readInBackground(dir.path(), disk, clock).then(&context, [&](LibraryOpening opening) {
+        EXPECT_EQ(QThread::currentThread(), context.thread());
+        EXPECT_FALSE(opening.existed);
+        delivered = true;
+      });
   await(done);
   EXPECT_TRUE(delivered);
 }

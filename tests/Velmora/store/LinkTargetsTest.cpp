@@ -41,7 +41,9 @@ Collection targetsLibrary() {
   return library;
 }
 
-QString thoughtLink(const QString& id) { return QStringLiteral("velmora://thought/") + id; }
+QString thoughtLink(const QString& id) {
+  return QStringLiteral("velmora://thought/") + id;
+}
 
 TEST(LinkTargets, TitlesOfLinksIntoTheLibrary) {
   Collection library = targetsLibrary();
@@ -62,7 +64,8 @@ TEST(LinkTargets, TitlesOfLinksIntoTheLibrary) {
       // Another of the page's addresses.
       {QStringLiteral("https://team.notion.site/01234567-89ab-cdef-0123-456789abcdef"), QStringLiteral("Imported page"),
        kImported},
-      {QStringLiteral("https://www.notion.so/Never-imported-ffffffffffffffffffffffffffffffff"), std::nullopt, std::nullopt},
+      {QStringLiteral("https://www.notion.so/Never-imported-ffffffffffffffffffffffffffffffff"), std::nullopt,
+       std::nullopt},
       {QStringLiteral("https://example.com/"), std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -46,7 +46,8 @@ TEST_F(ManualConnections, ConnectingKeepsBothEndsAndNeverConnectsContentToItself
 
 TEST_F(ManualConnections, RemovingAsksAndKeepsWrittenReferences) {
   storeConnection(Connection{a(), c(), std::nullopt, std::nullopt});
-  storeConnection(Connection{a(), d(), true, std::vector<QString>{firstBlockOf(store->archive().collection, a().rawID)}});
+  storeConnection(
+      Connection{a(), d(), true, std::vector<QString>{firstBlockOf(store->archive().collection, a().rawID)}});
 
   alerts.answer = false;
   toggleConnection(*store, prompts, a(), c());

@@ -16,7 +16,8 @@ protected:
     stored.collection = libraryWithThoughts({"A", "B", "C", "D"}, library.clock.now());
     for (const char* title : {"A", "B", "C", "D"})
       refs[title] = ContentRef::thought(thoughtTitled(stored.collection, title));
-    Workspace workspace = Workspace::make("w1", "Plan", std::nullopt, {Card{refs["A"]}, Card{refs["B"]}}, library.clock);
+    Workspace workspace =
+        Workspace::make("w1", "Plan", std::nullopt, {Card{refs["A"]}, Card{refs["B"]}}, library.clock);
     stored.collection.workspaces.set(workspace.id, workspace);
     Workspace other = Workspace::make("w2", "Other", std::nullopt, {}, library.clock);
     stored.collection.workspaces.set(other.id, other);
@@ -60,7 +61,8 @@ protected:
 TEST_F(Navigation, RecordingKeepsTheNewest64PlacesAndEmptiesForward) {
   focus("A");
   visit("B");
-  history.traverse(false, [](const NavigationLocation&) { return true; }, NavigationLocation{});
+  history.traverse(
+      false, [](const NavigationLocation&) { return true; }, NavigationLocation{});
   ASSERT_EQ(history.forward().size(), 1u);
   for (int i = 0; i < 65; ++i) {
     NavigationLocation place;
@@ -76,7 +78,7 @@ TEST_F(Navigation, RecordingKeepsTheNewest64PlacesAndEmptiesForward) {
   history.record(same);
   history.record(same);
   EXPECT_EQ(history.back().size(), 64u);
-  EXPECT_EQ(history.back()[62].selectedCard, std::nullopt);  // both copies stay
+  EXPECT_EQ(history.back()[62].selectedCard, std::nullopt); // both copies stay
 }
 
 TEST_F(Navigation, BackAndForwardRestoreThePlacesVisited) {
@@ -158,7 +160,7 @@ TEST_F(Navigation, APlaceOnTheCanvasCarriesNoReadingPositionsAndRestoresItsCard)
   EXPECT_EQ(store->archive().session.workspaceID, "w1");
   EXPECT_EQ(store->interface().selectedCard, refs["B"]);
 
-  onCanvas.selectedCard = refs["D"];  // not on the workspace
+  onCanvas.selectedCard = refs["D"]; // not on the workspace
   restoreNavigation(*store, onCanvas);
   EXPECT_EQ(store->interface().selectedCard, std::nullopt);
 }

@@ -49,7 +49,7 @@ TEST_F(NewThoughtOnCanvas, PlacesAKeptHandPlacedCardAndUndoRemovesBothInOneStep)
 }
 
 TEST_F(NewThoughtOnCanvas, AMissingOrNonFinitePointUsesTheViewCentre) {
-  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{0.5, -1000, -500});  // centre (2000, 1000)
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{0.5, -1000, -500}); // centre (2000, 1000)
   for (const std::optional<QPointF>& at :
        {std::optional<QPointF>(), std::optional(QPointF(NAN, 0)), std::optional(QPointF(0, INFINITY))}) {
     newThought(*store, context, true, at);

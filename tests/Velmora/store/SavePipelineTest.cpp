@@ -49,7 +49,7 @@ TEST_F(SavePipeline, ABurstOfChangesIsOneSaveStartedTheSaveDelayAfterTheLastOne)
   EXPECT_FALSE(store->saving().isSaving());
   library.delays.advance(1ms);
   EXPECT_TRUE(store->saving().isSaving());
-  EXPECT_TRUE(await(store->saving().flushAsync()));  // joins the save that started
+  EXPECT_TRUE(await(store->saving().flushAsync())); // joins the save that started
   EXPECT_EQ(library.neighbours.capture->prepared, 1);
   EXPECT_EQ(storedText(), QStringLiteral("abc"));
   EXPECT_FALSE(store->saving().needsSave());
@@ -290,7 +290,7 @@ TEST_F(SavePipeline, FlushWritesAtOnceAndTheCaptureInFlightThenWritesNothing) {
 TEST_F(SavePipeline, ACaptureFailureStillSavesTheWritingAndKeepsTheErrorVisible) {
   CaptureScript& capture = *library.neighbours.capture;
   commitBlockText(*store, block, QStringLiteral("before"));
-  EXPECT_TRUE(await(store->saving().flushAsync()));  // a good capture: generation 0 -> 1
+  EXPECT_TRUE(await(store->saving().flushAsync())); // a good capture: generation 0 -> 1
 
   capture.fail = true;
   commitBlockText(*store, block, QStringLiteral("during"));

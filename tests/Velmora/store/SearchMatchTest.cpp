@@ -33,8 +33,8 @@ TEST(SearchMatchText, DetailIsTheContextThenThePreviewAndAWorkspaceNamesOne) {
       {"a content preview keeps its context", thought, std::nullopt, QStringLiteral("an excerpt"), true, label, label},
       {"a workspace without context shows its preview", std::nullopt, QStringLiteral("W"), QStringLiteral("Workspace"),
        false, std::nullopt, QStringLiteral("Workspace")},
-      {"a workspace with context shows the label alone", std::nullopt, QStringLiteral("W"),
-       QStringLiteral("Workspace"), false, label, label},
+      {"a workspace with context shows the label alone", std::nullopt, QStringLiteral("W"), QStringLiteral("Workspace"),
+       false, label, label},
       {"a workspace id decides even beside a reference", block, QStringLiteral("W"), QStringLiteral("Workspace"), false,
        label, label},
   };

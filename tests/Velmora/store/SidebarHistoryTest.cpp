@@ -41,8 +41,8 @@ TEST(SidebarHistoryRecord, RoundTripsAndReadsIncompleteDataAsEmpty) {
   QSettings reread(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
   EXPECT_EQ(SidebarHistory::read(reread), history);
 
-  for (const char* stored : {R"({"workspaces":[],"thoughts":[]})", R"({"workspaces":[],"thoughts":[1],"collapsed":[]})",
-                             "not json"}) {
+  for (const char* stored :
+       {R"({"workspaces":[],"thoughts":[]})", R"({"workspaces":[],"thoughts":[1],"collapsed":[]})", "not json"}) {
     preferences.setValue(QLatin1String(SidebarHistory::kPreferenceKey), QByteArray(stored));
     EXPECT_EQ(SidebarHistory::read(preferences), SidebarHistory{}) << stored;
   }

@@ -39,7 +39,8 @@ TEST(StorageFaults, AnEmptyLeftoverIsSetAsideAndANewLibraryIsMadeWithANotice) {
   EXPECT_FALSE(store.readOnly());
   EXPECT_FALSE(store.saving().error().has_value());
   ASSERT_TRUE(store.interface().notice.has_value());
-  EXPECT_TRUE(store.interface().notice->contains(u"unreadable-before-restore-")) << store.interface().notice->toStdString();
+  EXPECT_TRUE(store.interface().notice->contains(u"unreadable-before-restore-"))
+      << store.interface().notice->toStdString();
   EXPECT_EQ(store.archive().collection.thoughts.size(), 1);
   EXPECT_EQ(store.interface().editorFocusIntent, EditorFocusIntent::editing);
 
@@ -87,7 +88,8 @@ TEST(StorageFaults, ADamagedSessionRecordFallsBackWithANoticeAndIsWrittenAgain) 
   EXPECT_EQ(store.archive().collection, stored.collection);
   EXPECT_FALSE(store.archive().session.focused.has_value());
   ASSERT_TRUE(store.interface().notice.has_value());
-  EXPECT_TRUE(store.interface().notice->contains(u"\u201cmeta/session\u201d")) << store.interface().notice->toStdString();
+  EXPECT_TRUE(store.interface().notice->contains(u"\u201cmeta/session\u201d"))
+      << store.interface().notice->toStdString();
   ASSERT_TRUE(store.saving().needsSave());
   library.delays.advance(velmora::SavePipeline::kSaveDelay);
   EXPECT_TRUE(await(store.saving().finishPendingSave()));
@@ -108,8 +110,8 @@ TEST(StorageFaults, ADamagedContentRecordOpensTheRestReadOnlyAndNamesIt) {
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
   ASSERT_TRUE(store.saving().error().has_value());
-  EXPECT_EQ(*store.saving().error(),
-            damagedRecordsSentence(QDir::toNativeSeparators(library.databasePath()), {QStringLiteral("thoughts/") + thought}));
+  EXPECT_EQ(*store.saving().error(), damagedRecordsSentence(QDir::toNativeSeparators(library.databasePath()),
+                                                            {QStringLiteral("thoughts/") + thought}));
   EXPECT_EQ(store.openingHeadline(), QStringLiteral("Part of the library is damaged"));
   EXPECT_EQ(store.archive().collection.thoughts.size(), stored.collection.thoughts.size() - 1);
   EXPECT_EQ(store.archive().collection.thoughts.find(thought), nullptr);
@@ -132,8 +134,8 @@ TEST(StorageFaults, EveryMigrationErrorNamesTheOlderLibrary) {
     AppStore& store = library.open();
     EXPECT_TRUE(store.readOnly()) << c.name;
     ASSERT_TRUE(store.saving().error().has_value()) << c.name;
-    EXPECT_TRUE(store.saving().error()->contains(u'\u201c' + legacy + u'\u201d')) << c.name << ": "
-                                                                                << store.saving().error()->toStdString();
+    EXPECT_TRUE(store.saving().error()->contains(u'\u201c' + legacy + u'\u201d'))
+        << c.name << ": " << store.saving().error()->toStdString();
     EXPECT_FALSE(QFileInfo::exists(library.databasePath())) << c.name;
   }
 }
@@ -144,7 +146,8 @@ TEST(StorageFaults, AFolderHeldByAnotherCopyGetsNoSecondLibrary) {
   ASSERT_TRUE(other.claimFolder(library.folder()).has_value());
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
-  EXPECT_EQ(*store.saving().error(), storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
+  EXPECT_EQ(*store.saving().error(),
+            storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
   EXPECT_EQ(store.openingHeadline(), QStringLiteral("The library is in use elsewhere"));
   EXPECT_FALSE(QFileInfo::exists(library.databasePath()));
 }
@@ -164,7 +167,8 @@ TEST(StorageFaults, ALibraryHeldByAnotherCopyIsShownReadOnly) {
 
   AppStore& store = library.open();
   EXPECT_TRUE(store.readOnly());
-  EXPECT_EQ(*store.saving().error(), storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
+  EXPECT_EQ(*store.saving().error(),
+            storageSentence(StorageFailure::inUse, StorageActivity::opening, library.databasePath()));
   EXPECT_EQ(store.openingHeadline(), QStringLiteral("The library is in use elsewhere"));
   EXPECT_FALSE(thoughtTitled(store.archive().collection, QStringLiteral("Kept")).isEmpty());
   EXPECT_EQ(store.archive().collection.thoughts.size(), 1u);
@@ -175,7 +179,7 @@ TEST(StorageFaults, ALibraryHeldByAnotherCopyIsShownReadOnly) {
 }
 
 TEST(StorageFaults, AFullDiskWhileSavingIsToldAsSuchAndTheChangesWait) {
-  FullDiskVfs disk(FullDiskVfs::kUnlimited);  // outlives the library's connections
+  FullDiskVfs disk(FullDiskVfs::kUnlimited); // outlives the library's connections
   TemporaryLibrary library;
   const Archive stored = sampleLibrary(library.clock.now());
   library.writeLibrary(stored);

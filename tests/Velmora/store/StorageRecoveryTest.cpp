@@ -36,7 +36,7 @@ protected:
     EXPECT_FALSE(recovery.retrying());
   }
 
-  FullDiskVfs disk{FullDiskVfs::kUnlimited};  // outlives the library's connections
+  FullDiskVfs disk{FullDiskVfs::kUnlimited}; // outlives the library's connections
   TemporaryLibrary library;
 };
 

@@ -78,8 +78,10 @@ TEST(StoreCreation, ExistingLibraryWithoutLedgerGetsOneAndMustBeSaved) {
 TEST(StoreCreation, MovedCanvasesCountAsVisitedAndANewVisitMakesTheLibraryUnsaved) {
   TemporaryLibrary library;
   Archive stored = existingArchive(library.clock.now());
-  Workspace still = Workspace::make(QStringLiteral("W-still"), QStringLiteral("Still"), std::nullopt, {}, library.clock);
-  Workspace zoomed = Workspace::make(QStringLiteral("W-zoomed"), QStringLiteral("Zoomed"), std::nullopt, {}, library.clock);
+  Workspace still =
+      Workspace::make(QStringLiteral("W-still"), QStringLiteral("Still"), std::nullopt, {}, library.clock);
+  Workspace zoomed =
+      Workspace::make(QStringLiteral("W-zoomed"), QStringLiteral("Zoomed"), std::nullopt, {}, library.clock);
   zoomed.zoom = 1.5;
   stored.collection.workspaces.set(still.id, still);
   stored.collection.workspaces.set(zoomed.id, zoomed);
@@ -163,12 +165,12 @@ TEST(StoreCreation, ExistingAndReadOnlyLibrariesEndTheirCreationDifferently) {
   damaged.write("not a database");
   damaged.close();
   unreadable.open();
-  EXPECT_THAT(unreadable.neighbours.log,
-              ElementsAreArray({"make searchSession", "make librarySession", "make historySession",
-                                "make taskListSession", "content.reconcileWorkspaceAvailability", "make intelligence",
-                                "make workspaceDiscovery 4000ms", "library.setScope thoughts", "history.setSaveAnchor",
-                                "library.setScopeChanged", "tasks.setCommitEditing", "tasks.setSave",
-                                "notion.scheduleDescriptionRepair"}));
+  EXPECT_THAT(
+      unreadable.neighbours.log,
+      ElementsAreArray({"make searchSession", "make librarySession", "make historySession", "make taskListSession",
+                        "content.reconcileWorkspaceAvailability", "make intelligence", "make workspaceDiscovery 4000ms",
+                        "library.setScope thoughts", "history.setSaveAnchor", "library.setScopeChanged",
+                        "tasks.setCommitEditing", "tasks.setSave", "notion.scheduleDescriptionRepair"}));
 }
 
 TEST(StoreCreation, RemembersTheSelectedCardOfTheOpenWorkspace) {
@@ -231,35 +233,86 @@ INSTANTIATE_TEST_SUITE_P(
         PreferenceCase{"firstLaunch", {}, true, std::nullopt, false, SearchScope::thoughts, "", ""},
         PreferenceCase{"historyShown",
                        {{preferenceKeys::browserVisible, true}, {preferenceKeys::browserDestination, "history"}},
-                       true, BrowserDestination::history, false, SearchScope::thoughts, "true", "history"},
+                       true,
+                       BrowserDestination::history,
+                       false,
+                       SearchScope::thoughts,
+                       "true",
+                       "history"},
         PreferenceCase{"olderHistoryFlag",
                        {{preferenceKeys::browserVisible, true}, {preferenceKeys::libraryHistoryVisible, true}},
-                       true, BrowserDestination::history, false, SearchScope::thoughts, "true", "history"},
+                       true,
+                       BrowserDestination::history,
+                       false,
+                       SearchScope::thoughts,
+                       "true",
+                       "history"},
         PreferenceCase{"unknownDestinationFallsBackToLibrary",
                        {{preferenceKeys::browserVisible, "true"}, {preferenceKeys::browserDestination, "elsewhere"}},
-                       true, BrowserDestination::library, false, SearchScope::thoughts, "true", "library"},
+                       true,
+                       BrowserDestination::library,
+                       false,
+                       SearchScope::thoughts,
+                       "true",
+                       "library"},
         PreferenceCase{"browserHidden",
                        {{preferenceKeys::browserVisible, false}, {preferenceKeys::browserDestination, "history"}},
-                       true, std::nullopt, false, SearchScope::thoughts, "false", "history"},
+                       true,
+                       std::nullopt,
+                       false,
+                       SearchScope::thoughts,
+                       "false",
+                       "history"},
         PreferenceCase{"tasksWin",
                        {{preferenceKeys::browserVisible, true},
                         {preferenceKeys::browserDestination, "library"},
                         {preferenceKeys::tasksVisible, true}},
-                       true, std::nullopt, true, SearchScope::thoughts, "false", ""},
-        PreferenceCase{"scopeAllOpensThoughts", {{preferenceKeys::libraryScope, "all"}}, true, std::nullopt, false,
-                       SearchScope::thoughts, "", ""},
-        PreferenceCase{"scopeWorkspaces", {{preferenceKeys::libraryScope, "workspaces"}}, true, std::nullopt, false,
-                       SearchScope::workspaces, "", ""},
-        PreferenceCase{"libraryVisibleNotABoolean", {{preferenceKeys::libraryVisible, "yes"}}, true, std::nullopt,
-                       false, SearchScope::thoughts, "", ""},
-        PreferenceCase{"libraryHidden", {{preferenceKeys::libraryVisible, false}}, false, std::nullopt, false,
-                       SearchScope::thoughts, "", ""}),
+                       true,
+                       std::nullopt,
+                       true,
+                       SearchScope::thoughts,
+                       "false",
+                       ""},
+        PreferenceCase{"scopeAllOpensThoughts",
+                       {{preferenceKeys::libraryScope, "all"}},
+                       true,
+                       std::nullopt,
+                       false,
+                       SearchScope::thoughts,
+                       "",
+                       ""},
+        PreferenceCase{"scopeWorkspaces",
+                       {{preferenceKeys::libraryScope, "workspaces"}},
+                       true,
+                       std::nullopt,
+                       false,
+                       SearchScope::workspaces,
+                       "",
+                       ""},
+        PreferenceCase{"libraryVisibleNotABoolean",
+                       {{preferenceKeys::libraryVisible, "yes"}},
+                       true,
+                       std::nullopt,
+                       false,
+                       SearchScope::thoughts,
+                       "",
+                       ""},
+        PreferenceCase{"libraryHidden",
+                       {{preferenceKeys::libraryVisible, false}},
+                       false,
+                       std::nullopt,
+                       false,
+                       SearchScope::thoughts,
+                       "",
+                       ""}),
     [](const ::testing::TestParamInfo<PreferenceCase>& test) { return std::string(test.param.name); });
 
 TEST(StorePreferencesWriteBack, HooksAndObserversWriteAtOnceAndSurviveARelaunch) {
   TemporaryLibrary library;
   AppStore& store = library.open();
-  store.updateInterface([&](InterfaceState& ui) { ui.pinnedWorkspaceIDs = {QStringLiteral("W1"), QStringLiteral("W2")}; });
+  store.updateInterface([&](InterfaceState& ui) {
+    ui.pinnedWorkspaceIDs = {QStringLiteral("W1"), QStringLiteral("W2")};
+  });
   store.updateInterface([&](InterfaceState& ui) { ui.showEditorOutline = true; });
   store.updateInterface([&](InterfaceState& ui) { ui.showLibrary = false; });
   store.librarySession().setScope(SearchScope::workspaces);

@@ -19,7 +19,9 @@ Collection liveFollowLibrary(const Collection::Thoughts& thoughts) {
   return library;
 }
 
-std::vector<Thought> copiesOf(const LiveThoughts& live) { return {live.begin(), live.end()}; }
+std::vector<Thought> copiesOf(const LiveThoughts& live) {
+  return {live.begin(), live.end()};
+}
 
 TEST(LiveThoughtsFollow, FollowedListEqualsTheListMadeAgain) {
   std::mt19937 random(1212);

@@ -19,8 +19,8 @@ Counters counters(const AppStore& store) {
 }
 
 void PrintTo(const Counters& c, std::ostream* out) {
-  *out << "{archive " << c.archive << ", collection " << c.collection << ", writing " << c.writing
-       << ", workspaces " << c.workspaces << "}";
+  *out << "{archive " << c.archive << ", collection " << c.collection << ", writing " << c.writing << ", workspaces "
+       << c.workspaces << "}";
 }
 
 class StoreRevisions : public ::testing::Test {
@@ -28,7 +28,8 @@ protected:
   void SetUp() override {
     Archive stored;
     stored.collection = libraryWithThoughts({QStringLiteral("One"), QStringLiteral("Two")}, library.clock.now());
-    Workspace saved = Workspace::make(QStringLiteral("W-saved"), QStringLiteral("Saved"), std::nullopt, {}, library.clock);
+    Workspace saved =
+        Workspace::make(QStringLiteral("W-saved"), QStringLiteral("Saved"), std::nullopt, {}, library.clock);
     saved.saved = true;
     Workspace exploring =
         Workspace::make(QStringLiteral("W-exploring"), QStringLiteral("Exploring"), std::nullopt, {}, library.clock);
@@ -141,8 +142,9 @@ TEST_F(StoreRevisions, EachKindOfChangeMovesItsOwnCounters) {
     const Counters before = counters(*store);
     assign(c.change);
     drainEvents();
-    EXPECT_EQ(counters(*store), (Counters{before.archive + 1, before.collection + 1, before.writing + (c.writing ? 1 : 0),
-                                          before.workspaces + (c.workspaces ? 1 : 0)}));
+    EXPECT_EQ(counters(*store),
+              (Counters{before.archive + 1, before.collection + 1, before.writing + (c.writing ? 1 : 0),
+                        before.workspaces + (c.workspaces ? 1 : 0)}));
     ASSERT_EQ(published.size(), 1u);
     EXPECT_TRUE(published[0].collection);
     EXPECT_EQ(published[0].writing, c.writing);
@@ -154,7 +156,8 @@ TEST_F(StoreRevisions, AKnownWritingChangeCountsAsWritingEvenWhenBlocksCompareEq
   const Counters before = counters(*store);
   store->noteKnownWritingChange();
   assign([](Archive&) {});
-  EXPECT_EQ(counters(*store), (Counters{before.archive + 1, before.collection + 1, before.writing + 1, before.workspaces}));
+  EXPECT_EQ(counters(*store),
+            (Counters{before.archive + 1, before.collection + 1, before.writing + 1, before.workspaces}));
   // The mark is consumed by that assignment.
   assign([](Archive&) {});
   EXPECT_EQ(store->revisions().canvasWriting, before.writing + 1);
@@ -185,15 +188,15 @@ TEST_F(StoreRevisions, ViewStateAndReplicaBookkeepingAloneAnnounceNothing) {
   assign([](Archive& a) { a.activitySync = SyncReplica::make({QStringLiteral("s"), QStringLiteral("a")}, "peer"); });
   assign([](Archive& a) { a.sync = SyncReplica::make({QStringLiteral("s"), QStringLiteral("a")}, "peer"); });
   drainEvents();
-  ASSERT_EQ(published.size(), 1u);  // a new replica is a change of its records (absent to present)
+  ASSERT_EQ(published.size(), 1u); // a new replica is a change of its records (absent to present)
   published.clear();
   assign([](Archive& a) {
     a.sync->pending.insert(QStringLiteral("block:B"));
     a.sync->counter = 7;
     a.sync->baseline.set(QStringLiteral("block:B"), QStringLiteral("{}"));
   });
-  store->rememberReadingPosition(ReadingPosition{}, ContentRef::thought(thoughtTitled(store->archive().collection, "One")),
-                                 false);
+  store->rememberReadingPosition(ReadingPosition{},
+                                 ContentRef::thought(thoughtTitled(store->archive().collection, "One")), false);
   drainEvents();
   EXPECT_TRUE(published.empty());
 }
@@ -206,7 +209,7 @@ TEST_F(StoreRevisions, ATransactionIsOneAssignmentAndOnePublication) {
   // The edit, the step and the ledger in one assignment, then the save request.
   EXPECT_EQ(store->saving().revision(), before + 2);
   EXPECT_EQ(store->revisions().collection, collection + 1);
-  EXPECT_TRUE(published.empty());  // announced once the event loop turns
+  EXPECT_TRUE(published.empty()); // announced once the event loop turns
   drainEvents();
   ASSERT_EQ(published.size(), 1u);
   EXPECT_TRUE(published[0].collection);
@@ -269,16 +272,15 @@ TEST(StoreSidebar, SteadyingKeepsSixtyFourWorkspacesAndEightThoughts) {
   stored.activity = ActivityLedger{ActivityPolicy::fresh(library.clock.now(), true), std::nullopt, {}};
   library.writeLibrary(stored);
   // Remembered: a missing workspace, then W05; thought T03 first.
-  SidebarHistory remembered{{QStringLiteral("gone"), QStringLiteral("W05")},
-                            {thoughtTitled(stored.collection, "T3")},
-                            {}};
+  SidebarHistory remembered{
+      {QStringLiteral("gone"), QStringLiteral("W05")}, {thoughtTitled(stored.collection, "T3")}, {}};
   remembered.write(library.preferences());
 
   AppStore& store = library.open();
   const SidebarHistory& steadied = store.interface().sidebarHistory;
   ASSERT_EQ(steadied.workspaces.size(), 64u);
   EXPECT_EQ(steadied.workspaces[0], QStringLiteral("W05"));
-  EXPECT_EQ(steadied.workspaces[1], QStringLiteral("W69"));  // then newest opened first
+  EXPECT_EQ(steadied.workspaces[1], QStringLiteral("W69")); // then newest opened first
   ASSERT_EQ(steadied.thoughts.size(), 8u);
   EXPECT_EQ(steadied.thoughts[0], thoughtTitled(stored.collection, "T3"));
   EXPECT_EQ(steadied.thoughts[1], thoughtTitled(stored.collection, "T11"));

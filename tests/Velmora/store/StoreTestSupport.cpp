@@ -71,8 +71,9 @@ public:
     log_("tasks.setScope " + (workspaceID ? workspaceID->toStdString() : std::string("everywhere")));
   }
   void setPage(TaskListPage page) override {
-    log_(std::string("tasks.setPage ") +
-         (page == TaskListPage::today ? "today" : page == TaskListPage::all ? "all" : "completed"));
+    log_(std::string("tasks.setPage ") + (page == TaskListPage::today ? "today"
+                                          : page == TaskListPage::all ? "all"
+                                                                      : "completed"));
   }
   void revealTask(const QString& taskID) override { log_("tasks.revealTask " + taskID.toStdString()); }
   void renewFocusToken() override { log_("tasks.renewFocusToken"); }
@@ -233,7 +234,9 @@ int RecordingNeighbours::backupsOffered(bool newDayOnly) const {
   return static_cast<int>(std::ranges::count(log, newDayOnly ? "backup newDayOnly" : "backup"));
 }
 
-bool RecordingNeighbours::logged(const std::string& entry) const { return std::ranges::count(log, entry) > 0; }
+bool RecordingNeighbours::logged(const std::string& entry) const {
+  return std::ranges::count(log, entry) > 0;
+}
 
 std::unique_ptr<SyncCaptureSeam> RecordingNeighbours::makeSyncCapture() {
   return std::make_unique<RecordingCapture>(capture);
@@ -270,7 +273,9 @@ TemporaryLibrary::TemporaryLibrary()
     : preferences_(std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
       disk_(std::make_unique<LibraryDisk>()) {}
 
-TemporaryLibrary::~TemporaryLibrary() { close(); }
+TemporaryLibrary::~TemporaryLibrary() {
+  close();
+}
 
 AppStore& TemporaryLibrary::open() {
   if (!disk_) disk_ = std::make_unique<LibraryDisk>();
@@ -344,8 +349,8 @@ HistoryEntry commitBlockText(AppStore& store, const QString& blockID, const QStr
   Block block = *next.collection.blocks.find(blockID);
   block.text = text;
   next.collection.blocks.set(blockID, block);
-  HistoryEntry entry = historyEntryBetween(store.archive().collection, next.collection, label, std::nullopt,
-                                           store.clock().now());
+  HistoryEntry entry =
+      historyEntryBetween(store.archive().collection, next.collection, label, std::nullopt, store.clock().now());
   store.transactions().commit(std::move(next), entry);
   return entry;
 }

@@ -5,9 +5,9 @@
 // loop runs.
 
 #include "Velmora/store/AppStore.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/NavigationHistory.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "core/foundation/Pending.h"
 #include "core/history/EntryComputation.h"
@@ -98,7 +98,7 @@ private:
 struct CaptureScript {
   std::atomic<int> prepared{0};
   std::atomic<bool> fail{false};
-  std::shared_ptr<Gate> gate;  // held before capturing when set
+  std::shared_ptr<Gate> gate; // held before capturing when set
   // Applied to the archive on success (runs on the capture queue).
   std::function<void(Archive&)> change;
   // The generation of each cache a capture ran on, in order (read after the
@@ -116,7 +116,9 @@ public:
     if (script_->gate) script_->gate->wait();
     script_->generations.push_back(generation);
     ++script_->prepared;
-    if (script_->fail) return std::unexpected(SyncCaptureError{QStringLiteral("A sync record could not be read (block:B). Your local writing was kept.")});
+    if (script_->fail)
+      return std::unexpected(
+          SyncCaptureError{QStringLiteral("A sync record could not be read (block:B). Your local writing was kept.")});
     ++generation;
     Archive prepared = archive;
     if (script_->change) script_->change(prepared);

@@ -21,8 +21,8 @@ protected:
     done.task = TaskPlanning::make(false, now);
     done.task->completed = now;
     Block gone = Block::make("GONE", BlockKind::todo, "trashed");
-    thought = addThought(stored.collection, "Tasks", {open, done, gone, Block::make("TEXT", BlockKind::paragraph, "p")},
-                         now);
+    thought =
+        addThought(stored.collection, "Tasks", {open, done, gone, Block::make("TEXT", BlockKind::paragraph, "p")}, now);
     trashBlock(stored.collection, "GONE", now);
     stored.session = AppSession{thought, std::nullopt, false};
     library.writeLibrary(stored);

@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-
 class Transactions : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -44,8 +43,8 @@ protected:
                       std::function<void(HistoryEntry&)> decorate = {}) {
     Archive next = store->archive();
     change(next.collection);
-    HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, label, std::nullopt,
-                                             library.clock.now());
+    HistoryEntry entry =
+        historyEntryBetween(store->archive().collection, next.collection, label, std::nullopt, library.clock.now());
     if (decorate) decorate(entry);
     store->transactions().commit(std::move(next), entry, scope);
     return entry;
@@ -191,11 +190,12 @@ TEST_F(Transactions, NewStepsCancelPendingRedosAcrossScopes) {
   ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + one)->redo.empty());
   ASSERT_FALSE(store->archive().history.find(QStringLiteral("t:") + two)->redo.empty());
   trashCanvas();
-  for (const auto& [scope, history] : store->archive().history) EXPECT_TRUE(history.redo.empty()) << scope.toStdString();
+  for (const auto& [scope, history] : store->archive().history)
+    EXPECT_TRUE(history.redo.empty()) << scope.toStdString();
 }
 
 TEST_F(Transactions, AStepThatNoLongerFitsIsDroppedWithTheExactNotice) {
-  edit(two, QStringLiteral("first step"));  // recorded in t:One, the current view
+  edit(two, QStringLiteral("first step")); // recorded in t:One, the current view
   library.clock.advance(2);
   edit(one, QStringLiteral("second step"));
   // Sync changes the second step's block meanwhile.
@@ -206,7 +206,8 @@ TEST_F(Transactions, AStepThatNoLongerFitsIsDroppedWithTheExactNotice) {
   store->setArchive(changed);
 
   store->transactions().undo();
-  EXPECT_EQ(store->interface().notice, QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept."));
+  EXPECT_EQ(store->interface().notice,
+            QStringLiteral("That action touches writing changed elsewhere. Your newer writing was kept."));
   EXPECT_EQ(store->archive().collection, changed.collection);
   const History* scope = store->archive().history.find(QStringLiteral("t:") + one);
   EXPECT_EQ(scope->undo.size(), 1u);
@@ -293,7 +294,7 @@ TEST_F(Transactions, FocusOnWritingAnUndoRemovedMovesToTheNewestLiveThought) {
   const QString token = store->interface().editorFocusToken;
   store->transactions().undo();
   EXPECT_FALSE(store->archive().collection.thoughts.contains(created));
-  EXPECT_EQ(store->archive().session.focused, ContentRef::thought(two));  // newest opened live thought
+  EXPECT_EQ(store->archive().session.focused, ContentRef::thought(two)); // newest opened live thought
   EXPECT_FALSE(store->archive().session.onCanvas);
   EXPECT_NE(store->interface().editorFocusToken, token);
 }
@@ -303,8 +304,8 @@ TEST_F(Transactions, UndoingAConnectionRemovalOnTheCanvasSelectsIt) {
   connect(next.collection, ContentRef::thought(one), ContentRef::thought(two));
   next.session = AppSession{ContentRef::thought(one), QStringLiteral("W"), true};
   store->setArchive(next);
-  const Connection connection =
-      *store->archive().collection.connections.find(Connection::idBetween(ContentRef::thought(one), ContentRef::thought(two)));
+  const Connection connection = *store->archive().collection.connections.find(
+      Connection::idBetween(ContentRef::thought(one), ContentRef::thought(two)));
 
   commit(QStringLiteral("Remove connection"), [&](Collection& c) { c.connections.remove(connection.id()); });
   store->transactions().undo();

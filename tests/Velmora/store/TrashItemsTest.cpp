@@ -39,13 +39,16 @@ class TrashItems : public ::testing::Test {
 protected:
   void SetUp() override {
     team = addThought(library, QStringLiteral("Team meeting"),
-                      {block("TODO", BlockKind::todo, "Call the printer"), block("N1", BlockKind::paragraph, "first", 1),
-                       block("N2", BlockKind::paragraph, "second", 2), block("P", BlockKind::paragraph, "A passage"),
-                       block("EMPTY", BlockKind::paragraph, "  ")},
+                      {block("TODO", BlockKind::todo, "Call the printer"),
+                       block("N1", BlockKind::paragraph, "first", 1), block("N2", BlockKind::paragraph, "second", 2),
+                       block("P", BlockKind::paragraph, "A passage"), block("EMPTY", BlockKind::paragraph, "  ")},
                       kNow)
                .rawID;
-    notes = addThought(library, QStringLiteral("Meeting notes"), {block("M", BlockKind::paragraph, "notes")}, kNow).rawID;
-    home = addThought(library, QStringLiteral("Home"), {block("H", BlockKind::paragraph, "home"), block("TASK", BlockKind::todo, "Water plants")}, kNow).rawID;
+    notes =
+        addThought(library, QStringLiteral("Meeting notes"), {block("M", BlockKind::paragraph, "notes")}, kNow).rawID;
+    home = addThought(library, QStringLiteral("Home"),
+                      {block("H", BlockKind::paragraph, "home"), block("TASK", BlockKind::todo, "Water plants")}, kNow)
+               .rawID;
     // Titles chosen by hand stay shown when every block is in the Trash.
     for (const QString& id : {team, notes, home}) {
       Thought thought = *library.thoughts.find(id);

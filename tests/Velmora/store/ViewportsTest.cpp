@@ -40,7 +40,7 @@ TEST_F(Viewports, AStoredViewportThatCannotMapBackStartsACameraAtActualSize) {
     CanvasViewport expected;
   };
   const Case cases[] = {
-      {0, 10, 20, {1, 10, 20}},  // a zoom of 0 would make every view point infinite
+      {0, 10, 20, {1, 10, 20}}, // a zoom of 0 would make every view point infinite
       {-2, 0, 0, {1, 0, 0}},
       {nan, 5, 5, {1, 5, 5}},
       {3, nan, infinity, {2, 0, 0}},
@@ -49,8 +49,8 @@ TEST_F(Viewports, AStoredViewportThatCannotMapBackStartsACameraAtActualSize) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    Workspace stored = Workspace::make(QStringLiteral("S%1").arg(n++), QStringLiteral("Stored"), std::nullopt, {},
-                                       library.clock);
+    Workspace stored =
+        Workspace::make(QStringLiteral("S%1").arg(n++), QStringLiteral("Stored"), std::nullopt, {}, library.clock);
     stored.zoom = c.zoom;
     stored.panX = c.x;
     stored.panY = c.y;
@@ -88,7 +88,7 @@ TEST_F(Viewports, CameraMovesAreClampedAndNonsenseIsIgnored) {
   EXPECT_EQ(store->viewports().canvasViewport(QStringLiteral("W"))->zoom, CanvasViewport::kMaximumZoom);
   const std::int64_t revision = store->saving().revision();
   store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{std::nan(""), 0, 0});
-  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{2, 0, 0});  // unchanged after clamping
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{2, 0, 0}); // unchanged after clamping
   EXPECT_EQ(store->saving().revision(), revision);
 }
 
@@ -111,7 +111,7 @@ TEST_F(Viewports, OnlyViewStateOfExistingContentIsSaved) {
   const LibraryPresentation::Readings& reading = saved.presentation->reading;
   EXPECT_EQ(reading.size(), 2);
   EXPECT_EQ(*reading.find(QStringLiteral("t:") + one), at(1));
-  EXPECT_EQ(*reading.find(QStringLiteral("b:") + blockOfTwo), at(3));  // the block record still exists
+  EXPECT_EQ(*reading.find(QStringLiteral("b:") + blockOfTwo), at(3)); // the block record still exists
   // The store keeps what the save drops.
   EXPECT_EQ(store->viewports().presentation().reading.size(), 3);
 }
@@ -148,7 +148,7 @@ TEST_F(Viewports, FoldKeysAreJudgedByThoughtOrElseByTheBlockAfterTwoCharacters) 
 TEST_F(Viewports, ReadingPositionsAreRecordedOnceAndOnlyForAvailableWritableContent) {
   std::int64_t revision = store->saving().revision();
   store->rememberReadingPosition(at(4), ContentRef::thought(one), true);
-  EXPECT_EQ(store->saving().revision(), revision + 2);  // the position, then the save request
+  EXPECT_EQ(store->saving().revision(), revision + 2); // the position, then the save request
   EXPECT_TRUE(store->saving().scheduled());
 
   library.delays.advance(SavePipeline::kSaveDelay);

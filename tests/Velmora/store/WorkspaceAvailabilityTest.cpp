@@ -52,7 +52,7 @@ protected:
 TEST_F(WorkspaceAvailability, TheWindowFallsBackToTheFirstAvailableCandidate) {
   const struct {
     bool onCanvas;
-    bool deleted;  // else trashed, so its centre and cards still count
+    bool deleted; // else trashed, so its centre and cards still count
     QStringList unavailable;
     std::optional<const char*> focus;
   } cases[] = {
@@ -129,7 +129,7 @@ TEST_F(WorkspaceAvailability, TheTrashedListHoldsUnsavedOnesTooNewestFirst) {
 TEST_F(WorkspaceAvailability, RetiringWritesTheLiveCameraBackAndForgetsTheCanvas) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{5, 120, -40});
-  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{nan, nan, 3});  // ignored
+  store->moveCanvasCamera(QStringLiteral("W"), CanvasViewport{nan, nan, 3}); // ignored
   library.neighbours.clear();
 
   retireWorkspacePresentation(*store, QStringLiteral("W"));

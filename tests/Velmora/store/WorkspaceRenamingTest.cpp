@@ -45,7 +45,7 @@ TEST_F(WorkspaceRenaming, AnEditAndItsSettlingAreOneStep) {
   } cases[] = {
       {"  Trip plans \n", "Trip plans", true},
       {" \t ", "Untitled workspace", false},
-      {"Plan", "Plan", true},  // another workspace's title may be typed
+      {"Plan", "Plan", true}, // another workspace's title may be typed
   };
   for (const auto& c : cases) {
     const std::size_t before = steps().size();

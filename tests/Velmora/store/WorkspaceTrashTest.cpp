@@ -14,7 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-
 class WorkspaceTrash : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -27,7 +26,8 @@ protected:
       workspace.saved = true;
       stored.collection.workspaces.set(workspace.id, workspace);
     }
-    Workspace exploring = Workspace::make(QStringLiteral("E"), QStringLiteral("Exploring"), a, {Card{a}}, library.clock);
+    Workspace exploring =
+        Workspace::make(QStringLiteral("E"), QStringLiteral("Exploring"), a, {Card{a}}, library.clock);
     stored.collection.workspaces.set(exploring.id, exploring);
     stored.session = AppSession{a, QStringLiteral("W"), true};
     stored.activity = ActivityLedger{ActivityPolicy::fresh(library.clock.now(), true), std::nullopt, {}};
@@ -123,15 +123,15 @@ TEST_F(WorkspaceTrash, TrashingAnotherWorkspaceLeavesTheWindowAsItWas) {
 
 TEST_F(WorkspaceTrash, WrongStatesAndAReadOnlyLibraryAreIgnored) {
   const Archive before = store->archive();
-  trashWorkspace(*store, QStringLiteral("E"));        // not saved
+  trashWorkspace(*store, QStringLiteral("E")); // not saved
   trashWorkspace(*store, QStringLiteral("missing"));
-  restoreWorkspace(*store, QStringLiteral("V"));      // not in the Trash
+  restoreWorkspace(*store, QStringLiteral("V")); // not in the Trash
   permanentlyDeleteWorkspace(*store, QStringLiteral("V"));
   EXPECT_EQ(store->archive(), before);
 
   trashWorkspace(*store, QStringLiteral("V"));
   const Archive trashed = store->archive();
-  trashWorkspace(*store, QStringLiteral("V"));        // already there
+  trashWorkspace(*store, QStringLiteral("V")); // already there
   store->saving().hold();
   restoreWorkspace(*store, QStringLiteral("V"));
   permanentlyDeleteWorkspace(*store, QStringLiteral("V"));
@@ -217,8 +217,8 @@ protected:
     stored.collection.workspaces.set(trashed.id, trashed);
     stored.session = AppSession{a, std::nullopt, false};
     stored.history.set(QStringLiteral("W"), History{{step("own", {"W"}, 1)}, {}});
-    stored.history.set(undoScopes::lifecycle, History{{step("trash W", {"W"}, 2), step("trash V", {"V"}, 3)},
-                                           {step("restore W", {"W"}, 4)}});
+    stored.history.set(undoScopes::lifecycle,
+                       History{{step("trash W", {"W"}, 2), step("trash V", {"V"}, 3)}, {step("restore W", {"W"}, 4)}});
     stored.history.set(QStringLiteral("V"),
                        History{{step("v1", {"V"}, 1), step("both", {"V", "W"}, 2), step("v2", {"V"}, 3)},
                                {step("w redo", {"W"}, 4), step("v redo", {"V"}, 5)}});

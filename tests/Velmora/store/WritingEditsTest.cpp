@@ -84,9 +84,9 @@ TEST_F(WritingEdits, ANewerLifecycleStepDropsTheKey) {
   Archive next = store->archive();
   Workspace canvas = Workspace::make(QStringLiteral("W"), QStringLiteral("Plans"), std::nullopt, {}, library.clock);
   next.collection.workspaces.set(canvas.id, canvas);
-  const HistoryEntry created = historyEntryBetween(store->archive().collection, next.collection,
-                                                   QStringLiteral("Restore workspace"), std::nullopt,
-                                                   library.clock.now());
+  const HistoryEntry created =
+      historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("Restore workspace"),
+                          std::nullopt, library.clock.now());
   store->transactions().commit(next, created, undoScopes::lifecycle);
   library.clock.advance(0.1);
   ASSERT_TRUE(type(QStringLiteral("O")));

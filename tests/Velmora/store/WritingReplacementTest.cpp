@@ -14,7 +14,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+Block paragraph(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::paragraph, text);
+}
 
 std::vector<QString> idsOf(const std::vector<Block>& blocks) {
   std::vector<QString> ids;
@@ -65,8 +67,8 @@ TEST_F(WritingReplacement, TheThoughtsBlocksInTheTrashStayThere) {
     store->setArchive(std::move(next));
   }
   const std::vector<Block> previous{paragraph("A", "a"), paragraph("B", "b")};
-  ASSERT_TRUE(replaceEditedWriting(*store, ContentRef::block("B"), previous, {paragraph("B", "bb"), paragraph("A", "a")},
-                                   "Edit text", std::nullopt));
+  ASSERT_TRUE(replaceEditedWriting(*store, ContentRef::block("B"), previous,
+                                   {paragraph("B", "bb"), paragraph("A", "a")}, "Edit text", std::nullopt));
   EXPECT_TRUE(store->archive().collection.trashBlocks.find("Y"));
   EXPECT_FALSE(isAvailable(store->archive().collection, ContentRef::block("Y")));
 }
@@ -95,7 +97,8 @@ TEST_F(WritingReplacement, AThoughtsContentIsReplacedAndAReadOnlyLibraryRefuses)
   const std::vector<Block> previous = content(store->archive().collection, thought);
   std::vector<Block> edited = previous;
   edited.insert(edited.begin() + 1, paragraph("M", "middle"));
-  ASSERT_TRUE(replaceEditedWriting(*store, thought, previous, edited, "Edit text", QStringLiteral("edit:") + thought.id()));
+  ASSERT_TRUE(
+      replaceEditedWriting(*store, thought, previous, edited, "Edit text", QStringLiteral("edit:") + thought.id()));
   EXPECT_THAT(idsOf(content(store->archive().collection, thought)), ElementsAre("X", "M", "A", "B", "Y"));
   EXPECT_EQ(store->archive().history.find(thought.id())->undo.back().coalescingKey,
             "edit:" + thought.id() + ":" + store->transactions().editingSessionID());
@@ -106,7 +109,9 @@ TEST_F(WritingReplacement, AThoughtsContentIsReplacedAndAReadOnlyLibraryRefuses)
 }
 
 TEST_F(WritingReplacement, ABurstKeepsTheSelectionItBeganWithAndTakesTheOneItEndsWith) {
-  const auto at = [&](std::int64_t offset) { return WritingSelection{thought, "A", offset, "A", offset, std::nullopt}; };
+  const auto at = [&](std::int64_t offset) {
+    return WritingSelection{thought, "A", offset, "A", offset, std::nullopt};
+  };
   const QString key = QStringLiteral("edit:") + thought.id();
   std::vector<Block> blocks = content(store->archive().collection, thought);
   blocks[1].text = "ab";

@@ -12,8 +12,8 @@
 #include "core/model/ContentReplacement.h"
 #include "core/model/ThoughtReferences.h"
 #include "core/model/Trash.h"
-#include "tests/support/FullDiskVfs.h"
 #include "tests/Velmora/store/ScriptedRemoval.h"
+#include "tests/support/FullDiskVfs.h"
 
 #include <gmock/gmock.h>
 
@@ -52,11 +52,12 @@ protected:
     Archive stored;
     Collection& c = stored.collection;
     const Timestamp now = library.clock.now();
-    plan = addThought(c, QStringLiteral("Plan"),
-                      {block("P1", BlockKind::paragraph, "Plan intro"), block("TODO", BlockKind::todo, "Call the printer"),
-                       block("N1", BlockKind::paragraph, "first", 1), block("N2", BlockKind::paragraph, "second", 2),
-                       block("P2", BlockKind::paragraph, "Tail")},
-                      now);
+    plan =
+        addThought(c, QStringLiteral("Plan"),
+                   {block("P1", BlockKind::paragraph, "Plan intro"), block("TODO", BlockKind::todo, "Call the printer"),
+                    block("N1", BlockKind::paragraph, "first", 1), block("N2", BlockKind::paragraph, "second", 2),
+                    block("P2", BlockKind::paragraph, "Tail")},
+                   now);
     other = addThought(c, QStringLiteral("Other"), {linkTo("O1", plan.rawID)}, now.adding(1));
     third = addThought(c, QStringLiteral("Third"), {block("T1", BlockKind::paragraph, "third")}, now.adding(2));
     hand = addThought(c, QStringLiteral("Hand"), {block("H1", BlockKind::paragraph, "hand")}, now.adding(3));
@@ -68,14 +69,14 @@ protected:
     rebuildNativeReferences(c);
     connect(c, third, ContentRef::block("P1"));
 
-    Workspace w = Workspace::make("W", "Work", other,
-                                  {card(plan, 0, 0), card(other, 370, 0), card(third, 740, 0), card(hand, 999, 555, true)},
-                                  library.clock);
+    Workspace w = Workspace::make(
+        "W", "Work", other, {card(plan, 0, 0), card(other, 370, 0), card(third, 740, 0), card(hand, 999, 555, true)},
+        library.clock);
     // Saved workspaces are curated (an undo marks them so).
     w.saved = w.curated = true;
     w.excluded = {plan};
-    Workspace v = Workspace::make("V", "View", plan, {card(other, 5, 5), card(plan, 10, 10), card(third, 20, 20)},
-                                  library.clock);
+    Workspace v =
+        Workspace::make("V", "View", plan, {card(other, 5, 5), card(plan, 10, 10), card(third, 20, 20)}, library.clock);
     v.saved = v.curated = true;
     v.declined = {ContentRef::block("P1")};
     Workspace x = Workspace::make("X", "Gone", plan, {card(plan, 1, 1), card(other, 2, 2)}, library.clock);
@@ -117,8 +118,8 @@ protected:
 
 TEST_F(WritingTrash, TheMoveToTrashAlertNamesTheWritingOrTheTaskAndItsNestedBlocks) {
   const QString named = QStringLiteral("” from every workspace. You can restore it and its connections from Trash.");
-  const QString task =
-      QStringLiteral("This removes the task from its original writing and every task view. You can restore it from Trash.");
+  const QString task = QStringLiteral(
+      "This removes the task from its original writing and every task view. You can restore it from Trash.");
   struct Case {
     ContentRef ref;
     QString text;
@@ -168,8 +169,8 @@ TEST_F(WritingTrash, TheDeletionAlertPutsCancelFirstAndCountsTheTrashedBranch) {
   };
   const std::vector<Case> cases = {
       {plan, QStringLiteral("“Plan”") + tail},
-      {ContentRef::block("TODO"), QStringLiteral("“Call the printer”") + tail +
-                                      QStringLiteral("\n\nThis includes its 2 nested blocks.")},
+      {ContentRef::block("TODO"),
+       QStringLiteral("“Call the printer”") + tail + QStringLiteral("\n\nThis includes its 2 nested blocks.")},
       {ContentRef::block("P2"), QStringLiteral("“Tail”") + tail},
   };
   for (const Case& c : cases) {
@@ -188,9 +189,9 @@ TEST_F(WritingTrash, TheDeletionAlertPutsCancelFirstAndCountsTheTrashedBranch) {
 
   // One nested block: the singular.
   Collection single;
-  const ContentRef holder = addThought(single, QStringLiteral("S"),
-                                       {block("A", BlockKind::paragraph, "a"), block("B", BlockKind::paragraph, "b", 1)},
-                                       library.clock.now());
+  const ContentRef holder = addThought(
+      single, QStringLiteral("S"), {block("A", BlockKind::paragraph, "a"), block("B", BlockKind::paragraph, "b", 1)},
+      library.clock.now());
   trashBlock(single, QStringLiteral("A"), library.clock.now());
   EXPECT_TRUE(permanentDeletionAlert(single, *writingRemovalScope(single, ContentRef::block("A"), true))
                   .informative.endsWith(QStringLiteral("\n\nThis includes its 1 nested block.")));
@@ -434,7 +435,7 @@ TEST_F(WritingDeletion, ADeletedBlockLeavesEveryListThatHeldIt) {
 // A write that fails after a deletion is the storage error; nothing says the
 // writing is gone from the disk, and the deletion waits in memory to be saved.
 TEST(WritingDeletionOnAFullDisk, TheFailedWriteIsTheStorageError) {
-  FullDiskVfs disk(FullDiskVfs::kUnlimited);  // outlives the library's connections
+  FullDiskVfs disk(FullDiskVfs::kUnlimited); // outlives the library's connections
   TemporaryLibrary library;
   Archive stored;
   stored.collection = libraryWithThoughts({"Kept", "Gone"}, library.clock.now());

@@ -17,10 +17,10 @@
 // Skipped where Xvfb or the X tools are not installed.
 // VELMORA_SYNC_ACCOUNT_SCREENSHOTS names a folder to keep the signed-in page
 // ("account-signed-in.png") and the review sheet ("review-sheet.png") in.
-#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
-#include "tests/support/SyncTestServer.h"
+#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/sync-account-program/SyncAccountScreenReports.h"
+#include "tests/support/SyncTestServer.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
@@ -160,12 +160,12 @@ protected:
   // versions written on two other computers, neither knowing the other's.
   void writeLibrary() {
     Archive archive;
-    const ContentRef thought = addThought(
-        archive.collection, QStringLiteral("Field notes"),
-        {Block::make(kReviewedBlock, BlockKind::paragraph, QStringLiteral("The first line.")),
-         Block::make(QStringLiteral("5F2A9C1E-7B3D-4E8F-A6B5-1C0D9E8F7A6B"), BlockKind::paragraph,
-                     QStringLiteral("A second line nobody changed."))},
-        Timestamp{1000.0});
+    const ContentRef thought =
+        addThought(archive.collection, QStringLiteral("Field notes"),
+                   {Block::make(kReviewedBlock, BlockKind::paragraph, QStringLiteral("The first line.")),
+                    Block::make(QStringLiteral("5F2A9C1E-7B3D-4E8F-A6B5-1C0D9E8F7A6B"), BlockKind::paragraph,
+                                QStringLiteral("A second line nobody changed."))},
+                   Timestamp{1000.0});
     archive.session.focused = thought;
     SyncReplica replica = SyncReplica::make({server->url().toString(), kSignInAccount}, QStringLiteral("program-peer"));
     ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
@@ -234,11 +234,12 @@ protected:
   // place on the screen and its picture.
   std::vector<std::pair<QPoint, QImage>> windowsTitled(const QString& title) {
     std::vector<std::pair<QPoint, QImage>> found;
-    const auto ids = display.run(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    const auto ids = display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), title});
     if (!ids) return found;
     for (const QString& id : QString::fromLatin1(*ids).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-      const auto geometry = display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+      const auto geometry =
+          display.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
       const auto dump = display.run(QStringLiteral("xwd"), {QStringLiteral("-id"), id, QStringLiteral("-silent")});
       if (!geometry || !dump) continue;
       QPoint at;
@@ -288,8 +289,7 @@ protected:
 TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAConflict) {
   launch();
   ASSERT_TRUE(waitForLine(QStringLiteral("opened"))) << describe();
-  ASSERT_TRUE(focusProgramWindow())
-      << "the window did not show";
+  ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
 
   // Settings → Account → "Use email".
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")}));

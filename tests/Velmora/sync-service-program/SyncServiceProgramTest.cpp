@@ -24,9 +24,9 @@
 #include "tests/Velmora/sync-account-program/SyncAccountScreenReports.h"
 
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ProgramEntry.h"
-#include "Velmora/library/views/SearchPalette.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/SavePipeline.h"
@@ -78,8 +78,8 @@ void reportLibrary(ShellApplication& shell, testing::AccountChildReports& report
   const Block* block = store->archive().collection.blocks.find(kBlock);
   if (block) reports.say(QStringLiteral("text: ") + block->text);
   const SavePipeline& saving = store->saving();
-  const bool handedOver = !saving.needsSave() && !saving.isSaving() && !saving.scheduled() &&
-                          store->archive().sync && store->archive().sync->pending.empty();
+  const bool handedOver = !saving.needsSave() && !saving.isSaving() && !saving.scheduled() && store->archive().sync &&
+                          store->archive().sync->pending.empty();
   if (block && handedOver && sync->status() == QStringLiteral("Offline · saved on this computer"))
     reports.say(QStringLiteral("held: ") + block->text);
   bool writing = false;
@@ -95,7 +95,8 @@ void reportLibrary(ShellApplication& shell, testing::AccountChildReports& report
   }
   if (!writing) reports.forget(QStringLiteral("writing"));
   for (SearchPalette* palette : shell.window()->findChildren<SearchPalette*>())
-    if (palette->isVisible() && !palette->stale() && !palette->results().empty()) reports.say(QStringLiteral("search-ready"));
+    if (palette->isVisible() && !palette->stale() && !palette->results().empty())
+      reports.say(QStringLiteral("search-ready"));
   const WritingAssetStore attachments(QDir(LibraryOpening::defaultFolder()).filePath(QStringLiteral("Attachments")));
   store->archive().collection.blocks.forEach([&](const QString&, const Block& each) {
     if (each.kind == BlockKind::image && each.media && each.media->assetID && attachments.contains(*each.media))
@@ -166,7 +167,8 @@ struct Computer {
     environment.insert(QString::fromLatin1(kSyncServiceVariable), service);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncServiceProgramChild.Runs")});
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=SyncServiceProgramChild.Runs")});
     return program.waitForStarted(10'000);
   }
   ~Computer() {
@@ -192,10 +194,13 @@ struct Computer {
   }
   bool tool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
   bool key(const QString& keys) { return tool({QStringLiteral("key"), keys}); }
-  bool type(const QString& text) { return tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
+  bool type(const QString& text) {
+    return tool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+  }
   bool focus() {
-    return tool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    return tool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                 QStringLiteral("--sync")});
   }
   // Clicks where the child last placed `name`.
   bool click(const QString& name) {
@@ -204,8 +209,8 @@ struct Computer {
     if (!waitFor(name + QStringLiteral(" (\\d+) (\\d+)"))) return false;
     for (const QString& line : said.all().split(QLatin1Char('\n')))
       if (auto match = expression.match(line); match.hasMatch()) placed = match;
-    return placed && tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1), placed->captured(2),
-                           QStringLiteral("click"), QStringLiteral("1")});
+    return placed && tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1),
+                           placed->captured(2), QStringLiteral("click"), QStringLiteral("1")});
   }
   std::string describe() {
     said.wait(program, QStringLiteral("\\x{0}"), 0);
@@ -240,7 +245,10 @@ protected:
                    {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
     serviceLog = SaidLines();
     return service->waitForStarted(10'000) &&
-           serviceLog.wait(*service, QStringLiteral(".* Point Velmora at it with VELMORA_SYNC_SERVICE_URL=http://127\\.0\\.0\\.1:\\d+"), 30'000);
+           serviceLog.wait(
+               *service,
+               QStringLiteral(".* Point Velmora at it with VELMORA_SYNC_SERVICE_URL=http://127\\.0\\.0\\.1:\\d+"),
+               30'000);
   }
   void stopService() {
     if (!service || service->state() == QProcess::NotRunning) return;
@@ -372,9 +380,9 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   QImage image(96, 64, QImage::Format_RGB32);
   image.fill(QColor(30, 120, 200));
   ASSERT_TRUE(image.save(picture));
-  ASSERT_TRUE(first.display.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                          QStringLiteral("-t"), QStringLiteral("image/png"),
-                                                          QStringLiteral("-i"), picture}));
+  ASSERT_TRUE(first.display.run(QStringLiteral("xclip"),
+                                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                 QStringLiteral("image/png"), QStringLiteral("-i"), picture}));
   ASSERT_NO_FATAL_FAILURE(atEndOfParagraph(first));
   ASSERT_TRUE(first.key(QStringLiteral("ctrl+End")));
   ASSERT_TRUE(first.key(QStringLiteral("Return")));
@@ -382,8 +390,8 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   offered.start();
   while (offered.elapsed() < 10'000) {
     const auto targets = first.display.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                      QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                                      QStringLiteral("TARGETS")});
+                                                                     QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                                     QStringLiteral("TARGETS")});
     if (targets && targets->contains("image/png")) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
@@ -398,7 +406,8 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
     for (int y = 0; y < screen.height(); y += 2)
       for (int x = 0; x < screen.width(); x += 2) {
         const QRgb pixel = screen.pixel(x, y);
-        blue += std::abs(qRed(pixel) - 30) < 10 && std::abs(qGreen(pixel) - 120) < 10 && std::abs(qBlue(pixel) - 200) < 10;
+        blue +=
+            std::abs(qRed(pixel) - 30) < 10 && std::abs(qGreen(pixel) - 120) < 10 && std::abs(qBlue(pixel) - 200) < 10;
       }
     return blue > 200;
   };
@@ -418,7 +427,8 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   ASSERT_TRUE(startService()) << serviceLog.all().toStdString();
   ASSERT_NO_FATAL_FAILURE(atEndOfParagraph(second));
   ASSERT_TRUE(second.type(QStringLiteral(" After the restart.")));
-  ASSERT_TRUE(first.waitFor(settled + QStringLiteral(" After the restart\\."))) << first.describe() << second.describe();
+  ASSERT_TRUE(first.waitFor(settled + QStringLiteral(" After the restart\\.")))
+      << first.describe() << second.describe();
   QDir accounts(data.filePath(QStringLiteral("assets")));
   const QStringList accountFolders = accounts.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   ASSERT_EQ(accountFolders.size(), 1);

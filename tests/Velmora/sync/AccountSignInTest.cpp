@@ -101,9 +101,7 @@ protected:
     ASSERT_EQ(browser.opened.size(), 1u);
   }
   QString attemptID() const { return server.attempts().back().id; }
-  QUrl callback(const QString& query) const {
-    return QUrl(QStringLiteral("com.velmora.auth://complete?") + query);
-  }
+  QUrl callback(const QString& query) const { return QUrl(QStringLiteral("com.velmora.auth://complete?") + query); }
   void answer(std::optional<QUrl> url, std::optional<AccountBrowserError> error = std::nullopt) {
     ASSERT_TRUE(browser.completion);
     browser.completion(std::move(url), std::move(error));
@@ -125,7 +123,8 @@ TEST_F(AccountSignInFixture, EmailSignInEndsWithTheCredentialStoredAndPolling) {
   auto document = JsonDocument::parse(start->body);
   ASSERT_TRUE(document);
   QStringList keys;
-  document->root().forEachMember([&](std::string_view key, const JsonValue&) { keys << QString::fromUtf8(key.data(), qsizetype(key.size())); });
+  document->root().forEachMember(
+      [&](std::string_view key, const JsonValue&) { keys << QString::fromUtf8(key.data(), qsizetype(key.size())); });
   EXPECT_EQ(keys, (QStringList{QStringLiteral("proof"), QStringLiteral("deviceSecret"), QStringLiteral("deviceName")}));
   const SyncTestServer::Attempt attempt = server.attempts().back();
   EXPECT_EQ(attempt.deviceName, QStringLiteral("Test computer"));
@@ -171,9 +170,8 @@ TEST_F(AccountSignInFixture, TheAddressAndCodeRules) {
     QString code;
     bool valid;
   } codes[] = {
-      {QStringLiteral("123456"), true},       {QStringLiteral("12345"), false},
-      {QStringLiteral("1234567"), false},     {QStringLiteral(" 123456"), false},
-      {QStringLiteral("１２３４５６"), false}, {QStringLiteral("12345a"), false},
+      {QStringLiteral("123456"), true},   {QStringLiteral("12345"), false},        {QStringLiteral("1234567"), false},
+      {QStringLiteral(" 123456"), false}, {QStringLiteral("１２３４５６"), false}, {QStringLiteral("12345a"), false},
   };
   for (const auto& [code, valid] : codes) {
     signIn.setCode(code);
@@ -322,8 +320,9 @@ TEST_F(AccountSignInFixture, ServerOptionsAndTheirFailures) {
   signIn.loadOptions();
   ASSERT_TRUE(settled());
   EXPECT_EQ(signIn.options(), (SignInOptions{false, false}));
-  EXPECT_EQ(signIn.issue(),
-            QStringLiteral("Sign-in is temporarily unavailable. Your writing and existing sync connection keep working."));
+  EXPECT_EQ(
+      signIn.issue(),
+      QStringLiteral("Sign-in is temporarily unavailable. Your writing and existing sync connection keep working."));
   signIn.google();
   EXPECT_EQ(requestsTo("v1/auth/start"), 0) << "Google is not offered";
 
@@ -472,9 +471,9 @@ TEST(AccountCallbacks, OneWaitingSessionTakesTheAddressOthersAreDropped) {
   callbacks.stopListening(b + 1);
   EXPECT_FALSE(callbacks.listening());
 
-  for (const auto& [argument, callback] : {std::pair{"com.velmora.auth://complete?attempt=a", true},
-                                           std::pair{"https://example.com", false}, std::pair{"--help", false},
-                                           std::pair{"com.velmora.authx://complete", false}})
+  for (const auto& [argument, callback] :
+       {std::pair{"com.velmora.auth://complete?attempt=a", true}, std::pair{"https://example.com", false},
+        std::pair{"--help", false}, std::pair{"com.velmora.authx://complete", false}})
     EXPECT_EQ(AccountCallbacks::isCallback(QString::fromLatin1(argument)), callback) << argument;
 }
 

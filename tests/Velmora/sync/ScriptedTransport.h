@@ -40,7 +40,8 @@ public:
     ++rowReads;
     rowAsks.push_back(changedAfter);
     std::vector<SyncRow> rows;
-    if (rowsOverride) rows = *rowsOverride;
+    if (rowsOverride)
+      rows = *rowsOverride;
     else
       for (const auto& [key, state] : held) rows.push_back({key, state});
     if (!pauseRows) return ready<SyncResult<std::vector<SyncRow>>>(rows);

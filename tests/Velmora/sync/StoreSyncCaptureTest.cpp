@@ -29,7 +29,8 @@ QCoreApplication& application() {
   static int argc = 1;
   static char name[] = "test_Velmora_sync";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+  static QCoreApplication* app =
+      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
   return *app;
 }
 
@@ -86,8 +87,9 @@ protected:
   void edit(const QString& blockID, const QString& text) {
     Archive next = store->archive();
     next.collection = withBlockText(next.collection, blockID, text);
-    const HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("Edit text"),
-                                                   QStringLiteral("edit:b:") + blockID, clock.now());
+    const HistoryEntry entry =
+        historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("Edit text"),
+                            QStringLiteral("edit:b:") + blockID, clock.now());
     store->transactions().commit(std::move(next), entry);
   }
 

@@ -26,8 +26,8 @@ bool finished(Pending<T> future) {
 class SyncAccountFixture : public ::testing::Test {
 protected:
   SyncAccountFixture() {
-    server.setAccount(QStringLiteral("writer@example.com"),
-                      {{kThisDevice, QStringLiteral("This computer")}, {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
+    server.setAccount(QStringLiteral("writer@example.com"), {{kThisDevice, QStringLiteral("This computer")},
+                                                             {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
   }
   SyncController& connect(SyncDevice& on) {
     SyncController& controller = on.makeController(
@@ -156,7 +156,8 @@ TEST_F(SyncAccountFixture, RemovingADeviceAndItsFailures) {
   EXPECT_EQ(controller.revokingDeviceID(), std::nullopt);
   EXPECT_EQ(controller.deviceActionFailure(),
             (SyncController::DeviceActionFailure{
-                laptop.id, QStringLiteral("Couldn’t sign out Laptop. The server couldn’t complete the request. Try again.")}));
+                laptop.id,
+                QStringLiteral("Couldn’t sign out Laptop. The server couldn’t complete the request. Try again.")}));
   EXPECT_EQ(controller.devices().size(), 2u) << "the list is left as it was";
 
   ASSERT_TRUE(finished(controller.revokeDevice(laptop)));
@@ -228,8 +229,8 @@ QStringList recoveryCopies(const SyncDevice& device) {
 class SyncSignInFixture : public SyncAccountFixture {
 protected:
   SyncController& controllerFor(SyncDevice& of) {
-    return of.makeController(
-        [this](const QString&, const QUrl&, const QString&, const QString&) { return transport; }, server.url());
+    return of.makeController([this](const QString&, const QUrl&, const QString&, const QString&) { return transport; },
+                             server.url());
   }
   std::expected<void, SyncFailure> finish(SyncController& controller, const AccountSession& session) {
     return awaitResult(controller.finishSignIn(session, QStringLiteral("secret")));

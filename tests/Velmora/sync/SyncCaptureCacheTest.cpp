@@ -85,8 +85,8 @@ TEST(SyncCaptureCache, AnActivityReplicaBoundElsewhereFails) {
   SyncCaptureCache cache;
   Archive archive = syncedArchive(smallLibrary());
   archive.activity = newActivityLedger(Timestamp{0}, true);
-  archive.activitySync = SyncReplica::make({archive.sync->binding.server, QStringLiteral("another account")},
-                                           archive.sync->peerID);
+  archive.activitySync =
+      SyncReplica::make({archive.sync->binding.server, QStringLiteral("another account")}, archive.sync->peerID);
   const auto prepared = cache.prepare(archive);
   ASSERT_FALSE(prepared);
   EXPECT_EQ(prepared.error().message,
@@ -134,14 +134,16 @@ TEST(SyncCaptureCache, AfterARebuildNothingIsLost) {
   SyncVersion remote = replica.records.find(QStringLiteral("block:B2"))->versions.back();
   remote.id = QStringLiteral("other:1");
   remote.clock[QStringLiteral("other")] = 1;
-  remote.value = SyncProjection::encode(Block::make(QStringLiteral("B2"), BlockKind::paragraph, QStringLiteral("Remote"))).value();
+  remote.value =
+      SyncProjection::encode(Block::make(QStringLiteral("B2"), BlockKind::paragraph, QStringLiteral("Remote"))).value();
   ASSERT_TRUE(replica.receive({{QStringLiteral("block:B2"), SyncRegister{{remote}}}}));
   received.collection = replica.project(first.collection).value();
   ASSERT_EQ(received.collection.blocks.find(QStringLiteral("B2"))->text, QStringLiteral("Remote"));
 
   Archive reverted = received;
   reverted.collection = withBlockText(received.collection, QStringLiteral("B2"), QStringLiteral("Text"));
-  ASSERT_EQ(*reverted.collection.blocks.find(QStringLiteral("B2")), *first.collection.blocks.find(QStringLiteral("B2")));
+  ASSERT_EQ(*reverted.collection.blocks.find(QStringLiteral("B2")),
+            *first.collection.blocks.find(QStringLiteral("B2")));
   const Archive prepared = cache.prepare(reverted).value();
   EXPECT_EQ(valueOf(*prepared.sync, QStringLiteral("block:B2")),
             SyncProjection::encode(*first.collection.blocks.find(QStringLiteral("B2"))).value());

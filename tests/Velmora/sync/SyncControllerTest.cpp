@@ -172,7 +172,8 @@ TEST_F(SyncControllerFixture, AMergeOvertakenByALocalEditIsDropped) {
   const SyncRow row = remoteBlockEdit(device.store->archive(), kB1, QStringLiteral("remote"));
   TaskQueue work;
   SyncReceiving receiving{*device.store, device.disk, work, [] { return false; }};
-  Pending<std::expected<bool, SyncFailure>> first = receiving.receive({row}, std::make_shared<std::atomic<bool>>(false));
+  Pending<std::expected<bool, SyncFailure>> first =
+      receiving.receive({row}, std::make_shared<std::atomic<bool>>(false));
   device.edit(kB2, QStringLiteral("meanwhile"));
   auto dropped = awaitResult(first);
   ASSERT_TRUE(dropped);
@@ -207,7 +208,10 @@ TEST_F(SyncControllerFixture, TheStatusTable) {
       {"transport rows pending", {true, false, true, false, 3, {}, {}}, false, "Syncing…"},
       {"busy", {true, true, true, false, 0, {}, {}}, false, "Syncing…"},
       {"never synced", {true, false, false, false, 0, {}, {}}, false, "Syncing…"},
-      {"offline", {false, false, false, false, 2, QStringLiteral("down"), {}}, false, "Offline · saved on this computer"},
+      {"offline",
+       {false, false, false, false, 2, QStringLiteral("down"), {}},
+       false,
+       "Offline · saved on this computer"},
       {"offline but trying", {false, true, false, false, 2, {}, {}}, false, "Syncing…"},
   };
   for (const StatusCase& c : cases) {

@@ -16,8 +16,8 @@ TEST(SyncCredentialCoding, EmailIsWrittenOnlyWhenKnownAndOtherKeysAreIgnored) {
                             QStringLiteral("t"), std::nullopt};
   EXPECT_FALSE(credential.encoded().contains("email"));
   EXPECT_EQ(SyncCredential::decoded(credential.encoded()), credential);
-  auto lenient = SyncCredential::decoded(
-      R"({"server":"s","accountID":"a","deviceID":"d","token":"t","email":null,"extra":1})");
+  auto lenient =
+      SyncCredential::decoded(R"({"server":"s","accountID":"a","deviceID":"d","token":"t","email":null,"extra":1})");
   ASSERT_TRUE(lenient);
   EXPECT_FALSE(lenient->email);
   EXPECT_FALSE(SyncCredential::decoded(R"({"server":"s","accountID":"a","deviceID":"d"})"));
@@ -77,9 +77,17 @@ TEST(SyncRestoring, WhatEachSavedItemLeadsTo) {
   const std::vector<RestoreCase> cases = {
       {"connected", [&](auto& s, auto&) { (void)s.save(good); }, "Connecting…", std::nullopt, true, true, true},
       {"nothing saved", [](auto&, auto&) {}, "Sign in to reconnect", std::nullopt, false, false, false},
-      {"keychain refused", [&](auto& s, auto&) { (void)s.save(good); s.setLocked(true); }, "Reconnect this computer",
-       describe(SyncUIError::keychain), false, false, true},
-      {"no keyring running", [&](auto& s, auto&) { (void)s.save(good); s.setUnavailable(true); },
+      {"keychain refused",
+       [&](auto& s, auto&) {
+         (void)s.save(good);
+         s.setLocked(true);
+       },
+       "Reconnect this computer", describe(SyncUIError::keychain), false, false, true},
+      {"no keyring running",
+       [&](auto& s, auto&) {
+         (void)s.save(good);
+         s.setUnavailable(true);
+       },
        "Reconnect this computer", describe(SyncUIError::keyringUnavailable), false, false, false},
       {"damaged item", [&](auto& s, auto&) { s.setItem(QByteArray("{}")); }, "Reconnect this computer",
        SyncCredential::decoded("{}").error().description(), false, false, false},
@@ -191,7 +199,9 @@ TEST(SyncRestoring, TheKeychainHintShowsOnlyAfterThreeSecondsOfWaiting) {
     device.credentials.reset();
     SyncController controller(SyncController::Environment{
         *device.store, device.disk, device.delays, store, SyncServiceEndpoint(server.url(), {}),
-        [](const QString&, const QUrl&, const QString&, const QString&) { return std::make_shared<ScriptedTransport>(); },
+        [](const QString&, const QUrl&, const QString&, const QString&) {
+          return std::make_shared<ScriptedTransport>();
+        },
         [] { return false; }, [&] { return device.delays.elapsed(); }});
     bool everWaited = false;
     QObject::connect(&controller, &SyncController::changed, &controller,

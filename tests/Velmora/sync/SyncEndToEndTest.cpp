@@ -83,9 +83,8 @@ TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
 
   ASSERT_TRUE(connect(b, service.url()));
   const std::vector<QString> review{QStringLiteral("block:B1")};
-  ASSERT_TRUE(syncUntil({&a, &b}, [&] {
-    return a.controller->reviewKeys() == review && b.controller->reviewKeys() == review;
-  }));
+  ASSERT_TRUE(syncUntil({&a, &b},
+                        [&] { return a.controller->reviewKeys() == review && b.controller->reviewKeys() == review; }));
   EXPECT_EQ(a.controller->status(), QStringLiteral("1 edit to review"));
   EXPECT_EQ(a.store->archive().sync->records.find(review[0])->versions.size(), 2u);
   EXPECT_EQ(b.store->archive().sync->records.find(review[0])->versions.size(), 2u);
@@ -100,7 +99,8 @@ TEST_F(SyncEndToEnd, AnAttachedFileReachesTheOtherDeviceAndItsViewsAreTold) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
   file.close();
-  auto media = WritingAssetStore(a.dir.filePath(QStringLiteral("Attachments"))).importFile(source, QStringLiteral("image/png"), QStringLiteral("photo.png"));
+  auto media = WritingAssetStore(a.dir.filePath(QStringLiteral("Attachments")))
+                   .importFile(source, QStringLiteral("image/png"), QStringLiteral("photo.png"));
   ASSERT_TRUE(media.has_value());
   Archive next = a.store->archive();
   Block image = Block::make(QStringLiteral("IMG1"), BlockKind::image, QString());
@@ -155,9 +155,8 @@ TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {
       EXPECT_EQ(a.text(QStringLiteral("B1")), text);
       server.clearFaults();
     }
-    ASSERT_TRUE(syncUntil({&a, &b}, [&] {
-      return b.text(QStringLiteral("B1")) == text && upToDate(a) && upToDate(b);
-    }));
+    ASSERT_TRUE(
+        syncUntil({&a, &b}, [&] { return b.text(QStringLiteral("B1")) == text && upToDate(a) && upToDate(b); }));
     EXPECT_EQ(a.text(QStringLiteral("B1")), text);
     EXPECT_FALSE(a.controller->issue().has_value());
     EXPECT_TRUE(a.controller->reviewKeys().empty()) << "a replayed state joins to nothing new";

@@ -4,8 +4,8 @@
 // a sync controller made on demand over a transport the test chooses.
 
 #include "SyncTestLoop.h"
-#include "tests/support/QuietNeighbours.h"
 #include "SyncTestSupport.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -82,9 +82,9 @@ public:
   void edit(const QString& blockID, const QString& text) {
     Archive next = store->archive();
     next.collection = withBlockText(next.collection, blockID, text);
-    const HistoryEntry entry = historyEntryBetween(store->archive().collection, next.collection,
-                                                   QStringLiteral("Edit text"), QStringLiteral("edit:b:") + blockID,
-                                                   clock.now());
+    const HistoryEntry entry =
+        historyEntryBetween(store->archive().collection, next.collection, QStringLiteral("Edit text"),
+                            QStringLiteral("edit:b:") + blockID, clock.now());
     store->transactions().commit(std::move(next), entry);
   }
   // Lets the debounced save run and waits for it.

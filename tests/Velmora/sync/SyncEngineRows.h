@@ -21,7 +21,8 @@ inline SyncRow remoteBlockEdit(const Archive& archive, const QString& blockID, c
   const SyncRegister* held = archive.sync->records.find(key);
   SyncClock clock = concurrent || !held ? SyncClock{} : combinedClock(*held);
   clock[peer] = counter;
-  SyncVersion version{peer + QStringLiteral(":") + QString::number(counter), clock, SyncProjection::encode(block).value()};
+  SyncVersion version{peer + QStringLiteral(":") + QString::number(counter), clock,
+                      SyncProjection::encode(block).value()};
   SyncRegister value{{version}};
   if (concurrent && held) value = joined(*held, value).value();
   return {key, SyncProjection::encode(value).value()};

@@ -32,7 +32,8 @@ const char kWithoutBus[] = "VELMORA_KEYRING_WITHOUT_BUS";
 
 // This test program again, its test `filter` alone, in `environment`; its
 // output, or a skip.
-std::optional<QString> runAgain(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+std::optional<QString> runAgain(const QString& program, const QStringList& arguments,
+                                const QProcessEnvironment& environment) {
   QProcess run;
   run.setProcessEnvironment(environment);
   run.setProcessChannelMode(QProcess::MergedChannels);
@@ -53,12 +54,12 @@ TEST(SyncKeychain, ARealSecretServiceKeepsTheCredential) {
   // The keyring's files go to a home of the test's own.
   QTemporaryDir home;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const auto& [name, folder] : std::vector<std::pair<QString, QString>>{
-           {QStringLiteral("HOME"), QStringLiteral("home")},
-           {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data")},
-           {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("config")},
-           {QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("cache")},
-           {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("runtime")}}) {
+  for (const auto& [name, folder] :
+       std::vector<std::pair<QString, QString>>{{QStringLiteral("HOME"), QStringLiteral("home")},
+                                                {QStringLiteral("XDG_DATA_HOME"), QStringLiteral("data")},
+                                                {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("config")},
+                                                {QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("cache")},
+                                                {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("runtime")}}) {
     const QString path = home.filePath(folder);
     ASSERT_TRUE(QDir().mkpath(path));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -69,13 +70,13 @@ TEST(SyncKeychain, ARealSecretServiceKeepsTheCredential) {
 
   // A login keyring is made with this password and unlocked; the program
   // then runs its session test inside the same bus.
-  const QString script = QStringLiteral(
-      "printf %s velmora | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 77; "
-      "exec \"$0\" --gtest_filter=SyncKeychainSession.*");
-  const std::optional<QString> output =
-      runAgain(session, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                         QCoreApplication::applicationFilePath(), daemon},
-               environment);
+  const QString script =
+      QStringLiteral("printf %s velmora | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 77; "
+                     "exec \"$0\" --gtest_filter=SyncKeychainSession.*");
+  const std::optional<QString> output = runAgain(session,
+                                                 {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                  script, QCoreApplication::applicationFilePath(), daemon},
+                                                 environment);
   if (!output) GTEST_SKIP() << "no keyring daemon started here";
   EXPECT_TRUE(output->contains(QStringLiteral("[  PASSED  ] 1 test"))) << output->toStdString();
 
@@ -83,8 +84,9 @@ TEST(SyncKeychain, ARealSecretServiceKeepsTheCredential) {
   environment.remove(QString::fromLatin1(kInsideSession));
   environment.remove(QStringLiteral("DISPLAY"));
   environment.insert(QString::fromLatin1(kWithoutBus), QStringLiteral("1"));
-  const std::optional<QString> alone = runAgain(
-      QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncKeychainWithoutBus.*")}, environment);
+  const std::optional<QString> alone =
+      runAgain(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncKeychainWithoutBus.*")},
+               environment);
   ASSERT_TRUE(alone);
   EXPECT_TRUE(alone->contains(QStringLiteral("[  PASSED  ] 1 test"))) << alone->toStdString();
 }
@@ -108,17 +110,15 @@ void writeRawItem(const QByteArray& data) {
 
 bool lockDefaultCollection() {
   QDBusConnection bus = QDBusConnection::sessionBus();
-  QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                      QStringLiteral("/org/freedesktop/secrets"),
-                                                      QStringLiteral("org.freedesktop.Secret.Service"),
-                                                      QStringLiteral("ReadAlias"));
+  QDBusMessage alias = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
   alias << QStringLiteral("default");
   const QDBusMessage collection = bus.call(alias);
   if (collection.type() != QDBusMessage::ReplyMessage) return false;
-  QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                     QStringLiteral("/org/freedesktop/secrets"),
-                                                     QStringLiteral("org.freedesktop.Secret.Service"),
-                                                     QStringLiteral("Lock"));
+  QDBusMessage lock = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+      QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
   lock << QVariant::fromValue(QList<QDBusObjectPath>{collection.arguments().value(0).value<QDBusObjectPath>()});
   return bus.call(lock).type() == QDBusMessage::ReplyMessage;
 }
@@ -129,7 +129,9 @@ TEST(SyncKeychainSession, SaveLoadDamageRemoveAndALockedKeyring) {
   TaskQueue worker;
   KeychainSyncCredentialStore store;
   const auto item = [&] {
-    return onWorker(worker, [] { return probeKeyringItem(KeychainSyncCredentialStore::service(), KeychainSyncCredentialStore::account()); });
+    return onWorker(worker, [] {
+      return probeKeyringItem(KeychainSyncCredentialStore::service(), KeychainSyncCredentialStore::account());
+    });
   };
   if (item() == KeyringItem::noKeyring) GTEST_SKIP() << "the Secret Service doesn't answer";
 
@@ -176,7 +178,11 @@ TEST(SyncKeychainWithoutBus, EveryOperationSaysNoKeyringRuns) {
   syncTestApplication();
   TaskQueue worker;
   KeychainSyncCredentialStore store;
-  EXPECT_EQ(onWorker(worker, [] { return probeKeyringItem(KeychainSyncCredentialStore::service(), KeychainSyncCredentialStore::account()); }),
+  EXPECT_EQ(onWorker(worker,
+                     [] {
+                       return probeKeyringItem(KeychainSyncCredentialStore::service(),
+                                               KeychainSyncCredentialStore::account());
+                     }),
             KeyringItem::noKeyring);
   const SyncCredential credential{QStringLiteral("https://sync.example"), QStringLiteral("ACCOUNT"),
                                   QStringLiteral("DEVICE"), QStringLiteral("secret"), std::nullopt};

@@ -133,8 +133,8 @@ TEST_F(QuitDeliveryFixture, PendingKeysWithoutRegistersEndItWithoutWaitingForAck
 TEST(SyncQuitting, SuspendingWaitsForThePassInFlightAndStopsPollingUntilResumed) {
   SyncDevice device(syncedArchive(smallLibrary()));
   auto transport = std::make_shared<ScriptedTransport>();
-  SyncController& controller = device.makeController(
-      [&](const QString&, const QUrl&, const QString&, const QString&) { return transport; });
+  SyncController& controller =
+      device.makeController([&](const QString&, const QUrl&, const QString&, const QString&) { return transport; });
   ASSERT_TRUE(awaitResult(controller.start(syncEngineCredential(QUrl(QStringLiteral("https://sync.example"))))));
   device.delays.advance(std::chrono::milliseconds(0));
   ASSERT_TRUE(runUntil([&] { return transport->written.size() == 1; }));

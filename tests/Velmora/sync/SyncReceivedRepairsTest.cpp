@@ -14,7 +14,8 @@ const QString kWorkspace = QStringLiteral("W1");
 // T1 (B1, B2) and T2 (B3) on the open workspace W1: T1 kept, T2 suggested.
 Archive canvasArchive() {
   Collection library = smallLibrary();
-  library.blocks.set(QStringLiteral("B3"), Block::make(QStringLiteral("B3"), BlockKind::paragraph, QStringLiteral("More")));
+  library.blocks.set(QStringLiteral("B3"),
+                     Block::make(QStringLiteral("B3"), BlockKind::paragraph, QStringLiteral("More")));
   Thought second;
   second.id = QStringLiteral("T2");
   second.title = QStringLiteral("Second");
@@ -67,10 +68,10 @@ TEST(SyncReceivedRepairs, TheOpenWorkspaceTrashedElsewhereTakesTheWindowOffTheCa
   device.store->selectCard(ContentRef::thought(QStringLiteral("T1")));
   ASSERT_EQ(device.store->interface().selectedCard, ContentRef::thought(QStringLiteral("T1")));
   ASSERT_TRUE(receive(device, rowsAfter(device.store->archive(), [](Collection& library) {
-    Workspace workspace = *library.workspaces.find(kWorkspace);
-    workspace.trashed = Timestamp{20};
-    library.workspaces.set(kWorkspace, workspace);
-  })));
+                        Workspace workspace = *library.workspaces.find(kWorkspace);
+                        workspace.trashed = Timestamp{20};
+                        library.workspaces.set(kWorkspace, workspace);
+                      })));
   const AppSession& session = device.store->archive().session;
   EXPECT_FALSE(session.workspaceID);
   EXPECT_FALSE(session.onCanvas);
@@ -82,10 +83,10 @@ TEST(SyncReceivedRepairs, ASuggestionNoLongerEligibleLeavesItsCanvasAndTheChange
   SyncDevice device(canvasArchive());
   ASSERT_TRUE(device.store->archive().sync->pending.empty());
   ASSERT_TRUE(receive(device, rowsAfter(device.store->archive(), [](Collection& library) {
-    Thought second = *library.thoughts.find(QStringLiteral("T2"));
-    second.trashed = Timestamp{20};
-    library.thoughts.set(second.id, second);
-  })));
+                        Thought second = *library.thoughts.find(QStringLiteral("T2"));
+                        second.trashed = Timestamp{20};
+                        library.thoughts.set(second.id, second);
+                      })));
   const Archive& archive = device.store->archive();
   const Workspace* workspace = archive.collection.workspaces.find(kWorkspace);
   ASSERT_TRUE(workspace);
@@ -110,12 +111,12 @@ TEST(SyncReceivedRepairs, FocusLeavesWritingThatIsGone) {
     archive.session.onCanvas = false;
     SyncDevice device(archive);
     ASSERT_TRUE(receive(device, rowsAfter(device.store->archive(), [&](Collection& library) {
-      for (const QString& id : c.trashed) {
-        Thought thought = *library.thoughts.find(id);
-        thought.trashed = Timestamp{30};
-        library.thoughts.set(id, thought);
-      }
-    })));
+                          for (const QString& id : c.trashed) {
+                            Thought thought = *library.thoughts.find(id);
+                            thought.trashed = Timestamp{30};
+                            library.thoughts.set(id, thought);
+                          }
+                        })));
     EXPECT_EQ(device.store->archive().session.focused, c.focus);
   }
 }

@@ -15,9 +15,13 @@ namespace {
 
 const QString kKey = QStringLiteral("block:B1");
 
-Block paragraph(const QString& text) { return Block::make(QStringLiteral("B1"), BlockKind::paragraph, text); }
+Block paragraph(const QString& text) {
+  return Block::make(QStringLiteral("B1"), BlockKind::paragraph, text);
+}
 
-std::optional<QString> valueOf(const Block& block) { return SyncProjection::encode(block).value(); }
+std::optional<QString> valueOf(const Block& block) {
+  return SyncProjection::encode(block).value();
+}
 
 // smallLibrary() with B1's register holding one version per value (none: a
 // deletion), each written by its own device from the same synced start, so
@@ -44,7 +48,8 @@ public:
     shown = *device->store->archive().sync->records.find(kKey);
   }
   std::expected<void, SyncFailure> resolve(const std::optional<QString>& versionID, bool keepAll) {
-    return resolveSync(*device->store, libraryFileWriter(*device->store, device->disk), kKey, versionID, keepAll, shown);
+    return resolveSync(*device->store, libraryFileWriter(*device->store, device->disk), kKey, versionID, keepAll,
+                       shown);
   }
   QString versionID(std::size_t index) const { return shown.versions.at(index).id; }
   const Collection& library() const { return device->store->archive().collection; }
@@ -75,7 +80,8 @@ TEST_F(SyncResolution, KeepingOneVersionLeavesOneDominatingVersionOnDisk) {
   open({valueOf(paragraph(QStringLiteral("Mine"))), valueOf(paragraph(QStringLiteral("Theirs")))});
   const std::int64_t counter = device->store->archive().sync->counter;
   const Archive::Histories histories = device->store->archive().history;
-  const QString kept = shown.versions.at(0).value == valueOf(paragraph(QStringLiteral("Mine"))) ? versionID(0) : versionID(1);
+  const QString kept =
+      shown.versions.at(0).value == valueOf(paragraph(QStringLiteral("Mine"))) ? versionID(0) : versionID(1);
 
   ASSERT_TRUE(resolve(kept, false));
 
@@ -107,8 +113,11 @@ TEST_F(SyncResolution, KeepAllRecoversEachOtherDistinctWriting) {
   const auto a = valueOf(paragraph(QStringLiteral("A")));
   const auto b = valueOf(paragraph(QStringLiteral("B")));
   const std::vector<Case> cases = {
-      {"two writings and a deletion, the deletion kept", {a, b, std::nullopt}, std::nullopt,
-       {QStringLiteral("A"), QStringLiteral("B")}, false},
+      {"two writings and a deletion, the deletion kept",
+       {a, b, std::nullopt},
+       std::nullopt,
+       {QStringLiteral("A"), QStringLiteral("B")},
+       false},
       {"a duplicate of the kept value gives no copy", {a, a, b}, QStringLiteral("A"), {QStringLiteral("B")}, true},
       {"two equal others give one copy", {a, b, b}, QStringLiteral("A"), {QStringLiteral("B")}, true},
   };
@@ -141,7 +150,8 @@ TEST_F(SyncResolution, KeepAllWithoutASelectionKeepsThePreferredVersion) {
   const QString shownText = device->text(QStringLiteral("B1"));
   ASSERT_TRUE(resolve(std::nullopt, true));
   EXPECT_EQ(device->text(QStringLiteral("B1")), shownText);
-  EXPECT_EQ(recoveredTexts(), QStringList{shownText == QStringLiteral("A") ? QStringLiteral("B") : QStringLiteral("A")});
+  EXPECT_EQ(recoveredTexts(),
+            QStringList{shownText == QStringLiteral("A") ? QStringLiteral("B") : QStringLiteral("A")});
 }
 
 TEST_F(SyncResolution, RecoveredCopiesGetNewChipIdsButKeepTheTaskReminder) {

@@ -23,7 +23,9 @@ DateMention noonMention(bool reminder) {
   return DateMention{QStringLiteral("D1"), Timestamp{794318400}, reminder, QStringLiteral("UTC")};
 }
 
-QStringList detailsOf(const Block& block) { return SyncReviewContent::details(block, kEnglish); }
+QStringList detailsOf(const Block& block) {
+  return SyncReviewContent::details(block, kEnglish);
+}
 
 TEST(SyncReviewContent, ReadsAValueAsWritingDeletionOrUnreadable) {
   const Block block = Block::make(QStringLiteral("B1"), BlockKind::paragraph, QStringLiteral("Hello"));
@@ -61,7 +63,9 @@ TEST(SyncReviewContent, KindLinesComeAfterTheIndent) {
   Block done = Block::make(QStringLiteral("T"), BlockKind::todo, QStringLiteral("Do"), {}, true);
   const std::vector<Case> cases = {
       {"indent zero", Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("x")), {}},
-      {"code without a language, marks not listed", code, {QStringLiteral("Indent level 2"), QStringLiteral("Language: Plain text")}},
+      {"code without a language, marks not listed",
+       code,
+       {QStringLiteral("Indent level 2"), QStringLiteral("Language: Plain text")}},
       {"code with a language", swift, {QStringLiteral("Indent level 2"), QStringLiteral("Language: swift")}},
       {"callout without an icon", callout, {QStringLiteral("Icon: ") + QString::fromUcs4(U"\U0001F4A1")}},
       {"callout with an empty icon", emptyIcon, {QStringLiteral("Icon: ")}},
@@ -137,15 +141,19 @@ TEST(SyncReviewContent, TableLayoutLines) {
   const QString shape = QStringLiteral("1 rows · 3 columns");
   const std::vector<Case> cases = {
       {"no presentation", std::nullopt, {shape, QStringLiteral("Header row: Yes · Header column: No")}},
-      {"equal points", equal,
+      {"equal points",
+       equal,
        {shape, QStringLiteral("Header row: Yes · Header column: No"), QStringLiteral("Column widths: 120 pt each")}},
-      {"differing points", differing,
+      {"differing points",
+       differing,
        {shape, QStringLiteral("Header row: Yes · Header column: Yes"),
         QStringLiteral("Column widths (points): 120, 96.5, 1,200")}},
-      {"a width below 40 falls back to proportions", narrowWithProportions,
+      {"a width below 40 falls back to proportions",
+       narrowWithProportions,
        {shape, QStringLiteral("Header row: Yes · Header column: No"),
         QStringLiteral("Column proportions: 0.25, 0.25, 0.5")}},
-      {"a width below 40 and no proportions", narrowOnly,
+      {"a width below 40 and no proportions",
+       narrowOnly,
        {shape, QStringLiteral("Header row: Yes · Header column: No")}},
   };
   for (const Case& c : cases) {
@@ -165,10 +173,11 @@ TEST(SyncReviewContent, TableCellsDescribeTheirOwnMarks) {
                             {{QStringLiteral("one")}, {QStringLiteral("two"), QStringLiteral("xyz")}},
                             std::vector<std::vector<std::vector<TextMark>>>{{{bold}}, {{bold}, {italic}}});
   const QStringList lines = detailsOf(table);
-  EXPECT_EQ(lines, (QStringList{QStringLiteral("2 rows · 2 columns"), QStringLiteral("Header row: Yes · Header column: No"),
-                                QStringLiteral("Row 1, column 1 · “on” (1–2): Bold"),
-                                QStringLiteral("Row 2, column 1 · “tw” (1–2): Bold"),
-                                QStringLiteral("Row 2, column 2 · “y” (2–2): Italic")}));
+  EXPECT_EQ(lines,
+            (QStringList{QStringLiteral("2 rows · 2 columns"), QStringLiteral("Header row: Yes · Header column: No"),
+                         QStringLiteral("Row 1, column 1 · “on” (1–2): Bold"),
+                         QStringLiteral("Row 2, column 1 · “tw” (1–2): Bold"),
+                         QStringLiteral("Row 2, column 2 · “y” (2–2): Italic")}));
 }
 
 TEST(SyncReviewContent, MarkLines) {
@@ -187,9 +196,12 @@ TEST(SyncReviewContent, MarkLines) {
   const QString chip = LinkMention::character();
   const QString fortyEight(48, QLatin1Char('x'));
   const std::vector<Case> cases = {
-      {"bold and italic", QStringLiteral("Hello world"), with(markOver(0, 5), [](TextMark& m) { m.bold = m.italic = true; }),
+      {"bold and italic",
+       QStringLiteral("Hello world"),
+       with(markOver(0, 5), [](TextMark& m) { m.bold = m.italic = true; }),
        {QStringLiteral("“Hello” (1–5): Bold · Italic")}},
-      {"every style in order", QStringLiteral("abc"),
+      {"every style in order",
+       QStringLiteral("abc"),
        with(markOver(1, 2),
             [](TextMark& m) {
               m.code = true;
@@ -205,21 +217,33 @@ TEST(SyncReviewContent, MarkLines) {
       {"length zero", QStringLiteral("abc"), with(markOver(1, 0), [](TextMark& m) { m.bold = true; }), {}},
       {"negative start", QStringLiteral("abc"), with(markOver(-1, 2), [](TextMark& m) { m.bold = true; }), {}},
       {"past the end", QStringLiteral("abc"), with(markOver(2, 2), [](TextMark& m) { m.bold = true; }), {}},
-      {"nothing but a disabled link off", QStringLiteral("abc"),
-       with(markOver(0, 1), [](TextMark& m) { m.linkDisabled = false; }), {}},
-      {"titled link chip", QStringLiteral("a") + chip, with(markOver(1, 1), [&](TextMark& m) { m.linkMention = titled; }),
+      {"nothing but a disabled link off",
+       QStringLiteral("abc"),
+       with(markOver(0, 1), [](TextMark& m) { m.linkDisabled = false; }),
+       {}},
+      {"titled link chip",
+       QStringLiteral("a") + chip,
+       with(markOver(1, 1), [&](TextMark& m) { m.linkMention = titled; }),
        {QStringLiteral("“Example” (2–2): Link: https://example.com/a-page")}},
-      {"link chip without a title", chip, with(markOver(0, 1), [&](TextMark& m) { m.linkMention = untitled; }),
+      {"link chip without a title",
+       chip,
+       with(markOver(0, 1), [&](TextMark& m) { m.linkMention = untitled; }),
        {QStringLiteral("“") + untitled.fallbackTitle() + QStringLiteral("” (1–1): Link: https://example.com/a-page")}},
-      {"the mention wins over the plain link", chip,
-       with(markOver(0, 1), [&](TextMark& m) {
-         m.linkMention = titled;
-         m.link = QStringLiteral("https://other.example");
-       }),
+      {"the mention wins over the plain link",
+       chip,
+       with(markOver(0, 1),
+            [&](TextMark& m) {
+              m.linkMention = titled;
+              m.link = QStringLiteral("https://other.example");
+            }),
        {QStringLiteral("“Example” (1–1): Link: https://example.com/a-page")}},
-      {"exactly 48 characters", fortyEight, with(markOver(0, 48), [](TextMark& m) { m.bold = true; }),
+      {"exactly 48 characters",
+       fortyEight,
+       with(markOver(0, 48), [](TextMark& m) { m.bold = true; }),
        {QStringLiteral("“") + fortyEight + QStringLiteral("” (1–48): Bold")}},
-      {"49 characters", fortyEight + QStringLiteral("y"), with(markOver(0, 49), [](TextMark& m) { m.bold = true; }),
+      {"49 characters",
+       fortyEight + QStringLiteral("y"),
+       with(markOver(0, 49), [](TextMark& m) { m.bold = true; }),
        {QStringLiteral("“") + fortyEight + QStringLiteral("…” (1–49): Bold")}},
   };
   for (const Case& c : cases)

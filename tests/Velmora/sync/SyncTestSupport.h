@@ -13,13 +13,16 @@
 
 namespace velmora::testing {
 
-inline SyncBinding testBinding() { return {QStringLiteral("https://sync.example"), QStringLiteral("account")}; }
+inline SyncBinding testBinding() {
+  return {QStringLiteral("https://sync.example"), QStringLiteral("account")};
+}
 
 // T1 listing the paragraphs B1 and B2.
 inline Collection smallLibrary() {
   Collection library;
   for (const char* id : {"B1", "B2"})
-    library.blocks.set(QString::fromUtf8(id), Block::make(QString::fromUtf8(id), BlockKind::paragraph, QStringLiteral("Text")));
+    library.blocks.set(QString::fromUtf8(id),
+                       Block::make(QString::fromUtf8(id), BlockKind::paragraph, QStringLiteral("Text")));
   Thought thought;
   thought.id = QStringLiteral("T1");
   thought.title = QStringLiteral("Notes");

@@ -40,7 +40,6 @@ SyncTransportOptions quickOptions() {
 
 class SyncTransportFixture : public ::testing::Test {
 protected:
-
   std::unique_ptr<SyncTransport> open(const QString& name, const QString& token = QStringLiteral("token-a"),
                                       QUrl address = {}) {
     return std::make_unique<SyncTransport>(dir.filePath(name), address.isEmpty() ? server.url() : address, token,
@@ -69,7 +68,8 @@ TEST_F(SyncTransportFixture, ARowWrittenOnOneDeviceReachesAnother) {
   ASSERT_TRUE(awaitResult(b->connect()));
   const std::uint64_t before = *b->dataRevision();
 
-  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  const SyncRow row =
+      transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
   ASSERT_TRUE(awaitResult(a->write({row})));
   EXPECT_GE(a->status().pending, 0);
   ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
@@ -81,7 +81,8 @@ TEST_F(SyncTransportFixture, ARowWrittenOnOneDeviceReachesAnother) {
   const std::uint64_t now = *b->dataRevision();
   EXPECT_EQ(awaitResult(b->rows(before)).value_or(std::vector<SyncRow>{}), std::vector<SyncRow>{row});
   EXPECT_TRUE(awaitResult(b->rows(now)).value_or(std::vector<SyncRow>{row}).empty());
-  const SyncRow own = transportRow(QStringLiteral("block:B2"), transportRegister(QStringLiteral("B"), 1, QStringLiteral("y")));
+  const SyncRow own =
+      transportRow(QStringLiteral("block:B2"), transportRegister(QStringLiteral("B"), 1, QStringLiteral("y")));
   ASSERT_TRUE(awaitResult(b->write({own})));
   EXPECT_TRUE(awaitResult(b->rows(now)).value_or(std::vector<SyncRow>{row}).empty()) << "its own writes are not news";
   // A transport opened again on the same file reports revisions past every stamp.
@@ -110,7 +111,8 @@ TEST_F(SyncTransportFixture, APollWithNothingToSendLeavesTheTransportIdle) {
   ASSERT_TRUE(runUntil([&] { return delivered(*a); }));
   // (Several: a routine poll may take the first.)
   server.inject("v1/rows/exchange", {SyncTestServer::Fault::hang}, 3);
-  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  const SyncRow row =
+      transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
   ASSERT_TRUE(awaitResult(a->write({row})));
   EXPECT_TRUE(runUntil([&] { return a->status().busy; }));
 }
@@ -118,12 +120,8 @@ TEST_F(SyncTransportFixture, APollWithNothingToSendLeavesTheTransportIdle) {
 TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanwhile) {
   using Fault = SyncTestServer::Fault;
   const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
-      {"dropped connection", {Fault::drop}},
-      {"500", {Fault::status, 500}},
-      {"503", {Fault::status, 503}},
-      {"429", {Fault::status, 429}},
-      {"slow reply", {Fault::slow, 200, 150}},
-      {"hung reply", {Fault::hang}},
+      {"dropped connection", {Fault::drop}},  {"500", {Fault::status, 500}},           {"503", {Fault::status, 503}},
+      {"429", {Fault::status, 429}},          {"slow reply", {Fault::slow, 200, 150}}, {"hung reply", {Fault::hang}},
       {"malformed JSON", {Fault::malformed}},
   };
   int n = 0;
@@ -134,8 +132,8 @@ TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanw
     const bool failing = fault.fault != Fault::slow;
     server.inject("v1/rows/exchange", fault, failing ? 1000 : 2);
     auto transport = open(QStringLiteral("fault-%1.sqlite").arg(n));
-    const SyncRow row =
-        transportRow(QStringLiteral("block:F%1").arg(n), transportRegister(QStringLiteral("A"), 1, QStringLiteral("v")));
+    const SyncRow row = transportRow(QStringLiteral("block:F%1").arg(n),
+                                     transportRegister(QStringLiteral("A"), 1, QStringLiteral("v")));
     ASSERT_TRUE(awaitResult(transport->write({row})));
     EXPECT_EQ(transport->status().pending, 1);
     ASSERT_TRUE(awaitResult(transport->connect()));
@@ -169,7 +167,8 @@ TEST_F(SyncTransportFixture, ARefusedTokenStopsEveryRequestUntilDisconnect) {
   // While another device exchanges several times, the refused one sends nothing.
   ASSERT_TRUE(awaitResult(accepted->connect()));
   ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") >= afterRefusal + 6; }));
-  ASSERT_TRUE(awaitResult(refused->write({transportRow(QStringLiteral("block:R"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("r")))})));
+  ASSERT_TRUE(awaitResult(refused->write(
+      {transportRow(QStringLiteral("block:R"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("r")))})));
   ASSERT_TRUE(runUntil([&] { return server.count("v1/rows/exchange") >= afterRefusal + 10; }));
   EXPECT_EQ(refusedRequests(), afterRefusal);
   EXPECT_EQ(refused->status().pending, 1);
@@ -195,7 +194,8 @@ TEST_F(SyncTransportFixture, AReplayedOldStateJoinsToNothingNew) {
 }
 
 TEST_F(SyncTransportFixture, ARowWrittenJustBeforeTheServerDiedIsDeliveredAfterARestart) {
-  const SyncRow row = transportRow(QStringLiteral("block:Late"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("late")));
+  const SyncRow row =
+      transportRow(QStringLiteral("block:Late"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("late")));
   QUrl deadAddress;
   {
     auto dying = std::make_unique<SyncTestServer>();
@@ -220,7 +220,8 @@ TEST_F(SyncTransportFixture, DisconnectReturnsAtOnceWithAHungServer) {
   auto transport = open(QStringLiteral("hung.sqlite"));
   ASSERT_TRUE(awaitResult(transport->connect()));
   // A row to deliver, so the hung exchange is a delivering one.
-  const SyncRow row = transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
+  const SyncRow row =
+      transportRow(QStringLiteral("block:B1"), transportRegister(QStringLiteral("A"), 1, QStringLiteral("x")));
   ASSERT_TRUE(awaitResult(transport->write({row})));
   ASSERT_TRUE(runUntil([&] { return transport->status().busy; }));
   transport->disconnect();
@@ -242,7 +243,8 @@ TEST_F(SyncTransportFixture, AWriteLargerThanAnExchangeGoesInBoundedBatchesOneAf
   ASSERT_TRUE(runUntil([&] { return delivered(transport); }));
   std::vector<SyncRow> rows;
   for (int i = 0; i < 5; ++i)
-    rows.push_back(transportRow(QStringLiteral("block:B%1").arg(i), transportRegister(QStringLiteral("A"), 1, QString(40, u'x'))));
+    rows.push_back(
+        transportRow(QStringLiteral("block:B%1").arg(i), transportRegister(QStringLiteral("A"), 1, QString(40, u'x'))));
   const int before = server.count("v1/rows/exchange");
   ASSERT_TRUE(awaitResult(transport.write(rows)));
   ASSERT_TRUE(runUntil([&] { return server.rows().size() == 5 && delivered(transport); }, 10'000))

@@ -14,8 +14,6 @@
 namespace velmora::testing {
 namespace {
 
-
-
 QString digestOf(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -71,7 +69,9 @@ protected:
     for (const auto& request : server.requests()) n += request.method == method;
     return n;
   }
-  bool settle() { return runUntil([&] { return !assets.transferring(); }); }
+  bool settle() {
+    return runUntil([&] { return !assets.transferring(); });
+  }
 };
 
 TEST_F(WritingAssetSyncFixture, AFileTheServiceLacksIsUploadedWithItsExactHeadersOnce) {
@@ -107,10 +107,10 @@ TEST_F(WritingAssetSyncFixture, HeadAnswersDecideWhetherToUpload) {
     bool omitLength;
     int puts;
   } cases[] = {
-      {std::nullopt, false, 1},  // 404 (the upload puts it there)
-      {bytes, false, 0},         // the same length: confirmed
+      {std::nullopt, false, 1},   // 404 (the upload puts it there)
+      {bytes, false, 0},          // the same length: confirmed
       {bytes + "more", false, 1}, // another length
-      {bytes, true, 1},          // no length announced
+      {bytes, true, 1},           // no length announced
   };
   for (const auto& [onService, omitLength, puts] : cases) {
     SCOPED_TRACE(puts);
@@ -169,7 +169,8 @@ TEST_F(WritingAssetSyncFixture, StatusesBecomeTheirSentences) {
     bool signIn;
   } cases[] = {
       {std::nullopt,
-       QStringLiteral("A file is waiting for its other computer to finish uploading. Writing is already saved."), false},
+       QStringLiteral("A file is waiting for its other computer to finish uploading. Writing is already saved."),
+       false},
       {429, QStringLiteral("Files are queued. Sync will try again shortly."), false},
       {507, QStringLiteral("The sync server needs more storage for your files."), false},
       {302, QStringLiteral("A file couldn't sync yet. Velmora will try again automatically."), false},
@@ -201,7 +202,8 @@ TEST_F(WritingAssetSyncFixture, StatusesBecomeTheirSentences) {
 
 TEST_F(WritingAssetSyncFixture, ARunTransfersAtMost24FilesTheNextTheRest) {
   for (int i = 0; i < 30; ++i)
-    keep(QByteArray("file number ") + QByteArray::number(i), QStringLiteral("f%1.txt").arg(i), QStringLiteral("F%1").arg(i));
+    keep(QByteArray("file number ") + QByteArray::number(i), QStringLiteral("f%1.txt").arg(i),
+         QStringLiteral("F%1").arg(i));
   reconcile();
   ASSERT_TRUE(runUntil([&] { return count("PUT") == 24 && assets.queued() == 6; }));
   // The run ends after its 24th file; the next reconcile starts the rest.

@@ -81,7 +81,8 @@ TEST(HistoryNoticeProgramChild, Runs) {
             ActivitySyncNotice* notice = section->syncNotice();
             QString said = QStringLiteral("none");
             if (notice && notice->isVisible()) {
-              const bool leads = notice->mapTo(section, QPoint()).y() < section->recordRow()->mapTo(section, QPoint()).y();
+              const bool leads =
+                  notice->mapTo(section, QPoint()).y() < section->recordRow()->mapTo(section, QPoint()).y();
               said = notice->text() + (leads ? QStringLiteral(" above the rows") : QStringLiteral(" below a row"));
             }
             if (said == lastNotice) return;
@@ -128,8 +129,8 @@ TEST_F(HistoryNoticeProgram, ARefusedHistoryExchangeShowsItsSentenceAtTheTopOfTh
   ASSERT_TRUE(tab) << describe();
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), tab->captured(1), tab->captured(2),
                        QStringLiteral("click"), QStringLiteral("1")}));
-  ASSERT_TRUE(waitForLine(QStringLiteral("notice: History sync isn’t available on this server yet\\. above the rows"),
-                          60000))
+  ASSERT_TRUE(
+      waitForLine(QStringLiteral("notice: History sync isn’t available on this server yet\\. above the rows"), 60000))
       << describe();
   keepScreenshot("VELMORA_HISTORY_NOTICE_SCREENSHOT");
   ASSERT_EQ(program->state(), QProcess::Running) << describe();

@@ -16,8 +16,8 @@
 // And the sign-in callback: a second start of the program with a
 // "com.velmora.auth://complete?…" address hands exactly that address to the
 // first, where the waiting sign-in takes it, and ends.
-#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/support/SyncServiceInProcess.h"
 #include "tests/support/SyncTestServer.h"
 
@@ -68,7 +68,8 @@ TEST(SyncProgramChild, Runs) {
   static char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   auto credentials = std::make_shared<MemorySyncCredentialStore>();
-  credentials->setItem(SyncCredential{address, kAccount, kDevice, kToken, QStringLiteral("writer@example.com")}.encoded());
+  credentials->setItem(
+      SyncCredential{address, kAccount, kDevice, kToken, QStringLiteral("writer@example.com")}.encoded());
   QTimer watch;
   QString lastStatus;
   bool placed = false;
@@ -146,11 +147,10 @@ protected:
   // sends all of it once connected.
   void writeLibrary() {
     Archive archive;
-    const ContentRef thought =
-        addThought(archive.collection, QStringLiteral("Field notes"),
-                   {Block::make(QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3D4E"), BlockKind::paragraph,
-                                QStringLiteral("The first line."))},
-                   Timestamp{1000.0});
+    const ContentRef thought = addThought(archive.collection, QStringLiteral("Field notes"),
+                                          {Block::make(QStringLiteral("8E1D5C3A-2B4F-4A6E-9C8D-7F0A1B2C3D4E"),
+                                                       BlockKind::paragraph, QStringLiteral("The first line."))},
+                                          Timestamp{1000.0});
     archive.session.focused = thought;
     SyncReplica replica = SyncReplica::make({address, kAccount}, QStringLiteral("program-peer"));
     ASSERT_TRUE(replica.capture(archive.collection, nullptr).has_value());
@@ -168,8 +168,7 @@ protected:
     ASSERT_TRUE(writing) << describe();
     checked = 0;
     ASSERT_TRUE(waitForLine(QStringLiteral("status: Up to date"))) << describe();
-    ASSERT_TRUE(focusProgramWindow())
-        << "the window did not show";
+    ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), writing->captured(1),
                          writing->captured(2), QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")}));
@@ -212,7 +211,8 @@ protected:
     auto read = disk.read(libraryFile());
     if (!read) return false;
     bool found = false;
-    read->collection.blocks.forEach([&](const QString&, const Block& block) { found = found || block.text.contains(text); });
+    read->collection.blocks.forEach(
+        [&](const QString&, const Block& block) { found = found || block.text.contains(text); });
     return found;
   }
 

@@ -55,7 +55,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace velmora {
 namespace popup_journey {
 
@@ -76,15 +75,15 @@ void describePopups(QWidget* window, QStringList& lines) {
   const auto report = [&](const char* name, QWidget* popup) {
     if (!popup || !popup->isVisible()) return;
     const QRect frame(popup->mapTo(window, QPoint(0, 0)), popup->size());
-    const bool inside = !popup->isWindow() && popup->window() == window &&
-                        PopupPlacement::bounds(*window).contains(frame);
-    lines << QStringLiteral("popup %1 %2").arg(QLatin1String(name),
-                                               inside ? QStringLiteral("inside")
-                                                      : QStringLiteral("outside %1,%2 %3x%4")
-                                                            .arg(frame.x())
-                                                            .arg(frame.y())
-                                                            .arg(frame.width())
-                                                            .arg(frame.height()));
+    const bool inside =
+        !popup->isWindow() && popup->window() == window && PopupPlacement::bounds(*window).contains(frame);
+    lines << QStringLiteral("popup %1 %2")
+                 .arg(QLatin1String(name), inside ? QStringLiteral("inside")
+                                                  : QStringLiteral("outside %1,%2 %3x%4")
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())
+                                                        .arg(frame.width())
+                                                        .arg(frame.height()));
   };
   for (QWidget* widget : QApplication::allWidgets()) {
     if (auto* mention = qobject_cast<MentionPickerView*>(widget)) report("mention-picker", mention);
@@ -134,8 +133,8 @@ QStringList describe(ShellApplication& shell) {
       for (int row = 0; row < table->rowCount(); ++row) {
         TaskTableCell* cell = table->viewForRow(row);
         if (!cell || !cell->item() || cell->item()->block.text != kTaskText) continue;
-        const std::optional<TaskDay>& planned = cell->item()->block.task ? cell->item()->block.task->planned
-                                                                          : std::nullopt;
+        const std::optional<TaskDay>& planned =
+            cell->item()->block.task ? cell->item()->block.task->planned : std::nullopt;
         lines << QStringLiteral("row %1 planned %2 plan %3 title %4")
                      .arg(cell->item()->id(),
                           planned ? QStringLiteral("%1-%2-%3").arg(planned->year).arg(planned->month).arg(planned->day)
@@ -148,7 +147,8 @@ QStringList describe(ShellApplication& shell) {
       if (action->text() == QStringLiteral("Move to thought…"))
         lines << QStringLiteral("menu move ") + globalCentre(menu, menu->actionGeometry(action));
   describePopups(window, lines);
-  if (const std::optional<QString>& notice = shell.store()->interface().notice) lines << QStringLiteral("notice ") + *notice;
+  if (const std::optional<QString>& notice = shell.store()->interface().notice)
+    lines << QStringLiteral("notice ") + *notice;
   return lines;
 }
 
@@ -175,11 +175,11 @@ protected:
     Archive archive;
     Block task = Block::make(QStringLiteral("T"), BlockKind::todo, kTaskText);
     task.task = TaskPlanning::make(false, Timestamp{1});
-    errands = addThought(archive.collection, QStringLiteral("Errands"),
-                         {Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("Call the nursery")),
-                          task},
-                         Timestamp{1})
-                  .rawID;
+    errands =
+        addThought(archive.collection, QStringLiteral("Errands"),
+                   {Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("Call the nursery")), task},
+                   Timestamp{1})
+            .rawID;
     garden = addThought(archive.collection, QStringLiteral("Garden"),
                         {Block::make(QStringLiteral("G"), BlockKind::paragraph, QStringLiteral("Roses"))}, Timestamp{1})
                  .rawID;
@@ -197,14 +197,14 @@ protected:
     return true;
   }
   bool type(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text});
+    return xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text});
   }
   // The program's windows that X shows now.
   int shownWindows() {
-    const std::optional<QByteArray> found = display.run(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-         QString::number(program->processId())});
+    const std::optional<QByteArray> found =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--pid"), QString::number(program->processId())});
     return found ? static_cast<int>(QString::fromUtf8(*found).split(u'\n', Qt::SkipEmptyParts).size()) : 0;
   }
   // The pop-up shows inside the window, and no other window is shown.
@@ -252,7 +252,8 @@ TEST_F(PopupJourney, AReminderChipAPlanAndAMoveWithEveryPopUpInsideTheWindow) {
   ASSERT_TRUE(planner) << describe();
   ASSERT_TRUE(pointer(*planner, 1));
   ASSERT_TRUE(pointer(*planner, 3));
-  const auto planned = waitForLine(QStringLiteral("row \\S+ planned (\\d+-\\d+-\\d+) plan (\\d+) (\\d+) title (\\d+) (\\d+)"));
+  const auto planned =
+      waitForLine(QStringLiteral("row \\S+ planned (\\d+-\\d+-\\d+) plan (\\d+) (\\d+) title (\\d+) (\\d+)"));
   ASSERT_TRUE(planned) << describe();
 
   // Moved to "Garden" through the picker beside the row.

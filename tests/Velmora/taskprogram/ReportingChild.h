@@ -20,8 +20,7 @@
 namespace velmora::testing {
 
 [[noreturn]] inline void runReportingChild(const std::function<void(ShellApplication&)>& install,
-                                           const std::function<QStringList(ShellApplication&)>& describe,
-                                           int period) {
+                                           const std::function<QStringList(ShellApplication&)>& describe, int period) {
   static int argc = 1;
   static char name[] = "velmora";
   static char* argv[] = {name, nullptr};

@@ -8,8 +8,8 @@
 // Completed.
 //
 // Skipped where Xvfb or the X tools are not installed.
-#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/ProgramChild.h"
+#include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/taskprogram/ReportingChild.h"
 
 #include "Velmora/controls/PageChrome.h"
@@ -34,7 +34,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
 
 namespace velmora {
 namespace {
@@ -63,7 +62,8 @@ QStringList describeTasks(ShellApplication& shell) {
     if (auto* button = screen->findChild<QWidget*>(QStringLiteral("page-tab-") + QLatin1String(tab)))
       lines << QStringLiteral("tab %1 %2").arg(QLatin1String(tab), centreOf(button));
   auto* list = dynamic_cast<TaskListSession*>(&shell.store()->taskSession());
-  const QString page = screen->tabs() ? QStringList{QStringLiteral("Today"), QStringLiteral("All"), QStringLiteral("Completed")}[screen->tabs()->selection()]
+  const QString page = screen->tabs() ? QStringList{QStringLiteral("Today"), QStringLiteral("All"),
+                                                    QStringLiteral("Completed")}[screen->tabs()->selection()]
                                       : QString();
   QStringList ids;
   TaskTable* table = screen->table();
@@ -146,7 +146,6 @@ protected:
     const QString folder = qEnvironmentVariable("VELMORA_TEST_SHOTS");
     if (!folder.isEmpty()) display.screenshot().save(QDir(folder).filePath(name));
   }
-
 };
 
 TEST_F(TaskProgram, TheSidebarShowsTheTasksAndACheckedOneMovesToCompleted) {

@@ -12,7 +12,9 @@ using namespace velmora;
 
 namespace task_composer_rules_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 Card card(const ContentRef& ref, bool kept, bool suggested = false) {
   Card made;
@@ -34,12 +36,13 @@ struct ComposerLibrary {
     library.thoughts.set(trashed, gone);
     ManualClock clock(Timestamp{1});
     library.workspaces.set(
-        q("W"), Workspace::make(q("W"), q("Plan"), std::nullopt,
-                                {card(ContentRef::thought(b), true), card(ContentRef::thought(suggestedOnly), true, true),
-                                 card(ContentRef::thought(unkept), false), card(ContentRef::block(q("X")), true),
-                                 card(ContentRef::thought(trashed), true), card(ContentRef::thought(q("MISSING")), true),
-                                 card(ContentRef::thought(a), true), card(ContentRef::thought(b), true)},
-                                clock));
+        q("W"),
+        Workspace::make(q("W"), q("Plan"), std::nullopt,
+                        {card(ContentRef::thought(b), true), card(ContentRef::thought(suggestedOnly), true, true),
+                         card(ContentRef::thought(unkept), false), card(ContentRef::block(q("X")), true),
+                         card(ContentRef::thought(trashed), true), card(ContentRef::thought(q("MISSING")), true),
+                         card(ContentRef::thought(a), true), card(ContentRef::thought(b), true)},
+                        clock));
     library.workspaces.set(q("EMPTY"), Workspace::make(q("EMPTY"), q("Nothing"), std::nullopt, {}, clock));
   }
   Collection library;

@@ -1,5 +1,5 @@
-#include "Velmora/tasks/TaskListSavedState.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/tasks/TaskListSavedState.h"
 
 #include "Velmora/store/DelayedCalls.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
@@ -13,7 +13,9 @@ using namespace velmora::testing;
 
 namespace task_list_session_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 TaskRecord row(const char* id, const char* text = nullptr, bool checked = false) {
   TaskRecord record;
@@ -184,33 +186,47 @@ struct FastPathCase {
 
 TEST_F(SessionTest, PatchesRowsOnlyForCheckAndTaskDataChanges) {
   const std::vector<FastPathCase> cases = {
-      {"completing", [](Collection& l) {
+      {"completing",
+       [](Collection& l) {
          Block b = *l.blocks.find(QStringLiteral("A"));
          b.checked = true;
          b.task->completed = Timestamp{9};
          l.blocks.set(b.id, b);
-       }, true},
-      {"planning", [](Collection& l) {
+       },
+       true},
+      {"planning",
+       [](Collection& l) {
          Block b = *l.blocks.find(QStringLiteral("A"));
          b.task->planned = TaskDay{2025, 10, 20};
          l.blocks.set(b.id, b);
-       }, true},
-      {"editing the text", [](Collection& l) {
+       },
+       true},
+      {"editing the text",
+       [](Collection& l) {
          Block b = *l.blocks.find(QStringLiteral("A"));
          b.text = QStringLiteral("changed");
          l.blocks.set(b.id, b);
-       }, false},
-      {"changing the creation date", [](Collection& l) {
+       },
+       false},
+      {"changing the creation date",
+       [](Collection& l) {
          Block b = *l.blocks.find(QStringLiteral("A"));
          b.task->created = Timestamp{2};
          l.blocks.set(b.id, b);
-       }, false},
-      {"adding a task", [](Collection& l) { l.blocks.set(QStringLiteral("N"), Block::make(QStringLiteral("N"), BlockKind::todo, QStringLiteral("n"))); }, false},
-      {"turning it into a paragraph", [](Collection& l) {
+       },
+       false},
+      {"adding a task",
+       [](Collection& l) {
+         l.blocks.set(QStringLiteral("N"), Block::make(QStringLiteral("N"), BlockKind::todo, QStringLiteral("n")));
+       },
+       false},
+      {"turning it into a paragraph",
+       [](Collection& l) {
          Block b = *l.blocks.find(QStringLiteral("A"));
          b.kind = BlockKind::paragraph;
          l.blocks.set(b.id, b);
-       }, false},
+       },
+       false},
       {"trashing it", [](Collection& l) { l.trashBlocks.set(QStringLiteral("A"), Timestamp{3}); }, false},
   };
   for (const FastPathCase& c : cases) {
@@ -242,7 +258,9 @@ struct SavedCase {
 TEST(TaskListSavedState, DecodesStrictlyOrNotAtAll) {
   const std::vector<SavedCase> cases = {
       {"the three required keys", R"({"page":"All","query":"x","selected":["a"]})", true},
-      {"every key, nulls for absent", R"({"page":"Completed","query":"","selected":[],"workspaceID":null,"scrollID":"s","todaySort":"recentlyAdded","allSort":"dueDate","extra":1})", true},
+      {"every key, nulls for absent",
+       R"({"page":"Completed","query":"","selected":[],"workspaceID":null,"scrollID":"s","todaySort":"recentlyAdded","allSort":"dueDate","extra":1})",
+       true},
       {"page in another case", R"({"page":"today","query":"","selected":[]})", false},
       {"unknown sort", R"({"page":"Today","query":"","selected":[],"allSort":"title"})", false},
       {"no selected", R"({"page":"Today","query":""})", false},

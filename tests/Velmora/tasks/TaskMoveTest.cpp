@@ -1,8 +1,8 @@
 // Moving a task to another thought: the refusals in their order, the subtree
 // landing at the end of the destination, one undo bringing it back, and the
 // notice that names the destination.
-#include "Velmora/store/InterfaceState.h"
 #include "Velmora/store/TaskMove.h"
+#include "Velmora/store/InterfaceState.h"
 #include "Velmora/store/Transactions.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
 
@@ -16,7 +16,9 @@ using namespace velmora::testing;
 
 namespace task_move_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 // "Errands": to-do A with B nested under it, then paragraph P.
 // "Home": paragraph H. "Empty": one empty paragraph. "Old": trashed.

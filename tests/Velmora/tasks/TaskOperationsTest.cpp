@@ -1,6 +1,6 @@
+#include "Velmora/store/TaskOperations.h"
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/TaskCompletion.h"
-#include "Velmora/store/TaskOperations.h"
 #include "Velmora/store/Transactions.h"
 #include "Velmora/tasks/TaskListSavedState.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
@@ -16,7 +16,9 @@ using namespace velmora::testing;
 
 namespace task_operations_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 // A library with one thought "Errands" holding to-dos A and B.
 Archive errands() {
@@ -29,7 +31,9 @@ Archive errands() {
   return archive;
 }
 
-const History* history(AppStore& store, const QString& scope) { return store.archive().history.find(scope); }
+const History* history(AppStore& store, const QString& scope) {
+  return store.archive().history.find(scope);
+}
 
 QString lastLabel(AppStore& store, const QString& scope) {
   const History* found = history(store, scope);
@@ -148,10 +152,10 @@ TEST_F(TaskOperationsTest, UpdateTaskPlanKeepsTheStoredDatesAndReplacesOnlyGiven
 }
 
 TEST(TaskListStoredState, IsReadOnceAtCreationAndABadValueIsIgnoredButKept) {
-  for (const auto& [stored, restored] : std::vector<std::pair<QByteArray, bool>>{
-           {R"({"page":"Completed","query":"milk","selected":["A"]})", true},
-           {R"({"page":"completed","query":"milk","selected":["A"]})", false},
-           {"not json", false}}) {
+  for (const auto& [stored, restored] :
+       std::vector<std::pair<QByteArray, bool>>{{R"({"page":"Completed","query":"milk","selected":["A"]})", true},
+                                                {R"({"page":"completed","query":"milk","selected":["A"]})", false},
+                                                {"not json", false}}) {
     TaskLibrary library;
     library.write(errands());
     library.preferences().setValue(preferenceKeys::taskListState, stored);

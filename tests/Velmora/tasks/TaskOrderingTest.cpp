@@ -15,7 +15,9 @@ using namespace velmora::testing;
 
 namespace task_ordering_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 // Now: 12:00 on Wednesday 15 October 2025 in Berlin.
 const DateEnvironment kBerlin = datesIn("Europe/Berlin", "en_GB");
@@ -38,8 +40,8 @@ struct Row {
 TaskRecord record(const Row& row) {
   TaskRecord record;
   record.block = Block::make(q(row.id), BlockKind::todo, q(row.id));
-  record.block.task = TaskPlanning::make(false, row.created ? std::optional<Timestamp>(Timestamp{*row.created})
-                                                            : std::nullopt);
+  record.block.task =
+      TaskPlanning::make(false, row.created ? std::optional<Timestamp>(Timestamp{*row.created}) : std::nullopt);
   record.block.task->due = row.due;
   record.block.task->planned = row.planned;
   if (row.completed) record.block.task->completed = Timestamp{*row.completed};
@@ -70,7 +72,9 @@ std::vector<QString> list(std::initializer_list<const char*> ids) {
   return found;
 }
 
-Timestamp berlin(int day, int hour, int minute = 0) { return wallAt("Europe/Berlin", 2025, 10, day, hour, minute); }
+Timestamp berlin(int day, int hour, int minute = 0) {
+  return wallAt("Europe/Berlin", 2025, 10, day, hour, minute);
+}
 
 struct OrderCase {
   const char* name;
@@ -186,8 +190,9 @@ TEST(TaskOrdering, IsAPermutationThatKeepsFamiliesTogetherAndIsStable) {
       if (random() % 2) row.block.task->completed = Timestamp{double(random() % 4)};
       if (random() % 3 == 0) {
         TextMark mark;
-        mark.dateMention = DateMention{q("r"), berlin(12 + static_cast<int>(random() % 7), static_cast<int>(random() % 24)),
-                                       true, q("Europe/Berlin")};
+        mark.dateMention =
+            DateMention{q("r"), berlin(12 + static_cast<int>(random() % 7), static_cast<int>(random() % 24)), true,
+                        q("Europe/Berlin")};
         row.block.marks.push_back(mark);
       }
       if (random() % 3) row.sourceID = QString::number(random() % 3);

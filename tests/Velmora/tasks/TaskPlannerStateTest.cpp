@@ -1,7 +1,7 @@
+#include "Velmora/tasks/TaskPlannerState.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/store/Transactions.h"
 #include "Velmora/tasks/TaskPlannerPlacement.h"
-#include "Velmora/tasks/TaskPlannerState.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
 
 #include "core/model/ContentReplacement.h"
@@ -14,7 +14,9 @@ using namespace velmora::testing;
 
 namespace task_planner_state_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 const TaskDay kToday{2025, 10, 15};
 const TaskDay kTomorrow{2025, 10, 16};
@@ -49,11 +51,13 @@ protected:
     library.open();
   }
   AppStore& store() { return library.store(); }
-  TaskPlannerState planner(std::vector<QString> ids) { return TaskPlannerState(store(), ids, berlinDates(library.clock)); }
+  TaskPlannerState planner(std::vector<QString> ids) {
+    return TaskPlannerState(store(), ids, berlinDates(library.clock));
+  }
   const Block& block(const char* id) { return *store().archive().collection.blocks.find(q(id)); }
   std::size_t steps() {
-    const History* history = store().archive().history.find(
-        historyKeyFor(store().archive().session, store().interface().browsingTasks));
+    const History* history =
+        store().archive().history.find(historyKeyFor(store().archive().session, store().interface().browsingTasks));
     return history ? history->undo.size() : 0;
   }
 };
@@ -128,8 +132,8 @@ TEST_F(PlannerTest, ANewReminderMustBeLaterThanNow) {
   EXPECT_EQ(own.timeZoneID, q("Europe/Berlin"));
   EXPECT_TRUE(own.reminder);
   EXPECT_EQ(steps(), 1u);
-  const History* history = store().archive().history.find(
-      historyKeyFor(store().archive().session, store().interface().browsingTasks));
+  const History* history =
+      store().archive().history.find(historyKeyFor(store().archive().session, store().interface().browsingTasks));
   EXPECT_EQ(history->undo.back().label, q("Plan task"));
 }
 
@@ -247,10 +251,8 @@ struct PlacementCase {
 
 TEST(TaskPlannerPlacement, OpensWhereThereIsRoom) {
   const std::vector<PlacementCase> cases = {
-      {"640 fit below", 678, 900, {false, 640}},
-      {"more room above", 200, 500, {true, 500}},
-      {"a tie opens below", 300, 300, {false, 300}},
-      {"little room anywhere", 40, 80, {true, 120}},
+      {"640 fit below", 678, 900, {false, 640}},     {"more room above", 200, 500, {true, 500}},
+      {"a tie opens below", 300, 300, {false, 300}}, {"little room anywhere", 40, 80, {true, 120}},
       {"none at all", -50, -10, {false, 120}},
   };
   for (const PlacementCase& c : cases) {

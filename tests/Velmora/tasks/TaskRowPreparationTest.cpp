@@ -1,5 +1,5 @@
-#include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/TaskRowPreparation.h"
+#include "Velmora/store/TaskOperations.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
 
 #include "core/model/ContentReplacement.h"
@@ -13,7 +13,9 @@ using namespace velmora::testing;
 
 namespace task_row_preparation_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 bool waitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;

@@ -3,9 +3,9 @@
 // reading days in Berlin in British English on a manual clock.
 
 #include "Velmora/store/AppStore.h"
-#include "tests/support/QuietNeighbours.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "core/storage/Archive.h"
 #include "core/storage/LibraryDisk.h"

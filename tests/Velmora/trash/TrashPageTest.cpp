@@ -63,8 +63,8 @@ protected:
     Collection& c = stored.collection;
     const Timestamp now = time.clock.now();
     team = addThought(c, QStringLiteral("Team meeting"),
-                      {block("TODO", BlockKind::todo, "Call the printer"), block("N1", BlockKind::paragraph, "nested", 1),
-                       block("P", BlockKind::paragraph, "A passage")},
+                      {block("TODO", BlockKind::todo, "Call the printer"),
+                       block("N1", BlockKind::paragraph, "nested", 1), block("P", BlockKind::paragraph, "A passage")},
                       now);
     notes = addThought(c, QStringLiteral("Meeting notes"), {block("M", BlockKind::paragraph, "notes")}, now);
     home = addThought(c, QStringLiteral("Home"),
@@ -119,7 +119,9 @@ protected:
     return int(std::ranges::find(ids, id) - ids.begin());
   }
 
-  void settle() { testing::spinUntil([] { return false; }, 20); }
+  void settle() {
+    testing::spinUntil([] { return false; }, 20);
+  }
 
   void trashAll() {
     trashWriting(*store, ContentRef::block("TODO"));

@@ -1,9 +1,9 @@
 // Building events (ids, day numbers, title cuts) and what a target says about
 // the library (whether it exists, its title).
-#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityEvent.h"
 #include "core/foundation/Graphemes.h"
 #include "core/model/Collection.h"
+#include "tests/core/activity/ActivityTestTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@ namespace {
 using velmora::test_support::kDay;
 using velmora::test_support::kUtc;
 
-
-Timestamp unix(double seconds) { return Timestamp::fromUnixSeconds(seconds); }
+Timestamp unix(double seconds) {
+  return Timestamp::fromUnixSeconds(seconds);
+}
 
 ActivityEvent made(Timestamp time, const DayCalendar& calendar, std::optional<QString> taskID = std::nullopt) {
   return ActivityEvent::make("OP", "G", "D", ActivityTarget::thought("T"), ActivityKind::edited, u"Title", time,
@@ -62,12 +63,12 @@ TEST(ActivityEventMaking, DayNumberFollowsTheLocalDayAndRoundsDown) {
 
   const ActivityEvent berlin = made(unix(20000 * kDay), DayCalendar(QTimeZone("Europe/Berlin")));
   EXPECT_EQ(berlin.zone, QStringLiteral("Europe/Berlin"));
-  EXPECT_EQ(berlin.offset, 7200);  // summer time in September
+  EXPECT_EQ(berlin.offset, 7200); // summer time in September
 }
 
 TEST(ActivityEventMaking, TitlesAreCutToTheirFirst320Characters) {
   QString accented;
-  for (int i = 0; i < 400; ++i) accented += QStringLiteral("e\u0301");  // one character, two code units
+  for (int i = 0; i < 400; ++i) accented += QStringLiteral("e\u0301"); // one character, two code units
   const ActivityEvent event = ActivityEvent::make("OP", "G", "D", ActivityTarget::thought("T"), ActivityKind::edited,
                                                   accented, unix(0), DayCalendar(QTimeZone::utc()), "B", accented);
   EXPECT_EQ(graphemeCount(event.title), 320);
@@ -109,13 +110,13 @@ TEST(ActivityTargetLookup, ExistsAndTitleWithTheirFallbacks) {
     const char* title;
   } cases[] = {
       {ActivityTarget::thought("T1"), true, "Notes"},
-      {ActivityTarget::thought("T2"), true, "Morning pages"},  // no title: the preview
+      {ActivityTarget::thought("T2"), true, "Morning pages"}, // no title: the preview
       {ActivityTarget::thought("T3"), true, "Untitled thought"},
-      {ActivityTarget::thought("T4"), true, "Old"},  // in the trash, still there
+      {ActivityTarget::thought("T4"), true, "Old"}, // in the trash, still there
       {ActivityTarget::thought("GONE"), false, "Untitled thought"},
       {ActivityTarget::task("TASK"), true, "Call the bank"},
       {ActivityTarget::task("BLANK"), true, "Untitled task"},
-      {ActivityTarget::task("P"), true, "Morning pages"},  // any block kind exists
+      {ActivityTarget::task("P"), true, "Morning pages"}, // any block kind exists
       {ActivityTarget::task("GONE"), false, "Untitled task"},
       {ActivityTarget::workspace("W1"), true, "Plans"},
       {ActivityTarget::workspace("W2"), true, " "},

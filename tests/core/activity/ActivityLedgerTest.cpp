@@ -1,10 +1,10 @@
 // The ledger's upkeep: append, reverse, the recording switches, clearing,
 // the acceptance of events from other devices and expiry.
-#include "tests/core/activity/ActivityTestTimes.h"
 #include "core/activity/ActivityExpiration.h"
 #include "core/activity/ActivityIndex.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/foundation/Identifiers.h"
+#include "tests/core/activity/ActivityTestTimes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@ namespace {
 
 using velmora::test_support::kDay;
 using velmora::test_support::kUtc;
-
 
 ActivityEvent event(const QString& operation, const ActivityTarget& target, ActivityKind kind,
                     Timestamp time = Timestamp{1000}, const QString& generation = "initial") {
@@ -84,9 +83,8 @@ TEST(ActivityAppend, LongMemberListsAreStoredInPartsOf1000) {
       EXPECT_EQ(events[i].members->size(), std::size_t(c.parts[i]));
       EXPECT_EQ(events[i].members->front(), QString::number(offset));
       EXPECT_EQ(events[i].sequence, std::int64_t(i + 1));
-      const QString expectedID = c.parts.size() == 1
-                                     ? import.id + "/initial"
-                                     : import.id + "/part-" + QString::number(offset) + "/initial";
+      const QString expectedID =
+          c.parts.size() == 1 ? import.id + "/initial" : import.id + "/part-" + QString::number(offset) + "/initial";
       EXPECT_EQ(events[i].id, expectedID);
       offset += c.parts[i];
     }
@@ -125,8 +123,8 @@ TEST(ActivityReverse, UndoAndRedoAddOneEventPerTargetPointingBack) {
   EXPECT_EQ(undone.title, "Title");
   EXPECT_NE(undone.operationID, "OP");
   EXPECT_TRUE(readsAsUuid(undone.operationID));
-  EXPECT_EQ(undone.id, undone.operationID + "/thought:T/undone//" + QString::number(localDayNumber(Timestamp{2000}, 0)) +
-                          "/initial");
+  EXPECT_EQ(undone.id, undone.operationID + "/thought:T/undone//" +
+                           QString::number(localDayNumber(Timestamp{2000}, 0)) + "/initial");
 
   reverseActivity(ledger, "OP", true, "D2", Timestamp{3000}, kUtc);
   events = stored(ledger);
@@ -167,8 +165,8 @@ TEST(ActivityReverse, AnIndexFollowsTheLedgerThroughEveryChange) {
   ActivityEvent renamed = event("B", ActivityTarget::thought("V"), ActivityKind::renamed);
   appendActivity(ledger, renamed);
   EXPECT_THAT(reversedTargets("B"), ElementsAre("thought:V Title"));
-  ActivityEvent retitled = ledger.events.find(renamed.id + "/initial") ? *ledger.events.find(renamed.id + "/initial")
-                                                                      : renamed;
+  ActivityEvent retitled =
+      ledger.events.find(renamed.id + "/initial") ? *ledger.events.find(renamed.id + "/initial") : renamed;
   retitled.operationID = "C";
   ledger.events.set(retitled.id, retitled);
   EXPECT_TRUE(reversedTargets("B").empty());
@@ -218,7 +216,8 @@ TEST(ActivityRecordingSwitch, IncludeOpenedRetiresTheEpochForOpenedOnly) {
 }
 
 // A received event of the epoch that was current before a switch.
-ActivityEvent received(const QString& device, std::int64_t sequence, ActivityKind kind, const QString& epoch = "initial") {
+ActivityEvent received(const QString& device, std::int64_t sequence, ActivityKind kind,
+                       const QString& epoch = "initial") {
   ActivityEvent e = event(newIdentifier(), ActivityTarget::thought("T"), kind);
   e.deviceID = device;
   e.sequence = sequence;
@@ -238,7 +237,8 @@ TEST(ActivityAccepts, ReceivedEventsAgainstCurrentRetiredAndOpenOnlyEpochs) {
   setActivityRecording(recording, false, Timestamp{1});
   setActivityRecording(recording, true, Timestamp{2});
   setActivityIncludeOpened(includeOpened, false);
-  EXPECT_THAT(recording.policy.retiredEpochs->at("initial"), ::testing::Contains(std::pair<const QString, std::int64_t>("A", 7)));
+  EXPECT_THAT(recording.policy.retiredEpochs->at("initial"),
+              ::testing::Contains(std::pair<const QString, std::int64_t>("A", 7)));
 
   struct Case {
     const char* name;

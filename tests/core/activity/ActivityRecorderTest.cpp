@@ -1,8 +1,8 @@
 // Recording an undo step: each case changes a small library, takes the step
 // between the two values through the real history diff, and looks at what
 // the ledger stored.
-#include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityRecorder.h"
+#include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/history/EntryComputation.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +19,9 @@ namespace {
 const QTimeZone kZone("Europe/Berlin");
 const Timestamp kAt = Timestamp::fromUnixSeconds(20000 * 86400.0 + 12 * 3600);
 
-Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+Block paragraph(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::paragraph, text);
+}
 
 Block todo(const QString& id, const QString& text, bool standalone = false) {
   Block block = Block::make(id, BlockKind::todo, text);
@@ -121,101 +123,140 @@ TEST(ActivityRecorder, WhatEachStepRecords) {
   const TaskDay monday{2024, 9, 30};
   const TaskDay tuesday{2024, 10, 1};
   const StepCase cases[] = {
-      {"typing in a paragraph", [](Collection& l) { editBlock(l, "P1", [](Block& b) { b.text += "!"; }); },
+      {"typing in a paragraph",
+       [](Collection& l) { editBlock(l, "P1", [](Block& b) { b.text += "!"; }); },
        {"edited thought:T -"}},
-      {"adding a paragraph (two edits, one id)", [](Collection& l) { addBlock(l, "T", paragraph("P3", "Third")); },
+      {"adding a paragraph (two edits, one id)",
+       [](Collection& l) { addBlock(l, "T", paragraph("P3", "Third")); },
        {"edited thought:T -"}},
-      {"removing a block", [](Collection& l) {
+      {"removing a block",
+       [](Collection& l) {
          l.blocks.remove("P2");
          editThought(l, "T", [](Thought& t) { std::erase(t.blocks, QStringLiteral("P2")); });
-       }, {"edited thought:T -"}},
-      {"adding a to-do only", [](Collection& l) { addBlock(l, "T", todo("K2", "Call mum")); },
+       },
+       {"edited thought:T -"}},
+      {"adding a to-do only",
+       [](Collection& l) { addBlock(l, "T", todo("K2", "Call mum")); },
        {"created thought:T K2"}},
-      {"adding a to-do and typing elsewhere", [](Collection& l) {
+      {"adding a to-do and typing elsewhere",
+       [](Collection& l) {
          addBlock(l, "T", todo("K2", "Call mum"));
          editBlock(l, "P1", [](Block& b) { b.text += "!"; });
-       }, {"created thought:T K2", "edited thought:T -"}},
-      {"adding a to-do and ticking another", [](Collection& l) {
+       },
+       {"created thought:T K2", "edited thought:T -"}},
+      {"adding a to-do and ticking another",
+       [](Collection& l) {
          addBlock(l, "T", todo("K2", "Call mum"));
          editBlock(l, "K", [](Block& b) { b.checked = true; });
-       }, {"completed thought:T K", "created thought:T K2"}},
-      {"adding a to-do and turning a paragraph into a heading", [](Collection& l) {
+       },
+       {"completed thought:T K", "created thought:T K2"}},
+      {"adding a to-do and turning a paragraph into a heading",
+       [](Collection& l) {
          addBlock(l, "T", todo("K2", "Call mum"));
          editBlock(l, "P2", [](Block& b) { b.kind = BlockKind::heading2; });
-       }, {"created thought:T K2", "edited thought:T -"}},
-      {"a new thought with paragraphs and a to-do", [](Collection& l) {
+       },
+       {"created thought:T K2", "edited thought:T -"}},
+      {"a new thought with paragraphs and a to-do",
+       [](Collection& l) {
          putThought(l, "N", "New", {paragraph("N1", "a"), paragraph("N2", "b"), paragraph("N3", "c"), todo("N4", "d")});
-       }, {"created thought:N -"}},
-      {"ticking", [](Collection& l) { editBlock(l, "K", [](Block& b) { b.checked = true; }); },
+       },
+       {"created thought:N -"}},
+      {"ticking",
+       [](Collection& l) { editBlock(l, "K", [](Block& b) { b.checked = true; }); },
        {"completed thought:T K"}},
-      {"ticking and retyping", [](Collection& l) {
+      {"ticking and retyping",
+       [](Collection& l) {
          editBlock(l, "K", [](Block& b) {
            b.checked = true;
            b.text = "Buy oat milk";
          });
-       }, {"completed thought:T K", "edited thought:T K"}},
-      {"planning", [&](Collection& l) { editTask(l, "K", [&](TaskPlanning& t) { t.planned = monday; }); },
+       },
+       {"completed thought:T K", "edited thought:T K"}},
+      {"planning",
+       [&](Collection& l) { editTask(l, "K", [&](TaskPlanning& t) { t.planned = monday; }); },
        {"planned thought:T K"}},
-      {"only a due day", [&](Collection& l) { editTask(l, "K", [&](TaskPlanning& t) { t.due = tuesday; }); },
+      {"only a due day",
+       [&](Collection& l) { editTask(l, "K", [&](TaskPlanning& t) { t.due = tuesday; }); },
        {"planned thought:T K"}},
-      {"completion date, reminder following, inline reminder id alone", [](Collection& l) {
+      {"completion date, reminder following, inline reminder id alone",
+       [](Collection& l) {
          editTask(l, "K", [](TaskPlanning& t) {
            t.completed = Timestamp{9};
            t.reminderFollowsPlan = true;
            t.followingInlineReminderID = "R";
          });
-       }, {}},
-      {"a paragraph becomes a to-do", [](Collection& l) {
+       },
+       {}},
+      {"a paragraph becomes a to-do",
+       [](Collection& l) {
          editBlock(l, "P2", [](Block& b) {
            b.kind = BlockKind::todo;
            b.task = TaskPlanning::make(false, Timestamp{2});
          });
-       }, {"created thought:T P2"}},
-      {"a to-do becomes a paragraph", [](Collection& l) {
+       },
+       {"created thought:T P2"}},
+      {"a to-do becomes a paragraph",
+       [](Collection& l) {
          editBlock(l, "K", [](Block& b) {
            b.kind = BlockKind::paragraph;
            b.task.reset();
          });
-       }, {"edited thought:T -"}},
-      {"ticking a standalone task", [](Collection& l) { editBlock(l, "S", [](Block& b) { b.checked = true; }); },
+       },
+       {"edited thought:T -"}},
+      {"ticking a standalone task",
+       [](Collection& l) { editBlock(l, "S", [](Block& b) { b.checked = true; }); },
        {"completed task:S -"}},
-      {"trashing a thought", [](Collection& l) { editThought(l, "T", [](Thought& t) { t.trashed = Timestamp{5}; }); },
+      {"trashing a thought",
+       [](Collection& l) { editThought(l, "T", [](Thought& t) { t.trashed = Timestamp{5}; }); },
        {"trashed thought:T -"}},
-      {"trashing and renaming in one step", [](Collection& l) {
+      {"trashing and renaming in one step",
+       [](Collection& l) {
          editThought(l, "T", [](Thought& t) {
            t.trashed = Timestamp{5};
            t.title = "Renamed";
          });
-       }, {"trashed thought:T -"}},
-      {"renaming with a chosen title", [](Collection& l) { editThought(l, "T", [](Thought& t) { t.title = "Ideas"; }); },
+       },
+       {"trashed thought:T -"}},
+      {"renaming with a chosen title",
+       [](Collection& l) { editThought(l, "T", [](Thought& t) { t.title = "Ideas"; }); },
        {"renamed thought:T -"}},
-      {"an automatic title changing", [](Collection& l) {
+      {"an automatic title changing",
+       [](Collection& l) {
          editThought(l, "T", [](Thought& t) {
            t.title = "Ideas";
            t.titleIsUserChosen.reset();
          });
-       }, {}},
+       },
+       {}},
       {"a to-do to the trash", [](Collection& l) { l.trashBlocks.set("K", Timestamp{5}); }, {"trashed thought:T K"}},
       {"a heading to the trash", [](Collection& l) { l.trashBlocks.set("H", Timestamp{5}); }, {}},
-      {"deleting a thought for good", [](Collection& l) {
+      {"deleting a thought for good",
+       [](Collection& l) {
          for (const QString& id : l.thoughts.find("T")->blocks) l.blocks.remove(id);
          l.thoughts.remove("T");
-       }, {}},
-      {"saving an exploring workspace", [](Collection& l) { l.workspaces.set("X", workspace("X", "Exploring", true)); },
-       {"created workspace:X -"}},
-      {"renaming an exploring workspace", [](Collection& l) { l.workspaces.set("X", workspace("X", "Other", false)); },
+       },
        {}},
-      {"renaming a saved workspace by hand", [](Collection& l) {
+      {"saving an exploring workspace",
+       [](Collection& l) { l.workspaces.set("X", workspace("X", "Exploring", true)); },
+       {"created workspace:X -"}},
+      {"renaming an exploring workspace",
+       [](Collection& l) { l.workspaces.set("X", workspace("X", "Other", false)); },
+       {}},
+      {"renaming a saved workspace by hand",
+       [](Collection& l) {
          Workspace renamed = workspace("W", "Allotment", true);
          renamed.manualTitle = true;
          l.workspaces.set("W", renamed);
-       }, {"renamed workspace:W -"}},
-      {"moving cards on a saved workspace", [](Collection& l) {
+       },
+       {"renamed workspace:W -"}},
+      {"moving cards on a saved workspace",
+       [](Collection& l) {
          Workspace moved = workspace("W", "Garden", true);
          moved.zoom = 2;
          moved.cards.push_back(Card{});
          l.workspaces.set("W", moved);
-       }, {}},
+       },
+       {}},
   };
   for (const StepCase& c : cases) {
     const Collection before = baseLibrary();

@@ -87,8 +87,8 @@ TEST(ActivityTargetRecord, IdsRefsAndJson) {
 TEST(ActivityEventRecord, WritesRequiredKeysAndReadsBackEqual) {
   const auto bare = encodeJson(bareEvent());
   ASSERT_TRUE(bare);
-  EXPECT_EQ(keysOf(*bare), (QStringList{"deviceID", "generation", "id", "kind", "offset", "operationID", "target", "time",
-                                        "title", "zone"}));
+  EXPECT_EQ(keysOf(*bare), (QStringList{"deviceID", "generation", "id", "kind", "offset", "operationID", "target",
+                                        "time", "title", "zone"}));
   EXPECT_EQ(decodeJson<ActivityEvent>(*bare), bareEvent());
   const auto full = encodeJson(fullEvent());
   ASSERT_TRUE(full);
@@ -104,13 +104,16 @@ TEST(ActivityEventRecord, ReadingRules) {
   QJsonObject base = QJsonDocument::fromJson(*encodeJson(bareEvent())).object();
   auto with = [&](const char* key, QJsonValue value) {
     QJsonObject changed = base;
-    if (value.isUndefined()) changed.remove(QLatin1String(key));
-    else changed.insert(QLatin1String(key), value);
+    if (value.isUndefined())
+      changed.remove(QLatin1String(key));
+    else
+      changed.insert(QLatin1String(key), value);
     return QJsonDocument(changed).toJson(QJsonDocument::Compact);
   };
   EXPECT_EQ(decodeJson<ActivityEvent>(with("unknown", 1)), bareEvent());
   EXPECT_EQ(decodeJson<ActivityEvent>(with("taskID", QJsonValue::Null)), bareEvent());
-  for (const char* key : {"id", "operationID", "generation", "deviceID", "target", "kind", "time", "zone", "offset", "title"})
+  for (const char* key :
+       {"id", "operationID", "generation", "deviceID", "target", "kind", "time", "zone", "offset", "title"})
     EXPECT_FALSE(decodeJson<ActivityEvent>(with(key, QJsonValue::Undefined))) << key;
   EXPECT_FALSE(decodeJson<ActivityEvent>(with("kind", "visited")));
   EXPECT_FALSE(decodeJson<ActivityEvent>(with("offset", 1.5)));
@@ -121,7 +124,10 @@ TEST(ActivityPolicyRecord, FreshPolicyJsonAndSetEquality) {
   const ActivityPolicy fresh = ActivityPolicy::fresh({10}, true);
   const auto json = encodeJson(fresh);
   ASSERT_TRUE(json);
-  EXPECT_EQ(*json, QByteArray(R"({"enabled":true,"generation":"initial","includeOpened":true,"pauses":[],"revision":0,"started":10})"));
+  EXPECT_EQ(
+      *json,
+      QByteArray(
+          R"({"enabled":true,"generation":"initial","includeOpened":true,"pauses":[],"revision":0,"started":10})"));
   EXPECT_EQ(decodeJson<ActivityPolicy>(*json), fresh);
 
   ActivityPolicy full = fresh;
@@ -139,9 +145,10 @@ TEST(ActivityPolicyRecord, FreshPolicyJsonAndSetEquality) {
   expected.pauses.clear();
   EXPECT_EQ(decodeJson<ActivityPolicy>(reordered), expected);
 
-  for (const char* broken : {R"({"enabled":true,"generation":"g","includeOpened":true,"revision":0,"started":1})",
-                             R"({"enabled":true,"generation":"g","includeOpened":true,"pauses":[{}],"revision":0,"started":1})",
-                             R"({"enabled":true,"generation":"g","includeOpened":true,"pauses":[],"revision":0,"started":1,
+  for (const char* broken :
+       {R"({"enabled":true,"generation":"g","includeOpened":true,"revision":0,"started":1})",
+        R"({"enabled":true,"generation":"g","includeOpened":true,"pauses":[{}],"revision":0,"started":1})",
+        R"({"enabled":true,"generation":"g","includeOpened":true,"pauses":[],"revision":0,"started":1,
                                  "retiredEpochs":{"E":{"D":1.5}}})"})
     EXPECT_FALSE(decodeJson<ActivityPolicy>(broken)) << broken;
 }
@@ -166,8 +173,8 @@ TEST(ActivityLedgerRecord, JsonAndEquality) {
   EXPECT_NE(changedEvent, ledger);
 
   EXPECT_FALSE(decodeJson<ActivityLedger>(R"({"policy":{}, "events":{}})"));
-  EXPECT_FALSE(decodeJson<ActivityLedger>(
-      QByteArray(R"({"events":{}, "policy":)") + *encodeJson(ledger.policy) + R"(, "sequence":"7"})"));
+  EXPECT_FALSE(decodeJson<ActivityLedger>(QByteArray(R"({"events":{}, "policy":)") + *encodeJson(ledger.policy) +
+                                          R"(, "sequence":"7"})"));
 }
 
 } // namespace

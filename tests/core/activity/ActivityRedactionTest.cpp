@@ -1,9 +1,9 @@
 // Redaction: exactly what was deleted, everything a library lacks, and what
 // the library's sync replica deletes.
-#include "tests/core/activity/ActivityTestTimes.h"
+#include "core/activity/ActivityRedaction.h"
 #include "core/activity/ActivityIndex.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
-#include "core/activity/ActivityRedaction.h"
+#include "tests/core/activity/ActivityTestTimes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,14 +17,13 @@ namespace {
 using velmora::test_support::kDay;
 using velmora::test_support::kUtc;
 
-
 struct LedgerBuilder {
   ActivityLedger ledger = newActivityLedger(Timestamp{0}, true);
   int next = 0;
 
   ActivityEvent& add(const ActivityTarget& target, ActivityKind kind = ActivityKind::edited) {
-    pending = ActivityEvent::make(QString::number(next++), "initial", "D", target, kind, u"Title", Timestamp{1000},
-                                  kUtc);
+    pending =
+        ActivityEvent::make(QString::number(next++), "initial", "D", target, kind, u"Title", Timestamp{1000}, kUtc);
     return pending;
   }
   void store() { appendActivity(ledger, pending); }

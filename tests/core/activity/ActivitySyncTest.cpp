@@ -1,8 +1,8 @@
 // The activity ledger through its replica: capture writes only what changed,
 // project settles the policy from the reset records and takes the events
 // the replica holds, and received values are checked.
-#include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivitySync.h"
+#include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/sync/SyncValueText.h"
 #include "tests/support/SyncJoinStore.h"
 
@@ -19,7 +19,8 @@ namespace {
 const DayCalendar utcCalendar(QTimeZone::utc());
 
 SyncReplica replicaOf(const char* peer) {
-  return SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")}, QString::fromUtf8(peer));
+  return SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")},
+                           QString::fromUtf8(peer));
 }
 
 ActivityEvent event(const ActivityLedger& ledger, const char* operation, double at = 1000) {
@@ -43,7 +44,9 @@ std::set<QString> writtenKeys(const SyncReplica& before, const SyncReplica& afte
   return keys;
 }
 
-QString keyOf(const ActivityEvent& e) { return ActivitySync::eventKeyPrefix + e.id; }
+QString keyOf(const ActivityEvent& e) {
+  return ActivitySync::eventKeyPrefix + e.id;
+}
 
 std::set<QString> eventIDs(const ActivityLedger& ledger) {
   std::set<QString> ids;
@@ -177,8 +180,9 @@ TEST(ActivitySyncProject, WithoutAResetRecordTheLocalPolicyStays) {
   SyncReplica replica = replicaOf("peer");
   const ActivityLedger other = ledgerWith({"x"});
   const ActivityEvent e = other.events.begin()->second;
-  replica.records.set(keyOf(e), SyncRegister{{SyncVersion{QStringLiteral("o:1"), {{QStringLiteral("o"), 1}},
-                                                          SyncProjection::encode(e).value()}}});
+  replica.records.set(keyOf(e),
+                      SyncRegister{{SyncVersion{
+                          QStringLiteral("o:1"), {{QStringLiteral("o"), 1}}, SyncProjection::encode(e).value()}}});
   const ActivityLedger projected = ActivitySync::project(replica, local).value();
   EXPECT_EQ(projected.policy, local.policy);
   EXPECT_EQ(eventIDs(projected), std::set<QString>{e.id});
@@ -194,8 +198,8 @@ TEST(ActivitySyncProject, AWinnerWithoutPolicyGivesOnlyItsGenerationAndClear) {
   SyncReplica replica = replicaOf("peer");
   const ActivitySync::Reset bare{QStringLiteral("zzz"), Timestamp{50}, std::nullopt};
   replica.records.set(ActivitySync::resetKey,
-                      SyncRegister{{SyncVersion{QStringLiteral("o:1"), {{QStringLiteral("o"), 1}},
-                                                SyncProjection::encode(bare).value()}}});
+                      SyncRegister{{SyncVersion{
+                          QStringLiteral("o:1"), {{QStringLiteral("o"), 1}}, SyncProjection::encode(bare).value()}}});
   const ActivityLedger projected = ActivitySync::project(replica, local).value();
   EXPECT_EQ(projected.policy.revision, 9);
   EXPECT_EQ(projected.policy.generation, QStringLiteral("zzz"));
@@ -213,7 +217,8 @@ TEST(ActivitySyncReset, Winners) {
     return p;
   };
   const auto reset = [](const char* generation, std::optional<double> cleared, std::optional<ActivityPolicy> p) {
-    return Reset{QString::fromUtf8(generation), cleared ? std::optional(Timestamp{*cleared}) : std::nullopt, std::move(p)};
+    return Reset{QString::fromUtf8(generation), cleared ? std::optional(Timestamp{*cleared}) : std::nullopt,
+                 std::move(p)};
   };
   struct Case {
     const char* name;
@@ -221,17 +226,28 @@ TEST(ActivitySyncReset, Winners) {
     std::size_t winner;
   };
   const Case cases[] = {
-      {"a clear wins whatever else", {reset("b", 1, policy(3, true, true)), reset("z", {}, policy(9, false, false))}, 0},
+      {"a clear wins whatever else",
+       {reset("b", 1, policy(3, true, true)), reset("z", {}, policy(9, false, false))},
+       0},
       {"greater generation", {reset("b", {}, policy(0, true, true)), reset("a", {}, policy(5, true, true))}, 0},
-      {"greater generation among clears", {reset("a", 5, policy(1, true, true)), reset("c", 1, policy(1, true, true))}, 1},
+      {"greater generation among clears",
+       {reset("a", 5, policy(1, true, true)), reset("c", 1, policy(1, true, true))},
+       1},
       {"higher revision", {reset("g", {}, policy(4, true, true)), reset("g", {}, policy(3, true, true))}, 0},
       {"recording off", {reset("g", {}, policy(3, false, true)), reset("g", {}, policy(3, true, true))}, 0},
       {"opened left out", {reset("g", {}, policy(3, true, true)), reset("g", {}, policy(3, true, false))}, 1},
-      {"greater epoch", {reset("g", {}, policy(3, true, true, QStringLiteral("zz"))), reset("g", {}, policy(3, true, true))}, 0},
-      {"no epoch counts as initial", {reset("g", {}, policy(3, true, true)), reset("g", {}, policy(3, true, true, QStringLiteral("e2")))}, 0},
+      {"greater epoch",
+       {reset("g", {}, policy(3, true, true, QStringLiteral("zz"))), reset("g", {}, policy(3, true, true))},
+       0},
+      {"no epoch counts as initial",
+       {reset("g", {}, policy(3, true, true)), reset("g", {}, policy(3, true, true, QStringLiteral("e2")))},
+       0},
       {"revision 0 and no policy keep the register's order",
-       {reset("g", {}, std::nullopt), reset("g", {}, policy(0, true, true, QStringLiteral("zz")))}, 1},
-      {"... either way round", {reset("g", {}, policy(0, true, true, QStringLiteral("zz"))), reset("g", {}, std::nullopt)}, 1},
+       {reset("g", {}, std::nullopt), reset("g", {}, policy(0, true, true, QStringLiteral("zz")))},
+       1},
+      {"... either way round",
+       {reset("g", {}, policy(0, true, true, QStringLiteral("zz"))), reset("g", {}, std::nullopt)},
+       1},
       {"equal records: the last", {reset("g", {}, policy(1, true, true)), reset("g", {}, policy(1, true, true))}, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(&ActivitySync::winningReset(c.records), &c.records[c.winner]) << c.name;
@@ -249,9 +265,7 @@ TEST(ActivitySyncValidation, Table) {
     change(changed);
     return SyncProjection::encode(changed).value();
   };
-  const auto members = [](std::size_t count) {
-    return std::vector<QString>(count, QStringLiteral("T"));
-  };
+  const auto members = [](std::size_t count) { return std::vector<QString>(count, QStringLiteral("T")); };
   // What a value may come to: taken, refused naming its key, or failed with
   // the reader's own error.
   enum Outcome { ok, refused, unreadable };
@@ -274,11 +288,14 @@ TEST(ActivitySyncValidation, Table) {
       {"10,001 members", key, with([&](ActivityEvent& x) { x.members = members(10001); }), refused},
       {"an unreadable event", key, QStringLiteral(R"({"id":"E1"})"), unreadable},
       {"not JSON at all", key, QStringLiteral("{"), unreadable},
-      {"a reset record", ActivitySync::resetKey, SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), ok},
+      {"a reset record", ActivitySync::resetKey, SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(),
+       ok},
       {"any object with a generation", ActivitySync::resetKey, SyncProjection::encode(e).value(), ok},
       {"a reset without generation", ActivitySync::resetKey, QStringLiteral(R"({"cleared":5})"), unreadable},
-      {"another reset key is read as an event", QStringLiteral("activity-reset:other"), SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), unreadable},
-      {"over 2,000,000 bytes", key, with([&](ActivityEvent& x) { x.previousTitle = QString(2'000'000, u'x'); }), refused},
+      {"another reset key is read as an event", QStringLiteral("activity-reset:other"),
+       SyncProjection::encode(ActivitySync::Reset::of(ledger.policy)).value(), unreadable},
+      {"over 2,000,000 bytes", key, with([&](ActivityEvent& x) { x.previousTitle = QString(2'000'000, u'x'); }),
+       refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,8 +318,8 @@ TEST(ActivitySyncValidation, Table) {
   SyncVersion bad = good;
   bad.id = QStringLiteral("o:2");
   bad.clock = {{QStringLiteral("o"), 2}};
-  const auto whole = replica.receive({{key, SyncRegister{{good}}}, {QStringLiteral("activity:E2"), SyncRegister{{bad}}}},
-                                       &ActivitySync::validate);
+  const auto whole = replica.receive(
+      {{key, SyncRegister{{good}}}, {QStringLiteral("activity:E2"), SyncRegister{{bad}}}}, &ActivitySync::validate);
   ASSERT_FALSE(whole);
   EXPECT_EQ(whole.error(), SyncError(SyncDataError::invalidRecord(QStringLiteral("activity:E2"))));
   EXPECT_EQ(replica, before);

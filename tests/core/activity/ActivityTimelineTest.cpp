@@ -1,7 +1,7 @@
 // The history timeline: days, groups, summaries, scopes and search.
-#include "tests/core/activity/ActivityTestTimes.h"
-#include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/activity/ActivityTimeline.h"
+#include "core/activity/ActivityLedgerUpkeep.h"
+#include "tests/core/activity/ActivityTestTimes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,9 +23,11 @@ class Timeline : public ::testing::Test {
 protected:
   Timeline() {
     for (const char* id : {"T", "U", "V"}) {
-      library.blocks.set(QString("P") + id, Block::make(QString("P") + id, BlockKind::paragraph, QString("Text ") + id));
-      library.thoughts.set(id, Thought{.id = id, .title = QString("Title ") + id, .titleIsUserChosen = true,
-                                       .blocks = {QString("P") + id}});
+      library.blocks.set(QString("P") + id,
+                         Block::make(QString("P") + id, BlockKind::paragraph, QString("Text ") + id));
+      library.thoughts.set(
+          id,
+          Thought{.id = id, .title = QString("Title ") + id, .titleIsUserChosen = true, .blocks = {QString("P") + id}});
     }
     for (const char* id : {"K1", "K2"}) library.blocks.set(id, Block::make(id, BlockKind::todo, id));
     library.blocks.set("S", Block::make("S", BlockKind::todo, "Water plants"));
@@ -76,8 +78,7 @@ TEST_F(Timeline, SummariesOfOneDay) {
   add(V, ActivityKind::completed, noon(0, 6), "K1");
   add(V, ActivityKind::completed, noon(0, 7), "K1");
   add(ActivityTarget::task("S"), ActivityKind::completed, noon(0, 8));
-  EXPECT_THAT(summaries(groups()),
-              ElementsAre("Completed", "Edited \u00B7 1 task completed", "Trashed", "Created"));
+  EXPECT_THAT(summaries(groups()), ElementsAre("Completed", "Edited \u00B7 1 task completed", "Trashed", "Created"));
 
   add(V, ActivityKind::completed, noon(1), "K1");
   add(V, ActivityKind::completed, noon(1, 1), "K2");
@@ -96,8 +97,8 @@ TEST_F(Timeline, UndoOnTheSameDayAndOnLaterDays) {
   reverse(edit, false, noon(2));
   std::vector<ActivityGroup> result = groups();
   ASSERT_EQ(result.size(), 3u);
-  EXPECT_EQ(result[0].summary, "Changes undone");  // U, day 2: only the undo
-  EXPECT_EQ(result[1].summary, "Edited \u00B7 Later undone");  // U, day 1
+  EXPECT_EQ(result[0].summary, "Changes undone");             // U, day 2: only the undo
+  EXPECT_EQ(result[1].summary, "Edited \u00B7 Later undone"); // U, day 1
   EXPECT_EQ(result[1].events.size(), 1u);
 
   reverse(edit, true, noon(3));
@@ -107,7 +108,7 @@ TEST_F(Timeline, UndoOnTheSameDayAndOnLaterDays) {
 TEST_F(Timeline, TheLatestReversalOfOneDeviceIsItsHighestSequence) {
   const ActivityEvent edit = add(T, ActivityKind::edited, noon(0));
   reverse(edit, false, noon(1));
-  reverse(edit, true, noon(1));  // same time: the redo has the higher sequence
+  reverse(edit, true, noon(1)); // same time: the redo has the higher sequence
   EXPECT_EQ(groups().back().summary, "Edited");
 }
 
@@ -126,11 +127,11 @@ TEST_F(Timeline, ScopesAndVisits) {
 }
 
 TEST_F(Timeline, GroupFieldsKeysAndOrder) {
-  ActivityEvent inW = ActivityEvent::make("OPW", ledger.policy.generation, "D", T, ActivityKind::edited, u"Recorded",
-                                          noon(0), kUtc);
+  ActivityEvent inW =
+      ActivityEvent::make("OPW", ledger.policy.generation, "D", T, ActivityKind::edited, u"Recorded", noon(0), kUtc);
   inW.workspaceID = "W";
   appendActivity(ledger, inW);
-  add(U, ActivityKind::edited, noon(0));  // the same time as T's
+  add(U, ActivityKind::edited, noon(0)); // the same time as T's
   add(ActivityTarget::task("S"), ActivityKind::edited, noon(0, -10));
   add(ActivityTarget::workspace("W"), ActivityKind::renamed, noon(0, -20));
   ActivityEvent import = ActivityEvent::make("OPI", ledger.policy.generation, "D", ActivityTarget::imported("I"),
@@ -163,10 +164,8 @@ TEST_F(Timeline, GroupFieldsKeysAndOrder) {
   EXPECT_FALSE(result[0].matchedBlockID);
 
   EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(86400), T), "86400.0/thought:T");
-  EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(1700006400), ActivityTarget::task("S")),
-            "1700006400.0/task:S");
-  EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(-86400), ActivityTarget::imported("I")),
-            "-86400.0/import:I");
+  EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(1700006400), ActivityTarget::task("S")), "1700006400.0/task:S");
+  EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(-86400), ActivityTarget::imported("I")), "-86400.0/import:I");
   EXPECT_EQ(activityGroupKey(Timestamp::fromUnixSeconds(1e17), ActivityTarget::workspace("W")),
             "100000000000000000.0/workspace:W");
 }
@@ -189,7 +188,7 @@ TEST_F(Timeline, OnlyCurrentGenerationAndContentStillHeld) {
   ActivityEvent old = ActivityEvent::make("OLD", "initial", "D", V, ActivityKind::edited, u"x", noon(1), kUtc);
   old.sequence = 1;
   old.captureEpoch = "initial";
-  ledger.events.set(old.id, old);  // placed as the replica would
+  ledger.events.set(old.id, old); // placed as the replica would
   EXPECT_TRUE(groups().empty());
 }
 

@@ -38,9 +38,9 @@ TEST(DateMentionDraft, ANewChipStartsAtTheNextWholeHourOfToday) {
 }
 
 TEST(DateMentionDraft, ChoosingADayKeepsTheTimeAndChoosingATimeKeepsTheDay) {
-  DateMentionDraft draft(DateMention{QStringLiteral("D"), newYork(2026, 10, 14, 9, 45, 30), true,
-                                     QStringLiteral("America/New_York")},
-                         Timestamp{}, kDraftNewYork);
+  DateMentionDraft draft(
+      DateMention{QStringLiteral("D"), newYork(2026, 10, 14, 9, 45, 30), true, QStringLiteral("America/New_York")},
+      Timestamp{}, kDraftNewYork);
   draft.selectDay(newYork(2026, 12, 1, 18, 5), kDraftNewYork);
   EXPECT_EQ(draft.mention.date, newYork(2026, 12, 1, 9, 45));
   draft.selectTime(newYork(2020, 1, 1, 16, 30, 59), kDraftNewYork);
@@ -152,7 +152,7 @@ TEST(DateMentionDraftParse, DaysWithTimesOfDayInEnglishAndRussian) {
       {"\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 9:30", newYork(2026, 10, 15, 9, 30)},     // завтра в 9:30
       {"\u0432 \u043f\u044f\u0442\u043d\u0438\u0446\u0443 15:00", newYork(2026, 10, 16, 15)}, // в пятницу 15:00
       {"\u0432 \u043f\u044f\u0442\u043d\u0438\u0446\u0443 \u0432 15:00", newYork(2026, 10, 16, 15)},
-      {"\u043f\u044f\u0442\u043d\u0438\u0446\u0430", newYork(2026, 10, 16, 12)},              // пятница
+      {"\u043f\u044f\u0442\u043d\u0438\u0446\u0430", newYork(2026, 10, 16, 12)}, // пятница
       // в следующую среду
       {"\u0432 \u0441\u043b\u0435\u0434\u0443\u044e\u0449\u0443\u044e \u0441\u0440\u0435\u0434\u0443",
        newYork(2026, 10, 21, 12)},
@@ -170,10 +170,10 @@ TEST(DateMentionDraftParse, DaysWithTimesOfDayInEnglishAndRussian) {
       {"\u043f\u043e\u0441\u043b\u0435\u0437\u0430\u0432\u0442\u0440\u0430 \u0432 "
        "\u043f\u043e\u043b\u0434\u0435\u043d\u044c",
        newYork(2026, 10, 16, 12)},
-      {"15 \u0434\u0435\u043a\u0430\u0431\u0440\u044f", newYork(2026, 12, 15, 12)},           // 15 декабря
+      {"15 \u0434\u0435\u043a\u0430\u0431\u0440\u044f", newYork(2026, 12, 15, 12)}, // 15 декабря
       {"15 \u0434\u0435\u043a\u0430\u0431\u0440\u044f \u0432 10:00", newYork(2026, 12, 15, 10)},
-      {"1 \u044f\u043d\u0432\u0430\u0440\u044f 2027 \u0433.", newYork(2027, 1, 1, 12)},     // 1 января 2027 г.
-      {"\u0447\u0435\u0440\u0435\u0437 3 \u0434\u043d\u044f", newYork(2026, 10, 17, 12)},   // через 3 дня
+      {"1 \u044f\u043d\u0432\u0430\u0440\u044f 2027 \u0433.", newYork(2027, 1, 1, 12)},   // 1 января 2027 г.
+      {"\u0447\u0435\u0440\u0435\u0437 3 \u0434\u043d\u044f", newYork(2026, 10, 17, 12)}, // через 3 дня
       // Not a day and a time as a whole.
       {"tomorrow 25:00", std::nullopt},
       {"tomorrow 9:75", std::nullopt},
@@ -200,9 +200,9 @@ TEST(DateMentionDraftParse, TimesOfDay) {
     int hour; // -1: none
     int minute;
   };
-  const TimeCase cases[] = {{"9", 9, 0},      {"09:30", 9, 30},  {"9:5", -1, 0},    {"9:60", -1, 0},
-                            {"24", -1, 0},    {"0pm", -1, 0},    {"12 am", 0, 0},   {"12pm", 12, 0},
-                            {"11 PM", 23, 0}, {" 7:05am ", 7, 5}, {"13pm", -1, 0},  {"noon", -1, 0}};
+  const TimeCase cases[] = {{"9", 9, 0},      {"09:30", 9, 30},   {"9:5", -1, 0},  {"9:60", -1, 0},
+                            {"24", -1, 0},    {"0pm", -1, 0},     {"12 am", 0, 0}, {"12pm", 12, 0},
+                            {"11 PM", 23, 0}, {" 7:05am ", 7, 5}, {"13pm", -1, 0}, {"noon", -1, 0}};
   for (const TimeCase& c : cases) {
     const auto parsed = DateMentionDraft::parseTime(QString::fromLatin1(c.typed), kDraftCalendar, day);
     if (c.hour < 0)
@@ -213,8 +213,9 @@ TEST(DateMentionDraftParse, TimesOfDay) {
   // Into the spring gap: the next valid time. A repeated hour: its first time.
   EXPECT_EQ(DateMentionDraft::parseTime(QStringLiteral("2:30"), kDraftCalendar, newYork(2026, 3, 8, 12)),
             Timestamp::fromUnixSeconds(QDateTime(QDate(2026, 3, 8), QTime(7, 0), QTimeZone::utc()).toSecsSinceEpoch()));
-  EXPECT_EQ(DateMentionDraft::parseTime(QStringLiteral("1:30"), kDraftCalendar, newYork(2025, 11, 2, 12)),
-            Timestamp::fromUnixSeconds(QDateTime(QDate(2025, 11, 2), QTime(5, 30), QTimeZone::utc()).toSecsSinceEpoch()));
+  EXPECT_EQ(
+      DateMentionDraft::parseTime(QStringLiteral("1:30"), kDraftCalendar, newYork(2025, 11, 2, 12)),
+      Timestamp::fromUnixSeconds(QDateTime(QDate(2025, 11, 2), QTime(5, 30), QTimeZone::utc()).toSecsSinceEpoch()));
   // The locale's own symbols.
   const DateCalendar greek{QStringLiteral("America/New_York"), QLocale(QStringLiteral("el_GR"))};
   EXPECT_EQ(DateMentionDraft::parseTime(QStringLiteral("3 \u03BC.\u03BC."), greek, day), newYork(2026, 10, 14, 15));

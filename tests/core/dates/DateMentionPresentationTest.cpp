@@ -37,9 +37,12 @@ TEST(DateMentionPresentation, RelativeWordsOnlyWithinADay) {
   };
   const QString nine = QStringLiteral("9:00") + kNarrowSpace + QStringLiteral("AM");
   const LabelCase cases[] = {
-      {-2, false, QStringLiteral("Mar 8, 2026")},     {-1, false, QStringLiteral("Yesterday")},
-      {0, false, QStringLiteral("Today")},            {1, false, QStringLiteral("Tomorrow")},
-      {1, true, QStringLiteral("Tomorrow, ") + nine}, {2, false, QStringLiteral("Mar 12, 2026")},
+      {-2, false, QStringLiteral("Mar 8, 2026")},
+      {-1, false, QStringLiteral("Yesterday")},
+      {0, false, QStringLiteral("Today")},
+      {1, false, QStringLiteral("Tomorrow")},
+      {1, true, QStringLiteral("Tomorrow, ") + nine},
+      {2, false, QStringLiteral("Mar 12, 2026")},
       {2, true, QStringLiteral("Mar 12, 2026, ") + nine},
   };
   for (const LabelCase& c : cases) {

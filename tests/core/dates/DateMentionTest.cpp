@@ -19,13 +19,12 @@ TEST(DateMentionJson, RoundTripsWithAllFourKeysRequired) {
   EXPECT_EQ(*encoded, QByteArray(R"({"date":781889400.25,"id":"C1","reminder":true,"timeZoneID":"Asia/Tokyo"})"));
   EXPECT_EQ(decodeJson<DateMention>(*encoded), chip);
 
-  for (const char* json : {R"({"date":1,"reminder":true,"timeZoneID":"UTC"})",
-                           R"({"id":"C","reminder":true,"timeZoneID":"UTC"})",
-                           R"({"id":"C","date":1,"timeZoneID":"UTC"})",
-                           R"({"id":"C","date":1,"reminder":true})",
-                           R"({"id":"C","date":"1","reminder":true,"timeZoneID":"UTC"})",
-                           R"({"id":"C","date":1,"reminder":1,"timeZoneID":"UTC"})",
-                           R"({"id":"C","date":1,"reminder":true,"timeZoneID":null})"})
+  for (const char* json :
+       {R"({"date":1,"reminder":true,"timeZoneID":"UTC"})", R"({"id":"C","reminder":true,"timeZoneID":"UTC"})",
+        R"({"id":"C","date":1,"timeZoneID":"UTC"})", R"({"id":"C","date":1,"reminder":true})",
+        R"({"id":"C","date":"1","reminder":true,"timeZoneID":"UTC"})",
+        R"({"id":"C","date":1,"reminder":1,"timeZoneID":"UTC"})",
+        R"({"id":"C","date":1,"reminder":true,"timeZoneID":null})"})
     EXPECT_FALSE(decodeJson<DateMention>(json)) << json;
   EXPECT_TRUE(decodeJson<DateMention>(R"({"id":"C","date":1,"reminder":false,"timeZoneID":"UTC","x":[]})"));
 }

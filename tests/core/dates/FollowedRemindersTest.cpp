@@ -38,7 +38,9 @@ private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
   // Thought ids are UUID-shaped, so that links to them resolve.
-  QString newID() { return QStringLiteral("%1-0000-4000-8000-000000000000").arg(++counter_, 8, 16, QChar('0')).toUpper(); }
+  QString newID() {
+    return QStringLiteral("%1-0000-4000-8000-000000000000").arg(++counter_, 8, 16, QChar('0')).toUpper();
+  }
 
   template <class V>
   QString anyKey(const PersistentMap<QString, V>& map) {
@@ -165,9 +167,8 @@ private:
       });
       break;
     case 9:
-      edit(library.thoughts, t, [&](Thought& x) {
-        x.trashed = x.trashed ? std::nullopt : std::optional(Timestamp{double(pick(1, 99))});
-      });
+      edit(library.thoughts, t,
+           [&](Thought& x) { x.trashed = x.trashed ? std::nullopt : std::optional(Timestamp{double(pick(1, 99))}); });
       break;
     case 10: addThought(library); break;
     case 11:
@@ -261,7 +262,7 @@ TEST(FollowedReminders, FollowingChangesEqualsCollectingEverything) {
       if (random() % 5) library = editor.next(library);
     }
   }
-  EXPECT_GT(collected, 5000u);  // the edits did make reminders
+  EXPECT_GT(collected, 5000u); // the edits did make reminders
 }
 
 // A pass told to stop answers nothing while it reads the whole library (the
@@ -281,8 +282,10 @@ TEST(FollowedReminders, AStoppedPassAnswersNothingAndTheNextReadsAll) {
       const std::vector<ScheduledReminder> everything = ScheduledReminder::collect(library, after);
       if (step == 0 || random() % 4 == 0) {
         const std::vector<ScheduledReminder> answer = followed.collect(library, after, stopping.get_token());
-        if (answer.empty() && !everything.empty()) ++stoppedEarly;
-        else ASSERT_EQ(answer, everything) << "a pass that only follows changes is not stopped";
+        if (answer.empty() && !everything.empty())
+          ++stoppedEarly;
+        else
+          ASSERT_EQ(answer, everything) << "a pass that only follows changes is not stopped";
       }
       ASSERT_EQ(followed.collect(library, after), everything) << "seed " << seed << " step " << step;
       library = editor.next(library);

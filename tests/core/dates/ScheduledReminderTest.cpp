@@ -29,11 +29,11 @@ std::vector<QString> chipIDs(const std::vector<ScheduledReminder>& reminders) {
 
 TEST(ScheduledReminderCollect, OnlyRealChipsStrictlyAfterTheInstant) {
   Collection library;
-  addListedThought(library, 'A',
-                   {chipBlock("b1", kChip + QStringLiteral("x") + kChip + kChip + QStringLiteral("y"),
-                              {chipMark("at", 0, 1000), chipMark("later", 2, 1001), chipMark("off", 3, 5000, false),
-                               chipMark("long", 0, 5000), chipMark("past-end", 9, 5000),
-                               chipMark("not-fffc", 1, 5000)})});
+  addListedThought(
+      library, 'A',
+      {chipBlock("b1", kChip + QStringLiteral("x") + kChip + kChip + QStringLiteral("y"),
+                 {chipMark("at", 0, 1000), chipMark("later", 2, 1001), chipMark("off", 3, 5000, false),
+                  chipMark("long", 0, 5000), chipMark("past-end", 9, 5000), chipMark("not-fffc", 1, 5000)})});
   library.blocks.set(QStringLiteral("b1"), [&] {
     Block b = *library.blocks.find(QStringLiteral("b1"));
     b.marks[3].length = 2;
@@ -61,8 +61,8 @@ TEST(ScheduledReminderCollect, FirstOccurrenceWinsAndTheResultIsSortedStably) {
   const auto reminders = ScheduledReminder::collect(library, kCollectAfter);
   // The switched-off "shared" in A does not hide B's; "same" (from a thought)
   // precedes the task reminder of the same moment.
-  EXPECT_EQ(chipIDs(reminders), (std::vector<QString>{QStringLiteral("shared"), QStringLiteral("same"),
-                                                      QStringLiteral("task")}));
+  EXPECT_EQ(chipIDs(reminders),
+            (std::vector<QString>{QStringLiteral("shared"), QStringLiteral("same"), QStringLiteral("task")}));
   EXPECT_EQ(reminders[0].thoughtID, thoughtID('B'));
   EXPECT_EQ(reminders[2].thoughtID, QString());
   EXPECT_EQ(reminders[2].title, QStringLiteral("Task reminder"));
@@ -90,8 +90,8 @@ TEST(ScheduledReminderCollect, TablesTrashCheckedTasksAndLongBodies) {
   library.trashBlocks.set(QStringLiteral("trashed-block"), Timestamp{10});
 
   const auto reminders = ScheduledReminder::collect(library, kCollectAfter);
-  EXPECT_EQ(chipIDs(reminders), (std::vector<QString>{QStringLiteral("cell"), QStringLiteral("longchip"),
-                                                      QStringLiteral("unchecked")}));
+  EXPECT_EQ(chipIDs(reminders),
+            (std::vector<QString>{QStringLiteral("cell"), QStringLiteral("longchip"), QStringLiteral("unchecked")}));
   EXPECT_EQ(reminders[0].blockID, QStringLiteral("tb"));
   EXPECT_TRUE(reminders[0].body.startsWith(QStringLiteral("a \u00B7 ")));
   // 240 user-perceived characters: the first "e\u0301" counts as one.

@@ -23,16 +23,16 @@ TEST(Graphemes, SplitsIntoExtendedClusters) {
       {QString(), {}},
       {QStringLiteral("abc"), {{0, 1}, {1, 1}, {2, 1}}},
       {QStringLiteral("a\r\nb"), {{0, 1}, {1, 2}, {3, 1}}},
-      {QString::fromUtf16(u"\r\n\u0301"), {{0, 2}, {2, 1}}},            // nothing attaches to a line break
+      {QString::fromUtf16(u"\r\n\u0301"), {{0, 2}, {2, 1}}}, // nothing attaches to a line break
       {QString::fromUtf16(u"e\u0301x"), {{0, 2}, {2, 1}}},
-      {QString::fromUtf16(u"abc\u0301"), {{0, 1}, {1, 1}, {2, 2}}},     // ASCII letter takes a later mark
+      {QString::fromUtf16(u"abc\u0301"), {{0, 1}, {1, 1}, {2, 2}}}, // ASCII letter takes a later mark
       {QString::fromUtf16(u"a\u0308\u0301b"), {{0, 3}, {3, 1}}},
       {QString::fromUtf16(u"\U0001F600a"), {{0, 2}, {2, 1}}},
       {QStringLiteral("x") + family + QStringLiteral("y"), {{0, 1}, {1, 8}, {9, 1}}},
       {QString::fromUtf16(u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"), {{0, 4}, {4, 4}}}, // two flags
-      {QString::fromUtf16(u"\U0001F44D\U0001F3FD!"), {{0, 4}, {4, 1}}},  // skin tone
-      {QString::fromUtf16(u"1\uFE0F\u20E3"), {{0, 3}}},                   // keycap
-      {QString::fromUtf16(u"\u1112\u1161\u11AB\uD55C"), {{0, 3}, {3, 1}}}, // jamo, then a syllable
+      {QString::fromUtf16(u"\U0001F44D\U0001F3FD!"), {{0, 4}, {4, 1}}},                    // skin tone
+      {QString::fromUtf16(u"1\uFE0F\u20E3"), {{0, 3}}},                                    // keycap
+      {QString::fromUtf16(u"\u1112\u1161\u11AB\uD55C"), {{0, 3}, {3, 1}}},                 // jamo, then a syllable
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -49,8 +49,8 @@ TEST(Graphemes, PrefixLengthNeverSplitsACluster) {
     qsizetype clusters;
     qsizetype expected;
   } cases[] = {
-      {mixed, -1, 0}, {mixed, 0, 0}, {mixed, 1, 8}, {mixed, 2, 10}, {mixed, 3, 11}, {mixed, 50, 11},
-      {QString(), 3, 0}, {QStringLiteral("ab\r\ncd"), 3, 4},
+      {mixed, -1, 0}, {mixed, 0, 0},   {mixed, 1, 8},     {mixed, 2, 10},
+      {mixed, 3, 11}, {mixed, 50, 11}, {QString(), 3, 0}, {QStringLiteral("ab\r\ncd"), 3, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clusters);

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 
 using namespace velmora;
 
@@ -37,8 +37,9 @@ std::vector<QString> freshTexts(int count, int distinct, std::uint32_t seed) {
     const int which = int(random() % std::uint32_t(distinct));
     QString text = which == 0   ? QStringLiteral("")
                    : which == 1 ? QStringLiteral("B\u00e9\U0001F600")
-                   : which == 2 ? QString(300, QLatin1Char('x'))
-                                : QStringLiteral("4F0B%1-5E1C-4A8B-9D3E-0C2B7A6F1E9D").arg(which, 4, 16, QLatin1Char('0'));
+                   : which == 2
+                       ? QString(300, QLatin1Char('x'))
+                       : QStringLiteral("4F0B%1-5E1C-4A8B-9D3E-0C2B7A6F1E9D").arg(which, 4, 16, QLatin1Char('0'));
     text.detach();
     texts.push_back(text);
   }

@@ -27,8 +27,8 @@ TEST(Identifiers, ReadsAsUuidIsStrict) {
       {u"3F2504E0-4F89-41D3-9A0C-0305E82C3301 ", false},
       {u"3F2504E0-4F89-41D3-9A0C-0305E82C330", false},
       {u"3F2504E04F8941D39A0C0305E82C3301", false},
-      {u"3F2504E04-F89-41D3-9A0C-0305E82C3301", false},   // hyphen moved
-      {u"3F2504E0-4F89-41D3-9A0C-0305E82C330G", false},   // not hex
+      {u"3F2504E04-F89-41D3-9A0C-0305E82C3301", false},      // hyphen moved
+      {u"3F2504E0-4F89-41D3-9A0C-0305E82C330G", false},      // not hex
       {u"3F2504E0-4F89-41D3-9A0C-0305E82C330\uFF11", false}, // full-width digit
       {u"3F2504E0-4F89-41D3-9A0C-0305E82C330\u0661", false}, // Arabic-Indic digit
       {u"3F2504E0+4F89-41D3-9A0C-0305E82C3301", false},

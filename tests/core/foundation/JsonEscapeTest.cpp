@@ -71,8 +71,8 @@ std::string escaped(auto text, std::size_t units) {
 // Mostly plain ASCII, with a unit of the given kinds now and then, so runs of
 // every length meet block boundaries at every offset.
 QString randomText(std::mt19937& random, int length) {
-  static const std::vector<char16_t> rare = {u'"', u'\\', u'\n', u'\x01', u'\x1f', u'\x7f', u'é', u'\u2028',
-                                             u'\uFFFF', 0xD83D, 0xDE00, 0xDC00, 0xD800};
+  static const std::vector<char16_t> rare = {u'"',      u'\\',     u'\n',  u'\x01', u'\x1f', u'\x7f', u'é',
+                                             u'\u2028', u'\uFFFF', 0xD83D, 0xDE00,  0xDC00,  0xD800};
   std::uniform_int_distribution<int> roll(0, 9);
   std::uniform_int_distribution<int> ascii(0x20, 0x7E);
   std::uniform_int_distribution<std::size_t> pick(0, rare.size() - 1);

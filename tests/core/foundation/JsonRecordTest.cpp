@@ -1,7 +1,7 @@
 // A record read through JsonRecord (one walk over the object) must decode and
 // fail exactly as when every key is looked up on the JsonValue itself.
-#include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonRecord.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,8 @@ TEST_P(JsonRecordAgrees, WithLookupsOnTheValue) {
     const Probe& expected = byValue->at(QStringLiteral("p")).front();
     EXPECT_EQ(static_cast<const Probe&>(byRecord->at(QStringLiteral("p")).front()), expected);
   } else {
-    EXPECT_EQ(byRecord.error(), byValue.error()) << byRecord.error().description().toStdString() << " vs "
-                                                 << byValue.error().description().toStdString();
+    EXPECT_EQ(byRecord.error(), byValue.error())
+        << byRecord.error().description().toStdString() << " vs " << byValue.error().description().toStdString();
   }
 }
 
@@ -86,18 +86,18 @@ const std::string kPlain = R"("name":"n","flag":true)";
 INSTANTIATE_TEST_SUITE_P(
     Rules, JsonRecordAgrees,
     testing::Values(
-        RecordProbe{"all present", R"({"name":"n","count":3,"flag":false,"measurementsTakenOverALongPeriod":7,"values":[1]})"},
+        RecordProbe{"all present",
+                    R"({"name":"n","count":3,"flag":false,"measurementsTakenOverALongPeriod":7,"values":[1]})"},
         RecordProbe{"optionals absent, unknown keys", R"({"flag":true,"extra":{"name":1},"name":"n","counts":2})"},
         RecordProbe{"null optional", R"({"name":"n","flag":true,"count":null})"},
         RecordProbe{"a repeated key reads its first occurrence", R"({"name":"first","flag":true,"name":"second"})"},
         RecordProbe{"long keys of one length class", R"({"name":"n","flag":true,"measurementsTakenOverALongPeriodX":1,)"
-                                              R"("measurementsTakenOverALongPeriod":2})"},
+                                                     R"("measurementsTakenOverALongPeriod":2})"},
         RecordProbe{"required missing", R"({"flag":true})"},
         RecordProbe{"required null", R"({"name":null,"flag":true})"},
         RecordProbe{"wrong type", R"({"name":"n","flag":1})"},
         RecordProbe{"wrong type inside", R"({"name":"n","flag":true,"values":[1,"2"]})"},
-        RecordProbe{"not an object", R"([1])"},
-        RecordProbe{"null record", R"(null)"},
+        RecordProbe{"not an object", R"([1])"}, RecordProbe{"null record", R"(null)"},
         RecordProbe{"empty object", R"({})"},
         // More members than a record gathers: the rest are looked up on the object.
         RecordProbe{"keys past the gathered ones", withFillers(20, R"("count":4,)" + kPlain)},

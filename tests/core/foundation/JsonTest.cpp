@@ -132,26 +132,24 @@ TEST_P(JsonStrictness, FailsWithPath) {
   EXPECT_FALSE(result.error().message.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, JsonStrictness,
-    testing::Values(
-        // a required key missing, or null
-        StrictCase{R"({"s":{"shades":[],"created":1}})", "s"},
-        StrictCase{R"({"s":{"name":null,"shades":[],"created":1}})", "s.name"},
-        // a wrong type is an error, never a default
-        StrictCase{R"({"s":{"name":5,"shades":[],"created":1}})", "s.name"},
-        StrictCase{R"({"s":{"name":"x","shades":[],"created":"1"}})", "s.created"},
-        StrictCase{R"({"s":{"name":"x","shades":{},"created":1}})", "s.shades"},
-        StrictCase{R"({"s":{"name":"x","count":"3","shades":[],"created":1}})", "s.count"},
-        StrictCase{R"({"s":{"name":"x","count":true,"shades":[],"created":1}})", "s.count"},
-        // integers are exact and in range
-        StrictCase{R"({"s":{"name":"x","count":1.5,"shades":[],"created":1}})", "s.count"},
-        StrictCase{R"({"s":{"name":"x","count":4294967296,"shades":[],"created":1}})", "s.count"},
-        // an unknown raw string fails
-        StrictCase{R"({"s":{"name":"x","shades":["light","grey"],"created":1}})", "s.shades[1]"},
-        // the document itself
-        StrictCase{R"([])", ""},
-        StrictCase{R"({"s":{"name":"x",)", ""}));
+INSTANTIATE_TEST_SUITE_P(Rules, JsonStrictness,
+                         testing::Values(
+                             // a required key missing, or null
+                             StrictCase{R"({"s":{"shades":[],"created":1}})", "s"},
+                             StrictCase{R"({"s":{"name":null,"shades":[],"created":1}})", "s.name"},
+                             // a wrong type is an error, never a default
+                             StrictCase{R"({"s":{"name":5,"shades":[],"created":1}})", "s.name"},
+                             StrictCase{R"({"s":{"name":"x","shades":[],"created":"1"}})", "s.created"},
+                             StrictCase{R"({"s":{"name":"x","shades":{},"created":1}})", "s.shades"},
+                             StrictCase{R"({"s":{"name":"x","count":"3","shades":[],"created":1}})", "s.count"},
+                             StrictCase{R"({"s":{"name":"x","count":true,"shades":[],"created":1}})", "s.count"},
+                             // integers are exact and in range
+                             StrictCase{R"({"s":{"name":"x","count":1.5,"shades":[],"created":1}})", "s.count"},
+                             StrictCase{R"({"s":{"name":"x","count":4294967296,"shades":[],"created":1}})", "s.count"},
+                             // an unknown raw string fails
+                             StrictCase{R"({"s":{"name":"x","shades":["light","grey"],"created":1}})", "s.shades[1]"},
+                             // the document itself
+                             StrictCase{R"([])", ""}, StrictCase{R"({"s":{"name":"x",)", ""}));
 
 // The clipboard hands over a null QByteArray when it offers no such type: a
 // view without bytes is refused like any other document that isn't JSON.
@@ -172,7 +170,8 @@ TEST(JsonReader, StringsHoldNoRoomBeyondTheirText) {
     const char* json;
   } cases[] = {
       {"ASCII", "\"plain words\""},
-      {"Latin", "\"caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F" "e\""},
+      {"Latin", "\"caf\xC3\xA9 na\xC3\xAFve Stra\xC3\x9F"
+                "e\""},
       {"Cyrillic", "\"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\""},
       {"CJK", "\"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\""},
       {"escaped", "\"tab\\tand \\u00e9\""},

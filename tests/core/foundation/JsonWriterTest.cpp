@@ -41,7 +41,8 @@ TEST(JsonWriter, SortsLargeObjectsInPlace) {
   writer.endObject();
   QByteArray expected = "{";
   for (int i = 0; i < 30; ++i)
-    expected += (i ? "," : "") + QStringLiteral("\"k%1\":{\"a\":\"v\",\"b\":%2}").arg(i, 2, 10, QLatin1Char('0')).arg(i).toUtf8();
+    expected += (i ? "," : "") +
+                QStringLiteral("\"k%1\":{\"a\":\"v\",\"b\":%2}").arg(i, 2, 10, QLatin1Char('0')).arg(i).toUtf8();
   EXPECT_EQ(writer.take(), expected + "}");
 }
 

@@ -20,7 +20,7 @@ TEST(LocalizedCollation, ContainmentIgnoresCaseAccentsAndWidth) {
       {u"Café au lait", u"cafe", true},
       {u"Cafe au lait", u"café", true},
       {u"Ｍｅｅｔｉｎｇ", u"meeting", true},
-      {u"Straße", u"strasse", true},  // collation expands ß
+      {u"Straße", u"strasse", true}, // collation expands ß
       {u"Meeting notes", u"notes meeting", false},
       {u"", u"a", false},
       {u"anything", u"", true},

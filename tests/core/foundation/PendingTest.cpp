@@ -56,8 +56,10 @@ TEST(Pending, APromiseDroppedWithoutAValueCancelsTheChain) {
     ++values;
     return value * 2;
   });
-  doubled.then(&context, [&](int) { ++values; }, [&] { ++canceled; });
-  promise->pending().then(&context, [&](int) { ++values; }, [&] { ++canceled; });
+  doubled.then(
+      &context, [&](int) { ++values; }, [&] { ++canceled; });
+  promise->pending().then(
+      &context, [&](int) { ++values; }, [&] { ++canceled; });
   promise.reset();
   EXPECT_EQ(canceled, 0) << "ran inside the dropping";
   ASSERT_TRUE(spinUntil([&] { return canceled == 2; }));
@@ -75,7 +77,8 @@ TEST(Pending, AReceiverWhoseContextIsGoneIsDroppedAndWhatFollowsIsCancelled) {
     ++runs;
     return value;
   });
-  next.then(&survivor, [&](int) { ++runs; }, [&] { ++canceled; });
+  next.then(
+      &survivor, [&](int) { ++runs; }, [&] { ++canceled; });
   // Gone after the call was posted, before it runs.
   promise.fulfil(1);
   context.reset();
@@ -216,7 +219,8 @@ TEST(Pending, WhatAReceiverHoldsIsReleasedOnItsContextsThread) {
     Promise<int> promise;
     bool ran = false;
     fulfilledRound = false;
-    promise.pending().then(&context, [&ran, held = std::make_shared<Held>(&releasedElsewhere, guiThread)](int) { ran = true; });
+    promise.pending().then(&context,
+                           [&ran, held = std::make_shared<Held>(&releasedElsewhere, guiThread)](int) { ran = true; });
     handed = &promise;
     while (!ran || !fulfilledRound.load()) QCoreApplication::processEvents();
   }

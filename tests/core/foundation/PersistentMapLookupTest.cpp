@@ -23,7 +23,9 @@ struct OneHash {
   std::uint64_t operator()(const QString&) const { return 7; }
 };
 
-QString key(int i) { return QStringLiteral("%1-block").arg(i, 6, 10, QLatin1Char('0')); }
+QString key(int i) {
+  return QStringLiteral("%1-block").arg(i, 6, 10, QLatin1Char('0'));
+}
 
 template <class Map>
 void expectConsistentWalks(const Map& map, int size) {

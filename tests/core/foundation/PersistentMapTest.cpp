@@ -38,27 +38,23 @@ using ReferenceMap = std::map<int, int>;
 
 static_assert(std::forward_iterator<PersistentMap<QString, int>::const_iterator>);
 
-template<class Map>
-std::vector<int> keyOrder(const Map& map)
-{
+template <class Map>
+std::vector<int> keyOrder(const Map& map) {
   std::vector<int> keys;
   map.forEach([&](int key, int) { keys.push_back(key); });
   return keys;
 }
 
-template<class Map, class Entries>
-Map buildFrom(const Entries& entries)
-{
+template <class Map, class Entries>
+Map buildFrom(const Entries& entries) {
   typename Map::Builder builder;
-  for (const auto& [key, value] : entries)
-    builder.set(key, value);
+  for (const auto& [key, value] : entries) builder.set(key, value);
   return std::move(builder).build();
 }
 
 // Everything a map can say about its entries, checked against a reference.
-template<class Map, class Entries>
-void expectHolds(const Map& map, const Entries& reference)
-{
+template <class Map, class Entries>
+void expectHolds(const Map& map, const Entries& reference) {
   ASSERT_EQ(map.size(), qsizetype(reference.size()));
   EXPECT_EQ(map.empty(), reference.empty());
   std::set<int> seen;
@@ -84,20 +80,25 @@ struct Change {
   friend auto operator<=>(const Change&, const Change&) = default;
 };
 
-template<class Map>
-std::vector<Change> structuralDiff(const Map& before, const Map& after)
-{
+template <class Map>
+std::vector<Change> structuralDiff(const Map& before, const Map& after) {
   std::vector<Change> out;
   Map::diff(
-    before, after, [&](int k, int v) { out.push_back({'+', k, 0, v}); },
-    [&](int k, int v) { out.push_back({'-', k, v, 0}); },
-    [&](int k, int was, int now) { out.push_back({'~', k, was, now}); });
+      before, after,
+      [&](int k, int v) {
+        out.push_back({'+', k, 0, v});
+      },
+      [&](int k, int v) {
+        out.push_back({'-', k, v, 0});
+      },
+      [&](int k, int was, int now) {
+        out.push_back({'~', k, was, now});
+      });
   std::sort(out.begin(), out.end());
   return out;
 }
 
-std::vector<Change> naiveDiff(const ReferenceMap& before, const ReferenceMap& after)
-{
+std::vector<Change> naiveDiff(const ReferenceMap& before, const ReferenceMap& after) {
   std::vector<Change> out;
   for (const auto& [k, v] : before) {
     auto it = after.find(k);
@@ -107,14 +108,13 @@ std::vector<Change> naiveDiff(const ReferenceMap& before, const ReferenceMap& af
       out.push_back({'~', k, v, it->second});
   }
   for (const auto& [k, v] : after) {
-    if (!before.contains(k))
-      out.push_back({'+', k, 0, v});
+    if (!before.contains(k)) out.push_back({'+', k, 0, v});
   }
   std::sort(out.begin(), out.end());
   return out;
 }
 
-template<class Hash>
+template <class Hash>
 class PersistentMapShapes : public ::testing::Test {
 protected:
   using ShapedMap = PersistentMap<int, int, Hash>;
@@ -125,8 +125,7 @@ TYPED_TEST_SUITE(PersistentMapShapes, Hashes);
 // Mixed random sets, removes and finds agree with std::unordered_map; the map
 // also equals one built afresh from the reference (so its shape does not depend
 // on history), and every earlier snapshot still holds what it held.
-TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
-{
+TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap) {
   using Map = typename TestFixture::ShapedMap;
   const bool spread = std::is_same_v<TypeParam, SpreadHash>;
   const int operations = spread ? 200'000 : 40'000;
@@ -165,25 +164,21 @@ TYPED_TEST(PersistentMapShapes, RandomOperationsAgreeWithUnorderedMap)
     }
   }
   // Drain to empty: collapsing all the way back down.
-  for (int key = 0; key < keyRange; ++key)
-    ASSERT_EQ(map.remove(key), reference.erase(key) == 1);
+  for (int key = 0; key < keyRange; ++key) ASSERT_EQ(map.remove(key), reference.erase(key) == 1);
   expectHolds(map, reference);
   EXPECT_TRUE(map == Map{});
 
-  for (const auto& [snapshot, held] : snapshots)
-    expectHolds(snapshot, held);
+  for (const auto& [snapshot, held] : snapshots) expectHolds(snapshot, held);
 }
 
 // diff() reports exactly what a naive comparison finds, in both directions,
 // for edited copies (sharing structure) and for maps built independently.
-TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
-{
+TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff) {
   using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   auto randomEntries = [&](int count, int keyRange) {
     ReferenceMap entries;
-    while (int(entries.size()) < count)
-      entries[int(random() % unsigned(keyRange))] = int(random() % 3);
+    while (int(entries.size()) < count) entries[int(random() % unsigned(keyRange))] = int(random() % 3);
     return entries;
   };
 
@@ -219,8 +214,7 @@ TYPED_TEST(PersistentMapShapes, StructuralDiffEqualsNaiveDiff)
 
 // Equality and iteration order depend only on the entries, never on the order
 // of insertion or on keys that came and went.
-TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
-{
+TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory) {
   using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(7);
   std::vector<int> keys(1500);
@@ -229,13 +223,11 @@ TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
   auto insertInOrder = [&](const std::vector<int>& order, bool withDetours) {
     Map map;
     for (int key : order) {
-      if (withDetours)
-        map.set(key + 100'000, 1); // removed again below
+      if (withDetours) map.set(key + 100'000, 1); // removed again below
       map.set(key, key * 7);
     }
     if (withDetours) {
-      for (int key : order)
-        map.remove(key + 100'000);
+      for (int key : order) map.remove(key + 100'000);
     }
     return map;
   };
@@ -244,8 +236,7 @@ TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
   const Map shuffled = insertInOrder(keys, true);
   std::shuffle(keys.begin(), keys.end(), random);
   typename Map::Builder builder;
-  for (int key : keys)
-    builder.set(key, key * 7);
+  for (int key : keys) builder.set(key, key * 7);
   const Map built = std::move(builder).build();
 
   EXPECT_TRUE(first == shuffled);
@@ -253,8 +244,7 @@ TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
   EXPECT_EQ(keyOrder(first), keyOrder(shuffled));
   EXPECT_EQ(keyOrder(first), keyOrder(built));
   std::vector<int> iterated;
-  for (auto it = built.begin(); it != built.end(); ++it)
-    iterated.push_back(it->first);
+  for (auto it = built.begin(); it != built.end(); ++it) iterated.push_back(it->first);
   EXPECT_EQ(iterated, keyOrder(first));
 
   Map otherValue = shuffled;
@@ -273,20 +263,17 @@ TYPED_TEST(PersistentMapShapes, EqualityAndOrderIgnoreHistory)
 struct Counted {
   int value = 0;
   int* comparisons = nullptr;
-  bool operator==(const Counted& other) const
-  {
+  bool operator==(const Counted& other) const {
     ++*comparisons;
     return value == other.value;
   }
 };
 
 // == and diff() do not look at entries the two maps share.
-TEST(PersistentMap, ComparingWithAnEditedCopySkipsSharedEntries)
-{
+TEST(PersistentMap, ComparingWithAnEditedCopySkipsSharedEntries) {
   int comparisons = 0;
   PersistentMap<int, Counted>::Builder builder;
-  for (int key = 0; key < 20'000; ++key)
-    builder.set(key, {key, &comparisons});
+  for (int key = 0; key < 20'000; ++key) builder.set(key, {key, &comparisons});
   const auto base = std::move(builder).build();
 
   auto copy = base;
@@ -300,12 +287,13 @@ TEST(PersistentMap, ComparingWithAnEditedCopySkipsSharedEntries)
   comparisons = 0;
   int changed = 0;
   auto unexpected = [](int, const Counted&) { ADD_FAILURE(); };
-  PersistentMap<int, Counted>::diff(base, copy, unexpected, unexpected, [&](int key, const Counted& was, const Counted& now) {
-    ++changed;
-    EXPECT_EQ(key, 500);
-    EXPECT_EQ(was.value, 500);
-    EXPECT_EQ(now.value, -2);
-  });
+  PersistentMap<int, Counted>::diff(base, copy, unexpected, unexpected,
+                                    [&](int key, const Counted& was, const Counted& now) {
+                                      ++changed;
+                                      EXPECT_EQ(key, 500);
+                                      EXPECT_EQ(was.value, 500);
+                                      EXPECT_EQ(now.value, -2);
+                                    });
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(comparisons, 2); // keys 77 (a new leaf, equal value) and 500
 }
@@ -318,8 +306,7 @@ struct Write {
 class PersistentMapCopies : public ::testing::TestWithParam<std::tuple<int, Write>> {};
 
 void expectCopiesLeaveTheOriginal(PersistentMap<int, int> original, const std::map<int, int>& entries,
-                                  const Write& write)
-{
+                                  const Write& write) {
   for (int round = 0; round < 2; ++round) { // the second round writes where the first already copied
     auto copy = original;
     std::map<int, int> expected = entries;
@@ -340,12 +327,10 @@ void expectCopiesLeaveTheOriginal(PersistentMap<int, int> original, const std::m
 // Writing to a copy (or to a builder made from it) leaves the original as it
 // was, whatever the map's size, whatever the write, and whether the original
 // was built by writes or loaded in one pass.
-TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal)
-{
+TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal) {
   const auto& [size, write] = GetParam();
   std::map<int, int> entries;
-  for (int key = 0; key < size; ++key)
-    entries[key * 3] = key;
+  for (int key = 0; key < size; ++key) entries[key * 3] = key;
   for (const bool loaded : {false, true}) {
     SCOPED_TRACE(loaded ? "loaded" : "built");
     expectCopiesLeaveTheOriginal(loaded ? PersistentMap<int, int>::fromEntries({entries.begin(), entries.end()})
@@ -354,26 +339,51 @@ TEST_P(PersistentMapCopies, WritesToACopyLeaveTheOriginal)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Writes, PersistentMapCopies,
-  ::testing::Combine(
-    ::testing::Values(1, 2, 40, 5000),
-    ::testing::Values(
-      Write{"insert", [](auto& m, auto& e) { m.set(int(e.size()) * 3 + 1, 5); e[int(e.size()) * 3 + 1] = 5; }},
-      Write{"replace", [](auto& m, auto& e) { m.set(0, -8); e[0] = -8; }},
-      Write{"sameValue", [](auto& m, auto&) { m.set(0, 0); }},
-      Write{"remove", [](auto& m, auto& e) { if (!e.empty()) { EXPECT_TRUE(m.remove(e.begin()->first)); e.erase(e.begin()); } }},
-      Write{"removeAbsent", [](auto& m, auto&) { EXPECT_FALSE(m.remove(1)); }},
-      Write{"removeAll", [](auto& m, auto& e) { for (const auto& [k, v] : std::map(e)) m.remove(k); e.clear(); }})),
-  [](const auto& test) { return std::get<1>(test.param).name + std::to_string(std::get<0>(test.param)); });
+INSTANTIATE_TEST_SUITE_P(Writes, PersistentMapCopies,
+                         ::testing::Combine(::testing::Values(1, 2, 40, 5000), ::testing::Values(
+                                                                                   Write{"insert",
+                                                                                         [](auto& m, auto& e) {
+                                                                                           m.set(int(e.size()) * 3 + 1,
+                                                                                                 5);
+                                                                                           e[int(e.size()) * 3 + 1] = 5;
+                                                                                         }},
+                                                                                   Write{"replace",
+                                                                                         [](auto& m, auto& e) {
+                                                                                           m.set(0, -8);
+                                                                                           e[0] = -8;
+                                                                                         }},
+                                                                                   Write{"sameValue",
+                                                                                         [](auto& m, auto&) {
+                                                                                           m.set(0, 0);
+                                                                                         }},
+                                                                                   Write{"remove",
+                                                                                         [](auto& m, auto& e) {
+                                                                                           if (!e.empty()) {
+                                                                                             EXPECT_TRUE(m.remove(
+                                                                                                 e.begin()->first));
+                                                                                             e.erase(e.begin());
+                                                                                           }
+                                                                                         }},
+                                                                                   Write{"removeAbsent",
+                                                                                         [](auto& m, auto&) {
+                                                                                           EXPECT_FALSE(m.remove(1));
+                                                                                         }},
+                                                                                   Write{"removeAll",
+                                                                                         [](auto& m, auto& e) {
+                                                                                           for (const auto& [k, v] :
+                                                                                                std::map(e))
+                                                                                             m.remove(k);
+                                                                                           e.clear();
+                                                                                         }})),
+                         [](const auto& test) {
+                           return std::get<1>(test.param).name + std::to_string(std::get<0>(test.param));
+                         });
 
 // Snapshots handed to other threads: each edits and drops its own copies
 // while the original is read; reference counts must hold up.
-TEST(PersistentMap, CopiesEditedOnOtherThreadsLeaveTheOriginal)
-{
+TEST(PersistentMap, CopiesEditedOnOtherThreadsLeaveTheOriginal) {
   std::map<int, int> entries;
-  for (int key = 0; key < 4000; ++key)
-    entries[key] = key;
+  for (int key = 0; key < 4000; ++key) entries[key] = key;
   const auto original = buildFrom<PersistentMap<int, int>>(entries);
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);
@@ -385,13 +395,11 @@ TEST(PersistentMap, CopiesEditedOnOtherThreadsLeaveTheOriginal)
           copy.set((round * 40 + i * 13 + t) % 5000, -t);
           copy.remove((i * 7 + t) % 4000);
         }
-        if (original.value(t + round, -1) != t + round)
-          ++failures[std::size_t(t)];
+        if (original.value(t + round, -1) != t + round) ++failures[std::size_t(t)];
       }
     });
   }
-  for (auto& thread : threads)
-    thread.join();
+  for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures, std::vector<int>(4, 0));
   expectHolds(original, entries);
 }
@@ -399,15 +407,12 @@ TEST(PersistentMap, CopiesEditedOnOtherThreadsLeaveTheOriginal)
 // The last holder of a shared map frees its nodes on whichever thread lets
 // go last, after the others have read them: the count's release and acquire
 // must order those reads before the free.
-TEST(PersistentMap, TheLastHolderOnAnyThreadFreesWhatTheOthersRead)
-{
+TEST(PersistentMap, TheLastHolderOnAnyThreadFreesWhatTheOthersRead) {
   std::map<int, int> entries;
-  for (int key = 0; key < 2000; ++key)
-    entries[key] = key;
+  for (int key = 0; key < 2000; ++key) entries[key] = key;
   for (int round = 0; round < 20; ++round) {
     PersistentMap<QString, int> shared;
-    for (const auto& [key, value] : entries)
-      shared.set(QString::number(key), value);
+    for (const auto& [key, value] : entries) shared.set(QString::number(key), value);
     std::vector<std::thread> threads;
     std::vector<long> sums(4, 0);
     for (std::size_t t = 0; t < sums.size(); ++t) {
@@ -417,14 +422,12 @@ TEST(PersistentMap, TheLastHolderOnAnyThreadFreesWhatTheOthersRead)
       });
     }
     shared = {};
-    for (auto& thread : threads)
-      thread.join();
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(sums, std::vector<long>(4, sums[0]));
   }
 }
 
-TEST(PersistentMap, LookupsAndRemovalOnSmallMaps)
-{
+TEST(PersistentMap, LookupsAndRemovalOnSmallMaps) {
   PersistentMap<QString, QString> map;
   EXPECT_TRUE(map.empty());
   EXPECT_EQ(map.find(QStringLiteral("a")), nullptr);
@@ -448,8 +451,7 @@ TEST(PersistentMap, LookupsAndRemovalOnSmallMaps)
 }
 
 // The hashes are part of the iteration order every process sees: pinned.
-TEST(PersistentMap, HashesAreFixedAcrossRuns)
-{
+TEST(PersistentMap, HashesAreFixedAcrossRuns) {
   EXPECT_EQ(PersistentHash<QString>{}(QString()), 0xAC6E59AC017BCB9Cull);
   EXPECT_EQ(PersistentHash<QString>{}(QStringLiteral("3F2504E0-4F89-41D3-9A0C-0305E82C3301")), 0x7B33CF426D21F799ull);
   EXPECT_EQ(PersistentHash<std::string>{}(std::string("abc")), 0x7AE0824290415D28ull);
@@ -459,8 +461,7 @@ TEST(PersistentMap, HashesAreFixedAcrossRuns)
   EXPECT_NE(PersistentHash<QString>{}(QStringLiteral("a")), PersistentHash<QString>{}(QString(QChar(u'a')) + QChar(0)));
 }
 
-QString fakeUuid(std::mt19937_64& random)
-{
+QString fakeUuid(std::mt19937_64& random) {
   const std::uint64_t high = random();
   const std::uint64_t low = random();
   QString hex = QString::number(high, 16).rightJustified(16, u'0') + QString::number(low, 16).rightJustified(16, u'0');
@@ -477,8 +478,7 @@ struct Record {
 
 // The builder gives the same map as one write at a time, and is done after
 // build(): writing to it again never reaches the map it built.
-TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap)
-{
+TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap) {
   std::mt19937_64 random(5);
   std::vector<std::pair<QString, Record>> entries;
   for (int i = 0; i < 10'000; ++i)
@@ -501,8 +501,7 @@ TEST(PersistentMap, BuilderMatchesSetAndLetsGoOfItsMap)
   builder.set(entries[2].first, Record{QStringLiteral("later"), {}, 0});
   EXPECT_EQ(built.value(entries[2].first).title, QStringLiteral("2"));
 
-  for (const auto& [key, record] : entries)
-    ASSERT_EQ(built.value(key), record) << key.toStdString();
+  for (const auto& [key, record] : entries) ASSERT_EQ(built.value(key), record) << key.toStdString();
 }
 
 } // namespace
@@ -541,27 +540,24 @@ namespace {
 // Building from a complete list of entries gives exactly the map that
 // repeated set() calls give: the same shape (so == and diff compare node by
 // node), the same iteration order, the last value of a repeated key.
-TYPED_TEST(PersistentMapShapes, FromEntriesEqualsRepeatedSets)
-{
+TYPED_TEST(PersistentMapShapes, FromEntriesEqualsRepeatedSets) {
   using Map = typename TestFixture::ShapedMap;
   std::mt19937 random(99);
   for (int size : {0, 1, 2, 17, 300, 5000}) {
     std::vector<std::pair<int, int>> entries;
     std::uniform_int_distribution<int> anyKey(0, std::max(1, size * 2));
-    for (int i = 0; i < size; ++i)
-      entries.emplace_back(anyKey(random), i);
+    for (int i = 0; i < size; ++i) entries.emplace_back(anyKey(random), i);
     Map bySet;
-    for (const auto& [k, v] : entries)
-      bySet.set(k, v);
+    for (const auto& [k, v] : entries) bySet.set(k, v);
     const Map built = Map::fromEntries(entries);
     EXPECT_EQ(built.size(), bySet.size());
     EXPECT_TRUE(built == bySet);
     EXPECT_EQ(keyOrder(built), keyOrder(bySet));
-    for (const auto& [k, v] : entries)
-      ASSERT_EQ(*built.find(k), *bySet.find(k));
+    for (const auto& [k, v] : entries) ASSERT_EQ(*built.find(k), *bySet.find(k));
     int differences = 0;
-    Map::diff(bySet, built, [&](int, int) { ++differences; }, [&](int, int) { ++differences; },
-              [&](int, int, int) { ++differences; });
+    Map::diff(
+        bySet, built, [&](int, int) { ++differences; }, [&](int, int) { ++differences; },
+        [&](int, int, int) { ++differences; });
     EXPECT_EQ(differences, 0);
   }
 }

@@ -22,18 +22,18 @@ TEST(TextFolding, FoldsCaseAndDiacritics) {
   } cases[] = {
       {u"", u""},
       {u"Cr\u00E8me BR\u00DBL\u00C9E", u"creme brulee"},
-      {u"Cre\u0300me", u"creme"},                 // decomposed input
-      {u"stra\u00DFe \u1E9E", u"strasse ss"},      // full case folding
-      {u"\uFB01n", u"fin"},                        // ligature
+      {u"Cre\u0300me", u"creme"},                     // decomposed input
+      {u"stra\u00DFe \u1E9E", u"strasse ss"},         // full case folding
+      {u"\uFB01n", u"fin"},                           // ligature
       {u"\u03A3\u03C2\u0386", u"\u03C3\u03C3\u03B1"}, // final sigma, tonos dropped
-      {u"\u212B\u212A", u"ak"},                    // Angstrom and Kelvin signs
+      {u"\u212B\u212A", u"ak"},                       // Angstrom and Kelvin signs
       // Default (not Turkic) folding: I and dotted İ become i, dotless ı stays itself.
       {u"I\u0130\u0131i", u"ii\u0131i"},
       {u"\u00F8\u0142\u00E6", u"\u00F8\u0142\u00E6"}, // no decomposition, no change
-      {u"\uD55C", u"\u1112\u1161\u11AB"},          // Hangul syllable into jamo
-      {u"\u2764\uFE0F", u"\u2764"},                // variation selector is a mark
+      {u"\uD55C", u"\u1112\u1161\u11AB"},             // Hangul syllable into jamo
+      {u"\u2764\uFE0F", u"\u2764"},                   // variation selector is a mark
       {u"\U0001F600", u"\U0001F600"},
-      {u"\U00010400", u"\U00010428"},              // case beyond the BMP
+      {u"\U00010400", u"\U00010428"}, // case beyond the BMP
       {u"\u0301", u""},
   };
   for (const auto& c : cases) {
@@ -68,8 +68,7 @@ TEST(TextFolding, MapsEveryFoldedUnitToItsWholeOriginalCharacter) {
 TEST(TextFolding, LongExpandingTextKeepsItsMap) {
   // Folding grows past the original length: the buffers must grow with it.
   QString original;
-  for (int i = 0; i < 5000; ++i)
-    original += QString::fromUtf16(u"\u00DFa");
+  for (int i = 0; i < 5000; ++i) original += QString::fromUtf16(u"\u00DFa");
   const FoldedText folded = foldForSearch(original);
   ASSERT_EQ(folded.text.size(), 15000);
   for (qsizetype k = 0; k < 5000; ++k) {
@@ -90,8 +89,8 @@ TEST(TextFolding, FindsOriginalRangesOfWholeCharacters) {
       {u"Cr\u00E8me br\u00FBl\u00E9e", u"brulee", {{6, 6}}},
       {u"stra\u00DFe", u"STRASSE", {{0, 6}}},
       {u"strasse", u"\u00DF", {{4, 2}}},
-      {u"stra\u00DFe", u"s", {{0, 1}, {4, 1}}},    // ß yields one match, not two
-      {u"\u00DFa", u"sa", {{0, 2}}},               // starts inside ß: covers it
+      {u"stra\u00DFe", u"s", {{0, 1}, {4, 1}}}, // ß yields one match, not two
+      {u"\u00DFa", u"sa", {{0, 2}}},            // starts inside ß: covers it
       {u"\uFB01nd", u"find", {{0, 3}}},
       {u"cafe\u0301 caf\u00E9", u"caf\u00E9", {{0, 5}, {6, 4}}}, // trailing mark included
       {u"caf\u00E9", u"cafe\u0301", {{0, 4}}},
@@ -102,10 +101,10 @@ TEST(TextFolding, FindsOriginalRangesOfWholeCharacters) {
       {u"\u0130stanbul", u"istanbul", {{0, 8}}},
       {u"\u0131stanbul", u"istanbul", {}},
       {u"\uD55C\uAD6D", u"\u1112\u1161\u11AB", {{0, 1}}},
-      {u"\uD55C\uAD6D", u"\uD558", {{0, 1}}},      // a syllable's jamo prefix
+      {u"\uD55C\uAD6D", u"\uD558", {{0, 1}}}, // a syllable's jamo prefix
       {u"abc", u"", {}},
-      {u"a b", u" \u00A0", {}},                    // blank needle
-      {u"e\u0301", u"\u0301", {}},                 // needle folds to nothing
+      {u"a b", u" \u00A0", {}},    // blank needle
+      {u"e\u0301", u"\u0301", {}}, // needle folds to nothing
       {u"abc", u"abcd", {}},
       {u"", u"a", {}},
   };

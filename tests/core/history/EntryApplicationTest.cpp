@@ -98,30 +98,33 @@ const ApplicationCase kApplicationCases[] = {
     {"text undone keeps later check mark", text("B2", "task!"),
      [](Collection& l) { edit(l.blocks, "B2", [](Block& b) { b.checked = true; }); }, Traversal::undo,
      Expect::commutes},
-    {"check mark undone keeps later text", [](Collection& l) { edit(l.blocks, "B2", [](Block& b) { b.checked = true; }); },
-     text("B2", "edited"), Traversal::undo, Expect::commutes},
+    {"check mark undone keeps later text",
+     [](Collection& l) { edit(l.blocks, "B2", [](Block& b) { b.checked = true; }); }, text("B2", "edited"),
+     Traversal::undo, Expect::commutes},
     {"text changed again", text("B1", "a"), text("B1", "b"), Traversal::undo, Expect::misfit},
     {"planned day undone keeps later reminder", planning("B2", [](TaskPlanning& p) { p.planned = kDay2; }),
-     planning("B2", [](TaskPlanning& p) { p.reminder = DateMention{"R", {700}, true, "UTC"}; }), Traversal::undo,
-     Expect::commutes},
+     planning("B2",
+              [](TaskPlanning& p) {
+                p.reminder = DateMention{"R", {700}, true, "UTC"};
+              }),
+     Traversal::undo, Expect::commutes},
     {"planned day changed again", planning("B2", [](TaskPlanning& p) { p.planned = kDay2; }),
      planning("B2", [](TaskPlanning& p) { p.planned = kDay3; }), Traversal::undo, Expect::misfit},
     {"added planning undone goes away", planning("B1", [](TaskPlanning& p) { p.created = Timestamp{60}; }), nothing,
      Traversal::undo, Expect::commutes},
     {"added planning undone keeps later deadline", planning("B1", [](TaskPlanning& p) { p.created = Timestamp{60}; }),
      planning("B1", [](TaskPlanning& p) { p.due = kDay3; }), Traversal::undo, Expect::commutes},
-    {"block created under a used key, equal record",
-     [](Collection& l) { l.blocks.set("B9", paragraph("B9", "x")); },
+    {"block created under a used key, equal record", [](Collection& l) { l.blocks.set("B9", paragraph("B9", "x")); },
      [](Collection& l) { l.blocks.set("B9", paragraph("B9", "x")); }, Traversal::redo, Expect::misfit},
     {"thought created under a used key, equal record", newThought(), newThought(), Traversal::redo, Expect::misfit},
     {"trash date created under a used key", trash("B1", 300), trash("B1", 300), Traversal::redo, Expect::misfit},
     {"manual connection creation undone", manualConnection(), nothing, Traversal::undo, Expect::commutes},
     {"manual connection (flag true) creation undone", manualConnection(true), nothing, Traversal::undo,
      Expect::commutes},
-    {"manual connection removed since", manualConnection(),
-     [](Collection& l) { l.connections.remove("t:T1|t:T2"); }, Traversal::undo, Expect::misfit},
-    {"manual connection creation redone while one is stored", manualConnection(), manualConnection(),
-     Traversal::redo, Expect::misfit},
+    {"manual connection removed since", manualConnection(), [](Collection& l) { l.connections.remove("t:T1|t:T2"); },
+     Traversal::undo, Expect::misfit},
+    {"manual connection creation redone while one is stored", manualConnection(), manualConnection(), Traversal::redo,
+     Expect::misfit},
     {"trashing undone after the date changed", trash("B1", 300), trash("B1", 400), Traversal::undo, Expect::misfit},
     {"location moved again since", location("B3", {"T1", 2}), location("B3", {"T1", 5}), Traversal::undo,
      Expect::misfit},
@@ -131,7 +134,9 @@ const ApplicationCase kApplicationCases[] = {
      Traversal::undo, Expect::misfit},
 };
 
-void PrintTo(const ApplicationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ApplicationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EntryApplicationCase : public ::testing::TestWithParam<ApplicationCase> {};
 
@@ -175,8 +180,7 @@ TEST(EntryApplication, EntryWithoutChangesOnlyAddsTheLocationIndex) {
 
 TEST(EntryApplication, ReferenceOnlyConnectionChangesAreLeftToTheRebuild) {
   Collection before = base();
-  const Connection reference{ContentRef::thought("T1"), ContentRef::thought("T2"), false,
-                             std::vector<QString>{"B1"}};
+  const Connection reference{ContentRef::thought("T1"), ContentRef::thought("T2"), false, std::vector<QString>{"B1"}};
   before.connections.set(reference.id(), reference);
   Collection after = before;
   edit(after.connections, reference.id(), [](Connection& c) { c.referenceBlocks->push_back("B2"); });

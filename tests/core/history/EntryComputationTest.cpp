@@ -1,5 +1,5 @@
-#include "core/foundation/Identifiers.h"
 #include "core/history/EntryComputation.h"
+#include "core/foundation/Identifiers.h"
 
 #include "tests/core/history/HistoryTesting.h"
 

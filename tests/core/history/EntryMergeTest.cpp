@@ -12,7 +12,9 @@ namespace {
 using Change = ObjectChange<Block>;
 using Changes = std::vector<Change>;
 
-Block b(const QString& text) { return paragraph("b", text); }
+Block b(const QString& text) {
+  return paragraph("b", text);
+}
 
 HistoryEntry entryWith(Changes blocks, double time = 0, const QString& label = "Edit text") {
   HistoryEntry entry;
@@ -35,16 +37,24 @@ const MergeCase kMergeCases[] = {
     {"added then changed", {{"b", none, b("1")}}, {{"b", b("1"), b("2")}}, {{"b", none, b("2")}}},
     {"changed back cancels", {{"b", b("0"), b("1")}}, {{"b", b("1"), b("0")}}, {}},
     {"added then removed cancels", {{"b", none, b("1")}}, {{"b", b("1"), none}}, {}},
-    {"keys of both, sorted", {{"c", b("0"), b("1")}}, {{"a", b("0"), b("1")}},
+    {"keys of both, sorted",
+     {{"c", b("0"), b("1")}},
+     {{"a", b("0"), b("1")}},
      {{"a", b("0"), b("1")}, {"c", b("0"), b("1")}}},
     {"later before side ignored", {{"b", b("0"), b("1")}}, {{"b", b("X"), b("2")}}, {{"b", b("0"), b("2")}}},
-    {"later key repeated: last after wins", {}, {{"b", b("0"), b("1")}, {"b", b("1"), b("2")}},
+    {"later key repeated: last after wins",
+     {},
+     {{"b", b("0"), b("1")}, {"b", b("1"), b("2")}},
      {{"b", b("0"), b("2")}}},
-    {"damaged earlier repeating a key", {{"b", b("0"), b("1")}, {"b", b("5"), b("6")}}, {{"b", b("6"), b("7")}},
+    {"damaged earlier repeating a key",
+     {{"b", b("0"), b("1")}, {"b", b("5"), b("6")}},
+     {{"b", b("6"), b("7")}},
      {{"b", b("0"), b("7")}}},
 };
 
-void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EntryMergeCase : public ::testing::TestWithParam<MergeCase> {};
 

@@ -112,8 +112,8 @@ TEST(WritingSelectionJson, BlocksAreOptionalAndAPresentEmptyListSurvives) {
   EXPECT_TRUE(encodeJson(selection)->contains(R"("blocks":[])"));
   EXPECT_EQ(roundTrip(selection).value(), selection);
 
-  EXPECT_FALSE(decodeJson<WritingSelection>(R"({"ref":{"thought":{"_0":"T"}},"first":"B","start":0,"last":"B"})")
-                   .has_value());
+  EXPECT_FALSE(
+      decodeJson<WritingSelection>(R"({"ref":{"thought":{"_0":"T"}},"first":"B","start":0,"last":"B"})").has_value());
   const auto noBlocks =
       decodeJson<WritingSelection>(R"({"ref":{"block":{"_0":"B"}},"first":"B","start":0,"last":"B","end":2})");
   ASSERT_TRUE(noBlocks.has_value());
@@ -123,8 +123,8 @@ TEST(WritingSelectionJson, BlocksAreOptionalAndAPresentEmptyListSurvives) {
 TEST(HistoryJson, BothStacksAreRequiredAndKeptWhole) {
   EXPECT_EQ(encodeJson(History()).value(), QByteArray(R"({"redo":[],"undo":[]})"));
   EXPECT_FALSE(decodeJson<History>(R"({"undo":[]})").has_value());
-  EXPECT_FALSE(decodeJson<History>(QByteArray(R"({"undo":[)") + kBareEntry + R"(,{"label":"x"}],"redo":[]})")
-                   .has_value());
+  EXPECT_FALSE(
+      decodeJson<History>(QByteArray(R"({"undo":[)") + kBareEntry + R"(,{"label":"x"}],"redo":[]})").has_value());
 
   History history;
   for (int i = 0; i < 70; ++i) history.undo.push_back(bareEntry());

@@ -36,7 +36,9 @@ const RecordCase kRecordCases[] = {
     {"only the newest entry merges", {step(0, "a"), step(0.1, "b"), step(0.2, "a")}, 3},
 };
 
-void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HistoryRecordCase : public ::testing::TestWithParam<RecordCase> {};
 

@@ -42,7 +42,9 @@ inline Thought thought(const QString& id, std::vector<QString> blocks, const QSt
   return t;
 }
 
-inline Card card(const ContentRef& ref, double x = 0, double y = 0) { return Card{ref, x, y}; }
+inline Card card(const ContentRef& ref, double x = 0, double y = 0) {
+  return Card{ref, x, y};
+}
 
 inline Workspace workspace(const QString& id, std::vector<Card> cards = {}) {
   Workspace w;

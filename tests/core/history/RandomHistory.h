@@ -42,7 +42,9 @@ private:
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
   // Deterministic UUID-shaped ids, so that thought links resolve.
-  QString newID() { return QStringLiteral("%1-0000-4000-8000-000000000000").arg(++counter_, 8, 16, QChar('0')).toUpper(); }
+  QString newID() {
+    return QStringLiteral("%1-0000-4000-8000-000000000000").arg(++counter_, 8, 16, QChar('0')).toUpper();
+  }
 
   template <class V>
   QString anyKey(const PersistentMap<QString, V>& map) {

@@ -128,7 +128,10 @@ TEST(ReferencePassProperty, SameReferenceSourcesSeesWhatReferencesAreMadeOf) {
   EXPECT_TRUE(sameReferenceSources(base, base));
   const QString thoughtKey = base.thoughts.begin()->first;
   Collection retitled = base;
-  edit(retitled.thoughts, thoughtKey, [](Thought& t) { t.title = "Another title"; t.opened = Timestamp{99}; });
+  edit(retitled.thoughts, thoughtKey, [](Thought& t) {
+    t.title = "Another title";
+    t.opened = Timestamp{99};
+  });
   EXPECT_TRUE(sameReferenceSources(base, retitled)) << "titles and dates make no references";
   Collection relisted = base;
   edit(relisted.thoughts, thoughtKey, [](Thought& t) { t.blocks.push_back("B"); });

@@ -50,7 +50,8 @@ TEST(UndoRedoProperty, ChainsAndMergedEntriesWalkTheWholeSequence) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const Sequence s = randomSequence(seed, kSteps);
     std::optional<Collection> walked = s.states.back();
-    for (std::size_t i = s.entries.size(); i-- > 0 && walked;) walked = applyHistoryEntry(s.entries[i], *walked, Traversal::undo);
+    for (std::size_t i = s.entries.size(); i-- > 0 && walked;)
+      walked = applyHistoryEntry(s.entries[i], *walked, Traversal::undo);
     EXPECT_EQ(walked, s.states.front());
     for (std::size_t i = 0; i < s.entries.size() && walked; ++i)
       walked = applyHistoryEntry(s.entries[i], *walked, Traversal::redo);

@@ -57,8 +57,7 @@ struct WorkspaceCase {
 
 const WorkspaceCase kWorkspaceCases[] = {
     {"title undone keeps saved and makes curated", [](Workspace& w) { w.title = "Renamed"; },
-     [](Workspace& w) { w.saved = true; }, Traversal::undo,
-     [](Workspace& w) { w.title = "Canvas", w.curated = true; }},
+     [](Workspace& w) { w.saved = true; }, Traversal::undo, [](Workspace& w) { w.title = "Canvas", w.curated = true; }},
     {"card move undone keeps kept", moveCard(kT1, 5), [](Workspace& w) { cardOf(w, kT1)->kept = true; },
      Traversal::undo, moveCard(kT1, 0)},
     {"card moved again", moveCard(kT1, 5), moveCard(kT1, 7), Traversal::undo, nullptr},
@@ -67,8 +66,8 @@ const WorkspaceCase kWorkspaceCases[] = {
     {"card removal undone after it came back", removeCard(kT2), addCard(kT2), Traversal::undo, nullptr},
     {"card removal undone appends it", removeCard(kT1), noWorkspaceEdit, Traversal::undo,
      [](Workspace& w) { w.cards.push_back(card(kT1, 0, 0)); }},
-    {"reason change of a card removed since", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; },
-     removeCard(kT1), Traversal::undo, nullptr},
+    {"reason change of a card removed since", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; }, removeCard(kT1),
+     Traversal::undo, nullptr},
     {"reason change alone is not applied", [](Workspace& w) { cardOf(w, kT1)->reason = "because"; }, noWorkspaceEdit,
      Traversal::undo, noWorkspaceEdit},
     {"reorder alone is not applied", [](Workspace& w) { std::swap(w.cards[0], w.cards[1]); }, noWorkspaceEdit,
@@ -81,14 +80,17 @@ const WorkspaceCase kWorkspaceCases[] = {
      [](Workspace& w) { w.zoom = 2, w.panX = 5, w.panY = 6, w.opened = {700}, w.saved = true; }, noWorkspaceEdit,
      Traversal::undo, [](Workspace& w) { w.curated = true; }},
     {"cards added together follow the to-side order",
-     bothWorkspaceEdits(addCard(ContentRef::block("Z")), bothWorkspaceEdits(addCard(ContentRef::block("A")), addCard(ContentRef::block("M")))),
+     bothWorkspaceEdits(addCard(ContentRef::block("Z")),
+                        bothWorkspaceEdits(addCard(ContentRef::block("A")), addCard(ContentRef::block("M")))),
      noWorkspaceEdit, Traversal::redo,
      [](Workspace& w) {
        for (const char* id : {"Z", "A", "M"}) w.cards.push_back(card(ContentRef::block(id), 50, 50));
      }},
 };
 
-void PrintTo(const WorkspaceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WorkspaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WorkspaceApplicationCase : public ::testing::TestWithParam<WorkspaceCase> {};
 

@@ -9,8 +9,12 @@ using namespace velmora::testing;
 
 namespace {
 
-ContentRef T(const char* id) { return ContentRef::thought(id); }
-ContentRef B(const char* id) { return ContentRef::block(id); }
+ContentRef T(const char* id) {
+  return ContentRef::thought(id);
+}
+ContentRef B(const char* id) {
+  return ContentRef::block(id);
+}
 
 HistoryEntry with(auto fill) {
   HistoryEntry entry;
@@ -65,7 +69,11 @@ struct ChangesCase {
 const ChangesCase kChangesCases[] = {
     {"block change, its block", blockChange(), {B("B1")}, true},
     {"block change, same raw id as a thought", blockChange(), {T("B1")}, false},
-    {"trash date", with([](HistoryEntry& e) { e.trashBlocks = {{"B1", std::nullopt, Timestamp{1}}}; }), {B("B1")},
+    {"trash date",
+     with([](HistoryEntry& e) {
+       e.trashBlocks = {{"B1", std::nullopt, Timestamp{1}}};
+     }),
+     {B("B1")},
      true},
     {"location move, new thought", locationMove(), {T("T2")}, true},
     {"location move, old thought", locationMove(), {T("T1")}, true},
@@ -78,8 +86,10 @@ const ChangesCase kChangesCases[] = {
     {"reference connection added", connection(std::nullopt, false, false), {T("T2")}, false},
     {"manual flag absent to true", connection(std::nullopt, true), {T("T1")}, false},
     {"connection turned reference-only", connection(true, false), {T("T1")}, true},
-    {"pan and zoom only", workspaceChange([](Workspace& w) { w.panX = 9, w.zoom = 2, w.title = "x"; }),
-     {T("T1")}, false},
+    {"pan and zoom only",
+     workspaceChange([](Workspace& w) { w.panX = 9, w.zoom = 2, w.title = "x"; }),
+     {T("T1")},
+     false},
     {"card moved", workspaceChange([](Workspace& w) { w.cards[0].x = 5; }), {T("T1")}, true},
     {"card moved, other content", workspaceChange([](Workspace& w) { w.cards[0].x = 5; }), {T("T2")}, false},
     {"card added", workspaceChange([](Workspace& w) { w.cards.push_back(card(B("B7"))); }), {B("B7")}, true},
@@ -90,7 +100,9 @@ const ChangesCase kChangesCases[] = {
     {"empty set", blockChange(), {}, false},
 };
 
-void PrintTo(const ChangesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangesCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WritingChangesCase : public ::testing::TestWithParam<ChangesCase> {};
 

@@ -1,9 +1,8 @@
 // The quick path told which blocks an edit touched (given the list, or reading
-// a list the caller keeps) gives what it gives when it compares every block: random edits of random thoughts of a generated
-// library, one keystroke after another, with the touched list exact or wider
-// than the change, on sound libraries and on ones with a trashed listed block,
-// a stale location entry or a listed block gone (which the check the quick
-// path remembers between keystrokes must notice).
+// a list the caller keeps) gives what it gives when it compares every block: random edits of random thoughts of a
+// generated library, one keystroke after another, with the touched list exact or wider than the change, on sound
+// libraries and on ones with a trashed listed block, a stale location entry or a listed block gone (which the check the
+// quick path remembers between keystrokes must notice).
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/history/WritingEdit.h"
@@ -22,7 +21,8 @@ namespace {
 constexpr int kHintRounds = 400;
 
 TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock) {
-  const Collection library = generateLibrary({.thoughts = 40, .blocks = 600, .workspaces = 2, .firstThoughtBlocks = 60});
+  const Collection library =
+      generateLibrary({.thoughts = 40, .blocks = 600, .workspaces = 2, .firstThoughtBlocks = 60});
   std::mt19937 random(20261212);
   auto pick = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
   std::vector<QString> thoughtIDs;
@@ -83,8 +83,8 @@ TEST(WritingEditHintProperty, TouchedListGivesTheSameResultAsComparingEveryBlock
     const auto byTelling = updateExistingWriting(told, ref, blocks, "Edit text", std::nullopt, Timestamp{9}, touched);
     // The caller keeps its list and only the touched blocks are copied.
     Collection kept = start;
-    const auto byKeeping =
-        updateExistingWriting(kept, ref, std::span<const Block>(blocks), touched, "Edit text", std::nullopt, Timestamp{9});
+    const auto byKeeping = updateExistingWriting(kept, ref, std::span<const Block>(blocks), touched, "Edit text",
+                                                 std::nullopt, Timestamp{9});
     ASSERT_EQ(byTelling.has_value(), byComparing.has_value());
     ASSERT_EQ(byKeeping.has_value(), byComparing.has_value());
     if (byComparing) {

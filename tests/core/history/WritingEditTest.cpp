@@ -86,8 +86,7 @@ const EditCase kEditCases[] = {
      [](Blocks& b) { b.insert(b.begin() + 1, Block::make("NEW", BlockKind::paragraph, "")); }, noLibraryEdit, -1},
     {"two paragraphs merged", kT, [](Blocks& b) { b.erase(b.begin() + 1); }, noLibraryEdit, -1},
     {"blocks moved", kT, [](Blocks& b) { std::swap(b[0], b[1]); }, noLibraryEdit, -1},
-    {"paragraph becomes heading", kT, [](Blocks& b) { find(b, "B1")->kind = BlockKind::heading1; }, noLibraryEdit,
-     -1},
+    {"paragraph becomes heading", kT, [](Blocks& b) { find(b, "B1")->kind = BlockKind::heading1; }, noLibraryEdit, -1},
     {"bullet indented", kT, [](Blocks& b) { find(b, "B2")->indent = 1; }, noLibraryEdit, -1},
     {"thought link added", kT, [](Blocks& b) { find(b, "B1")->marks.push_back(linkMark("velmora://thought/X")); },
      noLibraryEdit, -1},
@@ -116,9 +115,15 @@ const EditCase kEditCases[] = {
     {"no location index", kT, [](Blocks& b) { find(b, "B1")->text += "!"; },
      [](Collection& l) { l.blockLocations.reset(); }, -1},
     {"sibling located in another thought", ContentRef::block("B1"), [](Blocks& b) { b[0].text += "!"; },
-     [](Collection& l) { l.blockLocations->set("B4", {"T2", 0}); }, -1},
+     [](Collection& l) {
+       l.blockLocations->set("B4", {"T2", 0});
+     },
+     -1},
     {"sibling's position drifted", ContentRef::block("B1"), [](Blocks& b) { b[0].text += "!"; },
-     [](Collection& l) { l.blockLocations->set("B4", {"T", 7}); }, 1},
+     [](Collection& l) {
+       l.blockLocations->set("B4", {"T", 7});
+     },
+     1},
     {"block shown on its own", ContentRef::block("B1"), [](Blocks& b) { b[0].text += "!"; }, noLibraryEdit, 1},
     {"block shown on its own given with another", ContentRef::block("B1"),
      [](Blocks& b) { b.push_back(Block::make("B5", BlockKind::paragraph, "five")); }, noLibraryEdit, -1},
@@ -129,7 +134,9 @@ const EditCase kEditCases[] = {
     {"to-do without task data checked", kT, [](Blocks& b) { find(b, "B4")->checked = true; }, noLibraryEdit, -1},
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WritingEditCase : public ::testing::TestWithParam<EditCase> {};
 

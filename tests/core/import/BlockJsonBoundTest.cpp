@@ -27,7 +27,8 @@ TEST(BlockJsonBound, NeverFallsBelowTheEncoding) {
   TextMark date;
   date.start = 1;
   date.length = 1;
-  date.dateMention = DateMention{QString(36, QLatin1Char('A')), Timestamp{-1.5e12}, true, QStringLiteral("Europe/Berlin")};
+  date.dateMention =
+      DateMention{QString(36, QLatin1Char('A')), Timestamp{-1.5e12}, true, QStringLiteral("Europe/Berlin")};
   std::vector<Block> blocks = {
       Block::make(QString(), BlockKind::paragraph, QString()),
       Block::make(QString(36, QLatin1Char('I')), BlockKind::paragraph, hostile, {linkMark(0, 3, hostile), date}),
@@ -36,8 +37,8 @@ TEST(BlockJsonBound, NeverFallsBelowTheEncoding) {
                   std::vector<std::vector<std::vector<TextMark>>>{{{linkMark(0, 1, hostile)}, {}}, {{}, {date}}}),
   };
   Block media = Block::make(QStringLiteral("m"), BlockKind::image, hostile);
-  media.media = WritingMedia{QString(64, QLatin1Char('a')), std::nullopt, hostile, QStringLiteral("image/png"), 1'000'000'000'000,
-                             4000, 3000};
+  media.media = WritingMedia{
+      QString(64, QLatin1Char('a')), std::nullopt, hostile, QStringLiteral("image/png"), 1'000'000'000'000, 4000, 3000};
   media.codeLanguage = hostile;
   media.calloutIcon = hostile;
   blocks.push_back(media);

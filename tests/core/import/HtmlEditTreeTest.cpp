@@ -48,9 +48,7 @@ TEST(HtmlEditTree, SelectsInDocumentOrderWithEveryCombinator) {
 
 TEST(HtmlEditTree, DepthAndNodeBudgetsAreExact) {
   // document 0, html 1, body 2: k nested divs put their text at depth k + 3.
-  auto nested = [](int divs) {
-    return QByteArray("<div>").repeated(divs) + "x" + QByteArray("</div>").repeated(divs);
-  };
+  auto nested = [](int divs) { return QByteArray("<div>").repeated(divs) + "x" + QByteArray("</div>").repeated(divs); };
   EXPECT_TRUE(HtmlEditTree::parse(nested(97)));
   const auto deep = HtmlEditTree::parse(nested(98));
   ASSERT_FALSE(deep);

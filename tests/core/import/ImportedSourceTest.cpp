@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/import/ImportedSource.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,7 @@ TEST(ImportedSourceJson, AMissingVersionIsAbsentAndNotEqualToVersionTwo) {
 }
 
 TEST(ImportedSourceJson, FailsWithoutARequiredKeyOrWithAWrongType) {
-  const QByteArray complete =
-      R"({"provider":"notion","pageID":"p","originalPath":"x","fingerprint":"f","batchID":"b")";
+  const QByteArray complete = R"({"provider":"notion","pageID":"p","originalPath":"x","fingerprint":"f","batchID":"b")";
   for (const char* key : {"provider", "pageID", "originalPath", "fingerprint", "batchID"}) {
     QByteArray json = complete + "}";
     json.replace(QByteArray("\"") + key + "\"", "\"other\"");

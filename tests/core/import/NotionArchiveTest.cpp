@@ -154,8 +154,8 @@ TEST_F(NotionArchiveTest, StoresAnArchiveUnderDigestsWithPrivatePermissions) {
                                                 {QStringLiteral("folder/Other.txt"), same},
                                                 {QStringLiteral("Empty.txt"), QByteArray()}});
   std::vector<std::int64_t> progress;
-  const auto files = extract(path(QStringLiteral("export.zip")), {},
-                             [&](std::int64_t count) { progress.push_back(count); });
+  const auto files =
+      extract(path(QStringLiteral("export.zip")), {}, [&](std::int64_t count) { progress.push_back(count); });
   ASSERT_TRUE(files) << files.error().description().toStdString();
   ASSERT_EQ(files->size(), 4u);
   EXPECT_EQ((*files)[0], (NotionImportFile{QStringLiteral("Page abc.html"), Sha256::hexOf("<p>hi</p>"), 9}));
@@ -167,7 +167,8 @@ TEST_F(NotionArchiveTest, StoresAnArchiveUnderDigestsWithPrivatePermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("batch/files"))).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("batch/files/")) + (*files)[0].storedName).constData(), &info), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("batch/files/")) + (*files)[0].storedName).constData(), &info),
+            0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
@@ -208,8 +209,8 @@ TEST_F(NotionArchiveTest, RefusesHostileArchives) {
       {"NUL in a name", rawZip({RawEntry::file(QByteArray("a\0b", 3), "x")}), Kind::unsafePath},
       {"name over 32767 bytes", rawZip({RawEntry::file(QByteArray(32768, 'n'), "x")}), Kind::unsafePath},
       {"same path twice", rawZip({RawEntry::file("a/b", "1"), RawEntry::file("a\\b", "2")}), Kind::unsafePath},
-      {"composition twins",
-       rawZip({RawEntry::file("Caf\xC3\xA9", "1"), RawEntry::file("Cafe\xCC\x81", "2")}), Kind::unsafePath},
+      {"composition twins", rawZip({RawEntry::file("Caf\xC3\xA9", "1"), RawEntry::file("Cafe\xCC\x81", "2")}),
+       Kind::unsafePath},
       {"symbolic link", rawZip({ok, RawEntry::symbolicLink("link", "/etc/passwd")}), Kind::unsafePath},
       {"directory climbing out", rawZip({RawEntry::directory("../up/"), ok}), Kind::unsafePath},
       {"zip bomb", rawZip({lyingBomb}), Kind::tooLarge},
@@ -268,7 +269,8 @@ TEST_F(NotionArchiveTest, LimitsHoldAtTheirBoundaries) {
   // Refused before anything is stored.
   QTemporaryDir dir;
   ASSERT_FALSE(NotionArchive::extract(source, dir.path(), {2, 100, 100}, {}, {}));
-  EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/files")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  EXPECT_TRUE(
+      QDir(dir.path() + QStringLiteral("/files")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
   // A folder counts files as it stores them.
   writeFolder(path(QStringLiteral("folder")), {{QStringLiteral("a"), "1"}, {QStringLiteral("b"), "2"}});

@@ -12,7 +12,8 @@ using Cells = std::vector<std::vector<QString>>;
 QString csv(int rows, int columns) {
   QString text;
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) text += (c ? QStringLiteral(",") : QString()) + QStringLiteral("%1.%2").arg(r).arg(c);
+    for (int c = 0; c < columns; ++c)
+      text += (c ? QStringLiteral(",") : QString()) + QStringLiteral("%1.%2").arg(r).arg(c);
     text += QLatin1Char('\n');
   }
   return text;
@@ -42,8 +43,7 @@ TEST(NotionDatabase, EmptyAndHeaderOnly) {
 }
 
 TEST(NotionDatabase, PadsShortRowsAndKeepsLineBreaksInCells) {
-  const auto content =
-      NotionImporter::convertDatabase(QStringLiteral("a,b\n1,2,3,4\n\"x\r\ny\rz\nw\",5,6\n"));
+  const auto content = NotionImporter::convertDatabase(QStringLiteral("a,b\n1,2,3,4\n\"x\r\ny\rz\nw\",5,6\n"));
   ASSERT_TRUE(content);
   ASSERT_EQ(content->blocks.size(), 1u);
   const QString ls(QChar(0x2028));

@@ -11,7 +11,9 @@ namespace {
 const QString kChip1 = QStringLiteral("AAAAAAAA-AAAA-5AAA-8AAA-AAAAAAAAAAAA");
 const QString kChip2 = QStringLiteral("BBBBBBBB-BBBB-5BBB-8BBB-BBBBBBBBBBBB");
 
-DateMention mention(const QString& id) { return {id, Timestamp{1000}, false, QStringLiteral("UTC")}; }
+DateMention mention(const QString& id) {
+  return {id, Timestamp{1000}, false, QStringLiteral("UTC")};
+}
 
 TextMark mark(std::int64_t start, std::int64_t length, bool bold = true) {
   TextMark m;
@@ -44,18 +46,18 @@ TEST(NotionDates, PlaceholdersBecomeChipsAndMarksFollow) {
   Block block = Block::make(QStringLiteral("b"), BlockKind::paragraph, text,
                             {
                                 mark(0, 6),             // "Due " and the first letters of p1
-                                mark(4 + n, 5),          // " and " between the two
-                                mark(4 + n + 5 + n, 4),  // " end", wholly after both
-                                mark(2, 0),              // empty, before: dropped
-                                mark(4 + 2 * n + 6, 0),  // empty, after: dropped
-                                mark(10, 5),             // inside p1
+                                mark(4 + n, 5),         // " and " between the two
+                                mark(4 + n + 5 + n, 4), // " end", wholly after both
+                                mark(2, 0),             // empty, before: dropped
+                                mark(4 + 2 * n + 6, 0), // empty, after: dropped
+                                mark(10, 5),            // inside p1
                             });
   std::vector<Block> blocks{block};
   NotionImporter::restoreDates(table(), blocks);
   const QString c = DateMention::character();
   EXPECT_EQ(blocks[0].text, QStringLiteral("Due ") + c + QStringLiteral(" and ") + c + QStringLiteral(" end"));
-  EXPECT_EQ(blocks[0].marks, (std::vector<TextMark>{mark(0, 5), mark(5, 5), mark(11, 4), mark(4, 1), chip(10, kChip2),
-                                                    chip(4, kChip1)}))
+  EXPECT_EQ(blocks[0].marks,
+            (std::vector<TextMark>{mark(0, 5), mark(5, 5), mark(11, 4), mark(4, 1), chip(10, kChip2), chip(4, kChip1)}))
       << "the later chip is handled first, so its mark comes before the earlier one's";
 }
 
@@ -74,9 +76,10 @@ TEST(NotionDates, UnknownPlaceholdersStayAndAnEmptyTableChangesNothing) {
 }
 
 TEST(NotionDates, CellsGetChipsAndEveryCellGetsMarks) {
-  std::vector<Block> blocks{Block::make(QStringLiteral("t"), BlockKind::table, {}, {}, false, 0,
-                                        {{QStringLiteral("Name"), QStringLiteral("When")},
-                                         {QStringLiteral("x"), QStringLiteral("on ") + NotionImporter::datePlaceholder(kChip2)}})};
+  std::vector<Block> blocks{
+      Block::make(QStringLiteral("t"), BlockKind::table, {}, {}, false, 0,
+                  {{QStringLiteral("Name"), QStringLiteral("When")},
+                   {QStringLiteral("x"), QStringLiteral("on ") + NotionImporter::datePlaceholder(kChip2)}})};
   NotionImporter::restoreDates(table(), blocks);
   const Block& t = blocks[0];
   EXPECT_EQ(t.cells[1][1], QStringLiteral("on ") + DateMention::character());

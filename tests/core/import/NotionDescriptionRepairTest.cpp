@@ -26,8 +26,12 @@ const QByteArray kDescribedPage =
     "<html><body><article><header><h1 class=\"page-title\">T</h1><p class=\"page-description\">About</p>"
     "</header></article></body></html>";
 
-QString repairPageID(int index) { return QStringLiteral("%1").arg(index, 32, 16, QLatin1Char('0')); }
-QString firstBlockID(const QString& page) { return NotionIdentity::stableID(QStringLiteral("block:") + page + ":0"); }
+QString repairPageID(int index) {
+  return QStringLiteral("%1").arg(index, 32, 16, QLatin1Char('0'));
+}
+QString firstBlockID(const QString& page) {
+  return NotionIdentity::stableID(QStringLiteral("block:") + page + ":0");
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -61,8 +65,8 @@ public:
     Thought thought;
     thought.id = NotionIdentity::stableID(QStringLiteral("page:") + page);
     thought.title = QStringLiteral("Page %1").arg(index);
-    thought.importedSource = ImportedSource{QStringLiteral("notion"), page, std::nullopt, path, fingerprint, kRepairBatch,
-                                            version};
+    thought.importedSource =
+        ImportedSource{QStringLiteral("notion"), page, std::nullopt, path, fingerprint, kRepairBatch, version};
     const QString first = firstBlockID(page);
     const QString second = QStringLiteral("second-%1").arg(index);
     library.blocks.set(first, Block::make(first, BlockKind::paragraph, QString()));
@@ -74,8 +78,7 @@ public:
     return thought;
   }
   // A page stored and its thought made, in one go.
-  QString importedPage(int index, const QByteArray& bytes = kEmptyDescriptionPage,
-                       const QString& path = QString()) {
+  QString importedPage(int index, const QByteArray& bytes = kEmptyDescriptionPage, const QString& path = QString()) {
     const QString at = path.isEmpty() ? QStringLiteral("Export/Page %1.html").arg(index) : path;
     const QString name = store(at, bytes);
     imported(index, at, name);
@@ -125,19 +128,31 @@ TEST_F(Repair, TheScanPassesOverWhatTheLibraryRulesOut) {
     std::function<void(Repair&, const QString&)> change;
   };
   const std::vector<Case> cases{
-      {"handled already", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->conversionVersion = 2; }); }},
-      {"another provider", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->provider = "other"; }); }},
+      {"handled already",
+       [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->conversionVersion = 2; }); }},
+      {"another provider",
+       [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->provider = "other"; }); }},
       {"not imported", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource.reset(); }); }},
       {"in the Trash", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.trashed = Timestamp{1}; }); }},
-      {"a Markdown page", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->originalPath = "Export/Page.md"; }); }},
-      {"a batch id that is no UUID", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->batchID = "../x"; }); }},
+      {"a Markdown page",
+       [](Repair& r, const QString& id) {
+         r.edit(id, [](Thought& t) { t.importedSource->originalPath = "Export/Page.md"; });
+       }},
+      {"a batch id that is no UUID",
+       [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.importedSource->batchID = "../x"; }); }},
       {"no blocks", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { t.blocks.clear(); }); }},
-      {"another first block", [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { std::swap(t.blocks[0], t.blocks[1]); }); }},
+      {"another first block",
+       [](Repair& r, const QString& id) { r.edit(id, [](Thought& t) { std::swap(t.blocks[0], t.blocks[1]); }); }},
       {"text", [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.text = " "; }); }},
-      {"a heading", [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.kind = BlockKind::heading1; }); }},
+      {"a heading",
+       [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.kind = BlockKind::heading1; }); }},
       {"an indent", [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.indent = 1; }); }},
-      {"a mark", [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.marks.push_back(TextMark{}); }); }},
-      {"in the block trash", [](Repair& r, const QString& id) { r.library.trashBlocks.set(r.library.thoughts.find(id)->blocks[0], Timestamp{1}); }},
+      {"a mark",
+       [](Repair& r, const QString& id) { r.editFirstBlock(id, [](Block& b) { b.marks.push_back(TextMark{}); }); }},
+      {"in the block trash",
+       [](Repair& r, const QString& id) {
+         r.library.trashBlocks.set(r.library.thoughts.find(id)->blocks[0], Timestamp{1});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,12 +168,10 @@ TEST_F(Repair, TheScanPassesOverWhatTheLibraryRulesOut) {
 TEST_F(Repair, TheScanReadsTheKeptPageAndTrustsOnlyItsDigest) {
   struct Case {
     const char* name;
-    std::function<QString(Repair&)> make;  // the thought it makes
+    std::function<QString(Repair&)> make; // the thought it makes
     bool offered;
   };
-  auto withPage = [](const QByteArray& bytes) {
-    return [bytes](Repair& r) { return r.importedPage(1, bytes); };
-  };
+  auto withPage = [](const QByteArray& bytes) { return [bytes](Repair& r) { return r.importedPage(1, bytes); }; };
   QStringEncoder utf16le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
   QStringEncoder utf16be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
   const QString page = QString::fromUtf8(kEmptyDescriptionPage);
@@ -315,7 +328,7 @@ TEST_F(Repair, ApplyingKeepsBlocksSomethingElseUses) {
   struct Case {
     const char* name;
     std::function<void(Collection&, const QString& thought, const QString& block)> use;
-    bool handled;  // the version raised (the block is kept either way)
+    bool handled; // the version raised (the block is kept either way)
   };
   auto workspace = [](Collection& target, std::function<void(Workspace&)> shape) {
     Workspace w;
@@ -392,9 +405,12 @@ TEST_F(Repair, ApplyingChecksEachCandidateAgainstTheLibraryAsItIsNow) {
     std::function<void(Repair&)> change;
   };
   for (const Case& c : std::vector<Case>{
-           {"the provenance changed", [&](Repair& r) { r.edit(id, [](Thought& t) { t.importedSource->fingerprint = "x"; }); }},
-           {"the first block was typed into", [&](Repair& r) { r.editFirstBlock(id, [](Block& b) { b.text = "Now"; }); }},
-           {"the thought went to the Trash", [&](Repair& r) { r.edit(id, [](Thought& t) { t.trashed = Timestamp{2}; }); }},
+           {"the provenance changed",
+            [&](Repair& r) { r.edit(id, [](Thought& t) { t.importedSource->fingerprint = "x"; }); }},
+           {"the first block was typed into",
+            [&](Repair& r) { r.editFirstBlock(id, [](Block& b) { b.text = "Now"; }); }},
+           {"the thought went to the Trash",
+            [&](Repair& r) { r.edit(id, [](Thought& t) { t.trashed = Timestamp{2}; }); }},
            {"the thought is gone", [&](Repair& r) { r.library.thoughts.remove(id); }},
        }) {
     SCOPED_TRACE(c.name);

@@ -65,7 +65,8 @@ TEST_F(NotionExportFixture, TheHtmlPageKeepsItsConstructs) {
   ASSERT_EQ(html.blocks.size(), 8u);
   const Block& callout = html.blocks[2];
   EXPECT_EQ(callout.calloutIcon, QStringLiteral("\U0001F4A1"));
-  EXPECT_EQ(callout.marks, marksOf({{.start = 0, .length = 11, .bold = true}, {.start = 32, .length = 5, .italic = true}}));
+  EXPECT_EQ(callout.marks,
+            marksOf({{.start = 0, .length = 11, .bold = true}, {.start = 32, .length = 5, .italic = true}}));
   const Block& bookmark = html.blocks[3];
   ASSERT_TRUE(bookmark.media);
   EXPECT_EQ(bookmark.media->remoteURL, QStringLiteral("https://example.com/articles/one"));

@@ -45,7 +45,9 @@ protected:
   NotionPagePaths pages;
 };
 
-QString importAddress() { return QStringLiteral("velmora://import/") + kBatch + QLatin1Char('/') + kStored; }
+QString importAddress() {
+  return QStringLiteral("velmora://import/") + kBatch + QLatin1Char('/') + kStored;
+}
 
 TEST_F(NotionHtmlPage, TitlesAndIndexFiles) {
   const NotionPageContent titled =
@@ -56,7 +58,8 @@ TEST_F(NotionHtmlPage, TitlesAndIndexFiles) {
 
   EXPECT_EQ(convert(QStringLiteral("<h1 class=page-title>   </h1><p>x</p>")).title, QStringLiteral("Page"));
 
-  const auto index = NotionImporter::convertHTML(QStringLiteral("<ul><li>link</li></ul>"), context(QStringLiteral("index.html")));
+  const auto index =
+      NotionImporter::convertHTML(QStringLiteral("<ul><li>link</li></ul>"), context(QStringLiteral("index.html")));
   ASSERT_TRUE(index);
   EXPECT_FALSE(*index) << "an index without title and article is not a page";
   EXPECT_EQ(convert(QStringLiteral("<article><p>x</p></article>"), QStringLiteral("Export/Index.HTML")).title,
@@ -73,10 +76,10 @@ TEST_F(NotionHtmlPage, DepthGuard) {
 }
 
 TEST_F(NotionHtmlPage, EmbeddedContentBecomesLinksOrDisappears) {
-  const NotionPageContent content = convert(QStringLiteral(
-      "<iframe src=\"https://example.com/video?a=1&amp;b=2\"></iframe>"
-      "<object data=\"https://example.com/doc\"><embed src=\"https://example.com/inner\"></object>"
-      "<embed src=\"javascript:alert(1)\">"));
+  const NotionPageContent content = convert(
+      QStringLiteral("<iframe src=\"https://example.com/video?a=1&amp;b=2\"></iframe>"
+                     "<object data=\"https://example.com/doc\"><embed src=\"https://example.com/inner\"></object>"
+                     "<embed src=\"javascript:alert(1)\">"));
   ASSERT_EQ(content.blocks.size(), 2u) << "the embed inside the removed object is passed over";
   EXPECT_EQ(content.blocks[0].text, QStringLiteral("https://example.com/video?a=1&b=2"));
   ASSERT_EQ(content.blocks[0].marks.size(), 1u);
@@ -86,9 +89,9 @@ TEST_F(NotionHtmlPage, EmbeddedContentBecomesLinksOrDisappears) {
 }
 
 TEST_F(NotionHtmlPage, CheckBoxesBecomeToDos) {
-  const NotionPageContent content = convert(QStringLiteral(
-      "<ul class=to-do-list><li><div class=\"checkbox checkbox-on\"></div> <span>done</span></li>"
-      "<li><input class=checkbox type=text> open</li></ul>"));
+  const NotionPageContent content = convert(
+      QStringLiteral("<ul class=to-do-list><li><div class=\"checkbox checkbox-on\"></div> <span>done</span></li>"
+                     "<li><input class=checkbox type=text> open</li></ul>"));
   ASSERT_EQ(content.blocks.size(), 2u);
   EXPECT_EQ(content.blocks[0].kind, BlockKind::todo);
   EXPECT_TRUE(content.blocks[0].checked);
@@ -99,7 +102,8 @@ TEST_F(NotionHtmlPage, CheckBoxesBecomeToDos) {
 TEST_F(NotionHtmlPage, DatesBecomeChipsOrReadableText) {
   const NotionPageContent content = convert(QStringLiteral(
       "<p>On <time datetime=\"2024-03-05\">@March 5, 2024</time> and <time datetime=\"2024-03-05T10:00\">later</time> "
-      "and <time datetime=\"2024-03-06T08:00\">2024-03-06T08:00</time> and <time datetime=\"2024-02-30\">x</time></p>"));
+      "and <time datetime=\"2024-03-06T08:00\">2024-03-06T08:00</time> and <time "
+      "datetime=\"2024-02-30\">x</time></p>"));
   ASSERT_EQ(content.blocks.size(), 1u);
   const Block& block = content.blocks[0];
   EXPECT_EQ(block.text, QStringLiteral("On \uFFFC and 2024-03-05 10:00 and 2024-03-06T08:00 and 2024-02-30"));
@@ -116,13 +120,15 @@ TEST_F(NotionHtmlPage, DatesBecomeChipsOrReadableText) {
 }
 
 TEST_F(NotionHtmlPage, LinksAndMediaAreRewritten) {
-  const NotionPageContent content = convert(QStringLiteral(
-      "<p><a href=\"Sibling%20") + kSibling + QStringLiteral(".html\">Sibling</a> and <a href=\"#top\">top</a></p>"
-      "<img alt=\"A caption\" src=\"My%20Photo.png\">"
-      "<img src=\"My%20Photo.png\">"
-      "<img src=\"https://example.com/remote.png\">"
-      "<img src=\"missing/\">"
-      "<video src=\"https://example.com/v.mp4\"><source src=\"https://example.com/inner.mp4\"></video>"));
+  const NotionPageContent content =
+      convert(QStringLiteral("<p><a href=\"Sibling%20") + kSibling +
+              QStringLiteral(
+                  ".html\">Sibling</a> and <a href=\"#top\">top</a></p>"
+                  "<img alt=\"A caption\" src=\"My%20Photo.png\">"
+                  "<img src=\"My%20Photo.png\">"
+                  "<img src=\"https://example.com/remote.png\">"
+                  "<img src=\"missing/\">"
+                  "<video src=\"https://example.com/v.mp4\"><source src=\"https://example.com/inner.mp4\"></video>"));
   ASSERT_EQ(content.blocks.size(), 6u);
   ASSERT_EQ(content.blocks[0].marks.size(), 1u);
   EXPECT_EQ(content.blocks[0].marks[0].link, NotionIdentity::pageAddress(kSibling));
@@ -142,9 +148,9 @@ TEST_F(NotionHtmlPage, LinksAndMediaAreRewritten) {
 TEST_F(NotionHtmlPage, StructureAndCommentNotes) {
   const NotionPageContent plain = convert(QStringLiteral("<p>x</p>"));
   EXPECT_TRUE(plain.adaptations.empty());
-  const NotionPageContent structured = convert(QStringLiteral(
-      "<article><p>x</p></article><span><details><summary>Someone</summary>A comment</details></span>"
-      "<div class=column-list><div>a</div></div>"));
+  const NotionPageContent structured = convert(
+      QStringLiteral("<article><p>x</p></article><span><details><summary>Someone</summary>A comment</details></span>"
+                     "<div class=column-list><div>a</div></div>"));
   EXPECT_TRUE(structured.adaptations.contains(NotionNotes::comments));
   EXPECT_TRUE(structured.adaptations.contains(NotionNotes::structure));
 }
@@ -163,8 +169,9 @@ TEST_F(NotionHtmlPage, EmptyDescriptionsAndDecorationsGo) {
 QString katex(const QString& tex) {
   return QStringLiteral("<span class=katex><span class=katex-mathml><math xmlns=\"http://www.w3.org/1998/Math/MathML\">"
                         "<semantics><mrow><mi>x</mi></mrow><annotation encoding=\"application/x-tex\">") +
-         tex + QStringLiteral("</annotation></semantics></math></span><span class=katex-html aria-hidden=true>"
-                              "<span class=base><span class=\"mord mathnormal\">x</span></span></span></span>");
+         tex +
+         QStringLiteral("</annotation></semantics></math></span><span class=katex-html aria-hidden=true>"
+                        "<span class=base><span class=\"mord mathnormal\">x</span></span></span></span>");
 }
 
 TEST_F(NotionHtmlPage, CalloutsKeepTheirTextMarksAndIcon) {
@@ -176,15 +183,19 @@ TEST_F(NotionHtmlPage, CalloutsKeepTheirTextMarksAndIcon) {
   };
   const QString icon = QStringLiteral("<div style=\"font-size:1.5em\"><span class=\"icon\">\U0001F4A1</span></div>");
   auto callout = [](const QString& inside) {
-    return QStringLiteral("<figure class=\"block-color-gray_background callout\" style=\"white-space:pre-wrap;display:flex\" "
-                          "id=\"c1\">") + inside + QStringLiteral("</figure>");
+    return QStringLiteral(
+               "<figure class=\"block-color-gray_background callout\" style=\"white-space:pre-wrap;display:flex\" "
+               "id=\"c1\">") +
+           inside + QStringLiteral("</figure>");
   };
   const Case cases[] = {
-      {"text beside an emoji", callout(icon + QStringLiteral("<div style=\"width:100%\"><strong>Tip:</strong> keep "
-                                                              "<em>this</em></div>")),
+      {"text beside an emoji",
+       callout(icon + QStringLiteral("<div style=\"width:100%\"><strong>Tip:</strong> keep "
+                                     "<em>this</em></div>")),
        "callout 0 'Tip: keep this'", QStringLiteral("\U0001F4A1")},
-      {"an image icon is none", callout(QStringLiteral("<div><img class=\"icon\" src=\"https://www.notion.so/icons/"
-                                                       "info_gray.svg\"></div><div>Plain</div>")),
+      {"an image icon is none",
+       callout(QStringLiteral("<div><img class=\"icon\" src=\"https://www.notion.so/icons/"
+                              "info_gray.svg\"></div><div>Plain</div>")),
        "callout 0 'Plain'", std::nullopt},
       {"without an icon division", callout(QStringLiteral("<div>Only text</div>")), "callout 0 'Only text'",
        std::nullopt},
@@ -209,16 +220,18 @@ TEST_F(NotionHtmlPage, CalloutsKeepTheirTextMarksAndIcon) {
     EXPECT_TRUE(content.adaptations.contains(NotionNotes::structure));
     EXPECT_FALSE(content.adaptations.contains(NotionNotes::media));
   }
-  const NotionPageContent marked = convert(callout(icon + QStringLiteral("<div><strong>Tip:</strong> keep <em>this</em></div>")));
+  const NotionPageContent marked =
+      convert(callout(icon + QStringLiteral("<div><strong>Tip:</strong> keep <em>this</em></div>")));
   ASSERT_EQ(marked.blocks.size(), 1u);
-  EXPECT_EQ(marked.blocks[0].marks, marksOf({{.start = 0, .length = 4, .bold = true}, {.start = 10, .length = 4, .italic = true}}));
+  EXPECT_EQ(marked.blocks[0].marks,
+            marksOf({{.start = 0, .length = 4, .bold = true}, {.start = 10, .length = 4, .italic = true}}));
 
   // A callout inside a callout, and a page's own text that looks like a
   // marker, come out as written.
-  const NotionPageContent nested = convert(callout(icon + QStringLiteral("<div>Outer") +
-                                                   callout(QStringLiteral("<div>\U0001F525</div><div>Inner</div>")) +
-                                                   QStringLiteral("</div>")) +
-                                           QStringLiteral("<p>VELMORACALLOUT7END stays</p>"));
+  const NotionPageContent nested =
+      convert(callout(icon + QStringLiteral("<div>Outer") +
+                      callout(QStringLiteral("<div>\U0001F525</div><div>Inner</div>")) + QStringLiteral("</div>")) +
+              QStringLiteral("<p>VELMORACALLOUT7END stays</p>"));
   EXPECT_EQ(outline(nested.blocks), "callout 0 'Outer'\ncallout 0 'Inner'\nparagraph 0 'VELMORACALLOUT7END stays'");
   ASSERT_EQ(nested.blocks.size(), 3u);
   EXPECT_EQ(nested.blocks[1].calloutIcon, QStringLiteral("\U0001F525"));
@@ -237,7 +250,8 @@ TEST_F(NotionHtmlPage, BookmarksKeepTheirAddress) {
   };
   const Case cases[] = {
       {"a figure of class bookmark",
-       QStringLiteral("<figure class=bookmark><a href=\"https://example.com/a/one\">") + card + QStringLiteral("</a></figure>"),
+       QStringLiteral("<figure class=bookmark><a href=\"https://example.com/a/one\">") + card +
+           QStringLiteral("</a></figure>"),
        "bookmark 0 'An article'"},
       {"an anchor of class bookmark, with a caption",
        QStringLiteral("<figure id=b1><a href=\"https://example.com/a/one\" class=\"bookmark source\">") + card +
@@ -264,10 +278,10 @@ TEST_F(NotionHtmlPage, BookmarksKeepTheirAddress) {
 
   // Addresses that are no web bookmark stay links: a sibling page (which
   // opens the imported page) and a mail address.
-  const NotionPageContent links = convert(
-      QStringLiteral("<figure><a class=\"bookmark source\" href=\"Sibling%20") + kSibling +
-      QStringLiteral(".html\"><div class=bookmark-title>Sibling page</div></a></figure>"
-                     "<figure class=bookmark><a href=\"mailto:someone@example.com\">x</a></figure>"));
+  const NotionPageContent links =
+      convert(QStringLiteral("<figure><a class=\"bookmark source\" href=\"Sibling%20") + kSibling +
+              QStringLiteral(".html\"><div class=bookmark-title>Sibling page</div></a></figure>"
+                             "<figure class=bookmark><a href=\"mailto:someone@example.com\">x</a></figure>"));
   EXPECT_EQ(outline(links.blocks), "paragraph 0 'Sibling page'\nparagraph 0 'mailto:someone@example.com'");
   ASSERT_EQ(links.blocks.size(), 2u);
   ASSERT_EQ(links.blocks[0].marks.size(), 1u);
@@ -341,7 +355,8 @@ TEST_F(NotionHtmlPage, MarkdownAsidesAreCallouts) {
   const NotionPageContent marked = NotionImporter::convertMarkdown(
       QStringLiteral("<aside>\n\U0001F4A1 **Tip:** the *inline* part\n\n</aside>"), context(md));
   ASSERT_EQ(marked.blocks.size(), 1u);
-  EXPECT_EQ(marked.blocks[0].marks, marksOf({{.start = 0, .length = 4, .bold = true}, {.start = 9, .length = 6, .italic = true}}));
+  EXPECT_EQ(marked.blocks[0].marks,
+            marksOf({{.start = 0, .length = 4, .bold = true}, {.start = 9, .length = 6, .italic = true}}));
 
   // Fenced code, and an aside that never closes, read as they always did.
   for (const char* kept : {"```\n<aside>\nx\n</aside>\n```", "<aside>\n\U0001F4A1 open\n\nrest"}) {
@@ -352,9 +367,10 @@ TEST_F(NotionHtmlPage, MarkdownAsidesAreCallouts) {
 
 TEST_F(NotionHtmlPage, MarkdownPages) {
   const QString md = QStringLiteral("Folder/Notes ") + kID + QStringLiteral(".md");
-  NotionPageContent content = NotionImporter::convertMarkdown(
-      QStringLiteral("# Notes\n\nSee [sibling](Sibling%20") + kSibling + QStringLiteral(".html) and ![p](My%20Photo.png)\n"),
-      context(md));
+  NotionPageContent content =
+      NotionImporter::convertMarkdown(QStringLiteral("# Notes\n\nSee [sibling](Sibling%20") + kSibling +
+                                          QStringLiteral(".html) and ![p](My%20Photo.png)\n"),
+                                      context(md));
   EXPECT_EQ(content.title, QStringLiteral("Notes"));
   ASSERT_FALSE(content.blocks.empty());
   EXPECT_NE(content.blocks[0].kind, BlockKind::heading1) << "the repeated title heading is dropped";

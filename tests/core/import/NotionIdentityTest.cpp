@@ -40,8 +40,7 @@ TEST(NotionIdentity, FindsThePageIdOfANotionWebLink) {
            Case{"HTTP://team.notion.site/0123456789abcdef0123456789abcdef/", kID},
            Case{"https://notion.so./Page-0123456789abcdef0123456789abcdef", kID},
            Case{"https://notion.com/fedcba9876543210fedcba9876543210?p=01234567-89ab-cdef-0123-456789abcdef", kID},
-           Case{"https://notion.so/Page-fedcba9876543210fedcba9876543210?p=x0123456789abcdef0123456789abcdef",
-                kOther},
+           Case{"https://notion.so/Page-fedcba9876543210fedcba9876543210?p=x0123456789abcdef0123456789abcdef", kOther},
            Case{"ftp://notion.so/0123456789abcdef0123456789abcdef", std::nullopt},
            Case{"https://me:pw@notion.so/0123456789abcdef0123456789abcdef", std::nullopt},
            Case{"https://notnotion.so/0123456789abcdef0123456789abcdef", std::nullopt},
@@ -51,7 +50,8 @@ TEST(NotionIdentity, FindsThePageIdOfANotionWebLink) {
 }
 
 TEST(NotionIdentity, StableIdsAreDeterministicVersionFiveUuids) {
-  EXPECT_EQ(NotionIdentity::stableID(QStringLiteral("page:") + kID), QStringLiteral("DBB3663F-E1C9-593D-8BC9-80CB583C875D"));
+  EXPECT_EQ(NotionIdentity::stableID(QStringLiteral("page:") + kID),
+            QStringLiteral("DBB3663F-E1C9-593D-8BC9-80CB583C875D"));
   EXPECT_EQ(NotionIdentity::stableID(u"abc"), QStringLiteral("E8A5CA8C-3DD7-52D5-8F8F-E97A3EBEC983"));
   for (const QString& key : {QStringLiteral("page:x"), QStringLiteral("block:x:0"), QStringLiteral("")}) {
     const QString id = NotionIdentity::stableID(key);

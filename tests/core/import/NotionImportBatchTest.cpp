@@ -24,12 +24,11 @@ protected:
 
   NotionOutcome<NotionImportPlan> prepare(const QString& source, std::vector<QString>* progress = nullptr,
                                           NotionImporter::Cancelled cancelled = {}) {
-    return NotionImporter::prepare(
-        source, root(),
-        [&](const QString& text) {
-          if (progress) progress->push_back(text);
-        },
-        cancelled, {QTimeZone("UTC"), QLocale(QLocale::English)});
+    return NotionImporter::prepare(source, root(),
+                                   [&](const QString& text) {
+                                     if (progress) progress->push_back(text);
+                                   },
+                                   cancelled, {QTimeZone("UTC"), QLocale(QLocale::English)});
   }
 
   QStringList batches() const { return QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
@@ -111,8 +110,8 @@ TEST_F(NotionImportBatch, OpensNestedArchivesOnlyWhenTheExportHoldsNoPage) {
   ASSERT_TRUE(p1.open(QIODevice::ReadOnly) && p2.open(QIODevice::ReadOnly));
   const QByteArray part1Bytes = p1.readAll(), part2Bytes = p2.readAll();
 
-  writeZip(at(QStringLiteral("Split.zip")), {{QStringLiteral("Export-Part-1.zip"), part1Bytes},
-                                             {QStringLiteral("Export-Part-2.zip"), part2Bytes}});
+  writeZip(at(QStringLiteral("Split.zip")),
+           {{QStringLiteral("Export-Part-1.zip"), part1Bytes}, {QStringLiteral("Export-Part-2.zip"), part2Bytes}});
   const auto plan = prepare(at(QStringLiteral("Split.zip")));
   ASSERT_TRUE(plan) << errorOf(plan).toStdString();
   QStringList paths;
@@ -127,7 +126,8 @@ TEST_F(NotionImportBatch, OpensNestedArchivesOnlyWhenTheExportHoldsNoPage) {
   EXPECT_TRUE(QDir(plan->folder).entryList({QStringLiteral("part-*")}, QDir::Dirs).isEmpty());
 
   // With a page of its own, the export's archives stay closed.
-  writeZip(at(QStringLiteral("Mixed.zip")), {{QStringLiteral("Top.md"), "top"}, {QStringLiteral("Export-Part-1.zip"), part1Bytes}});
+  writeZip(at(QStringLiteral("Mixed.zip")),
+           {{QStringLiteral("Top.md"), "top"}, {QStringLiteral("Export-Part-1.zip"), part1Bytes}});
   const auto mixed = prepare(at(QStringLiteral("Mixed.zip")));
   ASSERT_TRUE(mixed);
   EXPECT_EQ(mixed->files.size(), 2u);
@@ -140,7 +140,8 @@ TEST_F(NotionImportBatch, ConflictsBetweenNestedArchivesLeaveNoBatch) {
   writeZip(b, {{QStringLiteral("index.html"), "<article>b</article>"}});
   QFile fa(a), fb(b);
   ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
-  writeZip(at(QStringLiteral("Split.zip")), {{QStringLiteral("1.zip"), fa.readAll()}, {QStringLiteral("2.zip"), fb.readAll()}});
+  writeZip(at(QStringLiteral("Split.zip")),
+           {{QStringLiteral("1.zip"), fa.readAll()}, {QStringLiteral("2.zip"), fb.readAll()}});
   EXPECT_EQ(errorOf(prepare(at(QStringLiteral("Split.zip")))), NotionImportError::unsafePath().description());
   EXPECT_TRUE(batches().isEmpty());
 }
@@ -164,7 +165,8 @@ TEST_F(NotionImportBatch, FailuresAndCancellationRemoveTheBatch) {
   EXPECT_TRUE(batches().isEmpty());
 
   // Cancelled during the copy of the archive: the part copied goes too.
-  writeZip(at(QStringLiteral("big.zip")), {{QStringLiteral("Page.md"), "text"}, {QStringLiteral("blob.bin"), QByteArray(3 << 20, 'b')}}, 0);
+  writeZip(at(QStringLiteral("big.zip")),
+           {{QStringLiteral("Page.md"), "text"}, {QStringLiteral("blob.bin"), QByteArray(3 << 20, 'b')}}, 0);
   bool copying = false;
   std::vector<QString> progress;
   const auto cancelled = prepare(at(QStringLiteral("big.zip")), &progress, [&] {

@@ -16,8 +16,12 @@ namespace {
 
 const Timestamp kNow{700000000};
 
-QString pid(int index) { return testplan::pageIDFor(9, index); }
-QString tid(int index) { return NotionIdentity::stableID(QStringLiteral("page:") + pid(index)); }
+QString pid(int index) {
+  return testplan::pageIDFor(9, index);
+}
+QString tid(int index) {
+  return NotionIdentity::stableID(QStringLiteral("page:") + pid(index));
+}
 
 // Fresh ids in a known order.
 struct Counter {
@@ -43,7 +47,9 @@ NotionImportPage page(int index, std::optional<int> parent = std::nullopt, std::
   return p;
 }
 
-QString address(int index) { return NotionIdentity::pageAddress(pid(index)); }
+QString address(int index) {
+  return NotionIdentity::pageAddress(pid(index));
+}
 
 NotionImportPlan planOf(std::vector<NotionImportPage> pages) {
   NotionImportPlan plan;
@@ -111,10 +117,10 @@ TEST(NotionImportMerge, NewPagesBecomeThoughtsWithStableIdsAndEverythingElseIsSk
     int imported;
     int skipped;
   };
-  for (const Case& c : {Case{"nothing chosen", {}, 0, 0},
-                        Case{"unknown ids are ignored", {QStringLiteral("feed")}, 0, 0},
-                        Case{"only pages the library holds", {pid(1), pid(2), pid(3), pid(4)}, 0, 4},
-                        Case{"one new page among them", all(plan), 1, 4}}) {
+  for (const Case& c :
+       {Case{"nothing chosen", {}, 0, 0}, Case{"unknown ids are ignored", {QStringLiteral("feed")}, 0, 0},
+        Case{"only pages the library holds", {pid(1), pid(2), pid(3), pid(4)}, 0, 4},
+        Case{"one new page among them", all(plan), 1, 4}}) {
     SCOPED_TRACE(c.name);
     const NotionImportResult result = merge(plan, c.selected, library);
     EXPECT_EQ(result.imported, c.imported);
@@ -137,8 +143,7 @@ TEST(NotionImportMerge, NewPagesBecomeThoughtsWithStableIdsAndEverythingElseIsSk
   EXPECT_EQ(made->blocks, (std::vector<QString>{page(0).blocks[0].id}));
   EXPECT_EQ(*result.collection.blocks.find(made->blocks[0]), page(0).blocks[0]);
   EXPECT_EQ(result.collection.thoughts.find(tid(3))->title, QStringLiteral("Mine")) << "writing never replaced";
-  EXPECT_EQ(NotionImportMerge::existingIDs(result.collection),
-            (QSet<QString>{pid(0), pid(1), pid(2), pid(4)}));
+  EXPECT_EQ(NotionImportMerge::existingIDs(result.collection), (QSet<QString>{pid(0), pid(1), pid(2), pid(4)}));
 }
 
 TEST(NotionImportMerge, RepeatingAMergeChangesNothing) {
@@ -202,12 +207,12 @@ TEST(NotionImportMerge, ConnectionsFollowThePageTreeAndLinksWithANewEnd) {
   library.thoughts.set(plain.id, plain);
 
   const NotionImportPlan plan = planOf({
-      page(0), page(1, 0),                                 // both earlier: no new connection
-      page(2, 0),                                          // new child of an earlier parent
-      page(3, 2, {address(3), address(4)}),                // links itself (nothing) and page 4
+      page(0), page(1, 0),                  // both earlier: no new connection
+      page(2, 0),                           // new child of an earlier parent
+      page(3, 2, {address(3), address(4)}), // links itself (nothing) and page 4
       page(4, 3, {address(3), QStringLiteral("velmora://thought/PLAIN")}),
       page(5, 6, {QStringLiteral("velmora://thought/") + tid(6), QStringLiteral("https://example.com/x")}),
-      page(7, 99),                                         // a parent outside everything
+      page(7, 99), // a parent outside everything
   });
   const NotionImportResult result = mergeAll(plan, library);
   EXPECT_EQ(result.imported, 5);
@@ -298,8 +303,7 @@ TEST(NotionImportMerge, OnlyAdds) {
   const NotionImportResult result = mergeAll(plan, library);
   for (const auto& [id, thought] : library.thoughts) EXPECT_EQ(*result.collection.thoughts.find(id), thought);
   for (const auto& [id, block] : library.blocks) EXPECT_EQ(*result.collection.blocks.find(id), block);
-  for (const auto& [id, workspace] : library.workspaces)
-    EXPECT_EQ(*result.collection.workspaces.find(id), workspace);
+  for (const auto& [id, workspace] : library.workspaces) EXPECT_EQ(*result.collection.workspaces.find(id), workspace);
   for (const auto& [id, connection] : library.connections) EXPECT_TRUE(result.collection.connections.contains(id));
   EXPECT_EQ(result.collection.thoughts.size(), library.thoughts.size() + 60);
   EXPECT_EQ(result.collection.workspaces.size(), library.workspaces.size() + 1);

@@ -1,5 +1,5 @@
-#include "core/import/NotionImportError.h"
 #include "core/import/NotionImportRecords.h"
+#include "core/import/NotionImportError.h"
 #include "core/import/NotionImportReport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(NotionImportPlan, CountsAttachmentsAndGathersNotes) {
   plan.pages = {pageWithNotes({QStringLiteral("beta"), QStringLiteral("Zeta")}),
                 pageWithNotes({QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("\u00C9clair")})};
   EXPECT_EQ(plan.adaptations(), (std::vector<QString>{QStringLiteral("Zeta"), QStringLiteral("alpha"),
-                                                       QStringLiteral("beta"), QStringLiteral("\u00C9clair")}));
+                                                      QStringLiteral("beta"), QStringLiteral("\u00C9clair")}));
 }
 
 TEST(NotionImportIssue, IdentityIsPathColonMessage) {
@@ -78,8 +78,9 @@ TEST(NotionImportReport, RoundTripsPrettyPrintedWithSortedKeys) {
   EXPECT_TRUE(json->startsWith("{\n  \"adaptations\": [\n    \"Dates are preserved.\"\n  ],\n  \"files\": [\n    {\n"
                                "      \"bytes\": 5000000000,\n      \"path\": \"A/B.md\",\n"))
       << json->toStdString();
-  const qsizetype files = json->indexOf("\"files\""), id = json->indexOf("\"id\""), issues = json->indexOf("\"issues\""),
-                  name = json->indexOf("\"name\""), count = json->indexOf("\"pageCount\"");
+  const qsizetype files = json->indexOf("\"files\""), id = json->indexOf("\"id\""),
+                  issues = json->indexOf("\"issues\""), name = json->indexOf("\"name\""),
+                  count = json->indexOf("\"pageCount\"");
   EXPECT_TRUE(files < id && id < issues && issues < name && name < count);
   EXPECT_EQ(decodeImportReport(*json), sampleManifest());
 
@@ -91,9 +92,8 @@ TEST(NotionImportReport, RoundTripsPrettyPrintedWithSortedKeys) {
 }
 
 TEST(NotionImportReport, ReadsExtraKeysButNeedsEveryKnownOne) {
-  const QByteArray complete =
-      R"({"adaptations":[],"files":[{"bytes":1,"path":"p","storedName":"s","x":0}],"id":"i",)"
-      R"("issues":[{"message":"m","path":"p"}],"name":"n","pageCount":1,"extra":true})";
+  const QByteArray complete = R"({"adaptations":[],"files":[{"bytes":1,"path":"p","storedName":"s","x":0}],"id":"i",)"
+                              R"("issues":[{"message":"m","path":"p"}],"name":"n","pageCount":1,"extra":true})";
   ASSERT_TRUE(decodeImportReport(complete));
   for (const char* key : {"\"adaptations\"", "\"files\"", "\"id\"", "\"issues\"", "\"name\"", "\"pageCount\"",
                           "\"bytes\"", "\"storedName\"", "\"message\""}) {
@@ -114,8 +114,9 @@ TEST(NotionImportManifest, IsFilledFromThePlan) {
   plan.issues = {{QStringLiteral("x"), QStringLiteral("y")}};
   plan.files = {{QStringLiteral("f"), QStringLiteral("s"), 3}};
   const NotionImportManifest manifest = NotionImportManifest::of(plan);
-  EXPECT_EQ(manifest, (NotionImportManifest{QStringLiteral("B"), QStringLiteral("Export"), plan.files, plan.issues,
-                                            {QStringLiteral("n")}, 2}));
+  EXPECT_EQ(manifest,
+            (NotionImportManifest{
+                QStringLiteral("B"), QStringLiteral("Export"), plan.files, plan.issues, {QStringLiteral("n")}, 2}));
 }
 
 } // namespace

@@ -18,8 +18,7 @@ Thought thought(const QString& id, std::optional<QString> recorded, bool inTrash
   Thought t;
   t.id = id;
   if (inTrash) t.trashed = Timestamp{5};
-  if (recorded)
-    t.importedSource = ImportedSource{provider, *recorded, std::nullopt, "P.html", "f", "B", 2};
+  if (recorded) t.importedSource = ImportedSource{provider, *recorded, std::nullopt, "P.html", "f", "B", 2};
   return t;
 }
 
@@ -34,14 +33,19 @@ TEST(NotionImportedPages, DirectHitThenTheBestOfTheRest) {
       {"never imported", {thought("A", std::nullopt, false)}, std::nullopt},
       {"the stable id, even in the Trash", {thought(kStable, kPage, true), thought("A", kPage, false)}, kStable},
       {"the stable id taken by writing without a record",
-       {thought(kStable, std::nullopt, false), thought("B", kPage, false)}, QStringLiteral("B")},
+       {thought(kStable, std::nullopt, false), thought("B", kPage, false)},
+       QStringLiteral("B")},
       {"the stable id taken by another provider",
-       {thought(kStable, kPage, false, "other"), thought("B", kPage, true)}, QStringLiteral("B")},
+       {thought(kStable, kPage, false, "other"), thought("B", kPage, true)},
+       QStringLiteral("B")},
       {"the stable id recording another page",
-       {thought(kStable, QString(32, QLatin1Char('f')), false), thought("B", kPage, false)}, QStringLiteral("B")},
+       {thought(kStable, QString(32, QLatin1Char('f')), false), thought("B", kPage, false)},
+       QStringLiteral("B")},
       {"outside the Trash first", {thought("A", kPage, true), thought("B", kPage, false)}, QStringLiteral("B")},
       {"both outside: the smaller id", {thought("B", kPage, false), thought("A", kPage, false)}, QStringLiteral("A")},
-      {"both in the Trash: the smaller id", {thought("B", kPage, true), thought("A", kPage, true)}, QStringLiteral("A")},
+      {"both in the Trash: the smaller id",
+       {thought("B", kPage, true), thought("A", kPage, true)},
+       QStringLiteral("A")},
       {"a recorded id with hyphens and capitals", {thought("H", hyphenated, false)}, QStringLiteral("H")},
       {"a recorded id one digit longer", {thought("L", kPage + "0", false)}, std::nullopt},
   };

@@ -1,5 +1,5 @@
-#include "core/import/NotionIdentity.h"
 #include "core/import/NotionLinks.h"
+#include "core/import/NotionIdentity.h"
 #include "tests/core/import/NotionTestIDs.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +8,19 @@ using namespace velmora;
 
 namespace {
 
+using velmora::test_support::kBatch;
 using velmora::test_support::kID;
 using velmora::test_support::kOther;
-using velmora::test_support::kBatch;
 
 class NotionLinks : public ::testing::Test {
 protected:
   NotionLinks() {
-    for (const QString& path : {QStringLiteral("Top/Sibling Page ") + kID + QStringLiteral(".html"),
-                                QStringLiteral("Top/Plain.md"), QStringLiteral("Parent ") + kOther + QStringLiteral(".html"),
-                                QStringLiteral("Caf\u00E9.md")})
+    for (const QString& path :
+         {QStringLiteral("Top/Sibling Page ") + kID + QStringLiteral(".html"), QStringLiteral("Top/Plain.md"),
+          QStringLiteral("Parent ") + kOther + QStringLiteral(".html"), QStringLiteral("Caf\u00E9.md")})
       pages.insert(path);
-    files.insert(QStringLiteral("Top/Image One.png"), {QStringLiteral("Top/Image One.png"), QString(64, QLatin1Char('c')), 9});
+    files.insert(QStringLiteral("Top/Image One.png"),
+                 {QStringLiteral("Top/Image One.png"), QString(64, QLatin1Char('c')), 9});
     files.insert(QStringLiteral("__MACOSX/x.md"), {QStringLiteral("__MACOSX/x.md"), QString(64, QLatin1Char('d')), 1});
   }
 
@@ -64,7 +65,8 @@ TEST_F(NotionLinks, ResolvesEachKindOfTarget) {
            Case{QStringLiteral("../../Escape.md"), std::nullopt},
            Case{QStringLiteral("/Top/Plain.md"), std::nullopt},
            Case{QStringLiteral("..\\Top\\Plain.md"), std::nullopt},
-           Case{QStringLiteral("Elsewhere/Not Here ") + kOther + QStringLiteral(".md"), NotionIdentity::pageAddress(kOther)},
+           Case{QStringLiteral("Elsewhere/Not Here ") + kOther + QStringLiteral(".md"),
+                NotionIdentity::pageAddress(kOther)},
            Case{QStringLiteral("Missing.md"), std::nullopt},
            Case{QStringLiteral("100%zz.md"), std::nullopt},
        }) {

@@ -16,9 +16,9 @@ using namespace velmora::testexport;
 
 namespace {
 
+using velmora::test_support::kBatch;
 using velmora::test_support::kID;
 using velmora::test_support::kOther;
-using velmora::test_support::kBatch;
 
 class NotionPageConversion : public ::testing::Test {
 protected:
@@ -67,8 +67,10 @@ QString errorOf(const NotionOutcome<NotionImportPlan>& outcome) {
 }
 
 TEST_F(NotionPageConversion, LimitsComeBeforeAnyPageIsRead) {
-  EXPECT_EQ(errorOf(parse(extracted({{QStringLiteral("a.png"), "x"}, {QStringLiteral("s.css"), "y"},
-                                     {QStringLiteral("__MACOSX/p.md"), "z"}, {QStringLiteral(".hidden.md"), "h"}}))),
+  EXPECT_EQ(errorOf(parse(extracted({{QStringLiteral("a.png"), "x"},
+                                     {QStringLiteral("s.css"), "y"},
+                                     {QStringLiteral("__MACOSX/p.md"), "z"},
+                                     {QStringLiteral(".hidden.md"), "h"}}))),
             NotionImportError::noPages().description());
 
   std::vector<NotionImportFile> many;
@@ -110,9 +112,11 @@ TEST_F(NotionPageConversion, JoinsADatabaseToItsPage) {
   ASSERT_EQ(tasks.blocks.size(), 2u);
   EXPECT_EQ(tasks.blocks[1].cells.size(), 3u);
   for (std::size_t i = 0; i < tasks.blocks.size(); ++i)
-    EXPECT_EQ(tasks.blocks[i].id, NotionIdentity::stableID(QStringLiteral("block:") + kID + QLatin1Char(':') + QString::number(i)));
+    EXPECT_EQ(tasks.blocks[i].id,
+              NotionIdentity::stableID(QStringLiteral("block:") + kID + QLatin1Char(':') + QString::number(i)));
   EXPECT_EQ(tasks.source.fingerprint,
-            NotionIdentity::hash((NotionIdentity::hash(page) + QLatin1Char(':') + NotionIdentity::hash("Name\nOne\nTwo\n")).toUtf8()));
+            NotionIdentity::hash(
+                (NotionIdentity::hash(page) + QLatin1Char(':') + NotionIdentity::hash("Name\nOne\nTwo\n")).toUtf8()));
   EXPECT_EQ(tasks.source.originalPath, html);
 }
 
@@ -132,14 +136,15 @@ TEST_F(NotionPageConversion, ADatabaseWhosePageFailedStandsAlone) {
 
 TEST_F(NotionPageConversion, AJoinedTableIsNotRepeatedAndAnEmptyPageGivesWay) {
   const QString md = QStringLiteral("Db ") + kID + QStringLiteral(".md");
-  const NotionImportPlan plan = planOf({{md, "# Db\n"}, {QStringLiteral("Db ") + kID + QStringLiteral("_all.csv"), "A\n1\n"}});
+  const NotionImportPlan plan =
+      planOf({{md, "# Db\n"}, {QStringLiteral("Db ") + kID + QStringLiteral("_all.csv"), "A\n1\n"}});
   ASSERT_EQ(plan.pages.size(), 1u);
   ASSERT_EQ(plan.pages[0].blocks.size(), 1u) << "the empty paragraph of the empty page gives way to the table";
   EXPECT_EQ(plan.pages[0].blocks[0].kind, BlockKind::table);
 
   const QString repeated = QStringLiteral("Db ") + kOther + QStringLiteral(".md");
-  const NotionImportPlan twice =
-      planOf({{repeated, "| A |\n|---|\n| 1 |\n"}, {QStringLiteral("Db ") + kOther + QStringLiteral("_all.csv"), "A\n1\n"}});
+  const NotionImportPlan twice = planOf(
+      {{repeated, "| A |\n|---|\n| 1 |\n"}, {QStringLiteral("Db ") + kOther + QStringLiteral("_all.csv"), "A\n1\n"}});
   ASSERT_EQ(twice.pages.size(), 1u);
   EXPECT_EQ(twice.pages[0].blocks.size(), 1u) << "a table the page holds already is not added again";
 }
@@ -157,7 +162,8 @@ TEST_F(NotionPageConversion, SizesAndTextEncodings) {
   const QByteArray wide = utf16.encode(QStringLiteral("Wide text"));
   std::vector<NotionImportFile> files = extracted({{QStringLiteral("Wide.md"), wide},
                                                    {QStringLiteral("Odd.md"), QByteArray("\xFF\xFE\x41", 3)},
-                                                   {QStringLiteral("Bom.md"), "\xEF\xBB\xBF" "Bom text"},
+                                                   {QStringLiteral("Bom.md"), "\xEF\xBB\xBF"
+                                                                              "Bom text"},
                                                    {QStringLiteral("Exact.md"), "exact"},
                                                    {QStringLiteral("Over.md"), "over"}});
   // The limit is tested on the recorded size, before the file is read.
@@ -168,9 +174,10 @@ TEST_F(NotionPageConversion, SizesAndTextEncodings) {
   EXPECT_EQ(pageAt(*plan, QStringLiteral("Wide.md"))->blocks[0].text, QStringLiteral("Wide text"));
   EXPECT_EQ(pageAt(*plan, QStringLiteral("Bom.md"))->blocks[0].text, QStringLiteral("Bom text"));
   EXPECT_TRUE(pageAt(*plan, QStringLiteral("Exact.md")));
-  EXPECT_EQ(plan->issues, (std::vector<NotionImportIssue>{
-                              {QStringLiteral("Odd.md"), NotionImportError::invalidText(QStringLiteral("Odd.md")).description()},
-                              {QStringLiteral("Over.md"), QStringLiteral("This page is too large to convert.")}}));
+  EXPECT_EQ(plan->issues,
+            (std::vector<NotionImportIssue>{
+                {QStringLiteral("Odd.md"), NotionImportError::invalidText(QStringLiteral("Odd.md")).description()},
+                {QStringLiteral("Over.md"), QStringLiteral("This page is too large to convert.")}}));
 }
 
 TEST_F(NotionPageConversion, ProvenanceAndStableIds) {
@@ -179,11 +186,12 @@ TEST_F(NotionPageConversion, ProvenanceAndStableIds) {
   const NotionImportPage* withID = pageAt(plan, named);
   ASSERT_TRUE(withID);
   EXPECT_EQ(withID->id, kID);
-  EXPECT_EQ(withID->source, ImportedSource::notion(kID, NotionIdentity::pageAddress(kID), named,
-                                                   NotionIdentity::hash(""), kBatch));
+  EXPECT_EQ(withID->source,
+            ImportedSource::notion(kID, NotionIdentity::pageAddress(kID), named, NotionIdentity::hash(""), kBatch));
   ASSERT_EQ(withID->blocks.size(), 1u) << "an empty page gets one empty paragraph";
-  EXPECT_EQ(withID->blocks[0], Block::make(NotionIdentity::stableID(QStringLiteral("block:") + kID + QStringLiteral(":0")),
-                                           BlockKind::paragraph, QString()));
+  EXPECT_EQ(withID->blocks[0],
+            Block::make(NotionIdentity::stableID(QStringLiteral("block:") + kID + QStringLiteral(":0")),
+                        BlockKind::paragraph, QString()));
 
   const NotionImportPage* plain = pageAt(plan, QStringLiteral("Export/Page.md"));
   ASSERT_TRUE(plain);
@@ -200,11 +208,15 @@ TEST_F(NotionPageConversion, LinksToExportedFilesBecomeMediaBlocks) {
   const QByteArray page = "<p><a href=\"Photo.png\">Photo.png</a></p>"
                           "<p><a href=\"Photo.png\">A caption</a></p>"
                           "<p><a href=\"Notes.pdf\">Notes.pdf</a></p>"
-                          "<p><a href=\"" + otherBatch.toUtf8() + "\">elsewhere</a></p>"
+                          "<p><a href=\"" +
+                          otherBatch.toUtf8() +
+                          "\">elsewhere</a></p>"
                           "<p><a href=\"Photo.png\">two</a> <b>marks</b></p>"
-                          "<p><a href=\"velmora://import/" + kBatch.toUtf8() + "/" + QByteArray(64, 'f') + "\">gone</a></p>";
-  const NotionImportPlan plan =
-      planOf({{QStringLiteral("Page.html"), page}, {QStringLiteral("Photo.png"), png}, {QStringLiteral("Notes.pdf"), "%PDF-1.4"}});
+                          "<p><a href=\"velmora://import/" +
+                          kBatch.toUtf8() + "/" + QByteArray(64, 'f') + "\">gone</a></p>";
+  const NotionImportPlan plan = planOf({{QStringLiteral("Page.html"), page},
+                                        {QStringLiteral("Photo.png"), png},
+                                        {QStringLiteral("Notes.pdf"), "%PDF-1.4"}});
   const auto& blocks = plan.pages[0].blocks;
   ASSERT_EQ(blocks.size(), 6u);
   EXPECT_EQ(blocks[0].kind, BlockKind::image);
@@ -220,7 +232,8 @@ TEST_F(NotionPageConversion, LinksToExportedFilesBecomeMediaBlocks) {
   EXPECT_EQ(blocks[3].kind, BlockKind::paragraph) << "a link into another batch stays a link";
   EXPECT_EQ(blocks[4].kind, BlockKind::paragraph) << "two marks stay a paragraph";
   EXPECT_EQ(blocks[5].kind, BlockKind::paragraph) << "a stored name of no file stays a link";
-  EXPECT_TRUE(QFileInfo::exists(batch() + QStringLiteral("/WritingAssets/") + storedPng + QStringLiteral("/Photo.png")));
+  EXPECT_TRUE(
+      QFileInfo::exists(batch() + QStringLiteral("/WritingAssets/") + storedPng + QStringLiteral("/Photo.png")));
 }
 
 TEST_F(NotionPageConversion, ACaptionThatOnlySaysWhereTheFileIsIsNone) {
@@ -230,8 +243,8 @@ TEST_F(NotionPageConversion, ACaptionThatOnlySaysWhereTheFileIsIsNone) {
                           "![Photo%201.png](Trip/Photo%201.png)\n\n"
                           "![Other/Photo 1.png](Trip/Photo%201.png)\n\n"
                           "![A view](Trip/Photo%201.png)\n";
-  const NotionImportPlan plan =
-      planOf({{QStringLiteral("Trip.md"), page}, {QStringLiteral("Trip/Photo 1.png"), QByteArray("\x89PNG\r\n\x1a\n", 8)}});
+  const NotionImportPlan plan = planOf(
+      {{QStringLiteral("Trip.md"), page}, {QStringLiteral("Trip/Photo 1.png"), QByteArray("\x89PNG\r\n\x1a\n", 8)}});
   ASSERT_EQ(plan.pages.size(), 1u);
   std::vector<QString> captions;
   for (const Block& block : plan.pages[0].blocks) {
@@ -243,7 +256,8 @@ TEST_F(NotionPageConversion, ACaptionThatOnlySaysWhereTheFileIsIsNone) {
 }
 
 TEST_F(NotionPageConversion, ABlockTooLargeDropsItsPageOnly) {
-  const NotionImportPlan plan = planOf({{QStringLiteral("Big.md"), QByteArray(1'900'000, 'x')}, {QStringLiteral("Small.md"), "ok"}});
+  const NotionImportPlan plan =
+      planOf({{QStringLiteral("Big.md"), QByteArray(1'900'000, 'x')}, {QStringLiteral("Small.md"), "ok"}});
   ASSERT_EQ(plan.pages.size(), 1u);
   EXPECT_EQ(plan.issues, (std::vector<NotionImportIssue>{
                              {QStringLiteral("Big.md"), QStringLiteral("A block is too large to import safely.")}}));
@@ -274,13 +288,15 @@ TEST_F(NotionPageConversion, PagesSortLikeAFileManagerAndIssuesKeepTheirOrder) {
                                         {QStringLiteral("Bad 10.md"), QByteArray("\xC3", 1)}});
   std::vector<QString> paths;
   for (const NotionImportPage& page : plan.pages) paths.push_back(page.path);
-  EXPECT_EQ(paths, (std::vector<QString>{QStringLiteral("Page 1.md"), QStringLiteral("page 2.md"), QStringLiteral("Page 10.md")}));
+  EXPECT_EQ(paths, (std::vector<QString>{QStringLiteral("Page 1.md"), QStringLiteral("page 2.md"),
+                                         QStringLiteral("Page 10.md")}));
   ASSERT_EQ(plan.issues.size(), 2u);
   EXPECT_EQ(plan.issues[0].path, QStringLiteral("Bad 10.md")) << "issues in reading order (code points)";
 }
 
 TEST_F(NotionPageConversion, NoPageAtAll) {
-  EXPECT_EQ(errorOf(parse(extracted({{QStringLiteral("A.md"), QByteArray("\xC3", 1)}, {QStringLiteral("B.md"), QByteArray("\xC3", 1)}}))),
+  EXPECT_EQ(errorOf(parse(extracted(
+                {{QStringLiteral("A.md"), QByteArray("\xC3", 1)}, {QStringLiteral("B.md"), QByteArray("\xC3", 1)}}))),
             NotionImportError::invalidText(QStringLiteral("A.md")).description());
   EXPECT_EQ(errorOf(parse(extracted({{QStringLiteral("index.html"), "<p>x</p>"}}))),
             QStringLiteral("No readable pages were found in this export."));
@@ -289,7 +305,8 @@ TEST_F(NotionPageConversion, NoPageAtAll) {
 TEST_F(NotionPageConversion, CancellationEndsTheRun) {
   const std::vector<NotionImportFile> files = extracted({{QStringLiteral("A.md"), "a"}, {QStringLiteral("B.md"), "b"}});
   int polls = 0;
-  const auto outcome = NotionImporter::parse(files, batch(), kBatch, QStringLiteral("E"), {}, [&] { return ++polls > 1; });
+  const auto outcome =
+      NotionImporter::parse(files, batch(), kBatch, QStringLiteral("E"), {}, [&] { return ++polls > 1; });
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error().isCancellation());
 }

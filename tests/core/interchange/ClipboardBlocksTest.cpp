@@ -31,7 +31,8 @@ TEST(ClipboardBlocks, EncodedBlocksDecodeUnchanged) {
 }
 
 TEST(ClipboardBlocks, WhatIsNoListOfBlocksIsNotOffered) {
-  for (const char* data : {"", "[]", "{}", "[1]", "not json", "[{\"id\":\"A\"}]", "[{\"id\":\"A\",\"kind\":\"nope\","
+  for (const char* data : {"", "[]", "{}", "[1]", "not json", "[{\"id\":\"A\"}]",
+                           "[{\"id\":\"A\",\"kind\":\"nope\","
                            "\"text\":\"\",\"marks\":[],\"checked\":false,\"indent\":0,\"cells\":[]}]"}) {
     SCOPED_TRACE(data);
     EXPECT_FALSE(ClipboardBlocks::decode(QByteArrayView(data)));
@@ -45,14 +46,25 @@ TEST(ClipboardBlocks, DecodedBlocksAreSanitized) {
                            false, 400);
   Block shallow = Block::make("B", BlockKind::paragraph, "x", {}, false, -7);
   Block media = Block::make("M", BlockKind::image, "");
-  media.media = WritingMedia{std::nullopt, QStringLiteral("javascript:alert(1)"), QStringLiteral("a.png"),
-                             QStringLiteral("image/png"), std::nullopt, std::nullopt, std::nullopt};
+  media.media = WritingMedia{std::nullopt,
+                             QStringLiteral("javascript:alert(1)"),
+                             QStringLiteral("a.png"),
+                             QStringLiteral("image/png"),
+                             std::nullopt,
+                             std::nullopt,
+                             std::nullopt};
   Block goodMedia = Block::make("G", BlockKind::image, "");
-  goodMedia.media = WritingMedia{std::nullopt, QStringLiteral("https://example.com/a.png"), QStringLiteral("a.png"),
-                                 QStringLiteral("image/png"), std::nullopt, std::nullopt, std::nullopt};
+  goodMedia.media = WritingMedia{std::nullopt,
+                                 QStringLiteral("https://example.com/a.png"),
+                                 QStringLiteral("a.png"),
+                                 QStringLiteral("image/png"),
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt};
   Block ragged = Block::make("T", BlockKind::table, "", {}, false, 0, {{"a"}, {"b", "c", "d"}, {}});
   ragged.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{markAt(0, 1), markAt(0, 2)}, {markAt(0, 1)}}};
-  const std::optional<QByteArray> data = ClipboardBlocks::encode(std::vector<Block>{deep, shallow, media, goodMedia, ragged});
+  const std::optional<QByteArray> data =
+      ClipboardBlocks::encode(std::vector<Block>{deep, shallow, media, goodMedia, ragged});
   ASSERT_TRUE(data);
   const std::optional<std::vector<Block>> decoded = ClipboardBlocks::decode(*data);
   ASSERT_TRUE(decoded);

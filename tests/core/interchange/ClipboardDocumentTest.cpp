@@ -4,7 +4,9 @@
 
 using namespace velmora;
 
-TEST(ClipboardDocument, NoAdaptationsMeansNoNotice) { EXPECT_EQ(ClipboardDocument{}.notice(), std::nullopt); }
+TEST(ClipboardDocument, NoAdaptationsMeansNoNotice) {
+  EXPECT_EQ(ClipboardDocument{}.notice(), std::nullopt);
+}
 
 TEST(ClipboardDocument, NoticeListsEachAdaptationOnceInCodePointOrder) {
   ClipboardDocument document;

@@ -59,31 +59,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlInline,
     ::testing::Values(
         HtmlInlineCase{"WhiteSpaceCollapses", "<p>a  \n\t b</p>", "a b", {}},
-        HtmlInlineCase{"SpaceAfterSpaceIsDropped", "<p>a <b> b</b></p>", "a b", marksOf({{.start = 2, .length = 1, .bold = true}})},
-        HtmlInlineCase{"PreStyleKeepsWhiteSpace", "<p><span style=\"white-space: pre-wrap\">a \t  b\nc</span></p>",
-                   "a \t  b" + kSoftBreak + "c", {}},
+        HtmlInlineCase{"SpaceAfterSpaceIsDropped", "<p>a <b> b</b></p>", "a b",
+                       marksOf({{.start = 2, .length = 1, .bold = true}})},
+        HtmlInlineCase{"PreStyleKeepsWhiteSpace",
+                       "<p><span style=\"white-space: pre-wrap\">a \t  b\nc</span></p>",
+                       "a \t  b" + kSoftBreak + "c",
+                       {}},
         HtmlInlineCase{"BreakCarriesNoMark", "<p><b>x<br>y</b></p>", "x" + kSoftBreak + "y",
-                   marksOf({{.start = 0, .length = 1, .bold = true}, {.start = 2, .length = 1, .bold = true}})},
+                       marksOf({{.start = 0, .length = 1, .bold = true}, {.start = 2, .length = 1, .bold = true}})},
         HtmlInlineCase{"WeightFromStyleIgnoringSpaces", "<p><span style='font-weight: 700'>B</span></p>", "B",
-                   marksOf({{.start = 0, .length = 1, .bold = true}})},
+                       marksOf({{.start = 0, .length = 1, .bold = true}})},
         HtmlInlineCase{"NormalWeightSwitchesBoldOff", "<p><strong style='font-weight:400'>N</strong></p>", "N", {}},
-        HtmlInlineCase{"NormalStyleSwitchesItalicOff", "<p><em>a<span style='font-style:normal'>b</span></em></p>", "ab",
-                   marksOf({{.start = 0, .length = 1, .italic = true}})},
+        HtmlInlineCase{"NormalStyleSwitchesItalicOff", "<p><em>a<span style='font-style:normal'>b</span></em></p>",
+                       "ab", marksOf({{.start = 0, .length = 1, .italic = true}})},
         HtmlInlineCase{"AdjacentEqualRunsMerge", "<p><b>one</b><b>two</b></p>", "onetwo",
-                   marksOf({{.start = 0, .length = 6, .bold = true}})},
-        HtmlInlineCase{"CodeAndStrike", "<p><code>c</code><del>d</del><span style='text-decoration: line-through'>e</span></p>",
-                   "cde", marksOf({{.start = 0, .length = 1, .code = true}, {.start = 1, .length = 2, .strike = true}})},
-        HtmlInlineCase{"MarkIsYellow", "<p><mark>h</mark></p>", "h", {colored(0, 1, std::nullopt, WritingColor::yellow)}},
-        HtmlInlineCase{"HighlightAttributeWins", "<p><mark data-velmora-highlight='blue'>h</mark></p>", "h",
-                   {colored(0, 1, std::nullopt, WritingColor::blue)}},
+                       marksOf({{.start = 0, .length = 6, .bold = true}})},
+        HtmlInlineCase{"CodeAndStrike",
+                       "<p><code>c</code><del>d</del><span style='text-decoration: line-through'>e</span></p>", "cde",
+                       marksOf({{.start = 0, .length = 1, .code = true}, {.start = 1, .length = 2, .strike = true}})},
+        HtmlInlineCase{
+            "MarkIsYellow", "<p><mark>h</mark></p>", "h", {colored(0, 1, std::nullopt, WritingColor::yellow)}},
+        HtmlInlineCase{"HighlightAttributeWins",
+                       "<p><mark data-velmora-highlight='blue'>h</mark></p>",
+                       "h",
+                       {colored(0, 1, std::nullopt, WritingColor::blue)}},
         HtmlInlineCase{"ColourNamesAreCaseSensitive", "<p><span data-velmora-color='Blue'>c</span></p>", "c", {}},
-        HtmlInlineCase{"ColourAttribute", "<p><span data-velmora-color='red' style='color:red'>c</span></p>", "c",
-                   {colored(0, 1, WritingColor::red, std::nullopt)}},
+        HtmlInlineCase{"ColourAttribute",
+                       "<p><span data-velmora-color='red' style='color:red'>c</span></p>",
+                       "c",
+                       {colored(0, 1, WritingColor::red, std::nullopt)}},
         HtmlInlineCase{"AcceptedLink", "<p><a href=' https://example.com/a '>go</a></p>", "go",
-                   marksOf({{.start = 0, .length = 2, .link = QStringLiteral("https://example.com/a")}})},
+                       marksOf({{.start = 0, .length = 2, .link = QStringLiteral("https://example.com/a")}})},
         HtmlInlineCase{"RefusedNestedAnchorInsideALink",
-                   "<p><a href='https://example.com/'>out <a href='/rel'>in</a></a></p>", "out in (/rel)",
-                   marksOf({{.start = 0, .length = 4, .link = QStringLiteral("https://example.com/")}})}),
+                       "<p><a href='https://example.com/'>out <a href='/rel'>in</a></a></p>", "out in (/rel)",
+                       marksOf({{.start = 0, .length = 4, .link = QStringLiteral("https://example.com/")}})}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlInlineReader, UnderlineFromTagAndStyle) {
@@ -110,8 +119,7 @@ TEST(HtmlInlineReader, RefusedAddressesStayVisible) {
     const Inline read = readOne(c.html);
     EXPECT_EQ(read.text, c.text);
     EXPECT_TRUE(read.marks.empty()) << c.html.toStdString();
-    EXPECT_EQ(read.adaptations.contains(Adaptations::unsupportedLinks.toString()), c.recorded)
-        << c.html.toStdString();
+    EXPECT_EQ(read.adaptations.contains(Adaptations::unsupportedLinks.toString()), c.recorded) << c.html.toStdString();
   }
 }
 

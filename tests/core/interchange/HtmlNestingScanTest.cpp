@@ -2,9 +2,9 @@
 // it must never let input that the parser nests deep slip through (checked
 // against the parser's real tree on random tag soup), and must not call
 // ordinary markup deep.
+#include "core/interchange/HtmlNestingScan.h"
 #include "core/interchange/HtmlDom.h"
 #include "core/interchange/HtmlForeignContent.h"
-#include "core/interchange/HtmlNestingScan.h"
 #include "core/interchange/HtmlWriter.h"
 
 #include "RoundTripCorpus.h"
@@ -36,29 +36,37 @@ int estimate(const QByteArray& html) {
   int high = 1 << 16;
   while (low < high) {
     const int middle = (low + high) / 2;
-    if (nestsDeeperThan(html, middle)) low = middle + 1;
-    else high = middle;
+    if (nestsDeeperThan(html, middle))
+      low = middle + 1;
+    else
+      high = middle;
   }
   return low;
 }
 
 QByteArray tagSoup(std::mt19937& rng, int tokens) {
-  static const char* const kTags[] = {"div", "p",  "b",   "i",    "a",     "li",  "ul",    "ol",     "table",
-                                      "tr",  "td", "th",  "tbody", "span", "svg", "path",  "math",   "select",
-                                      "option", "button", "h1", "h2", "dd",  "dt",  "form", "pre",   "nobr",
-                                      "em",  "strong", "caption", "colgroup", "section", "font", "blockquote", "mi"};
+  static const char* const kTags[] = {
+      "div",   "p",    "b",    "i",    "a",      "li",      "ul",       "ol",      "table", "tr",         "td", "th",
+      "tbody", "span", "svg",  "path", "math",   "select",  "option",   "button",  "h1",    "h2",         "dd", "dt",
+      "form",  "pre",  "nobr", "em",   "strong", "caption", "colgroup", "section", "font",  "blockquote", "mi"};
   static const char* const kVoids[] = {"br", "img", "hr", "input", "col", "meta", "wbr"};
   std::uniform_int_distribution<int> pick(0, 99);
   QByteArray html;
   for (int t = 0; t < tokens; ++t) {
     const int roll = pick(rng);
     const char* tag = kTags[rng() % std::size(kTags)];
-    if (roll < 45) html += QByteArray("<") + tag + (roll < 5 ? " class=x/>" : ">");
-    else if (roll < 75) html += QByteArray("</") + tag + ">";
-    else if (roll < 80) html += QByteArray("<") + kVoids[rng() % std::size(kVoids)] + ">";
-    else if (roll < 82) html += "<script>a<b></script>";
-    else if (roll < 84) html += "<!-- <div> -->";
-    else html += "text ";
+    if (roll < 45)
+      html += QByteArray("<") + tag + (roll < 5 ? " class=x/>" : ">");
+    else if (roll < 75)
+      html += QByteArray("</") + tag + ">";
+    else if (roll < 80)
+      html += QByteArray("<") + kVoids[rng() % std::size(kVoids)] + ">";
+    else if (roll < 82)
+      html += "<script>a<b></script>";
+    else if (roll < 84)
+      html += "<!-- <div> -->";
+    else
+      html += "text ";
   }
   return html;
 }
@@ -79,9 +87,9 @@ TEST(HtmlNestingScan, OrdinaryMarkupIsNotCalledDeep) {
     EXPECT_LE(estimate(html), treeDepth(html) + 1) << html.toStdString();
   }
   // Sloppy markup whose implied end tags keep it flat.
-  for (const char* html : {"<p>a<p>b", "<ul><li>a<li>b<li>c</ul>", "<table><tr><td>a<td>b<tr><td>c</table>",
-                           "<dl><dt>a<dd>b<dt>c<dd>d</dl>", "<select><option>a<option>b</select>", "<a>x<a>y<a>z",
-                           "<h1>a<h2>b"}) {
+  for (const char* html :
+       {"<p>a<p>b", "<ul><li>a<li>b<li>c</ul>", "<table><tr><td>a<td>b<tr><td>c</table>",
+        "<dl><dt>a<dd>b<dt>c<dd>d</dl>", "<select><option>a<option>b</select>", "<a>x<a>y<a>z", "<h1>a<h2>b"}) {
     QByteArray repeated;
     for (int i = 0; i < 2000; ++i) repeated += html;
     EXPECT_FALSE(nestsDeeperThan(repeated, 40)) << html;

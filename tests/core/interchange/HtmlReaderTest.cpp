@@ -39,49 +39,54 @@ TEST_P(HtmlBlocks, ReadsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlBlocks,
     ::testing::Values(
-        HtmlBlockCase{"EmptyParagraphStaysALine", "<p>a</p><p></p><p>b</p>", "paragraph 0 'a'\nparagraph 0 ''\nparagraph 0 'b'"},
+        HtmlBlockCase{"EmptyParagraphStaysALine", "<p>a</p><p></p><p>b</p>",
+                      "paragraph 0 'a'\nparagraph 0 ''\nparagraph 0 'b'"},
         HtmlBlockCase{"EmptyDivisionVanishes", "<div></div>", ""},
         HtmlBlockCase{"BodyTextBetweenHeadings", "<h1>A</h1> loose text <h2>B</h2>",
-                  "heading1 0 'A'\nparagraph 0 'loose text'\nheading2 0 'B'"},
-        HtmlBlockCase{"WhiteSpaceBetweenBlocksIsNoBlock", "<h1>A</h1>  \n  <h2>B</h2>", "heading1 0 'A'\nheading2 0 'B'"},
-        HtmlBlockCase{"NestedListOneLevelDeeper", "<ul><li>a<ul><li>b</li></ul></li></ul>", "bullet 0 'a'\nbullet 1 'b'"},
+                      "heading1 0 'A'\nparagraph 0 'loose text'\nheading2 0 'B'"},
+        HtmlBlockCase{"WhiteSpaceBetweenBlocksIsNoBlock", "<h1>A</h1>  \n  <h2>B</h2>",
+                      "heading1 0 'A'\nheading2 0 'B'"},
+        HtmlBlockCase{"NestedListOneLevelDeeper", "<ul><li>a<ul><li>b</li></ul></li></ul>",
+                      "bullet 0 'a'\nbullet 1 'b'"},
         HtmlBlockCase{"EmptyNestedItem", "<ul><li>a<ul><li></li></ul></li></ul>", "bullet 0 'a'\nbullet 1 ''"},
         HtmlBlockCase{"CheckboxMakesToDoEvenInOrderedList", "<ol><li><input type=checkbox checked> Buy</li></ol>",
-                  "todo 0 [x] 'Buy'"},
-        HtmlBlockCase{"NestedItemsCheckboxIsItsOwn",
-                  "<ul><li>a<ul><li><input type=\"checkbox\">b</li></ul></li></ul>", "bullet 0 'a'\ntodo 1 'b'"},
+                      "todo 0 [x] 'Buy'"},
+        HtmlBlockCase{"NestedItemsCheckboxIsItsOwn", "<ul><li>a<ul><li><input type=\"checkbox\">b</li></ul></li></ul>",
+                      "bullet 0 'a'\ntodo 1 'b'"},
         HtmlBlockCase{"LaterParagraphsOfAnItemArePlain", "<ul><li><p>one</p><p>two</p></li></ul>",
-                  "bullet 0 'one'\nparagraph 0 'two'"},
-        HtmlBlockCase{"HeadingLeavesTheLeadToText", "<ul><li><h2>T</h2>text</li></ul>", "heading2 0 'T'\nbullet 0 'text'"},
+                      "bullet 0 'one'\nparagraph 0 'two'"},
+        HtmlBlockCase{"HeadingLeavesTheLeadToText", "<ul><li><h2>T</h2>text</li></ul>",
+                      "heading2 0 'T'\nbullet 0 'text'"},
         HtmlBlockCase{"OrderedThenBulleted", "<ol><li>1</li></ol><ul><li>2</li></ul>", "numbered 0 '1'\nbullet 0 '2'"},
         HtmlBlockCase{"AlertQuoteBecomesCallout", "<blockquote><p>[!TIP] Save often</p><p>More</p></blockquote>",
-                  "callout 0 'Save often'\nquote 0 'More'"},
+                      "callout 0 'Save often'\nquote 0 'More'"},
         HtmlBlockCase{"LowerCaseAlertStaysQuote", "<blockquote><p>[!tip] Save often</p></blockquote>",
-                  "quote 0 '[!tip] Save often'"},
+                      "quote 0 '[!tip] Save often'"},
         HtmlBlockCase{"SmallerHeading", "<h5>x</h5>", "heading3 0 'x'", adaptations({Adaptations::smallerHeadings})},
         HtmlBlockCase{"EmptyHeadingStays", "<h2></h2>", "heading2 0 ''"},
         HtmlBlockCase{"RefusedImageWithoutAltKeepsAddress", "<img src=\"ftp://example.com/a.png\">",
-                  "paragraph 0 'ftp://example.com/a.png'", adaptations({Adaptations::unavailableMedia})},
+                      "paragraph 0 'ftp://example.com/a.png'", adaptations({Adaptations::unavailableMedia})},
         HtmlBlockCase{"RefusedImageKeepsAlt", "<img src=\"/a.png\" alt=\"Logo\">", "paragraph 0 'Logo'",
-                  adaptations({Adaptations::unavailableMedia})},
+                      adaptations({Adaptations::unavailableMedia})},
         HtmlBlockCase{"DetailsWithSummaryIsAToggle", "<details><summary>More</summary><p>Hidden</p></details>",
-                  "toggle 0 'More'\nparagraph 1 'Hidden'"},
+                      "toggle 0 'More'\nparagraph 1 'Hidden'"},
         HtmlBlockCase{"DetailsWithoutSummaryStaysLevel", "<details><p>Hidden</p></details>", "paragraph 0 'Hidden'"},
         HtmlBlockCase{"AsideIsCallout", "<aside>Note <b>this</b></aside>", "callout 0 'Note this'"},
         HtmlBlockCase{"IndentedDivision", "<p>a</p><div class=\"indented\"><p>b</p></div>",
-                  "paragraph 0 'a'\nparagraph 1 'b'"},
-        HtmlBlockCase{"EquationAndContents",
-                  "<div data-velmora-equation=\"true\">a&lt;b<br>c</div><div data-velmora-contents=\"true\">Table of "
-                  "contents</div><hr>",
-                  "equation 0 'a<b<LS>c'\ncontents 0 ''\ndivider 0 ''"},
+                      "paragraph 0 'a'\nparagraph 1 'b'"},
+        HtmlBlockCase{
+            "EquationAndContents",
+            "<div data-velmora-equation=\"true\">a&lt;b<br>c</div><div data-velmora-contents=\"true\">Table of "
+            "contents</div><hr>",
+            "equation 0 'a<b<LS>c'\ncontents 0 ''\ndivider 0 ''"},
         HtmlBlockCase{"FragmentMarkers", "<p>out</p><!--StartFragment--><p>in</p><!--EndFragment--><p>out</p>",
-                  "paragraph 0 'in'"},
+                      "paragraph 0 'in'"},
         HtmlBlockCase{"OnlyStartMarkerReadsEverything", "<p>a</p><!--StartFragment--><p>b</p>",
-                  "paragraph 0 'a'\nparagraph 0 'b'"},
+                      "paragraph 0 'a'\nparagraph 0 'b'"},
         HtmlBlockCase{"IgnoredElementsContributeNothing",
-                  "<script>x()</script><style>p{}</style><p>a<noscript>n</noscript><template>t</template></p>"
-                  "<link rel=x><meta name=y>",
-                  "paragraph 0 'a'"}),
+                      "<script>x()</script><style>p{}</style><p>a<noscript>n</noscript><template>t</template></p>"
+                      "<link rel=x><meta name=y>",
+                      "paragraph 0 'a'"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HtmlReader, CodeLanguageFromTheFirstLanguageClass) {
@@ -177,8 +182,8 @@ TEST(HtmlReader, IndentsStayWithinTheModelsRange) {
 
 TEST(HtmlReader, ForeignContentReadsAsTextAndCannotUpsetTheParser) {
   // SVG and MathML elements named like table cells once aborted the parser.
-  for (const char* html : {"<table><svg><td><foreignObject><select></table>",
-                           "<table class=x/><MATH><td><mi><select></table>"}) {
+  for (const char* html :
+       {"<table><svg><td><foreignObject><select></table>", "<table class=x/><MATH><td><mi><select></table>"}) {
     const std::optional<ClipboardDocument> document = readHTML(QString(html));
     EXPECT_TRUE(document) << html;
   }

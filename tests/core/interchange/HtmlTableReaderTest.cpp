@@ -28,8 +28,8 @@ TEST(HtmlTableReader, HeaderFlags) {
   };
   const Case cases[] = {
       {"<table><tr><th>a</th><th>b</th></tr></table>", true, false},
-      {"<table><tr><th>a</th><th>b</th></tr><tr><th>c</th><td>d</td></tr><tr><th>e</th><td>f</td></tr></table>",
-       true, true},
+      {"<table><tr><th>a</th><th>b</th></tr><tr><th>c</th><td>d</td></tr><tr><th>e</th><td>f</td></tr></table>", true,
+       true},
       {"<table><tr><th>a</th><th>b</th></tr><tr><td>c</td><th>d</th></tr></table>", true, false},
       {"<table><tr><th>a</th><td>b</td></tr><tr><th>c</th><td>d</td></tr></table>", false, true},
       {"<table><tr><td>a</td></tr></table>", false, false},

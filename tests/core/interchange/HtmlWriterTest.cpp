@@ -12,7 +12,9 @@ namespace {
 const QString kMeta = QStringLiteral("<meta charset=\"utf-8\"><div>");
 const QString kImageAsset = QString(64, u'a');
 
-QString fragment(const QString& body) { return kMeta + body + QStringLiteral("</div>"); }
+QString fragment(const QString& body) {
+  return kMeta + body + QStringLiteral("</div>");
+}
 
 struct HtmlCase {
   const char* name;
@@ -20,11 +22,15 @@ struct HtmlCase {
   QString body; // between <meta charset="utf-8"><div> and </div>
 };
 
-void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HtmlCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HtmlWriterCases : public ::testing::TestWithParam<HtmlCase> {};
 
-TEST_P(HtmlWriterCases, WritesTheFragment) { EXPECT_EQ(writeHTML(GetParam().blocks), fragment(GetParam().body)); }
+TEST_P(HtmlWriterCases, WritesTheFragment) {
+  EXPECT_EQ(writeHTML(GetParam().blocks), fragment(GetParam().body));
+}
 
 Block checkedTodo() {
   Block b = block(BlockKind::todo, QStringLiteral("done"));
@@ -128,11 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                   block(BlockKind::quote, QStringLiteral("q")), block(BlockKind::callout, QStringLiteral("c")),
                   block(BlockKind::divider)},
                  QStringLiteral("<h1>h</h1><h3>k</h3><blockquote>q</blockquote><aside>c</aside><hr>")},
-        HtmlCase{
-            "code keeps line separators and escapes its text",
-            {codeBlock(QStringLiteral("a < b\u2028\"c\""), std::nullopt), codeBlock(QStringLiteral("x"), QStringLiteral("js"))},
-            QStringLiteral("<pre><code class=\"language-\">a &lt; b\u2028&quot;c&quot;</code></pre>"
-                           "<pre><code class=\"language-js\">x</code></pre>")},
+        HtmlCase{"code keeps line separators and escapes its text",
+                 {codeBlock(QStringLiteral("a < b\u2028\"c\""), std::nullopt),
+                  codeBlock(QStringLiteral("x"), QStringLiteral("js"))},
+                 QStringLiteral("<pre><code class=\"language-\">a &lt; b\u2028&quot;c&quot;</code></pre>"
+                                "<pre><code class=\"language-js\">x</code></pre>")},
         HtmlCase{"toggle holds its descendants once",
                  {block(BlockKind::toggle, QStringLiteral("T")), block(BlockKind::paragraph, QStringLiteral("x"), 1),
                   block(BlockKind::bullet, QStringLiteral("y"), 2),
@@ -145,17 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "<div data-velmora-contents=\"true\">Table of contents</div>")},
         HtmlCase{"table without presentation",
                  {tableBlock({{QStringLiteral("a"), QStringLiteral("b")},
-                         {QStringLiteral("a < b"), QStringLiteral("x\u2028y")},
-                         {}})},
+                              {QStringLiteral("a < b"), QStringLiteral("x\u2028y")},
+                              {}})},
                  QStringLiteral("<table><tr><th>a</th><th>b</th></tr><tr><td>a &lt; b</td><td>x<br>y</td></tr>"
                                 "<tr></tr></table>")},
-        HtmlCase{"table with point widths",
-                 {tableBlock({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}, pointWidths({120, 200}))},
-                 QStringLiteral("<table><colgroup><col style=\"width:120.0px\"><col style=\"width:200.0px\"></colgroup>"
-                                "<tr><th>a</th><th>b</th></tr><tr><td>c</td></tr></table>")},
+        HtmlCase{
+            "table with point widths",
+            {tableBlock({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}, pointWidths({120, 200}))},
+            QStringLiteral("<table><colgroup><col style=\"width:120.0px\"><col style=\"width:200.0px\"></colgroup>"
+                           "<tr><th>a</th><th>b</th></tr><tr><td>c</td></tr></table>")},
         HtmlCase{"table with relative widths and a header column",
                  {tableBlock({{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}},
-                        relativeWidths({1, 3}, true))},
+                             relativeWidths({1, 3}, true))},
                  QStringLiteral("<table><colgroup><col style=\"width:25.0%\"><col style=\"width:75.0%\"></colgroup>"
                                 "<tr><th>a</th><td>b</td></tr><tr><th>c</th><td>d</td></tr></table>")},
         HtmlCase{"table with unusable point widths and no relative ones",
@@ -189,7 +196,9 @@ struct InlineHtmlCase {
   QString html;
 };
 
-void PrintTo(const InlineHtmlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InlineHtmlCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InlineHtmlCases : public ::testing::TestWithParam<InlineHtmlCase> {};
 
@@ -221,37 +230,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InlineHtmlCase{"empty", QString(), {bold(0, 1)}, QString()},
         InlineHtmlCase{"escaping and line breaks",
-                   QStringLiteral("a<b>&\"c' d\u2028e\nf"),
-                   {},
-                   QStringLiteral("a&lt;b&gt;&amp;&quot;c' d<br>e<br>f")},
+                       QStringLiteral("a<b>&\"c' d\u2028e\nf"),
+                       {},
+                       QStringLiteral("a&lt;b&gt;&amp;&quot;c' d<br>e<br>f")},
         InlineHtmlCase{"bold italic link",
-                   QStringLiteral("text"),
-                   {bold(0, 4), italic(0, 4), linked(0, 4, QStringLiteral("https://x.example"))},
-                   QStringLiteral("<a href=\"https://x.example\"><strong><em>text</em></strong></a>")},
-        InlineHtmlCase{"every style in its nesting order",
-                   QStringLiteral("x"),
-                   {allStyles(0, 1)},
-                   QStringLiteral("<a href=\"https://x.example/?a=1&amp;b=2\"><mark data-velmora-highlight=\"yellow\">"
-                                  "<span data-velmora-color=\"red\" style=\"color:red\"><s><u><strong><em><code>x"
-                                  "</code></em></strong></u></s></span></mark></a>")},
+                       QStringLiteral("text"),
+                       {bold(0, 4), italic(0, 4), linked(0, 4, QStringLiteral("https://x.example"))},
+                       QStringLiteral("<a href=\"https://x.example\"><strong><em>text</em></strong></a>")},
+        InlineHtmlCase{
+            "every style in its nesting order",
+            QStringLiteral("x"),
+            {allStyles(0, 1)},
+            QStringLiteral("<a href=\"https://x.example/?a=1&amp;b=2\"><mark data-velmora-highlight=\"yellow\">"
+                           "<span data-velmora-color=\"red\" style=\"color:red\"><s><u><strong><em><code>x"
+                           "</code></em></strong></u></s></span></mark></a>")},
         InlineHtmlCase{"overlapping marks cut segments",
-                   QStringLiteral("abc"),
-                   {bold(0, 2), italic(1, 2)},
-                   QStringLiteral("<strong>a</strong><strong><em>b</em></strong><em>c</em>")},
+                       QStringLiteral("abc"),
+                       {bold(0, 2), italic(1, 2)},
+                       QStringLiteral("<strong>a</strong><strong><em>b</em></strong><em>c</em>")},
         InlineHtmlCase{"refused link stays text",
-                   QStringLiteral("word"),
-                   {linked(0, 4, QStringLiteral("word"))},
-                   QStringLiteral("word")},
+                       QStringLiteral("word"),
+                       {linked(0, 4, QStringLiteral("word"))},
+                       QStringLiteral("word")},
         InlineHtmlCase{
             "mark past the end is ignored", QStringLiteral("ab"), {bold(1, 5), span(0, 0)}, QStringLiteral("ab")},
         InlineHtmlCase{"link chip without title",
-                   QStringLiteral("a\uFFFCb"),
-                   {linkChip(std::nullopt, QStringLiteral("https://x.example/my-page_one"))},
-                   QStringLiteral("a<a href=\"https://x.example/my-page_one\">my page one</a>b")},
+                       QStringLiteral("a\uFFFCb"),
+                       {linkChip(std::nullopt, QStringLiteral("https://x.example/my-page_one"))},
+                       QStringLiteral("a<a href=\"https://x.example/my-page_one\">my page one</a>b")},
         InlineHtmlCase{"link chip with a refused address",
-                   QStringLiteral("a\uFFFC"),
-                   {linkChip(QStringLiteral("T<"), QStringLiteral("file:///x"))},
-                   QStringLiteral("aT&lt;")}));
+                       QStringLiteral("a\uFFFC"),
+                       {linkChip(QStringLiteral("T<"), QStringLiteral("file:///x"))},
+                       QStringLiteral("aT&lt;")}));
 
 TEST(InlineHtml, DateChipReadsAsItsLabelInTheGivenLocale) {
   TextMark chip = span(0, 1);

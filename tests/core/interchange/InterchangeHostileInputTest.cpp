@@ -85,16 +85,14 @@ TEST(InterchangeHostileInput, DeepHtmlIsKeptAsTextWithinMemory) {
       {"nested divisions", [](int n) { return QString("<div>").repeated(n) + "x"; }, 400'000, htmlKeptAsText},
       {"unclosed bold tags", [](int n) { return QString("<b>").repeated(n) + "x"; }, 50'000, htmlKeptAsText},
       {"nested tables", [](int n) { return QString("<table><tr><td>").repeated(n) + "x"; }, 50'000, htmlKeptAsText},
-      {"bold tags around blocks", [](int n) { return QString("<b><div>x</b>").repeated(n); }, 50'000,
-       htmlKeptAsText},
+      {"bold tags around blocks", [](int n) { return QString("<b><div>x</b>").repeated(n); }, 50'000, htmlKeptAsText},
   };
   for (const Case& c : cases) expectBounded(c);
 }
 
 TEST(InterchangeHostileInput, RunawayMarkdownTakesTheLiteralPathWithinMemory) {
   const Case cases[] = {
-      {"600 KB of image brackets", [](int n) { return QString("![[]()").repeated(n); }, 100'000,
-       markdownKeptAsText},
+      {"600 KB of image brackets", [](int n) { return QString("![[]()").repeated(n); }, 100'000, markdownKeptAsText},
       {"a 5,000-column table of one-cell rows",
        [](int n) {
          return "|" + QString("a|").repeated(5000) + "\n|" + QString("-|").repeated(5000) + "\n" +

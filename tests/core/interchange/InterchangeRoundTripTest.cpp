@@ -22,7 +22,9 @@ using testing::RoundTripCorpus;
 
 constexpr int kDocuments = 500;
 
-double rounded(double value) { return std::round(value * 1e9) / 1e9; }
+double rounded(double value) {
+  return std::round(value * 1e9) / 1e9;
+}
 
 // What a format keeps of a table presentation: the header flags, valid point
 // widths, and otherwise the relative widths as fractions.
@@ -61,8 +63,7 @@ Block comparable(Block block, Dialect dialect) {
     // HTML writes a missing language as "language-"; Markdown writes an empty
     // one as none.
     if (dialect == Dialect::html && !block.codeLanguage) block.codeLanguage = QString();
-    if (dialect == Dialect::markdown && block.codeLanguage && block.codeLanguage->isEmpty())
-      block.codeLanguage.reset();
+    if (dialect == Dialect::markdown && block.codeLanguage && block.codeLanguage->isEmpty()) block.codeLanguage.reset();
   }
   if (dialect == Dialect::markdown && block.kind == BlockKind::image && block.media) {
     // A Markdown image is its address; the record is rebuilt from it.

@@ -40,67 +40,56 @@ AddressCase refuses(const QString& text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Web, LinkAddressUrl,
-    ::testing::Values(accepts(QStringLiteral("https://example.com/a/b?q=1#top")),
-                    accepts(QStringLiteral("http://example.com")),
-                    accepts(QStringLiteral(" \t https://example.com/a \n"), QStringLiteral("https://example.com/a")),
-                    accepts(QStringLiteral("HTTPS://Example.COM/A")),
-                    accepts(QStringLiteral("https://user:pw@example.com:8080/p")),
-                    accepts(QStringLiteral("https://[::1]:8080/")),
-                    // characters a URL may not hold are encoded, not refused
-                    accepts(QStringLiteral("https://de.wikipedia.org/wiki/Straße"),
-                            QStringLiteral("https://de.wikipedia.org/wiki/Stra%C3%9Fe")),
-                    accepts(QStringLiteral("https://example.com/a%zz?x=<1>"),
-                            QStringLiteral("https://example.com/a%25zz?x=%3C1%3E")),
-                    accepts(QStringLiteral("https://café.example/"), QStringLiteral("https://xn--caf-dma.example/")),
-                    refuses(QStringLiteral("https://example.com/a b")),
-                    refuses(QStringLiteral("https://example.com/a\tb")),
-                    refuses(QStringLiteral("https://example.com/a\nb")),
-                    refuses(QStringLiteral("https://example.com/a\u00A0b")),
-                    refuses(QStringLiteral("https://")),
-                    refuses(QStringLiteral("https:///path")),
-                    refuses(QStringLiteral("https:example.com")),
-                    refuses(QStringLiteral("https://example.com:80a/")),
-                    refuses(QStringLiteral("https://exa<mple.com/")),
-                    refuses(QStringLiteral("https://[::1]x/")),
-                    refuses(QStringLiteral("1https://example.com"))));
+    ::testing::Values(
+        accepts(QStringLiteral("https://example.com/a/b?q=1#top")), accepts(QStringLiteral("http://example.com")),
+        accepts(QStringLiteral(" \t https://example.com/a \n"), QStringLiteral("https://example.com/a")),
+        accepts(QStringLiteral("HTTPS://Example.COM/A")), accepts(QStringLiteral("https://user:pw@example.com:8080/p")),
+        accepts(QStringLiteral("https://[::1]:8080/")),
+        // characters a URL may not hold are encoded, not refused
+        accepts(QStringLiteral("https://de.wikipedia.org/wiki/Straße"),
+                QStringLiteral("https://de.wikipedia.org/wiki/Stra%C3%9Fe")),
+        accepts(QStringLiteral("https://example.com/a%zz?x=<1>"),
+                QStringLiteral("https://example.com/a%25zz?x=%3C1%3E")),
+        accepts(QStringLiteral("https://café.example/"), QStringLiteral("https://xn--caf-dma.example/")),
+        refuses(QStringLiteral("https://example.com/a b")), refuses(QStringLiteral("https://example.com/a\tb")),
+        refuses(QStringLiteral("https://example.com/a\nb")), refuses(QStringLiteral("https://example.com/a\u00A0b")),
+        refuses(QStringLiteral("https://")), refuses(QStringLiteral("https:///path")),
+        refuses(QStringLiteral("https:example.com")), refuses(QStringLiteral("https://example.com:80a/")),
+        refuses(QStringLiteral("https://exa<mple.com/")), refuses(QStringLiteral("https://[::1]x/")),
+        refuses(QStringLiteral("1https://example.com"))));
 
-INSTANTIATE_TEST_SUITE_P(
-    Mail, LinkAddressUrl,
-    ::testing::Values(accepts(QStringLiteral("mailto:ann@example.com")),
-                    accepts(QStringLiteral("MAILTO:ann@example.com")),
-                    accepts(QStringLiteral("mailto:ann%40example.com?cc=bo@example.com")),
-                    refuses(QStringLiteral("mailto:ann")),
-                    refuses(QStringLiteral("mailto:"))));
+INSTANTIATE_TEST_SUITE_P(Mail, LinkAddressUrl,
+                         ::testing::Values(accepts(QStringLiteral("mailto:ann@example.com")),
+                                           accepts(QStringLiteral("MAILTO:ann@example.com")),
+                                           accepts(QStringLiteral("mailto:ann%40example.com?cc=bo@example.com")),
+                                           refuses(QStringLiteral("mailto:ann")), refuses(QStringLiteral("mailto:"))));
 
 INSTANTIATE_TEST_SUITE_P(
     Internal, LinkAddressUrl,
     ::testing::Values(accepts(QStringLiteral("velmora://thought/") + kUuid),
-                    accepts(QStringLiteral("velmora://thought/") + kUuid.toLower()),
-                    accepts(QStringLiteral("velmora://thought/") + kUuid + u'/'),
-                    accepts(QStringLiteral("VELMORA://thought/") + kUuid),
-                    accepts(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest),
-                    refuses(QStringLiteral("velmora://thought/not-a-uuid")),
-                    refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("/more")),
-                    refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("?x=1")),
-                    refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("#top")),
-                    refuses(QStringLiteral("velmora://thought:80/") + kUuid),
-                    refuses(QStringLiteral("velmora://me@thought/") + kUuid),
-                    refuses(QStringLiteral("velmora://Thought/") + kUuid),
-                    refuses(QStringLiteral("velmora://other/") + kUuid),
-                    refuses(QStringLiteral("velmora://thought")),
-                    refuses(QStringLiteral("velmora://import/") + kUuid),
-                    refuses(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest.chopped(1)),
-                    refuses(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest.chopped(1) + u'A')));
+                      accepts(QStringLiteral("velmora://thought/") + kUuid.toLower()),
+                      accepts(QStringLiteral("velmora://thought/") + kUuid + u'/'),
+                      accepts(QStringLiteral("VELMORA://thought/") + kUuid),
+                      accepts(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest),
+                      refuses(QStringLiteral("velmora://thought/not-a-uuid")),
+                      refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("/more")),
+                      refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("?x=1")),
+                      refuses(QStringLiteral("velmora://thought/") + kUuid + QStringLiteral("#top")),
+                      refuses(QStringLiteral("velmora://thought:80/") + kUuid),
+                      refuses(QStringLiteral("velmora://me@thought/") + kUuid),
+                      refuses(QStringLiteral("velmora://Thought/") + kUuid),
+                      refuses(QStringLiteral("velmora://other/") + kUuid), refuses(QStringLiteral("velmora://thought")),
+                      refuses(QStringLiteral("velmora://import/") + kUuid),
+                      refuses(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest.chopped(1)),
+                      refuses(QStringLiteral("velmora://import/") + kUuid + u'/' + kDigest.chopped(1) + u'A')));
 
-INSTANTIATE_TEST_SUITE_P(Other, LinkAddressUrl,
-                         ::testing::Values(refuses(QString()), refuses(QStringLiteral(" \n ")),
-                                         refuses(QStringLiteral("example")), refuses(QStringLiteral("example.com")),
-                                         refuses(QStringLiteral("www.example.com/path")),
-                                         refuses(QStringLiteral("localhost:3000")),
-                                         refuses(QStringLiteral("file:///etc/hosts")),
-                                         refuses(QStringLiteral("javascript:alert(1)")),
-                                         refuses(QStringLiteral("ftp://example.com/f")),
-                                         refuses(QStringLiteral("data:text/plain,hi"))));
+INSTANTIATE_TEST_SUITE_P(
+    Other, LinkAddressUrl,
+    ::testing::Values(refuses(QString()), refuses(QStringLiteral(" \n ")), refuses(QStringLiteral("example")),
+                      refuses(QStringLiteral("example.com")), refuses(QStringLiteral("www.example.com/path")),
+                      refuses(QStringLiteral("localhost:3000")), refuses(QStringLiteral("file:///etc/hosts")),
+                      refuses(QStringLiteral("javascript:alert(1)")), refuses(QStringLiteral("ftp://example.com/f")),
+                      refuses(QStringLiteral("data:text/plain,hi"))));
 
 TEST(LinkAddress, ThoughtLinkGivesSchemeHostAndId) {
   const auto link = LinkAddress::url(QStringLiteral("velmora://thought/") + kUuid);
@@ -148,8 +137,7 @@ TEST(LinkAddressDomain, PlaceLabels) {
       {u"not a link"_qs, u"not a link"_qs},
       {u" https://example.com "_qs, u"example.com"_qs},
   };
-  for (const auto& [text, label] : cases)
-    EXPECT_EQ(LinkAddress::domain(text), label) << text.toStdString();
+  for (const auto& [text, label] : cases) EXPECT_EQ(LinkAddress::domain(text), label) << text.toStdString();
 }
 
 } // namespace

@@ -34,14 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MarkdownBlockCase{"Empty", "", "", {}, false},
         MarkdownBlockCase{"OneLineKeepsOuterSpaces", "  plain words\t ", "paragraph 0 '  plain words\t '", {}, false},
-        MarkdownBlockCase{"SoftBreaksStayUnstructured", "line one\r\nline two", "paragraph 0 'line one<LS>line two'", {}, false},
-        MarkdownBlockCase{"SmallerHeading", "#### Four", "heading3 0 'Four'", adaptations({Adaptations::smallerHeadings})},
-        MarkdownBlockCase{"Headings", "# One\n\n## Two\n\n### Three", "heading1 0 'One'\nheading2 0 'Two'\nheading3 0 'Three'"},
+        MarkdownBlockCase{
+            "SoftBreaksStayUnstructured", "line one\r\nline two", "paragraph 0 'line one<LS>line two'", {}, false},
+        MarkdownBlockCase{"SmallerHeading", "#### Four", "heading3 0 'Four'",
+                          adaptations({Adaptations::smallerHeadings})},
+        MarkdownBlockCase{"Headings", "# One\n\n## Two\n\n### Three",
+                          "heading1 0 'One'\nheading2 0 'Two'\nheading3 0 'Three'"},
         MarkdownBlockCase{"NumberedListStart", "3. a\n4. b", "numbered 0 'a'\nnumbered 0 'b'",
-                  adaptations({Adaptations::numberedListsStartAtOne})},
+                          adaptations({Adaptations::numberedListsStartAtOne})},
         MarkdownBlockCase{"TaskItems", "- [x] done\n- [ ] open", "todo 0 [x] 'done'\ntodo 0 'open'"},
         MarkdownBlockCase{"ItemContentOneLevelDeeper", "- a\n  - b\n\n  more",
-                  "bullet 0 'a'\nbullet 1 'b'\nparagraph 1 'more'"},
+                          "bullet 0 'a'\nbullet 1 'b'\nparagraph 1 'more'"},
         MarkdownBlockCase{"EmptyItem", "-", "bullet 0 ''"},
         MarkdownBlockCase{"ItemWithoutParagraph", "- # Title", "heading1 1 'Title'"},
         MarkdownBlockCase{"NoteAlertIsCallout", "> [!NOTE]\n> Remember this", "callout 0 'Remember this'"},
@@ -50,27 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
         MarkdownBlockCase{"QuoteInsideQuoteAddsNothing", "> a\n>\n>> b", "quote 0 'a'\nquote 0 'b'"},
         MarkdownBlockCase{"Equation", "$$\nx^2\n$$", "equation 0 'x^2'"},
         MarkdownBlockCase{"EquationIsEscapedOnTheWay", "text\n\n$$\na<b & \"c\"\n$$\n\nafter",
-                  "paragraph 0 'text'\nequation 0 'a<b & \"c\"'\nparagraph 0 'after'"},
+                          "paragraph 0 'text'\nequation 0 'a<b & \"c\"'\nparagraph 0 'after'"},
         MarkdownBlockCase{"DollarLinesInsideFencedCodeStayCode", "```\n$$\nx\n$$\n```", "code 0 '$$\nx\n$$'"},
         MarkdownBlockCase{"DollarLinesInsideAListItemsFenceStayCode", "- a\n\n  ```\n$$\nx\n$$\n  ```",
-                  "bullet 0 'a'\ncode 1 ''\nequation 0 'x'\ncode 0 ''"},
+                          "bullet 0 'a'\ncode 1 ''\nequation 0 'x'\ncode 0 ''"},
         MarkdownBlockCase{"EquationAfterAFence", "```\ncode\n```\n$$\ny\n$$", "code 0 'code'\nequation 0 'y'"},
         MarkdownBlockCase{"UnevenTableKeptAsText", "| a | b |\n|---|---|\n| 1 | 2 | 3 |",
-                  "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'", adaptations({Adaptations::unevenTables})},
+                          "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'",
+                          adaptations({Adaptations::unevenTables})},
         MarkdownBlockCase{"UnevenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 | 3 |",
-                  "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'", adaptations({Adaptations::unevenTables})},
+                          "paragraph 0 '| a | b |<LS>|---|---|<LS>| 1 | 2 | 3 |'",
+                          adaptations({Adaptations::unevenTables})},
         MarkdownBlockCase{"EvenTableInsideAQuote", "> | a | b |\n> |---|---|\n> | 1 | 2 |", "table 0 ''"},
         MarkdownBlockCase{"EvenTableInsideAListItem", "- x\n\n  | a | b |\n  |---|---|\n  | 1 | 2 |",
-                  "bullet 0 'x'\ntable 1 ''"},
+                          "bullet 0 'x'\ntable 1 ''"},
         MarkdownBlockCase{"FencedCode", "```js\nlet a = 1\n```", "code 0 'let a = 1'"},
         MarkdownBlockCase{"Divider", "a\n\n---\n\nb", "paragraph 0 'a'\ndivider 0 ''\nparagraph 0 'b'"},
         MarkdownBlockCase{"ImageAloneIsAnImageBlock", "![Logo](https://example.com/logo.png)", "image 0 'Logo'"},
         MarkdownBlockCase{"ImageWithRefusedAddressIsText", "![Logo](<a b>)", "paragraph 0 'Logo (a b)'",
-                  adaptations({Adaptations::imagesAsLinks})},
+                          adaptations({Adaptations::imagesAsLinks})},
         MarkdownBlockCase{"ImageInsideAnItemIsALink", "- ![Logo](https://example.com/logo.png)", "bullet 0 'Logo'",
-                  adaptations({Adaptations::imagesAsLinks})},
+                          adaptations({Adaptations::imagesAsLinks})},
         MarkdownBlockCase{"HtmlBlockThroughTheHtmlReader", "<div><h5>x</h5></div>", "heading3 0 'x'",
-                  adaptations({Adaptations::smallerHeadings})},
+                          adaptations({Adaptations::smallerHeadings})},
         MarkdownBlockCase{"UnusableHtmlBlockStaysText", "<div>\n</div>", "paragraph 0 '<div><LS></div>'"}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -117,7 +122,9 @@ TEST(MarkdownReader, ImageBlockTakesResolvedMedia) {
   EXPECT_EQ(document.blocks[0].media->mimeType, "image/*");
 }
 
-QString quoted(int depth, const QString& text) { return QString("> ").repeated(depth) + text; }
+QString quoted(int depth, const QString& text) {
+  return QString("> ").repeated(depth) + text;
+}
 
 TEST(MarkdownReader, DeepNestingKeepsEveryLineAsText) {
   // The text node of a paragraph in n quotes lies at depth n + 2.
@@ -126,8 +133,8 @@ TEST(MarkdownReader, DeepNestingKeepsEveryLineAsText) {
 
   const QString deep = "first\n\n" + quoted(99, "x") + "\n";
   const ClipboardDocument literal = readMarkdown(deep);
-  EXPECT_EQ(outline(literal.blocks), "paragraph 0 'first'\nparagraph 0 ''\nparagraph 0 '" +
-                                         quoted(99, "x").toStdString() + "'\nparagraph 0 ''");
+  EXPECT_EQ(outline(literal.blocks),
+            "paragraph 0 'first'\nparagraph 0 ''\nparagraph 0 '" + quoted(99, "x").toStdString() + "'\nparagraph 0 ''");
   EXPECT_EQ(literal.adaptations, adaptations({Adaptations::deepNesting}));
   EXPECT_TRUE(literal.isStructured);
 }
@@ -139,8 +146,8 @@ TEST(MarkdownReader, RunawayShapesTakeTheLiteralPath) {
   EXPECT_EQ(fromBrackets.blocks[0].text, brackets);
   EXPECT_EQ(fromBrackets.adaptations, adaptations({Adaptations::deepNesting}));
 
-  const QString wide = "|" + QString("a|").repeated(3000) + "\n|" + QString("-|").repeated(3000) + "\n" +
-                       QString("|x\n").repeated(3000);
+  const QString wide =
+      "|" + QString("a|").repeated(3000) + "\n|" + QString("-|").repeated(3000) + "\n" + QString("|x\n").repeated(3000);
   EXPECT_EQ(readMarkdown(wide).adaptations, adaptations({Adaptations::deepNesting}));
 
   // Ordinary links and images by the thousand are no hazard.

@@ -15,11 +15,15 @@ struct MarkdownCase {
   QString markdown;
 };
 
-void PrintTo(const MarkdownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MarkdownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MarkdownWriterCases : public ::testing::TestWithParam<MarkdownCase> {};
 
-TEST_P(MarkdownWriterCases, WritesTheMarkdown) { EXPECT_EQ(writeMarkdown(GetParam().blocks), GetParam().markdown); }
+TEST_P(MarkdownWriterCases, WritesTheMarkdown) {
+  EXPECT_EQ(writeMarkdown(GetParam().blocks), GetParam().markdown);
+}
 
 Block todo(QString text, std::int64_t indent, bool checked) {
   Block b = block(BlockKind::todo, std::move(text), indent);
@@ -83,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
             {block(BlockKind::quote, QStringLiteral("a\u2028b")), block(BlockKind::callout, QStringLiteral("c"))},
             QStringLiteral("> a  \n> b\n\n> [!NOTE]\n> c")},
         MarkdownCase{"code fences outrun the backticks inside",
-                     {fencedCode(QStringLiteral("a ``` b")), fencedCode(QStringLiteral("x\u2028y"), QStringLiteral("js")),
-                      fencedCode(QStringLiteral("z\n"))},
+                     {fencedCode(QStringLiteral("a ``` b")),
+                      fencedCode(QStringLiteral("x\u2028y"), QStringLiteral("js")), fencedCode(QStringLiteral("z\n"))},
                      QStringLiteral("````\na ``` b\n````\n\n```js\nx\ny\n```\n\n```\nz\n```")},
         MarkdownCase{"table pads short rows and always has a header row",
                      {pipeTable({{QStringLiteral("a|b"), QStringLiteral("c")}, {QStringLiteral("x\u2028y")}})},
@@ -95,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("![Image](<>)")},
         MarkdownCase{"image named by its media",
                      {mediaBlock(BlockKind::image, QString(),
-                            remote(QStringLiteral("https://x.example/a b.png"), QStringLiteral("a_b.png")))},
+                                 remote(QStringLiteral("https://x.example/a b.png"), QStringLiteral("a_b.png")))},
                      QStringLiteral("![a\\_b.png](<https://x.example/a%20b.png>)")},
         MarkdownCase{"other media are one line of HTML",
                      {mediaBlock(BlockKind::audio, QStringLiteral("c"),
-                            remote(QStringLiteral("https://x.example/s"), QStringLiteral("s")))},
+                                 remote(QStringLiteral("https://x.example/s"), QStringLiteral("s")))},
                      QStringLiteral("<div><figure data-velmora-media=\"audio\" data-name=\"s\" data-mime=\"image/png\" "
                                     "data-bytes=\"5\"><audio controls src=\"https://x.example/s\"></audio>"
                                     "<figcaption>c</figcaption></figure></div>")},
@@ -132,7 +136,9 @@ struct InlineMarkdownCase {
   QString markdown;
 };
 
-void PrintTo(const InlineMarkdownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InlineMarkdownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InlineMarkdownCases : public ::testing::TestWithParam<InlineMarkdownCase> {};
 
@@ -159,101 +165,103 @@ INSTANTIATE_TEST_SUITE_P(
     Markdown, InlineMarkdownCases,
     ::testing::Values(
         InlineMarkdownCase{"punctuation is escaped",
-                   QStringLiteral("a*b_[c]<d>~e`\\"),
-                   {},
-                   false,
-                   QStringLiteral("a\\*b\\_\\[c\\]\\<d\\>\\~e\\`\\\\")},
+                           QStringLiteral("a*b_[c]<d>~e`\\"),
+                           {},
+                           false,
+                           QStringLiteral("a\\*b\\_\\[c\\]\\<d\\>\\~e\\`\\\\")},
         InlineMarkdownCase{"only character references get their ampersand escaped",
-                   QStringLiteral("&amp; AT&T &#12; &x"),
-                   {},
-                   false,
-                   QStringLiteral("&amp;amp; AT&T &amp;#12; &x")},
+                           QStringLiteral("&amp; AT&T &#12; &x"),
+                           {},
+                           false,
+                           QStringLiteral("&amp;amp; AT&T &amp;#12; &x")},
         InlineMarkdownCase{"line starts are escaped",
-                   QStringLiteral("# not a heading\u2028  - item\u2028+\u2028> q"),
-                   {},
-                   false,
-                   QStringLiteral("\\# not a heading  \n  \\- item  \n\\+  \n\\> q")},
+                           QStringLiteral("# not a heading\u2028  - item\u2028+\u2028> q"),
+                           {},
+                           false,
+                           QStringLiteral("\\# not a heading  \n  \\- item  \n\\+  \n\\> q")},
         InlineMarkdownCase{"numbers at line start are escaped",
-                   QStringLiteral("1. not a list\u20282023. Year\u20283)\u20284.5"),
-                   {},
-                   false,
-                   QStringLiteral("1\\. not a list  \n2023\\. Year  \n3\\)  \n4.5")},
+                           QStringLiteral("1. not a list\u20282023. Year\u20283)\u20284.5"),
+                           {},
+                           false,
+                           QStringLiteral("1\\. not a list  \n2023\\. Year  \n3\\)  \n4.5")},
         InlineMarkdownCase{
             "bold word part stays Markdown", QStringLiteral("bold"), {bold(0, 2)}, false, QStringLiteral("**bo**ld")},
         InlineMarkdownCase{"styles nest bold, italic, strike, link",
-                   QStringLiteral("x"),
-                   {everything(0, 1)},
-                   false,
-                   QStringLiteral("[~~***x***~~](<https://x.example>)")},
+                           QStringLiteral("x"),
+                           {everything(0, 1)},
+                           false,
+                           QStringLiteral("[~~***x***~~](<https://x.example>)")},
         InlineMarkdownCase{"white space stays outside the delimiters",
-                   QStringLiteral(" a  b"),
-                   {bold(0, 3)},
-                   false,
-                   QStringLiteral(" **a**  b")},
+                           QStringLiteral(" a  b"),
+                           {bold(0, 3)},
+                           false,
+                           QStringLiteral(" **a**  b")},
         InlineMarkdownCase{"each line is styled on its own",
-                   QStringLiteral("a\u2028b"),
-                   {bold(0, 3)},
-                   false,
-                   QStringLiteral("**a**  \n**b**")},
+                           QStringLiteral("a\u2028b"),
+                           {bold(0, 3)},
+                           false,
+                           QStringLiteral("**a**  \n**b**")},
         InlineMarkdownCase{"code spans outrun inner backticks",
-                   QStringLiteral("`x` and a``b"),
-                   {styled(0, 3, [](TextMark& m) { m.code = true; }), styled(8, 4,
-                                                                             [](TextMark& m) {
-                                                                               m.code = true;
-                                                                               m.bold = true;
-                                                                             })},
-                   false,
-                   QStringLiteral("`` `x` `` and **```a``b```**")},
-        InlineMarkdownCase{"every link is written, even one the link check refuses",
-                   QStringLiteral("w t"),
-                   {linked(0, 1, QStringLiteral("word")), linked(2, 1, QStringLiteral("https://x.example/a b\\<>&"))},
-                   false,
-                   QStringLiteral("[w](<word>) [t](<https://x.example/a%20b%5C%3C%3E&amp;>)")},
+                           QStringLiteral("`x` and a``b"),
+                           {styled(0, 3, [](TextMark& m) { m.code = true; }), styled(8, 4,
+                                                                                     [](TextMark& m) {
+                                                                                       m.code = true;
+                                                                                       m.bold = true;
+                                                                                     })},
+                           false,
+                           QStringLiteral("`` `x` `` and **```a``b```**")},
+        InlineMarkdownCase{
+            "every link is written, even one the link check refuses",
+            QStringLiteral("w t"),
+            {linked(0, 1, QStringLiteral("word")), linked(2, 1, QStringLiteral("https://x.example/a b\\<>&"))},
+            false,
+            QStringLiteral("[w](<word>) [t](<https://x.example/a%20b%5C%3C%3E&amp;>)")},
         InlineMarkdownCase{"pipes in a table cell",
-                   QStringLiteral("a|b\u2028`|`"),
-                   {styled(4, 3, [](TextMark& m) { m.code = true; })},
-                   true,
-                   QStringLiteral("a\\|b<br>`` `\\|` ``")}));
+                           QStringLiteral("a|b\u2028`|`"),
+                           {styled(4, 3, [](TextMark& m) { m.code = true; })},
+                           true,
+                           QStringLiteral("a\\|b<br>`` `\\|` ``")}));
 
 INSTANTIATE_TEST_SUITE_P(
     Html, InlineMarkdownCases,
-    ::testing::Values(InlineMarkdownCase{"bold then italic inside a word",
-                               QStringLiteral("bold"),
-                               {bold(0, 2), italic(2, 2)},
-                               false,
-                               QStringLiteral("<strong>bo</strong><em>ld</em>")},
-                    InlineMarkdownCase{"a link inside a bold word",
-                               QStringLiteral("bold"),
-                               {bold(0, 4), linked(1, 2, QStringLiteral("https://x.example"))},
-                               false,
-                               QStringLiteral("<strong>b</strong><a href=\"https://x.example\"><strong>ol</strong></a>"
-                                              "<strong>d</strong>")},
-                    InlineMarkdownCase{"a style change at a space stays Markdown",
-                               QStringLiteral("a b"),
-                               {bold(0, 1), italic(2, 1)},
-                               false,
-                               QStringLiteral("**a** *b*")},
-                    InlineMarkdownCase{"highlight",
-                               QStringLiteral("x"),
-                               {styled(0, 1, [](TextMark& m) { m.highlight = WritingColor::yellow; })},
-                               false,
-                               QStringLiteral("<mark data-velmora-highlight=\"yellow\">x</mark>")},
-                    // The text between tags is still Markdown: it must read back as typed.
-                    InlineMarkdownCase{"text in the HTML form is escaped for Markdown",
-                               QStringLiteral("1. x*y_\\[z]~`a"),
-                               {styled(13, 1, [](TextMark& m) { m.underline = true; })},
-                               false,
-                               QStringLiteral("1\\. x\\*y\\_\\\\\\[z\\]\\~\\`<u>a</u>")},
-                    InlineMarkdownCase{
-                        "a heading marker before inline HTML is escaped",
-                        QStringLiteral("# x <y>"),
-                        {styled(2, 1, [](TextMark& m) { m.color = WritingColor::red; })},
-                        false,
-                        QStringLiteral("\\# <span data-velmora-color=\"red\" style=\"color:red\">x</span> &lt;y&gt;")},
-                    InlineMarkdownCase{"HTML in a table cell writes pipes as references",
-                               QStringLiteral("a|b"),
-                               {styled(0, 3, [](TextMark& m) { m.underline = true; })},
-                               true,
-                               QStringLiteral("<u>a&#124;b</u>")}));
+    ::testing::Values(
+        InlineMarkdownCase{"bold then italic inside a word",
+                           QStringLiteral("bold"),
+                           {bold(0, 2), italic(2, 2)},
+                           false,
+                           QStringLiteral("<strong>bo</strong><em>ld</em>")},
+        InlineMarkdownCase{"a link inside a bold word",
+                           QStringLiteral("bold"),
+                           {bold(0, 4), linked(1, 2, QStringLiteral("https://x.example"))},
+                           false,
+                           QStringLiteral("<strong>b</strong><a href=\"https://x.example\"><strong>ol</strong></a>"
+                                          "<strong>d</strong>")},
+        InlineMarkdownCase{"a style change at a space stays Markdown",
+                           QStringLiteral("a b"),
+                           {bold(0, 1), italic(2, 1)},
+                           false,
+                           QStringLiteral("**a** *b*")},
+        InlineMarkdownCase{"highlight",
+                           QStringLiteral("x"),
+                           {styled(0, 1, [](TextMark& m) { m.highlight = WritingColor::yellow; })},
+                           false,
+                           QStringLiteral("<mark data-velmora-highlight=\"yellow\">x</mark>")},
+        // The text between tags is still Markdown: it must read back as typed.
+        InlineMarkdownCase{"text in the HTML form is escaped for Markdown",
+                           QStringLiteral("1. x*y_\\[z]~`a"),
+                           {styled(13, 1, [](TextMark& m) { m.underline = true; })},
+                           false,
+                           QStringLiteral("1\\. x\\*y\\_\\\\\\[z\\]\\~\\`<u>a</u>")},
+        InlineMarkdownCase{
+            "a heading marker before inline HTML is escaped",
+            QStringLiteral("# x <y>"),
+            {styled(2, 1, [](TextMark& m) { m.color = WritingColor::red; })},
+            false,
+            QStringLiteral("\\# <span data-velmora-color=\"red\" style=\"color:red\">x</span> &lt;y&gt;")},
+        InlineMarkdownCase{"HTML in a table cell writes pipes as references",
+                           QStringLiteral("a|b"),
+                           {styled(0, 3, [](TextMark& m) { m.underline = true; })},
+                           true,
+                           QStringLiteral("<u>a&#124;b</u>")}));
 
 } // namespace

@@ -42,10 +42,30 @@ private:
   bool chance(int percent) { return below(100) < percent; }
 
   QString word() {
-    static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "x*y", "a_b", "[c]", "<tag>",
-                                         "AT&T", "50%", "#hash", "1.", "back\\slash", "~tilde~", "`tick`",
-                                         "\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80", "\"q\"", "it's", "-", "+x",
-                                         "a|b", "&amp;", "!"};
+    static const char* const kWords[] = {"alpha",
+                                         "beta",
+                                         "gamma",
+                                         "delta",
+                                         "x*y",
+                                         "a_b",
+                                         "[c]",
+                                         "<tag>",
+                                         "AT&T",
+                                         "50%",
+                                         "#hash",
+                                         "1.",
+                                         "back\\slash",
+                                         "~tilde~",
+                                         "`tick`",
+                                         "\xC3\xA9t\xC3\xA9",
+                                         "\xF0\x9F\x98\x80",
+                                         "\"q\"",
+                                         "it's",
+                                         "-",
+                                         "+x",
+                                         "a|b",
+                                         "&amp;",
+                                         "!"};
     return QString::fromUtf8(kWords[below(std::size(kWords))]);
   }
 
@@ -65,11 +85,17 @@ private:
     case 3: style.code = true; break;
     case 4: style.strike = true; break;
     case 5: style.link = link(); break;
-    case 6: style.link = link(); style.bold = true; break;
+    case 6:
+      style.link = link();
+      style.bold = true;
+      break;
     case 7: style.underline = true; break;
     case 8: style.highlight = WritingColor::yellow; break;
     case 9: style.color = WritingColor::red; break;
-    case 10: style.color = WritingColor::blue; style.highlight = WritingColor::green; break;
+    case 10:
+      style.color = WritingColor::blue;
+      style.highlight = WritingColor::green;
+      break;
     default: break;
     }
     return style;
@@ -123,8 +149,10 @@ private:
     if (dialect_ == Dialect::markdown && kind == BlockKind::image) {
       // Markdown images carry only their address.
       media.mimeType = QStringLiteral("image/*");
-      if (media.remoteURL) media.name = media.remoteURL->section(u'/', -1);
-      else media.name = QStringLiteral("image.png"), media.assetID = QString(64, u'b');
+      if (media.remoteURL)
+        media.name = media.remoteURL->section(u'/', -1);
+      else
+        media.name = QStringLiteral("image.png"), media.assetID = QString(64, u'b');
     } else {
       media.mimeType = kind == BlockKind::image ? QStringLiteral("image/png") : QStringLiteral("application/x-test");
       if (chance(50)) media.byteCount = below(1'000'000);
@@ -183,10 +211,10 @@ private:
     // List items may only open below another item or at the top of a list.
     const bool listAllowed = indent == 0 || underItem || (parent && parent->kind == BlockKind::toggle && first);
     static constexpr BlockKind kAll[] = {
-        BlockKind::paragraph, BlockKind::heading1, BlockKind::heading2, BlockKind::heading3, BlockKind::bullet,
-        BlockKind::numbered,  BlockKind::todo,     BlockKind::quote,    BlockKind::callout,  BlockKind::toggle,
-        BlockKind::code,      BlockKind::divider,  BlockKind::table,    BlockKind::image,    BlockKind::video,
-        BlockKind::audio,     BlockKind::file,     BlockKind::pdf,      BlockKind::bookmark, BlockKind::equation,
+        BlockKind::paragraph, BlockKind::heading1, BlockKind::heading2,  BlockKind::heading3, BlockKind::bullet,
+        BlockKind::numbered,  BlockKind::todo,     BlockKind::quote,     BlockKind::callout,  BlockKind::toggle,
+        BlockKind::code,      BlockKind::divider,  BlockKind::table,     BlockKind::image,    BlockKind::video,
+        BlockKind::audio,     BlockKind::file,     BlockKind::pdf,       BlockKind::bookmark, BlockKind::equation,
         BlockKind::contents,  BlockKind::bullet,   BlockKind::paragraph, BlockKind::todo};
     BlockKind kind = kAll[below(std::size(kAll))];
     if (isListKind(kind) && !listAllowed) kind = BlockKind::paragraph;

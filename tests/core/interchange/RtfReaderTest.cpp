@@ -93,10 +93,10 @@ TEST(RtfReader, ParagraphsEndAtParAndNothingEmptyTrails) {
 }
 
 TEST(RtfReader, DestinationsThatHoldNoTextAreSkipped) {
-  const RichTextDocument document = readRtfText(
-      "{\\rtf1{\\fonttbl\\f0 Times;}{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}}{\\header H}"
-      "{\\*\\generator Gen;}{\\*\\unknown{nested} text}{\\footnote note}"
-      "{\\*\\bkmkstart b}kept\\par}");
+  const RichTextDocument document =
+      readRtfText("{\\rtf1{\\fonttbl\\f0 Times;}{\\stylesheet{\\s1 Heading;}}{\\info{\\title T}}{\\header H}"
+                  "{\\*\\generator Gen;}{\\*\\unknown{nested} text}{\\footnote note}"
+                  "{\\*\\bkmkstart b}kept\\par}");
   EXPECT_EQ(paragraphTexts(document), (std::vector<QString>{"kept"}));
 }
 
@@ -126,12 +126,12 @@ TEST(RtfReader, ListsThroughTheListTablesAndTheOlderNumbering) {
 }
 
 TEST(RtfReader, TablesCellByCellWithTheParagraphsAfterThem) {
-  const RichTextDocument document = readRtfText(
-      "{\\rtf1 before\\par"
-      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl b1\\par b2\\cell\\row"
-      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row"
-      "\\pard after\\par"
-      "\\trowd\\pard\\intbl second table\\cell\\row\\pard\\par}");
+  const RichTextDocument document =
+      readRtfText("{\\rtf1 before\\par"
+                  "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\pard\\intbl b1\\par b2\\cell\\row"
+                  "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell d\\cell\\row"
+                  "\\pard after\\par"
+                  "\\trowd\\pard\\intbl second table\\cell\\row\\pard\\par}");
   ASSERT_EQ(document.paragraphs.size(), 8u);
   EXPECT_EQ(document.paragraphs[0].text(), "before");
   EXPECT_FALSE(document.paragraphs[0].cell);
@@ -148,9 +148,10 @@ TEST(RtfReader, TablesCellByCellWithTheParagraphsAfterThem) {
 }
 
 TEST(RtfReader, HyperlinkFieldsLinkTheirResult) {
-  const RichTextDocument document = readRtfText(
-      "{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://example.com/a\" \\\\o \"tip\"}}{\\fldrslt{\\ul the site}}} "
-      "and {\\field{\\*\\fldinst HYPERLINK \\\\l \"anchor\"}{\\fldrslt here}}.\\par}");
+  const RichTextDocument document =
+      readRtfText("{\\rtf1 see {\\field{\\*\\fldinst{HYPERLINK \"https://example.com/a\" \\\\o "
+                  "\"tip\"}}{\\fldrslt{\\ul the site}}} "
+                  "and {\\field{\\*\\fldinst HYPERLINK \\\\l \"anchor\"}{\\fldrslt here}}.\\par}");
   ASSERT_EQ(document.paragraphs.size(), 1u);
   const std::vector<RichTextRun>& runs = document.paragraphs[0].runs;
   ASSERT_EQ(runs.size(), 3u);

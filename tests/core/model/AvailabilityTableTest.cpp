@@ -10,7 +10,9 @@ using namespace velmora::testing;
 
 namespace {
 
-QString tableIdOf(const char* name) { return QString::fromLatin1(name); }
+QString tableIdOf(const char* name) {
+  return QString::fromLatin1(name);
+}
 
 std::optional<QString> ownerID(const Thought* thought) {
   return thought ? std::optional(thought->id) : std::nullopt;
@@ -26,7 +28,8 @@ std::vector<ContentRef> everyRef(const Collection& library) {
     for (const QString& block : thought.blocks) refs.push_back(ContentRef::block(block));
   });
   if (library.blockLocations)
-    library.blockLocations->forEach([&](const QString& id, const BlockLocation&) { refs.push_back(ContentRef::block(id)); });
+    library.blockLocations->forEach(
+        [&](const QString& id, const BlockLocation&) { refs.push_back(ContentRef::block(id)); });
   refs.push_back(ContentRef::block(tableIdOf("nowhere")));
   refs.push_back(ContentRef::thought(tableIdOf("nowhere")));
   return refs;
@@ -47,8 +50,8 @@ void expectSameAnswers(const Collection& library, const char* label) {
 // name the wrong thought, a missing one, or none; blocks listed twice; lists
 // naming records that are gone; records nobody lists; trash on both sides.
 Collection damagedLibrary() {
-  Collection library = generateLibrary({.thoughts = 120, .blocks = 1500, .workspaces = 3, .cardsPerWorkspace = 6,
-                                        .firstThoughtBlocks = 40, .seed = 7});
+  Collection library = generateLibrary(
+      {.thoughts = 120, .blocks = 1500, .workspaces = 3, .cardsPerWorkspace = 6, .firstThoughtBlocks = 40, .seed = 7});
   std::vector<const Thought*> thoughts;
   library.thoughts.forEach([&](const QString&, const Thought& thought) { thoughts.push_back(&thought); });
   std::vector<Thought> edited;
@@ -92,8 +95,12 @@ Collection damagedLibrary() {
 }
 
 TEST(AvailabilityTable, AnswersAsTheSingleQuestionsDoOnTheGeneratedLibrary) {
-  expectSameAnswers(generateLibrary({.thoughts = 200, .blocks = 2000, .workspaces = 3, .cardsPerWorkspace = 6,
-                                     .firstThoughtBlocks = 40, .seed = 3}),
+  expectSameAnswers(generateLibrary({.thoughts = 200,
+                                     .blocks = 2000,
+                                     .workspaces = 3,
+                                     .cardsPerWorkspace = 6,
+                                     .firstThoughtBlocks = 40,
+                                     .seed = 3}),
                     "generated");
   Collection damaged = damagedLibrary();
   expectSameAnswers(damaged, "stale and missing entries");

@@ -9,7 +9,9 @@ using namespace velmora::testing;
 
 namespace {
 
-QString idOf(const char* name) { return QString::fromLatin1(name); }
+QString idOf(const char* name) {
+  return QString::fromLatin1(name);
+}
 
 TEST(Availability, WhatCountsAsAvailable) {
   Collection library;
@@ -32,16 +34,11 @@ TEST(Availability, WhatCountsAsAvailable) {
     bool available;
   };
   const Case cases[] = {
-      {ContentRef::thought(thoughtID('A')), true},
-      {ContentRef::thought(thoughtID('T')), false},
-      {ContentRef::thought(thoughtID('Z')), false},
-      {ContentRef::block(idOf("live")), true},
-      {ContentRef::block(idOf("trashed")), false},
-      {ContentRef::block(idOf("inTrashedThought")), false},
-      {ContentRef::block(idOf("listedButMissing")), false},
-      {ContentRef::block(idOf("task")), true},
-      {ContentRef::block(idOf("trashedTask")), false},
-      {ContentRef::block(idOf("orphan")), false},
+      {ContentRef::thought(thoughtID('A')), true},          {ContentRef::thought(thoughtID('T')), false},
+      {ContentRef::thought(thoughtID('Z')), false},         {ContentRef::block(idOf("live")), true},
+      {ContentRef::block(idOf("trashed")), false},          {ContentRef::block(idOf("inTrashedThought")), false},
+      {ContentRef::block(idOf("listedButMissing")), false}, {ContentRef::block(idOf("task")), true},
+      {ContentRef::block(idOf("trashedTask")), false},      {ContentRef::block(idOf("orphan")), false},
       {ContentRef::thought(idOf("live")), false},
   };
   for (const Case& c : cases) EXPECT_EQ(isAvailable(library, c.ref), c.available) << c.ref.id().toStdString();
@@ -80,8 +77,7 @@ TEST(Availability, OwnersAreFoundThroughStaleAndMissingIndexEntries) {
       {"names a thought that no longer lists it", "y1", BlockLocation{thoughtID('A'), 0}, 'B', true, true},
       {"names a missing thought", "y1", BlockLocation{thoughtID('Z'), 0}, 'B', true, true},
       {"no entry", "y1", std::nullopt, 'B', true, true},
-      {"nobody lists it: the named thought still owns it", "gone", BlockLocation{thoughtID('A'), 5}, 'A', false,
-       true},
+      {"nobody lists it: the named thought still owns it", "gone", BlockLocation{thoughtID('A'), 5}, 'A', false, true},
       {"nobody lists it and its owner is trashed", "gone", BlockLocation{thoughtID('C'), 0}, 'C', false, false},
       {"nobody lists it and nothing names it", "gone", std::nullopt, std::nullopt, false, false},
   };

@@ -94,7 +94,9 @@ TEST(BlockMoves, SiblingMoveBoundary) {
         << c.id.toStdString() << (c.down ? " down" : " up");
 }
 
-QString numberedUuid(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+QString numberedUuid(int n) {
+  return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
 
 // Source S: a:0 b:1 c:1 (trashed) d:2 e:0, where d links to thought X.
 // Target T: t:0. X: x:0.
@@ -114,9 +116,9 @@ struct MoveFixture : ::testing::Test {
     d.marks = {chip};
     library.blocks.set("d", d);
     library.trashBlocks.set("c", Timestamp{1});
-    library.connections.set(Connection::idBetween(ContentRef::thought(S), ContentRef::thought(X)),
-                            Connection{ContentRef::thought(S), ContentRef::thought(X), false,
-                                       std::vector<QString>{"d"}});
+    library.connections.set(
+        Connection::idBetween(ContentRef::thought(S), ContentRef::thought(X)),
+        Connection{ContentRef::thought(S), ContentRef::thought(X), false, std::vector<QString>{"d"}});
   }
 
   void addThought(const QString& id, const QStringList& words) {
@@ -207,10 +209,10 @@ TEST_F(MoveFixture, MoveBlockTakesItsUntrashedNestedBlocks) {
 
 TEST_F(MoveFixture, MoveBlockRefusals) {
   const Collection before = library;
-  moveBlock(library, "c", T);      // trashed block
+  moveBlock(library, "c", T);               // trashed block
   moveBlock(library, "a", numberedUuid(9)); // missing target
-  moveBlock(library, "a", S);       // its own thought
-  moveBlock(library, "zz", T);      // no such block
+  moveBlock(library, "a", S);               // its own thought
+  moveBlock(library, "zz", T);              // no such block
   EXPECT_EQ(library, before);
   trash(T);
   const Collection trashed = library;

@@ -13,7 +13,9 @@ namespace {
 const QByteArray kMinimal =
     R"({"id":"B1","kind":"paragraph","text":"","marks":[],"checked":false,"indent":0,"cells":[])";
 
-QByteArray withMember(const char* member) { return kMinimal + "," + member + "}"; }
+QByteArray withMember(const char* member) {
+  return kMinimal + "," + member + "}";
+}
 
 TEST(BlockJson, ABasicBlockWritesExactlyTheRequiredKeysEvenWhenEmpty) {
   const Block block = Block::make(QStringLiteral("B1"), BlockKind::paragraph, QString());
@@ -29,8 +31,8 @@ TEST(BlockJson, RoundTripsEveryNestedRecord) {
   block.marks[0].linkMention = LinkMention{QStringLiteral("https://example.com")};
   block.task = TaskPlanning::make(false, Timestamp{1.5});
   block.tablePresentation = SimpleTableStyle{false, true, std::vector<double>{0.25, 0.75}, std::nullopt};
-  block.media = WritingMedia{QString(64, QLatin1Char('0')), std::nullopt, QStringLiteral("a.png"),
-                             QStringLiteral("image/png"), 12, 3, 4};
+  block.media = WritingMedia{
+      QString(64, QLatin1Char('0')), std::nullopt, QStringLiteral("a.png"), QStringLiteral("image/png"), 12, 3, 4};
   block.codeLanguage = QStringLiteral("python");
   block.calloutIcon = QStringLiteral("💡");
   EXPECT_EQ(roundTrip(block), block);

@@ -19,9 +19,10 @@ TEST(Collection, NewLibraryEncodesAllSevenKeys) {
 }
 
 TEST(Collection, AbsentIndexDiffersFromEmptyIndex) {
-  for (const char* json :
-       {R"({"version":1,"thoughts":{},"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{}})",
-        R"({"version":1,"thoughts":{},"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{},"blockLocations":null})"}) {
+  for (
+      const char* json :
+      {R"({"version":1,"thoughts":{},"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{}})",
+       R"({"version":1,"thoughts":{},"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{},"blockLocations":null})"}) {
     const auto library = decodeJson<Collection>(json);
     ASSERT_TRUE(library.has_value()) << library.error().description().toStdString();
     EXPECT_FALSE(library->blockLocations.has_value());
@@ -39,8 +40,9 @@ TEST(Collection, VersionKeptAndUnknownKeysDropped) {
 }
 
 TEST(Collection, EveryKeyButTheIndexIsRequired) {
-  const std::vector<std::pair<const char*, const char*>> members = {
-      {"version", "1"}, {"thoughts", "{}"}, {"blocks", "{}"}, {"connections", "{}"}, {"workspaces", "{}"}, {"trashBlocks", "{}"}};
+  const std::vector<std::pair<const char*, const char*>> members = {{"version", "1"},     {"thoughts", "{}"},
+                                                                    {"blocks", "{}"},     {"connections", "{}"},
+                                                                    {"workspaces", "{}"}, {"trashBlocks", "{}"}};
   for (std::size_t left = 0; left < members.size(); ++left) {
     QByteArrayList parts;
     for (std::size_t i = 0; i < members.size(); ++i)
@@ -48,7 +50,9 @@ TEST(Collection, EveryKeyButTheIndexIsRequired) {
     const QByteArray json = "{" + parts.join(',') + "}";
     EXPECT_FALSE(decodeJson<Collection>(json).has_value()) << json.constData();
   }
-  EXPECT_FALSE(decodeJson<Collection>(R"({"version":1,"thoughts":[],"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{}})").has_value());
+  EXPECT_FALSE(decodeJson<Collection>(
+                   R"({"version":1,"thoughts":[],"blocks":{},"connections":{},"workspaces":{},"trashBlocks":{}})")
+                   .has_value());
 }
 
 TEST(Collection, StaleLocationsPassThroughUntouched) {
@@ -60,22 +64,22 @@ TEST(Collection, StaleLocationsPassThroughUntouched) {
 }
 
 TEST(Collection, GeneratedLibraryRoundTripsByteIdentically) {
-  const Collection library = generateLibrary({.thoughts = 60, .blocks = 900, .workspaces = 4, .cardsPerWorkspace = 12,
-                                              .firstThoughtBlocks = 40});
+  const Collection library = generateLibrary(
+      {.thoughts = 60, .blocks = 900, .workspaces = 4, .cardsPerWorkspace = 12, .firstThoughtBlocks = 40});
   ASSERT_EQ(library.blocks.size(), 900);
   const QByteArray first = encodeJson(library).value();
   const auto decoded = decodeJson<Collection>(first);
   ASSERT_TRUE(decoded.has_value()) << decoded.error().description().toStdString();
   EXPECT_EQ(*decoded, library);
   EXPECT_EQ(encodeJson(*decoded).value(), first);
-  EXPECT_EQ(generateLibrary({.thoughts = 60, .blocks = 900, .workspaces = 4, .cardsPerWorkspace = 12,
-                             .firstThoughtBlocks = 40}),
+  EXPECT_EQ(generateLibrary(
+                {.thoughts = 60, .blocks = 900, .workspaces = 4, .cardsPerWorkspace = 12, .firstThoughtBlocks = 40}),
             library);
 }
 
 TEST(Collection, GeneratedReferencesAgreeWithTheWriting) {
-  const Collection library = generateLibrary({.thoughts = 80, .blocks = 1200, .workspaces = 2, .cardsPerWorkspace = 5,
-                                              .firstThoughtBlocks = 30});
+  const Collection library = generateLibrary(
+      {.thoughts = 80, .blocks = 1200, .workspaces = 2, .cardsPerWorkspace = 5, .firstThoughtBlocks = 30});
   Collection rebuilt = library;
   rebuildNativeReferences(rebuilt);
   QStringList differences;
@@ -88,8 +92,8 @@ TEST(Collection, GeneratedReferencesAgreeWithTheWriting) {
 }
 
 TEST(Collection, CopiesAreIndependent) {
-  const Collection library = generateLibrary({.thoughts = 20, .blocks = 200, .workspaces = 1, .cardsPerWorkspace = 3,
-                                              .firstThoughtBlocks = 20});
+  const Collection library = generateLibrary(
+      {.thoughts = 20, .blocks = 200, .workspaces = 1, .cardsPerWorkspace = 3, .firstThoughtBlocks = 20});
   Collection copy = library;
   const QString id = library.thoughts.find(generatedThoughtID(0))->blocks.front();
   Block changed = *copy.blocks.find(id);

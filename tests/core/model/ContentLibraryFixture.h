@@ -17,7 +17,9 @@ inline QString thoughtID(char letter) {
   return QString(QChar(letter)) + QStringLiteral("0000000-0000-4000-8000-000000000000");
 }
 
-inline QString thoughtLink(char letter) { return QStringLiteral("velmora://thought/") + thoughtID(letter); }
+inline QString thoughtLink(char letter) {
+  return QStringLiteral("velmora://thought/") + thoughtID(letter);
+}
 
 inline Block paragraph(const char* id, std::int64_t indent = 0) {
   return Block::make(QString::fromLatin1(id), BlockKind::paragraph, QStringLiteral("text"), {}, false, indent);

@@ -1,6 +1,6 @@
+#include "core/model/ContentRef.h"
 #include "core/foundation/JsonCoding.h"
 #include "core/model/Connection.h"
-#include "core/model/ContentRef.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +101,9 @@ TEST(ConnectionJson, OptionalFieldsAndTheirAbsence) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->referenceBlocks, (std::vector<QString>{"B1", "B0", "B1"}));
 
-  for (const QByteArray& json : {QByteArray(R"({"a":{"thought":{"_0":"A"}}})"),
-                                 "{" + ends + R"(,"manual":"yes"})", "{" + ends + R"(,"referenceBlocks":[1]})",
-                                 QByteArray(R"({"a":{"thought":{"_0":"A"}},"b":{}})")})
+  for (const QByteArray& json :
+       {QByteArray(R"({"a":{"thought":{"_0":"A"}}})"), "{" + ends + R"(,"manual":"yes"})",
+        "{" + ends + R"(,"referenceBlocks":[1]})", QByteArray(R"({"a":{"thought":{"_0":"A"}},"b":{}})")})
     EXPECT_FALSE(decodeJson<Connection>(json)) << json.constData();
 }
 

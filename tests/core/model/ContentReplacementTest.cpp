@@ -46,7 +46,8 @@ TEST_F(ReplaceContent, AnEmptyListLeavesOneNewEmptyParagraphAndTrashesEverything
 
 TEST_F(ReplaceContent, ADroppedBlockKeepsItsRecordAndItsOldLocationAndReturnsWhenGivenBack) {
   const Block a2 = *library.blocks.find(QStringLiteral("a2"));
-  ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('A')), {paragraph("a3"), paragraph("a1")}, kReplaceTime));
+  ASSERT_TRUE(
+      replaceContent(library, ContentRef::thought(thoughtID('A')), {paragraph("a3"), paragraph("a1")}, kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"a3", "a1"}));
   EXPECT_EQ(*library.blocks.find(QStringLiteral("a2")), a2);
   EXPECT_EQ(trashDate("a2"), kReplaceTime);
@@ -129,7 +130,8 @@ TEST_F(ReplaceContent, EditingAThoughtKeepsATrashedBranchRestorableWhole) {
 }
 
 TEST_F(ReplaceContent, ABlockReferenceSplicesTheNewIdsInPlaceOfTheBlock) {
-  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a2")), {paragraph("a2"), paragraph("n")}, kReplaceTime));
+  ASSERT_TRUE(replaceContent(library, ContentRef::block(QStringLiteral("a2")), {paragraph("a2"), paragraph("n")},
+                             kReplaceTime));
   EXPECT_EQ(a().blocks, ids({"a1", "a2", "n", "a3"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(foundLocation(library, a().blocks[i]), (BlockLocation{thoughtID('A'), i}));
 
@@ -192,8 +194,8 @@ TEST_F(ReplaceContent, MakesAMissingIndexPresentAndReconcilesReferences) {
   ASSERT_TRUE(replaceContent(library, ContentRef::thought(thoughtID('B')), {linking("b1", 'A')}, kReplaceTime));
   ASSERT_TRUE(library.blockLocations);
   EXPECT_EQ(library.blockLocations->size(), 1);
-  const Connection* connection = library.connections.find(Connection::idBetween(
-      ContentRef::thought(thoughtID('A')), ContentRef::thought(thoughtID('B'))));
+  const Connection* connection = library.connections.find(
+      Connection::idBetween(ContentRef::thought(thoughtID('A')), ContentRef::thought(thoughtID('B'))));
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->referenceBlocks, ids({"b1"}));
 }
@@ -220,8 +222,8 @@ TEST(AddThought, StoresTheBlocksAsGivenAndConnectsItsLinks) {
   library.trashBlocks.set(QStringLiteral("x"), kReplaceEarlier);
   Block task = standaloneTask("t");
   task.checked = true;
-  const ContentRef ref = addThought(library, QStringLiteral("  Title "),
-                                    {linking("x", 'A'), task, paragraph("x")}, kReplaceTime);
+  const ContentRef ref =
+      addThought(library, QStringLiteral("  Title "), {linking("x", 'A'), task, paragraph("x")}, kReplaceTime);
   const Thought& thought = *library.thoughts.find(ref.rawID);
   EXPECT_EQ(thought.title, QStringLiteral("  Title "));
   EXPECT_EQ(thought.blocks, ids({"x", "t", "x"}));

@@ -1,9 +1,9 @@
 // How much the editor lays out at once: long text blocks split (at a space,
 // marks following), what a thought shows of itself, and a library whose long
 // paragraphs are split where they are listed.
+#include "core/model/ContentSize.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
-#include "core/model/ContentSize.h"
 
 #include "tests/core/model/ContentLibraryFixture.h"
 
@@ -50,7 +50,8 @@ TEST(ContentSize, WithoutASpaceTheCutFallsAtTheLimitButNeverInsideAPair) {
   // A pair of surrogates straddles the limit.
   QString text = QString(kLongestParagraph - 1, u'x') + QString::fromUcs4(U"\U0001F600") + QString(50, u'y');
   Block todo = Block::make(QStringLiteral("T"), BlockKind::todo, text);
-  const std::vector<Block> split = contentSize::splittingLongParagraphs({todo, Block::make("P", BlockKind::paragraph, "short")});
+  const std::vector<Block> split =
+      contentSize::splittingLongParagraphs({todo, Block::make("P", BlockKind::paragraph, "short")});
   ASSERT_EQ(split.size(), 3u);
   EXPECT_EQ(split[0].text.size(), kLongestParagraph - 1);
   EXPECT_EQ(split[1].text, QString::fromUcs4(U"\U0001F600") + QString(50, u'y'));
@@ -82,7 +83,10 @@ TEST(ContentSize, PastedTextKeepsTheLimitInTheParagraphItJoins) {
       {"what follows goes on alone", QString(6000, u'x'), {0, 5000}, {6000, 5000}},
       {"a short text fits between", QString(100, u'x'), {4000, 5000}, {9100}},
       {"a paragraph already too long", QString(10, u'x'), {12000, 0}, {12000, 10}},
-      {"lines each keep the limit", QString(9000, u'x') + u'\n' + QString(9000, u'y'), {2000, 2000}, {2000, 9000, 9000, 2000}},
+      {"lines each keep the limit",
+       QString(9000, u'x') + u'\n' + QString(9000, u'y'),
+       {2000, 2000},
+       {2000, 9000, 9000, 2000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +94,8 @@ TEST(ContentSize, PastedTextKeepsTheLimitInTheParagraphItJoins) {
     QStringList lines = broken.split(u'\n');
     std::vector<qsizetype> lengths;
     for (int i = 0; i < lines.size(); ++i)
-      lengths.push_back(lines[i].size() + (i == 0 ? c.around.before : 0) + (i + 1 == lines.size() ? c.around.after : 0));
+      lengths.push_back(lines[i].size() + (i == 0 ? c.around.before : 0) +
+                        (i + 1 == lines.size() ? c.around.after : 0));
     EXPECT_EQ(lengths, c.paragraphs);
     QString joined = broken;
     joined.remove(u'\n');
@@ -128,9 +133,11 @@ TEST(ContentSize, PastedBlocksKeepTheLimitInTheParagraphsTheyJoin) {
 // A change that adds much text shows in steps: the blocks already shown
 // stay, the new ones join in order as far as the budget goes (one at least).
 TEST(ContentSize, ALargeChangeShowsInStepsOfNewText) {
-  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a"), Block::make("Z", BlockKind::paragraph, "z")};
+  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a"),
+                                 Block::make("Z", BlockKind::paragraph, "z")};
   std::vector<Block> target{Block::make("A", BlockKind::paragraph, QString(500, u'a'))};
-  for (int i = 0; i < 5; ++i) target.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(400, u'n')));
+  for (int i = 0; i < 5; ++i)
+    target.push_back(Block::make(QString::number(i), BlockKind::paragraph, QString(400, u'n')));
   target.push_back(shown.back());
   EXPECT_EQ(contentSize::addedText(shown, target), 499 + 5 * 400);
 
@@ -185,11 +192,11 @@ TEST(ContentSize, ALongParagraphShowsItsFirstPieceAndTheBlocksAfterIt) {
 TEST(ContentSize, ALibrarysLongParagraphsAreSplitWhereTheirThoughtListsThem) {
   Collection library;
   const ContentRef kept = addThought(library, QStringLiteral("Short"), Timestamp{1});
-  const ContentRef holder = addThought(
-      library, QStringLiteral("Long"),
-      {Block::make("A", BlockKind::paragraph, "first"), Block::make("L", BlockKind::paragraph, QString(25000, u'l')),
-       Block::make("Z", BlockKind::paragraph, "last")},
-      Timestamp{1});
+  const ContentRef holder = addThought(library, QStringLiteral("Long"),
+                                       {Block::make("A", BlockKind::paragraph, "first"),
+                                        Block::make("L", BlockKind::paragraph, QString(25000, u'l')),
+                                        Block::make("Z", BlockKind::paragraph, "last")},
+                                       Timestamp{1});
   const Collection before = library;
   EXPECT_EQ(contentSize::splitLongParagraphs(library, Timestamp{2}), 1);
   const std::vector<Block> shown = content(library, holder);

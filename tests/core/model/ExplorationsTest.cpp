@@ -56,9 +56,8 @@ TEST(Explorations, RingPositions) {
     int position;
     double x, y;
   };
-  const Case cases[] = {{0, 470, 0},           {1, 235, 294.449},  {2, -235, 294.449}, {3, -470, 0},
-                        {4, -235, -294.449},   {5, 235, -294.449}, {6, 940, 0},        {7, 470, 588.897},
-                        {12, 1410, 0}};
+  const Case cases[] = {{0, 470, 0},        {1, 235, 294.449}, {2, -235, 294.449}, {3, -470, 0}, {4, -235, -294.449},
+                        {5, 235, -294.449}, {6, 940, 0},       {7, 470, 588.897},  {12, 1410, 0}};
   for (const Case& c : cases) {
     const CanvasPoint at = explorationRingPosition(c.position);
     EXPECT_NEAR(at.x, c.x, 1e-3) << c.position;
@@ -83,7 +82,8 @@ TEST_F(ExplorationFixture, ExplorationCentresTheContentAndRingsItsLinks) {
   expected.cards.push_back(Card{centre, 0, 0, true, false, std::nullopt, std::nullopt, std::nullopt});
   for (int i = 0; i < 7; ++i) {
     const CanvasPoint at = explorationRingPosition(i);
-    expected.cards.push_back(Card{others[size_t(i)], at.x, at.y, false, false, std::nullopt, std::nullopt, std::nullopt});
+    expected.cards.push_back(
+        Card{others[size_t(i)], at.x, at.y, false, false, std::nullopt, std::nullopt, std::nullopt});
   }
   EXPECT_EQ(workspace, expected);
   EXPECT_EQ(workspace.cards[7].x, 940);

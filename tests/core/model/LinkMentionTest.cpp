@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/model/LinkMention.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ using namespace velmora;
 namespace {
 
 const QString kThoughtLink = QStringLiteral("velmora://thought/3F2504E0-4F89-41D3-9A0C-0305E82C3301");
-const QString kImportLink = QStringLiteral("velmora://import/3F2504E0-4F89-41D3-9A0C-0305E82C3301/") +
-                            QString(64, QLatin1Char('a'));
+const QString kImportLink =
+    QStringLiteral("velmora://import/3F2504E0-4F89-41D3-9A0C-0305E82C3301/") + QString(64, QLatin1Char('a'));
 
 TEST(LinkMention, ReadableTextAddsTheAddressToARealTitle) {
   const QString url = QStringLiteral("https://example.com/a");
@@ -29,7 +29,8 @@ TEST(LinkMention, FallbackTitle) {
            Case{QStringLiteral("mailto:a%FFb@example.com"), QStringLiteral("mailto:a%FFb@example.com")},
            Case{QStringLiteral("https://www.example.com"), QStringLiteral("example.com")},
            Case{QStringLiteral("https://www.example.com/"), QStringLiteral("example.com")},
-           Case{QStringLiteral("https://example.com/docs/my-long_file-name.pdf"), QStringLiteral("my long file name.pdf")},
+           Case{QStringLiteral("https://example.com/docs/my-long_file-name.pdf"),
+                QStringLiteral("my long file name.pdf")},
            Case{QStringLiteral("https://example.com/a/Caf%C3%A9%20Menu/"), QStringLiteral("Café Menu")},
            Case{QStringLiteral("https://example.com/100%25"), QStringLiteral("100%")},
            Case{QStringLiteral(" https://example.com/x-y "), QStringLiteral("x y")},
@@ -60,7 +61,8 @@ TEST(LinkMention, DomainIsTheWrittenHostWithoutALowerCaseWww) {
 TEST(LinkMentionJson, TitleIsOptionalAndUrlRequired) {
   EXPECT_EQ(encodeJson(LinkMention{QStringLiteral("u")}), QByteArray(R"({"url":"u"})"));
   EXPECT_EQ(decodeJson<LinkMention>(R"({"url":"u","title":null})"), LinkMention{QStringLiteral("u")});
-  EXPECT_EQ(decodeJson<LinkMention>(R"({"url":"u","title":"T"})"), (LinkMention{QStringLiteral("u"), QStringLiteral("T")}));
+  EXPECT_EQ(decodeJson<LinkMention>(R"({"url":"u","title":"T"})"),
+            (LinkMention{QStringLiteral("u"), QStringLiteral("T")}));
   EXPECT_FALSE(decodeJson<LinkMention>(R"({"title":"T"})"));
   EXPECT_FALSE(decodeJson<LinkMention>(R"({"url":1})"));
 }

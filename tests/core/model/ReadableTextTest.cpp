@@ -9,8 +9,12 @@ namespace {
 const QString kObjectChip = QString(QChar(0xFFFC));
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString uuidNumber(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
-QString numberedThoughtLink(int n) { return QStringLiteral("velmora://thought/") + uuidNumber(n); }
+QString uuidNumber(int n) {
+  return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+QString numberedThoughtLink(int n) {
+  return QStringLiteral("velmora://thought/") + uuidNumber(n);
+}
 
 TextMark chipLinkingTo(qsizetype at, QString url, std::optional<QString> title = std::nullopt) {
   TextMark mark;
@@ -20,7 +24,9 @@ TextMark chipLinkingTo(qsizetype at, QString url, std::optional<QString> title =
   return mark;
 }
 
-DateMention someDate() { return {QStringLiteral("D1"), Timestamp{782000000}, false, QStringLiteral("UTC")}; }
+DateMention someDate() {
+  return {QStringLiteral("D1"), Timestamp{782000000}, false, QStringLiteral("UTC")};
+}
 
 TextMark dateChip(qsizetype at) {
   TextMark mark;
@@ -54,8 +60,8 @@ struct Library {
 
 TEST(ReadableText, ChipsReadAsWords) {
   const QString day = someDate().label(QLocale());
-  const QString bold = QStringLiteral("\U0001D400");   // a letter outside the basic plane
-  const QString smile = QStringLiteral("\U0001F642");  // a symbol
+  const QString bold = QStringLiteral("\U0001D400");  // a letter outside the basic plane
+  const QString smile = QStringLiteral("\U0001F642"); // a symbol
   const QString url = QStringLiteral("https://example.com/a");
   TextMark wide = chipLinkingTo(1, url);
   wide.length = 2;
@@ -73,9 +79,13 @@ TEST(ReadableText, ChipsReadAsWords) {
       {"title is the url", kObjectChip, {chipLinkingTo(0, url, url)}, url},
       {"other title", kObjectChip, {chipLinkingTo(0, url, QStringLiteral("Page"))}, "Page (" + url + ")"},
       {"date", "on " + kObjectChip, {dateChip(3)}, "on " + someDate().label(QLocale())},
-      {"two chips keep their places", kObjectChip + "-" + kObjectChip,
-       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(2, QStringLiteral("yy"))}, QStringLiteral("x-yy")},
-      {"first of two marks at one place", kObjectChip, {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(0, QStringLiteral("y"))},
+      {"two chips keep their places",
+       kObjectChip + "-" + kObjectChip,
+       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(2, QStringLiteral("yy"))},
+       QStringLiteral("x-yy")},
+      {"first of two marks at one place",
+       kObjectChip,
+       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(0, QStringLiteral("y"))},
        QStringLiteral("x")},
       {"no mark", "a" + kObjectChip, {}, "a" + kObjectChip},
       {"mark of length 2", "a" + kObjectChip + "b", {wide}, "a" + kObjectChip + "b"},
@@ -85,13 +95,22 @@ TEST(ReadableText, ChipsReadAsWords) {
       // A space apart from a letter or digit beside the chip, as the editor draws it.
       {"word before", "quiet" + kObjectChip, {dateChip(5)}, "quiet " + day},
       {"word after", kObjectChip + "ly", {dateChip(0)}, day + " ly"},
-      {"digits on both sides", "7" + kObjectChip + "8", {chipLinkingTo(1, QStringLiteral("x"))}, QStringLiteral("7 x 8")},
+      {"digits on both sides",
+       "7" + kObjectChip + "8",
+       {chipLinkingTo(1, QStringLiteral("x"))},
+       QStringLiteral("7 x 8")},
       {"spaces already there", "on " + kObjectChip + " now", {dateChip(3)}, "on " + day + " now"},
-      {"brackets and punctuation", "(" + kObjectChip + "), " + kObjectChip + ".",
-       {chipLinkingTo(1, QStringLiteral("x")), chipLinkingTo(5, QStringLiteral("y"))}, QStringLiteral("(x), y.")},
-      {"two chips side by side", kObjectChip + kObjectChip,
-       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(1, QStringLiteral("y"))}, QStringLiteral("x y")},
-      {"a letter of two code units", bold + kObjectChip + bold, {chipLinkingTo(2, QStringLiteral("x"))},
+      {"brackets and punctuation",
+       "(" + kObjectChip + "), " + kObjectChip + ".",
+       {chipLinkingTo(1, QStringLiteral("x")), chipLinkingTo(5, QStringLiteral("y"))},
+       QStringLiteral("(x), y.")},
+      {"two chips side by side",
+       kObjectChip + kObjectChip,
+       {chipLinkingTo(0, QStringLiteral("x")), chipLinkingTo(1, QStringLiteral("y"))},
+       QStringLiteral("x y")},
+      {"a letter of two code units",
+       bold + kObjectChip + bold,
+       {chipLinkingTo(2, QStringLiteral("x"))},
        bold + " x " + bold},
       {"a symbol", smile + kObjectChip, {chipLinkingTo(2, QStringLiteral("x"))}, smile + "x"},
   };
@@ -118,7 +137,8 @@ TEST(ReadableText, LinkLabelNamesChipsWithoutOverridingAStoredTitle) {
     if (url == u"known") return QStringLiteral("Label");
     return std::nullopt;
   };
-  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"))}, label), QStringLiteral("Label"));
+  EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"))}, label),
+            QStringLiteral("Label"));
   EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"), QString())}, label),
             QStringLiteral("Label"));
   EXPECT_EQ(InlineText::readable(kObjectChip, {chipLinkingTo(0, QStringLiteral("known"), QStringLiteral("T"))}, label),
@@ -133,9 +153,8 @@ TEST(ReadableText, PlainTextOfTablesAndMedia) {
   // Marks for the first row only, and one of them short.
   table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{}, {chipLinkingTo(0, QStringLiteral("b"))}}};
   EXPECT_EQ(plainText(table), "a" + kDot + "b\nc" + kDot + "d");
-  EXPECT_EQ(readableCells(table),
-            (std::vector<std::vector<QString>>{{QStringLiteral("a"), QStringLiteral("b")},
-                                               {QStringLiteral("c"), QStringLiteral("d")}}));
+  EXPECT_EQ(readableCells(table), (std::vector<std::vector<QString>>{{QStringLiteral("a"), QStringLiteral("b")},
+                                                                     {QStringLiteral("c"), QStringLiteral("d")}}));
 
   Block image = Block::make(QStringLiteral("I"), BlockKind::image, QStringLiteral("Cover"));
   image.media = WritingMedia{std::nullopt, std::nullopt, QStringLiteral("cover.png"), QStringLiteral("image/png")};
@@ -173,10 +192,11 @@ TEST(ReadableText, ThoughtLinksReadAsTheirThoughts) {
        QStringLiteral("Velmora://thought/") + uuidNumber(1)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(readableBlock(lib.value, textParagraph(QStringLiteral("p"), kObjectChip, {c.chip}), {}), c.expected) << c.name;
+    EXPECT_EQ(readableBlock(lib.value, textParagraph(QStringLiteral("p"), kObjectChip, {c.chip}), {}), c.expected)
+        << c.name;
 
-  Block table = Block::make(QStringLiteral("t"), BlockKind::table, QString(), {}, false, 0,
-                            {{kObjectChip, QStringLiteral("z")}});
+  Block table =
+      Block::make(QStringLiteral("t"), BlockKind::table, QString(), {}, false, 0, {{kObjectChip, QStringLiteral("z")}});
   table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{chipLinkingTo(0, numberedThoughtLink(1))}}};
   EXPECT_EQ(readableBlock(lib.value, table, {}), "Renamed" + kDot + "z");
 }
@@ -202,7 +222,8 @@ TEST(ReadableText, RowsReadBlocksInTheirLibrary) {
       {"media keeps its file name", image, "Cover of Garden" + kDot + "cover.png"},
       {"table cells", table, "Garden" + kDot + "z"},
       {"a link back to its own untitled thought", selfLink, QStringLiteral("Call Linked thought")},
-      {"a block of no thought", textParagraph(QStringLiteral("x"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(9))}),
+      {"a block of no thought",
+       textParagraph(QStringLiteral("x"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(9))}),
        QStringLiteral("Unavailable thought")},
   };
   for (const Case& c : cases) EXPECT_EQ(plainText(lib.value, c.block), c.expected) << c.name;
@@ -211,7 +232,8 @@ TEST(ReadableText, RowsReadBlocksInTheirLibrary) {
 TEST(ReadableText, LinksBetweenUntitledThoughtsStopAtTheVisitedBound) {
   Library lib;
   // A thought whose only writing links to itself.
-  lib.add(uuidNumber(10), QString(), {textParagraph(QStringLiteral("s"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(10))})});
+  lib.add(uuidNumber(10), QString(),
+          {textParagraph(QStringLiteral("s"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(10))})});
   EXPECT_EQ(preview(lib.value, ContentRef::thought(uuidNumber(10)), 72), QStringLiteral("Linked thought"));
   EXPECT_EQ(displayName(lib.value, ContentRef::thought(uuidNumber(10))), QStringLiteral("Linked thought"));
 
@@ -220,7 +242,7 @@ TEST(ReadableText, LinksBetweenUntitledThoughtsStopAtTheVisitedBound) {
   for (int i = 1; i <= 5; ++i)
     lib.add(uuidNumber(i), QString(),
             {textParagraph(QStringLiteral("c%1").arg(i), words[i - 1] + " " + kObjectChip,
-                       {chipLinkingTo(words[i - 1].size() + 1, numberedThoughtLink(i + 1))})});
+                           {chipLinkingTo(words[i - 1].size() + 1, numberedThoughtLink(i + 1))})});
   EXPECT_EQ(preview(lib.value, ContentRef::thought(uuidNumber(1)), 200),
             QStringLiteral("one two three four Linked thought"));
 }
@@ -230,7 +252,7 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
   lib.add(QStringLiteral("T"), QString(),
           {textParagraph(QStringLiteral("b1"), QStringLiteral("Hello  world")),
            textParagraph(QStringLiteral("b2"), QStringLiteral("  next\r\n"))});
-  const QString cluster = QStringLiteral("e\u0301");                         // e and a combining accent
+  const QString cluster = QStringLiteral("e\u0301");                                   // e and a combining accent
   const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one emoji
   lib.add(QStringLiteral("G"), QString(),
           {textParagraph(QStringLiteral("g1"), "\n\t " + cluster + family + "x \u00A0"),
@@ -238,8 +260,9 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
   // A label that starts with a combining accent joins the character before
   // the chip (no letter, so no space between), so that character is only
   // complete once the label is read.
-  lib.add(QStringLiteral("C"), QString(),
-          {textParagraph(QStringLiteral("c1"), "a-" + kObjectChip, {chipLinkingTo(2, "u", QStringLiteral("\u0301x"))})});
+  lib.add(
+      QStringLiteral("C"), QString(),
+      {textParagraph(QStringLiteral("c1"), "a-" + kObjectChip, {chipLinkingTo(2, "u", QStringLiteral("\u0301x"))})});
   struct Case {
     QString thought;
     int limit;
@@ -266,9 +289,10 @@ TEST(ReadableText, PreviewCollapsesWhiteSpaceAndCountsCharacters) {
 
 TEST(ReadableText, TrashedBlocksAndThoughts) {
   Library lib;
-  Thought thought = lib.add(QStringLiteral("T"), QStringLiteral("Title"),
-                             {textParagraph(QStringLiteral("b1"), QStringLiteral("gone")),
-                              textParagraph(QStringLiteral("b2"), QString()), textParagraph(QStringLiteral("b3"), "kept")});
+  Thought thought =
+      lib.add(QStringLiteral("T"), QStringLiteral("Title"),
+              {textParagraph(QStringLiteral("b1"), QStringLiteral("gone")),
+               textParagraph(QStringLiteral("b2"), QString()), textParagraph(QStringLiteral("b3"), "kept")});
   thought.blocks.push_back(QStringLiteral("missing"));
   thought.trashed = Timestamp{5};
   lib.update(thought);

@@ -11,7 +11,9 @@ namespace {
 using Marks = std::vector<std::vector<std::vector<TextMark>>>;
 using Widths = std::vector<double>;
 
-Block table(TableRows cells) { return Block::make("t", BlockKind::table, QString(), {}, false, 0, std::move(cells)); }
+Block table(TableRows cells) {
+  return Block::make("t", BlockKind::table, QString(), {}, false, 0, std::move(cells));
+}
 
 TextMark bold(qsizetype start) {
   TextMark mark;
@@ -62,7 +64,8 @@ TEST(SimpleTables, RefusedEditsChangeNothing) {
       {"insert a column beyond the end", ragged, [](Block& b) { insertTableColumn(b, 3); }},
       {"move a column onto itself", ragged, [](Block& b) { moveTableColumn(b, 1, 1); }},
       {"remove a column out of range", ragged, [](Block& b) { removeTableColumn(b, 2); }},
-      {"not a table", paragraph, [](Block& b) {
+      {"not a table", paragraph,
+       [](Block& b) {
          normalizeTable(b);
          insertTableRow(b, 0);
          insertTableColumn(b, 0);
@@ -104,17 +107,31 @@ TEST(SimpleTables, ColumnEditsKeepWidthsInStep) {
   const SimpleTableStyle threePoints{true, false, std::nullopt, Widths{100, 200, 300}};
   const SimpleTableStyle unusable{true, false, Widths{1, 3}, Widths{39, 200}};
   const Case cases[] = {
-      {"insert without a presentation", std::nullopt, [](Block& b) { insertTableColumn(b, 1); },
-       {{"a", "", "b"}, {"c", "", ""}}, {true, false, Widths{0.5, 0.5, 0.5}, std::nullopt}},
-      {"insert before point widths", points, [](Block& b) { insertTableColumn(b, 0); },
+      {"insert without a presentation",
+       std::nullopt,
+       [](Block& b) { insertTableColumn(b, 1); },
+       {{"a", "", "b"}, {"c", "", ""}},
+       {true, false, Widths{0.5, 0.5, 0.5}, std::nullopt}},
+      {"insert before point widths",
+       points,
+       [](Block& b) { insertTableColumn(b, 0); },
        {{"", "a", "b"}, {"", "c", ""}},
        {false, true, Widths{160.0 / 460, 100.0 / 460, 200.0 / 460}, Widths{160, 100, 200}}},
-      {"insert with unusable points", unusable, [](Block& b) { insertTableColumn(b, 2); },
-       {{"a", "b", ""}, {"c", "", ""}}, {true, false, Widths{0.25, 0.75, 0.5}, Widths{39, 200}}},
-      {"remove without a presentation", std::nullopt, [](Block& b) { removeTableColumn(b, 0); },
-       {{"b"}, {""}}, {true, false, Widths{0.5}, std::nullopt}},
-      {"move point widths", points, [](Block& b) { moveTableColumn(b, 0, 1); },
-       {{"b", "a"}, {"", "c"}}, {false, true, Widths{2.0 / 3, 1.0 / 3}, Widths{200, 100}}},
+      {"insert with unusable points",
+       unusable,
+       [](Block& b) { insertTableColumn(b, 2); },
+       {{"a", "b", ""}, {"c", "", ""}},
+       {true, false, Widths{0.25, 0.75, 0.5}, Widths{39, 200}}},
+      {"remove without a presentation",
+       std::nullopt,
+       [](Block& b) { removeTableColumn(b, 0); },
+       {{"b"}, {""}},
+       {true, false, Widths{0.5}, std::nullopt}},
+      {"move point widths",
+       points,
+       [](Block& b) { moveTableColumn(b, 0, 1); },
+       {{"b", "a"}, {"", "c"}},
+       {false, true, Widths{2.0 / 3, 1.0 / 3}, Widths{200, 100}}},
   };
   for (const Case& c : cases) {
     Block block = table({{"a", "b"}, {"c"}});

@@ -21,7 +21,8 @@ Block ofKind(BlockKind kind, std::optional<TaskPlanning> task = std::nullopt) {
   return block;
 }
 
-TaskPlanning planning(std::optional<Timestamp> created = kTaskEarlier, std::optional<Timestamp> completed = std::nullopt) {
+TaskPlanning planning(std::optional<Timestamp> created = kTaskEarlier,
+                      std::optional<Timestamp> completed = std::nullopt) {
   TaskPlanning task = TaskPlanning::make(false, created);
   task.planned = TaskDay{2024, 3, 4};
   task.completed = completed;
@@ -57,14 +58,16 @@ TEST(TaskMetadata, EachStepOfTheRule) {
        std::nullopt},
       {"a new to-do is stamped when recording", std::nullopt, todo(), true, fresh(kTaskTime)},
       {"a new to-do gets nothing without recording", std::nullopt, todo(), false, std::nullopt},
-      {"a paragraph turned to-do is stamped when recording", ofKind(BlockKind::paragraph), todo(), true, fresh(kTaskTime)},
-      {"stamping ends the rule: no completion although checked changed", ofKind(BlockKind::paragraph), todo(true),
-       true, fresh(kTaskTime)},
+      {"a paragraph turned to-do is stamped when recording", ofKind(BlockKind::paragraph), todo(), true,
+       fresh(kTaskTime)},
+      {"stamping ends the rule: no completion although checked changed", ofKind(BlockKind::paragraph), todo(true), true,
+       fresh(kTaskTime)},
       {"a pasted checked to-do is created but not completed", std::nullopt, todo(true), true, fresh(kTaskTime)},
       {"an existing creation date is kept, then checking completes", ofKind(BlockKind::paragraph),
        todo(true, planning(kTaskEarlier)), true, withCompleted(planning(kTaskEarlier), kTaskTime)},
       {"a stored to-do is not stamped again", todo(false, fresh(std::nullopt)), todo(), true, fresh(std::nullopt)},
-      {"checking a stored to-do completes it", todo(false, stored), todo(true), false, withCompleted(stored, kTaskTime)},
+      {"checking a stored to-do completes it", todo(false, stored), todo(true), false,
+       withCompleted(stored, kTaskTime)},
       {"checking a to-do without planning creates one", todo(false), todo(true), false, fresh(std::nullopt, kTaskTime)},
       {"unchecking clears the completion", todo(true, withCompleted(stored, kTaskEarlier)), todo(false), false, stored},
       {"an unchanged flag keeps the completion", todo(true, withCompleted(stored, kTaskEarlier)), todo(true), false,

@@ -11,8 +11,7 @@ using velmora::testing::roundTrip;
 namespace {
 
 TEST(TextMarkJson, APlainMarkWritesOnlyTheFiveRequiredKeys) {
-  EXPECT_EQ(encodedKeys(TextMark{0, 4, true}),
-            (QStringList{"bold", "code", "italic", "length", "start"}));
+  EXPECT_EQ(encodedKeys(TextMark{0, 4, true}), (QStringList{"bold", "code", "italic", "length", "start"}));
 }
 
 TEST(TextMarkJson, RoundTripsEveryOptionalField) {

@@ -97,8 +97,10 @@ void expectSameRebuild(const Collection& library, const std::string& name) {
   referenceRebuild(reference);
   for (bool split : {false, true}) {
     Collection fast = library;
-    if (split) rebuildNativeReferences(fast, BackwardsParts());
-    else rebuildNativeReferences(fast);
+    if (split)
+      rebuildNativeReferences(fast, BackwardsParts());
+    else
+      rebuildNativeReferences(fast);
     EXPECT_EQ(fast.connections, reference.connections) << name << (split ? ", in parts" : "");
     EXPECT_EQ(fast, reference) << name << ": only connections may change";
   }
@@ -106,8 +108,12 @@ void expectSameRebuild(const Collection& library, const std::string& name) {
 
 // ---- Hand-made corner cases -------------------------------------------------
 
-ContentRef thoughtRef(char letter) { return ContentRef::thought(thoughtID(letter)); }
-ContentRef thoughtRef(const QString& id) { return ContentRef::thought(id); }
+ContentRef thoughtRef(char letter) {
+  return ContentRef::thought(thoughtID(letter));
+}
+ContentRef thoughtRef(const QString& id) {
+  return ContentRef::thought(id);
+}
 
 Block linkingTo(const char* id, const QString& address) {
   TextMark mark{0, 4};
@@ -127,8 +133,9 @@ Collection cornerCases() {
   // another letter case, which names no stored thought.
   const QString trailing = thoughtLink('C') + QStringLiteral("\n");
   const QString lowerCase = QStringLiteral("velmora://thought/") + thoughtID('B').toLower();
-  addListedThought(library, 'A', {linking("a1", 'B'), linking("a2", 'C'), linking("self", 'A'),
-                                  linking("missingTarget", 'Z'), linkingTo("lower", lowerCase), linking("twice", 'E')});
+  addListedThought(library, 'A',
+                   {linking("a1", 'B'), linking("a2", 'C'), linking("self", 'A'), linking("missingTarget", 'Z'),
+                    linkingTo("lower", lowerCase), linking("twice", 'E')});
   addListedThought(library, 'B', {linking("b1", 'A'), linking("bTrashed", 'C'), linkingTo("trailing", trailing)});
   addListedThought(library, 'C', {linking("shared", 'D'), paragraph("c2")});
   addListedThought(library, 'D', {linking("d1", 'A'), linking("dE", 'E')});
@@ -174,7 +181,8 @@ Collection cornerCases() {
   for (const Connection& c : {manualAB, manualCE, oldReference, toBlock}) library.connections.set(c.id(), c);
   library.connections.set(Connection::idBetween(thoughtRef('C'), thoughtRef('D')),
                           Connection{thoughtRef('A'), thoughtRef('E'), std::nullopt, std::nullopt});
-  library.connections.set(Connection::idBetween(thoughtRef('A'), thoughtRef('D')), Connection{thoughtRef('B'), thoughtRef('C'), false, ids({"x"})});
+  library.connections.set(Connection::idBetween(thoughtRef('A'), thoughtRef('D')),
+                          Connection{thoughtRef('B'), thoughtRef('C'), false, ids({"x"})});
   return library;
 }
 
@@ -186,11 +194,15 @@ TEST(RebuildNativeReferences, FollowsTheReferenceRuleOnCornerCases) {
   rebuildNativeReferences(rebuilt);
   // The fixture reaches what it is meant to: the full parse, a block listed
   // by two thoughts, a trashed thought's links, a record under a foreign key.
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('C')))->referenceBlocks, ids({"trailing"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('C')))->referenceBlocks,
+            ids({"trailing"}));
   // C's chip to D lands with the record that C–D's key holds, whose ends are A and E.
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('A'), thoughtRef('E')))->referenceBlocks, ids({"c2", "twice"}));
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('E')))->referenceBlocks, ids({"twice"}));
-  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('D'), thoughtRef('E')))->referenceBlocks, ids({"dE"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('A'), thoughtRef('E')))->referenceBlocks,
+            ids({"c2", "twice"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('B'), thoughtRef('E')))->referenceBlocks,
+            ids({"twice"}));
+  EXPECT_EQ(rebuilt.connections.find(Connection::idBetween(thoughtRef('D'), thoughtRef('E')))->referenceBlocks,
+            ids({"dE"}));
 
   // Without an index, and without any connection.
   Collection noIndex = library;
@@ -241,12 +253,8 @@ Collection damagedLibrary(std::uint64_t seed, int thoughts = 60, int blocks = 60
       library.thoughts.set(thought.id, thought);
       break;
     }
-    case 1:
-      library.trashBlocks.set(anyBlock(), Timestamp{double(i)});
-      break;
-    case 2:
-      library.blocks.remove(anyBlock());
-      break;
+    case 1: library.trashBlocks.set(anyBlock(), Timestamp{double(i)}); break;
+    case 2: library.blocks.remove(anyBlock()); break;
     case 3: { // a new link to a thought, to the block's own thought, or to nothing
       const QString id = anyBlock();
       if (const Block* stored = library.blocks.find(id)) {
@@ -283,9 +291,7 @@ Collection damagedLibrary(std::uint64_t seed, int thoughts = 60, int blocks = 60
                               Connection{a, c, pick(2) == 0 ? std::optional(false) : std::nullopt, std::nullopt});
       break;
     }
-    case 7:
-      library.blockLocations->set(anyBlock(), BlockLocation{anyThought(), std::int64_t(pick(12))});
-      break;
+    case 7: library.blockLocations->set(anyBlock(), BlockLocation{anyThought(), std::int64_t(pick(12))}); break;
     case 8: { // a thought that no longer lists anything
       Thought thought = *library.thoughts.find(anyThought());
       thought.blocks.clear();

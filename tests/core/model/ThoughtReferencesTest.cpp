@@ -12,7 +12,9 @@ using namespace velmora::testing;
 
 namespace {
 
-ContentRef t(char letter) { return ContentRef::thought(thoughtID(letter)); }
+ContentRef t(char letter) {
+  return ContentRef::thought(thoughtID(letter));
+}
 
 const Connection* between(const Collection& library, char x, char y) {
   return library.connections.find(Connection::idBetween(t(x), t(y)));
@@ -37,8 +39,10 @@ TEST(ThoughtLinkTarget, ResolvesInternalLinksAndImportedNotionPages) {
   library.thoughts.set(trashed.id, trashed);
   library.thoughts.set(stable, imported(stable, page));
   // Recorded with hyphens and upper case; two candidates, the first id wins.
-  library.thoughts.set(thoughtID('D'), imported(thoughtID('D'), QStringLiteral("FEDCBA98-7654-3210-FEDC-BA9876543210")));
-  library.thoughts.set(thoughtID('C'), imported(thoughtID('C'), QStringLiteral("fedcba98-7654-3210-fedc-ba9876543210")));
+  library.thoughts.set(thoughtID('D'),
+                       imported(thoughtID('D'), QStringLiteral("FEDCBA98-7654-3210-FEDC-BA9876543210")));
+  library.thoughts.set(thoughtID('C'),
+                       imported(thoughtID('C'), QStringLiteral("fedcba98-7654-3210-fedc-ba9876543210")));
 
   struct Case {
     QString address;

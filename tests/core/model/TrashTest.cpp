@@ -14,14 +14,16 @@ namespace {
 constexpr Timestamp kHourAgo{1000};
 constexpr Timestamp kTrashTime{4600};
 
-QString trashedID(const char* name) { return QString::fromLatin1(name); }
+QString trashedID(const char* name) {
+  return QString::fromLatin1(name);
+}
 
 // h at 0 with children at 1, 2, 1, then a sibling at 0.
 class TrashOutline : public ::testing::Test {
 protected:
   void SetUp() override {
-    addListedThought(library, 'A', {paragraph("h"), paragraph("c1", 1), paragraph("g", 2), paragraph("c2", 1),
-                                    paragraph("s")});
+    addListedThought(library, 'A',
+                     {paragraph("h"), paragraph("c1", 1), paragraph("g", 2), paragraph("c2", 1), paragraph("s")});
   }
 
   std::map<QString, Timestamp> trash() const {
@@ -35,7 +37,8 @@ protected:
 
 TEST_F(TrashOutline, TrashingABlockTakesItsNestedBlocksWithOneDate) {
   trashBlock(library, trashedID("h"), kTrashTime);
-  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kTrashTime}, {"c1", kTrashTime}, {"g", kTrashTime}, {"c2", kTrashTime}}));
+  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{
+                         {"h", kTrashTime}, {"c1", kTrashTime}, {"g", kTrashTime}, {"c2", kTrashTime}}));
   EXPECT_EQ(thoughtOf(library, 'A').blocks.size(), 5u) << "trashed blocks stay listed";
   EXPECT_EQ(trashedBranchIDs(library, trashedID("h")), ids({"h", "c1", "g", "c2"}));
 
@@ -48,7 +51,8 @@ TEST_F(TrashOutline, TrashingABlockTakesItsNestedBlocksWithOneDate) {
 TEST_F(TrashOutline, AnEarlierTrashedChildKeepsItsDateAndStaysABranchOfItsOwn) {
   trashBlock(library, trashedID("g"), kHourAgo);
   trashBlock(library, trashedID("h"), kTrashTime);
-  EXPECT_EQ(trash(), (std::map<QString, Timestamp>{{"h", kTrashTime}, {"c1", kTrashTime}, {"g", kHourAgo}, {"c2", kTrashTime}}));
+  EXPECT_EQ(trash(),
+            (std::map<QString, Timestamp>{{"h", kTrashTime}, {"c1", kTrashTime}, {"g", kHourAgo}, {"c2", kTrashTime}}));
   EXPECT_EQ(trashedBranchIDs(library, trashedID("h")), ids({"h", "c1", "c2"}));
   EXPECT_EQ(trashedBranchIDs(library, trashedID("g")), ids({"g"}));
   EXPECT_EQ(trashBranchGroups(library), (std::map<QString, std::vector<QString>>{{"h", ids({"c1", "c2"})}}));

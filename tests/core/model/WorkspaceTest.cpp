@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/model/Workspace.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +67,21 @@ class WorkspaceKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(WorkspaceKeys, RequiredAndOptionalKeys) {
   const std::pair<const char*, const char*> full[] = {
-      {"id", R"("W")"},           {"title", R"("T")"},
-      {"manualTitle", "true"},    {"saved", "true"},
-      {"curated", "false"},       {"center", R"({"thought":{"_0":"A"}})"},
+      {"id", R"("W")"},
+      {"title", R"("T")"},
+      {"manualTitle", "true"},
+      {"saved", "true"},
+      {"curated", "false"},
+      {"center", R"({"thought":{"_0":"A"}})"},
       {"cards", R"([{"ref":{"block":{"_0":"B"}},"x":1,"y":2,"kept":true,"suggested":false}])"},
-      {"excluded", "[]"},         {"declined", "[]"},
-      {"zoom", "2"},              {"panX", "-3.5"},
-      {"panY", "4"},              {"opened", "700000000.25"},
-      {"trashed", "1"},           {"expanded", "true"}};
+      {"excluded", "[]"},
+      {"declined", "[]"},
+      {"zoom", "2"},
+      {"panX", "-3.5"},
+      {"panY", "4"},
+      {"opened", "700000000.25"},
+      {"trashed", "1"},
+      {"expanded", "true"}};
   QByteArray json = "{";
   for (const auto& [key, value] : full) {
     const bool replaced = qstrcmp(key, GetParam().key) == 0;
@@ -89,26 +96,25 @@ TEST_P(WorkspaceKeys, RequiredAndOptionalKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, WorkspaceKeys,
     ::testing::Values(KeyCase{"none", nullptr, true}, KeyCase{"center", nullptr, true},
-                    KeyCase{"trashed", nullptr, true}, KeyCase{"center", "null", true},
-                    KeyCase{"trashed", "null", true}, KeyCase{"id", nullptr, false},
-                    KeyCase{"title", nullptr, false}, KeyCase{"manualTitle", nullptr, false},
-                    KeyCase{"saved", nullptr, false}, KeyCase{"curated", nullptr, false},
-                    KeyCase{"cards", nullptr, false}, KeyCase{"excluded", nullptr, false},
-                    KeyCase{"declined", nullptr, false}, KeyCase{"zoom", nullptr, false},
-                    KeyCase{"panX", nullptr, false}, KeyCase{"panY", nullptr, false},
-                    KeyCase{"opened", nullptr, false}, KeyCase{"zoom", "null", false},
-                    KeyCase{"saved", "1", false}, KeyCase{"zoom", R"("1")", false},
-                    KeyCase{"excluded", R"([{}])", false}, KeyCase{"center", "{}", false},
-                    KeyCase{"cards", R"([{"ref":{"block":{"_0":"B"}},"x":1,"y":2,"kept":true}])", false},
-                    KeyCase{"cards", R"([{"ref":{"block":{"_0":"B"}},"x":1,"y":2,"suggested":true}])", false}));
+                      KeyCase{"trashed", nullptr, true}, KeyCase{"center", "null", true},
+                      KeyCase{"trashed", "null", true}, KeyCase{"id", nullptr, false}, KeyCase{"title", nullptr, false},
+                      KeyCase{"manualTitle", nullptr, false}, KeyCase{"saved", nullptr, false},
+                      KeyCase{"curated", nullptr, false}, KeyCase{"cards", nullptr, false},
+                      KeyCase{"excluded", nullptr, false}, KeyCase{"declined", nullptr, false},
+                      KeyCase{"zoom", nullptr, false}, KeyCase{"panX", nullptr, false}, KeyCase{"panY", nullptr, false},
+                      KeyCase{"opened", nullptr, false}, KeyCase{"zoom", "null", false}, KeyCase{"saved", "1", false},
+                      KeyCase{"zoom", R"("1")", false}, KeyCase{"excluded", R"([{}])", false},
+                      KeyCase{"center", "{}", false},
+                      KeyCase{"cards", R"([{"ref":{"block":{"_0":"B"}},"x":1,"y":2,"kept":true}])", false},
+                      KeyCase{"cards", R"([{"ref":{"block":{"_0":"B"}},"x":1,"y":2,"suggested":true}])", false}));
 
 TEST(Workspace, SetsCompareAsSetsAndCardsInOrder) {
   const QByteArray head = R"({"id":"W","title":"T","manualTitle":false,"saved":false,"curated":false,"cards":[],)"
                           R"("zoom":1,"panX":0,"panY":0,"opened":0,)";
   const QByteArray a = R"({"thought":{"_0":"A"}})";
   const QByteArray b = R"({"block":{"_0":"B"}})";
-  const auto first = decodeJson<Workspace>(head + R"("excluded":[)" + a + "," + a + R"(],"declined":[)" + a + "," +
-                                           b + "]}");
+  const auto first =
+      decodeJson<Workspace>(head + R"("excluded":[)" + a + "," + a + R"(],"declined":[)" + a + "," + b + "]}");
   const auto second = decodeJson<Workspace>(head + R"("excluded":[)" + a + R"(],"declined":[)" + b + "," + a + "]}");
   ASSERT_TRUE(first);
   ASSERT_TRUE(second);

@@ -30,12 +30,12 @@ TEST_F(WorkspaceTitles, TakenTitlesGetTheNextFreeNumber) {
     const char16_t* answer;
   } cases[] = {
       {u"", u"Untitled workspace (2)"},
-      {u"   \t", u"Untitled workspace (2)"},      // spaces only count as empty
-      {u" plans ", u"plans (2)"},                 // trimmed, numbered, case kept as written
+      {u"   \t", u"Untitled workspace (2)"}, // spaces only count as empty
+      {u" plans ", u"plans (2)"},            // trimmed, numbered, case kept as written
       {u"PLANS", u"PLANS (2)"},
-      {u"Plans   Notes", u"Plans   Notes (2)"},   // inner spacing kept, compared collapsed
-      {u"Old", u"Old"},                           // trashed titles never block
-      {u"Cafe", u"Cafe"},                         // accents make a different title
+      {u"Plans   Notes", u"Plans   Notes (2)"}, // inner spacing kept, compared collapsed
+      {u"Old", u"Old"},                         // trashed titles never block
+      {u"Cafe", u"Cafe"},                       // accents make a different title
       {u"Caf\u00E9", u"Caf\u00E9 (2)"},
       {u"Fresh", u"Fresh"},
   };

@@ -72,8 +72,11 @@ TEST(WritingFind, ChipsAreFoundByWhatTheyRead) {
       {"from text into a label", "ab" + kChip + "z", {linkChip(2, url, QStringLiteral("cd"))}, "bc", {{1, 2}}},
       {"from a label into text", kChip + "z", {linkChip(0, url, QStringLiteral("cd"))}, ")z", {{0, 2}}},
       {"after a chip", kChip + "Title", {linkChip(0, url, QStringLiteral("Title"))}, "title", {{0, 1}, {1, 5}}},
-      {"a second mark at the chip is not read", kChip,
-       {linkChip(0, QStringLiteral("first")), linkChip(0, QStringLiteral("second"))}, "second", {}},
+      {"a second mark at the chip is not read",
+       kChip,
+       {linkChip(0, QStringLiteral("first")), linkChip(0, QStringLiteral("second"))},
+       "second",
+       {}},
       {"a mark without a mention", kChip, {TextMark{0, 1}}, kChip, {{0, 1}}},
   };
   for (const Case& c : cases) {
@@ -84,8 +87,7 @@ TEST(WritingFind, ChipsAreFoundByWhatTheyRead) {
 }
 
 TEST(WritingFind, TablesUseFlatCellCoordinates) {
-  Block table = Block::make("t", BlockKind::table, QString(), {}, false, 0,
-                            {{"a", "bb"}, {"c"}, {"d" + kChip}});
+  Block table = Block::make("t", BlockKind::table, QString(), {}, false, 0, {{"a", "bb"}, {"c"}, {"d" + kChip}});
   table.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{}, {}, {{linkChip(1, "u", QStringLiteral("Ex"))}}};
   const std::vector<Block> blocks{table};
   EXPECT_EQ(find(blocks, "a"), (std::vector<Match>{{"t", {0, 1}}}));
@@ -104,8 +106,7 @@ TEST(WritingFind, SearchesTextKindsOnlyAndCodeAsStored) {
   blocks.push_back(block("code", BlockKind::code, "find " + kChip, {linkChip(5, "u", QStringLiteral("me"))}));
   blocks.push_back(block("todo", BlockKind::todo, "Find me"));
   blocks.push_back(block("quote", BlockKind::quote, "find me, find me"));
-  EXPECT_EQ(find(blocks, "find me"),
-            (std::vector<Match>{{"todo", {0, 7}}, {"quote", {0, 7}}, {"quote", {9, 7}}}));
+  EXPECT_EQ(find(blocks, "find me"), (std::vector<Match>{{"todo", {0, 7}}, {"quote", {0, 7}}, {"quote", {9, 7}}}));
   EXPECT_EQ(find(blocks, kChip), (std::vector<Match>{{"code", {5, 1}}}));
 }
 

@@ -62,7 +62,8 @@ TEST(WritingStructure, NumberedListOrdinals) {
       {"a:0n p:1 c:0n", {{"a", 1}, {"c", 2}}},
       {"a:0n b:1n c:0n d:1n", {{"a", 1}, {"b", 1}, {"c", 2}, {"d", 1}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(orderedListOrdinals(structureOutline(c.outline)), c.ordinals) << c.outline.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(orderedListOrdinals(structureOutline(c.outline)), c.ordinals) << c.outline.toStdString();
 }
 
 TEST(WritingStructure, OnlyCollapsedTogglesHideTheirDescendants) {
@@ -90,7 +91,9 @@ TEST(WritingStructure, RetainingFoldedContentPutsBackOnlyWhatFoldingHid) {
       {"no fold set", "", "c:0", "c:0"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(structureShape(retainingFoldedContent(structureOutline(c.edited), before, wordIDs(c.collapsed))), c.expected) << c.name;
+    EXPECT_EQ(structureShape(retainingFoldedContent(structureOutline(c.edited), before, wordIDs(c.collapsed))),
+              c.expected)
+        << c.name;
 
   // The toggle became text while folded: what it hid was still out of sight.
   std::vector<Block> edited = structureOutline("t:0 c:0");
@@ -121,7 +124,8 @@ TEST(WritingStructure, Reindenting) {
       {"step 0", "p:0 a:1", "a", 0, "p:0 a:1"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(structureShape(reindenting(structureOutline(c.outline), wordIDs(c.selected), c.step)), c.expected) << c.name;
+    EXPECT_EQ(structureShape(reindenting(structureOutline(c.outline), wordIDs(c.selected), c.step)), c.expected)
+        << c.name;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/storage/Archive.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ HistoryEntry blockChange(std::optional<Block> before, std::optional<Block> after
 }
 
 SyncReplica replicaWithBlockVersions(const QString& key, std::vector<std::optional<QString>> values) {
-  SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("acct")},
-                                          QStringLiteral("peer"));
+  SyncReplica replica =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("acct")}, QStringLiteral("peer"));
   SyncRegister syncRegister;
   int counter = 0;
   for (auto& value : values) {
@@ -63,10 +63,12 @@ QByteArray document(const Archive& archive, std::initializer_list<const char*> k
 
 Archive archiveWithMedia() {
   Archive archive;
-  archive.collection.blocks.set(QStringLiteral("B"), mediaBlock(QStringLiteral("B"), stored('a', QStringLiteral("a.png"))));
+  archive.collection.blocks.set(QStringLiteral("B"),
+                                mediaBlock(QStringLiteral("B"), stored('a', QStringLiteral("a.png"))));
   archive.session.onCanvas = true;
   History history;
-  history.undo.push_back(blockChange(std::nullopt, Block::make(QStringLiteral("B"), BlockKind::paragraph, QStringLiteral("x"))));
+  history.undo.push_back(
+      blockChange(std::nullopt, Block::make(QStringLiteral("B"), BlockKind::paragraph, QStringLiteral("x"))));
   archive.history.set(QStringLiteral("library"), history);
   archive.sync = replicaWithBlockVersions(QStringLiteral("block:B"), {QStringLiteral("{}")});
   archive.presentation = LibraryPresentation{};
@@ -103,12 +105,13 @@ TEST(ArchiveJson, RequiresTheThreeCoreKeysAndReadsOptionalsLeniently) {
        document(archive, {"collection", "session", "history"},
                 R"("sync":null,"presentation":null,"activity":null,"activitySync":null,"future":[1])"),
        true},
-      {"no history", document(archive, {"collection", "session", "sync", "presentation", "activity", "activitySync"}), false},
+      {"no history", document(archive, {"collection", "session", "sync", "presentation", "activity", "activitySync"}),
+       false},
       {"no session", document(archive, {"collection", "history"}), false},
       {"no collection", document(archive, {"session", "history"}), false},
       {"history of the wrong type", document(archive, {"collection", "session"}, R"("history":[])"), false},
-      {"unreadable nested record", document(archive, {"collection", "session", "history"}, R"("presentation":{"reading":{}})"),
-       false},
+      {"unreadable nested record",
+       document(archive, {"collection", "session", "history"}, R"("presentation":{"reading":{}})"), false},
   };
   for (const Case& c : cases) {
     const auto read = decodeJson<Archive>(c.json);
@@ -118,7 +121,8 @@ TEST(ArchiveJson, RequiresTheThreeCoreKeysAndReadsOptionalsLeniently) {
     EXPECT_FALSE(read->sync || read->presentation || read->activity || read->activitySync) << c.name;
   }
 
-  const auto withNullSync = decodeJson<Archive>(document(archive, {"collection", "session", "history"}, R"("sync":null)"));
+  const auto withNullSync =
+      decodeJson<Archive>(document(archive, {"collection", "session", "history"}, R"("sync":null)"));
   ASSERT_TRUE(withNullSync);
   EXPECT_FALSE(encodeJson(*withNullSync)->contains("\"sync\""));
 }
@@ -143,7 +147,8 @@ TEST(ArchiveEquality, EveryFieldCountsAndMapsCompareByContent) {
   // The same content reached by another sequence of edits.
   Archive rebuilt = base;
   for (int i = 0; i < 200; ++i)
-    rebuilt.collection.blocks.set(QStringLiteral("X%1").arg(i), Block::make(QStringLiteral("X%1").arg(i), BlockKind::paragraph, {}));
+    rebuilt.collection.blocks.set(QStringLiteral("X%1").arg(i),
+                                  Block::make(QStringLiteral("X%1").arg(i), BlockKind::paragraph, {}));
   for (int i = 0; i < 200; ++i) rebuilt.collection.blocks.remove(QStringLiteral("X%1").arg(i));
   EXPECT_EQ(rebuilt, base);
   EXPECT_EQ(decodeJson<Archive>(*encodeJson(rebuilt)), base);
@@ -162,8 +167,10 @@ QString mediaKey(char digit, const char* name) {
 
 TEST(ArchiveReferencedMedia, GathersBlocksHistoriesAndBlockSyncVersionsOnce) {
   Archive archive;
-  archive.collection.blocks.set(QStringLiteral("B1"), mediaBlock(QStringLiteral("B1"), stored('a', QStringLiteral("a.png"))));
-  archive.collection.blocks.set(QStringLiteral("B2"), mediaBlock(QStringLiteral("B2"), stored('a', QStringLiteral("other.png"))));
+  archive.collection.blocks.set(QStringLiteral("B1"),
+                                mediaBlock(QStringLiteral("B1"), stored('a', QStringLiteral("a.png"))));
+  archive.collection.blocks.set(QStringLiteral("B2"),
+                                mediaBlock(QStringLiteral("B2"), stored('a', QStringLiteral("other.png"))));
   WritingMedia remote{std::nullopt, QStringLiteral("https://example.com/x.png"), QStringLiteral("x.png"), QString()};
   archive.collection.blocks.set(QStringLiteral("B3"), mediaBlock(QStringLiteral("B3"), remote));
   WritingMedia invalid = stored('c', QStringLiteral("bad.png"));
@@ -173,22 +180,27 @@ TEST(ArchiveReferencedMedia, GathersBlocksHistoriesAndBlockSyncVersionsOnce) {
 
   History history;
   // The same attachment as a current block, on the "before" side.
-  history.undo.push_back(blockChange(mediaBlock(QStringLiteral("B1"), stored('a', QStringLiteral("a.png"))), std::nullopt));
-  history.redo.push_back(blockChange(std::nullopt, mediaBlock(QStringLiteral("R"), stored('b', QStringLiteral("redo.png")))));
+  history.undo.push_back(
+      blockChange(mediaBlock(QStringLiteral("B1"), stored('a', QStringLiteral("a.png"))), std::nullopt));
+  history.redo.push_back(
+      blockChange(std::nullopt, mediaBlock(QStringLiteral("R"), stored('b', QStringLiteral("redo.png")))));
   archive.history.set(QStringLiteral("t:T"), history);
 
   archive.sync = replicaWithBlockVersions(
       QStringLiteral("block:GONE"),
-      {blockText(mediaBlock(QStringLiteral("GONE"), stored('d', QStringLiteral("synced.png")))), QStringLiteral("not json"),
-       QStringLiteral(R"({"id":"x"})"), std::nullopt});
-  archive.sync->records.set(QStringLiteral("thought:T"),
-                            {{{QStringLiteral("p:1"), {{QStringLiteral("p"), 1}},
-                               blockText(mediaBlock(QStringLiteral("T"), stored('e', QStringLiteral("thought.png"))))}}});
+      {blockText(mediaBlock(QStringLiteral("GONE"), stored('d', QStringLiteral("synced.png")))),
+       QStringLiteral("not json"), QStringLiteral(R"({"id":"x"})"), std::nullopt});
+  archive.sync->records.set(
+      QStringLiteral("thought:T"),
+      {{{QStringLiteral("p:1"),
+         {{QStringLiteral("p"), 1}},
+         blockText(mediaBlock(QStringLiteral("T"), stored('e', QStringLiteral("thought.png"))))}}});
   archive.activitySync = replicaWithBlockVersions(
-      QStringLiteral("block:A"), {blockText(mediaBlock(QStringLiteral("A"), stored('f', QStringLiteral("activity.png"))))});
+      QStringLiteral("block:A"),
+      {blockText(mediaBlock(QStringLiteral("A"), stored('f', QStringLiteral("activity.png"))))});
 
-  EXPECT_EQ(mediaKeys(archive), (std::vector<QString>{mediaKey('a', "a.png"), mediaKey('a', "other.png"), mediaKey('b', "redo.png"),
-                                                      mediaKey('d', "synced.png")}));
+  EXPECT_EQ(mediaKeys(archive), (std::vector<QString>{mediaKey('a', "a.png"), mediaKey('a', "other.png"),
+                                                      mediaKey('b', "redo.png"), mediaKey('d', "synced.png")}));
 }
 
 TEST(ArchiveReferencedMedia, LaterSourcesWinForTheSameAssetAndName) {
@@ -197,7 +209,8 @@ TEST(ArchiveReferencedMedia, LaterSourcesWinForTheSameAssetAndName) {
   archive.collection.blocks.set(QStringLiteral("B"), mediaBlock(QStringLiteral("B"), current));
   WritingMedia synced = current;
   synced.byteCount = 42;
-  archive.sync = replicaWithBlockVersions(QStringLiteral("block:B"), {blockText(mediaBlock(QStringLiteral("B"), synced))});
+  archive.sync =
+      replicaWithBlockVersions(QStringLiteral("block:B"), {blockText(mediaBlock(QStringLiteral("B"), synced))});
   const auto media = referencedWritingMedia(archive);
   ASSERT_EQ(media.size(), 1u);
   EXPECT_EQ(media.front(), synced);

@@ -2,9 +2,8 @@
 // fresh encoding, across random steps (appended, merged, trimmed at the
 // capacity), undos and redos, and only new or changed entries are encoded.
 
-#include "core/foundation/JsonCoding.h"
 #include "core/storage/HistoryRowCache.h"
-
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library database: file and schema, the rows each section gets, the
 // incremental writer against its snapshot, and the batched reader.
-#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabase.h"
+#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryDatabaseSchema.h"
 #include "core/storage/TaskQueue.h"
 #include "tests/core/storage/StorageFixtures.h"
@@ -78,17 +78,32 @@ TEST_F(LibraryDatabaseTest, EverySectionGetsItsRows) {
   ASSERT_TRUE(db->write(archive).has_value());
 
   RawTable table(path());
-  const QString connection = Connection::idBetween(ContentRef::thought(QStringLiteral("T1")),
-                                                   ContentRef::thought(QStringLiteral("T2")));
-  const Keys expected{key("meta", "header"), key("meta", "session"), key("meta", "presentation"),
-                      key("meta", "sync"), key("meta", "activity-policy"), key("meta", "activity-sequence"),
-                      key("meta", "activity-sync"), key("thoughts", "T1"), key("blocks", "B1"),
-                      key("blocks", "B2"), key("blocks", "B3"), key("workspaces", "W1"),
-                      {QStringLiteral("connections"), connection}, key("trash", "B3"), key("locations", "B1"),
-                      key("locations", "B2"), key("history", "t:T1"), key("activity", "E1"),
-                      key("sync-records", "block:B1"), key("sync-baseline", "block:B1"),
-                      key("sync-preferred", "block:B1"), key("sync-pending", "block:B2"),
-                      key("activity-sync-records", "event:E1"), key("activity-sync-baseline", "event:E1"),
+  const QString connection =
+      Connection::idBetween(ContentRef::thought(QStringLiteral("T1")), ContentRef::thought(QStringLiteral("T2")));
+  const Keys expected{key("meta", "header"),
+                      key("meta", "session"),
+                      key("meta", "presentation"),
+                      key("meta", "sync"),
+                      key("meta", "activity-policy"),
+                      key("meta", "activity-sequence"),
+                      key("meta", "activity-sync"),
+                      key("thoughts", "T1"),
+                      key("blocks", "B1"),
+                      key("blocks", "B2"),
+                      key("blocks", "B3"),
+                      key("workspaces", "W1"),
+                      {QStringLiteral("connections"), connection},
+                      key("trash", "B3"),
+                      key("locations", "B1"),
+                      key("locations", "B2"),
+                      key("history", "t:T1"),
+                      key("activity", "E1"),
+                      key("sync-records", "block:B1"),
+                      key("sync-baseline", "block:B1"),
+                      key("sync-preferred", "block:B1"),
+                      key("sync-pending", "block:B2"),
+                      key("activity-sync-records", "event:E1"),
+                      key("activity-sync-baseline", "event:E1"),
                       key("activity-sync-pending", "event:E1")};
   EXPECT_EQ(table.keys(), expected);
   EXPECT_EQ(table.value("trash", "B3"), QByteArray("700000100.25"));
@@ -120,7 +135,10 @@ struct WriteCase {
 TEST_F(LibraryDatabaseTest, WritesOnlyTheRowsThatDiffer) {
   const std::vector<WriteCase> cases{
       {"unchanged", [](Archive&) {}, {}},
-      {"one block", [](Archive& a) { a.collection.blocks.set(QStringLiteral("B1"), paragraph(QStringLiteral("B1"), QStringLiteral("Hello!"))); },
+      {"one block",
+       [](Archive& a) {
+         a.collection.blocks.set(QStringLiteral("B1"), paragraph(QStringLiteral("B1"), QStringLiteral("Hello!")));
+       },
        {key("blocks", "B1")}},
       {"block and its undo step",
        [](Archive& a) {
@@ -130,16 +148,24 @@ TEST_F(LibraryDatabaseTest, WritesOnlyTheRowsThatDiffer) {
          a.history.set(QStringLiteral("t:T1"), h);
        },
        {key("blocks", "B2"), key("history", "t:T1")}},
-      {"block removed", [](Archive& a) { a.collection.blocks.remove(QStringLiteral("B3")); a.collection.trashBlocks.remove(QStringLiteral("B3")); },
+      {"block removed",
+       [](Archive& a) {
+         a.collection.blocks.remove(QStringLiteral("B3"));
+         a.collection.trashBlocks.remove(QStringLiteral("B3"));
+       },
        {key("blocks", "B3"), key("trash", "B3")}},
-      {"sync disconnected", [](Archive& a) { a.sync.reset(); },
+      {"sync disconnected",
+       [](Archive& a) { a.sync.reset(); },
        {key("meta", "sync"), key("sync-records", "block:B1"), key("sync-baseline", "block:B1"),
         key("sync-preferred", "block:B1"), key("sync-pending", "block:B2")}},
-      {"pending key moves", [](Archive& a) { a.sync->pending = SyncKeySet{QStringLiteral("block:B1")}; },
+      {"pending key moves",
+       [](Archive& a) { a.sync->pending = SyncKeySet{QStringLiteral("block:B1")}; },
        {key("sync-pending", "block:B1"), key("sync-pending", "block:B2")}},
-      {"no ledger", [](Archive& a) { a.activity.reset(); },
+      {"no ledger",
+       [](Archive& a) { a.activity.reset(); },
        {key("meta", "activity-policy"), key("meta", "activity-sequence"), key("activity", "E1")}},
-      {"no location index", [](Archive& a) { a.collection.blockLocations.reset(); },
+      {"no location index",
+       [](Archive& a) { a.collection.blockLocations.reset(); },
        {key("meta", "header"), key("locations", "B1"), key("locations", "B2")}},
       {"counter only", [](Archive& a) { a.sync->counter += 1; }, {key("meta", "sync")}},
       {"view state", [](Archive& a) { a.presentation.reset(); }, {key("meta", "presentation")}},
@@ -277,8 +303,9 @@ TEST_F(LibraryDatabaseTest, ReadsOnlyCompleteLibraries) {
          t.put("sync-pending", "k", "not json");
        },
        std::nullopt, [](const Archive& a) { EXPECT_TRUE(a.sync && a.sync->pending.contains(QStringLiteral("k"))); }},
-      {"activity replica rows without header", [](RawTable& t) { t.put("activity-sync-records", "k", R"({"versions":[]})"); },
-       std::nullopt, [](const Archive& a) { EXPECT_FALSE(a.activitySync.has_value()); }},
+      {"activity replica rows without header",
+       [](RawTable& t) { t.put("activity-sync-records", "k", R"({"versions":[]})"); }, std::nullopt,
+       [](const Archive& a) { EXPECT_FALSE(a.activitySync.has_value()); }},
       {"events without policy",
        [](RawTable& t) {
          t.put("activity", "E1", encodeJson(*fullArchive().activity->events.find(QStringLiteral("E1"))).value());
@@ -391,7 +418,8 @@ TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
     block.media = media;
     block.codeLanguage = QString::fromLatin1("swift");
     block.calloutIcon = QString::fromUtf8("\xF0\x9F\x92\xA1");
-    block.marks.push_back(TextMark{.start = 0, .length = 1,
+    block.marks.push_back(TextMark{.start = 0,
+                                   .length = 1,
                                    .dateMention = DateMention{QString::fromLatin1(id) + u'D', Timestamp{700000000},
                                                               false, QString::fromLatin1("Europe/Berlin")}});
     archive.collection.blocks.set(block.id, block);

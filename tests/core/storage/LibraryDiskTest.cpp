@@ -1,9 +1,9 @@
 // File-level access: format by extension, the save queue, the damaged-file
 // replacement (and that nothing else overwrites an unreadable library), the
 // folder lock and backups with attachments.
-#include "tests/core/storage/StorageTestFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "tests/core/storage/StorageFixtures.h"
+#include "tests/core/storage/StorageTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,10 @@ TEST_F(LibraryDiskTest, QueuedSavesRunInOrderAndWriteOnlyChanges) {
 
   std::vector<int> order;
   std::promise<void> done;
-  disk.enqueue(first, library(), false, [&](StorageResult<void> r) { EXPECT_TRUE(r.has_value()); order.push_back(1); });
+  disk.enqueue(first, library(), false, [&](StorageResult<void> r) {
+    EXPECT_TRUE(r.has_value());
+    order.push_back(1);
+  });
   disk.enqueue(second, library(), false, [&](StorageResult<void> r) {
     EXPECT_TRUE(r.has_value());
     order.push_back(2);
@@ -107,8 +110,8 @@ TEST_F(LibraryDiskTest, AnUnreadableLibraryIsReplacedOnlyThroughTheReplacement) 
   workspace.panX = std::numeric_limits<double>::quiet_NaN();
   broken.collection.workspaces.set(QStringLiteral("W1"), workspace);
   ASSERT_FALSE(disk.replaceDamaged(broken, library()).has_value());
-  EXPECT_EQ(entries(dir.path()),
-            (QStringList{LibraryDisk::lockFileName(), QStringLiteral("collection.sqlite"), QStringLiteral("collection.sqlite-wal")}));
+  EXPECT_EQ(entries(dir.path()), (QStringList{LibraryDisk::lockFileName(), QStringLiteral("collection.sqlite"),
+                                              QStringLiteral("collection.sqlite-wal")}));
 
   // The replacement keeps the old file and its side file aside.
   ASSERT_TRUE(disk.replaceDamaged(archive, library()).has_value());

@@ -4,11 +4,11 @@
 // damaged view-state record falls back while a damaged content record names
 // itself, a library that can be read but not saved says why, and an older
 // JSON library may start with a byte-order mark.
-#include "tests/core/storage/StorageTestFiles.h"
 #include "core/storage/LeftoverFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "core/storage/StorageSentences.h"
 #include "tests/core/storage/StorageFixtures.h"
+#include "tests/core/storage/StorageTestFiles.h"
 #include "tests/support/FullDiskVfs.h"
 #include "tests/support/WriteProtection.h"
 
@@ -34,7 +34,9 @@ QByteArray contents(const QString& path) {
 using velmora::test_support::entries;
 using velmora::test_support::put;
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString uuid() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 // SQLite's verdict on a database file.
 QString integrity(const QString& path) {
@@ -73,7 +75,8 @@ TEST_F(LibraryFaultsTest, ANewLibraryAppearsOnlyComplete) {
       LibraryDisk disk;
       auto written = disk.write(archive, path);
       if (!written) {
-        EXPECT_EQ(classify(written.error()), StorageFailure::diskFull) << room << ": " << written.error().message.toStdString();
+        EXPECT_EQ(classify(written.error()), StorageFailure::diskFull)
+            << room << ": " << written.error().message.toStdString();
         EXPECT_EQ(entries(folder.path()), QStringList{LibraryDisk::lockFileName()}) << room;
         continue;
       }
@@ -247,7 +250,8 @@ TEST_F(LibraryFaultsTest, AFileWithSomethingInItIsNeverSetAside) {
        [](const QString& path) {
          sqlite3* db = nullptr;
          sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-         sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr, nullptr);
+         sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')", nullptr, nullptr,
+                      nullptr);
          sqlite3_close(db);
        },
        StorageFailure::notALibrary},
@@ -289,7 +293,8 @@ TEST_F(LibraryFaultsTest, ADamagedViewStateRecordFallsBackAndIsWrittenAgain) {
   auto read = disk->readForOpening(library());
   ASSERT_TRUE(read.has_value()) << read.error().message.toStdString();
   ASSERT_TRUE(read->archive.has_value());
-  EXPECT_EQ(read->defaultedRecords, (std::vector<QString>{QStringLiteral("meta/presentation"), QStringLiteral("meta/session")}));
+  EXPECT_EQ(read->defaultedRecords,
+            (std::vector<QString>{QStringLiteral("meta/presentation"), QStringLiteral("meta/session")}));
   EXPECT_EQ(read->archive->session, AppSession{});
   EXPECT_FALSE(read->archive->presentation.has_value());
   EXPECT_EQ(read->archive->collection, archive.collection);
@@ -318,8 +323,11 @@ TEST_F(LibraryFaultsTest, ADamagedContentRecordIsLeftOutAndNamedAndTheRestIsRead
     const char* section;
     const char* id;
     const char* value;
-  } cases[] = {{"thoughts", "T1", "{\"broken"},   {"blocks", "B2", "{\"id\": 12}"}, {"workspaces", "W1", "[]"},
-               {"history", "t:T1", "{\"broken"}, {"meta", "header", "{\"format\": \"1\"}"}};
+  } cases[] = {{"thoughts", "T1", "{\"broken"},
+               {"blocks", "B2", "{\"id\": 12}"},
+               {"workspaces", "W1", "[]"},
+               {"history", "t:T1", "{\"broken"},
+               {"meta", "header", "{\"format\": \"1\"}"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section);
     RawTable table(library());
@@ -341,7 +349,7 @@ TEST_F(LibraryFaultsTest, ADamagedContentRecordIsLeftOutAndNamedAndTheRestIsRead
     EXPECT_EQ(read->archive->history.find(QStringLiteral("t:T1")) == nullptr, section == "history");
     EXPECT_NE(opened.blocks.find(QStringLiteral("B1")), nullptr);
     EXPECT_EQ(read->archive->session, archive.session);
-    EXPECT_EQ(opened.version, archive.collection.version);  // a lost header is told by the replica
+    EXPECT_EQ(opened.version, archive.collection.version); // a lost header is told by the replica
     // Nothing but a replacement writes over it.
     auto written = disk.write(*read->archive, library());
     ASSERT_FALSE(written.has_value());
@@ -376,7 +384,7 @@ TEST_F(LibraryFaultsTest, DamagedPagesArePassedOverAndTheRecordsAroundThemRead) 
   for (qint64 page = pages / 2; page < pages && !damaged; ++page) {
     file.seek(page * pageSize);
     const QByteArray head = file.read(16);
-    if (head.at(0) != char(0x0a) && head.at(0) != char(0x0d)) continue;  // a leaf of an index-keyed table
+    if (head.at(0) != char(0x0a) && head.at(0) != char(0x0d)) continue; // a leaf of an index-keyed table
     file.seek(page * pageSize);
     file.write(QByteArray(64, char(0x5a)));
     damaged = true;

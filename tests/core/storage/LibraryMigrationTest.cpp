@@ -1,8 +1,8 @@
 // Migrating "collection.json" into "collection.sqlite": verified before it
 // takes its place, the JSON file left exactly as it was, nothing temporary
 // left behind, and the first save afterwards incremental.
-#include "core/storage/LibraryDisk.h"
 #include "core/storage/LibraryMigration.h"
+#include "core/storage/LibraryDisk.h"
 #include "tests/core/storage/StorageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/storage/LibraryPresentation.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // library folder and the database, the attachments, backups with their
 // attachments, JSON copies beside the library, and a library folder an older
 // version left open to others.
-#include "tests/core/storage/StorageTestFiles.h"
 #include "core/foundation/PrivateFiles.h"
 #include "core/storage/LibraryDisk.h"
 #include "tests/core/storage/StorageFixtures.h"
+#include "tests/core/storage/StorageTestFiles.h"
 #include "tests/support/Umask.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST_P(PrivateLibraryFiles, FoldersAreForTheOwnerAloneAndFilesReadableByTheOwner
   image.media = *media;
   archive.collection.blocks.set(image.id, image);
   ASSERT_TRUE(disk.write(archive, library).has_value());
-  ASSERT_TRUE(disk.write(fullArchive(), library).has_value());  // and a save after it
+  ASSERT_TRUE(disk.write(fullArchive(), library).has_value()); // and a save after it
   ASSERT_TRUE(LibraryDisk::writeJSON(archive, path("Data/Orvane/Unsaved changes.json")).has_value());
   std::promise<StorageResult<BackupReport>> backedUp;
   disk.enqueueBackup(archive, path("Backups/Velmora-2026-12-12.json"), attachments,
@@ -61,12 +61,12 @@ TEST_P(PrivateLibraryFiles, FoldersAreForTheOwnerAloneAndFilesReadableByTheOwner
 
   const QString asset = QFileInfo(*attachments.path(*media)).absolutePath();
   const QString backupAsset = QFileInfo(*WritingAssetStore(path("Backups/Attachments")).path(*media)).absolutePath();
-  for (const QString& folder : {path("Data/Orvane"), attachments.directory(), asset, path("Backups"),
-                                path("Backups/Attachments"), backupAsset})
+  for (const QString& folder :
+       {path("Data/Orvane"), attachments.directory(), asset, path("Backups"), path("Backups/Attachments"), backupAsset})
     EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
-  for (const QString& file : {library, *attachments.path(*media), path("Data/Orvane/Unsaved changes.json"),
-                              path("Backups/Velmora-2026-12-12.json"),
-                              *WritingAssetStore(path("Backups/Attachments")).path(*media)})
+  for (const QString& file :
+       {library, *attachments.path(*media), path("Data/Orvane/Unsaved changes.json"),
+        path("Backups/Velmora-2026-12-12.json"), *WritingAssetStore(path("Backups/Attachments")).path(*media)})
     EXPECT_EQ(modeOf(file), 0600u) << file.toStdString();
 }
 

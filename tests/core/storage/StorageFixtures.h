@@ -20,7 +20,9 @@ inline QByteArray fileContents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline Block paragraph(const QString& id, const QString& text) { return Block::make(id, BlockKind::paragraph, text); }
+inline Block paragraph(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::paragraph, text);
+}
 
 // An archive that fills every section of the database.
 inline Archive fullArchive() {
@@ -55,10 +57,11 @@ inline Archive fullArchive() {
   history.undo.push_back(entry);
   archive.history.set(QStringLiteral("t:T1"), history);
 
-  SyncReplica sync = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A1")},
-                                       QStringLiteral("P1"));
+  SyncReplica sync =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A1")}, QStringLiteral("P1"));
   sync.counter = 7;
-  sync.records.set(QStringLiteral("block:B1"), SyncRegister{{SyncVersion{QStringLiteral("V1"), {}, QStringLiteral("{}")}}});
+  sync.records.set(QStringLiteral("block:B1"),
+                   SyncRegister{{SyncVersion{QStringLiteral("V1"), {}, QStringLiteral("{}")}}});
   sync.baseline.set(QStringLiteral("block:B1"), QStringLiteral("{}"));
   sync.preferredVersions.set(QStringLiteral("block:B1"), QStringLiteral("V1"));
   sync.pending.insert(QStringLiteral("block:B2"));
@@ -77,8 +80,8 @@ inline Archive fullArchive() {
   ledger.events.set(event.id, event);
   archive.activity = ledger;
 
-  SyncReplica activitySync = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A1")},
-                                               QStringLiteral("P2"));
+  SyncReplica activitySync =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A1")}, QStringLiteral("P2"));
   activitySync.records.set(QStringLiteral("event:E1"), SyncRegister{});
   activitySync.baseline.set(QStringLiteral("event:E1"), QStringLiteral("x"));
   activitySync.pending.insert(QStringLiteral("event:E1"));
@@ -96,16 +99,16 @@ inline Archive minimalArchive() {
 // Direct access to a database file, as another connection.
 class RawTable {
 public:
-  explicit RawTable(const QString& path) { sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+  explicit RawTable(const QString& path) {
+    sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  }
   ~RawTable() { sqlite3_close(db_); }
 
   bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
   std::set<std::pair<QString, QString>> keys() {
     std::set<std::pair<QString, QString>> result;
-    query("SELECT section,id FROM archive_records", [&](sqlite3_stmt* s) {
-      result.emplace(text(s, 0), text(s, 1));
-    });
+    query("SELECT section,id FROM archive_records", [&](sqlite3_stmt* s) { result.emplace(text(s, 0), text(s, 1)); });
     return result;
   }
 

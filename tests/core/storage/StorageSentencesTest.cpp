@@ -32,7 +32,8 @@ TEST(StorageSentences, EveryStorageErrorHasAMeaning) {
       {"refused overwrite", StorageError::unreadableFile(), StorageFailure::damaged},
       {"undecodable json", StorageError::json(JsonError{QStringLiteral("a"), QStringLiteral("expected a string")}),
        StorageFailure::damaged},
-      {"undecodable record", StorageError::json(JsonError{{}, QStringLiteral("x")}).about(QStringLiteral("thoughts"), QStringLiteral("T1")),
+      {"undecodable record",
+       StorageError::json(JsonError{{}, QStringLiteral("x")}).about(QStringLiteral("thoughts"), QStringLiteral("T1")),
        StorageFailure::unsavableRecord},
       {"no such table", StorageError::notALibrary(QStringLiteral("no such table: archive_records")),
        StorageFailure::notALibrary},
@@ -58,9 +59,9 @@ TEST(StorageSentences, EveryStorageErrorHasAMeaning) {
 }
 
 constexpr StorageFailure kFailures[] = {
-    StorageFailure::damaged,  StorageFailure::notALibrary, StorageFailure::diskFull,
-    StorageFailure::notWritable, StorageFailure::inUse,    StorageFailure::diskError,
-    StorageFailure::cantOpen, StorageFailure::unsavableRecord, StorageFailure::other};
+    StorageFailure::damaged,     StorageFailure::notALibrary,     StorageFailure::diskFull,
+    StorageFailure::notWritable, StorageFailure::inUse,           StorageFailure::diskError,
+    StorageFailure::cantOpen,    StorageFailure::unsavableRecord, StorageFailure::other};
 
 TEST(StorageSentences, EachFailureIsASentenceThatNamesTheFile) {
   const QString file = QStringLiteral("/home/ada/.local/share/Orvane/collection.sqlite");
@@ -90,8 +91,9 @@ TEST(StorageSentences, TheEngineTextIsTheDetailAndARecordIsNamed) {
   const QString file = QStringLiteral("/lib/collection.sqlite");
   const StorageProblem full =
       describe(database(SQLITE_FULL, "database or disk is full"), StorageActivity::saving, file);
-  EXPECT_EQ(full.sentence, QStringLiteral("Your latest changes couldn\u2019t be saved to \u201c/lib/collection.sqlite\u201d "
-                                          "because the disk is full. Free some space and Velmora will save them."));
+  EXPECT_EQ(full.sentence,
+            QStringLiteral("Your latest changes couldn\u2019t be saved to \u201c/lib/collection.sqlite\u201d "
+                           "because the disk is full. Free some space and Velmora will save them."));
   EXPECT_EQ(full.detail, QStringLiteral("database or disk is full"));
   EXPECT_FALSE(full.sentence.contains(full.detail));
 
@@ -102,16 +104,18 @@ TEST(StorageSentences, TheEngineTextIsTheDetailAndARecordIsNamed) {
                            "read-only and left it as it is. You can restore a backup from Library settings."));
   EXPECT_EQ(malformed.detail, QStringLiteral("database disk image is malformed"));
 
-  const StorageError record = StorageError::json(JsonError{QStringLiteral("thoughts/T1.title"), QStringLiteral("expected a string")})
-                                  .about(QStringLiteral("thoughts"), QStringLiteral("T1"));
+  const StorageError record =
+      StorageError::json(JsonError{QStringLiteral("thoughts/T1.title"), QStringLiteral("expected a string")})
+          .about(QStringLiteral("thoughts"), QStringLiteral("T1"));
   EXPECT_TRUE(describe(record, StorageActivity::opening, file).sentence.contains(u"\u201cthoughts/T1\u201d"));
   EXPECT_TRUE(describe(record, StorageActivity::opening, file).sentence.contains(u"damaged"));
   EXPECT_TRUE(describe(record, StorageActivity::saving, file).sentence.contains(u"\u201cthoughts/T1\u201d"));
 
-  const StorageProblem table =
-      describe(StorageError::notALibrary(QStringLiteral("no such table: archive_records")), StorageActivity::opening, file);
-  EXPECT_EQ(table.sentence, QStringLiteral("\u201c/lib/collection.sqlite\u201d isn\u2019t a Velmora library, so Velmora "
-                                           "opened it read-only and left it as it is."));
+  const StorageProblem table = describe(StorageError::notALibrary(QStringLiteral("no such table: archive_records")),
+                                        StorageActivity::opening, file);
+  EXPECT_EQ(table.sentence,
+            QStringLiteral("\u201c/lib/collection.sqlite\u201d isn\u2019t a Velmora library, so Velmora "
+                           "opened it read-only and left it as it is."));
   EXPECT_EQ(table.detail, QStringLiteral("no such table: archive_records"));
 }
 
@@ -134,7 +138,8 @@ TEST(StorageSentences, TheHeadlineOfAReadOnlyOpeningSaysWhatHappened) {
             QStringLiteral("Part of the library is damaged"));
   EXPECT_EQ(openingHeadline(StorageFailure::damaged, StorageActivity::migrating),
             QStringLiteral("The older library is damaged"));
-  EXPECT_EQ(openingHeadline(StorageFailure::other, StorageActivity::opening), QStringLiteral("Library couldn\u2019t open"));
+  EXPECT_EQ(openingHeadline(StorageFailure::other, StorageActivity::opening),
+            QStringLiteral("Library couldn\u2019t open"));
 }
 
 TEST(StorageSentences, DamagedRecordsAreNamedAFewAtATime) {
@@ -149,7 +154,8 @@ TEST(StorageSentences, DamagedRecordsAreNamedAFewAtATime) {
       {{QStringLiteral("thoughts/T1")}, QStringLiteral("the record \u201cthoughts/T1\u201d")},
       {{QStringLiteral("blocks/B1"), QStringLiteral("thoughts/T1")},
        QStringLiteral("the records \u201cblocks/B1\u201d and \u201cthoughts/T1\u201d")},
-      {{QStringLiteral("a/1"), QStringLiteral("a/2"), QStringLiteral("a/3"), QStringLiteral("a/4"), QStringLiteral("a/5")},
+      {{QStringLiteral("a/1"), QStringLiteral("a/2"), QStringLiteral("a/3"), QStringLiteral("a/4"),
+        QStringLiteral("a/5")},
        QStringLiteral("the records \u201ca/1\u201d, \u201ca/2\u201d, \u201ca/3\u201d and 2 more")},
       {{QStringLiteral("blocks/B1"), QStringLiteral("blocks/B9 \u2026")},
        QStringLiteral("the record \u201cblocks/B1\u201d and part of the file after \u201cblocks/B9\u201d")},
@@ -160,10 +166,11 @@ TEST(StorageSentences, DamagedRecordsAreNamedAFewAtATime) {
 }
 
 TEST(StorageSentences, NoticesNameWhatWasKeptAndWhatWasReset) {
-  EXPECT_EQ(setAsideNotice(QStringLiteral("/lib/collection.sqlite"), QStringLiteral("unreadable-before-restore-X.sqlite")),
-            QStringLiteral("\u201c/lib/collection.sqlite\u201d held no library, most likely because an earlier start "
-                           "was interrupted. It was kept as \u201cunreadable-before-restore-X.sqlite\u201d, and a new "
-                           "library was started."));
+  EXPECT_EQ(
+      setAsideNotice(QStringLiteral("/lib/collection.sqlite"), QStringLiteral("unreadable-before-restore-X.sqlite")),
+      QStringLiteral("\u201c/lib/collection.sqlite\u201d held no library, most likely because an earlier start "
+                     "was interrupted. It was kept as \u201cunreadable-before-restore-X.sqlite\u201d, and a new "
+                     "library was started."));
   const QString notice = viewStateResetNotice({QStringLiteral("meta/presentation"), QStringLiteral("meta/session")});
   EXPECT_TRUE(notice.contains(u"\u201cmeta/presentation\u201d and \u201cmeta/session\u201d"));
   EXPECT_TRUE(notice.contains(u"Your writing is unchanged."));

@@ -231,7 +231,8 @@ TEST_F(WritingAssetStoreTest, CopyReferencedCopiesWhatIsMissingAndStopsWhenUnava
 
   // A third attachment neither store holds: the copy fails, earlier copies stay.
   const WritingAssetStore fresh(dir.filePath("Fresh"));
-  archive.collection.blocks.set(QStringLiteral("3"), blockWith(mediaFor(QString(64, QLatin1Char('f')), QStringLiteral("z"), 1)));
+  archive.collection.blocks.set(QStringLiteral("3"),
+                                blockWith(mediaFor(QString(64, QLatin1Char('f')), QStringLiteral("z"), 1)));
   const auto copied = fresh.copyReferenced(archive, store);
   ASSERT_FALSE(copied);
   EXPECT_EQ(copied.error().message, QStringLiteral("This file isn\u2019t available on this computer yet."));

@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/storage/WritingMedia.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,9 @@ TEST(WritingMediaJson, RequiresNameAndMimeTypeAndReadsNullAsAbsent) {
   const auto bare = decodeJson<WritingMedia>(R"({"name":"a","mimeType":"image/png","width":null,"other":true})");
   ASSERT_TRUE(bare);
   EXPECT_EQ(*bare, (WritingMedia{std::nullopt, std::nullopt, QStringLiteral("a"), QStringLiteral("image/png")}));
-  for (const char* json : {R"({"mimeType":"image/png"})", R"({"name":"a"})", R"({"name":"a","mimeType":null})",
-                           R"({"name":"a","mimeType":"x","byteCount":1.5})", R"({"name":"a","mimeType":"x","assetID":1})"})
+  for (const char* json :
+       {R"({"mimeType":"image/png"})", R"({"name":"a"})", R"({"name":"a","mimeType":null})",
+        R"({"name":"a","mimeType":"x","byteCount":1.5})", R"({"name":"a","mimeType":"x","assetID":1})"})
     EXPECT_FALSE(decodeJson<WritingMedia>(json)) << json;
 }
 

@@ -2,8 +2,8 @@
 // it: over generated libraries and every kind of change to a block's value
 // (text, kind, links added and removed, a deletion), the patch gives the
 // same library and the same baseline as the whole rebuild.
-#include "bench/support/LibraryGenerator.h"
 #include "core/sync/SyncBlockRebuild.h"
+#include "bench/support/LibraryGenerator.h"
 #include "core/sync/SyncKeys.h"
 #include "core/sync/SyncRegisterJoin.h"
 #include "core/sync/SyncReplica.h"
@@ -35,8 +35,8 @@ Settled settledLibrary(std::uint64_t seed) {
   shape.firstThoughtBlocks = 30;
   shape.seed = seed;
   const Collection generated = generateLibrary(shape);
-  SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")},
-                                          QStringLiteral("HERE"));
+  SyncReplica replica =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")}, QStringLiteral("HERE"));
   EXPECT_TRUE(replica.capture(generated, nullptr));
   replica.pending = {};
   auto rebuilt = replica.project(generated);
@@ -60,7 +60,8 @@ struct Change {
 };
 
 const Change kChanges[] = {
-    {"text", [](Block b, const Collection&) -> std::optional<Block> { return (b.text += QStringLiteral(" (laptop)"), b); }},
+    {"text",
+     [](Block b, const Collection&) -> std::optional<Block> { return (b.text += QStringLiteral(" (laptop)"), b); }},
     {"to a to-do",
      [](Block b, const Collection&) -> std::optional<Block> {
        b.kind = BlockKind::todo;

@@ -26,7 +26,9 @@ SyncPlacement placementOf(const SyncTexts& texts, const char* block) {
   return decode<SyncPlacement>(*text).value();
 }
 
-SyncPosition positionOf(const SyncTexts& texts, const char* block) { return placementOf(texts, block).position; }
+SyncPosition positionOf(const SyncTexts& texts, const char* block) {
+  return placementOf(texts, block).position;
+}
 
 TEST(SyncFullProjection, EmptyLibraryAndBareThought) {
   EXPECT_TRUE(project(Collection{}).empty());
@@ -35,8 +37,9 @@ TEST(SyncFullProjection, EmptyLibraryAndBareThought) {
   add(library, thought("T1", {}, 100));
   const SyncTexts texts = project(library);
   EXPECT_EQ(entriesOf(texts),
-            (std::map<QString, QString>{{QStringLiteral("thought:T1"),
-                                         QStringLiteral(R"({"blocks":[],"created":100,"id":"T1","opened":100,"title":"Title of T1"})")}}));
+            (std::map<QString, QString>{
+                {QStringLiteral("thought:T1"),
+                 QStringLiteral(R"({"blocks":[],"created":100,"id":"T1","opened":100,"title":"Title of T1"})")}}));
 
   // Opening a thought changes nothing that travels.
   Thought opened = *library.thoughts.find(QStringLiteral("T1"));
@@ -51,10 +54,13 @@ TEST(SyncFullProjection, ToDoBlocksTravelAsBlockAndTask) {
   todo.task = TaskPlanning::make(false, Timestamp{5});
   add(library, todo);
   const SyncTexts texts = project(library);
-  EXPECT_EQ(textAt(texts, QStringLiteral("block:B1")),
-            QStringLiteral(R"({"cells":[],"checked":false,"id":"B1","indent":0,"kind":"todo","marks":[],"text":"Call"})"));
-  EXPECT_EQ(textAt(texts, QStringLiteral("task:B1")),
-            QStringLiteral(R"({"checked":true,"id":"B1","planning":{"created":5,"reminderFollowsPlan":false,"standalone":false}})"));
+  EXPECT_EQ(
+      textAt(texts, QStringLiteral("block:B1")),
+      QStringLiteral(R"({"cells":[],"checked":false,"id":"B1","indent":0,"kind":"todo","marks":[],"text":"Call"})"));
+  EXPECT_EQ(
+      textAt(texts, QStringLiteral("task:B1")),
+      QStringLiteral(
+          R"({"checked":true,"id":"B1","planning":{"created":5,"reminderFollowsPlan":false,"standalone":false}})"));
 
   todo.kind = BlockKind::paragraph;
   add(library, todo);
@@ -74,7 +80,8 @@ TEST(SyncFullProjection, WorkedPlacementExamples) {
   const SyncTexts inserted = project(libraryOf({{"T1", ids({"A", "N", "B", "C"})}}), before);
   EXPECT_EQ(positionOf(inserted, "N"), SyncPosition::between(&p1, &p2));
   for (const char* kept : {"A", "B", "C"})
-    EXPECT_EQ(textAt(inserted, placementKey(QString::fromUtf8(kept))), textAt(before, placementKey(QString::fromUtf8(kept))));
+    EXPECT_EQ(textAt(inserted, placementKey(QString::fromUtf8(kept))),
+              textAt(before, placementKey(QString::fromUtf8(kept))));
 
   // The first block moved to the end.
   const SyncTexts firstLast = project(libraryOf({{"T1", ids({"B", "C", "A"})}}), before);
@@ -129,7 +136,8 @@ TEST(SyncFullProjection, UnlistedBlocksKeepOrRecoverTheirPlacement) {
     std::int64_t index;
     SyncPosition expected;
   };
-  for (const Case& c : {Case{0, SyncPosition{{32768, 1}}}, Case{70000, SyncPosition{{32768, 65535}}}, Case{-4, SyncPosition{{32768, 1}}}}) {
+  for (const Case& c : {Case{0, SyncPosition{{32768, 1}}}, Case{70000, SyncPosition{{32768, 65535}}},
+                        Case{-4, SyncPosition{{32768, 1}}}}) {
     library.blockLocations->set(QStringLiteral("B"), BlockLocation{QStringLiteral("T"), c.index});
     const SyncPlacement made = placementOf(project(library), "B");
     EXPECT_EQ(made, (SyncPlacement{QStringLiteral("T"), c.expected})) << c.index;
@@ -148,10 +156,13 @@ TEST(SyncFullProjection, ConnectionsTheUserMade) {
   add(library, Connection{t1, t7, true, ids({"B3"})});
   add(library, Connection{t1, b3, false, ids({"B3"})});
   library.connections.set(QStringLiteral("t:T1|t:T1"), Connection{t1, t1, std::nullopt, std::nullopt}); // equal ends
-  library.connections.set(QStringLiteral("elsewhere"), Connection{b3, ContentRef::block(QStringLiteral("B9")), true, std::nullopt});
+  library.connections.set(QStringLiteral("elsewhere"),
+                          Connection{b3, ContentRef::block(QStringLiteral("B9")), true, std::nullopt});
   const SyncTexts texts = project(library);
-  EXPECT_EQ(textAt(texts, QStringLiteral("connection:b:B3|t:T7")), QStringLiteral(R"({"a":{"thought":{"_0":"T7"}},"b":{"block":{"_0":"B3"}}})"));
-  EXPECT_EQ(textAt(texts, QStringLiteral("connection:t:T1|t:T7")), QStringLiteral(R"({"a":{"thought":{"_0":"T1"}},"b":{"thought":{"_0":"T7"}}})"));
+  EXPECT_EQ(textAt(texts, QStringLiteral("connection:b:B3|t:T7")),
+            QStringLiteral(R"({"a":{"thought":{"_0":"T7"}},"b":{"block":{"_0":"B3"}}})"));
+  EXPECT_EQ(textAt(texts, QStringLiteral("connection:t:T1|t:T7")),
+            QStringLiteral(R"({"a":{"thought":{"_0":"T1"}},"b":{"thought":{"_0":"T7"}}})"));
   EXPECT_FALSE(textAt(texts, QStringLiteral("connection:b:B3|t:T1")));
   EXPECT_FALSE(textAt(texts, QStringLiteral("connection:t:T1|t:T1")));
   EXPECT_FALSE(textAt(texts, QStringLiteral("connection:elsewhere")));
@@ -173,15 +184,18 @@ TEST(SyncFullProjection, SavedWorkspacesOnly) {
 
   workspace.saved = true;
   add(library, workspace);
-  EXPECT_EQ(entriesOf(project(library)),
-            (std::map<QString, QString>{
-                {QStringLiteral("workspace:W1"),
-                 QStringLiteral(R"({"cards":[],"curated":false,"declined":[],"excluded":[],"id":"W1","manualTitle":false,)"
-                                R"("opened":-978307200,"panX":0,"panY":0,"saved":true,"title":"Plans","zoom":1})")},
-                {QStringLiteral("card:W1:t:T7"),
-                 QStringLiteral(R"({"card":{"expanded":false,"kept":true,"ref":{"thought":{"_0":"T7"}},"suggested":false,"x":10,"y":20},"workspaceID":"W1"})")},
-                {QStringLiteral("excluded:W1:b:B3"), QStringLiteral(R"({"ref":{"block":{"_0":"B3"}},"workspaceID":"W1"})")},
-                {QStringLiteral("declined:W1:t:T9"), QStringLiteral(R"({"ref":{"thought":{"_0":"T9"}},"workspaceID":"W1"})")}}));
+  EXPECT_EQ(
+      entriesOf(project(library)),
+      (std::map<QString, QString>{
+          {QStringLiteral("workspace:W1"),
+           QStringLiteral(R"({"cards":[],"curated":false,"declined":[],"excluded":[],"id":"W1","manualTitle":false,)"
+                          R"("opened":-978307200,"panX":0,"panY":0,"saved":true,"title":"Plans","zoom":1})")},
+          {QStringLiteral("card:W1:t:T7"),
+           QStringLiteral(
+               R"({"card":{"expanded":false,"kept":true,"ref":{"thought":{"_0":"T7"}},"suggested":false,"x":10,"y":20},"workspaceID":"W1"})")},
+          {QStringLiteral("excluded:W1:b:B3"), QStringLiteral(R"({"ref":{"block":{"_0":"B3"}},"workspaceID":"W1"})")},
+          {QStringLiteral("declined:W1:t:T9"),
+           QStringLiteral(R"({"ref":{"thought":{"_0":"T9"}},"workspaceID":"W1"})")}}));
 }
 
 TEST(SyncFullProjection, ANonFiniteNumberFailsTheWholeProjection) {

@@ -1,5 +1,5 @@
-#include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncIncrementalProjection.h"
+#include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncKeys.h"
 #include "tests/core/sync/SyncLibraryFixture.h"
 
@@ -13,7 +13,9 @@ using namespace velmora::synctest;
 
 namespace {
 
-SyncTexts full(const Collection& library, const SyncTexts& previous = {}) { return entities(library, previous).value(); }
+SyncTexts full(const Collection& library, const SyncTexts& previous = {}) {
+  return entities(library, previous).value();
+}
 
 SyncTexts patched(const Collection& library, const SyncTexts& previous, const Collection& since) {
   return entities(library, previous, &since).value();
@@ -36,7 +38,8 @@ Collection sample() {
   workspace.cards = {Card{ContentRef::thought(QStringLiteral("T1")), 1, 2}};
   workspace.excluded = {ContentRef::block(QStringLiteral("D"))};
   add(library, workspace);
-  add(library, Connection{ContentRef::thought(QStringLiteral("T1")), ContentRef::thought(QStringLiteral("T2")), true, std::nullopt});
+  add(library, Connection{ContentRef::thought(QStringLiteral("T1")), ContentRef::thought(QStringLiteral("T2")), true,
+                          std::nullopt});
   return library;
 }
 
@@ -126,7 +129,8 @@ TEST(SyncIncrementalProjection, ConnectionsAndWorkspaces) {
   Collection unsaved = library;
   workspace.saved = false;
   add(unsaved, workspace);
-  EXPECT_EQ(changedKeys(texts, patched(unsaved, texts, library)), ids({"card:W1:t:T1", "excluded:W1:b:D", "workspace:W1"}));
+  EXPECT_EQ(changedKeys(texts, patched(unsaved, texts, library)),
+            ids({"card:W1:t:T1", "excluded:W1:b:D", "workspace:W1"}));
 }
 
 TEST(SyncIncrementalProjection, LocationsAppearingAndDisappearing) {
@@ -140,7 +144,8 @@ TEST(SyncIncrementalProjection, LocationsAppearingAndDisappearing) {
   EXPECT_FALSE(textAt(bare, placementKey(u"C")));
   const SyncTexts indexed = patched(library, bare, forgotten);
   EXPECT_EQ(indexed, full(library, bare));
-  EXPECT_EQ(textAt(indexed, placementKey(u"C")), QStringLiteral(R"({"position":{"digits":[32768,3]},"thoughtID":"T1"})"));
+  EXPECT_EQ(textAt(indexed, placementKey(u"C")),
+            QStringLiteral(R"({"position":{"digits":[32768,3]},"thoughtID":"T1"})"));
   EXPECT_EQ(patched(forgotten, indexed, library), full(forgotten, indexed));
 }
 

@@ -1,5 +1,5 @@
-#include "core/model/Connection.h"
 #include "core/sync/SyncKeys.h"
+#include "core/model/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,8 @@ TEST(SyncKeys, Composition) {
   EXPECT_EQ(cardKey(u"W1", ContentRef::thought(QStringLiteral("T7"))), QStringLiteral("card:W1:t:T7"));
   EXPECT_EQ(excludedKey(u"W1", ContentRef::block(QStringLiteral("B3"))), QStringLiteral("excluded:W1:b:B3"));
   EXPECT_EQ(declinedKey(u"W1", ContentRef::block(QStringLiteral("B3"))), QStringLiteral("declined:W1:b:B3"));
-  EXPECT_EQ(connectionKey(Connection::idBetween(ContentRef::thought(QStringLiteral("T7")), ContentRef::block(QStringLiteral("B3")))),
+  EXPECT_EQ(connectionKey(Connection::idBetween(ContentRef::thought(QStringLiteral("T7")),
+                                                ContentRef::block(QStringLiteral("B3")))),
             QStringLiteral("connection:b:B3|t:T7"));
   EXPECT_EQ(placementKey(u"B3"), QStringLiteral("placement:B3"));
   EXPECT_EQ(thoughtKey(u"T1"), QStringLiteral("thought:T1"));

@@ -36,10 +36,18 @@ inline Collection::Locations locationsOf(const Collection& library) {
   return locations;
 }
 
-inline void add(Collection& library, const Thought& t) { library.thoughts.set(t.id, t); }
-inline void add(Collection& library, const Block& b) { library.blocks.set(b.id, b); }
-inline void add(Collection& library, const Connection& c) { library.connections.set(c.id(), c); }
-inline void add(Collection& library, const Workspace& w) { library.workspaces.set(w.id, w); }
+inline void add(Collection& library, const Thought& t) {
+  library.thoughts.set(t.id, t);
+}
+inline void add(Collection& library, const Block& b) {
+  library.blocks.set(b.id, b);
+}
+inline void add(Collection& library, const Connection& c) {
+  library.connections.set(c.id(), c);
+}
+inline void add(Collection& library, const Workspace& w) {
+  library.workspaces.set(w.id, w);
+}
 
 // Thoughts listing paragraphs of the given ids, with the location index.
 inline Collection libraryOf(std::initializer_list<std::pair<const char*, std::vector<QString>>> thoughts) {
@@ -47,7 +55,8 @@ inline Collection libraryOf(std::initializer_list<std::pair<const char*, std::ve
   double created = 100;
   for (const auto& [id, blocks] : thoughts) {
     add(library, thought(id, blocks, created += 10));
-    for (const QString& block : blocks) add(library, Block::make(block, BlockKind::paragraph, QStringLiteral("Text of ") + block));
+    for (const QString& block : blocks)
+      add(library, Block::make(block, BlockKind::paragraph, QStringLiteral("Text of ") + block));
   }
   library.blockLocations = locationsOf(library);
   return library;

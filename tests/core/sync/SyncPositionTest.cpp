@@ -8,7 +8,9 @@ using namespace velmora;
 
 namespace {
 
-SyncPosition pos(std::initializer_list<std::int64_t> digits) { return SyncPosition{digits}; }
+SyncPosition pos(std::initializer_list<std::int64_t> digits) {
+  return SyncPosition{digits};
+}
 
 TEST(SyncPosition, Between) {
   struct Case {
@@ -76,7 +78,8 @@ SyncPosition randomPosition(std::mt19937_64& random) {
   SyncPosition p;
   const std::size_t length = 1 + random() % 5;
   for (std::size_t i = 0; i < length; ++i)
-    p.digits.push_back(random() % 2 ? kEdges[random() % std::size(kEdges)] : static_cast<std::int64_t>(random() % 65536));
+    p.digits.push_back(random() % 2 ? kEdges[random() % std::size(kEdges)]
+                                    : static_cast<std::int64_t>(random() % 65536));
   if (p.digits.back() == 0) p.digits.back() = 1 + static_cast<std::int64_t>(random() % 65535);
   return p;
 }
@@ -109,9 +112,9 @@ TEST(SyncPosition, SpacedRunsUseTheShortestLengthThatHoldsThem) {
   EXPECT_EQ(full.front(), pos({1}));
   EXPECT_EQ(full.back(), pos({65535}));
   const auto more = SyncPosition::spaced(nullptr, nullptr, 65536);
-  EXPECT_EQ(std::max_element(more.begin(), more.end(), [](const auto& x, const auto& y) {
-              return x.digits.size() < y.digits.size();
-            })->digits.size(),
+  EXPECT_EQ(std::max_element(more.begin(), more.end(),
+                             [](const auto& x, const auto& y) { return x.digits.size() < y.digits.size(); })
+                ->digits.size(),
             2u);
 }
 

@@ -1,8 +1,8 @@
 // A small library projects to exactly the checked-in texts: any change to a
 // record's coding or to the projection rules shows up here as a diff.
+#include "tests/core/sync/SyncProjectionGolden.h"
 #include "core/sync/SyncFullProjection.h"
 #include "tests/core/sync/SyncLibraryFixture.h"
-#include "tests/core/sync/SyncProjectionGolden.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ Collection goldenLibrary() {
   errands.title = QStringLiteral("Errands / week 12");
   errands.titleIsUserChosen = true;
   add(library, errands);
-  Block b1 = Block::make(QStringLiteral("B1"), BlockKind::paragraph, QStringLiteral("Buy bread at https://bakery.example/order"));
+  Block b1 = Block::make(QStringLiteral("B1"), BlockKind::paragraph,
+                         QStringLiteral("Buy bread at https://bakery.example/order"));
   b1.marks = {TextMark{.start = 0, .length = 3, .bold = true}};
   add(library, b1);
   Block b2 = Block::make(QStringLiteral("B2"), BlockKind::todo, QStringLiteral("Call the plumber"), {}, true, 1);
@@ -33,8 +34,9 @@ Collection goldenLibrary() {
 
   Thought imported = thought("T2", ids({"B4"}), 650000000);
   imported.trashed = Timestamp{700000300};
-  imported.importedSource = ImportedSource::notion(QStringLiteral("page-1"), std::nullopt, QStringLiteral("Export/Page 1.md"),
-                                                   QStringLiteral("f00d"), QStringLiteral("batch-1"));
+  imported.importedSource =
+      ImportedSource::notion(QStringLiteral("page-1"), std::nullopt, QStringLiteral("Export/Page 1.md"),
+                             QStringLiteral("f00d"), QStringLiteral("batch-1"));
   add(library, imported);
   Block b4 = Block::make(QStringLiteral("B4"), BlockKind::code, QStringLiteral("let x = 1 / 2"));
   b4.codeLanguage = QStringLiteral("swift");
@@ -81,7 +83,8 @@ TEST(SyncProjectionGolden, SmallLibrary) {
   EXPECT_EQ(actual, expected);
   if (actual != expected) {
     // The checked-in form of what came out, to compare or to take over.
-    for (const auto& [key, text] : actual) std::printf("    {\"%s\", R\"(%s)\"},\n", qPrintable(key), text.toUtf8().constData());
+    for (const auto& [key, text] : actual)
+      std::printf("    {\"%s\", R\"(%s)\"},\n", qPrintable(key), text.toUtf8().constData());
   }
 }
 

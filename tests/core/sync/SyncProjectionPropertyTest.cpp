@@ -81,7 +81,9 @@ private:
     if (!library_.blockLocations) return;
     switch (pick(3)) {
     case 0: library_.blockLocations = locationsOf(library_); break;
-    case 1: library_.blockLocations->set(block, BlockLocation{anyThought().value_or(QString()), std::int64_t(pick(40))}); break;
+    case 1:
+      library_.blockLocations->set(block, BlockLocation{anyThought().value_or(QString()), std::int64_t(pick(40))});
+      break;
     default: break;
     }
   }
@@ -94,7 +96,8 @@ private:
     auto at = t.blocks.begin() + static_cast<std::ptrdiff_t>(pick(t.blocks.size() + 1));
     std::vector<QString> fresh;
     for (std::size_t i = 0; i < count; ++i) {
-      Block block = Block::make(newID("B"), pick(3) == 0 ? BlockKind::todo : BlockKind::paragraph, QStringLiteral("new"));
+      Block block =
+          Block::make(newID("B"), pick(3) == 0 ? BlockKind::todo : BlockKind::paragraph, QStringLiteral("new"));
       if (block.kind == BlockKind::todo && pick(2)) block.task = TaskPlanning::make(false, Timestamp{double(made_)});
       fresh.push_back(block.id);
       library_.blocks.set(block.id, block);
@@ -111,7 +114,8 @@ private:
     const Block block = Block::make(newID("U"), BlockKind::todo, QStringLiteral("loose"));
     library_.blocks.set(block.id, block);
     if (library_.blockLocations && pick(3) != 0)
-      library_.blockLocations->set(block.id, BlockLocation{anyThought().value_or(QStringLiteral("T")), std::int64_t(pick(70000))});
+      library_.blockLocations->set(
+          block.id, BlockLocation{anyThought().value_or(QStringLiteral("T")), std::int64_t(pick(70000))});
     return "add unlisted block";
   }
 
@@ -163,12 +167,12 @@ private:
     if (keys.empty()) return insertBlocks();
     Block block = *library_.blocks.find(keys[pick(keys.size())]);
     switch (pick(5)) {
-    case 0:
-      block.kind = block.kind == BlockKind::todo ? BlockKind::paragraph : BlockKind::todo;
-      break;
+    case 0: block.kind = block.kind == BlockKind::todo ? BlockKind::paragraph : BlockKind::todo; break;
     case 1: block.checked = !block.checked; break;
     case 2: block.indent = std::int64_t(pick(5)) - 1 + (pick(10) == 0 ? 200 : 0); break;
-    case 3: block.task = pick(2) ? std::optional(TaskPlanning::make(true, Timestamp{double(made_++)})) : std::nullopt; break;
+    case 3:
+      block.task = pick(2) ? std::optional(TaskPlanning::make(true, Timestamp{double(made_++)})) : std::nullopt;
+      break;
     default: block.text += u'x';
     }
     library_.blocks.set(block.id, block);
@@ -254,13 +258,15 @@ private:
     }
     const QString key = keys[pick(keys.size())];
     Workspace workspace = *library_.workspaces.find(key);
-    const ContentRef ref = pick(2) ? ContentRef::thought(anyThought().value_or(QStringLiteral("T"))) : ContentRef::block(newID("b"));
+    const ContentRef ref =
+        pick(2) ? ContentRef::thought(anyThought().value_or(QStringLiteral("T"))) : ContentRef::block(newID("b"));
     switch (pick(8)) {
     case 0: workspace.saved = !workspace.saved; break;
     case 1: workspace.zoom = 0.5 + double(pick(4)); break;
     case 2: workspace.cards.push_back(Card{ref, double(pick(100)), 3}); break;
     case 3:
-      if (!workspace.cards.empty()) workspace.cards.erase(workspace.cards.begin() + static_cast<std::ptrdiff_t>(pick(workspace.cards.size())));
+      if (!workspace.cards.empty())
+        workspace.cards.erase(workspace.cards.begin() + static_cast<std::ptrdiff_t>(pick(workspace.cards.size())));
       break;
     case 4: workspace.excluded.insert(ref); break;
     case 5: workspace.declined.insert(ref); break;
@@ -335,7 +341,8 @@ private:
 
 TEST(SyncProjectionProperty, IncrementalEqualsFullAfterEveryEdit) {
   for (const std::uint64_t seed : {1u, 2u, 3u, 4u}) {
-    Collection start = generateLibrary({.thoughts = 30, .blocks = 300, .workspaces = 4, .cardsPerWorkspace = 6, .seed = seed});
+    Collection start =
+        generateLibrary({.thoughts = 30, .blocks = 300, .workspaces = 4, .cardsPerWorkspace = 6, .seed = seed});
     Editor editor(seed * 7919, start);
     SyncTexts texts = SyncProjection::entities(start, {}).value();
     for (int step = 0; step < 1500; ++step) {

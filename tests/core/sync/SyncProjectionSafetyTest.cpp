@@ -19,7 +19,8 @@ void expectAllAccepted(const SyncTexts& texts) {
   int refused = 0;
   texts.forEach([&](const QString& key, const QString& value) {
     const bool ok = isValidKey(key) && validate(key, value).has_value();
-    if (!ok && ++refused <= 5) ADD_FAILURE() << "refused: " << key.left(60).toStdString() << " = " << value.left(120).toStdString();
+    if (!ok && ++refused <= 5)
+      ADD_FAILURE() << "refused: " << key.left(60).toStdString() << " = " << value.left(120).toStdString();
   });
   EXPECT_EQ(refused, 0);
 }
@@ -42,7 +43,8 @@ TEST(SyncProjectionSafety, BlocksAreMadeAcceptableOrStayHome) {
   add(library, negative);
   Block media = *library.blocks.find(QStringLiteral("Media"));
   media.kind = BlockKind::image;
-  media.media = WritingMedia{std::nullopt, QStringLiteral("ftp://example.org/a.png"), QStringLiteral("a.png"), QStringLiteral("image/png")};
+  media.media = WritingMedia{std::nullopt, QStringLiteral("ftp://example.org/a.png"), QStringLiteral("a.png"),
+                             QStringLiteral("image/png")};
   add(library, media);
   Block huge = *library.blocks.find(QStringLiteral("Huge"));
   huge.text = QString(kMaxSyncValueBytes, u'x');
@@ -75,7 +77,8 @@ TEST(SyncProjectionSafety, HostileLibrary) {
   Workspace workspace;
   workspace.id = QStringLiteral("Wreal");
   workspace.saved = true;
-  workspace.cards = {Card{ContentRef::thought(QStringLiteral("T1"))}, Card{ContentRef::thought(QStringLiteral("T1")), 5, 5}};
+  workspace.cards = {Card{ContentRef::thought(QStringLiteral("T1"))},
+                     Card{ContentRef::thought(QStringLiteral("T1")), 5, 5}};
   library.workspaces.set(QStringLiteral("Wfiled"), workspace);
   // A thought too large to send, whose blocks still travel.
   Thought wordy = thought("Twordy", ids({"W"}));
@@ -103,7 +106,8 @@ TEST(SyncProjectionSafety, HostileLibrary) {
 }
 
 TEST(SyncProjectionSafety, GeneratedLibrary) {
-  const Collection library = generateLibrary({.thoughts = 300, .blocks = 3000, .workspaces = 6, .cardsPerWorkspace = 10});
+  const Collection library =
+      generateLibrary({.thoughts = 300, .blocks = 3000, .workspaces = 6, .cardsPerWorkspace = 10});
   const SyncTexts first = entities(library, {}).value();
   expectAllAccepted(first);
   // Projected again over itself nothing moves.
@@ -139,7 +143,9 @@ TEST(SyncProjectionSafety, APastedPageOfManyBlocksGetsShortPositions) {
   EXPECT_EQ(*after.find(placementKey(blocks.front())), *texts.find(placementKey(blocks.front())));
   EXPECT_EQ(*after.find(placementKey(blocks[1])), *texts.find(placementKey(blocks[1])));
   for (int i = 0; i < 5000; ++i)
-    ASSERT_LE(decode<SyncPlacement>(*after.find(placementKey(QStringLiteral("N%1").arg(i)))).value().position.digits.size(), 2u);
+    ASSERT_LE(
+        decode<SyncPlacement>(*after.find(placementKey(QStringLiteral("N%1").arg(i)))).value().position.digits.size(),
+        2u);
 }
 
 TEST(SyncProjectionSafety, PositionsThatWouldOutgrowTheLimitArePlacedAfresh) {
@@ -153,7 +159,8 @@ TEST(SyncProjectionSafety, PositionsThatWouldOutgrowTheLimitArePlacedAfresh) {
   const SyncTexts texts = entities(libraryOf({{"T1", ids({"A", "N", "B"})}}), previous).value();
   expectAllAccepted(texts);
   std::vector<SyncPosition> order;
-  for (const char* id : {"A", "N", "B"}) order.push_back(decode<SyncPlacement>(*texts.find(placementKey(QString::fromUtf8(id)))).value().position);
+  for (const char* id : {"A", "N", "B"})
+    order.push_back(decode<SyncPlacement>(*texts.find(placementKey(QString::fromUtf8(id)))).value().position);
   EXPECT_TRUE(order[0] < order[1] && order[1] < order[2]);
 }
 

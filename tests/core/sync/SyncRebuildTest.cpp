@@ -1,11 +1,11 @@
 // The library rebuilt from sync values: where each part comes from, what
 // becomes of records without their partners, and the fixed point with the
 // projection.
+#include "core/sync/SyncRebuild.h"
 #include "bench/support/LibraryGenerator.h"
 #include "core/foundation/ReadingParts.h"
 #include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncKeys.h"
-#include "core/sync/SyncRebuild.h"
 #include "core/sync/SyncValueRecords.h"
 #include "tests/core/sync/SyncLibraryFixture.h"
 
@@ -34,7 +34,8 @@ public:
   Values& trash(const char* id, double at) { return put(trashKey(QString::fromUtf8(id)), QString::number(at)); }
   Values& workspace(const Workspace& w) { return put(workspaceKey(w.id), encode(w).value()); }
   Values& card(const char* workspace, const Card& card) {
-    return put(cardKey(QString::fromUtf8(workspace), card.ref), encode(SyncCard{QString::fromUtf8(workspace), card}).value());
+    return put(cardKey(QString::fromUtf8(workspace), card.ref),
+               encode(SyncCard{QString::fromUtf8(workspace), card}).value());
   }
   Values& put(const QString& key, const QString& text) {
     texts.set(key, text);
@@ -97,7 +98,11 @@ TEST(SyncRebuild, BlockOrderComesFromPositionsAndTrashedBlocksAreLocatedNotListe
   Values values;
   values.thought(bare("T1"));
   for (const char* id : {"A", "B", "C", "D", "E"}) values.block(paragraph(id));
-  values.place("A", "T1", {3, 1}).place("B", "T1", {3}).place("C", "T1", {5}).place("D", "T1", {5}).place("E", "T1", {4});
+  values.place("A", "T1", {3, 1})
+      .place("B", "T1", {3})
+      .place("C", "T1", {5})
+      .place("D", "T1", {5})
+      .place("E", "T1", {4});
   values.trash("E", 12.5);
 
   const Collection rebuilt = collection(values.texts, {}).value();
@@ -117,8 +122,8 @@ TEST(SyncRebuild, RecordsWithoutTheirPartners) {
   values.block(planned).block(standalone).block(paragraph("P")).block(paragraph("Orphan"));
   values.task("K", false, TaskPlanning::make(true, Timestamp{1}));
   values.task("S", true, TaskPlanning::make(true, Timestamp{2}));
-  values.task("P", true, std::nullopt);      // not a to-do: ignored
-  values.task("Gone", true, std::nullopt);   // no block: dropped
+  values.task("P", true, std::nullopt);    // not a to-do: ignored
+  values.task("Gone", true, std::nullopt); // no block: dropped
   values.place("K", "T1", {1}).place("S", "Missing", {2}).place("Ghost", "T1", {3});
   values.trash("NoBlock", 4);
   values.workspace(savedWorkspace("W")).card("Z", Card{ContentRef::thought(QStringLiteral("T1"))});

@@ -8,11 +8,13 @@ using namespace velmora;
 namespace {
 
 SyncReplica sampleReplica() {
-  SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("acct")}, QStringLiteral("P"));
+  SyncReplica replica =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("acct")}, QStringLiteral("P"));
   replica.counter = 41;
-  replica.records.set(QStringLiteral("block:B"),
-                      {{{QStringLiteral("P:40"), {{QStringLiteral("P"), 40}, {QStringLiteral("Q"), 2}}, QStringLiteral("{}")},
-                        {QStringLiteral("Q:3"), {{QStringLiteral("Q"), 3}}, std::nullopt}}});
+  replica.records.set(
+      QStringLiteral("block:B"),
+      {{{QStringLiteral("P:40"), {{QStringLiteral("P"), 40}, {QStringLiteral("Q"), 2}}, QStringLiteral("{}")},
+        {QStringLiteral("Q:3"), {{QStringLiteral("Q"), 3}}, std::nullopt}}});
   replica.preferredVersions.set(QStringLiteral("block:B"), QStringLiteral("P:40"));
   replica.pending.insert(QStringLiteral("block:B"));
   replica.pending.insert(QStringLiteral("thought:T"));
@@ -25,7 +27,8 @@ TEST(SyncRecordsJson, VersionsAndRegisters) {
   EXPECT_EQ(encodeJson(deleted), QByteArray(R"({"clock":{"P":1},"id":"P:1"})"));
   EXPECT_EQ(decodeJson<SyncVersion>(R"({"id":"P:1","clock":{"P":1},"value":null})"), deleted);
   EXPECT_EQ(encodeJson(SyncRegister{}), QByteArray(R"({"versions":[]})"));
-  for (const char* json : {R"({"clock":{}})", R"({"id":"x"})", R"({"id":"x","clock":{"P":1.5}})", R"({"id":"x","clock":[]})"})
+  for (const char* json :
+       {R"({"clock":{}})", R"({"id":"x"})", R"({"id":"x","clock":{"P":1.5}})", R"({"id":"x","clock":[]})"})
     EXPECT_FALSE(decodeJson<SyncVersion>(json)) << json;
   EXPECT_FALSE(decodeJson<SyncRegister>("{}"));
 }
@@ -37,11 +40,12 @@ TEST(SyncRecordsJson, ReplicaRoundTripsAndRequiresEveryKey) {
   EXPECT_TRUE(json->contains(R"("pending":["block:B","thought:T"])"));
   EXPECT_EQ(decodeJson<SyncReplica>(*json), replica);
 
-  const QByteArray fresh = *encodeJson(SyncReplica::make({QStringLiteral("s"), QStringLiteral("a")}, QStringLiteral("P")));
+  const QByteArray fresh =
+      *encodeJson(SyncReplica::make({QStringLiteral("s"), QStringLiteral("a")}, QStringLiteral("P")));
   EXPECT_EQ(fresh, QByteArray(R"({"baseline":{},"binding":{"accountID":"a","server":"s"},"counter":0,"peerID":"P",)"
                               R"("pending":[],"preferredVersions":{},"records":{}})"));
-  for (const char* key : {"\"baseline\"", "\"binding\"", "\"counter\"", "\"peerID\"", "\"pending\"", "\"preferredVersions\"",
-                          "\"records\"", "\"accountID\""}) {
+  for (const char* key : {"\"baseline\"", "\"binding\"", "\"counter\"", "\"peerID\"", "\"pending\"",
+                          "\"preferredVersions\"", "\"records\"", "\"accountID\""}) {
     QByteArray broken = fresh;
     broken.replace(key, "\"renamed\"");
     EXPECT_FALSE(decodeJson<SyncReplica>(broken)) << key;

@@ -33,8 +33,12 @@ public:
 
   void step() {
     switch (pick(10)) {
-    case 0: case 1: case 2: case 3: write(anyReplica(), anyKey(), pick(8) == 0); break;
-    case 4: case 5: upload(anyReplica()); break;
+    case 0:
+    case 1:
+    case 2:
+    case 3: write(anyReplica(), anyKey(), pick(8) == 0); break;
+    case 4:
+    case 5: upload(anyReplica()); break;
     case 6: deliverSome(anyReplica()); break;
     case 7: replayOld(anyReplica()); break;
     case 8: deliverTwice(anyReplica()); break;
@@ -153,7 +157,8 @@ TEST(SyncReplicaConvergence, ReplicasAgreeWhateverTheDeliveryOrder) {
     // One resolving write per conflict, exchanged, settles it everywhere.
     const std::vector<QString> conflicts = first.conflicts();
     conflictsSettled += static_cast<int>(conflicts.size());
-    for (std::size_t i = 0; i < conflicts.size(); ++i) exchange.write(replicas[i % replicas.size()], conflicts[i], true);
+    for (std::size_t i = 0; i < conflicts.size(); ++i)
+      exchange.write(replicas[i % replicas.size()], conflicts[i], true);
     exchange.settle();
     for (const SyncReplica& replica : replicas) {
       EXPECT_TRUE(replica.conflicts().empty()) << replica.peerID.toStdString();

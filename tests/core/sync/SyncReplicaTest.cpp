@@ -1,9 +1,9 @@
 // The replica's operations: writing, receiving all or nothing, capturing a
 // library, what it shows and what it lists for review.
+#include "core/sync/SyncReplica.h"
 #include "core/model/Collection.h"
 #include "core/sync/SyncFullProjection.h"
 #include "core/sync/SyncRegisterJoin.h"
-#include "core/sync/SyncReplica.h"
 #include "core/sync/SyncValueText.h"
 #include "tests/core/sync/SyncLibraryFixture.h"
 
@@ -17,10 +17,13 @@ using ::testing::ElementsAre;
 namespace {
 
 SyncReplica newReplica(const char* peer = "peer") {
-  return SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")}, QString::fromUtf8(peer));
+  return SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("account")},
+                           QString::fromUtf8(peer));
 }
 
-QString blockValue(const char* id, const char* text) { return SyncProjection::encode(paragraph(id, text)).value(); }
+QString blockValue(const char* id, const char* text) {
+  return SyncProjection::encode(paragraph(id, text)).value();
+}
 
 SyncVersion versionOf(const char* id, SyncClock clock, std::optional<QString> value) {
   return SyncVersion{QString::fromUtf8(id), std::move(clock), std::move(value)};
@@ -89,11 +92,14 @@ TEST(SyncReplica, ReceivingIsAllOrNothing) {
     SyncDataError error;
   };
   const Case cases[] = {
-      {"invalid key", {{QStringLiteral("block:B1"), good}, {QStringLiteral("note:x"), good}},
+      {"invalid key",
+       {{QStringLiteral("block:B1"), good}, {QStringLiteral("note:x"), good}},
        SyncDataError::invalidRecord(QStringLiteral("note:x"))},
-      {"invalid value", {{QStringLiteral("block:B2"), ownHigh}, {QStringLiteral("block:B3"), badValue}},
+      {"invalid value",
+       {{QStringLiteral("block:B2"), ownHigh}, {QStringLiteral("block:B3"), badValue}},
        SyncDataError::invalidRecord(QStringLiteral("block:B3"))},
-      {"invalid version", {{QStringLiteral("block:B2"), ownHigh}, {QStringLiteral("block:B3"), badVersion}},
+      {"invalid version",
+       {{QStringLiteral("block:B2"), ownHigh}, {QStringLiteral("block:B3"), badVersion}},
        SyncDataError::invalidVersion()},
   };
   for (const Case& c : cases) {
@@ -185,8 +191,9 @@ TEST(SyncReplica, ConflictsAreListedInKeyOrder) {
   for (const char* id : {"B10", "B9", "A"}) {
     const QString key = QStringLiteral("block:") + QString::fromUtf8(id);
     ASSERT_TRUE(replica.write(key, blockValue(id, "mine"), false));
-    const SyncRegister theirs{{versionOf((std::string("other-") + id + ":1").c_str(),
-                                       {{QStringLiteral("other-") + QString::fromUtf8(id), 1}}, blockValue(id, "theirs"))}};
+    const SyncRegister theirs{
+        {versionOf((std::string("other-") + id + ":1").c_str(), {{QStringLiteral("other-") + QString::fromUtf8(id), 1}},
+                   blockValue(id, "theirs"))}};
     ASSERT_TRUE(replica.receive({{key, theirs}}));
   }
   EXPECT_THAT(replica.conflicts(),

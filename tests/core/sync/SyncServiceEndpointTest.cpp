@@ -78,7 +78,8 @@ TEST(SyncServiceEndpoint, MigratesOnlyItsOwnReplicas) {
     EXPECT_EQ(other, before);
   }
   EXPECT_EQ(describe(SyncServiceEndpointError::differentService),
-            QStringLiteral("This saved connection belongs to a different sync service. Your writing remains on this computer."));
+            QStringLiteral(
+                "This saved connection belongs to a different sync service. Your writing remains on this computer."));
 }
 
 // A service named at start: https anywhere, plain http only on loopback, and

@@ -14,7 +14,8 @@ SyncRegister uploadRegister(const QString& value) {
 }
 
 SyncReplica uploadReplica(const std::vector<QString>& keys, const QString& value = QStringLiteral("v")) {
-  SyncReplica replica = SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A")}, QStringLiteral("P"));
+  SyncReplica replica =
+      SyncReplica::make({QStringLiteral("https://sync.example"), QStringLiteral("A")}, QStringLiteral("P"));
   for (const QString& key : keys) {
     replica.records.set(key, uploadRegister(value));
     replica.pending.insert(key);
@@ -29,14 +30,14 @@ std::vector<QString> uploadKeys(const std::vector<SyncRow>& rows) {
 }
 
 TEST(SyncUploadBatch, ContainersComeFirstAndEachKindInKeyOrder) {
-  const SyncReplica replica = uploadReplica({QStringLiteral("card:W1:t:T1"), QStringLiteral("block:B1"),
-                                             QStringLiteral("task:B1"), QStringLiteral("thought:T9"),
-                                             QStringLiteral("thought:T10"), QStringLiteral("workspace:W1")});
+  const SyncReplica replica =
+      uploadReplica({QStringLiteral("card:W1:t:T1"), QStringLiteral("block:B1"), QStringLiteral("task:B1"),
+                     QStringLiteral("thought:T9"), QStringLiteral("thought:T10"), QStringLiteral("workspace:W1")});
   auto batch = SyncUploadBatch::make(replica, 2000, 6'000'000);
   ASSERT_TRUE(batch);
-  EXPECT_EQ(uploadKeys(*batch),
-            (std::vector<QString>{QStringLiteral("thought:T10"), QStringLiteral("thought:T9"), QStringLiteral("workspace:W1"),
-                                  QStringLiteral("task:B1"), QStringLiteral("block:B1"), QStringLiteral("card:W1:t:T1")}));
+  EXPECT_EQ(uploadKeys(*batch), (std::vector<QString>{QStringLiteral("thought:T10"), QStringLiteral("thought:T9"),
+                                                      QStringLiteral("workspace:W1"), QStringLiteral("task:B1"),
+                                                      QStringLiteral("block:B1"), QStringLiteral("card:W1:t:T1")}));
   EXPECT_EQ(batch->front().state, SyncProjection::encode(uploadRegister(QStringLiteral("v"))).value());
 }
 

@@ -1,9 +1,9 @@
+#include "core/sync/SyncValueCheck.h"
 #include "core/model/Block.h"
 #include "core/model/Connection.h"
 #include "core/model/Thought.h"
 #include "core/model/Workspace.h"
 #include "core/sync/SyncKeys.h"
-#include "core/sync/SyncValueCheck.h"
 #include "core/sync/SyncValueRecords.h"
 #include "core/sync/SyncValueText.h"
 
@@ -14,7 +14,9 @@ using namespace velmora::SyncProjection;
 
 namespace {
 
-bool accepted(const QString& key, const QString& value) { return validate(key, value).has_value(); }
+bool accepted(const QString& key, const QString& value) {
+  return validate(key, value).has_value();
+}
 
 QString blockText(const char* id, std::int64_t indent, std::optional<WritingMedia> media = std::nullopt) {
   Block block = Block::make(QString::fromUtf8(id), BlockKind::paragraph, QStringLiteral("x"));
@@ -98,7 +100,8 @@ TEST(SyncValueCheck, RecordRules) {
       {QStringLiteral("activity:E1"), QStringLiteral(R"({"id":"E1"})"), false},
       {QStringLiteral("block:B1"), QStringLiteral("{not json"), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(accepted(c.key, c.value), c.ok) << c.key.toStdString() << " " << c.value.left(80).toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(accepted(c.key, c.value), c.ok) << c.key.toStdString() << " " << c.value.left(80).toStdString();
 }
 
 TEST(SyncValueCheck, SizeLimitCountsUtf8Bytes) {
@@ -117,7 +120,8 @@ TEST(SyncValueCheck, SizeLimitCountsUtf8Bytes) {
   const QString accented = withText(QString(room / 2, QChar(0xE9)) + QString(room % 2, u'a'));
   ASSERT_EQ(accented.toUtf8().size(), kMaxSyncValueBytes);
   EXPECT_TRUE(accepted(QStringLiteral("block:B1"), accented));
-  EXPECT_FALSE(accepted(QStringLiteral("block:B1"), withText(QString(room / 2 + 1, QChar(0xE9)) + QString(room % 2, u'a'))));
+  EXPECT_FALSE(
+      accepted(QStringLiteral("block:B1"), withText(QString(room / 2 + 1, QChar(0xE9)) + QString(room % 2, u'a'))));
 
   // Three- and four-byte characters (one and two UTF-16 units each): the
   // text is far shorter in units than in bytes.

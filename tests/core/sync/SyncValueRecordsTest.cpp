@@ -1,5 +1,5 @@
-#include "core/sync/SyncKeys.h"
 #include "core/sync/SyncValueRecords.h"
+#include "core/sync/SyncKeys.h"
 #include "core/sync/SyncValueText.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@ namespace {
 TEST(SyncValueRecords, ExampleTexts) {
   EXPECT_EQ(encode(SyncPlacement{QStringLiteral("T1"), SyncPosition{{4}}}).value(),
             QStringLiteral(R"({"position":{"digits":[4]},"thoughtID":"T1"})"));
-  EXPECT_EQ(encode(SyncTask{QStringLiteral("B3"), true, std::nullopt}).value(), QStringLiteral(R"({"checked":true,"id":"B3"})"));
+  EXPECT_EQ(encode(SyncTask{QStringLiteral("B3"), true, std::nullopt}).value(),
+            QStringLiteral(R"({"checked":true,"id":"B3"})"));
   const SyncMembership excluded{QStringLiteral("W1"), ContentRef::block(QStringLiteral("B3"))};
   EXPECT_EQ(encode(excluded).value(), QStringLiteral(R"({"ref":{"block":{"_0":"B3"}},"workspaceID":"W1"})"));
   EXPECT_EQ(excludedKey(excluded.workspaceID, excluded.ref), QStringLiteral("excluded:W1:b:B3"));
@@ -43,7 +44,8 @@ TEST(SyncValueRecords, ReadingIsStrictAboutShapeOnly) {
   ASSERT_FALSE(badDigit);
   EXPECT_EQ(badDigit.error().path, QStringLiteral("position.digits[1]"));
 
-  EXPECT_NE((SyncPlacement{QStringLiteral("T1"), SyncPosition{{5}}}), (SyncPlacement{QStringLiteral("T1"), SyncPosition{{5, 0}}}));
+  EXPECT_NE((SyncPlacement{QStringLiteral("T1"), SyncPosition{{5}}}),
+            (SyncPlacement{QStringLiteral("T1"), SyncPosition{{5, 0}}}));
 }
 
 TEST(SyncValueRecords, TasksAndCardsCarryTheirRecords) {
@@ -66,8 +68,9 @@ TEST(SyncValueText, IsOneFixedTextPerRecord) {
   Card card{ContentRef::thought(QStringLiteral("a/b")), 1, 2};
   card.reason = QStringLiteral("see https://example.org/x");
   const QString text = encode(SyncCard{QStringLiteral("W/1"), card}).value();
-  EXPECT_EQ(text, QStringLiteral(R"({"card":{"expanded":false,"kept":false,"reason":"see https:\/\/example.org\/x",)"
-                                 R"("ref":{"thought":{"_0":"a\/b"}},"suggested":false,"x":1,"y":2},"workspaceID":"W\/1"})"));
+  EXPECT_EQ(text,
+            QStringLiteral(R"({"card":{"expanded":false,"kept":false,"reason":"see https:\/\/example.org\/x",)"
+                           R"("ref":{"thought":{"_0":"a\/b"}},"suggested":false,"x":1,"y":2},"workspaceID":"W\/1"})"));
   EXPECT_EQ(encode(SyncCard{QStringLiteral("W/1"), card}).value(), text);
   const auto back = decode<SyncCard>(text);
   ASSERT_TRUE(back);

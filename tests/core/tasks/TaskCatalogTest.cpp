@@ -24,7 +24,9 @@ std::vector<QString> ids(const std::vector<TaskRecord>& rows) {
   return found;
 }
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 struct NestingCase {
   const char* name;
@@ -37,12 +39,21 @@ struct NestingCase {
 TEST(TaskCatalog, EnclosingToDosFollowIndentsAndSkipWhatIsNotListed) {
   const std::vector<NestingCase> cases = {
       {"deeper paragraph between keeps the nesting",
-       {todo("A", "a"), paragraph("P", "p", 1), todo("B", "b", 2)}, "B", {q("A")}, q("a")},
+       {todo("A", "a"), paragraph("P", "p", 1), todo("B", "b", 2)},
+       "B",
+       {q("A")},
+       q("a")},
       {"paragraph at the top ends it", {todo("A", "a"), paragraph("P", "p", 0), todo("B", "b", 2)}, "B", {}, {}},
       {"three levels", {todo("A", "a"), todo("B", "b", 1), todo("C", "c", 2)}, "C", {q("A"), q("B")}, q("b")},
       {"a sibling pops the deeper one",
-       {todo("A", "a"), todo("B", "b", 1), todo("C", "c", 2), todo("D", "d", 1)}, "D", {q("A")}, q("a")},
-      {"a trashed to-do is nobody's parent", {todo("A", "a"), todo("T", "t", 1), todo("C", "c", 2)}, "C", {q("A")},
+       {todo("A", "a"), todo("B", "b", 1), todo("C", "c", 2), todo("D", "d", 1)},
+       "D",
+       {q("A")},
+       q("a")},
+      {"a trashed to-do is nobody's parent",
+       {todo("A", "a"), todo("T", "t", 1), todo("C", "c", 2)},
+       "C",
+       {q("A")},
        q("a")},
   };
   for (const NestingCase& c : cases) {
@@ -67,8 +78,7 @@ TEST(TaskCatalog, ListsOnlyToDosThatCountAsTasks) {
   Collection library;
   // Blank A encloses listed B; blank C encloses nothing; E is being edited.
   addThought(library, "T1", Timestamp{100},
-             {todo("A", " \n"), todo("B", "b", 1), todo("C", "\u2028 "), paragraph("P", "not a task"),
-              todo("E", "")});
+             {todo("A", " \n"), todo("B", "b", 1), todo("C", "\u2028 "), paragraph("P", "not a task"), todo("E", "")});
   addThought(library, "Gone", Timestamp{50}, {todo("G", "in the trash"), todo("G2", "child", 1)});
   Thought gone = *library.thoughts.find(q("Gone"));
   gone.trashed = Timestamp{60};
@@ -174,15 +184,39 @@ TEST(TaskRecordDates, TodayMembershipAndTheDateLine) {
       {"planned yesterday", TaskDay{2025, 10, 14}, {}, {}, false, true, "Planned Yesterday", "Planned Yesterday"},
       {"planned two days ago", TaskDay{2025, 10, 13}, {}, {}, false, true, "Planned 13 Oct", "Planned 13 Oct"},
       {"planned today", today, {}, {}, false, true, "Today", {}},
-      {"planned today, reminder later today", today, {}, wallAt("Europe/Berlin", 2025, 10, 15, 18), true, true,
-       "Today", "Today, 18:00"},
+      {"planned today, reminder later today",
+       today,
+       {},
+       wallAt("Europe/Berlin", 2025, 10, 15, 18),
+       true,
+       true,
+       "Today",
+       "Today, 18:00"},
       {"planned tomorrow, due today", TaskDay{2025, 10, 16}, today, {}, false, true, "Due today", "Due today"},
-      {"due and planned: the due line only", TaskDay{2025, 10, 14}, TaskDay{2025, 10, 20}, {}, false, true,
-       "Due 20 Oct", "Due 20 Oct"},
-      {"only a reminder tomorrow", {}, {}, wallAt("Europe/Berlin", 2025, 10, 16, 9), true, false, "Tomorrow, 09:00",
+      {"due and planned: the due line only",
+       TaskDay{2025, 10, 14},
+       TaskDay{2025, 10, 20},
+       {},
+       false,
+       true,
+       "Due 20 Oct",
+       "Due 20 Oct"},
+      {"only a reminder tomorrow",
+       {},
+       {},
+       wallAt("Europe/Berlin", 2025, 10, 16, 9),
+       true,
+       false,
+       "Tomorrow, 09:00",
        "Tomorrow, 09:00"},
-      {"a reminder earlier today, passed", {}, {}, wallAt("Europe/Berlin", 2025, 10, 15, 8), true, true,
-       "Today, 08:00", "Today, 08:00"},
+      {"a reminder earlier today, passed",
+       {},
+       {},
+       wallAt("Europe/Berlin", 2025, 10, 15, 8),
+       true,
+       true,
+       "Today, 08:00",
+       "Today, 08:00"},
       {"a reminder yesterday", {}, {}, wallAt("Europe/Berlin", 2025, 10, 14, 8), true, false, {}, {}},
       {"a disabled reminder today", {}, {}, wallAt("Europe/Berlin", 2025, 10, 15, 18), false, false, {}, {}},
       {"nothing", {}, {}, {}, false, false, {}, {}},

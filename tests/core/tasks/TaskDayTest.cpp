@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/tasks/TaskDay.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <QDateTime>
 
@@ -47,12 +47,10 @@ TEST(TaskDayLabel, UsesWordsNearTodayAndTheYearOnlyWhenItDiffers) {
     const char* label;
     const char* context;
   };
-  for (const Case& c : {Case{{2025, 12, 31}, "Today", "today"},
-                        Case{{2026, 1, 1}, "Tomorrow", "tomorrow"},
-                        Case{{2025, 12, 30}, "Yesterday", "yesterday"},
-                        Case{{2025, 12, 2}, "Dec 2", "Dec 2"},
-                        Case{{2026, 1, 2}, "Jan 2, 2026", "Jan 2, 2026"},
-                        Case{{2024, 12, 31}, "Dec 31, 2024", "Dec 31, 2024"}}) {
+  for (const Case& c :
+       {Case{{2025, 12, 31}, "Today", "today"}, Case{{2026, 1, 1}, "Tomorrow", "tomorrow"},
+        Case{{2025, 12, 30}, "Yesterday", "yesterday"}, Case{{2025, 12, 2}, "Dec 2", "Dec 2"},
+        Case{{2026, 1, 2}, "Jan 2, 2026", "Jan 2, 2026"}, Case{{2024, 12, 31}, "Dec 31, 2024", "Dec 31, 2024"}}) {
     EXPECT_EQ(c.day.label(newYearsEve, zone, kEnglish), QString::fromUtf8(c.label));
     EXPECT_EQ(c.day.contextLabel(newYearsEve, zone, kEnglish), QString::fromUtf8(c.context));
   }

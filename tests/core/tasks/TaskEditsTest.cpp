@@ -1,6 +1,6 @@
+#include "core/tasks/TaskEdits.h"
 #include "core/foundation/Identifiers.h"
 #include "core/model/Availability.h"
-#include "core/tasks/TaskEdits.h"
 #include "tests/core/dates/DateTestSupport.h"
 #include "tests/core/tasks/TaskTestLibrary.h"
 
@@ -14,7 +14,9 @@ using namespace velmora::testing;
 
 namespace task_edits_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 TEST(AddTask, RefusesBlankTextAndUnusableThoughts) {
   Collection library;

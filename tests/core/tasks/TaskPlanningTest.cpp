@@ -1,5 +1,5 @@
-#include "core/foundation/JsonCoding.h"
 #include "core/tasks/TaskPlanning.h"
+#include "core/foundation/JsonCoding.h"
 
 #include <QDateTime>
 
@@ -57,8 +57,8 @@ protected:
   TaskPlanning planning = [this] {
     TaskPlanning p;
     p.planned = TaskDay{2025, 3, 3};
-    p.reminder = DateMention{QStringLiteral("R"), at(2025, 3, 3, 9, 30, 45, berlin), true,
-                             QStringLiteral("Europe/Berlin")};
+    p.reminder =
+        DateMention{QStringLiteral("R"), at(2025, 3, 3, 9, 30, 45, berlin), true, QStringLiteral("Europe/Berlin")};
     p.reminderFollowsPlan = true;
     p.followingInlineReminderID = QStringLiteral("C");
     return p;

@@ -43,7 +43,9 @@ inline void addThought(Collection& library, const char* id, Timestamp created, s
   library.thoughts.set(thought.id, thought);
 }
 
-inline void addBlock(Collection& library, const Block& block) { library.blocks.set(block.id, block); }
+inline void addBlock(Collection& library, const Block& block) {
+  library.blocks.set(block.id, block);
+}
 
 inline Card keptCard(ContentRef ref, bool kept = true, bool suggested = false) {
   Card card;

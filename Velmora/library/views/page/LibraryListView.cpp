@@ -14,7 +14,9 @@ LibraryListView::LibraryListView(QWidget* parent) : QListView(parent) {
   });
 }
 
-LibraryRowModel* LibraryListView::rowModel() const { return qobject_cast<LibraryRowModel*>(model()); }
+LibraryRowModel* LibraryListView::rowModel() const {
+  return qobject_cast<LibraryRowModel*>(model());
+}
 
 void LibraryListView::contextMenuEvent(QContextMenuEvent* event) {
   const QModelIndex at = indexAt(event->pos());

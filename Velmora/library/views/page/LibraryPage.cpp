@@ -42,8 +42,8 @@ QString actionStyle(Appearance appearance, bool primary) {
   if (primary)
     return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-size: 13px;"
                           " color: white; background: #3a6fd8; } QPushButton:disabled { background: #9fb3d9; }");
-  const QString fill = appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)")
-                                                      : QStringLiteral("rgba(0,0,0,0.07)");
+  const QString fill =
+      appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)") : QStringLiteral("rgba(0,0,0,0.07)");
   const QString text = appearance == Appearance::dark ? QStringLiteral("white") : QStringLiteral("black");
   return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-size: 13px;"
                         " color: %1; background: %2; }")
@@ -196,7 +196,9 @@ void LibraryPage::setActions(LibraryPageActions actions) {
   browsing_->setOpen(actions_.open);
 }
 
-bool LibraryPage::showingList() const { return body_->currentWidget() == listHolder_; }
+bool LibraryPage::showingList() const {
+  return body_->currentWidget() == listHolder_;
+}
 
 QMenu* LibraryPage::menuFor(int row) {
   if (row < 0 || row >= model_->rowCount() || !model_->enabled()) return nullptr;

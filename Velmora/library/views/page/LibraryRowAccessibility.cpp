@@ -26,9 +26,7 @@ public:
 
   LibraryRowElement* element() const { return static_cast<LibraryRowElement*>(object()); }
   LibraryListView* list() const { return element() ? element()->list() : nullptr; }
-  const SearchMatch* match() const {
-    return isValid() ? matchAt(*list(), element()->row()) : nullptr;
-  }
+  const SearchMatch* match() const { return isValid() ? matchAt(*list(), element()->row()) : nullptr; }
 
   bool isValid() const override { return QAccessibleObject::isValid() && element()->current(); }
   QWindow* window() const override {
@@ -98,9 +96,7 @@ public:
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-  bool pinned() const {
-    return list()->model()->index(element()->row(), 0).data(LibraryRowModel::pinnedRole).toBool();
-  }
+  bool pinned() const { return list()->model()->index(element()->row(), 0).data(LibraryRowModel::pinnedRole).toBool(); }
 };
 
 // The list: its rows first, then its own parts (the scroll bars).

@@ -35,10 +35,10 @@ QMenu* libraryRowMenu(const SearchMatch& row, AppStore& store, const LibraryPage
   if (!row.ref) return menu;
   const ContentRef ref = *row.ref;
   if (const Thought* thought = source(store.archive().collection, ref)) {
-    QAction* rename = menu->addAction(QStringLiteral("Rename…"), menu,
-                                      [renameThought = actions.renameThought, id = thought->id] {
-                                        if (renameThought) renameThought(id);
-                                      });
+    QAction* rename =
+        menu->addAction(QStringLiteral("Rename…"), menu, [renameThought = actions.renameThought, id = thought->id] {
+          if (renameThought) renameThought(id);
+        });
     rename->setEnabled(!readOnly);
   }
   menu->addAction(QStringLiteral("Explore connections"), menu, [explore = actions.explore, ref] {

@@ -4,13 +4,13 @@
 
 #include <QAbstractItemView>
 
-#include <algorithm>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QToolTip>
+#include <algorithm>
 
 namespace velmora {
 
@@ -117,8 +117,8 @@ void LibraryRowModel::setRows(const std::vector<SearchMatch>& rows) {
 
 int LibraryRowModel::rowOf(const QString& id) const {
   // A scan that makes no strings: cheaper than an index built per list.
-  const auto found = std::find_if(rows_->begin(), rows_->end(),
-                                  [&](const SearchMatch& row) { return searchMatchHasID(row, id); });
+  const auto found =
+      std::find_if(rows_->begin(), rows_->end(), [&](const SearchMatch& row) { return searchMatchHasID(row, id); });
   return found == rows_->end() ? -1 : static_cast<int>(found - rows_->begin());
 }
 
@@ -242,7 +242,8 @@ void LibraryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 bool LibraryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
-  if (!event || !view || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  if (!event || !view || event->type() != QEvent::ToolTip)
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
   const QString title = index.data(Qt::DisplayRole).toString();
   if (title.isEmpty()) return false;
   // The title is the user's text: escaped inside markup of our own, so it

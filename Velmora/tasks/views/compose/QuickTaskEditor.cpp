@@ -37,7 +37,10 @@ constexpr int kSheetWidth = 480;
 
 QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QString taskID, Appearance appearance,
                                  QWidget* parent)
-    : FloatingContentView(appearance, parent), store_(store), session_(session), taskID_(std::move(taskID)),
+    : FloatingContentView(appearance, parent),
+      store_(store),
+      session_(session),
+      taskID_(std::move(taskID)),
       appearance_(appearance) {
   setObjectName(QStringLiteral("quick-task"));
   setAccessibleName(QStringLiteral("Quick task"));
@@ -137,9 +140,13 @@ QuickTaskEditor* QuickTaskEditor::present(AppStore& store, TaskListSession* sess
   return sheet;
 }
 
-TaskPlannerPopover* QuickTaskEditor::planner() const { return planner_; }
+TaskPlannerPopover* QuickTaskEditor::planner() const {
+  return planner_;
+}
 
-bool QuickTaskEditor::plannerShown() const { return presentation_->isPresented() && planner_; }
+bool QuickTaskEditor::plannerShown() const {
+  return presentation_->isPresented() && planner_;
+}
 
 void QuickTaskEditor::refresh() {
   const Collection& library = store_.archive().collection;

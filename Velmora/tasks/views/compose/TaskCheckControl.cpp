@@ -16,11 +16,14 @@ TaskCheckControl::TaskCheckControl(Appearance appearance, QWidget* parent) : Edi
   });
 }
 
-void TaskCheckControl::setTitle(const QString& title) { setAccessibleName(title); }
+void TaskCheckControl::setTitle(const QString& title) {
+  setAccessibleName(title);
+}
 
 void TaskCheckControl::setTaskChecked(bool checked) {
   setChecked(checked);
-  setToolTip(checked ? QStringLiteral("Mark incomplete \u00B7 Ctrl+Return") : QStringLiteral("Mark complete \u00B7 Ctrl+Return"));
+  setToolTip(checked ? QStringLiteral("Mark incomplete \u00B7 Ctrl+Return")
+                     : QStringLiteral("Mark complete \u00B7 Ctrl+Return"));
   update();
 }
 

@@ -19,7 +19,9 @@ namespace velmora {
 namespace {
 
 // Menu texts are shown as typed: "&" is no mnemonic.
-QString plainMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString plainMenuText(QString text) {
+  return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QString destinationTitle(const AppStore& store, const QString& thoughtID) {
   const Collection& library = store.archive().collection;
@@ -90,9 +92,9 @@ TaskComposer::TaskComposer(AppStore& store, TaskListSession& session, Appearance
 }
 
 bool TaskComposer::canAdd() const {
-  return composerCanAdd(store_.archive().collection, ComposerDraft{store_.readOnly(), session_.draft(),
-                                                                   session_.state().workspaceID,
-                                                                   session_.destination()});
+  return composerCanAdd(
+      store_.archive().collection,
+      ComposerDraft{store_.readOnly(), session_.draft(), session_.state().workspaceID, session_.destination()});
 }
 
 void TaskComposer::addTask() {
@@ -112,8 +114,8 @@ void TaskComposer::takeReportedHeight(double height) {
 }
 
 void TaskComposer::dropStaleDestination() {
-  session_.setDestination(composerKeptDestination(store_.archive().collection, session_.state().workspaceID,
-                                                  session_.destination()));
+  session_.setDestination(
+      composerKeptDestination(store_.archive().collection, session_.state().workspaceID, session_.destination()));
 }
 
 void TaskComposer::rebuildMenu() {

@@ -42,7 +42,9 @@ QLabel* pickerLine(const QString& text, int pixelSize, bool medium, bool seconda
 } // namespace
 
 TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent)
-    : FloatingContentView(appearance, parent), store_(store), taskID_(std::move(taskID)),
+    : FloatingContentView(appearance, parent),
+      store_(store),
+      taskID_(std::move(taskID)),
       catalog_(std::make_unique<ThoughtMentionCatalog>()) {
   setObjectName(QStringLiteral("task-move-picker"));
   setAccessibleName(QStringLiteral("Move to thought"));
@@ -135,8 +137,8 @@ TaskMovePicker::~TaskMovePicker() {
   if (cancel_) cancel_->store(true);
 }
 
-TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor,
-                                        Appearance appearance, std::optional<QRect> anchorRect) {
+TaskMovePicker* TaskMovePicker::present(AppStore& store, const QString& taskID, QWidget* anchor, Appearance appearance,
+                                        std::optional<QRect> anchorRect) {
   if (!anchor) return nullptr;
   auto* picker = new TaskMovePicker(store, taskID, appearance);
   TaskOverlay* overlay = TaskOverlay::beside(picker, anchor, anchorRect.value_or(anchor->rect()));
@@ -174,8 +176,7 @@ std::optional<TaskMoveFailure> TaskMovePicker::issue() const {
     return std::nullopt;
   }
   case TaskMoveFailure::readOnly:
-  case TaskMoveFailure::taskUnavailable:
-    return std::nullopt;
+  case TaskMoveFailure::taskUnavailable: return std::nullopt;
   }
   return std::nullopt;
 }

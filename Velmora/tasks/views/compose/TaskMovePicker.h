@@ -13,8 +13,8 @@
 #include "Velmora/store/SearchMatch.h"
 #include "Velmora/store/TaskMove.h"
 
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>

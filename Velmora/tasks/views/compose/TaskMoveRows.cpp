@@ -44,8 +44,7 @@ int taskMoveRowHeight(const TaskMoveRowLook& look, const QString& title, const Q
   return height + 2 * kTaskMoveRowPadding;
 }
 
-void TaskMoveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void TaskMoveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // The row's background and highlight as the list draws them, without its text.
   QStyleOptionViewItem background = option;
   initStyleOption(&background, index);
@@ -57,7 +56,8 @@ void TaskMoveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const TaskMoveRowLook look = TaskMoveRowLook::of(option.font, option.palette);
   const QString title = index.data(kTaskMoveTitleRole).toString();
   const QString preview = index.data(kTaskMovePreviewRole).toString();
-  const QRect inner = option.rect.adjusted(kTaskMoveRowPadding, kTaskMoveRowPadding, -kTaskMoveRowPadding, -kTaskMoveRowPadding);
+  const QRect inner =
+      option.rect.adjusted(kTaskMoveRowPadding, kTaskMoveRowPadding, -kTaskMoveRowPadding, -kTaskMoveRowPadding);
   const bool enabled = option.state & QStyle::State_Enabled;
   painter->save();
   painter->setClipRect(option.rect);
@@ -71,8 +71,9 @@ void TaskMoveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int top = inner.top() + titleHeight + kTaskMoveLineGap;
     painter->setFont(look.preview);
     painter->setPen(look.previewColour);
-    painter->drawText(QRect(inner.left(), top, inner.width(), taskMoveLinesHeight(look.preview, preview, inner.width())),
-                      Qt::TextWordWrap, preview);
+    painter->drawText(
+        QRect(inner.left(), top, inner.width(), taskMoveLinesHeight(look.preview, preview, inner.width())),
+        Qt::TextWordWrap, preview);
   }
   painter->restore();
 }

@@ -104,8 +104,8 @@ void TaskOverlay::place() {
     // Too little room on its side: it keeps a usable height and overlaps
     // the anchor rather than leave the window.
     height = std::min(height, std::max(onItsSide, std::min(hint.height(), 160)));
-    const QRect frame = PopupPlacement::onSide(anchor_, QSize(width, height), room, kGap,
-                                               anchor_.center().x() - width / 2, *above_);
+    const QRect frame =
+        PopupPlacement::onSide(anchor_, QSize(width, height), room, kGap, anchor_.center().x() - width / 2, *above_);
     x = frame.x();
     y = frame.y();
   }
@@ -125,8 +125,8 @@ bool TaskOverlay::eventFilter(QObject* watched, QEvent* event) {
   // The window itself sees only presses that a child passed on, the
   // panel's among them.
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget && widget != window_ && widget->window() == window_ && widget != panel_ &&
-      !panel_->isAncestorOf(widget) && outsidePress)
+  if (widget && widget != window_ && widget->window() == window_ && widget != panel_ && !panel_->isAncestorOf(widget) &&
+      outsidePress)
     outsidePress();
   return false;
 }

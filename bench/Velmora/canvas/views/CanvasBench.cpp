@@ -14,14 +14,14 @@
 //   nothing kept from an earlier show (budget 300 ms), and the same once
 //   an earlier canvas left its measured cards behind;
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
-#include "bench/support/BenchMain.h"
-#include "bench/support/SharedFixture.h"
-#include "bench/support/BenchStore.h"
 #include "Velmora/canvas/CanvasLayout.h"
 #include "Velmora/canvas/scene/CanvasCamera.h"
 #include "Velmora/canvas/views/CanvasCardShelf.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/store/AppStore.h"
+#include "bench/support/BenchMain.h"
+#include "bench/support/BenchStore.h"
+#include "bench/support/SharedFixture.h"
 
 #include "bench/support/BenchLibrary.h"
 #include "core/model/Availability.h"
@@ -203,12 +203,16 @@ void zoomSettledFrames(benchmark::State& state, double drift) {
 }
 
 // Each zoom reached was drawn a moment ago (budget 16 ms).
-void BM_CanvasZoomSettled(benchmark::State& state) { zoomSettledFrames(state, 0); }
+void BM_CanvasZoomSettled(benchmark::State& state) {
+  zoomSettledFrames(state, 0);
+}
 BENCHMARK(BM_CanvasZoomSettled)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // The same steps, each to a zoom never drawn before: the settled frame
 // shows the cards' pictures at the nearest zoom drawn, scaled.
-void BM_CanvasZoomSettledNewZoom(benchmark::State& state) { zoomSettledFrames(state, 0.001); }
+void BM_CanvasZoomSettledNewZoom(benchmark::State& state) {
+  zoomSettledFrames(state, 0.001);
+}
 BENCHMARK(BM_CanvasZoomSettledNewZoom)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 // Zoom steps to zooms never drawn before, each from the frame drawn as the
@@ -266,8 +270,7 @@ void BM_CanvasDragFrame(benchmark::State& state) {
     const QPointF at = start + QPointF(offset, offset / 2);
     offset = offset > 40 ? 10 : offset + 1;
     timedWork([&] {
-      QMouseEvent move(QEvent::MouseMove, at, f.canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                       Qt::NoModifier);
+      QMouseEvent move(QEvent::MouseMove, at, f.canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(f.canvas.get(), &move);
       f.draw();
     });
@@ -322,12 +325,16 @@ void showCanvas(benchmark::State& state, bool cold) {
   }
 }
 
-void BM_CanvasFirstShow(benchmark::State& state) { showCanvas(state, true); }
+void BM_CanvasFirstShow(benchmark::State& state) {
+  showCanvas(state, true);
+}
 BENCHMARK(BM_CanvasFirstShow)->Unit(benchmark::kMillisecond);
 
 // The workspace shown again after another canvas showed it: its cards are
 // taken back as they were measured.
-void BM_CanvasShownAgain(benchmark::State& state) { showCanvas(state, false); }
+void BM_CanvasShownAgain(benchmark::State& state) {
+  showCanvas(state, false);
+}
 BENCHMARK(BM_CanvasShownAgain)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayedStackedCards(benchmark::State& state) {
@@ -343,7 +350,5 @@ BENCHMARK(BM_DisplayedStackedCards)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

@@ -69,8 +69,7 @@ struct ControlsFixture {
     // A paragraph in the middle of the thought, scrolled into view.
     const std::vector<Block>& blocks = page.coordinator().lastBlocks();
     for (std::size_t i = blocks.size() / 2; i < blocks.size(); ++i)
-      if ((blocks[i].kind == BlockKind::paragraph || blocks[i].kind == BlockKind::todo) &&
-          blocks[i].text.size() > 12) {
+      if ((blocks[i].kind == BlockKind::paragraph || blocks[i].kind == BlockKind::todo) && blocks[i].text.size() > 12) {
         middle = blocks[i].id;
         break;
       }
@@ -103,7 +102,8 @@ void BM_FormatBarShow(benchmark::State& state) {
     bar.show();
   }
   if (!bar.isShown())
-    state.SkipWithError(("the bar did not show: refusal " + std::to_string(bar.refusal() ? int(*bar.refusal()) : -1)).c_str());
+    state.SkipWithError(
+        ("the bar did not show: refusal " + std::to_string(bar.refusal() ? int(*bar.refusal()) : -1)).c_str());
   bar.close();
   f.count(state);
 }
@@ -145,16 +145,18 @@ void hoverMoves(benchmark::State& state, bool sameBlock) {
   f.count(state);
 }
 
-void BM_HoverPointerMove(benchmark::State& state) { hoverMoves(state, false); }
+void BM_HoverPointerMove(benchmark::State& state) {
+  hoverMoves(state, false);
+}
 BENCHMARK(BM_HoverPointerMove)->Unit(benchmark::kMicrosecond);
 
-void BM_HoverPointerMoveWithinABlock(benchmark::State& state) { hoverMoves(state, true); }
+void BM_HoverPointerMoveWithinABlock(benchmark::State& state) {
+  hoverMoves(state, true);
+}
 BENCHMARK(BM_HoverPointerMoveWithinABlock)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<ControlsFixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<ControlsFixture>().reset(); });
 }

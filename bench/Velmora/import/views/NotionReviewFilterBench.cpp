@@ -37,7 +37,9 @@ using namespace velmora;
 
 namespace {
 
-int reviewScaled(int count) { return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count; }
+int reviewScaled(int count) {
+  return std::getenv("VELMORA_BENCH_SMOKE") ? std::max(1, count / 50) : count;
+}
 
 class ReviewZipAnswer final : public ExportPicker {
 public:
@@ -76,11 +78,10 @@ struct ReviewFixture {
     const QString zip = dir.filePath(QStringLiteral("Notion Export.zip"));
     testexport::writeZip(zip, testexport::generateExport(shape));
     picker = std::make_unique<ReviewZipAnswer>(zip);
-    controller = std::make_unique<NotionImportController>(
-        NotionImportControllerSetup{*picker, disk, work, cache.path()});
+    controller =
+        std::make_unique<NotionImportController>(NotionImportControllerSetup{*picker, disk, work, cache.path()});
     controller->choose();
-    while (!controller->plan() && !controller->error())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!controller->plan() && !controller->error()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!controller->plan()) std::abort();
 
     review = std::make_unique<NotionImportReview>(*controller, *store, Appearance::light);

@@ -2,11 +2,11 @@
 // run): working its sections out again after a store publication that
 // changed a paragraph of the long thought (what typing publishes), with the
 // rows left as they are.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/views/LibrarySidebar.h"
 
@@ -66,7 +66,5 @@ BENCHMARK(BM_SidebarRefreshAfterPublication)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<SidebarStore>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<SidebarStore>().reset(); });
 }

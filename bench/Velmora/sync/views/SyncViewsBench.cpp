@@ -60,15 +60,15 @@ struct SignedInViewsStore {
   std::unique_ptr<AccountSignIn> signIn;
 
   SignedInViewsStore() {
-    server.setAccount(QStringLiteral("writer@example.com"),
-                      {{kViewsBenchDevice, QStringLiteral("Desk")}, {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
+    server.setAccount(QStringLiteral("writer@example.com"), {{kViewsBenchDevice, QStringLiteral("Desk")},
+                                                             {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
     Archive archive = benchConflicts(kViewsBenchConflicts).archive;
     archive.sync->binding.server = server.url().toString();
     bench.open(archive);
     controller = std::make_unique<SyncController>(SyncController::Environment{
         *bench.store, *bench.disk, bench.delays, credentials, SyncServiceEndpoint(server.url(), {}),
-        [this](const QString&, const QUrl&, const QString&, const QString&) { return transport; },
-        [] { return false; }, [this] { return bench.delays.elapsed(); }});
+        [this](const QString&, const QUrl&, const QString&, const QString&) { return transport; }, [] { return false; },
+        [this] { return bench.delays.elapsed(); }});
     transport->reported.connected = false;
     if (!credentials->save({server.url().toString(), archive.sync->binding.accountID, kViewsBenchDevice,
                             QStringLiteral("token"), QStringLiteral("writer@example.com")}))
@@ -150,7 +150,5 @@ BENCHMARK(BM_AccountPageFollowsAStatusChange)->Unit(benchmark::kMillisecond)->Us
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<SignedInViewsStore>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<SignedInViewsStore>().reset(); });
 }

@@ -3,8 +3,8 @@
 #include "Velmora/tasks/planner/TaskPlannerForm.h"
 #include "tests/support/QuietNeighbours.h"
 
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 
@@ -36,8 +36,8 @@ struct Fixture {
     store = openBenchStore(dir.path(), archive, StoreEnvironment{disk, preferences, clock, delays, neighbours});
     form = std::make_unique<TaskPlannerForm>(
         *store, std::vector<QString>{task},
-        DateEnvironment{&clock, QStringLiteral("Europe/Berlin"), QLocale(QStringLiteral("en_GB"))},
-        Appearance::light, 640);
+        DateEnvironment{&clock, QStringLiteral("Europe/Berlin"), QLocale(QStringLiteral("en_GB"))}, Appearance::light,
+        640);
     form->show();
   }
 };
@@ -57,7 +57,5 @@ BENCHMARK(BM_PlannerKeystroke)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

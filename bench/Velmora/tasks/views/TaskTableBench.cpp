@@ -11,8 +11,8 @@
 #include "Velmora/tasks/views/TasksScreen.h"
 #include "tests/support/QuietNeighbours.h"
 
-#include "bench/support/BenchMain.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
 
@@ -49,7 +49,8 @@ Archive taskArchive() {
   Archive archive;
   archive.collection = benchLibrary();
   int todos = 0;
-  archive.collection.blocks.forEach([&](const QString&, const Block& block) { todos += block.kind == BlockKind::todo; });
+  archive.collection.blocks.forEach(
+      [&](const QString&, const Block& block) { todos += block.kind == BlockKind::todo; });
   std::vector<Block> changed;
   archive.collection.blocks.forEach([&](const QString&, const Block& block) {
     if (todos >= kTasks || block.kind != BlockKind::paragraph || block.text.trimmed().isEmpty()) return;
@@ -81,7 +82,8 @@ struct Fixture {
     store->updateInterface([](InterfaceState& ui) { ui.browsingTasks = true; });
     list().setPage(TaskListPage::all);
     show();
-    while (list().preparedRevision() != store->revisions().collection) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (list().preparedRevision() != store->revisions().collection)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
   }
   TaskListSession& list() { return static_cast<TaskListSession&>(store->taskSession()); }
@@ -162,7 +164,5 @@ BENCHMARK(BM_TaskListDownKey)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  return runBenchmarksIn<QApplication>(argc, argv, [] {
-    sharedBenchFixture<Fixture>().reset();
-  });
+  return runBenchmarksIn<QApplication>(argc, argv, [] { sharedBenchFixture<Fixture>().reset(); });
 }

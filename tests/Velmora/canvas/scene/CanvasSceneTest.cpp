@@ -1,9 +1,9 @@
 // What a canvas shows: visible and displayed cards, lines between shown
 // cards only (as cards come and go), and what lies under a point; the preview's blocks, card titles
 // and the workspace summary.
+#include "Velmora/canvas/scene/CanvasScene.h"
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/canvas/CanvasPreviewContent.h"
-#include "Velmora/canvas/scene/CanvasScene.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +57,12 @@ TEST_F(CanvasSceneTest, ShowsAvailableCardsOnceAndLinesBetweenShownCardsInIdOrde
   workspace.cards = {card("C", 400, 0), card("A", 0, 0), card("E", 0, 400), card("A", 900, 900), card("B", 0, 600)};
   connect("A", "C");
   connect("A", "B");
-  connect("A", "E");  // trashed end: no line
-  connect("C", "F");  // F is not on the workspace
+  connect("A", "E"); // trashed end: no line
+  connect("C", "F"); // F is not on the workspace
   CanvasScene scene;
   EXPECT_TRUE(scene.update(workspace, library, {}));
   ASSERT_EQ(scene.visible().size(), 3u);
-  EXPECT_EQ(scene.visible()[1].x, 0);  // the first card of A wins
+  EXPECT_EQ(scene.visible()[1].x, 0); // the first card of A wins
   ASSERT_EQ(scene.edges().size(), 2u);
   EXPECT_EQ(scene.edges()[0].connection.id(), Connection::idBetween(t("A"), t("B")));
   EXPECT_EQ(scene.edges()[1].start, QPointF(0, 0));
@@ -136,7 +136,7 @@ TEST_F(CanvasSceneTest, PreviewShowsAtMostTwelveBlocksAndSkipsTrashedOnes) {
   EXPECT_EQ(content.blocks.front().text, QStringLiteral("1"));
   EXPECT_TRUE(content.hasMore);
   library.trashBlocks.set(QStringLiteral("L13"), Timestamp{});
-  EXPECT_FALSE(CanvasPreviewContent::of(t("A"), library).hasMore);  // exactly twelve left
+  EXPECT_FALSE(CanvasPreviewContent::of(t("A"), library).hasMore); // exactly twelve left
   EXPECT_EQ(CanvasPreviewContent::of(ContentRef::block(QStringLiteral("pB")), library).blocks.size(), 1u);
   EXPECT_TRUE(CanvasPreviewContent::of(ContentRef::block(QStringLiteral("gone")), library).blocks.empty());
 
@@ -158,9 +158,10 @@ TEST_F(CanvasSceneTest, TitlesThatRepeatTheFirstLineAreLeftOut) {
 TEST_F(CanvasSceneTest, SummaryCountsAvailableCardsByKind) {
   Workspace workspace;
   workspace.saved = true;
-  workspace.cards = {card("A", 0, 0), card("B", 0, 0), card("C", 0, 0), card("D", 0, 0, false),
-                     card("F", 0, 0, false), card("E", 0, 0)};
-  EXPECT_EQ(CanvasCardPresentation::workspaceSummary(workspace, library), QStringLiteral("3 in workspace · 2 previews"));
+  workspace.cards = {card("A", 0, 0),        card("B", 0, 0),        card("C", 0, 0),
+                     card("D", 0, 0, false), card("F", 0, 0, false), card("E", 0, 0)};
+  EXPECT_EQ(CanvasCardPresentation::workspaceSummary(workspace, library),
+            QStringLiteral("3 in workspace · 2 previews"));
   workspace.saved = false;
   workspace.curated = true;
   workspace.cards.resize(1);

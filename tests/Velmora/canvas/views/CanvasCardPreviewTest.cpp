@@ -90,7 +90,6 @@ TEST(CanvasCardPreview, ThePreviewReadsBlockByBlock) {
   EXPECT_EQ(empty.previewLabel(), QStringLiteral("Write a thought\u2026"));
 }
 
-
 TEST(CanvasCardPreview, LooksTheSameHoweverMuchOfItsWritingIsLaidOut) {
   widgetApplication();
   const QString words = QStringLiteral("Harbour lights over the water, ").repeated(12);
@@ -98,7 +97,8 @@ TEST(CanvasCardPreview, LooksTheSameHoweverMuchOfItsWritingIsLaidOut) {
     return Block::make(std::move(id), kind, std::move(text));
   };
   std::vector<Block> numbered;
-  for (int i = 0; i < 30; ++i) numbered.push_back(made(QStringLiteral("N%1").arg(i), BlockKind::numbered, words.left(40)));
+  for (int i = 0; i < 30; ++i)
+    numbered.push_back(made(QStringLiteral("N%1").arg(i), BlockKind::numbered, words.left(40)));
   Block table = made(QStringLiteral("T"), BlockKind::table, {});
   table.cells = std::vector<std::vector<QString>>(14, {QStringLiteral("a"), QStringLiteral("b")});
   const std::vector<std::vector<Block>> writings = {

@@ -116,7 +116,7 @@ TEST_F(CanvasReadingsEndToEnd, CardsShowOnceTheReadingsArePrepared) {
   openStore();
   ASSERT_FALSE(readings().isPrepared(*store->archive().collection.workspaces.find("W")));
   canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
-                                               CanvasSessions{intelligence, nullptr, nullptr});
+                                             CanvasSessions{intelligence, nullptr, nullptr});
   canvas->resize(1200, 700);
   canvas->show();
   EXPECT_FALSE(canvas->readingsPrepared());
@@ -137,7 +137,7 @@ TEST_F(CanvasReadingsEndToEnd, CardsShowOnceTheReadingsArePrepared) {
   EXPECT_EQ(readingRequests(), 0) << "the overviews are read after the pause";
 
   canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light,
-                                               CanvasSessions{intelligence, nullptr, nullptr});
+                                             CanvasSessions{intelligence, nullptr, nullptr});
   EXPECT_TRUE(canvas->readingsPrepared());
   EXPECT_EQ(canvas->scene().displayed().size(), 3u);
 }
@@ -195,10 +195,11 @@ TEST_F(CanvasReadingsEndToEnd, AnEditAsksAboutTheEditedCardAlone) {
   settle();
   awaitPrepared();
   delays.advance(std::chrono::milliseconds(650));
-  ASSERT_TRUE(spinUntil([&] { return readingRequests() == 3 && !readings().loading().contains("W/" + ref("Beta").id()); }));
+  ASSERT_TRUE(
+      spinUntil([&] { return readingRequests() == 3 && !readings().loading().contains("W/" + ref("Beta").id()); }));
   ASSERT_TRUE(spinUntil([&] { return face("Beta").overview == QStringLiteral("Overview of Beta changed its mind."); }));
-  const QJsonObject input = QJsonDocument::fromJson(
-      server->requests().back().json().value("input").toString().toUtf8()).object();
+  const QJsonObject input =
+      QJsonDocument::fromJson(server->requests().back().json().value("input").toString().toUtf8()).object();
   EXPECT_EQ(input.value("passages").toArray().first().toObject().value("text").toString(),
             QStringLiteral("Beta changed its mind."));
   EXPECT_EQ(face("Alpha").overview, QStringLiteral("Overview of Alpha thinks about step 1."));

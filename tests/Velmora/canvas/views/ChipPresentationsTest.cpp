@@ -4,11 +4,11 @@
 // or id shows; a canvas card's chip is drawn with the thought's title.
 #include "tests/Velmora/shell/ShellStoreFixture.h"
 
+#include "Velmora/canvas/views/CanvasCardPicture.h"
+#include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/intelligence/NamingTextCache.h"
 #include "Velmora/library/LocalSearchIndex.h"
-#include "Velmora/canvas/views/CanvasCardPicture.h"
 #include "Velmora/library/views/SidebarContent.h"
-#include "Velmora/canvas/views/WorkspaceCanvas.h"
 
 #include "core/activity/ActivityTarget.h"
 #include "core/tasks/TaskCatalog.h"
@@ -53,10 +53,11 @@ protected:
                        Block::make(untitled.blocks.front(), BlockKind::paragraph, "see" + chip + "now" + chip,
                                    {chipPresentationLink(3, garden), day}));
     library.blocks.set(QStringLiteral("T-todo"), Block::make(QStringLiteral("T-todo"), BlockKind::todo, "Call" + chip,
-                                                              {chipPresentationLink(4, garden)}));
+                                                             {chipPresentationLink(4, garden)}));
     untitled.blocks.push_back(QStringLiteral("T-todo"));
     library.thoughts.set(linking, untitled);
-    Block loose = Block::make(QStringLiteral("T-loose"), BlockKind::todo, "Ask" + chip, {chipPresentationLink(3, garden)});
+    Block loose =
+        Block::make(QStringLiteral("T-loose"), BlockKind::todo, "Ask" + chip, {chipPresentationLink(3, garden)});
     loose.task = TaskPlanning::make(true, clock.now());
     library.blocks.set(loose.id, loose);
     Card card;
@@ -110,9 +111,7 @@ TEST_F(ChipPresentations, ChipsReadAsTitlesAndDatesApartFromTheirWords) {
        [&] { return found(u"", SearchScope::thoughts, ContentRef::thought(linking)).value_or(SearchMatch()).title; },
        writing},
       {"search excerpt",
-       [&] {
-         return found(u"now", SearchScope::all, ContentRef::thought(linking)).value_or(SearchMatch()).preview;
-       },
+       [&] { return found(u"now", SearchScope::all, ContentRef::thought(linking)).value_or(SearchMatch()).preview; },
        writing},
       {"search row of a task",
        [&] { return found(u"Ask", SearchScope::all, ContentRef::block("T-loose")).value_or(SearchMatch()).title; },

@@ -24,8 +24,8 @@
 
 #include <QImage>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -100,8 +100,8 @@ protected:
   }
 
   ContentPicker& makePicker(std::optional<ContentRef> connecting = std::nullopt) {
-    picker = std::make_unique<ContentPicker>(*store, catalog, prompts, connecting, [this] { ++dismissed; }, nullptr,
-                                             Appearance::light);
+    picker = std::make_unique<ContentPicker>(
+        *store, catalog, prompts, connecting, [this] { ++dismissed; }, nullptr, Appearance::light);
     picker->resize(340, 520);
     picker->show();
     return *picker;
@@ -319,8 +319,8 @@ TEST_F(PickerTest, PopoverHeightsMessagesAndReturnOpensTheFirstRow) {
   EXPECT_EQ(connectionListHeight(4), 240);
   EXPECT_EQ(connectionListHeight(9), 240);
 
-  popover = std::make_unique<ConnectionsPopover>(*store, catalog, prompts, plan, [this] { ++dismissed; },
-                                                 Appearance::light);
+  popover = std::make_unique<ConnectionsPopover>(
+      *store, catalog, prompts, plan, [this] { ++dismissed; }, Appearance::light);
   popover->show();
   EXPECT_EQ(popover->list()->height(), 100);
   EXPECT_TRUE(popover->filterField()->isHidden());
@@ -389,8 +389,8 @@ TEST_F(PickerTest, RowsDrawTheDocumentAndQuoteSymbols) {
   };
   for (const auto& [ref, symbol] : {std::pair{ContentRef::thought(QStringLiteral("T")), "doc.text"},
                                     std::pair{ContentRef::block(QStringLiteral("B")), "text.quote"}}) {
-    ContentPickerRow row(ContentCandidate{ref, QStringLiteral("Plan"), std::nullopt, QString()},
-                         QStringLiteral("Add"), Appearance::light);
+    ContentPickerRow row(ContentCandidate{ref, QStringLiteral("Plan"), std::nullopt, QString()}, QStringLiteral("Add"),
+                         Appearance::light);
     row.resize(300, row.heightForWidth(300));
     const QRect inner = row.rect().adjusted(9, 9, -9, -9);
     const QRect frame(inner.left(), inner.center().y() - 9, 18, 18);
@@ -409,10 +409,10 @@ TEST_F(PickerTest, RowsDrawTheDocumentAndQuoteSymbols) {
 
 TEST_F(PickerTest, HeaderButtonsShowTheirSymbolsNotTypedMarks) {
   int wentBack = 0;
-  picker = std::make_unique<ContentPicker>(*store, catalog, prompts, plan, [this] { ++dismissed; },
-                                           [&] { ++wentBack; }, Appearance::light);
-  popover = std::make_unique<ConnectionsPopover>(*store, catalog, prompts, plan, [this] { ++dismissed; },
-                                                 Appearance::light);
+  picker = std::make_unique<ContentPicker>(
+      *store, catalog, prompts, plan, [this] { ++dismissed; }, [&] { ++wentBack; }, Appearance::light);
+  popover = std::make_unique<ConnectionsPopover>(
+      *store, catalog, prompts, plan, [this] { ++dismissed; }, Appearance::light);
   const auto buttonNamed = [](QWidget& within, const QString& name) -> ControlButton* {
     for (ControlButton* button : within.findChildren<ControlButton*>())
       if (button->accessibleName() == name) return button;

@@ -20,9 +20,9 @@
 #include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
 #include "tests/support/ModelTestServer.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -53,17 +53,20 @@ ModelTestServer::Reply embeddingsAlongTheQuery(const ModelTestServer::Request& r
   const QStringList texts = request.inputs();
   for (int i = 0; i < texts.size(); ++i) {
     const bool query = texts[i].startsWith(QStringLiteral("User purpose: "));
-    data.append(QJsonObject{{QStringLiteral("object"), QStringLiteral("embedding")},
-                            {QStringLiteral("index"), i},
-                            {QStringLiteral("embedding"), query ? QJsonArray{1.0, 0.0, 0.0, 0.0} : QJsonArray{0.9, 0.1, 0.0, 0.0}}});
+    data.append(QJsonObject{
+        {QStringLiteral("object"), QStringLiteral("embedding")},
+        {QStringLiteral("index"), i},
+        {QStringLiteral("embedding"), query ? QJsonArray{1.0, 0.0, 0.0, 0.0} : QJsonArray{0.9, 0.1, 0.0, 0.0}}});
   }
-  return ModelTestServer::Reply::json(200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")},
-                                                       {QStringLiteral("data"), data}});
+  return ModelTestServer::Reply::json(
+      200, QJsonObject{{QStringLiteral("object"), QStringLiteral("list")}, {QStringLiteral("data"), data}});
 }
 
 bool isDiscovery(const ModelTestServer::Request& request) {
-  return request.path.endsWith("/responses") &&
-         request.json().value(QStringLiteral("instructions")).toString().startsWith(QStringLiteral("Select up to five"));
+  return request.path.endsWith("/responses") && request.json()
+                                                    .value(QStringLiteral("instructions"))
+                                                    .toString()
+                                                    .startsWith(QStringLiteral("Select up to five"));
 }
 
 class DiscoveryControlsEndToEnd : public ShellStoreFixture {
@@ -148,9 +151,7 @@ protected:
     settle();
   }
 
-  int discoveryRequests() const {
-    return int(std::ranges::count_if(server->requests(), isDiscovery));
-  }
+  int discoveryRequests() const { return int(std::ranges::count_if(server->requests(), isDiscovery)); }
   // Keeps a picture of the toolbar above the canvas when asked to.
   void picture(const QString& name) const {
     const QString shots = qEnvironmentVariable("VELMORA_DISCOVERY_SCREENSHOT");

@@ -19,12 +19,12 @@
 #include "core/model/ContentReplacement.h"
 
 #include <QAccessible>
-#include <QNativeGestureEvent>
-#include <QPointingDevice>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QTimer>
 
@@ -309,13 +309,13 @@ TEST_F(WorkspaceCanvasTest, AFocusRequestGivesTheSelectedCardTheKeyboardOnlyWhen
     store->renewEditorFocusToken();
     settle();
   };
-  request();  // nothing selected
+  request(); // nothing selected
   EXPECT_FALSE(canvas->hasFocus());
   store->selectCard(ref("A"));
   store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
   request();
   EXPECT_FALSE(canvas->hasFocus());
-  QTest::keyClick(canvas.get(), Qt::Key_Return);  // covered: Return opens nothing
+  QTest::keyClick(canvas.get(), Qt::Key_Return); // covered: Return opens nothing
   EXPECT_TRUE(opened.empty());
   store->updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
   request();
@@ -357,12 +357,8 @@ TEST_F(WorkspaceCanvasTest, TabWalksTheCardsAndTheirButtonsWhichSpaceAndReturnPr
     return store->interface().selectedCard == ref(stop.card) && canvas->focusedButton() == stop.button;
   };
   // Tabbing in lands on the first card; each Tab selects the card it reaches.
-  const std::vector<Stop> walk = {{"A", std::nullopt},
-                                  {"A", CardButton::open},
-                                  {"B", std::nullopt},
-                                  {"B", CardButton::open},
-                                  {"B", CardButton::add},
-                                  {"B", CardButton::dismiss}};
+  const std::vector<Stop> walk = {{"A", std::nullopt},     {"A", CardButton::open}, {"B", std::nullopt},
+                                  {"B", CardButton::open}, {"B", CardButton::add},  {"B", CardButton::dismiss}};
   for (std::size_t i = 0; i < walk.size(); ++i) {
     EXPECT_TRUE(at(walk[i])) << "stop " << i;
     if (i + 1 < walk.size()) QTest::keyClick(canvas.get(), Qt::Key_Tab);
@@ -406,15 +402,16 @@ TEST_F(WorkspaceCanvasTest, EachPaintedButtonIsAnAccessibleElementThatPresses) {
   QAccessibleInterface* preview = surface->child(1);
   // The buttons, in the order the keyboard reaches them, then the texts.
   EXPECT_EQ(names(kept), (QStringList{QStringLiteral("Open thought"), QStringLiteral("A")}));
-  EXPECT_EQ(names(preview), (QStringList{QStringLiteral("Open thought"), QStringLiteral("Add to workspace"),
-                                         QStringLiteral("Dismiss preview"), QStringLiteral("B"),
-                                         QStringLiteral("Not added")}));
+  EXPECT_EQ(names(preview),
+            (QStringList{QStringLiteral("Open thought"), QStringLiteral("Add to workspace"),
+                         QStringLiteral("Dismiss preview"), QStringLiteral("B"), QStringLiteral("Not added")}));
   QAccessibleInterface* open = kept->child(0);
   EXPECT_EQ(open->role(), QAccessible::Button);
   EXPECT_EQ(open->parent(), kept);
   EXPECT_EQ(kept->indexOfChild(open), 0);
   EXPECT_EQ(open->text(QAccessible::Description), QStringLiteral("Open the full thought"));
-  EXPECT_EQ(open->rect(), QRect(canvas->mapToGlobal(canvas->cardButtonViewRect(ref("A"), CardButton::open)->toAlignedRect().topLeft()),
+  EXPECT_EQ(open->rect(), QRect(canvas->mapToGlobal(
+                                    canvas->cardButtonViewRect(ref("A"), CardButton::open)->toAlignedRect().topLeft()),
                                 canvas->cardButtonViewRect(ref("A"), CardButton::open)->toAlignedRect().size()));
   open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(opened, std::vector<ContentRef>{ref("A")});
@@ -450,7 +447,8 @@ TEST_F(WorkspaceCanvasTest, CardTextsReadWithTheirHelpAndTheOpenButtonIsIdentifi
   QAccessibleInterface* preview = kept->child(1);
   EXPECT_EQ(preview->role(), QAccessible::Grouping);
   EXPECT_EQ(preview->text(QAccessible::Name), QStringLiteral("Completed task: Pack books"));
-  EXPECT_EQ(preview->text(QAccessible::Help), QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
+  EXPECT_EQ(preview->text(QAccessible::Help),
+            QStringLiteral("Click to select · Double-click to open thought · Drag to move"));
   EXPECT_EQ(kept->indexOfChild(preview), 1);
 
   QAccessibleInterface* notAdded = surface->child(1)->child(4);
@@ -514,7 +512,7 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
     toolbar.refresh();
   };
   const size_t before = undoSteps();
-  renameTo(QStringLiteral("  Plan  "), Qt::Key_Return);  // unchanged once trimmed: no step
+  renameTo(QStringLiteral("  Plan  "), Qt::Key_Return); // unchanged once trimmed: no step
   EXPECT_EQ(undoSteps(), before);
   renameTo(QStringLiteral("Coast"), Qt::Key_Escape);
   EXPECT_FALSE(title->renaming());
@@ -634,8 +632,8 @@ TEST_F(WorkspaceCanvasTest, AFrameDrawnInPiecesLooksLikeOneDrawnWhole) {
   // Drawn before another window takes the activity, which would redraw
   // the whole frame.
   const QRect differs = differenceFromFresh(drawn(*canvas));
-  EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " "
-                                 << differs.width() << "x" << differs.height();
+  EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " " << differs.width()
+                                 << "x" << differs.height();
 }
 
 // While a zoom settles at a level never drawn, the frames show the cards'
@@ -653,8 +651,7 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
   drawn(*canvas);
   // In past the pictures drawn, then out past them.
   for (const double factor : {1.55, 0.45}) {
-    store->moveCanvasCamera(QStringLiteral("W"),
-                            CanvasCamera::magnified(canvas->viewport(), factor, QPointF(60, -40)));
+    store->moveCanvasCamera(QStringLiteral("W"), CanvasCamera::magnified(canvas->viewport(), factor, QPointF(60, -40)));
     drawn(*canvas);
     EXPECT_FALSE(canvas->zoomSettled()) << factor;
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000)) << factor;
@@ -705,7 +702,7 @@ TEST_F(WorkspaceCanvasTest, AHoveredBorderFadesUnlessMotionIsReducedAndContrastR
     QApplication::setActiveWindow(canvas.get());
     QTest::mouseMove(canvas.get(), centreOf("A"));
     EXPECT_EQ(canvas->hoverFading(), !reduceMotion) << reduceMotion;
-    QTest::mouseMove(canvas.get(), QPoint(5, 5));  // off every card: A fades back
+    QTest::mouseMove(canvas.get(), QPoint(5, 5)); // off every card: A fades back
     EXPECT_EQ(canvas->hoverFading(), !reduceMotion) << reduceMotion;
   }
   EXPECT_EQ(canvas->zoomBar()->look(), floatingBarLook(Appearance::light, false));
@@ -720,9 +717,9 @@ TEST(CanvasCardBorder, AHoverFadesBetweenTheTwoOpacitiesOfTheCardsState) {
     double opacity;
   };
   const Case cases[] = {
-      {false, true, 0, 0.055},  {false, true, 0.5, 0.1025}, {false, true, 1, 0.15},
-      {false, false, 0, 0.15},  {false, false, 0.5, 0.1025}, {false, false, 1, 0.055},
-      {true, true, 0, 0.34},  // a selected card's border does not follow the pointer
+      {false, true, 0, 0.055},     {false, true, 0.5, 0.1025}, {false, true, 1, 0.15}, {false, false, 0, 0.15},
+      {false, false, 0.5, 0.1025}, {false, false, 1, 0.055},   {true, true, 0, 0.34}, // a selected card's border does
+                                                                                      // not follow the pointer
   };
   for (const Case& c : cases) {
     CanvasCardLook look;
@@ -747,7 +744,9 @@ TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileI
   NavigationHistory navigation;
   CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
   ToolbarActions actions;
-  actions.addContent = [&](QWidget* anchor, Appearance appearance) { popovers.toggleContentPicker(anchor, appearance); };
+  actions.addContent = [&](QWidget* anchor, Appearance appearance) {
+    popovers.toggleContentPicker(anchor, appearance);
+  };
   actions.addContentShown = [&] { return popovers.showsContentPicker(); };
   toolbar->setActions(actions);
   QObject::connect(&popovers, &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
@@ -766,7 +765,7 @@ TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileI
   EXPECT_FALSE(add->style().selected);
   add->click();
   EXPECT_TRUE(popovers.showsContentPicker());
-  popovers.dismiss();  // the picker's own dismissal
+  popovers.dismiss(); // the picker's own dismissal
   EXPECT_FALSE(add->style().selected);
 }
 
@@ -779,8 +778,7 @@ TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
   done.checked = true;
   face.preview.blocks = {Block::make(QStringLiteral("n1"), BlockKind::numbered, QStringLiteral("First")),
                          Block::make(QStringLiteral("n2"), BlockKind::numbered, QStringLiteral("Second")),
-                         Block::make(QStringLiteral("p"), BlockKind::bullet, QStringLiteral("A point")),
-                         done,
+                         Block::make(QStringLiteral("p"), BlockKind::bullet, QStringLiteral("A point")), done,
                          Block::make(QStringLiteral("e"), BlockKind::todo, QString())};
   const CanvasCardPicture picture(face, Appearance::light);
   const std::vector<CanvasPreviewMark>& marks = picture.previewMarks();
@@ -790,7 +788,7 @@ TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
   EXPECT_EQ(texts, (QStringList{"1.", "2.", "•", "", ""}));
   EXPECT_EQ(marks[3].kind, CanvasPreviewMarkers::Kind::checkbox);
   EXPECT_TRUE(marks[3].checked);
-  EXPECT_FALSE(marks[4].checked);  // an empty to-do still has its line and box, and its hint
+  EXPECT_FALSE(marks[4].checked); // an empty to-do still has its line and box, and its hint
   EXPECT_EQ(marks[4].hint, QStringLiteral("To-do"));
   EXPECT_TRUE(marks[3].hint.isEmpty());
   EXPECT_EQ(marks[3].rect.size(), QSizeF(15, 15));
@@ -807,8 +805,8 @@ TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
     double opacity;
   };
   const Case cases[] = {
-      {true, false, true, false, 0.34}, {true, false, true, true, 0.75}, {true, false, false, false, 0.2},
-      {true, false, false, true, 0.55}, {false, true, true, false, 0.15}, {false, true, true, true, 0.55},
+      {true, false, true, false, 0.34},   {true, false, true, true, 0.75},    {true, false, false, false, 0.2},
+      {true, false, false, true, 0.55},   {false, true, true, false, 0.15},   {false, true, true, true, 0.55},
       {false, true, false, false, 0.055}, {false, false, true, false, 0.055}, {false, false, true, true, 0.4},
   };
   for (const Case& c : cases) {
@@ -817,8 +815,7 @@ TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
     look.hovered = c.hovered;
     look.windowActive = c.active;
     look.increasedContrast = c.contrast;
-    EXPECT_EQ(CanvasCardPicture::borderOpacity(look), c.opacity)
-        << c.selected << c.hovered << c.active << c.contrast;
+    EXPECT_EQ(CanvasCardPicture::borderOpacity(look), c.opacity) << c.selected << c.hovered << c.active << c.contrast;
   }
 }
 

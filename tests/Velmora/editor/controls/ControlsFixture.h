@@ -27,8 +27,8 @@ struct ControlsPage {
   explicit ControlsPage(std::vector<Block> blocks, const std::function<void(LiveEditor&)>& beforeOpening = {})
       : live(std::move(blocks)) {
     if (beforeOpening) beforeOpening(live);
-    live.editor = std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(),
-                                                controls);
+    live.editor =
+        std::make_unique<BlockEditor>(*live.store, live.thought, BlockEditorOptions{}, live.window.get(), controls);
     controls.attach(live.editor->textView());
     live.view()->setGeometry(0, 0, 900, 700);
     live.window->show();

@@ -21,16 +21,19 @@
 namespace velmora::testing {
 namespace {
 
-Block accessibleToDo(const QString& id, const QString& text) { return Block::make(id, BlockKind::todo, text); }
+Block accessibleToDo(const QString& id, const QString& text) {
+  return Block::make(id, BlockKind::todo, text);
+}
 
-QAccessibleInterface* accessibleEditorFace(ControlsPage& page) { return QAccessible::queryAccessibleInterface(&page.view()); }
+QAccessibleInterface* accessibleEditorFace(ControlsPage& page) {
+  return QAccessible::queryAccessibleInterface(&page.view());
+}
 
 std::vector<QObject*> accessibleChildObjects(QAccessibleInterface* face) {
   std::vector<QObject*> objects;
   for (int i = 0; i < face->childCount(); ++i) objects.push_back(face->child(i)->object());
   return objects;
 }
-
 
 TEST(EditorAccessibility, ControlsAreChildrenInPageOrderEachOnce) {
   ControlsPage page({accessibleToDo("A", "First"), paragraph("P", "Plain"), accessibleToDo("B", "Second")});
@@ -75,7 +78,7 @@ TEST(EditorAccessibility, ControlsAreChildrenInPageOrderEachOnce) {
                              {accessibleToDo("B", "Second"), paragraph("P", "Plain"), accessibleToDo("A", "First")},
                              page.live.store->clock().now()));
   HistoryEntry entry = historyEntryBetween(page.live.store->archive().collection, next.collection,
-                                          QStringLiteral("Edit"), std::nullopt, page.live.store->clock().now());
+                                           QStringLiteral("Edit"), std::nullopt, page.live.store->clock().now());
   page.live.store->transactions().commit(std::move(next), entry);
   page.settle();
   ASSERT_EQ(page.controls.checkboxes().boxes().keys(), (std::vector<QString>{"A", "B"}));

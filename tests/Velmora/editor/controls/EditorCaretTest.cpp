@@ -96,8 +96,9 @@ TEST(EditorCaret, ItHidesWithASelectionBlocksOrTheKeyboardElsewhere) {
 
 TEST(EditorCaret, NoCaretInsideAnImage) {
   Block image = Block::make("I", BlockKind::image, "caption");
-  image.media = WritingMedia{std::nullopt, QString("https://example.com/a.png"), "a.png", "image/png", std::nullopt,
-                             std::nullopt, std::nullopt};
+  image.media =
+      WritingMedia{std::nullopt, QString("https://example.com/a.png"), "a.png", "image/png", std::nullopt, std::nullopt,
+                   std::nullopt};
   CaretPage page({paragraph("A", "Words"), image, paragraph("C", "after")});
   page.live.caretAt(page.live.coordinator().range("I")->location);
   EXPECT_FALSE(page.caret().usesBlockInsertionPoint());

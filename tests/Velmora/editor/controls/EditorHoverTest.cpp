@@ -18,8 +18,8 @@ namespace {
 
 TEST(HoverRules, ZonesReachIntoTheGutterAndBesideToDos) {
   const std::vector<Block> shown{paragraph("A", "a"), Block::make("B", BlockKind::todo, "b"), paragraph("C", "c")};
-  const QHash<QString, QRectF> frames{{"A", QRectF(0, 100, 900, 20)}, {"B", QRectF(0, 130, 900, 20)},
-                                      {"C", QRectF(0, 150, 900, 20)}};
+  const QHash<QString, QRectF> frames{
+      {"A", QRectF(0, 100, 900, 20)}, {"B", QRectF(0, 130, 900, 20)}, {"C", QRectF(0, 150, 900, 20)}};
   const auto at = [&](double x, double y) {
     return HoverRules::hoveredBlock(
         {x, y}, shown, [&](const QString& id) { return std::optional(frames.value(id)); }, 100, 600, 900);
@@ -47,7 +47,8 @@ TEST(HoverRules, ZonesReachIntoTheGutterAndBesideToDos) {
 }
 
 struct HoverPage : ControlsPage {
-  HoverPage() : ControlsPage({paragraph("A", "alpha"), Block::make("T", BlockKind::todo, "task"), paragraph("C", "gamma")}) {
+  HoverPage()
+      : ControlsPage({paragraph("A", "alpha"), Block::make("T", BlockKind::todo, "task"), paragraph("C", "gamma")}) {
     live.window->activateWindow();
     drainEvents();
   }
@@ -74,8 +75,8 @@ TEST(EditorHover, ThePointerChoosesTheGutterBlock) {
 
   // Another view over the editor: the pointer is not the editor's there.
   QWidget cover(page.live.window.get());
-  cover.setGeometry(QRect(page.view().viewport()->mapTo(page.live.window.get(), over.toPoint()) - QPoint(50, 20),
-                          QSize(100, 40)));
+  cover.setGeometry(
+      QRect(page.view().viewport()->mapTo(page.live.window.get(), over.toPoint()) - QPoint(50, 20), QSize(100, 40)));
   cover.show();
   cover.raise();
   EXPECT_FALSE(ownsPointer(*page.view().viewport(), page.inWindow(over)));

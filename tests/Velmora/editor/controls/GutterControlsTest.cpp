@@ -130,10 +130,9 @@ TEST(GutterControls, AnOpenPaletteKeepsTheGutterOnItsBlock) {
 }
 
 TEST(GutterControls, AHandleDragCarriesItsSelectionAndWhatIsNested) {
-  ControlsPage page({Block::make("H", BlockKind::heading1, "Title"),
-                     Block::make("C1", BlockKind::paragraph, "one", {}, false, 1),
-                     Block::make("C2", BlockKind::paragraph, "two", {}, false, 1), paragraph("P", "after"),
-                     paragraph("Q", "last")});
+  ControlsPage page(
+      {Block::make("H", BlockKind::heading1, "Title"), Block::make("C1", BlockKind::paragraph, "one", {}, false, 1),
+       Block::make("C2", BlockKind::paragraph, "two", {}, false, 1), paragraph("P", "after"), paragraph("Q", "last")});
   GutterControls& gutter = page.controls.gutter();
   page.controls.setPointerInsideEditor(true);
   page.controls.setHoveredBlock(QString("H"));

@@ -14,7 +14,10 @@ struct PlaceholderCase {
 };
 
 PageDrawing::PlaceholderContext caretIn(QString paragraph = {}, bool sole = false, bool task = false) {
-  return {.caretOnly = true, .atCaret = true, .caretParagraph = std::move(paragraph), .taskEditing = task,
+  return {.caretOnly = true,
+          .atCaret = true,
+          .caretParagraph = std::move(paragraph),
+          .taskEditing = task,
           .soleBlock = sole};
 }
 

@@ -36,8 +36,8 @@ bool pagePainterInked(const PageFixture& page, const QRectF& documentRect) {
 }
 
 TEST(PagePainter, ThePlaceholderFollowsTheCaretIntoAnEmptyBlock) {
-  PageFixture page({paragraph(u"A"_qs, u"Words"_qs), Block::make(u"B"_qs, BlockKind::bullet, {}),
-                    paragraph(u"C"_qs, {})});
+  PageFixture page(
+      {paragraph(u"A"_qs, u"Words"_qs), Block::make(u"B"_qs, BlockKind::bullet, {}), paragraph(u"C"_qs, {})});
   page.live.caretAt(6);
   EXPECT_EQ(page.placeholderOf(u"B"_qs), u"List item"_qs);
   EXPECT_EQ(page.placeholderOf(u"C"_qs), std::nullopt);
@@ -85,7 +85,7 @@ TEST(PagePainter, MarkersRulesAndDividersReachThePage) {
 // of every height at every place come out the same pixels either way.
 TEST(PagePainter, ADirtyAreaIsDrawnAsThePaintOfTheWholePageDrawsIt) {
   std::vector<Block> blocks;
-  const BlockKind kinds[] = {BlockKind::callout, BlockKind::quote,    BlockKind::numbered, BlockKind::bullet,
+  const BlockKind kinds[] = {BlockKind::callout, BlockKind::quote,     BlockKind::numbered, BlockKind::bullet,
                              BlockKind::divider, BlockKind::paragraph, BlockKind::numbered};
   for (int i = 0; i < 60; ++i) {
     const BlockKind kind = kinds[i % 7];

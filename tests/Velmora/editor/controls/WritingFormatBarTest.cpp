@@ -30,9 +30,8 @@ TextMark barBoldMark(std::int64_t start, std::int64_t length) {
 }
 
 struct FormatPage {
-  explicit FormatPage(std::vector<Block> blocks) : page(std::move(blocks), [](LiveEditor& live) {
-    live.window->activateWindow();
-  }) {
+  explicit FormatPage(std::vector<Block> blocks)
+      : page(std::move(blocks), [](LiveEditor& live) { live.window->activateWindow(); }) {
     page.live.window->activateWindow();
     page.view().setFocus();
     drainEvents();
@@ -117,15 +116,16 @@ TEST(WritingFormatBar, WhatClosesTheBar) {
       {"Escape", [](FormatPage& f) { keyClick(&f.view(), Qt::Key_Escape); }},
       {"typing", [](FormatPage& f) { keyClicks(&f.view(), "x"); }},
       {"another selection", [](FormatPage& f) { f.select("A", 0, 2); }},
-      {"a press in the text", [](FormatPage& f) {
+      {"a press in the text",
+       [](FormatPage& f) {
          sendBarMouse(f.view().viewport(), QEvent::MouseButtonPress, barPointOf(f.view(), f.at("A", 1)));
          sendBarMouse(f.view().viewport(), QEvent::MouseButtonRelease, barPointOf(f.view(), f.at("A", 1)));
        }},
-      {"a press elsewhere in the window", [](FormatPage& f) {
-         sendBarMouse(f.view().window(), QEvent::MouseButtonPress, QPointF(2, 2));
-       }},
+      {"a press elsewhere in the window",
+       [](FormatPage& f) { sendBarMouse(f.view().window(), QEvent::MouseButtonPress, QPointF(2, 2)); }},
       {"blocks selected", [](FormatPage& f) { f.live().coordinator().selectWritingBlocks({"A"}); }},
-      {"the selection scrolled away", [](FormatPage& f) {
+      {"the selection scrolled away",
+       [](FormatPage& f) {
          f.view().verticalScrollBar()->setValue(f.view().verticalScrollBar()->maximum());
          drainEvents();
          f.page.controls.refresh().run();
@@ -352,8 +352,8 @@ TEST(WritingFormatBar, DefaultInAQuoteGivesBackTheQuotesOwnInk) {
 TEST(WritingFormatBar, TheCodeFormattingMenu) {
   Block task = Block::make("T", BlockKind::todo, "A task");
   task.task = TaskPlanning::make(true, std::nullopt);
-  FormatPage f({paragraph("A", "Some words"), Block::make("D", BlockKind::divider, {}), task,
-                paragraph("B", "Other words")});
+  FormatPage f(
+      {paragraph("A", "Some words"), Block::make("D", BlockKind::divider, {}), task, paragraph("B", "Other words")});
   f.select("A", 0, 4);
   std::unique_ptr<QMenu> menu = f.bar().codeFormattingMenu();
   ASSERT_EQ(menu->actions().size(), 2);

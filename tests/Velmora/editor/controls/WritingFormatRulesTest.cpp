@@ -81,8 +81,8 @@ TEST(WritingFormatRules, TheBarStandsAboveTheLineInsideTheWindow) {
 
 TEST(WritingFormatRules, WhichStylesARunCarries) {
   EditorAttributes plain = styledRun(BlockKind::paragraph);
-  for (const WritingStyle style : {WritingStyle::bold, WritingStyle::italic, WritingStyle::underline,
-                                   WritingStyle::strike, WritingStyle::code})
+  for (const WritingStyle style :
+       {WritingStyle::bold, WritingStyle::italic, WritingStyle::underline, WritingStyle::strike, WritingStyle::code})
     EXPECT_FALSE(isApplied(style, plain));
   // A heading's own weight is no bold mark: the marker, present and false,
   // decides.
@@ -196,8 +196,8 @@ TEST(WritingFormatRules, TurningAStyleOffKeepsWhatTheBlockAndLinksDraw) {
       {"underline", styledRun(BlockKind::paragraph), EditorKey::inlineUnderline, EditorKey::underlineStyle, false},
       {"underline of a link", linked, EditorKey::inlineUnderline, EditorKey::underlineStyle, true},
       {"strike", styledRun(BlockKind::todo), EditorKey::inlineStrike, EditorKey::strikethroughStyle, false},
-      {"strike in a ticked to-do", styledRun(BlockKind::todo, true), EditorKey::inlineStrike, EditorKey::strikethroughStyle,
-       true},
+      {"strike in a ticked to-do", styledRun(BlockKind::todo, true), EditorKey::inlineStrike,
+       EditorKey::strikethroughStyle, true},
       {"strike of a link", linked, EditorKey::inlineStrike, EditorKey::strikethroughStyle, false},
   };
   for (const Case& c : cases) {

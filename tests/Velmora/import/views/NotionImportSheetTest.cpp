@@ -32,15 +32,15 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QLineEdit>
-#include <QListView>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -90,7 +90,8 @@ protected:
     view->show();
     settle();
     view->libraryPage()->importButton()->click();
-    EXPECT_TRUE(testing::spinUntil([&] { return view->notionImportSheet() && view->notionImportSheet()->isVisible(); }));
+    EXPECT_TRUE(
+        testing::spinUntil([&] { return view->notionImportSheet() && view->notionImportSheet()->isVisible(); }));
     return view->notionImportSheet();
   }
 
@@ -137,7 +138,8 @@ TEST_F(ImportSheetAtWork, FromChoosingAnExportToOpeningTheNewWorkspace) {
   EXPECT_FALSE(sheet->rightButton()->isVisibleTo(sheet));
   ASSERT_TRUE(testing::spinUntil([&] { return sheet->phases()->currentWidget() == sheet->review(); }));
   NotionImportReview* review = sheet->review();
-  EXPECT_EQ(sheet->subtitle()->text(), QStringLiteral("Review what will be added. Your existing writing stays as it is."));
+  EXPECT_EQ(sheet->subtitle()->text(),
+            QStringLiteral("Review what will be added. Your existing writing stays as it is."));
   EXPECT_EQ(review->summary()->text(), QStringLiteral("12 pages"));
   EXPECT_EQ(review->files()->text(), QStringLiteral("· 3 files"));
   EXPECT_EQ(review->newSelected()->text(), QStringLiteral("12 new selected"));
@@ -149,7 +151,8 @@ TEST_F(ImportSheetAtWork, FromChoosingAnExportToOpeningTheNewWorkspace) {
   EXPECT_FALSE(review->selectButton()->isEnabled()) << "everything is chosen already";
   EXPECT_EQ(review->detailsToggle()->text(), QStringLiteral("What changes during import"));
   EXPECT_FALSE(review->detailsToggle()->isChecked());
-  EXPECT_EQ(review->privacyNote()->text(), QStringLiteral("The import is local. You can connect sync and Intelligence later."));
+  EXPECT_EQ(review->privacyNote()->text(),
+            QStringLiteral("The import is local. You can connect sync and Intelligence later."));
   EXPECT_EQ(review->model()->rowCount(), 12);
   const QModelIndex first = review->model()->index(0);
   EXPECT_EQ(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Import Page 0"));

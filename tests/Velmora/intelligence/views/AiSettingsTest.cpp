@@ -25,42 +25,56 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"1 restoring at the keyring prompt", [](ModelConnectionState& s) {
+      {"1 restoring at the keyring prompt",
+       [](ModelConnectionState& s) {
          s.credential = CredentialState::restoring;
          s.waitingForKeychain = true;
          s.working = true;
          s.connectionError = QStringLiteral("x");
-       }, "Waiting for keyring access"},
-      {"2 restoring", [](ModelConnectionState& s) {
+       },
+       "Waiting for keyring access"},
+      {"2 restoring",
+       [](ModelConnectionState& s) {
          s.credential = CredentialState::restoring;
          s.configured = true;
-       }, "Restoring connection…"},
-      {"3 working with a key", [](ModelConnectionState& s) {
+       },
+       "Restoring connection…"},
+      {"3 working with a key",
+       [](ModelConnectionState& s) {
          s.working = true;
          s.configured = true;
          s.clientError = QStringLiteral("x");
-       }, "Disconnecting…"},
+       },
+       "Disconnecting…"},
       {"4 working", [](ModelConnectionState& s) { s.working = true; }, "Connecting…"},
-      {"5 a connection error", [](ModelConnectionState& s) {
+      {"5 a connection error",
+       [](ModelConnectionState& s) {
          s.connectionError = QStringLiteral("Bad key");
          s.configured = true;
-       }, "Needs attention"},
-      {"6 a client error", [](ModelConnectionState& s) {
+       },
+       "Needs attention"},
+      {"6 a client error",
+       [](ModelConnectionState& s) {
          s.clientError = QStringLiteral("Rate limited");
          s.configured = true;
          s.status = QStringLiteral("Ready");
-       }, "Needs attention"},
+       },
+       "Needs attention"},
       {"7 a locked saved key", [](ModelConnectionState& s) { s.credential = CredentialState::locked; },
        "Saved key needs access"},
-      {"7 no keyring to read the saved key from", [](ModelConnectionState& s) {
+      {"7 no keyring to read the saved key from",
+       [](ModelConnectionState& s) {
          s.credential = CredentialState::failed;
          s.keyringFailure = {KeyringFailure::Kind::unavailable, {}};
-       }, "Keyring unavailable"},
-      {"8 connected", [](ModelConnectionState& s) {
+       },
+       "Keyring unavailable"},
+      {"8 connected",
+       [](ModelConnectionState& s) {
          s.configured = true;
          s.credential = CredentialState::ready;
          s.status = QStringLiteral("Ready");
-       }, "Ready"},
+       },
+       "Ready"},
       {"9 otherwise", [](ModelConnectionState&) {}, "Not connected"},
   };
   for (const Case& c : cases) {
@@ -83,21 +97,33 @@ TEST(AiPageTexts, EachKeyringStateSaysWhatHappenedInThisDesktopsWords) {
     bool unlock;
   };
   const Case cases[] = {
-      {"locked", CredentialState::locked, {},
-       "Your API key is saved in your keyring. Allow Velmora to access it to reconnect.", true},
-      {"no keyring", CredentialState::failed, {KeyringFailure::Kind::unavailable, {}},
+      {"locked",
+       CredentialState::locked,
+       {},
+       "Your API key is saved in your keyring. Allow Velmora to access it to reconnect.",
+       true},
+      {"no keyring",
+       CredentialState::failed,
+       {KeyringFailure::Kind::unavailable, {}},
        "No keyring is running on this computer, so Velmora can’t read or keep your API key. Start your desktop’s "
        "keyring, such as GNOME Keyring or KWallet, then open Velmora again.",
        false},
-      {"not a key", CredentialState::failed, {KeyringFailure::Kind::unreadable, {}},
-       "Your saved API key couldn’t be read from your keyring. Connect your key again to replace it.", false},
-      {"an error in the keyring's words", CredentialState::failed,
+      {"not a key",
+       CredentialState::failed,
+       {KeyringFailure::Kind::unreadable, {}},
+       "Your saved API key couldn’t be read from your keyring. Connect your key again to replace it.",
+       false},
+      {"an error in the keyring's words",
+       CredentialState::failed,
        {KeyringFailure::Kind::error, QStringLiteral("The collection is gone")},
        "Velmora couldn’t read your keyring (The collection is gone). Your key hasn’t been removed; open Velmora "
        "again to retry.",
        false},
-      {"an error without words", CredentialState::failed, {KeyringFailure::Kind::error, {}},
-       "Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to retry.", false},
+      {"an error without words",
+       CredentialState::failed,
+       {KeyringFailure::Kind::error, {}},
+       "Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to retry.",
+       false},
   };
   for (const Case& c : cases) {
     ModelConnectionState state;
@@ -242,11 +268,11 @@ TEST_F(AiPage, DisconnectingAsksFirstAndAClientErrorShows) {
   EXPECT_EQ(p.disconnectButton()->text(), QStringLiteral("Disconnect…"));
   EXPECT_EQ(p.disconnectButton()->accessibleName(), QStringLiteral("Disconnect AI"));
 
-  p.disconnectButton()->click();  // "Cancel"
+  p.disconnectButton()->click(); // "Cancel"
   EXPECT_EQ(confirmations, 1);
   EXPECT_EQ(connection.disconnects, 0);
   confirmAnswer = true;
-  p.disconnectButton()->click();  // "Disconnect"
+  p.disconnectButton()->click(); // "Disconnect"
   EXPECT_EQ(connection.disconnects, 1);
   connection.set([](ModelConnectionState& s) { s.working = true; });
   EXPECT_EQ(p.statusRow()->detailLabel()->text(), QStringLiteral("Disconnecting…"));

@@ -176,8 +176,8 @@ TEST_F(SuggestionPopoverEndToEnd, AnEditWhileOpenAsksAgainAboutTheNewWriting) {
   settle();
   EXPECT_TRUE(shows(SuggestionPopover::Shown::progress));
   ASSERT_TRUE(spinUntil([&] { return server->heldCount() == 1; }));
-  const QJsonObject input = QJsonDocument::fromJson(
-      server->requests().back().json().value("input").toString().toUtf8()).object();
+  const QJsonObject input =
+      QJsonDocument::fromJson(server->requests().back().json().value("input").toString().toUtf8()).object();
   EXPECT_EQ(input.value("passages").toArray().first().toObject().value("text").toString(),
             QStringLiteral("Tape is dear."));
   server->releaseHeld();

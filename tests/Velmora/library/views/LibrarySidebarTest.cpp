@@ -47,7 +47,8 @@ protected:
   }
   std::vector<std::pair<QString, std::size_t>> sectionSizes() const {
     std::vector<std::pair<QString, std::size_t>> sizes;
-    for (const SidebarSectionContent& section : sidebar->sections()) sizes.emplace_back(section.id, section.items.size());
+    for (const SidebarSectionContent& section : sidebar->sections())
+      sizes.emplace_back(section.id, section.items.size());
     return sizes;
   }
 
@@ -60,13 +61,15 @@ TEST_F(LibrarySidebarTest, EntriesHighlightTheirPageUnlessTheSettingsCoverIt) {
   struct Case {
     const char* name;
     std::function<void(InterfaceState&)> state;
-    std::vector<bool> highlighted;  // tasks, library, history, trash, settings
+    std::vector<bool> highlighted; // tasks, library, history, trash, settings
   };
   const Case cases[] = {
       {"tasks", [](InterfaceState& ui) { ui.browsingTasks = true; }, {true, false, false, false, false}},
-      {"library", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; },
+      {"library",
+       [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; },
        {false, true, false, false, false}},
-      {"history", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; },
+      {"history",
+       [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; },
        {false, false, true, false, false}},
       {"trash", [](InterfaceState& ui) { ui.showTrash = true; }, {false, false, false, true, false}},
       {"settings over tasks and trash",
@@ -97,7 +100,7 @@ TEST_F(LibrarySidebarTest, EntriesHighlightTheirPageUnlessTheSettingsCoverIt) {
 TEST_F(LibrarySidebarTest, SectionsListFiveRecentWorkspacesAndEightThoughts) {
   build(10, 7);
   EXPECT_EQ(sectionSizes(), (std::vector<std::pair<QString, std::size_t>>{{QStringLiteral("workspaces"), 5},
-                                                                         {QStringLiteral("thoughts"), 8}}));
+                                                                          {QStringLiteral("thoughts"), 8}}));
   toggleWorkspacePin(*store, QStringLiteral("W3"));
   toggleWorkspacePin(*store, QStringLiteral("W1"));
   ASSERT_EQ(sidebar->sections().size(), 3u);
@@ -179,14 +182,14 @@ TEST_F(LibrarySidebarTest, ReadOnlyMenusKeepPinningAndExploring) {
   testing::deliverQueued();
   const SidebarItem workspace{true, QStringLiteral("W0"), QStringLiteral("W0"), std::nullopt, false};
   const SidebarItem thought{false, thoughtTitled(QStringLiteral("T0")), QStringLiteral("T0"), std::nullopt, false};
-  EXPECT_EQ(sidebar->menuItems(workspace), (std::vector<std::pair<QString, bool>>{
-                                               {QStringLiteral("Pin workspace"), true},
-                                               {QStringLiteral("Move workspace to Trash…"), false}}));
-  EXPECT_EQ(sidebar->menuItems(thought), (std::vector<std::pair<QString, bool>>{
-                                             {QStringLiteral("Rename…"), false},
-                                             {QStringLiteral("Explore connections"), true},
-                                             {QStringLiteral("New workspace from thought"), false},
-                                             {QStringLiteral("Move to Trash…"), false}}));
+  EXPECT_EQ(sidebar->menuItems(workspace),
+            (std::vector<std::pair<QString, bool>>{{QStringLiteral("Pin workspace"), true},
+                                                   {QStringLiteral("Move workspace to Trash…"), false}}));
+  EXPECT_EQ(sidebar->menuItems(thought),
+            (std::vector<std::pair<QString, bool>>{{QStringLiteral("Rename…"), false},
+                                                   {QStringLiteral("Explore connections"), true},
+                                                   {QStringLiteral("New workspace from thought"), false},
+                                                   {QStringLiteral("Move to Trash…"), false}}));
   EXPECT_FALSE(sidebar->newThoughtRow()->isEnabled());
   store->saving().release();
 }

@@ -193,7 +193,8 @@ TEST_F(SearchPaletteTest, ReturnWhileAnInputMethodComposesDoesNotSubmit) {
   QTest::keyClick(palette->field(), Qt::Key_Return);
   QTest::keyClick(palette->field(), Qt::Key_Escape);
   EXPECT_TRUE(store->interface().showSearch);
-  EXPECT_NE(store->archive().session.focused, std::optional(ContentRef::thought(thoughtTitled(QStringLiteral("Garden")))));
+  EXPECT_NE(store->archive().session.focused,
+            std::optional(ContentRef::thought(thoughtTitled(QStringLiteral("Garden")))));
 }
 
 TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {

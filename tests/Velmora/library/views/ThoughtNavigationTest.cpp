@@ -247,7 +247,8 @@ TEST_F(ThoughtOutlineTest, APanelHeightFollowsTheListAndIgnoresTinyReports) {
   outline.reportContentHeight(accepted + 0.4);
   EXPECT_EQ(outline.contentHeight(), accepted);
   EXPECT_LE(outline.height(), 480);
-  EXPECT_EQ(outline.list()->height(), static_cast<int>(ThoughtOutline::listHeight(700 - 32 > 480 ? 480 : 668, accepted)));
+  EXPECT_EQ(outline.list()->height(),
+            static_cast<int>(ThoughtOutline::listHeight(700 - 32 > 480 ? 480 : 668, accepted)));
 }
 
 TEST_F(ThoughtOutlineTest, ANarrowAreaClosesAnOutlineShownWithoutAFocusRequest) {

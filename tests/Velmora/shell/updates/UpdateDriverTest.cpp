@@ -38,8 +38,8 @@ TEST_F(Driver, ReportsEachPhaseBeforeForwarding) {
   driver.showExtractionStarted();
   driver.showUpdateNotFound({}, [] {});
   driver.showUpdaterError({}, [] {});
-  EXPECT_EQ(phases, (std::vector<Kind>{Kind::checking, Kind::downloading, Kind::preparing, Kind::current,
-                                       Kind::failed}));
+  EXPECT_EQ(phases,
+            (std::vector<Kind>{Kind::checking, Kind::downloading, Kind::preparing, Kind::current, Kind::failed}));
   EXPECT_EQ(inner.calls, (QStringList{"checking", "found 2.0", "download", "extracting", "not found", "error"}));
   EXPECT_EQ(offersForwarded, 1);
 }
@@ -50,7 +50,7 @@ TEST_F(Driver, TheProgramsInstallAndTheDialogsAnswerShareOneAnswer) {
   EXPECT_EQ(phases.back(), Kind::ready);
   ASSERT_TRUE(driver.hasInstallPreparedUpdate());
   EXPECT_TRUE(driver.installPreparedUpdate());
-  inner.ready(UpdateChoice::dismiss);  // the dialog, too late
+  inner.ready(UpdateChoice::dismiss); // the dialog, too late
   EXPECT_EQ(answers, std::vector<UpdateChoice>{UpdateChoice::install});
   EXPECT_FALSE(driver.hasInstallPreparedUpdate());
 
@@ -77,7 +77,7 @@ TEST_F(Driver, ACancelledQuitIsReadyAgainAndCanBeRetriedMoreThanOnce) {
   driver.showInstallingUpdate(false, [&] { ++quits; });
   EXPECT_EQ(phases.back(), Kind::installing);
   EXPECT_TRUE(driver.hasRetryTermination());
-  inner.retryInstall();  // the inner driver's retry: nothing until restored
+  inner.retryInstall(); // the inner driver's retry: nothing until restored
   EXPECT_EQ(quits, 0);
 
   driver.restoreReadyAfterCancelledTermination();
@@ -88,7 +88,7 @@ TEST_F(Driver, ACancelledQuitIsReadyAgainAndCanBeRetriedMoreThanOnce) {
   EXPECT_TRUE(driver.hasRetryTermination()) << "kept for a further retry";
 
   driver.restoreReadyAfterCancelledTermination();
-  inner.retryInstall();  // now the inner retry acts
+  inner.retryInstall(); // now the inner retry acts
   EXPECT_EQ(quits, 2);
   EXPECT_EQ(phases.back(), Kind::installing);
 }
@@ -171,7 +171,7 @@ TEST_F(Updates, StartsOnceAndCanCheckFollowsThePhaseOnlyOnceStarted) {
     AppUpdatePhase phase;
     bool can;
   };
-  updates->checkForUpdates();  // the cycle makes the updater busy
+  updates->checkForUpdates(); // the cycle makes the updater busy
   ASSERT_FALSE(updates->systemCanCheck());
   const std::vector<Row> rows = {{AppUpdatePhase::available(QStringLiteral("2.0")), true},
                                  {AppUpdatePhase::of(Kind::downloading), true},

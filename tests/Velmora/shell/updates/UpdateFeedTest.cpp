@@ -44,10 +44,10 @@ TEST(UpdateFeedConfiguration, OnlyValidSettingsMakeAnUpdater) {
       {"no key", QStringLiteral("https://updates.example/feed.json"), QVariant(), false, false},
       {"a key that is not text", QStringLiteral("https://updates.example/feed.json"), QVariant(QByteArray(32, 'k')),
        false, false},
-      {"31 bytes", QStringLiteral("https://updates.example/feed.json"), QString::fromLatin1(QByteArray(31, 'k').toBase64()),
-       false, false},
-      {"33 bytes", QStringLiteral("https://updates.example/feed.json"), QString::fromLatin1(QByteArray(33, 'k').toBase64()),
-       false, false},
+      {"31 bytes", QStringLiteral("https://updates.example/feed.json"),
+       QString::fromLatin1(QByteArray(31, 'k').toBase64()), false, false},
+      {"33 bytes", QStringLiteral("https://updates.example/feed.json"),
+       QString::fromLatin1(QByteArray(33, 'k').toBase64()), false, false},
       {"not base64", QStringLiteral("https://updates.example/feed.json"), QStringLiteral("not*base64!"), false, false},
       {"http remote", QStringLiteral("http://updates.example/feed.json"), key, true, false},
       {"http localhost, local allowed", QStringLiteral("http://localhost:8080/feed.json"), key, true, true},
@@ -101,8 +101,10 @@ TEST(UpdateFeedReading, AGoodDocumentAndEveryWayOneIsBad) {
       {"a slash in the version", document("\"2.0/x\"", goodArchive, "1", goodSignature), UpdateFeedProblem::invalid},
       {"an empty version", document("\"\"", goodArchive, "1", goodSignature), UpdateFeedProblem::invalid},
       {"a file archive", document("\"2.0\"", "\"file:///tmp/x.zip\"", "1", goodSignature), UpdateFeedProblem::invalid},
-      {"an ftp archive", document("\"2.0\"", "\"ftp://a.example/x.zip\"", "1", goodSignature), UpdateFeedProblem::invalid},
-      {"an archive without host", document("\"2.0\"", "\"https:///x.zip\"", "1", goodSignature), UpdateFeedProblem::invalid},
+      {"an ftp archive", document("\"2.0\"", "\"ftp://a.example/x.zip\"", "1", goodSignature),
+       UpdateFeedProblem::invalid},
+      {"an archive without host", document("\"2.0\"", "\"https:///x.zip\"", "1", goodSignature),
+       UpdateFeedProblem::invalid},
       {"a length of 0", document("\"2.0\"", goodArchive, "0", goodSignature), UpdateFeedProblem::invalid},
       {"a negative length", document("\"2.0\"", goodArchive, "-5", goodSignature), UpdateFeedProblem::invalid},
       {"over 512 MiB", document("\"2.0\"", goodArchive, "536870913", goodSignature), UpdateFeedProblem::invalid},
@@ -175,8 +177,8 @@ TEST(UpdateArchive, UnpacksFilesKeepingExecutableAndRefusesNamesOutsideTheFolder
 
   QTemporaryDir folder;
   const QString archive = folder.filePath(QStringLiteral("good.zip"));
-  testing::makeZip(archive, {{QStringLiteral("velmora"), "#!/bin/sh\n", true},
-                             {QStringLiteral("share/readme.txt"), "hello"}});
+  testing::makeZip(archive,
+                   {{QStringLiteral("velmora"), "#!/bin/sh\n", true}, {QStringLiteral("share/readme.txt"), "hello"}});
   const QString into = folder.filePath(QStringLiteral("out"));
   ASSERT_TRUE(unpackUpdateArchive(archive, into).has_value());
   EXPECT_TRUE(QFileInfo(into + QStringLiteral("/velmora")).isExecutable());

@@ -78,15 +78,15 @@ protected:
 
   // Serves version 2.0 of the program, signed (or tampered with after signing).
   void serveRelease(bool tampered = false, qint64 declaredExtra = 0) {
-    QByteArray archive = testing::makeZip(folder.filePath(QStringLiteral("release.zip")),
-                                          {{QStringLiteral("velmora"), "new program", true},
-                                           {QStringLiteral("lib/part.so"), "new part"}});
+    QByteArray archive = testing::makeZip(
+        folder.filePath(QStringLiteral("release.zip")),
+        {{QStringLiteral("velmora"), "new program", true}, {QStringLiteral("lib/part.so"), "new part"}});
     const QByteArray signature = key.sign(archive);
     if (tampered) archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x20);
     server().serve(QStringLiteral("/Velmora-2.0.zip"), {archive});
     server().serve(QStringLiteral("/feed.json"),
-                 {testing::feedFor(QStringLiteral("2.0"), server().url(QStringLiteral("/Velmora-2.0.zip")),
-                                   archive.size() + declaredExtra, signature)});
+                   {testing::feedFor(QStringLiteral("2.0"), server().url(QStringLiteral("/Velmora-2.0.zip")),
+                                     archive.size() + declaredExtra, signature)});
   }
 
   StandardUpdateInterface& dialogs() { return *updates->standardInterface(); }
@@ -94,7 +94,9 @@ protected:
     ASSERT_TRUE(waitFor([&] { return dialogs().button(title) != nullptr; })) << title.toStdString();
     dialogs().button(title)->click();
   }
-  bool phaseIs(Kind kind) { return waitFor([&] { return updates->phase().kind == kind; }); }
+  bool phaseIs(Kind kind) {
+    return waitFor([&] { return updates->phase().kind == kind; });
+  }
   QString stagedFolder() const { return updates->updater().stagingFolder(QStringLiteral("2.0")); }
   QByteArray programFile(const QString& name) const {
     QFile file(program + QLatin1Char('/') + name);
@@ -126,8 +128,9 @@ protected:
 };
 
 TEST_F(UpdateFlow, NoNewerVersionIsCurrent) {
-  server().serve(QStringLiteral("/feed.json"),
-               {testing::feedFor(QStringLiteral("1.0"), server().url(QStringLiteral("/x.zip")), 10, QByteArray(64, 's'))});
+  server().serve(
+      QStringLiteral("/feed.json"),
+      {testing::feedFor(QStringLiteral("1.0"), server().url(QStringLiteral("/x.zip")), 10, QByteArray(64, 's'))});
   AppUpdates& u = make();
   u.checkForUpdates();
   EXPECT_EQ(u.phase().kind, Kind::checking);
@@ -278,8 +281,7 @@ TEST_F(UpdateFlow, TheToolbarButtonShowsOnlyWhileAnUpdateIsOfferedOrUnderWay) {
   EXPECT_TRUE(button.isVisible());
   EXPECT_TRUE(button.button()->isEnabled());
   EXPECT_EQ(button.button()->text(), QStringLiteral("Update available"));
-  EXPECT_EQ(button.button()->toolTip(),
-            QStringLiteral("Velmora 2.0 is available. View the update and what’s new."));
+  EXPECT_EQ(button.button()->toolTip(), QStringLiteral("Velmora 2.0 is available. View the update and what’s new."));
   EXPECT_EQ(button.button()->height(), 32) << "compact";
   button.setPresent(false);
   EXPECT_FALSE(button.isVisible()) << "the sidebar shows";

@@ -76,8 +76,9 @@ private:
     }
     if (found->second.silent) return;
     const Response& response = found->second;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + " OK\r\nContent-Length: " +
-                       QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) +
+                       " OK\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                       "\r\nConnection: close\r\n\r\n";
     socket->write(reply + response.body);
     socket->disconnectFromHost();
   }

@@ -111,9 +111,8 @@ TEST_F(SyncAccountPageTest, TheEmailCodeFlowStepByStep) {
   ASSERT_TRUE(eventually([&] { return page->signInPages()->shownStep() == Step::code; }));
   page->signInPages()->codeField()->setText(server.emailCode());
   QTest::keyClick(page->signInPages()->codeField(), Qt::Key_Return);
-  ASSERT_TRUE(eventually([&] {
-    return page->signInPages()->connectButton() && page->signInPages()->connectButton()->isEnabled();
-  }));
+  ASSERT_TRUE(eventually(
+      [&] { return page->signInPages()->connectButton() && page->signInPages()->connectButton()->isEnabled(); }));
   const int completions = server.count("v1/auth/complete");
   QTest::keyClick(page->signInPages(), Qt::Key_Return);
   // Return asked the service to complete the sign-in, and the page turns to
@@ -162,7 +161,8 @@ TEST_F(SyncAccountPageTest, DevicesWithThisComputerAndARemoval) {
   QTest::mouseClick(signOutLaptop, Qt::LeftButton);
   ASSERT_EQ(asked.size(), 1U);
   EXPECT_EQ(asked[0].title, QStringLiteral("Sign out this device?"));
-  EXPECT_EQ(asked[0].message, QStringLiteral("Laptop will need to sign in again. Its local writing remains on that computer."));
+  EXPECT_EQ(asked[0].message,
+            QStringLiteral("Laptop will need to sign in again. Its local writing remains on that computer."));
   EXPECT_EQ(server.devices().size(), 2U) << "Cancel signs nothing out";
 
   answer = true;
@@ -198,7 +198,8 @@ TEST_F(SyncAccountPageTest, ASignedInAccountWithoutAKnownEmailKeepsItsPage) {
   ASSERT_TRUE(runUntil([&] { return restored.isFinished(); }));
   ASSERT_TRUE(controller.credential());
   auto page = pageOver(controller);
-  ASSERT_TRUE(eventually([&] { return controller.deviceListState().kind == SyncController::DeviceListState::Kind::loaded; }));
+  ASSERT_TRUE(
+      eventually([&] { return controller.deviceListState().kind == SyncController::DeviceListState::Kind::loaded; }));
   EXPECT_FALSE(controller.accountEmail());
   EXPECT_EQ(page->form(), SyncSettingsView::Form::signedIn) << "signed in is a replica and a credential";
   EXPECT_FALSE(page->emailLabel()->isVisible());
@@ -218,8 +219,12 @@ TEST(SyncSidebarTexts, TitlesAndHelp) {
   const std::vector<Case> cases = {
       {{Kind::review, 1}, QStringLiteral("Review 1 synced edit"), review},
       {{Kind::review, 12}, QStringLiteral("Review 12 synced edits"), review},
-      {{Kind::reconnect, 0}, QStringLiteral("Reconnect sync"), QStringLiteral("Open Account settings to reconnect this computer")},
-      {{Kind::attention, 0}, QStringLiteral("Sync needs attention"), QStringLiteral("Open Account settings to see the sync issue")},
+      {{Kind::reconnect, 0},
+       QStringLiteral("Reconnect sync"),
+       QStringLiteral("Open Account settings to reconnect this computer")},
+      {{Kind::attention, 0},
+       QStringLiteral("Sync needs attention"),
+       QStringLiteral("Open Account settings to see the sync issue")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SyncSidebarTexts::title(c.notice), c.title);
@@ -231,7 +236,8 @@ TEST_F(SyncAccountPageTest, TheSidebarRowFollowsTheControllerAndOpensTheAccountP
   SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), paragraphValue(QStringLiteral("B"))});
   int opened = 0;
   QWidget sidebar;
-  auto* row = new SyncSidebarStatus(controller, [&] { ++opened; }, Appearance::light, &sidebar);
+  auto* row = new SyncSidebarStatus(
+      controller, [&] { ++opened; }, Appearance::light, &sidebar);
   sidebar.show();
   ASSERT_TRUE(row->isVisible());
   EXPECT_EQ(row->button()->text(), QStringLiteral("Review 1 synced edit"));

@@ -29,8 +29,8 @@ class SyncReviewSheetTest : public SyncViewsFixture {
 public:
   std::unique_ptr<SyncReviewSheet> sheetOver(SyncController& controller,
                                              SyncReviewSheet::DeletionConfirmation confirm = {}) {
-    auto sheet = std::make_unique<SyncReviewSheet>(controller, *device->store, Appearance::light, nullptr,
-                                                   std::move(confirm));
+    auto sheet =
+        std::make_unique<SyncReviewSheet>(controller, *device->store, Appearance::light, nullptr, std::move(confirm));
     sheet->show();
     return sheet;
   }
@@ -44,7 +44,8 @@ public:
 };
 
 TEST_F(SyncReviewSheetTest, AConflictOnTheAccountPageIsReviewedAndKept) {
-  SyncController& controller = open(true, {paragraphValue(QStringLiteral("Mine")), paragraphValue(QStringLiteral("Theirs"))});
+  SyncController& controller =
+      open(true, {paragraphValue(QStringLiteral("Mine")), paragraphValue(QStringLiteral("Theirs"))});
   SyncSettingsView page(controller, *signIn, Appearance::light);
   page.show();
   ASSERT_TRUE(page.reviewRow()->isVisible());
@@ -62,8 +63,9 @@ TEST_F(SyncReviewSheetTest, AConflictOnTheAccountPageIsReviewedAndKept) {
   EXPECT_FALSE(sheet->keepSelectedButton()->isEnabled());
   EXPECT_EQ(sheet->keepAllButton()->text(), QStringLiteral("Keep both"));
 
-  ControlButton* mine = sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") +
-                                                         device->store->archive().sync->records.find(QStringLiteral("block:B1"))->versions[0].id);
+  ControlButton* mine = sheet->findChild<ControlButton*>(
+      QStringLiteral("sync-review-version-") +
+      device->store->archive().sync->records.find(QStringLiteral("block:B1"))->versions[0].id);
   ASSERT_TRUE(mine);
   QTest::mouseClick(mine, Qt::LeftButton);
   EXPECT_TRUE(mine->style().selected);
@@ -119,7 +121,8 @@ TEST_F(SyncReviewSheetTest, KeepingTheDeletedVersionAsksFirst) {
     return answer;
   });
   const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
-  const auto deletion = std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
+  const auto deletion =
+      std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
   ASSERT_NE(deletion, shown.versions.end());
   const QString deletionID = deletion->id;
   ControlButton* button = sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletionID);
@@ -166,7 +169,8 @@ TEST_F(SyncReviewSheetTest, ASelectionGoesStaleWhenThePassageChangesUnderneath) 
 }
 
 TEST_F(SyncReviewSheetTest, AnUnreadableVersionBlocksEveryChoice) {
-  Archive archive = conflictedArchive({paragraphValue(QStringLiteral("A")), paragraphValue(QStringLiteral("B"))}, server.url());
+  Archive archive =
+      conflictedArchive({paragraphValue(QStringLiteral("A")), paragraphValue(QStringLiteral("B"))}, server.url());
   SyncRegister held = *archive.sync->records.find(QStringLiteral("block:B1"));
   held.versions[1].value = QStringLiteral("{\"newer\":true}");
   archive.sync->records.set(QStringLiteral("block:B1"), held);
@@ -255,10 +259,12 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
        QStringLiteral("Empty block"), false},
       {"contents", SyncReviewContent::writing(Block::make(QStringLiteral("B"), BlockKind::contents, QString())),
        QStringLiteral("Headings from the thought"), false},
-      {"audio without a caption", SyncReviewContent::writing(Block::make(QStringLiteral("B"), BlockKind::audio, QString())),
+      {"audio without a caption",
+       SyncReviewContent::writing(Block::make(QStringLiteral("B"), BlockKind::audio, QString())),
        QStringLiteral("No caption"), false},
-      {"table with empty text", SyncReviewContent::writing(Block::make(QStringLiteral("B"), BlockKind::table, QString(), {},
-                                                                       false, 0, {{QStringLiteral("cell")}})),
+      {"table with empty text",
+       SyncReviewContent::writing(
+           Block::make(QStringLiteral("B"), BlockKind::table, QString(), {}, false, 0, {{QStringLiteral("cell")}})),
        QString(), true},
   };
   for (const Case& test : cases) {

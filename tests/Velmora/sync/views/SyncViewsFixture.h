@@ -51,8 +51,8 @@ inline Archive conflictedArchive(const std::vector<std::optional<QString>>& valu
 class SyncViewsFixture : public ::testing::Test {
 public:
   SyncViewsFixture() {
-    server.setAccount(QStringLiteral("writer@example.com"),
-                      {{kViewsThisDevice, QStringLiteral("Desk")}, {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
+    server.setAccount(QStringLiteral("writer@example.com"), {{kViewsThisDevice, QStringLiteral("Desk")},
+                                                             {QStringLiteral("OTHER"), QStringLiteral("Laptop")}});
   }
 
   // The device, its controller and, when `signedIn`, a restored connection.
@@ -70,8 +70,7 @@ public:
     return controller;
   }
   SyncCredential credential(std::optional<QString> email = QStringLiteral("writer@example.com")) const {
-    return {server.url().toString(), kViewsAccount, kViewsThisDevice, QStringLiteral("token"),
-            std::move(email)};
+    return {server.url().toString(), kViewsAccount, kViewsThisDevice, QStringLiteral("token"), std::move(email)};
   }
   static Pending<QString> finishedDeviceName() {
     Promise<QString> promise;

@@ -16,16 +16,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,9 @@ namespace task_planner_form_test {
 [[maybe_unused]] ::testing::Environment* const widgetEnvironment =
     addApplicationEnvironment<QApplication>("test_task_planner");
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 class PlannerFormTest : public ::testing::Test {
 protected:
@@ -52,8 +54,8 @@ protected:
   }
   AppStore& store() { return library.store(); }
   std::unique_ptr<TaskPlannerForm> form(std::vector<QString> ids) {
-    auto made = std::make_unique<TaskPlannerForm>(store(), std::move(ids), berlinDates(library.clock),
-                                                  Appearance::light, 640);
+    auto made =
+        std::make_unique<TaskPlannerForm>(store(), std::move(ids), berlinDates(library.clock), Appearance::light, 640);
     made->dismiss = [this] { ++dismissed; };
     return made;
   }
@@ -220,8 +222,8 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   high->setGeometry(100, 30, 40, 20);
   window.show();
 
-  TaskPlannerPopover* above = TaskPlannerPopover::show(store(), {q("A")}, low, std::nullopt,
-                                                       berlinDates(library.clock), Appearance::light);
+  TaskPlannerPopover* above =
+      TaskPlannerPopover::show(store(), {q("A")}, low, std::nullopt, berlinDates(library.clock), Appearance::light);
   ASSERT_TRUE(above);
   EXPECT_TRUE(above->opensAbove());
   EXPECT_LE(above->form()->geometry().bottom(), low->geometry().top());
@@ -230,8 +232,8 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   low->hide();
   EXPECT_TRUE(closed);
 
-  TaskPlannerPopover* below = TaskPlannerPopover::show(store(), {q("A")}, high, std::nullopt,
-                                                       berlinDates(library.clock), Appearance::light);
+  TaskPlannerPopover* below =
+      TaskPlannerPopover::show(store(), {q("A")}, high, std::nullopt, berlinDates(library.clock), Appearance::light);
   ASSERT_TRUE(below);
   EXPECT_FALSE(below->opensAbove());
   EXPECT_GE(below->form()->geometry().top(), high->geometry().bottom());
@@ -262,8 +264,8 @@ TEST_F(PlannerFormTest, FromMidWindowTheWholeMonthShowsWithTheErrorBelowIt) {
   auto* task = new QPushButton(q("plan"), content);
   task->setGeometry(400, content->height() / 2 - 10, 40, 20);
   task->show();
-  TaskPlannerPopover* planner = TaskPlannerPopover::show(store(), {q("A")}, task, std::nullopt,
-                                                         berlinDates(library.clock), Appearance::light);
+  TaskPlannerPopover* planner =
+      TaskPlannerPopover::show(store(), {q("A")}, task, std::nullopt, berlinDates(library.clock), Appearance::light);
   ASSERT_TRUE(planner);
   TaskPlannerForm* form = planner->form();
   const auto wholeMonthShows = [&] {
@@ -316,8 +318,8 @@ TEST_F(PlannerFormTest, InAShortMainWindowThePopUpStaysInsideTheContentBelowTheM
   auto* area = new QWidget(content);
   area->setGeometry(0, 0, 800, content->height());
   area->show();
-  TaskPlannerPopover* over = TaskPlannerPopover::showOver(store(), {q("A")}, area, berlinDates(library.clock),
-                                                         Appearance::light);
+  TaskPlannerPopover* over =
+      TaskPlannerPopover::showOver(store(), {q("A")}, area, berlinDates(library.clock), Appearance::light);
   ASSERT_TRUE(over);
   EXPECT_TRUE(bounds.contains(over->form()->geometry()));
   over->close();

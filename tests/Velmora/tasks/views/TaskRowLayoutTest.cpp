@@ -16,7 +16,9 @@ using namespace velmora::testing;
 
 namespace task_row_layout_test {
 
-QString q(const char* text) { return QString::fromUtf8(text); }
+QString q(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 TaskRecord task(const char* id, const char* text = "task") {
   TaskRecord record;
@@ -28,7 +30,9 @@ TaskRecord task(const char* id, const char* text = "task") {
   return record;
 }
 
-int oneLine() { return static_cast<int>(std::ceil(QFontMetricsF(TaskCellLayout::bodyFont()).height())); }
+int oneLine() {
+  return static_cast<int>(std::ceil(QFontMetricsF(TaskCellLayout::bodyFont()).height()));
+}
 
 TEST(TaskRowLayout, WidthsFollowTheColumnRules) {
   struct Case {
@@ -95,7 +99,8 @@ TEST(TaskRowLayout, TitlesWrapWithLineSpacingAndEmptyOnesReadEmptyTask) {
 
   TaskRecord done = task("B", "done");
   done.block.checked = true;
-  const TaskCellLayout struck = TaskCellLayout::make(done, std::nullopt, false, TaskListPage::all, std::nullopt, 28, 600);
+  const TaskCellLayout struck =
+      TaskCellLayout::make(done, std::nullopt, false, TaskListPage::all, std::nullopt, 28, 600);
   EXPECT_TRUE(struck.struck);
   EXPECT_TRUE(struck.secondary);
 
@@ -127,16 +132,14 @@ TEST(TaskRowLayout, PlanButtonsAreMeasuredOncePerText) {
 
 class DateLineTest : public ::testing::Test {
 protected:
-  ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)};  // 15 Oct 2025, noon in Berlin
+  ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)}; // 15 Oct 2025, noon in Berlin
   DateEnvironment dates = berlinDates(clock);
   TaskDay today{2025, 10, 15};
 
   QString context(TaskDay day) const {
     return day.contextLabel(dates.now(), timeZone(dates.currentCalendar()), dates.locale);
   }
-  QString label(TaskDay day) const {
-    return day.label(dates.now(), timeZone(dates.currentCalendar()), dates.locale);
-  }
+  QString label(TaskDay day) const { return day.label(dates.now(), timeZone(dates.currentCalendar()), dates.locale); }
   static TaskRecord planned(std::optional<TaskDay> plan, std::optional<TaskDay> due) {
     TaskRecord item = task("A");
     item.block.task->planned = plan;
@@ -181,7 +184,7 @@ TEST_F(DateLineTest, EachPageShowsTheFirstFactThatApplies) {
 
 TEST_F(DateLineTest, OnTodayAReminderLaterTodayNamesItsTime) {
   TaskRecord item = planned(std::nullopt, today);
-  item.block.task->reminder = reminderAt(1760544000.0);  // 18:00 in Berlin
+  item.block.task->reminder = reminderAt(1760544000.0); // 18:00 in Berlin
   TaskDateLines lines(dates);
   const std::optional<QString> line = lines.line(item, TaskListPage::today, today);
   ASSERT_TRUE(line);
@@ -212,9 +215,9 @@ TEST(TaskHeadings, EachPageHeadsItsOwnGroups) {
   const std::vector<TaskRecord> rows = {from("A", "Errands"), from("B", "Errands"), from("C", std::nullopt),
                                         from("D", std::nullopt), from("E", "Garden")};
   EXPECT_EQ(taskHeadings(rows, TaskListPage::today, dates), std::vector<std::optional<QString>>(5));
-  EXPECT_EQ(taskHeadings(rows, TaskListPage::all, dates),
-            (std::vector<std::optional<QString>>{q("Errands"), std::nullopt, q("Quick tasks"), std::nullopt,
-                                                 q("Garden")}));
+  EXPECT_EQ(
+      taskHeadings(rows, TaskListPage::all, dates),
+      (std::vector<std::optional<QString>>{q("Errands"), std::nullopt, q("Quick tasks"), std::nullopt, q("Garden")}));
 
   // Completed: a family is dated by its latest completion; subtasks get no
   // heading; undated families share one heading per run.
@@ -227,12 +230,12 @@ TEST(TaskHeadings, EachPageHeadsItsOwnGroups) {
   };
   const double today = 1760522400.0, yesterday = today - 86400;
   const std::vector<TaskRecord> completed = {
-      done("P", yesterday), done("S", today, {q("P")}), done("Q", today), done("U", std::nullopt),
+      done("P", yesterday),    done("S", today, {q("P")}),       done("Q", today),       done("U", std::nullopt),
       done("V", std::nullopt), done("W", yesterday - 86400 * 3), done("X", std::nullopt)};
   const std::vector<std::optional<QString>> headings = taskHeadings(completed, TaskListPage::completed, dates);
-  EXPECT_EQ(headings[0], q("Today"));  // P's family holds S, done today
+  EXPECT_EQ(headings[0], q("Today")); // P's family holds S, done today
   EXPECT_EQ(headings[1], std::nullopt);
-  EXPECT_EQ(headings[2], std::nullopt);  // Q: the same day
+  EXPECT_EQ(headings[2], std::nullopt); // Q: the same day
   EXPECT_EQ(headings[3], q("Earlier completed tasks"));
   EXPECT_EQ(headings[4], std::nullopt);
   ASSERT_TRUE(headings[5]);

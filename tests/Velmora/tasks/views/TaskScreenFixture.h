@@ -22,7 +22,9 @@
 
 namespace velmora::testing {
 
-inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString text(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
 
 // A to-do "id" with its task data; planned on `planned` when given.
 inline Block todo(const QString& id, const QString& title, std::optional<TaskDay> planned = std::nullopt) {
@@ -63,8 +65,9 @@ protected:
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    screen = new TasksScreen(store(), session(), Appearance::light,
-                             [this](const QString& id) { opened.push_back(id); }, extensions, window.get());
+    screen = new TasksScreen(
+        store(), session(), Appearance::light, [this](const QString& id) { opened.push_back(id); }, extensions,
+        window.get());
     layout->addWidget(screen);
     window->resize(900, 700);
     window->show();

@@ -211,9 +211,8 @@ TEST_F(TaskScreenTest, RowMenusFollowTheRowAndWhatTheProgramOffers) {
   TaskTableCell* cell = screen->table()->viewForRow(0);
   ASSERT_NE(cell, nullptr);
   std::unique_ptr<QMenu> menu(cell->makeMenu(nullptr));
-  EXPECT_EQ(menuTitles(menu.get()),
-            (QStringList{text("Mark complete"), text("Plan task…"), text("Open in thought"),
-                         text("Move task to Trash…")}));
+  EXPECT_EQ(menuTitles(menu.get()), (QStringList{text("Mark complete"), text("Plan task…"), text("Open in thought"),
+                                                 text("Move task to Trash…")}));
   closeScreen();
 
   std::vector<QString> moved;
@@ -514,8 +513,7 @@ TEST_F(TaskScreenTest, TheWorkspaceMenuListsSavedWorkspacesInNaturalOrder) {
   openLibrary(archive);
   showScreen();
   std::unique_ptr<QMenu> menu(screen->makeWorkspaceMenu(nullptr));
-  EXPECT_EQ(menuTitles(menu.get()),
-            (QStringList{text("Everywhere"), text("alpha"), text("Item 2"), text("Item 10")}));
+  EXPECT_EQ(menuTitles(menu.get()), (QStringList{text("Everywhere"), text("alpha"), text("Item 2"), text("Item 10")}));
   EXPECT_EQ(screen->workspaceButton()->text(), text("Everywhere"));
   for (QAction* action : menu->actions())
     if (action->text() == text("Item 2")) action->trigger();
@@ -530,9 +528,9 @@ TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrderWhateverTh
   const QLocale before;
   for (const QLocale& locale : {QLocale(QStringLiteral("en_GB")), QLocale::c()}) {
     QLocale::setDefault(locale);
-    std::vector<TaskWorkspaceChoice> choices = {
-        {text("1"), text("Item 10")}, {text("2"), text("same")},   {text("3"), text("Item 2")},
-        {text("4"), text("Same")},    {text("5"), text("item 9")}, {text("6"), text("same")}};
+    std::vector<TaskWorkspaceChoice> choices = {{text("1"), text("Item 10")}, {text("2"), text("same")},
+                                                {text("3"), text("Item 2")},  {text("4"), text("Same")},
+                                                {text("5"), text("item 9")},  {text("6"), text("same")}};
     sortTaskWorkspaceChoices(choices);
     std::vector<QString> ids;
     for (const TaskWorkspaceChoice& choice : choices) ids.push_back(choice.id);

@@ -7,11 +7,11 @@
 // - that keystroke's share of the GUI thread: the filter set and the load
 //   started, then the finished rows taken into the session and the list;
 // - the Down key in the filter field over 10,000 rows.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LibraryOrdering.h"
 #include "Velmora/library/LibrarySession.h"
@@ -174,8 +174,8 @@ void BM_LibraryFilterKeystrokeGuiThread(benchmark::State& state) {
     state.ResumeTiming();
     LibrarySession& session = fixture.session();
     session.setQuery(kFilters[index]);
-    session.finishLoad(kFilters[index], SearchScope::thoughts, fixture.store->searchContentRevision(SearchScope::thoughts),
-                       std::move(rows));
+    session.finishLoad(kFilters[index], SearchScope::thoughts,
+                       fixture.store->searchContentRevision(SearchScope::thoughts), std::move(rows));
     benchmark::DoNotOptimize(fixture.page->model()->rowCount());
   }
 }

@@ -6,11 +6,11 @@
 //   is after the picker's first search);
 // - a keystroke in the composer's capture field, the height measurement
 //   included, in a draft of three lines.
-#include "bench/support/BenchMain.h"
-#include "tests/support/QuietNeighbours.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -106,7 +106,8 @@ struct CaptureFixture {
     window->resize(700, 300);
     field->setGeometry(0, 0, 650, 32);
     window->show();
-    field->setDraft(QStringLiteral("Pick up the dry cleaning\u2028then the parcel from the post office\u2028and call "));
+    field->setDraft(
+        QStringLiteral("Pick up the dry cleaning\u2028then the parcel from the post office\u2028and call "));
     QCoreApplication::processEvents();
   }
 };

@@ -14,8 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -301,9 +301,7 @@ TEST_F(LibraryPageTest, EachRowIsAButtonForAssistiveTechnology) {
     const QRect frame = row->rect();
     EXPECT_EQ(list->childAt(frame.center().x(), frame.center().y()), row);
   }
-  const auto rowOf = [&](const SearchMatch& match) {
-    return list->child(static_cast<int>(&match - rows.data()));
-  };
+  const auto rowOf = [&](const SearchMatch& match) { return list->child(static_cast<int>(&match - rows.data())); };
   const SearchMatch& listedThought = rows[0].workspaceID ? rows[1] : rows[0];
   const SearchMatch& listedWorkspace = rows[0].workspaceID ? rows[0] : rows[1];
   EXPECT_EQ(rowOf(listedThought)->text(QAccessible::Description), QStringLiteral("first line second line"));
@@ -370,20 +368,26 @@ TEST_P(LibraryMenuTable, ItemsAndTheirEnabling) {
   ASSERT_TRUE(menu);
   std::vector<QString> items;
   for (QAction* action : menu->actions())
-    if (!action->isSeparator()) items.push_back((action->isEnabled() ? QString() : QStringLiteral("-")) + action->text());
+    if (!action->isSeparator())
+      items.push_back((action->isEnabled() ? QString() : QStringLiteral("-")) + action->text());
   EXPECT_EQ(items, c.items);
   if (c.readOnly) store->saving().release();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryMenuTable,
-    ::testing::Values(
-        MenuCase{"thought", false, false, false,
-                 {"Rename…", "Explore connections", "New workspace from thought", "Move to Trash…"}},
-        MenuCase{"thoughtReadOnly", false, false, true,
-                 {"-Rename…", "Explore connections", "-New workspace from thought", "-Move to Trash…"}},
-        MenuCase{"workspace", true, false, false, {"Pin workspace", "Move workspace to Trash…"}},
-        MenuCase{"pinnedReadOnly", true, true, true, {"Unpin workspace", "-Move workspace to Trash…"}}),
+    ::testing::Values(MenuCase{"thought",
+                               false,
+                               false,
+                               false,
+                               {"Rename…", "Explore connections", "New workspace from thought", "Move to Trash…"}},
+                      MenuCase{"thoughtReadOnly",
+                               false,
+                               false,
+                               true,
+                               {"-Rename…", "Explore connections", "-New workspace from thought", "-Move to Trash…"}},
+                      MenuCase{"workspace", true, false, false, {"Pin workspace", "Move workspace to Trash…"}},
+                      MenuCase{"pinnedReadOnly", true, true, true, {"Unpin workspace", "-Move workspace to Trash…"}}),
     [](const ::testing::TestParamInfo<MenuCase>& test) { return std::string(test.param.name); });
 
 TEST(LibraryRowsTest, DetailLinesAreOneLineAndWorkspacesNeedAContext) {

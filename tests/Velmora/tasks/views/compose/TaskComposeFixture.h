@@ -17,20 +17,22 @@
 
 namespace velmora::testing {
 
-inline QString composeText(const char* text) { return QString::fromUtf8(text); }
+inline QString composeText(const char* text) {
+  return QString::fromUtf8(text);
+}
 
 inline Archive composeLibrary() {
   Archive archive;
   Collection& library = archive.collection;
   Block a = Block::make(composeText("A"), BlockKind::todo, composeText("buy milk"));
   a.task = TaskPlanning::make(false, Timestamp{1});
-  addThought(library, composeText("Errands"), {a, Block::make(composeText("P"), BlockKind::paragraph, composeText("p"))},
-             Timestamp{1});
-  const ContentRef home = addThought(library, composeText("Home"),
-                                     {Block::make(composeText("H"), BlockKind::paragraph, composeText("home"))},
-                                     Timestamp{1});
-  addThought(library, composeText("Garden"), {Block::make(composeText("G"), BlockKind::paragraph, composeText("roses"))},
-             Timestamp{1});
+  addThought(library, composeText("Errands"),
+             {a, Block::make(composeText("P"), BlockKind::paragraph, composeText("p"))}, Timestamp{1});
+  const ContentRef home =
+      addThought(library, composeText("Home"),
+                 {Block::make(composeText("H"), BlockKind::paragraph, composeText("home"))}, Timestamp{1});
+  addThought(library, composeText("Garden"),
+             {Block::make(composeText("G"), BlockKind::paragraph, composeText("roses"))}, Timestamp{1});
   Block empty = Block::make(composeText("E"), BlockKind::todo, QString());
   empty.task = TaskPlanning::make(false, Timestamp{1});
   addThought(library, composeText("Loose"), {empty}, Timestamp{1});
@@ -38,7 +40,8 @@ inline Archive composeLibrary() {
   card.ref = home;
   card.kept = true;
   ManualClock clock(Timestamp{1});
-  library.workspaces.set(composeText("W"), Workspace::make(composeText("W"), composeText("Plan"), std::nullopt, {card}, clock));
+  library.workspaces.set(composeText("W"),
+                         Workspace::make(composeText("W"), composeText("Plan"), std::nullopt, {card}, clock));
   return archive;
 }
 

@@ -130,7 +130,7 @@ TEST_F(TaskComposerTest, AWorkspaceLimitAsksForAThoughtOrLiftsTheLimit) {
   TaskListSnapshot limited = session().state();
   limited.workspaceID = composeText("W");
   session().setState(limited);
-  session().setDestination(thoughtNamed("Garden"));  // not a card of W: dropped on showing
+  session().setDestination(thoughtNamed("Garden")); // not a card of W: dropped on showing
   session().setDraft(composeText("water plants"));
   open();
   EXPECT_EQ(session().destination(), std::nullopt);

@@ -135,7 +135,8 @@ TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
   EXPECT_EQ(look.previewColour, picker->list()->palette().color(QPalette::PlaceholderText));
   EXPECT_NE(look.previewColour, look.titleColour);
   const int width = row->sizeHint().width();
-  EXPECT_EQ(row->sizeHint().height(), taskMoveRowHeight(look, composeText("Garden"), row->data(kTaskMovePreviewRole).toString(), width));
+  EXPECT_EQ(row->sizeHint().height(),
+            taskMoveRowHeight(look, composeText("Garden"), row->data(kTaskMovePreviewRole).toString(), width));
   EXPECT_GT(row->sizeHint().height(), taskMoveRowHeight(look, composeText("Garden"), QString(), width));
   // Long words stop at two lines each.
   const QString longWords = QStringList(QList<QString>(80, QStringLiteral("word"))).join(QLatin1Char(' '));
@@ -160,7 +161,8 @@ TEST_F(TaskMovePickerTest, ALibraryWithNoOtherThoughtSaysSo) {
   other.open();
   picker = new TaskMovePicker(other.store(), composeText("ONLY"), Appearance::light, window.get());
   picker->show();
-  ASSERT_TRUE(waitFor([&] { return picker->searchKey().endsWith(QLatin1Char(':')) && picker->emptyLine()->isVisible(); }));
+  ASSERT_TRUE(
+      waitFor([&] { return picker->searchKey().endsWith(QLatin1Char(':')) && picker->emptyLine()->isVisible(); }));
   settle();
   EXPECT_TRUE(picker->matches().empty());
   EXPECT_EQ(picker->emptyLine()->text(), composeText("No other thoughts yet."));
