@@ -1,4 +1,5 @@
 // Process entry: the application object, then the program.
+#include "Velmora/keyring/SessionBusAddress.h"
 #include "Velmora/shell/ProgramEntry.h"
 #include "Velmora/sync/views/SyncScreens.h"
 #include "Velmora/tasks/views/TaskScreenInstall.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  velmora::settleSessionBusAddress();
   QApplication app(argc, argv);
   const auto installScreens = [](velmora::ShellApplication& shell) {
     velmora::installSyncScreens(shell);
