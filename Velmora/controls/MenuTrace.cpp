@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMenuBar>
 
 namespace velmora {
 
@@ -15,6 +16,13 @@ Q_LOGGING_CATEGORY(menuLog, "velmora.window", QtWarningMsg)
 void traceActiveMenuItems(QMenu& menu) {
   QObject::connect(&menu, &QMenu::hovered, &menu,
                    [](QAction* action) { qCInfo(menuLog, "menu item \"%s\" active", qUtf8Printable(action->text())); });
+}
+
+void traceActiveMenuBarItems(QMenuBar& bar) {
+  // The bar also passes on what its menus' items say: only its own count.
+  QObject::connect(&bar, &QMenuBar::hovered, &bar, [&bar](QAction* action) {
+    if (bar.actions().contains(action)) qCInfo(menuLog, "menu bar item \"%s\" active", qUtf8Printable(action->text()));
+  });
 }
 
 } // namespace velmora

@@ -5,9 +5,13 @@
 // with the keys and choose an item once it is active. Silent otherwise.
 
 class QMenu;
+class QMenuBar;
 
 namespace velmora {
 
 void traceActiveMenuItems(QMenu& menu);
+// The same for a window's menu bar: which of its menus the keyboard or the
+// pointer is on ("menu bar item \"File\" active").
+void traceActiveMenuBarItems(QMenuBar& bar);
 
 } // namespace velmora

@@ -8,8 +8,8 @@
 #include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/editor/assembly/EditorAssembly.h"
 #include "Velmora/pickers/views/EditorPickers.h"
-#include "Velmora/shell/EditorAssembly.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"

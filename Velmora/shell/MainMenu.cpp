@@ -123,6 +123,7 @@ void MainMenu::rebuild() {
   if (!bar || window->menuWidget() != bar) {
     bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("main-menu"));
+    traceActiveMenuBarItems(*bar);
     // The window deletes a bar it replaces.
     window->setMenuBar(bar);
   } else {

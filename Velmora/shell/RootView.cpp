@@ -12,11 +12,11 @@
 #include "Velmora/shell/NoticeBanner.h"
 #include "Velmora/shell/SettingsView.h"
 #include "Velmora/shell/StorageRecoveryBanner.h"
-#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/WorkingSurface.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StorageRecovery.h"
+#include "Velmora/store/views/StoreDialogs.h"
 #include "Velmora/trash/views/TrashPage.h"
 
 #include "core/model/ReadableText.h"

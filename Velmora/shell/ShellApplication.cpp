@@ -26,6 +26,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/WritingCreationFocus.h"
+#include "Velmora/editor/assembly/ModelSearches.h"
 #include "Velmora/import/DescriptionRepair.h"
 #include "Velmora/import/InterruptedImports.h"
 #include "Velmora/import/views/NotionImportServices.h"
@@ -46,13 +47,14 @@
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
-#include "Velmora/shell/ModelSearches.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/shell/SettingsView.h"
-#include "Velmora/shell/StoreDialogs.h"
+#include "Velmora/shell/SyncScreens.h"
+#include "Velmora/shell/TaskComposeInstall.h"
+#include "Velmora/shell/TaskScreenInstall.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/updates/AppUpdates.h"
@@ -84,11 +86,13 @@
 #include "Velmora/store/WorkspaceOpening.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/store/views/StoreDialogs.h"
 #include "Velmora/sync/AccountBrowser.h"
 #include "Velmora/sync/KeychainSyncCredentialStore.h"
 #include "Velmora/sync/SyncCaptureCache.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/tasks/views/compose/TaskComposeExtensions.h"
 #include "core/foundation/PrivateFiles.h"
 
 #include "core/storage/FreeHeap.h"
@@ -490,6 +494,11 @@ void ShellApplication::start() {
   // is disabled; quitting, hiding and closing work.
   menu_ = new MainMenu(*menuHost_, this);
   menu_->rebuild();
+  // The screens of sync and tasks, mounted like every other: the root view
+  // made once the library opens makes them.
+  installSyncScreens(*this);
+  installTaskScreen(*this, taskComposeExtensions());
+  installTaskCompose(*this);
   window_->show();
   window_->raise();
   window_->activateWindow();

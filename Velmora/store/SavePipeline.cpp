@@ -245,6 +245,7 @@ bool SavePipeline::flush() {
     reportWriteFailure(written.error());
     return false;
   }
+  logSave(start, "flushed");
   if (latest_) latest_->noteWritten(start);
   // The cache moves on only with a write that holds what it captured.
   if (!captureFailure) capture_ = cache;

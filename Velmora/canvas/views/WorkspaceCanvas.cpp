@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -57,6 +58,8 @@
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(canvasLog, "velmora.window", QtWarningMsg)
 
 QString sourceName(const Collection& library, const ContentRef& ref) {
   if (const Thought* holder = source(library, ref))
@@ -715,6 +718,9 @@ void WorkspaceCanvas::firstAppearance() {
       moveCamera(CanvasCamera::fitting(scene_.bounds(), size()));
   }
   markVisited();
+  // Its cards are where a person sees them from now on (tests of the real
+  // program click beside them).
+  qCInfo(canvasLog, "canvas shows %d cards", static_cast<int>(scene_.displayed().size()));
 }
 
 void WorkspaceCanvas::moveCamera(const CanvasViewport& target) {

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsOpacityEffect>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -19,6 +20,12 @@
 #include <cmath>
 
 namespace velmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(revealLog, "velmora.editor", QtWarningMsg)
+
+} // namespace
 
 namespace PassageReveal {
 
@@ -95,6 +102,7 @@ void EditorReading::revealPassageIfNeeded() {
       if (fresh && request.taskContext) PassageReveal::presentTaskContext(*view, view->appearance().reduceMotion);
     }
   }
+  qCInfo(revealLog, "editor revealed %s at %d", qUtf8Printable(request.blockID), view->verticalScrollBar()->value());
   // The request is done with once this turn is over, unless replaced.
   QPointer<AppStore> guarded(&store);
   const QString id = request.id;

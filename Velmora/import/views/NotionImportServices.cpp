@@ -2,6 +2,8 @@
 
 #include "Velmora/import/ExportPicker.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -12,12 +14,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
 
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(exportDialogLog, "velmora.import", QtWarningMsg)
 
 // Accepts a selected folder as well as a file. The stock dialog opens a
 // folder on "Review export" instead (an unzipped export is a folder), and
@@ -54,6 +59,14 @@ public:
     }
     QFileDialog::accept();
     if (result() == QDialog::Accepted && !selected.isEmpty()) chosen_ = selectedFiles().value(0);
+  }
+
+protected:
+  // Once shown with its name field ready (tests of the real program type a
+  // path into it).
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    onNextTurn(this, [] { qCInfo(exportDialogLog, "export dialog shows"); });
   }
 
 private:

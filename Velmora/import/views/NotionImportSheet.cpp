@@ -10,6 +10,7 @@
 #include "Velmora/import/views/NotionImportSymbols.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/import/NotionImportBatch.h"
 #include "core/import/NotionImportReport.h"
 
@@ -347,6 +348,26 @@ void NotionImportSheet::follow() {
   phases_->setEnabled(!c.committing());
   footer_->setEnabled(!c.committing());
   closeButton_->setEnabled(!c.committing());
+  onNextTurn(this, [this] { sayWhereTheButtonIs(); });
+}
+
+void NotionImportSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  onNextTurn(this, [this] { sayWhereTheButtonIs(); });
+}
+
+void NotionImportSheet::sayWhereTheButtonIs() {
+  if (!importSheetLog().isInfoEnabled() || !isVisible() || !right_->isVisible() || !right_->isEnabled() ||
+      !footer_->isEnabled())
+    return;
+  // Where it shows now, not where the next layout pass will put it.
+  footer_->layout()->activate();
+  const QPoint at = right_->mapToGlobal(right_->rect().center());
+  const QString said =
+      QStringLiteral("import sheet button \"%1\" at %2,%3").arg(right_->text()).arg(at.x()).arg(at.y());
+  if (said == saidButton_) return;
+  saidButton_ = said;
+  qCInfo(importSheetLog).noquote() << said;
 }
 
 void NotionImportSheet::leftAction() {

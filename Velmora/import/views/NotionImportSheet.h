@@ -68,9 +68,13 @@ public:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void follow();
+  // Where the footer's right button is, on the screen, once it shows and
+  // whenever its text or place changes (tests of the real program click it).
+  void sayWhereTheButtonIs();
   QWidget* makeIntroduction();
   QWidget* makeReading();
   QWidget* makeCompletion();
@@ -85,6 +89,7 @@ private:
   std::unique_ptr<NotionImportController> controller_;
   QString shownPlan_;
   QString shownHeading_;
+  QString saidButton_;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
   ControlButton* closeButton_ = nullptr;

@@ -421,7 +421,6 @@ void ThoughtOutline::showEvent(QShowEvent* event) {
 
 void ThoughtOutline::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  qCInfo(outlineLog, "outline hidden");
   if (transient_ && store_.interface().showEditorOutline) closeLater();
 }
 

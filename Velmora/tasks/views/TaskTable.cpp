@@ -1,9 +1,9 @@
 #include "Velmora/tasks/views/TaskTable.h"
 
-#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/store/WritingTrash.h"
+#include "Velmora/store/views/StoreDialogs.h"
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/tasks/planner/TaskPlannerPopover.h"
 #include "Velmora/tasks/views/TaskHeadings.h"

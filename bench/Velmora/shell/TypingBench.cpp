@@ -33,10 +33,6 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
-#include "Velmora/sync/views/SyncScreens.h"
-#include "Velmora/tasks/views/TaskScreenInstall.h"
-#include "Velmora/tasks/views/compose/TaskComposeExtensions.h"
-#include "Velmora/tasks/views/compose/TaskComposeInstall.h"
 #include "bench/support/BenchLibrary.h"
 #include "core/storage/Archive.h"
 #include "core/storage/LibraryDisk.h"
@@ -102,8 +98,8 @@ int thoughtBlocks(const benchmark::State& state) {
   return smokeRun() ? std::min(wanted, 400) : wanted;
 }
 
-// The program, opened on a library folder as at start-up, with the screens
-// the program entry installs.
+// The program, opened on a library folder as at start-up, with every screen
+// the shell mounts.
 class Program {
 public:
   explicit Program(const QString& folder) {
@@ -112,9 +108,6 @@ public:
     QObject::connect(shell_.get(), &ShellApplication::opened, &loop, &QEventLoop::quit);
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     shell_->start();
-    installSyncScreens(*shell_);
-    installTaskScreen(*shell_, taskComposeExtensions());
-    installTaskCompose(*shell_);
     loop.exec();
     if (!editor()) std::abort();
     QObject::connect(shell_->store(), &AppStore::libraryChanged, shell_->store(), [this] { ++publications_; });

@@ -25,20 +25,12 @@ bool holdsThoughtTitled(const Archive& saved, const QString& title) {
 
 class ImportJourney : public Journey {
 protected:
-  // The import sheet's right button (its footer's trailing end), while the
-  // sheet shows.
-  bool clickSheetButton() {
-    const std::optional<QByteArray> geometry = display.run(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Import from Notion$"), QStringLiteral("getwindowgeometry")});
-    if (!geometry) return false;
-    const QRegularExpressionMatch found =
-        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+).*Geometry: (\\d+)x(\\d+)"),
-                           QRegularExpression::DotMatchesEverythingOption)
-            .match(QString::fromUtf8(*geometry));
-    if (!found.hasMatch()) return false;
-    return click(QPoint(found.captured(1).toInt() + found.captured(3).toInt() - 60,
-                        found.captured(2).toInt() + found.captured(4).toInt() - 42));
+  // Clicks the import sheet's right button (its footer's trailing end)
+  // once the program says it offers `text`, where it says it is.
+  bool clickSheetButton(const QString& text) {
+    const std::optional<QRegularExpressionMatch> offered = waitForLog(
+        QStringLiteral("import sheet button \"%1\" at (-?\\d+),(-?\\d+)").arg(QRegularExpression::escape(text)));
+    return offered && click(QPoint(offered->captured(1).toInt(), offered->captured(2).toInt()));
   }
 };
 
@@ -47,39 +39,33 @@ TEST_F(ImportJourney, ANotionExportThroughTheImportSheet) {
   testexport::writeZip(exported, testexport::generateExport({.pages = 6, .attachmentEvery = 0, .databaseEvery = 0}));
 
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
-  launchProgram();
+  launchProgram(QStringLiteral("velmora.import.info=true"));
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("File > Import from Notion…, the sheet's \"Choose export…\"")));
   ASSERT_TRUE(chooseMenuItem(1, QStringLiteral("Import from Notion…"))) << where() << describe();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
   ASSERT_TRUE(focusWindowNamed(QStringLiteral("Import from Notion"))) << where() << describe();
-  settle(500);
-  ASSERT_TRUE(clickSheetButton());
+  ASSERT_TRUE(clickSheetButton(QStringLiteral("Choose export…"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the export's path typed in the file dialog")));
   ASSERT_TRUE(focusWindowNamed(QStringLiteral("Choose a Notion export"))) << where() << describe();
-  settle(300);
+  ASSERT_TRUE(waitForLog(QStringLiteral("export dialog shows"))) << where() << describe();
   ASSERT_TRUE(type(exported));
   ASSERT_TRUE(key(QStringLiteral("Return")));
 
-  ASSERT_TRUE(step(QStringLiteral("the review's \"Import 6 pages\", then \"Done\"")));
+  ASSERT_TRUE(step(QStringLiteral("the review's \"Import 6 pages\", then \"Open workspace\"")));
   // The review comes once the export is read; the import is over when its
   // pages are saved.
-  bool imported = false;
-  for (int round = 0; round < 12 && !imported; ++round) {
-    settle(slowed(1500));
-    ASSERT_TRUE(clickSheetButton()) << where() << describe();
-    imported =
-        waitForSaved([](const Archive& saved) { return holdsThoughtTitled(saved, testexport::generatedPageTitle(5)); },
-                     slowed(8000));
-  }
-  ASSERT_TRUE(imported) << where() << describe();
-  settle(slowed(1000));
-  clickSheetButton();
+  ASSERT_TRUE(clickSheetButton(QStringLiteral("Import 6 pages"))) << where() << describe();
+  ASSERT_TRUE(waitForSaved([](const Archive& saved) {
+    return holdsThoughtTitled(saved, testexport::generatedPageTitle(5));
+  })) << where()
+      << describe();
+  ASSERT_TRUE(clickSheetButton(QStringLiteral("Open workspace"))) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Canvas .*"))) << where() << describe();
   // With no window manager nothing gives the window the keyboard back when
   // the sheet goes: a person clicks it; the keys go to it again.
-  settle(500);
   ASSERT_TRUE(focusProgramWindow());
 
   quitWithKeys();
@@ -105,7 +91,12 @@ TEST_F(RelaunchJourney, TheWindowPageAndReadingPlaceComeBack) {
   ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"),
                        QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("5")}));
   ASSERT_TRUE(waitForLog(QStringLiteral("editor noted the reader's place at \\d+"))) << where() << describe();
-  settle(1000);
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const ReadingPosition* place =
+        saved.presentation ? saved.presentation->reading.find(ContentRef::thought(first).id()) : nullptr;
+    return place && !place->atTop;
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Q, started again: the same thought at the same place")));
   quitWithKeys();

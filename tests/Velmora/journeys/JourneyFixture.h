@@ -42,7 +42,7 @@ namespace velmora::testing {
 // The log categories the journeys read.
 inline const QString kJourneyLogging =
     QStringLiteral("velmora.window.info=true;velmora.library.info=true;velmora.history.info=true;"
-                   "velmora.dialogs.info=true");
+                   "velmora.dialogs.info=true;velmora.save.info=true");
 
 // How long an outcome may take: the end-to-end patience, times
 // VELMORA_JOURNEY_SLOWDOWN for a program slowed down by a sanitizer or
@@ -161,14 +161,18 @@ protected:
     return readLibraryCopy(libraryFile(), home.filePath(QStringLiteral("read-back.sqlite")));
   }
 
-  // Waits until the saved library holds what `holds` looks for.
+  // Waits until the saved library holds what `holds` looks for: read again
+  // each time the program says something more (it says when a save ends,
+  // and what its window shows after an import or a merge wrote the file).
   bool waitForSaved(const std::function<bool(const Archive&)>& holds, int ms = journeyPatience()) {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
+      if (program) hear();
+      const qsizetype heard = said.size();
       if (const std::optional<Archive> saved = savedLibrary(); saved && holds(*saved)) return true;
       if (timer.elapsed() > ms || !running()) return false;
-      settle(400);
+      if (!waitUntil([&] { return said.size() > heard; }, static_cast<int>(ms - timer.elapsed()))) return false;
     }
   }
 
@@ -450,10 +454,11 @@ protected:
   }
 
   // Waits until the program says where a control matching `pattern` shows,
-  // after the mark; the last place it said once its layout settled.
+  // after the mark; the last place it said once the screen stopped
+  // changing (its layout settled, as a person waits for before clicking).
   std::optional<QPoint> waitForPlace(const QString& pattern, int ms = journeyPatience()) {
     if (!waitForLog(pattern + QStringLiteral(" in the window"), ms)) return std::nullopt;
-    settle(300);
+    stillScreen(ms);
     return lastPlaceSaid(pattern);
   }
 
@@ -472,7 +477,7 @@ protected:
                       QString::number(origin->y() + y)}))
           return std::nullopt;
         if (waitForLog(handle + QStringLiteral(" in the window"), slowed(150))) {
-          settle(200);
+          stillScreen(journeyPatience());
           return lastPlaceSaid(handle);
         }
       }
@@ -501,8 +506,8 @@ protected:
   // it, Down into it) and chooses `item`.
   bool chooseMenuItem(int menuIndex, const QString& item) {
     listenFromNow();
-    if (!key(QStringLiteral("alt"))) return false;
-    settle(150);
+    if (!key(QStringLiteral("alt")) || !waitForLog(QStringLiteral("menu bar item \"[^\"]*\" active"), slowed(2500)))
+      return false;
     QStringList toMenu;
     for (int i = 0; i < menuIndex; ++i) toMenu << QStringLiteral("Right");
     toMenu << QStringLiteral("Down");
@@ -540,8 +545,9 @@ protected:
                     QStringLiteral("windowfocus"), QStringLiteral("--sync")});
   }
 
-  // Lets the program take in what the last keys did, serving this test's
-  // events meanwhile; for steps whose outcome the program does not say.
+  // A person's pace between keys or gestures, serving this test's events
+  // meanwhile. Never a wait for an outcome: those wait on the program's log,
+  // the saved library or the screen.
   void settle(int ms) {
     QElapsedTimer timer;
     timer.start();

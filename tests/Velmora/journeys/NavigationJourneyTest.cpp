@@ -164,9 +164,8 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+o")));
   ASSERT_TRUE(waitForLog(QStringLiteral("outline shows 3 headings"))) << where() << describe();
   ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
-  // The program says nothing until the place is left; a slowed one takes
-  // longer to get there.
-  settle(slowed(500));
+  // The heading's passage revealed: the place the program notes on leaving.
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor revealed \\S+ at \\d+"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the notes by Ctrl+K and back: the index shows its last heading again")));
   ASSERT_TRUE(search(QStringLiteral("Harbour notes")));

@@ -105,7 +105,8 @@ TEST_F(ThoughtLifeJourney, NewRenamedTrashedAndRestored) {
   ASSERT_TRUE(chooseInMenu(QStringLiteral("New workspace from thought"))) << where() << describe();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Canvas \\S+ \".*\""))) << where() << describe();
   const QString workspace = windowShows().section(u' ', 1, 1);
-  settle(800);
+  // Its camera fitted to its cards: the empty corner stays empty.
+  ASSERT_TRUE(waitForLog(QStringLiteral("canvas shows \\d+ cards"))) << where() << describe();
   // Empty canvas far from the first card, at the window's lower right.
   const std::optional<QPoint> origin = windowOrigin();
   ASSERT_TRUE(origin);

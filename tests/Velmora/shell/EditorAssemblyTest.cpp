@@ -4,11 +4,11 @@
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/blocks/WritingElementEditor.h"
+#include "Velmora/editor/assembly/EditorAssembly.h"
 #include "Velmora/editor/controls/EditorControls.h"
 #include "Velmora/editor/controls/TaskControls.h"
 #include "Velmora/pickers/views/EditorCommandController.h"
 #include "Velmora/pickers/views/EditorPickers.h"
-#include "Velmora/shell/EditorAssembly.h"
 #include "Velmora/tasks/planner/EditorTaskPlanner.h"
 #include "Velmora/tasks/planner/TaskPlannerPopover.h"
 

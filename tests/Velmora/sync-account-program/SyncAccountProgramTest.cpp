@@ -33,7 +33,6 @@
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/SyncCredentialStore.h"
 #include "Velmora/sync/views/SyncReviewSheet.h"
-#include "Velmora/sync/views/SyncScreens.h"
 #include "Velmora/sync/views/SyncSettingsView.h"
 #include "Velmora/sync/views/SyncSignInPages.h"
 
@@ -117,7 +116,6 @@ TEST(SyncAccountProgramChild, Runs) {
   QString lastStatus;
   const int code = runProgram(
       [&](ShellApplication& shell) {
-        installSyncScreens(shell);
         QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
           SyncController* sync = shell.syncController();
           auto report = [&, sync] {

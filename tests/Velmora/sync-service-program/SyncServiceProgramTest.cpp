@@ -33,7 +33,6 @@
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/SyncCredentialStore.h"
 #include "Velmora/sync/SyncServiceAddress.h"
-#include "Velmora/sync/views/SyncScreens.h"
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
@@ -115,7 +114,6 @@ TEST(SyncServiceProgramChild, Runs) {
   QTimer watch;
   const int code = runProgram(
       [&](ShellApplication& shell) {
-        installSyncScreens(shell);
         QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
           SyncController* sync = shell.syncController();
           // Every change of the status is said, so a wait from a mark sees it.

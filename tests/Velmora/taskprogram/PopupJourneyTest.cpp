@@ -31,13 +31,10 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/tasks/planner/TaskPlannerForm.h"
 #include "Velmora/tasks/views/TaskRowButtons.h"
-#include "Velmora/tasks/views/TaskScreenInstall.h"
 #include "Velmora/tasks/views/TaskTable.h"
 #include "Velmora/tasks/views/TaskTableCell.h"
 #include "Velmora/tasks/views/TasksScreen.h"
 #include "Velmora/tasks/views/compose/QuickTaskEditor.h"
-#include "Velmora/tasks/views/compose/TaskComposeExtensions.h"
-#include "Velmora/tasks/views/compose/TaskComposeInstall.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
 
 #include "core/dates/WallTime.h"
@@ -154,12 +151,7 @@ QStringList describe(ShellApplication& shell) {
 
 TEST(PopupJourneyChild, Runs) {
   if (qEnvironmentVariable(kJourneyChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  testing::runReportingChild(
-      [](ShellApplication& shell) {
-        installTaskScreen(shell, taskComposeExtensions());
-        installTaskCompose(shell);
-      },
-      describe, 100);
+  testing::runReportingChild(describe, 100);
 }
 
 // ---- the parent ----

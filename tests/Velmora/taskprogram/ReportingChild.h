@@ -1,6 +1,6 @@
 #pragma once
 // The child's side of the tasks program tests: the program run in this
-// process with what the test installs, saying the lines `describe` gives,
+// process with every screen the shell mounts, saying the lines `describe` gives,
 // looked at every `period` ms once the program opened, whenever they
 // changed. The process then ends with the program's exit code.
 
@@ -19,8 +19,7 @@
 
 namespace velmora::testing {
 
-[[noreturn]] inline void runReportingChild(const std::function<void(ShellApplication&)>& install,
-                                           const std::function<QStringList(ShellApplication&)>& describe, int period) {
+[[noreturn]] inline void runReportingChild(const std::function<QStringList(ShellApplication&)>& describe, int period) {
   static int argc = 1;
   static char name[] = "velmora";
   static char* argv[] = {name, nullptr};
@@ -28,7 +27,6 @@ namespace velmora::testing {
   QTimer watch;
   QString lastSaid;
   const int code = runProgram([&](ShellApplication& shell) {
-    install(shell);
     QObject::connect(&shell, &ShellApplication::opened, &shell, [&] {
       QObject::connect(&watch, &QTimer::timeout, &shell, [&] {
         const QStringList lines = describe(shell);

@@ -19,7 +19,6 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/tasks/TaskListSession.h"
-#include "Velmora/tasks/views/TaskScreenInstall.h"
 #include "Velmora/tasks/views/TaskTable.h"
 #include "Velmora/tasks/views/TasksScreen.h"
 #include "bench/support/LibraryGenerator.h"
@@ -84,7 +83,7 @@ QStringList describeTasks(ShellApplication& shell) {
 
 TEST(TaskProgramChild, Runs) {
   if (qEnvironmentVariable(kTaskChild).isEmpty()) GTEST_SKIP() << "run by the test below";
-  testing::runReportingChild([](ShellApplication& shell) { installTaskScreen(shell); }, describeTasks, 150);
+  testing::runReportingChild(describeTasks, 150);
 }
 
 // ---- the parent ----

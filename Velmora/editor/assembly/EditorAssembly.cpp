@@ -1,18 +1,18 @@
-#include "Velmora/shell/EditorAssembly.h"
+#include "Velmora/editor/assembly/EditorAssembly.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/controls/look/EditorControlButton.h"
 #include "Velmora/dates/DateChipAccessibility.h"
 #include "Velmora/dates/DatePickerSlot.h"
+#include "Velmora/editor/assembly/ModelSearches.h"
 #include "Velmora/editor/chips/EditorDates.h"
 #include "Velmora/editor/controls/EditorControls.h"
 #include "Velmora/editor/controls/TaskControls.h"
 #include "Velmora/editor/document/EditorObjectPainter.h"
 #include "Velmora/links/views/LinkPopovers.h"
 #include "Velmora/pickers/views/EditorPickers.h"
-#include "Velmora/shell/ModelSearches.h"
-#include "Velmora/shell/StoreDialogs.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/views/StoreDialogs.h"
 #include "Velmora/tasks/planner/EditorTaskPlanner.h"
 
 namespace velmora {

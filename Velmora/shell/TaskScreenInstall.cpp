@@ -1,4 +1,4 @@
-#include "Velmora/tasks/views/TaskScreenInstall.h"
+#include "Velmora/shell/TaskScreenInstall.h"
 
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ScreenSessions.h"

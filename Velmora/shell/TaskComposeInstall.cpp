@@ -1,12 +1,12 @@
-#include "Velmora/tasks/views/compose/TaskComposeInstall.h"
+#include "Velmora/shell/TaskComposeInstall.h"
 
-#include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ScreenSessions.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/tasks/TaskListSession.h"
+#include "Velmora/tasks/views/compose/CaretTask.h"
 #include "Velmora/tasks/views/compose/QuickTaskEditor.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
 
@@ -36,17 +36,6 @@ void addTaskKey(ShellApplication& shell, const QString& name, const QKeySequence
 }
 
 } // namespace
-
-std::optional<QString> caretTask(const QWidget* focus) {
-  const auto* view = qobject_cast<const BlockTextView*>(focus);
-  if (!view || !view->owner()) return std::nullopt;
-  const BlockEditorCoordinator& editor = *view->owner();
-  const std::optional<QString> id = editor.currentID();
-  if (!id) return std::nullopt;
-  const Block* block = editor.store().archive().collection.blocks.find(*id);
-  if (!block || block->kind != BlockKind::todo) return std::nullopt;
-  return id;
-}
 
 void installTaskCompose(ShellApplication& shell) {
   // On the tasks screen: the composer opens with its field focused.

@@ -2,7 +2,7 @@
 // caret of the writing that has the keyboard, and on nothing else.
 #include "tests/Velmora/editor/LiveEditorTestSupport.h"
 
-#include "Velmora/tasks/views/compose/TaskComposeInstall.h"
+#include "Velmora/tasks/views/compose/CaretTask.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "Velmora/shell/StoreDialogs.h"
+#include "Velmora/store/views/StoreDialogs.h"
 
 #include "core/foundation/NextTurn.h"
 

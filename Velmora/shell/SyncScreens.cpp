@@ -1,4 +1,4 @@
-#include "Velmora/sync/views/SyncScreens.h"
+#include "Velmora/shell/SyncScreens.h"
 
 #include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/RootView.h"

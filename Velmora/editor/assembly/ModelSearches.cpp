@@ -1,4 +1,4 @@
-#include "Velmora/shell/ModelSearches.h"
+#include "Velmora/editor/assembly/ModelSearches.h"
 
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/store/AppStore.h"
