@@ -128,6 +128,14 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
     }
     if (!match.ref) continue;
     const ContentRef& ref = *match.ref;
+    // A row listed only, of a thought hit the search has just made over this
+    // value: its thought is there, out of the Trash and hit once (one
+    // document a thought), so it is listed as it came, without a look-up.
+    if (fresh && match.passagePending && ref.isThought() && writing.size() >= wholeRows) {
+      if (!firstListed) firstListed = writing.size();
+      writing.push_back(match);
+      continue;
+    }
     // A thought is looked up once: available when it is there and not trashed.
     const Thought* availableThought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
     const bool available = ref.isThought() ? availableThought && !availableThought->trashed : owners.available(ref);
