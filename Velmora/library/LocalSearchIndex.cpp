@@ -149,10 +149,10 @@ bool LocalSearchCatalog::placeAll(std::vector<SearchMatch>& thoughts,
     PassageText& passage = texts->shown[shown];
     match.passageID = passage.id;
     if (!passage.readable) passage.readable = text(library, ContentRef::block(passage.id));
-    match.preview = passage.common ? passageExcerpts.ofCommon(*passage.readable,
-                                                              std::string_view(texts->folded).substr(passage.begin),
-                                                              passage.ascii)
-                                   : passageExcerpts.of(*passage.readable);
+    match.preview = passage.common
+                        ? passageExcerpts.ofCommon(*passage.readable,
+                                                   std::string_view(texts->folded).substr(passage.begin), passage.ascii)
+                        : passageExcerpts.of(*passage.readable);
   }
   return true;
 }

@@ -142,8 +142,8 @@ void BM_PaletteFirstKeystrokeWorker(benchmark::State& state) {
     LocalSearchCatalog catalog;
     std::optional<std::vector<SearchMatch>> found =
         catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
-    const PresentedRows presented = presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1),
-                                                      nullptr, PassagePreviews::found, SearchRetrieval::kWholeRows);
+    const PresentedRows presented = presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1), nullptr,
+                                                      PassagePreviews::found, SearchRetrieval::kWholeRows);
     rows = presented.rows.size();
     benchmark::DoNotOptimize(presented.rows.data());
     state.PauseTiming();

@@ -120,6 +120,20 @@ protected:
     }
     openOver(std::move(opening));
   }
+  // Every row of the published hits as it would be made all at once.
+  std::vector<SearchMatch> rowsMadeAllAtOnce(const QString& query) const {
+    const Collection& library = store->archive().collection;
+    return presentSearchResults(session->matches(), library, query, DestinationContexts::build(library, false));
+  }
+  // Return opens the highlighted row's thought at its passage.
+  void returnOpensAtItsPassage(const SearchMatch& row) {
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    EXPECT_FALSE(store->interface().showSearch);
+    EXPECT_EQ(store->archive().session.focused, row.ref);
+    ASSERT_TRUE(row.passageID);
+    ASSERT_TRUE(store->interface().editorReveal);
+    EXPECT_EQ(store->interface().editorReveal->blockID, *row.passageID);
+  }
   void typeQuery(const QString& text) {
     palette->field()->setFocus();
     QTest::keyClicks(palette->field(), text);
@@ -229,10 +243,7 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   openLanternNotes(kThoughts);
   typeQuery(QStringLiteral("lantern"));
   ASSERT_TRUE(searched());
-  const Collection& library = store->archive().collection;
-  // Every row as it would be made all at once.
-  const std::vector<SearchMatch> eager = presentSearchResults(session->matches(), library, QStringLiteral("lantern"),
-                                                              DestinationContexts::build(library, false));
+  const std::vector<SearchMatch> eager = rowsMadeAllAtOnce(QStringLiteral("lantern"));
   ASSERT_EQ(eager.size(), std::size_t(kThoughts));
   ASSERT_EQ(palette->results().size(), eager.size());
   ASSERT_LT(session->wholeRows(), eager.size()) << "the rows past the first are only listed";
@@ -264,12 +275,7 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   EXPECT_EQ(last.data(Qt::DisplayRole).toString(), eager.back().title);
   EXPECT_EQ(session->selection().id, eager[target].id()) << "the highlight stays where it was";
 
-  QTest::keyClick(palette->field(), Qt::Key_Return);
-  EXPECT_FALSE(store->interface().showSearch);
-  EXPECT_EQ(store->archive().session.focused, eager[target].ref);
-  ASSERT_TRUE(eager[target].passageID);
-  ASSERT_TRUE(store->interface().editorReveal);
-  EXPECT_EQ(store->interface().editorReveal->blockID, *eager[target].passageID);
+  returnOpensAtItsPassage(eager[target]);
 }
 
 // A row chosen before the worker made it whole (its rows asked for and not
@@ -279,21 +285,14 @@ TEST_F(SearchPaletteTest, AListedRowChosenBeforeItIsWholeOpensAtItsPassage) {
   local.presentsHeld = true;
   typeQuery(QStringLiteral("lantern"));
   ASSERT_TRUE(searched());
-  const Collection& library = store->archive().collection;
-  const std::vector<SearchMatch> eager = presentSearchResults(session->matches(), library, QStringLiteral("lantern"),
-                                                              DestinationContexts::build(library, false));
+  const std::vector<SearchMatch> eager = rowsMadeAllAtOnce(QStringLiteral("lantern"));
   const std::size_t target = eager.size() - 1;
   ASSERT_GE(target, session->wholeRows());
   session->setSelection(PaletteSelection{eager[target].id()});
   ASSERT_EQ(palette->results()[target].id(), eager[target].id());
   ASSERT_TRUE(palette->results()[target].passagePending) << "the row is not whole yet";
 
-  QTest::keyClick(palette->field(), Qt::Key_Return);
-  EXPECT_FALSE(store->interface().showSearch);
-  EXPECT_EQ(store->archive().session.focused, eager[target].ref);
-  ASSERT_TRUE(eager[target].passageID);
-  ASSERT_TRUE(store->interface().editorReveal);
-  EXPECT_EQ(store->interface().editorReveal->blockID, *eager[target].passageID);
+  returnOpensAtItsPassage(eager[target]);
   local.dropHeldPresents();
 }
 
