@@ -12,7 +12,6 @@
 #include "core/storage/TaskQueue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -41,128 +40,14 @@ struct LocalSearchTask {
 // fold (common letters), where ASCII needs no walk to the hit.
 enum class Letters : std::int8_t { unknown, other, common, ascii };
 
-// A block a thought shows (listed, with a record, not in the Trash): where
-// its fold lies in its thought's buffer, and its fold as it is when it holds
-// surrogates, which UTF-8 would not keep whole.
-struct LocalSearchPassageText {
-  QString id;
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  QString foldedWide;
-  // What an excerpt is cut from: the block's own text when it is all common
-  // letters (no table, no media, no chips, so its fold is the fold of this
-  // text too); otherwise its readable text, read the first time it is
-  // excerpted.
-  std::optional<QString> readable;
-  bool common = false;
-  // Every unit below U+0080: each folds to one byte.
-  bool ascii = false;
-};
-
-// A thought's shown blocks in list order, their folds as UTF-8 one after
-// another (each followed by a NUL) in one buffer, where finding the first
-// block that holds a needle is one byte search.
-struct LocalSearchThoughtPassages {
-  std::vector<LocalSearchPassageText> shown;
-  std::string folded;
-  bool wide = false; // some block's fold holds surrogates
-
-  static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-
-  // The place in `shown` of the first block whose fold holds `needle`.
-  std::size_t firstHolding(const std::string& needle, const QString& wideNeedle, bool wideQuery) const {
-    if (wide || wideQuery) {
-      for (std::size_t i = 0; i < shown.size(); ++i)
-        if (holdsWide(shown[i], needle, wideNeedle, wideQuery)) return i;
-      return none;
-    }
-    std::size_t from = 0;
-    std::size_t block = 0;
-    while (from < folded.size() && block < shown.size()) {
-      const void* found = memmem(folded.data() + from, folded.size() - from, needle.data(), needle.size());
-      if (!found) return none;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - folded.data());
-      while (shown[block].end < at) ++block;
-      if (at + needle.size() <= shown[block].end) return block;
-      from = at + 1; // across the block's end: look on
-    }
-    return none;
-  }
-
-  std::string_view foldOf(const LocalSearchPassageText& passage) const {
-    return std::string_view(folded).substr(passage.begin, passage.end - passage.begin);
-  }
-
-private:
-  bool holdsWide(const LocalSearchPassageText& passage, const std::string& needle, const QString& wideNeedle,
-                 bool wideQuery) const {
-    if (!passage.foldedWide.isNull()) return passage.foldedWide.contains(wideNeedle);
-    const std::string_view fold = foldOf(passage);
-    if (wideQuery) return QString::fromUtf8(fold.data(), static_cast<qsizetype>(fold.size())).contains(wideNeedle);
-    return needle.size() <= fold.size() && memmem(fold.data(), fold.size(), needle.data(), needle.size());
-  }
-};
-
 namespace {
-
-bool hasSurrogates(QStringView text) {
-  return std::ranges::any_of(text, [](QChar unit) { return unit.isSurrogate(); });
-}
-
-bool isAscii(QStringView text) {
-  return std::ranges::all_of(text, [](QChar unit) { return unit.unicode() < 0x80; });
-}
 
 Letters lettersOf(QStringView text) {
   if (!SearchExcerpts::common(text)) return Letters::other;
   return isAscii(text) ? Letters::ascii : Letters::common;
 }
 
-LocalSearchThoughtPassages passageTextsOf(const Collection& library, const Thought& thought) {
-  LocalSearchThoughtPassages passages;
-  passages.shown.reserve(thought.blocks.size());
-  for (const QString& id : thought.blocks) {
-    if (library.trashBlocks.contains(id)) continue;
-    const Block* block = library.blocks.find(id);
-    if (!block) continue;
-    LocalSearchPassageText passage;
-    passage.id = id;
-    const QString foldedText = foldedForMention(plainText(*block));
-    passage.begin = passages.folded.size();
-    passages.folded += foldedText.toStdString();
-    passage.end = passages.folded.size();
-    passages.folded.push_back('\0');
-    if (hasSurrogates(foldedText)) {
-      passage.foldedWide = foldedText;
-      passages.wide = true;
-    }
-    passage.common = SearchExcerpts::commonBlock(*block);
-    if (passage.common) {
-      passage.readable = block->text;
-      passage.ascii = isAscii(block->text);
-    }
-    passages.shown.push_back(std::move(passage));
-  }
-  return passages;
-}
-
 } // namespace
-
-FoldedQuery FoldedQuery::of(QStringView query) {
-  FoldedQuery folded{foldedForMention(query.trimmed()), {}};
-  qsizetype start = -1;
-  const QString& text = folded.text;
-  for (qsizetype i = 0; i <= text.size(); ++i) {
-    const bool space = i == text.size() || text[i].isSpace();
-    if (space && start >= 0) {
-      folded.words.push_back(text.mid(start, i - start));
-      start = -1;
-    } else if (!space && start < 0) {
-      start = i;
-    }
-  }
-  return folded;
-}
 
 // What one writing revision keeps: each part made on first use.
 struct LocalSearchCatalog::Revision {
@@ -172,7 +57,7 @@ struct LocalSearchCatalog::Revision {
   std::optional<std::vector<LocalSearchTask>> tasks;
   // By the thought's place in the catalogue: its shown blocks in list
   // order, made the first time a search looks for a passage in it.
-  std::vector<std::optional<LocalSearchThoughtPassages>> passageTexts;
+  std::vector<std::optional<ThoughtPassages>> passageTexts;
   // By the same place: what letters the thought's body holds, found the
   // first time it is excerpted.
   std::vector<Letters> bodyLetters;
@@ -214,6 +99,61 @@ bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writing
   if (!built || stopped(cancel)) return false;
   revision.thoughts = std::move(built);
   ++builds_;
+  return true;
+}
+
+bool LocalSearchCatalog::placeAll(std::vector<SearchMatch>& thoughts,
+                                  const std::vector<const MentionDocument*>& documents, QStringView query,
+                                  const Collection& library, const std::atomic<bool>* cancel) {
+  Revision& revision = *revision_;
+  const PassageNeedles needles(query);
+  const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
+  if (revision.passageTexts.size() != catalogued.size()) revision.passageTexts.resize(catalogued.size());
+  if (revision.bodyLetters.size() != catalogued.size())
+    revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
+  const SearchExcerpts passageExcerpts(query);
+  const SearchExcerpts bodyExcerpts(needles.folded.text);
+  for (std::size_t at = 0; at < thoughts.size(); ++at) {
+    SearchMatch& match = thoughts[at];
+    if (stopped(cancel)) return false;
+    const MentionDocument& document = *documents[at];
+    const std::size_t place = static_cast<std::size_t>(&document - catalogued.data());
+    const auto bodyExcerpt = [&] {
+      // The catalogue keeps the body's fold, the context label after it.
+      Letters& letters = revision.bodyLetters[place];
+      const QString body = ThoughtMentionIndex::body(document, library);
+      if (letters == Letters::unknown) letters = lettersOf(body);
+      match.preview = letters == Letters::other
+                          ? bodyExcerpts.of(body)
+                          : bodyExcerpts.ofCommon(body, document.foldedBody, letters == Letters::ascii);
+    };
+    if (needles.folded.words.empty() || match.score >= 2.0 || !match.ref) {
+      bodyExcerpt();
+      continue;
+    }
+    // The hit lies in the writing.
+    std::optional<ThoughtPassages>& texts = revision.passageTexts[place];
+    if (!texts) {
+      const Thought* thought = library.thoughts.find(match.ref->rawID);
+      if (!thought) {
+        bodyExcerpt();
+        continue;
+      }
+      texts = ThoughtPassages::of(library, *thought);
+    }
+    const std::size_t shown = texts->passageFor(needles);
+    if (shown == ThoughtPassages::none) {
+      bodyExcerpt();
+      continue;
+    }
+    PassageText& passage = texts->shown[shown];
+    match.passageID = passage.id;
+    if (!passage.readable) passage.readable = text(library, ContentRef::block(passage.id));
+    match.preview = passage.common
+                        ? passageExcerpts.ofCommon(*passage.readable,
+                                                   std::string_view(texts->folded).substr(passage.begin), passage.ascii)
+                        : passageExcerpts.of(*passage.readable);
+  }
   return true;
 }
 
@@ -263,80 +203,23 @@ LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collectio
   std::optional<std::vector<SearchMatch>> thoughts =
       revision.thoughts->search(query, library, kEvery, kEvery, cancel, documents);
   if (!thoughts) return std::nullopt;
+  // (A blank query's hits come excerpted, without documents.)
   const bool excerpted = documents.size() != thoughts->size();
-  // The folded query and words as UTF-8, for the byte search; a query with
-  // surrogates is looked for as it is.
-  const bool wide = hasSurrogates(folded.text);
-  const std::string query8 = folded.text.toStdString();
-  std::vector<std::string> words8;
-  for (const QString& word : folded.words) words8.push_back(word.toStdString());
-  const QString foldedTrimmed = excerpted ? QString() : foldedForMention(query.trimmed());
-  const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
-  if (!excerpted && revision.passageTexts.size() != catalogued.size()) revision.passageTexts.resize(catalogued.size());
-
-  const SearchExcerpts passageExcerpts(query);
-  const SearchExcerpts bodyExcerpts(foldedTrimmed);
-  for (std::size_t at = 0; at < thoughts->size(); ++at) {
-    SearchMatch& match = (*thoughts)[at];
-    if (stopped(cancel)) return std::nullopt;
-    const auto bodyExcerpt = [&] {
-      if (excerpted) return;
-      // The catalogue keeps the body's fold, the context label after it.
-      const MentionDocument& document = *documents[at];
-      const std::size_t place = static_cast<std::size_t>(&document - catalogued.data());
-      if (revision.bodyLetters.size() != catalogued.size())
-        revision.bodyLetters.assign(catalogued.size(), Letters::unknown);
-      Letters& letters = revision.bodyLetters[place];
-      const QString body = ThoughtMentionIndex::body(document, library);
-      if (letters == Letters::unknown) letters = lettersOf(body);
-      match.preview = letters == Letters::other
-                          ? bodyExcerpts.of(body)
-                          : bodyExcerpts.ofCommon(body, document.foldedBody, letters == Letters::ascii);
-    };
-    // (A query with words always brings each hit's document.)
-    if (folded.words.empty() || match.score >= 2.0 || !match.ref || excerpted) {
-      bodyExcerpt();
-      continue;
-    }
-    // The hit lies in the writing: the first visible block holding the
-    // whole query, else the first holding any of its words.
-    std::optional<LocalSearchThoughtPassages>& texts =
-        revision.passageTexts[static_cast<std::size_t>(documents[at] - catalogued.data())];
-    if (!texts) {
-      const Thought* thought = library.thoughts.find(match.ref->rawID);
-      if (!thought) {
-        bodyExcerpt();
-        continue;
-      }
-      texts = passageTextsOf(library, *thought);
-    }
-    // The first block holding the whole query, else the first holding any
-    // of its words.
-    std::size_t place = texts->firstHolding(query8, folded.text, wide);
-    if (place == LocalSearchThoughtPassages::none)
-      for (std::size_t w = 0; w < words8.size(); ++w)
-        place = std::min(place, texts->firstHolding(words8[w], folded.words[w], wide));
-    if (place == LocalSearchThoughtPassages::none) {
-      bodyExcerpt();
-      continue;
-    }
-    LocalSearchPassageText* passage = &texts->shown[place];
-    match.passageID = passage->id;
-    if (excerpts == PassageExcerpts::later) continue;
-    if (!passage->readable) passage->readable = text(library, ContentRef::block(passage->id));
-    match.preview = passage->common ? passageExcerpts.ofCommon(*passage->readable,
-                                                               std::string_view(texts->folded).substr(passage->begin),
-                                                               passage->ascii)
-                                    : passageExcerpts.of(*passage->readable);
+  if (excerpts == PassageExcerpts::later && !excerpted) {
+    // Presentation places the hits of the rows it makes whole.
+    for (SearchMatch& match : *thoughts) match.passagePending = true;
+  } else if (!excerpted && !placeAll(*thoughts, documents, query, library, cancel)) {
+    return std::nullopt;
   }
   found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 
   if (scope == SearchScope::all) {
     if (!revision.tasks) {
-      const AvailabilityTable& table = availability(library, writingRevision);
+      // Few blocks are standalone tasks: each is asked on its own, with no
+      // table of every block.
       std::vector<LocalSearchTask> tasks;
       library.blocks.forEach([&](const QString& id, const Block& block) {
-        if (!block.task || !block.task->standalone || !table.isAvailable(ContentRef::block(id))) return;
+        if (!block.task || !block.task->standalone || !isAvailable(library, ContentRef::block(id))) return;
         QString text = foldedForMention(plainText(library, block));
         if (!text.isEmpty()) tasks.push_back({id, std::move(text)});
       });
@@ -357,6 +240,21 @@ LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collectio
   if (stopped(cancel)) return std::nullopt;
   return found;
 }
+
+namespace {
+
+// The availability table answers thousands of questions faster than asking
+// each on its own, but building it walks every block of the library: rows
+// made whole a screenful at a time ask a few questions each.
+constexpr std::size_t kRowsWorthATable = 2000;
+
+const AvailabilityTable* tableFor(LocalSearchCatalog& catalog, const LocalSearchRequest& request,
+                                  std::size_t wholeRows) {
+  if (wholeRows < kRowsWorthATable) return nullptr;
+  return &catalog.availability(request.library, request.writingRevision);
+}
+
+} // namespace
 
 LocalSearchIndex::LocalSearchIndex()
     : catalog_(std::make_unique<LocalSearchCatalog>()), worker_(std::make_unique<TaskQueue>(1)) {}
@@ -403,12 +301,12 @@ Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
       answer.matches.reset();
       return result;
     }
-    // The hits were just found over this very value (and excerpted at their
+    // The hits were just found over this very value (and placed at their
     // passages unless only some rows are made whole now).
     PresentedRows rows = presentSearchRows(
         *answer.matches, request.library, request.query,
         catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-        &catalog.availability(request.library, request.writingRevision),
+        tableFor(catalog, request, allWhole ? answer.matches->size() : request.wholeRows),
         allWhole ? PassagePreviews::current : PassagePreviews::found, allWhole ? kEveryRow : request.wholeRows);
     answer.presented = std::move(rows.rows);
     answer.whole = rows.whole;
@@ -426,7 +324,7 @@ Pending<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> ma
     answer.presented =
         presentSearchResults(matches, request.library, request.query,
                              catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-                             &catalog.availability(request.library, request.writingRevision));
+                             tableFor(catalog, request, matches.size()));
     answer.matches = std::move(matches);
     return result;
   });

@@ -17,6 +17,7 @@
 // the same value, comes back as a future. The GUI thread attaches the
 // continuation with a context object and drops answers it no longer wants.
 
+#include "Velmora/library/SearchPassages.h"
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/SearchMatch.h"
@@ -40,15 +41,8 @@
 namespace velmora {
 
 class TaskQueue;
+struct MentionDocument;
 class ThoughtMentionIndex;
-
-// The folded query and its words.
-struct FoldedQuery {
-  QString text;
-  std::vector<QString> words;
-
-  static FoldedQuery of(QStringView query);
-};
 
 class LocalSearchCatalog {
 public:
@@ -59,9 +53,10 @@ public:
 
   // Workspaces (unless the scope is thoughts), thoughts (unless it is
   // workspaces) and tasks (scope all only), in that order; none when
-  // cancelled. A thought hit in its writing names its passage; with
-  // `PassageExcerpts::later` it carries no excerpt of it yet (presentation
-  // makes one for the rows it makes whole).
+  // cancelled. A thought hit in its writing names its passage and shows an
+  // excerpt of it, any other its thought's text around the query; with
+  // `PassageExcerpts::later` a hit for a query carries neither yet but is
+  // marked pending (presentation places the rows it makes whole).
   std::optional<std::vector<SearchMatch>> search(QStringView query, SearchScope scope, const Collection& library,
                                                  std::int64_t writingRevision,
                                                  const std::atomic<bool>* cancel = nullptr,
@@ -83,6 +78,10 @@ public:
 private:
   struct Revision;
   void follow(const Collection& library, std::int64_t writingRevision);
+  // Finds and excerpts each thought hit's passage (`documents` are the hits'
+  // own); false when cancelled.
+  bool placeAll(std::vector<SearchMatch>& thoughts, const std::vector<const MentionDocument*>& documents,
+                QStringView query, const Collection& library, const std::atomic<bool>* cancel);
 
   std::unique_ptr<Revision> revision_;
   std::optional<std::pair<std::int64_t, std::int64_t>> contextRevisions_;

@@ -1,6 +1,8 @@
 #include "Velmora/library/SearchPresentation.h"
 
 #include "Velmora/library/SearchExcerpts.h"
+#include "Velmora/library/SearchPassages.h"
+#include "Velmora/pickers/MentionFolding.h"
 
 #include "core/model/ReadableText.h"
 
@@ -64,6 +66,32 @@ QString passageExcerpt(const Collection& library, const QString& passage, const 
   return excerpts.of(text(library, ContentRef::block(passage)));
 }
 
+// What placing a pending hit needs of the query, made for the first one.
+struct Placing {
+  PassageNeedles needles;
+  SearchExcerpts bodyExcerpts;
+
+  explicit Placing(QStringView query) : needles(query), bodyExcerpts(needles.folded.text) {}
+};
+
+// A pending thought hit placed as the search places it: a writing hit at its
+// passage with that passage's excerpt; a title hit, or one no shown block
+// holds, with its thought's text around the query.
+void place(SearchMatch& shown, const Thought& thought, const Collection& library, const Placing& placing,
+           const SearchExcerpts& passageExcerpts) {
+  shown.passagePending = false;
+  if (shown.score < 2.0 && !placing.needles.folded.words.empty()) {
+    const ThoughtPassages passages = ThoughtPassages::of(library, thought);
+    const std::size_t at = passages.passageFor(placing.needles);
+    if (at != ThoughtPassages::none) {
+      shown.passageID = passages.shown[at].id;
+      shown.preview = passageExcerpt(library, *shown.passageID, passageExcerpts);
+      return;
+    }
+  }
+  shown.preview = placing.bodyExcerpts.of(text(library, ContentRef::thought(thought.id)));
+}
+
 } // namespace
 
 PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const Collection& library, QStringView query,
@@ -87,6 +115,7 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
   std::unordered_set<const Thought*> keptThoughts;
   keptThoughts.reserve(matches.size());
   const SearchExcerpts excerpts(query);
+  std::optional<Placing> placing;
   for (const SearchMatch& match : matches) {
     if (match.workspaceID) {
       const QString& id = *match.workspaceID;
@@ -99,6 +128,14 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
     }
     if (!match.ref) continue;
     const ContentRef& ref = *match.ref;
+    // A row listed only, of a thought hit the search has just made over this
+    // value: its thought is there, out of the Trash and hit once (one
+    // document a thought), so it is listed as it came, without a look-up.
+    if (fresh && match.passagePending && ref.isThought() && writing.size() >= wholeRows) {
+      if (!firstListed) firstListed = writing.size();
+      writing.push_back(match);
+      continue;
+    }
     // A thought is looked up once: available when it is there and not trashed.
     const Thought* availableThought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
     const bool available = ref.isThought() ? availableThought && !availableThought->trashed : owners.available(ref);
@@ -137,8 +174,13 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
       writing.push_back(std::move(shown));
       continue;
     }
-    const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
-    if (passage && !excerpted) shown.preview = passageExcerpt(library, *passage, excerpts);
+    if (match.passagePending && ref.isThought()) {
+      if (!placing) placing.emplace(query);
+      place(shown, *thought, library, *placing, excerpts);
+    } else {
+      const bool excerpted = previews == PassagePreviews::current && passage && match.passageID == passage;
+      if (passage && !excerpted) shown.preview = passageExcerpt(library, *passage, excerpts);
+    }
     // A thought hit the search has just made over this value carries its
     // generated title already (or says it has none).
     const bool titled = fresh && match.ref == thoughtRef;

@@ -3,7 +3,8 @@
 // library value: hits whose content is gone, trashed or unsaved are
 // dropped; titles, previews and context labels are refreshed; a standalone
 // task becomes a task row ("Task" or "Completed task"); every other writing
-// hit becomes its thought, with an excerpt of its passage for the query;
+// hit becomes its thought, with an excerpt of its passage for the query (a
+// pending hit's passage is found when its row is made whole);
 // each id is kept once, at its first place; workspaces come first, each
 // group in the given order.
 //
@@ -38,8 +39,8 @@ enum class PassageExcerpts { now, later };
 inline constexpr std::size_t kEveryRow = std::numeric_limits<std::size_t>::max();
 
 // The rows of a list, of which the first `whole` are whole; the others are
-// listed only: their count, order, ids, passages and scores are final, the
-// rest (title, preview, context) is what the hit carried. Presenting such a
+// listed only: their count, order, ids and scores are final, the rest
+// (passage, title, preview, context) is what the hit carried. Presenting such a
 // row again (excerptAgain, same library value) makes it whole, as it would
 // have been made in the first place.
 struct PresentedRows {

@@ -21,6 +21,10 @@ struct SearchMatch {
   bool isContentPreview = false;
   std::optional<QString> passageID;
   std::optional<QString> context;
+  // A thought hit of the local search whose passage and excerpt are still to
+  // be found: a common word brings thousands of hits and a list shows a few,
+  // so presentation finds them for the rows it makes whole.
+  bool passagePending = false;
 
   // "t:<id>" or "b:<id>", else "w:" and the workspace id.
   QString id() const;

@@ -539,7 +539,16 @@ void SearchPalette::choose(const SearchMatch& result, const QString& requestID) 
   const std::vector<SearchMatch> now = currentResults();
   for (const SearchMatch& match : now)
     if (match.id() == result.id()) {
-      if (open_) open_(match);
+      if (!open_) return;
+      if (!match.passagePending) {
+        open_(match);
+        return;
+      }
+      // Chosen before the worker made it whole: its passage is found here,
+      // in its one thought.
+      const std::vector<SearchMatch> placed =
+          presentSearchResults({match}, store_.archive().collection, session_.query(), DestinationContexts{});
+      open_(placed.empty() ? match : placed.front());
       return;
     }
 }

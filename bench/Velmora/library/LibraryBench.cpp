@@ -111,10 +111,10 @@ void paletteKeystrokeWorker(benchmark::State& state) {
     const QString& query = kQueries[turn++ % 4];
     std::optional<std::vector<SearchMatch>> found =
         warm.catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
-    // As the worker presents a search it has just made for the palette.
-    const PresentedRows presented =
-        presentSearchRows(*found, library, query, warm.catalog.contexts(library, 1, 1),
-                          &warm.catalog.availability(library, 1), PassagePreviews::found, SearchRetrieval::kWholeRows);
+    // As the worker presents a search it has just made for the palette (a
+    // screenful of rows asks availability one row at a time).
+    const PresentedRows presented = presentSearchRows(*found, library, query, warm.catalog.contexts(library, 1, 1),
+                                                      nullptr, PassagePreviews::found, SearchRetrieval::kWholeRows);
     rows = presented.rows.size();
     benchmark::DoNotOptimize(presented.rows.data());
   }
@@ -132,8 +132,8 @@ void BM_PaletteKeystrokeWorkerMillion(benchmark::State& state) {
 BENCHMARK(BM_PaletteKeystrokeWorkerMillion)->Unit(benchmark::kMillisecond);
 
 // The first keystroke after opening, on the worker: no catalogue yet, so
-// the search builds it (and the availability table and context labels)
-// before it finds, checks and places every hit of a common word.
+// the search builds it (and the context labels) before it finds and lists
+// every hit of a common word and places the first screenful.
 void BM_PaletteFirstKeystrokeWorker(benchmark::State& state) {
   const Collection& library = benchLibrary();
   const QString query = QStringLiteral("lantern");
@@ -142,9 +142,8 @@ void BM_PaletteFirstKeystrokeWorker(benchmark::State& state) {
     LocalSearchCatalog catalog;
     std::optional<std::vector<SearchMatch>> found =
         catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
-    const PresentedRows presented =
-        presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1), &catalog.availability(library, 1),
-                          PassagePreviews::found, SearchRetrieval::kWholeRows);
+    const PresentedRows presented = presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1), nullptr,
+                                                      PassagePreviews::found, SearchRetrieval::kWholeRows);
     rows = presented.rows.size();
     benchmark::DoNotOptimize(presented.rows.data());
     state.PauseTiming();
@@ -171,8 +170,8 @@ void BM_PaletteNextRowsWorker(benchmark::State& state) {
   const std::vector<SearchMatch> listed(presented.rows.begin() + std::ptrdiff_t(presented.whole),
                                         presented.rows.begin() + std::ptrdiff_t(end));
   for (auto _ : state) {
-    const std::vector<SearchMatch> whole = presentSearchResults(
-        listed, library, query, warm.catalog.contexts(library, 1, 1), &warm.catalog.availability(library, 1));
+    const std::vector<SearchMatch> whole =
+        presentSearchResults(listed, library, query, warm.catalog.contexts(library, 1, 1));
     benchmark::DoNotOptimize(whole.data());
   }
   state.counters["rows"] = double(listed.size());

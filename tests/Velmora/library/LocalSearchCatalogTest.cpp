@@ -212,7 +212,7 @@ std::vector<SearchMatch> thoughtHitsExcerptedInFull(const Collection& library, c
     std::optional<QString> partial;
     for (const QString& id : thought->blocks) {
       const Block* block = library.blocks.find(id);
-      if (library.trashBlocks.contains(id) || !block) continue;
+      if (!isAvailable(library, ContentRef::block(id)) || !block) continue;
       const QString blockText = foldedForMention(plainText(*block));
       if (blockText.contains(folded.text)) {
         passage = id;
@@ -285,8 +285,8 @@ TEST_F(LocalSearchTest, ListedRowsMadeWholeLaterEqualTheRowsMadeAllAtOnce) {
   addTask(QStringLiteral("Lantern oil"), true);
   addWorkspace(QStringLiteral("Lantern walk"));
   Collection& library = opening.archive.collection;
-  // A passage also listed by a trashed thought that owns it: its hit is
-  // dropped, eagerly or not.
+  // A passage also listed by a trashed thought that owns it: its hit keeps
+  // its row, eagerly or not (the passage rule has a test of its own).
   const ContentRef shared = addThoughtOf(QString(), {QStringLiteral("the shared lantern passage")});
   const ContentRef owner = addThoughtOf(QStringLiteral("Owner"), {QStringLiteral("Owner")});
   Thought trashed = *library.thoughts.find(owner.rawID);
@@ -320,8 +320,8 @@ TEST_F(LocalSearchTest, ListedRowsMadeWholeLaterEqualTheRowsMadeAllAtOnce) {
       ASSERT_EQ(idsOf(lazy->presented), idsOf(eager->presented)) << label;
       if (query == QStringLiteral("lantern")) {
         const QString id = QStringLiteral("t:") + shared.rawID;
-        EXPECT_TRUE(std::ranges::count(idsOf(*lazy->matches), id)) << "found at its passage";
-        EXPECT_FALSE(std::ranges::count(idsOf(lazy->presented), id)) << "but its passage is not available";
+        EXPECT_TRUE(std::ranges::count(idsOf(*lazy->matches), id)) << "found in its writing";
+        EXPECT_TRUE(std::ranges::count(idsOf(lazy->presented), id)) << "its row stays without the passage";
       }
       const std::size_t whole = lazy->whole;
       EXPECT_GE(whole, std::min<std::size_t>(7, eager->presented.size())) << label;
@@ -346,6 +346,48 @@ TEST_F(LocalSearchTest, ListedRowsMadeWholeLaterEqualTheRowsMadeAllAtOnce) {
   }
   EXPECT_GT(listed, 500) << "most rows were made whole later";
   EXPECT_EQ(index.builds(), 1);
+}
+
+// A block a thought lists but that belongs to a thought in the Trash (its
+// location entry names that one) is not available: it is never a passage.
+// The hit keeps its row, at the next block holding the query, or, when no
+// other does, with its thought's text around the query; the same whether
+// the row is made whole at once or later, and the count is final at once.
+TEST_F(LocalSearchTest, APassageInATrashedThoughtIsSkippedAndTheHitKeepsItsRow) {
+  Collection& library = opening.archive.collection;
+  const ContentRef later = addThoughtOf(
+      QString(), {QStringLiteral("the shared lantern passage"), QStringLiteral("a lantern of its own")}, 10);
+  const ContentRef alone = addThoughtOf(QString(), {QStringLiteral("only a lantern elsewhere")}, 20);
+  const ContentRef owner = addThoughtOf(QStringLiteral("Owner"), {QStringLiteral("Owner")}, 30);
+  Thought trashed = *library.thoughts.find(owner.rawID);
+  for (const QString& shared : {blockOf(later, 0), blockOf(alone, 0)}) {
+    trashed.blocks.push_back(shared);
+    library.blockLocations->set(shared, BlockLocation{trashed.id, std::int64_t(trashed.blocks.size()) - 1});
+  }
+  trashed.trashed = Timestamp{1000};
+  library.thoughts.set(trashed.id, trashed);
+
+  const QString query = QStringLiteral("lantern");
+  const std::vector<SearchMatch> found = search(query, SearchScope::thoughts);
+  ASSERT_EQ(idsOf(found), (std::vector<QString>{later.id(), alone.id()}));
+  EXPECT_EQ(found[0].passageID, blockOf(later, 1));
+  EXPECT_EQ(found[0].preview, QStringLiteral("a lantern of its own"));
+  EXPECT_FALSE(found[1].passageID.has_value());
+  EXPECT_EQ(found[1].preview, QStringLiteral("only a lantern elsewhere"));
+
+  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  const std::vector<SearchMatch> eager = presentSearchResults(found, library, query, contexts);
+  ASSERT_EQ(idsOf(eager), idsOf(found));
+  // Listed first (nothing placed), then made whole.
+  const std::vector<SearchMatch> pending =
+      *catalog.search(query, SearchScope::thoughts, library, 1, nullptr, PassageExcerpts::later);
+  const PresentedRows listed = presentSearchRows(pending, library, query, contexts, nullptr, PassagePreviews::found, 0);
+  ASSERT_EQ(idsOf(listed.rows), idsOf(eager));
+  for (const SearchMatch& row : listed.rows) {
+    EXPECT_TRUE(row.passagePending);
+    EXPECT_FALSE(row.passageID.has_value());
+  }
+  EXPECT_EQ(presentSearchResults(listed.rows, library, query, contexts), eager);
 }
 
 TEST_F(LocalSearchTest, ThousandsOfHitsEqualThoseExcerptedInFull) {

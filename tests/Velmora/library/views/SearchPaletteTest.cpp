@@ -42,7 +42,13 @@ public:
     return promises.back()->pending();
   }
   Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
-    return index.present(std::move(matches), std::move(request));
+    if (!presentsHeld) return index.present(std::move(matches), std::move(request));
+    heldPresents.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    return heldPresents.back()->pending();
+  }
+  // Rows asked to be made whole never come.
+  void dropHeldPresents() {
+    for (const auto& promise : heldPresents) promise->fulfil(nullptr);
   }
   void release() {
     held = false;
@@ -53,6 +59,8 @@ public:
 
   LocalSearchIndex index;
   bool held = false;
+  bool presentsHeld = false;
+  std::vector<std::unique_ptr<Promise<LocalSearchResult>>> heldPresents;
   std::vector<LocalSearchRequest> pending;
   std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
 };
@@ -93,6 +101,38 @@ protected:
     store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
     palette->show();
     settle();
+  }
+  // A library of `count` thoughts, each holding "lantern" in its third
+  // paragraph, with the palette open over it.
+  void openLanternNotes(int count) {
+    const auto paragraph = [](const QString& text) {
+      Block block = newEmptyParagraph();
+      block.text = text;
+      return block;
+    };
+    LibraryOpening opening = libraryOf({});
+    for (int i = 0; i < count; ++i) {
+      const QString title = QStringLiteral("Note %1").arg(i);
+      addThought(opening.archive.collection, title,
+                 {paragraph(title), paragraph(QStringLiteral("a line")),
+                  paragraph(QStringLiteral("by the lantern, number %1").arg(i))},
+                 clock.now());
+    }
+    openOver(std::move(opening));
+  }
+  // Every row of the published hits as it would be made all at once.
+  std::vector<SearchMatch> rowsMadeAllAtOnce(const QString& query) const {
+    const Collection& library = store->archive().collection;
+    return presentSearchResults(session->matches(), library, query, DestinationContexts::build(library, false));
+  }
+  // Return opens the highlighted row's thought at its passage.
+  void returnOpensAtItsPassage(const SearchMatch& row) {
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    EXPECT_FALSE(store->interface().showSearch);
+    EXPECT_EQ(store->archive().session.focused, row.ref);
+    ASSERT_TRUE(row.passageID);
+    ASSERT_TRUE(store->interface().editorReveal);
+    EXPECT_EQ(store->interface().editorReveal->blockID, *row.passageID);
   }
   void typeQuery(const QString& text) {
     palette->field()->setFocus();
@@ -199,27 +239,11 @@ TEST_F(SearchPaletteTest, ReturnWhileAnInputMethodComposesDoesNotSubmit) {
 
 TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   // More hits than the worker makes whole at once, each at a passage.
-  const auto paragraph = [](const QString& text) {
-    Block block = newEmptyParagraph();
-    block.text = text;
-    return block;
-  };
-  LibraryOpening opening = libraryOf({});
   constexpr int kThoughts = 260;
-  for (int i = 0; i < kThoughts; ++i) {
-    const QString title = QStringLiteral("Note %1").arg(i);
-    addThought(opening.archive.collection, title,
-               {paragraph(title), paragraph(QStringLiteral("a line")),
-                paragraph(QStringLiteral("by the lantern, number %1").arg(i))},
-               clock.now());
-  }
-  openOver(std::move(opening));
+  openLanternNotes(kThoughts);
   typeQuery(QStringLiteral("lantern"));
   ASSERT_TRUE(searched());
-  const Collection& library = store->archive().collection;
-  // Every row as it would be made all at once.
-  const std::vector<SearchMatch> eager = presentSearchResults(session->matches(), library, QStringLiteral("lantern"),
-                                                              DestinationContexts::build(library, false));
+  const std::vector<SearchMatch> eager = rowsMadeAllAtOnce(QStringLiteral("lantern"));
   ASSERT_EQ(eager.size(), std::size_t(kThoughts));
   ASSERT_EQ(palette->results().size(), eager.size());
   ASSERT_LT(session->wholeRows(), eager.size()) << "the rows past the first are only listed";
@@ -251,12 +275,25 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   EXPECT_EQ(last.data(Qt::DisplayRole).toString(), eager.back().title);
   EXPECT_EQ(session->selection().id, eager[target].id()) << "the highlight stays where it was";
 
-  QTest::keyClick(palette->field(), Qt::Key_Return);
-  EXPECT_FALSE(store->interface().showSearch);
-  EXPECT_EQ(store->archive().session.focused, eager[target].ref);
-  ASSERT_TRUE(eager[target].passageID);
-  ASSERT_TRUE(store->interface().editorReveal);
-  EXPECT_EQ(store->interface().editorReveal->blockID, *eager[target].passageID);
+  returnOpensAtItsPassage(eager[target]);
+}
+
+// A row chosen before the worker made it whole (its rows asked for and not
+// back yet) opens at its passage all the same.
+TEST_F(SearchPaletteTest, AListedRowChosenBeforeItIsWholeOpensAtItsPassage) {
+  openLanternNotes(260);
+  local.presentsHeld = true;
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  const std::vector<SearchMatch> eager = rowsMadeAllAtOnce(QStringLiteral("lantern"));
+  const std::size_t target = eager.size() - 1;
+  ASSERT_GE(target, session->wholeRows());
+  session->setSelection(PaletteSelection{eager[target].id()});
+  ASSERT_EQ(palette->results()[target].id(), eager[target].id());
+  ASSERT_TRUE(palette->results()[target].passagePending) << "the row is not whole yet";
+
+  returnOpensAtItsPassage(eager[target]);
+  local.dropHeldPresents();
 }
 
 TEST_F(SearchPaletteTest, EscapeCloses) {
