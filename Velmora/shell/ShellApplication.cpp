@@ -414,7 +414,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       latest_(std::make_shared<LatestLibrary>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       localSearch_(std::make_unique<LocalSearchIndex>()),
-      meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
+      meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return sessions().canvas.intelligence; })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
