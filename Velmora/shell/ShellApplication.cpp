@@ -616,7 +616,7 @@ void ShellApplication::returnTheOpeningsFreedMemory() {
   // a second or so; the allocator keeps those pages unless asked. Asked off
   // the GUI thread: the trim walks every arena. The import queue is idle at
   // start, and an import chosen this early only waits a few milliseconds.
-  QTimer::singleShot(std::chrono::seconds(2), this, [this] { importWork().post([] { returnFreeHeap(); }); });
+  freedMemoryTrim_ = delays_.after(std::chrono::seconds(2), [this] { importWork().post([] { returnFreeHeap(); }); });
 }
 
 TaskQueue& ShellApplication::importWork() const {
