@@ -623,6 +623,9 @@ bool BlockTextView::selectionContainsCode() const {
 
 void BlockTextView::showPassageCue(const QString& blockID, bool reduceMotion) {
   clearPassageCue();
+  // The cue goes after a while on the store's timers; a view without a
+  // store shows none.
+  if (!owner_) return;
   passageCue_ = std::make_unique<PassageCue>(*this, blockID, reduceMotion);
   viewport()->update();
 }

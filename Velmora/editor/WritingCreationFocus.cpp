@@ -3,6 +3,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
@@ -10,13 +11,12 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace velmora {
 
 namespace {
 
-constexpr int kRetryMilliseconds = 10;
+constexpr std::chrono::milliseconds kRetry{10};
 
 } // namespace
 
@@ -61,6 +61,7 @@ void WritingCreationFocus::cancel() {
   if (window_ && window_->focusWidget() == this) clearFocus();
   if (holder_.current_ == this) holder_.current_.clear();
   events_.clear();
+  retry_.reset();
   deleteLater();
 }
 
@@ -106,7 +107,7 @@ void WritingCreationFocus::transfer() {
       break;
     }
   }
-  QTimer::singleShot(kRetryMilliseconds, this, &WritingCreationFocus::transfer);
+  retry_ = store_->delays().after(kRetry, [this] { transfer(); });
 }
 
 void WritingCreationFocus::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,10 @@
 // unavailable. Only the hand-off its holder names acts; a newer one
 // replaces it. GUI thread only.
 
+#ifndef Q_MOC_RUN
+#include "Velmora/store/DelayedCalls.h"
+#endif
+
 #include "core/model/ContentRef.h"
 
 #include <QPointer>
@@ -70,6 +74,7 @@ private:
   QPointer<QWidget> window_;
   const ContentRef ref_;
   std::vector<std::unique_ptr<QEvent>> events_;
+  std::unique_ptr<DelayedCall> retry_;
 };
 
 } // namespace velmora

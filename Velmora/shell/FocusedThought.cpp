@@ -53,7 +53,8 @@ std::optional<QString> FocusedThought::sourceLinkText(const AppStore& store, con
   return QStringLiteral("In “") + displayName(library, ContentRef::thought(owner->id)) + QStringLiteral("”");
 }
 
-FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance, QWidget* parent)
+FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance,
+                               Intelligence* intelligence, QWidget* parent)
     : QWidget(parent), store_(store), ref_(std::move(ref)), appearance_(appearance) {
   setObjectName(QStringLiteral("focused-thought"));
 
@@ -83,7 +84,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   options.appearance = {appearance_.appearance == Appearance::dark, appearance_.increasedContrast,
                         appearance_.reduceMotion};
   options.topInset = sourceLinkText(store_, ref_) ? 12 : 36;
-  assembly_ = std::make_unique<EditorAssembly>(store_, ref_, options, *this, EditorReach::writing);
+  assembly_ = std::make_unique<EditorAssembly>(store_, ref_, options, *this, EditorReach::writing, intelligence);
 
   dismissLayer_ = new DismissLayer([this] { store_.neighbours().browsing().toggleEditorOutline(store_); }, this);
   dismissLayer_->setObjectName(QStringLiteral("outline-dismiss-layer"));

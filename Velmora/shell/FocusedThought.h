@@ -31,6 +31,7 @@ class DelayedCalls;
 class EditorAssembly;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
+class Intelligence;
 class LinkPopovers;
 class WritingEquationRenderer;
 
@@ -40,7 +41,10 @@ public:
   // Opens a block inside the thought that holds it.
   using OpenPassage = std::function<void(const QString& blockID, const ContentRef& writing)>;
 
-  FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance, QWidget* parent = nullptr);
+  // `intelligence`: the store's model service, for mentions found by meaning
+  // (null: by text only).
+  FocusedThought(AppStore& store, ContentRef ref, AppearanceSettings appearance, Intelligence* intelligence,
+                 QWidget* parent = nullptr);
   ~FocusedThought() override;
 
   void setOpenPassage(OpenPassage open) { openPassage_ = std::move(open); }

@@ -495,7 +495,7 @@ void RootView::showFocusedThought() {
   }
   if (!focused_) {
     QWidget* page = pageWidgets_.at(RootPage::focusedThought);
-    focused_ = new FocusedThought(store_, *focused, appearance_, page);
+    focused_ = new FocusedThought(store_, *focused, appearance_, sessions_.canvas.intelligence, page);
     focused_->setOpenPassage(openPassage_);
     focused_->setExplore(explore_);
     focused_->setJumpToHeading(jumpToHeading_);

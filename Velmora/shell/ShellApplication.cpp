@@ -418,7 +418,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
       latest_(std::make_shared<LatestLibrary>()),
       neighbours_(std::make_unique<Neighbours>(*this, *disk_, delays_, environment.model)),
       localSearch_(std::make_unique<LocalSearchIndex>()),
-      meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return store_.get(); })),
+      meaningSearch_(std::make_unique<ModelMeaningSearch>([this] { return sessions().canvas.intelligence; })),
       focusProbe_(std::make_unique<WindowFocusProbe>()),
       restorePresenter_(std::make_unique<DialogRestorePresenter>()),
       keepWorkspacePresenter_(std::make_unique<DialogKeepWorkspacePresenter>()),
@@ -625,7 +625,7 @@ void ShellApplication::returnTheOpeningsFreedMemory() {
   // a second or so; the allocator keeps those pages unless asked. Asked off
   // the GUI thread: the trim walks every arena. The import queue is idle at
   // start, and an import chosen this early only waits a few milliseconds.
-  QTimer::singleShot(std::chrono::seconds(2), this, [this] { importWork().post([] { returnFreeHeap(); }); });
+  freedMemoryTrim_ = delays_.after(std::chrono::seconds(2), [this] { importWork().post([] { returnFreeHeap(); }); });
 }
 
 TaskQueue& ShellApplication::importWork() const {

@@ -75,6 +75,7 @@ class QuitSequence;
 class RootView;
 class StoreNeighbours;
 struct ScreenSessions;
+class DelayedCall;
 class DelayedCalls;
 class Clock;
 class DesktopNotifications;
@@ -282,6 +283,8 @@ private:
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;
+  // The allocator asked to return what the first passes freed.
+  std::unique_ptr<DelayedCall> freedMemoryTrim_;
 };
 
 } // namespace velmora

@@ -67,7 +67,34 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
   setFixedHeight(kHeight);
   row_ = new QHBoxLayout(this);
   row_->setSpacing(8);
+  // Made in the order of the keyboard focus chain.
+  buildNavigation();
+  buildPageControls();
+  buildContentTitles();
+  buildWorkspaceControls();
+  buildCanvasActions();
 
+  row_->addWidget(navigationGroup_);
+  row_->addWidget(title_, 1);
+  row_->addWidget(newTask_);
+  row_->addWidget(return_);
+  row_->addWidget(connections_);
+  row_->addWidget(thoughtTitle_);
+  row_->addWidget(contentTitle_, 1);
+  // The open thought's outline, references and exploring.
+  thoughtControls_ = new ThoughtNavigationControls(store_, Appearance::light, this);
+  row_->addWidget(thoughtControls_);
+  row_->addWidget(workspaceTitle_);
+  row_->addWidget(workspaceSummary_);
+  row_->addWidget(saveWorkspace_);
+  row_->addWidget(pinWorkspace_);
+  row_->addWidget(suggestions_);
+  row_->addWidget(newThought_);
+  row_->addWidget(addContent_);
+  setAppearance(Appearance::light);
+}
+
+void WindowToolbar::buildNavigation() {
   // The title-bar row's small control: no border, the symbol alone in the
   // secondary label colour, a quiet highlight under the pointer.
   sidebarButton_ = new EditorControlButton(this);
@@ -94,7 +121,9 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
   connect(forward_, &ControlButton::clicked, this, [this] {
     if (actions_.traverse) actions_.traverse(true);
   });
+}
 
+void WindowToolbar::buildPageControls() {
   title_ = makeLabel(14, QFont::Medium, this);
   title_->setObjectName(QStringLiteral("window-page-title"));
   title_->setAccessibleName(QStringLiteral("window-page-title"));
@@ -122,6 +151,9 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
 
   connections_ = makeLabel(12, QFont::Medium, this);
   connections_->setText(QStringLiteral("Connections"));
+}
+
+void WindowToolbar::buildContentTitles() {
   // Stands where the thought's title control and the workspace's toolbar
   // go: the focused content's name, or the workspace's title.
   contentTitle_ = makeLabel(13, QFont::Medium, this);
@@ -134,7 +166,9 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
   connect(thoughtTitle_, &ControlButton::clicked, this, [this] {
     if (!titledThoughtID_.isEmpty()) requestRenameThought(store_, window(), titledThoughtID_);
   });
+}
 
+void WindowToolbar::buildWorkspaceControls() {
   // The open workspace's title and menu.
   workspaceTitle_ = new WorkspaceTitle(store_, this);
   // One line about the open workspace's cards, after its title.
@@ -163,7 +197,9 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
     if (const std::optional<Workspace> workspace = store_.workspace(); workspace && workspace->saved)
       toggleWorkspacePin(store_, workspace->id);
   });
+}
 
+void WindowToolbar::buildCanvasActions() {
   // Related writing waiting for the open canvas; a pop-up of the toolbar
   // closes before the suggestions are placed.
   suggestions_ = new WorkspaceSuggestionsControl(this);
@@ -187,25 +223,6 @@ WindowToolbar::WindowToolbar(AppStore& store, WorkspaceDiscovery* discovery, QWi
   connect(addContent_, &ControlButton::clicked, this, [this] {
     if (!store_.readOnly() && actions_.addContent) actions_.addContent(addContent_, appearance_);
   });
-
-  row_->addWidget(navigationGroup_);
-  row_->addWidget(title_, 1);
-  row_->addWidget(newTask_);
-  row_->addWidget(return_);
-  row_->addWidget(connections_);
-  row_->addWidget(thoughtTitle_);
-  row_->addWidget(contentTitle_, 1);
-  // The open thought's outline, references and exploring.
-  thoughtControls_ = new ThoughtNavigationControls(store_, Appearance::light, this);
-  row_->addWidget(thoughtControls_);
-  row_->addWidget(workspaceTitle_);
-  row_->addWidget(workspaceSummary_);
-  row_->addWidget(saveWorkspace_);
-  row_->addWidget(pinWorkspace_);
-  row_->addWidget(suggestions_);
-  row_->addWidget(newThought_);
-  row_->addWidget(addContent_);
-  setAppearance(Appearance::light);
 }
 
 void WindowToolbar::setActions(ToolbarActions actions) {

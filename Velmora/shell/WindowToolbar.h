@@ -100,6 +100,12 @@ public:
   ThoughtNavigationControls* thoughtControls() const { return thoughtControls_; }
 
 private:
+  // The row's parts, left to right.
+  void buildNavigation();
+  void buildPageControls();
+  void buildContentTitles();
+  void buildWorkspaceControls();
+  void buildCanvasActions();
   void refreshNavigation();
   void refreshContentRow(TitleArea area);
 

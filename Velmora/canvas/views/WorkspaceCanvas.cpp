@@ -31,6 +31,7 @@
 #include "Velmora/store/LinkTargets.h"
 #include "Velmora/store/ManualConnections.h"
 #include "Velmora/store/WritingAssetNotifier.h"
+#include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
@@ -260,7 +261,7 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
       // the scene is measured again once for all of them.
       if (!sceneRefreshQueued_) {
         sceneRefreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
+        onNextTurn(this, [this] {
           sceneRefreshQueued_ = false;
           refreshScene();
         });
@@ -699,7 +700,7 @@ void WorkspaceCanvas::restoreKeyboard() {
   appliedFocusToken_ = token;
   // On the next turn, when whatever asked has finished; the request is
   // dropped if the canvas or its selection can no longer take the keyboard.
-  QTimer::singleShot(0, this, [this, token] {
+  onNextTurn(this, [this, token] {
     if (store_.interface().editorFocusToken == token && selectionCanOwnKeyboard()) setFocus(Qt::OtherFocusReason);
   });
 }

@@ -61,10 +61,11 @@ void showDateChips(EditorControls& controls, BlockTextView& textView) {
 
 } // namespace
 
-EditorSurroundings::EditorSurroundings(AppStore& store, EditorReach reach, Appearance appearance)
+EditorSurroundings::EditorSurroundings(AppStore& store, EditorReach reach, Appearance appearance,
+                                       Intelligence* intelligence)
     : controls_(std::make_unique<EditorControls>()),
       pickers_(forWriting<EditorPickers>(reach, *controls_)),
-      mentionMeaning_(forWriting<ModelMentionMeaning>(reach, store)),
+      mentionMeaning_(forWriting<ModelMentionMeaning>(reach, intelligence)),
       links_(withMeaning(forWriting<LinkPopovers>(reach, *controls_, store), mentionMeaning_.get())),
       planner_(forWriting<EditorTaskPlanner>(reach, store, *controls_, appearance)),
       confirmations_(forWriting<DialogRemovalAlertPresenter>(reach)) {}
@@ -72,8 +73,8 @@ EditorSurroundings::EditorSurroundings(AppStore& store, EditorReach reach, Appea
 EditorSurroundings::~EditorSurroundings() = default;
 
 EditorAssembly::EditorAssembly(AppStore& store, ContentRef ref, BlockEditorOptions options, QWidget& page,
-                               EditorReach reach)
-    : EditorSurroundings(store, reach, options.appearance.dark ? Appearance::dark : Appearance::light),
+                               EditorReach reach, Intelligence* intelligence)
+    : EditorSurroundings(store, reach, options.appearance.dark ? Appearance::dark : Appearance::light, intelligence),
       editor_(std::make_unique<BlockEditor>(store, std::move(ref), std::move(options), &page, *controls_)) {
   controls_->attach(editor_->textView());
   if (reach != EditorReach::writing) return;

@@ -29,6 +29,7 @@ class EditorControls;
 class EditorPickers;
 class EditorTaskPlanner;
 class EmbeddedBlocks;
+class Intelligence;
 class LinkPopovers;
 class ModelMentionMeaning;
 class RemovalAlertPresenter;
@@ -51,7 +52,7 @@ public:
   EmbeddedBlocks* embeddedBlocks() const { return blocks_.get(); }
 
 protected:
-  EditorSurroundings(AppStore& store, EditorReach reach, Appearance appearance);
+  EditorSurroundings(AppStore& store, EditorReach reach, Appearance appearance, Intelligence* intelligence);
   ~EditorSurroundings();
   EditorSurroundings(const EditorSurroundings&) = delete;
   EditorSurroundings& operator=(const EditorSurroundings&) = delete;
@@ -70,8 +71,11 @@ protected:
 class EditorAssembly final : public EditorSurroundings {
 public:
   // The editor of `ref` on `page`, its text view a child of `page`; the
-  // assembly must go before `page` does.
-  EditorAssembly(AppStore& store, ContentRef ref, BlockEditorOptions options, QWidget& page, EditorReach reach);
+  // assembly must go before `page` does. `intelligence`: the store's model
+  // service, which the mention picker of writing searches by meaning (null:
+  // by text only).
+  EditorAssembly(AppStore& store, ContentRef ref, BlockEditorOptions options, QWidget& page, EditorReach reach,
+                 Intelligence* intelligence);
   ~EditorAssembly();
 
   BlockEditor& editor() const { return *editor_; }

@@ -1,23 +1,18 @@
 #include "Velmora/editor/assembly/ModelSearches.h"
 
 #include "Velmora/intelligence/Intelligence.h"
-#include "Velmora/store/AppStore.h"
 
 #include <memory>
 
 namespace velmora {
 
-Intelligence* intelligenceOf(AppStore* store) {
-  return store ? dynamic_cast<Intelligence*>(store->intelligence()) : nullptr;
-}
-
 bool ModelMeaningSearch::configured() const {
-  const Intelligence* intelligence = intelligenceOf(store_());
+  const Intelligence* intelligence = intelligence_();
   return intelligence && intelligence->configured();
 }
 
 MeaningRun ModelMeaningSearch::search(const QString& query) {
-  Intelligence* intelligence = intelligenceOf(store_());
+  Intelligence* intelligence = intelligence_();
   if (!intelligence) return {fulfilled(MeaningAnswer{})};
   const CancelToken token;
   Pending<MeaningAnswer> answered =
@@ -33,22 +28,19 @@ MeaningRun ModelMeaningSearch::search(const QString& query) {
 }
 
 bool ModelMentionMeaning::configured() const {
-  const Intelligence* intelligence = intelligenceOf(&store_);
-  return intelligence && intelligence->configured();
+  return intelligence_ && intelligence_->configured();
 }
 
 bool ModelMentionMeaning::restoring() const {
-  const Intelligence* intelligence = intelligenceOf(&store_);
-  return intelligence && intelligence->credentialStatus().state == CredentialState::restoring;
+  return intelligence_ && intelligence_->credentialStatus().state == CredentialState::restoring;
 }
 
 bool ModelMentionMeaning::preparing() const {
-  const Intelligence* intelligence = intelligenceOf(&store_);
-  return intelligence && intelligence->configured() && intelligence->preparing();
+  return intelligence_ && intelligence_->configured() && intelligence_->preparing();
 }
 
 void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved) {
-  Intelligence* intelligence = intelligenceOf(&store_);
+  Intelligence* intelligence = intelligence_;
   if (!intelligence || !context) return;
   // The object announces every change of its published state; only a change
   // of the key's state, compared with the last one seen, is passed on.
@@ -63,12 +55,11 @@ void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved
 
 Pending<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,
                                                                              const std::optional<QString>& excluding) {
-  Intelligence* intelligence = intelligenceOf(&store_);
-  if (!intelligence) return fulfilled(std::optional<std::vector<SearchMatch>>());
+  if (!intelligence_) return fulfilled(std::optional<std::vector<SearchMatch>>());
   // Mention search fails quietly: no matches, and the picker keeps its text
   // matches without a word about it.
-  return intelligence->searchThoughtMentions(query, excluding)
-      .then(intelligence, [](const ModelResult<std::vector<SearchMatch>>& result) {
+  return intelligence_->searchThoughtMentions(query, excluding)
+      .then(intelligence_, [](const ModelResult<std::vector<SearchMatch>>& result) {
         return std::optional(result ? *result : std::vector<SearchMatch>{});
       });
 }

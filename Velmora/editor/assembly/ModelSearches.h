@@ -1,8 +1,9 @@
 #pragma once
 // The search palette's and the mention picker's searches by meaning over
-// the store's model-service object: whether a key is in use, and one
-// query's matches or the failure in words. Each asks the store for that
-// object at every call, so it follows the open library.
+// the model service: whether a key is in use, and one query's matches or
+// the failure in words. The palette asks for the service at every call, so
+// it follows the open library; an editor's mention picker lives no longer
+// than its library and is handed that library's service.
 
 #include "Velmora/library/MeaningSearch.h"
 #include "Velmora/links/views/MentionMeaning.h"
@@ -11,25 +12,23 @@
 
 namespace velmora {
 
-class AppStore;
 class Intelligence;
-
-// The model-service object of a store, when it has one.
-Intelligence* intelligenceOf(AppStore* store);
 
 class ModelMeaningSearch final : public MeaningSearch {
 public:
-  explicit ModelMeaningSearch(std::function<AppStore*()> store) : store_(std::move(store)) {}
+  // `intelligence`: the open library's model service; null while none is open.
+  explicit ModelMeaningSearch(std::function<Intelligence*()> intelligence) : intelligence_(std::move(intelligence)) {}
   bool configured() const override;
   MeaningRun search(const QString& query) override;
 
 private:
-  std::function<AppStore*()> store_;
+  std::function<Intelligence*()> intelligence_;
 };
 
 class ModelMentionMeaning final : public MentionMeaning {
 public:
-  explicit ModelMentionMeaning(AppStore& store) : store_(store) {}
+  // Without a model service it finds nothing by meaning.
+  explicit ModelMentionMeaning(Intelligence* intelligence) : intelligence_(intelligence) {}
   bool configured() const override;
   bool restoring() const override;
   bool preparing() const override;
@@ -38,7 +37,7 @@ public:
                                                           const std::optional<QString>& excluding) override;
 
 private:
-  AppStore& store_;
+  Intelligence* intelligence_ = nullptr;
 };
 
 } // namespace velmora

@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -35,8 +34,6 @@ PassageCue::PassageCue(BlockTextView& view, QString blockID, bool reduceMotion)
   };
   if (BlockEditorCoordinator* owner = view_.owner())
     removal_ = owner->store().delays().after(std::chrono::milliseconds(kLifetimeMilliseconds), remove);
-  else
-    QTimer::singleShot(kLifetimeMilliseconds, this, remove);
 }
 
 PassageCue::~PassageCue() = default;

@@ -8,6 +8,7 @@
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/shell/updates/AppUpdateControls.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/SidebarPinning.h"
 
 #include "core/foundation/NextTurn.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -223,7 +223,7 @@ void LibrarySidebar::sayRowPlaces(int tries) {
   const bool settling =
       isVisible() && std::ranges::any_of(rows_, [](const auto& entry) { return !entry.second->isVisible(); });
   if (settling && tries < 20) {
-    QTimer::singleShot(50, this, [this, tries] { sayRowPlaces(tries + 1); });
+    rowPlacesRetry_ = store_.delays().after(std::chrono::milliseconds(50), [this, tries] { sayRowPlaces(tries + 1); });
     return;
   }
   std::map<QString, QPoint> places;

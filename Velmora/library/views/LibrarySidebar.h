@@ -24,6 +24,7 @@
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/library/views/SidebarContent.h"
 #include "Velmora/library/views/SidebarFolding.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include "core/model/ContentRef.h"
 
@@ -33,6 +34,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -150,6 +152,7 @@ private:
   bool increasedContrast_ = false;
   bool reduceMotion_ = false;
   bool rowPlacesDue_ = false;
+  std::unique_ptr<DelayedCall> rowPlacesRetry_;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
   std::map<QString, QPoint> saidRowPlaces_;
 };

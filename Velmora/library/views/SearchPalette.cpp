@@ -232,7 +232,19 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addLayout(buildHeader(appearance));
+  column->addLayout(buildTabs(appearance));
+  auto* insetRow = new QHBoxLayout();
+  insetRow->setContentsMargins(10, 0, 10, 0);
+  insetRow->addWidget(buildResults(appearance));
+  column->addLayout(insetRow, 1);
+  column->addLayout(buildFooter(appearance));
+  watchSession();
+  watchLibrary();
+  // Made hidden, it fills its rows when it shows (showEvent).
+}
 
+QHBoxLayout* SearchPalette::buildHeader(Appearance appearance) {
   auto* header = new QHBoxLayout();
   header->setContentsMargins(24, 24, 24, 24);
   header->setSpacing(12);
@@ -257,8 +269,26 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   closeFont.setPixelSize(10);
   close->setFont(closeFont);
   header->addWidget(close);
-  column->addLayout(header);
+  answerFieldKeys(close);
+  return header;
+}
 
+void SearchPalette::answerFieldKeys(QAbstractButton* close) {
+  field_->up = [this] { moveSelection(-1); };
+  field_->down = [this] { moveSelection(1); };
+  field_->submit = [this] { chooseSelected(); };
+  const auto dismiss = [this] {
+    if (dismiss_)
+      dismiss_();
+    else
+      store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
+  };
+  field_->cancel = dismiss;
+  connect(close, &QAbstractButton::clicked, this, dismiss);
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
+}
+
+QHBoxLayout* SearchPalette::buildTabs(Appearance appearance) {
   auto* tabs = new QHBoxLayout();
   tabs->setContentsMargins(22, 0, 22, 12);
   tabs->setSpacing(4);
@@ -270,8 +300,10 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
     tabs_.push_back(tab);
   }
   tabs->addStretch(1);
-  column->addLayout(tabs);
+  return tabs;
+}
 
+QWidget* SearchPalette::buildResults(Appearance appearance) {
   auto* inset = new QWidget(this);
   inset->setObjectName(QStringLiteral("search-results"));
   fillBackground(inset, paletteColor(PaletteColor::inset, appearance));
@@ -294,6 +326,11 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
     choose(rows[static_cast<std::size_t>(index.row())].match, model_->requestID());
   });
   body_->addWidget(list_);
+  body_->addWidget(buildEmptyState(appearance, inset));
+  return inset;
+}
+
+QWidget* SearchPalette::buildEmptyState(Appearance appearance, QWidget* inset) {
   empty_ = new QWidget(inset);
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(20, 20, 20, 20);
@@ -303,12 +340,10 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   emptyColumn->addWidget(emptyTitle_);
   emptyColumn->addWidget(emptyDetail_);
   emptyColumn->addStretch(1);
-  body_->addWidget(empty_);
-  auto* insetRow = new QHBoxLayout();
-  insetRow->setContentsMargins(10, 0, 10, 0);
-  insetRow->addWidget(inset);
-  column->addLayout(insetRow, 1);
+  return empty_;
+}
 
+QHBoxLayout* SearchPalette::buildFooter(Appearance appearance) {
   auto* footer = new QHBoxLayout();
   footer->setContentsMargins(24, 14, 24, 14);
   status_ = plainTextLabel(QString(), 11, QFont::Normal, secondaryLabelColor(appearance), this);
@@ -316,21 +351,10 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   footer->addStretch(1);
   footer->addWidget(plainTextLabel(QStringLiteral("↑↓  navigate     ↵  open"), 11, QFont::Normal,
                                    secondaryLabelColor(appearance), this));
-  column->addLayout(footer);
+  return footer;
+}
 
-  field_->up = [this] { moveSelection(-1); };
-  field_->down = [this] { moveSelection(1); };
-  field_->submit = [this] { chooseSelected(); };
-  const auto dismiss = [this] {
-    if (dismiss_)
-      dismiss_();
-    else
-      store_.updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
-  };
-  field_->cancel = dismiss;
-  connect(close, &QAbstractButton::clicked, this, dismiss);
-  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
-
+void SearchPalette::watchSession() {
   connect(&session_, &SearchSession::changed, this, [this] {
     requestLoad();
     refresh();
@@ -347,6 +371,9 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   });
   // Rows come whole as they come near the view, whichever way it moved.
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForWholeRows(); });
+}
+
+void SearchPalette::watchLibrary() {
   connect(&store_, &AppStore::libraryChanged, this, [this] {
     if (!isVisible()) return;
     requestLoad();
@@ -358,7 +385,6 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
       requestLoad();
       refresh();
     });
-  // Made hidden, it fills its rows when it shows (showEvent).
 }
 
 SearchPalette::~SearchPalette() = default;

@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QStackedLayout;
@@ -82,6 +84,16 @@ protected:
   bool focusNextPrevChild(bool next) override;
 
 private:
+  // The palette top to bottom: the field, the scopes, the results (or why
+  // there are none) and the key hints; then what it follows.
+  QHBoxLayout* buildHeader(Appearance appearance);
+  void answerFieldKeys(QAbstractButton* close);
+  QHBoxLayout* buildTabs(Appearance appearance);
+  QWidget* buildResults(Appearance appearance);
+  QWidget* buildEmptyState(Appearance appearance, QWidget* inset);
+  QHBoxLayout* buildFooter(Appearance appearance);
+  void watchSession();
+  void watchLibrary();
   // Asks for the current request when it changed.
   void requestLoad();
   // Re-derives the rows, texts and highlight from the session and store.

@@ -90,7 +90,6 @@ QAbstractButton* TaskPlannerForm::cancelButton() const {
 }
 
 void TaskPlannerForm::build() {
-  const QColor secondary = secondaryLabelColor(appearance_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   column->setSpacing(kGap);
@@ -100,6 +99,25 @@ void TaskPlannerForm::build() {
   title_->setWordWrap(false);
   column->addWidget(title_);
 
+  QVBoxLayout* fields = buildScroll();
+  column->addWidget(scroll_);
+  buildPurpose(fields);
+  buildDateEntry(fields);
+  fields->addWidget(buildReminder());
+  const QColor secondary = secondaryLabelColor(appearance_);
+  removedNotice_ = formLabel(kPlannerClearedReminderNotice, 12, QFont::Normal, secondary, fieldsContent_);
+  orderNotice_ = formLabel(kPlannerOrderNotice, 12, QFont::Normal, secondary, fieldsContent_);
+  fields->addWidget(removedNotice_);
+  fields->addWidget(orderNotice_);
+  fields->addStretch();
+
+  error_ = formLabel(QString(), 12, QFont::Normal, QColor(0xE0, 0x7B, 0x00), this);
+  error_->setObjectName(QStringLiteral("task-planner-error"));
+  column->addWidget(error_);
+  column->addLayout(buildButtons());
+}
+
+QVBoxLayout* TaskPlannerForm::buildScroll() {
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("task-planner-fields"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -116,8 +134,10 @@ void TaskPlannerForm::build() {
   // The fields lie on the form's own colour (taking a widget, the scroll
   // area makes it fill its background).
   fieldsContent_->setAutoFillBackground(false);
-  column->addWidget(scroll_);
+  return fields;
+}
 
+void TaskPlannerForm::buildPurpose(QVBoxLayout* fields) {
   // The date's purpose, for one task.
   purpose_ =
       new PageSegments({QStringLiteral("Planned day"), QStringLiteral("Due date")}, 0, appearance_, fieldsContent_);
@@ -139,9 +159,11 @@ void TaskPlannerForm::build() {
   fields->addWidget(reminderHeader_);
   connect(back, &QAbstractButton::clicked, this, [this] { state_->backToPlan(); });
 
-  chosen_ = formLabel(QString(), 13, QFont::Normal, secondary, fieldsContent_);
+  chosen_ = formLabel(QString(), 13, QFont::Normal, secondaryLabelColor(appearance_), fieldsContent_);
   fields->addWidget(chosen_);
+}
 
+void TaskPlannerForm::buildDateEntry(QVBoxLayout* fields) {
   DatePickerField::Description date;
   date.placeholder = QStringLiteral("Type a date…");
   date.label = QStringLiteral("Task date");
@@ -180,7 +202,9 @@ void TaskPlannerForm::build() {
     if (!applying_) state_->browseMonth(month);
   };
   fields->addWidget(calendar_, 0, Qt::AlignLeft);
+}
 
+QWidget* TaskPlannerForm::buildReminder() {
   // The reminder, for one task.
   reminder_ = new QWidget(fieldsContent_);
   auto* reminder = new QVBoxLayout(reminder_);
@@ -189,7 +213,7 @@ void TaskPlannerForm::build() {
   auto* divider = new QFrame(reminder_);
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
-  QColor rule = secondary;
+  QColor rule = secondaryLabelColor(appearance_);
   rule.setAlphaF(rule.alphaF() * 0.5f);
   QPalette rulePalette = divider->palette();
   rulePalette.setColor(QPalette::WindowText, rule);
@@ -202,30 +226,17 @@ void TaskPlannerForm::build() {
   connect(remind_, &QCheckBox::toggled, this, [this](bool on) {
     if (!applying_) state_->setReminderEnabled(on);
   });
+  reminder->addWidget(buildReminderDetails());
+  return reminder_;
+}
 
+QWidget* TaskPlannerForm::buildReminderDetails() {
+  const QColor secondary = secondaryLabelColor(appearance_);
   reminderDetails_ = new QWidget(reminder_);
   auto* details = new QVBoxLayout(reminderDetails_);
   details->setContentsMargins(0, 0, 0, 0);
   details->setSpacing(kGap);
-  auto* timeRow = new QHBoxLayout();
-  reminderDay_ = chip(QString(), appearance_, reminderDetails_);
-  reminderDay_->setToolTip(QStringLiteral("Choose reminder day"));
-  DatePickerField::Description time;
-  time.placeholder = QStringLiteral("9:00");
-  time.label = QStringLiteral("Task reminder time");
-  time_ = new DatePickerField(time, reminderDetails_);
-  time_->setObjectName(QStringLiteral("task-planner-time"));
-  time_->setFixedSize(86, 32);
-  time_->input()->setAppearance(appearance_);
-  time_->edited = [this](const QString& text) { state_->typeTime(text); };
-  zone_ = formLabel(QString(), 12, QFont::Normal, secondary, reminderDetails_);
-  zone_->setWordWrap(false);
-  timeRow->addWidget(reminderDay_);
-  timeRow->addWidget(time_);
-  timeRow->addWidget(zone_);
-  timeRow->addStretch();
-  details->addLayout(timeRow);
-  connect(reminderDay_, &QAbstractButton::clicked, this, [this] { state_->chooseReminderDay(); });
+  details->addLayout(buildReminderTime());
 
   follow_ = new DatePickerCheckbox(QStringLiteral("Follow the planned day"), reminderDetails_);
   follow_->setFont(sized(follow_, 12));
@@ -243,19 +254,32 @@ void TaskPlannerForm::build() {
     if (applying_ || index < 0) return;
     state_->pickReminder(chipPicker_->itemData(index).toString());
   });
-  reminder->addWidget(reminderDetails_);
-  fields->addWidget(reminder_);
+  return reminderDetails_;
+}
 
-  removedNotice_ = formLabel(kPlannerClearedReminderNotice, 12, QFont::Normal, secondary, fieldsContent_);
-  orderNotice_ = formLabel(kPlannerOrderNotice, 12, QFont::Normal, secondary, fieldsContent_);
-  fields->addWidget(removedNotice_);
-  fields->addWidget(orderNotice_);
-  fields->addStretch();
+QHBoxLayout* TaskPlannerForm::buildReminderTime() {
+  auto* timeRow = new QHBoxLayout();
+  reminderDay_ = chip(QString(), appearance_, reminderDetails_);
+  reminderDay_->setToolTip(QStringLiteral("Choose reminder day"));
+  DatePickerField::Description time;
+  time.placeholder = QStringLiteral("9:00");
+  time.label = QStringLiteral("Task reminder time");
+  time_ = new DatePickerField(time, reminderDetails_);
+  time_->setObjectName(QStringLiteral("task-planner-time"));
+  time_->setFixedSize(86, 32);
+  time_->input()->setAppearance(appearance_);
+  time_->edited = [this](const QString& text) { state_->typeTime(text); };
+  zone_ = formLabel(QString(), 12, QFont::Normal, secondaryLabelColor(appearance_), reminderDetails_);
+  zone_->setWordWrap(false);
+  timeRow->addWidget(reminderDay_);
+  timeRow->addWidget(time_);
+  timeRow->addWidget(zone_);
+  timeRow->addStretch();
+  connect(reminderDay_, &QAbstractButton::clicked, this, [this] { state_->chooseReminderDay(); });
+  return timeRow;
+}
 
-  error_ = formLabel(QString(), 12, QFont::Normal, QColor(0xE0, 0x7B, 0x00), this);
-  error_->setObjectName(QStringLiteral("task-planner-error"));
-  column->addWidget(error_);
-
+QHBoxLayout* TaskPlannerForm::buildButtons() {
   auto* buttons = new QHBoxLayout();
   cancel_ = ControlButton::toolbarAction(QStringLiteral("Cancel"), ControlEmphasis::quiet, false, this);
   cancel_->setObjectName(QStringLiteral("task-planner-cancel"));
@@ -268,9 +292,9 @@ void TaskPlannerForm::build() {
   buttons->addWidget(cancel_);
   buttons->addStretch();
   buttons->addWidget(apply_);
-  column->addLayout(buttons);
   connect(cancel_, &QAbstractButton::clicked, this, [this] { dismiss(); });
   connect(apply_, &QAbstractButton::clicked, this, &TaskPlannerForm::applyNow);
+  return buttons;
 }
 
 void TaskPlannerForm::keyPressEvent(QKeyEvent* event) {

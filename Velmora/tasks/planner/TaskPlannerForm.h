@@ -32,9 +32,11 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace velmora {
 
@@ -85,7 +87,16 @@ protected:
 private:
   enum class Input { date, time };
 
+  // The form top to bottom: the title, the scrolling fields (the date's
+  // purpose, the date, the reminder) and the buttons.
   void build();
+  QVBoxLayout* buildScroll();
+  void buildPurpose(QVBoxLayout* fields);
+  void buildDateEntry(QVBoxLayout* fields);
+  QWidget* buildReminder();
+  QWidget* buildReminderDetails();
+  QHBoxLayout* buildReminderTime();
+  QHBoxLayout* buildButtons();
   void sync();
   void relayout();
   void applyNow();

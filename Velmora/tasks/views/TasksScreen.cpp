@@ -71,6 +71,12 @@ private:
   Appearance appearance_;
 };
 
+// Opens a menu below its button; it goes when it closes.
+void popUnder(QWidget* button, QMenu* menu) {
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
 } // namespace
 
 TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appearance,
@@ -88,7 +94,19 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
+  buildKeys(list);
+  stack->addWidget(buildHeader(list.state()));
+  stack->addWidget(buildComposerSlot());
+  stack->addWidget(buildContent(), 1);
+  stack->addWidget(buildBulkBar());
+  watchClock();
+  watchList(list);
+  watchStore();
+  prepare();
+  refresh();
+}
 
+void TasksScreen::buildKeys(TaskListSession& list) {
   // The list's keys: a focusable view that takes no room.
   keyView_ = new QWidget(this);
   keyView_->setObjectName(QStringLiteral("task-list-keys"));
@@ -96,10 +114,12 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   keyView_->setFixedSize(0, 0);
   keyboard_ = new TaskListKeyboard(store_, list, keyView_);
   keyboard_->open = [this](const QString& id) { openTask(id); };
+}
 
+QWidget* TasksScreen::buildHeader(const TaskListSnapshot& state) {
   auto* header = new PageHeader(880, this);
   tabs_ = new PageTabs({QStringLiteral("Today"), QStringLiteral("All"), QStringLiteral("Completed")},
-                       indexOf(list.state().page), appearance_, header);
+                       indexOf(state.page), appearance_, header);
   tabs_->setAccessibleName(QStringLiteral("Task view"));
   connect(tabs_, &PageChoiceRow::selectionChanged, this, [this](int index) {
     if (list_) list_->setPage(pageAt(index));
@@ -111,12 +131,17 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   filter_ = new PageFilterField(QStringLiteral("Filter tasks…"), QStringLiteral("Filter tasks"), appearance_, controls);
-  filter_->setText(list.state().query);
+  filter_->setText(state.query);
   connect(filter_, &PageFilterField::textChanged, this, [this](const QString& text) {
     if (list_ && !refreshing_ && list_->state().query != text) list_->setQuery(text);
   });
   row->addWidget(filter_, 1);
+  buildMenuButtons(row, controls);
+  header->addFullWidthItem(controls);
+  return header;
+}
 
+void TasksScreen::buildMenuButtons(QHBoxLayout* row, QWidget* controls) {
   ControlButton::Style menuStyle;
   menuStyle.cornerRadius = 8;
   menuStyle.tint = screenSecondary(appearance_);
@@ -127,11 +152,7 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   workspace_->setToolTip(QStringLiteral("Filter tasks by workspace"));
   workspace_->setMaximumWidth(200);
   workspace_->setAppearance(appearance_);
-  connect(workspace_, &QAbstractButton::clicked, this, [this] {
-    QMenu* menu = makeWorkspaceMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(workspace_->mapToGlobal(QPoint(0, workspace_->height())));
-  });
+  connect(workspace_, &QAbstractButton::clicked, this, [this] { popUnder(workspace_, makeWorkspaceMenu(this)); });
   row->addWidget(workspace_);
   ControlButton::Style sortStyle = menuStyle;
   sortStyle.iconSize = 11;
@@ -141,15 +162,11 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   sort_->setText(QStringLiteral("Sort"));
   sort_->setAppearance(appearance_);
   sort_->setIcon(symbolDrawing(kSortArrowShapes, sort_->currentLook().label.toRgb()));
-  connect(sort_, &QAbstractButton::clicked, this, [this] {
-    QMenu* menu = makeSortMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(sort_->mapToGlobal(QPoint(0, sort_->height())));
-  });
+  connect(sort_, &QAbstractButton::clicked, this, [this] { popUnder(sort_, makeSortMenu(this)); });
   row->addWidget(sort_);
-  header->addFullWidthItem(controls);
-  stack->addWidget(header);
+}
 
+QWidget* TasksScreen::buildComposerSlot() {
   composerSlot_ = new QWidget(this);
   composerSlot_->setObjectName(QStringLiteral("task-composer-slot"));
   // The composer keeps to the header's column: as wide as it may be, what
@@ -159,8 +176,10 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   composerLayout->addStretch(0);
   composerLayout->addStretch(0);
   composerSlot_->hide();
-  stack->addWidget(composerSlot_);
+  return composerSlot_;
+}
 
+QWidget* TasksScreen::buildContent() {
   content_ = new QWidget(this);
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
@@ -185,8 +204,10 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   emptyStack->addWidget(emptyButton_, 0, Qt::AlignHCenter);
   emptyStack->addStretch(1);
   contentLayout_->addWidget(empty_);
-  stack->addWidget(content_, 1);
+  return content_;
+}
 
+QWidget* TasksScreen::buildBulkBar() {
   // The bulk bar: at most 860 wide, centred, 12 inside, 24 / 12 outside.
   bulkBar_ = new QWidget(this);
   bulkBar_->setObjectName(QStringLiteral("task-bulk-bar"));
@@ -220,8 +241,10 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
     if (list_) list_->clearSelection();
   });
   bulkBar_->hide();
-  stack->addWidget(bulkBar_);
+  return bulkBar_;
+}
 
+void TasksScreen::watchClock() {
   minute_ = new QTimer(this);
   minute_->setTimerType(Qt::PreciseTimer);
   minute_->setInterval(60'000);
@@ -230,7 +253,9 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) tick();
   });
+}
 
+void TasksScreen::watchList(TaskListSession& list) {
   connect(&list, &TaskListSession::stateChanged, this, [this] {
     // While the screen shows, every change of the list state is kept.
     if (!list_) return;
@@ -257,6 +282,9 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
     editingChanged();
     refresh();
   });
+}
+
+void TasksScreen::watchStore() {
   connect(&store_, &AppStore::libraryChanged, this, [this] {
     rowsDirty_ = true;
     prepare();
@@ -266,8 +294,6 @@ TasksScreen::TasksScreen(AppStore& store, TaskListSession& list, Appearance appe
     if (store_.readOnly() && bulkPlanner_) bulkPlanner_->close();
     refresh();
   });
-  prepare();
-  refresh();
 }
 
 TasksScreen::~TasksScreen() {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <tuple>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -84,6 +85,17 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  // What the screen is made of, top to bottom, and what it follows.
+  void buildKeys(TaskListSession& list);
+  QWidget* buildHeader(const TaskListSnapshot& state);
+  void buildMenuButtons(QHBoxLayout* row, QWidget* controls);
+  QWidget* buildComposerSlot();
+  QWidget* buildContent();
+  QWidget* buildBulkBar();
+  void watchClock();
+  void watchList(TaskListSession& list);
+  void watchStore();
+
   TaskScreenContext context();
   void prepare();
   void rowsArrived();

@@ -300,7 +300,7 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
   Fixture::settle();
   for (auto _ : state) {
     const auto start = Steady::now();
-    auto* page = new FocusedThought(*f.store, kThought, AppearanceSettings{}, &window);
+    auto* page = new FocusedThought(*f.store, kThought, AppearanceSettings{}, nullptr, &window);
     page->setGeometry(0, 0, 1120, 800);
     page->show();
     page->editor()->textView()->viewport()->repaint();

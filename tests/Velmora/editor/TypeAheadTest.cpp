@@ -24,6 +24,13 @@ protected:
     live.open();
     live.view()->show();
   }
+  // The hand-off retries on the store's timers: time passes until it ends.
+  bool handOffEnds() {
+    return waitUntil([&] {
+      live.library.delays.advance(std::chrono::milliseconds(10));
+      return !handoffs.current();
+    });
+  }
   QString storedText() const { return content(live.store->archive().collection, live.thought).front().text; }
 
   LiveEditor live;
@@ -36,7 +43,7 @@ TEST_F(TypeAhead, KeysTypedBeforeTheEditorExistsArriveInOrder) {
   // No editor yet: the keys wait, and the hand-off keeps trying.
   ASSERT_TRUE(waitUntil([&] { return handoffs.current() && handoffs.current()->buffered() == 5; }));
   openEditor();
-  ASSERT_TRUE(waitUntil([&] { return !handoffs.current(); }));
+  ASSERT_TRUE(handOffEnds());
   live.settle();
   EXPECT_EQ(storedText(), QStringLiteral("Hello"));
   EXPECT_EQ(live.shownText(), QStringLiteral("Hello"));
@@ -48,7 +55,7 @@ TEST_F(TypeAhead, ASecondCreationDropsTheFirstBuffer) {
   handoffs.begin(*live.store, live.window.get(), live.thought);
   typeIntoHandoff(QStringLiteral("Kept"));
   openEditor();
-  ASSERT_TRUE(waitUntil([&] { return !handoffs.current(); }));
+  ASSERT_TRUE(handOffEnds());
   live.settle();
   EXPECT_EQ(storedText(), QStringLiteral("Kept"));
 }
@@ -57,7 +64,7 @@ TEST_F(TypeAhead, OpeningTheSearchPaletteDropsTheBufferedKeys) {
   handoffs.begin(*live.store, live.window.get(), live.thought);
   typeIntoHandoff(QStringLiteral("Gone"));
   live.store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
-  ASSERT_TRUE(waitUntil([&] { return !handoffs.current(); }));
+  ASSERT_TRUE(handOffEnds());
   live.store->updateInterface([](InterfaceState& ui) { ui.showSearch = false; });
   openEditor();
   live.settle();

@@ -36,7 +36,7 @@ protected:
   }
 
   std::unique_ptr<EditorAssembly> assemble(const ContentRef& ref, EditorReach reach) {
-    auto assembly = std::make_unique<EditorAssembly>(*store, ref, BlockEditorOptions{}, *page, reach);
+    auto assembly = std::make_unique<EditorAssembly>(*store, ref, BlockEditorOptions{}, *page, reach, nullptr);
     assembly->editor().textView()->setGeometry(page->rect());
     assembly->editor().textView()->show();
     settle();

@@ -133,7 +133,7 @@ TEST_F(FocusedThoughtTest, TheLinkNamesTheThoughtThatHoldsTheBlock) {
 
 TEST_F(FocusedThoughtTest, ABlockShowsTheLinkAndFollowsItOnlyWhileAvailable) {
   AppStore& s = open(ContentRef::block("P2"));
-  FocusedThought page(s, ContentRef::block("P2"), {});
+  FocusedThought page(s, ContentRef::block("P2"), {}, nullptr);
   page.resize(900, 600);
   std::vector<std::pair<QString, ContentRef>> opened;
   page.setOpenPassage([&](const QString& block, const ContentRef& writing) { opened.emplace_back(block, writing); });
@@ -160,7 +160,7 @@ TEST_F(FocusedThoughtTest, ABlockShowsTheLinkAndFollowsItOnlyWhileAvailable) {
 
 TEST_F(FocusedThoughtTest, AThoughtShowsNoLinkAndItsEditorStartsLower) {
   AppStore& s = open(ContentRef::thought(QString()));
-  FocusedThought page(s, plans, {});
+  FocusedThought page(s, plans, {}, nullptr);
   page.resize(900, 600);
   page.show();
   drain();

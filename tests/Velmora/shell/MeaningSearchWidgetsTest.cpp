@@ -88,7 +88,7 @@ public:
       : server_(server), credentials_(credentials), delays_(delays) {}
   std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
-    return std::make_unique<Intelligence>(
+    auto intelligence = std::make_unique<Intelligence>(
         IntelligenceEnvironment{std::make_unique<CountingHost>(store, libraryReads),
                                 transport_,
                                 // Longer than any wait here: a request held by the server
@@ -98,8 +98,12 @@ public:
                                 delays_,
                                 {}},
         std::move(loader));
+    made = intelligence.get();
+    return intelligence;
   }
 
+  // The model service of the last store opened.
+  Intelligence* made = nullptr;
   int libraryReads = 0;
 
 private:
@@ -144,7 +148,7 @@ protected:
     serverHolder.reset();
   }
 
-  Intelligence& intelligence() { return *intelligenceOf(store.get()); }
+  Intelligence& intelligence() { return *model->made; }
 
   // The store over these thoughts, its key restored and every passage
   // embedded.
@@ -195,13 +199,14 @@ protected:
   bool nameThoughts = false;
   testing::ScriptedCredentials credentials;
   LocalSearchIndex local;
-  ModelMeaningSearch meaning{[this] { return store.get(); }};
+  ModelMeaningSearch meaning{[this] { return store ? model->made : nullptr; }};
   std::unique_ptr<SearchPalette> palette;
   // The thought opened in the editor, and " @" plus the query typed at its
   // end.
   void mentionAtTheEndOf(const QString& thoughtID) {
     store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-    thought = std::make_unique<FocusedThought>(*store, ContentRef::thought(thoughtID), AppearanceSettings{});
+    thought =
+        std::make_unique<FocusedThought>(*store, ContentRef::thought(thoughtID), AppearanceSettings{}, &intelligence());
     thought->resize(900, 700);
     thought->show();
     settle();

@@ -65,8 +65,8 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   options.topInset = 4;
   options.taskEditing = true;
   options.appearance.dark = appearance_ == Appearance::dark;
-  assembly_ =
-      std::make_unique<EditorAssembly>(store_, ContentRef::block(taskID_), options, *this, EditorReach::taskText);
+  assembly_ = std::make_unique<EditorAssembly>(store_, ContentRef::block(taskID_), options, *this,
+                                               EditorReach::taskText, nullptr);
   EditorControls& controls = assembly_->controls();
   controls.taskHeightChanged = [this](double height) { takeReportedHeight(height); };
   controls.taskEditingEnded = [this] {

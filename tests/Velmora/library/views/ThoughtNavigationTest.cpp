@@ -183,7 +183,7 @@ protected:
                          headingOf(BlockKind::heading3, QStringLiteral("Three")),
                          headingOf(BlockKind::heading1, QStringLiteral("Four"))});
     makeStore();
-    page = std::make_unique<FocusedThought>(*store, thought, AppearanceSettings{});
+    page = std::make_unique<FocusedThought>(*store, thought, AppearanceSettings{}, nullptr);
     page->setJumpToHeading([this](const QString& id, const ContentRef&) { jumps.push_back(id); });
     page->resize(width, 700);
     page->show();
@@ -275,7 +275,7 @@ TEST_F(ThoughtOutlineTest, NarrowingWhileTheKeyboardIsInUseKeepsItFloating) {
 TEST_F(ThoughtOutlineTest, WithoutHeadingsItInvitesThem) {
   const ContentRef plain = thoughtOf(QStringLiteral("Plain"), {paragraphOf(QStringLiteral("text"))});
   makeStore();
-  page = std::make_unique<FocusedThought>(*store, plain, AppearanceSettings{});
+  page = std::make_unique<FocusedThought>(*store, plain, AppearanceSettings{}, nullptr);
   page->resize(1000, 700);
   page->show();
   toggleEditorOutline(*store);
@@ -290,7 +290,7 @@ TEST_F(ThoughtOutlineTest, WithoutHeadingsItInvitesThem) {
   EXPECT_FALSE(outline.increasedContrast());
   const QImage plainPanel = outline.grab().toImage();
   const QSize plainSize = outline.size();
-  page = std::make_unique<FocusedThought>(*store, plain, AppearanceSettings{Appearance::light, true, false});
+  page = std::make_unique<FocusedThought>(*store, plain, AppearanceSettings{Appearance::light, true, false}, nullptr);
   page->resize(1000, 700);
   page->show();
   page->refresh();

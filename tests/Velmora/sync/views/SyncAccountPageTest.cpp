@@ -124,6 +124,40 @@ TEST_F(SyncAccountPageTest, TheEmailCodeFlowStepByStep) {
   EXPECT_EQ(page->emailLabel()->text(), QStringLiteral("writer@example.com"));
 }
 
+// Every step's page is built once and kept; only the shown one takes room,
+// so a short step is not as tall as the tallest.
+TEST_F(SyncAccountPageTest, ThePagesAreAsTallAsTheShownStep) {
+  server.setOptions(false, true);
+  SyncController& controller = open(false);
+  auto page = pageOver(controller);
+  SyncSignInPages* pages = page->signInPages();
+  ASSERT_TRUE(eventually([&] { return signIn->options().has_value(); }));
+  const auto shownPage = [&]() -> QWidget* {
+    std::vector<QWidget*> shown;
+    for (QWidget* child : pages->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!child->isHidden()) shown.push_back(child);
+    return shown.size() == 1 ? shown.front() : nullptr;
+  };
+  const auto takesTheShownPagesRoom = [&] {
+    QWidget* shown = shownPage();
+    const int width = pages->width();
+    return shown && pages->sizeHint().height() == shown->sizeHint().height() &&
+           pages->minimumSizeHint().height() == shown->minimumSizeHint().height() &&
+           pages->heightForWidth(width) == shown->heightForWidth(width);
+  };
+  // Each once the layouts have heard of the change.
+  EXPECT_TRUE(eventually(takesTheShownPagesRoom)) << "the choices";
+  QWidget* choices = shownPage();
+  QTest::mouseClick(pages->useEmailButton(), Qt::LeftButton);
+  ASSERT_EQ(pages->shownStep(), Step::email);
+  EXPECT_TRUE(eventually(takesTheShownPagesRoom)) << "the e-mail step";
+  QTest::mouseClick(pages->backButton(), Qt::LeftButton);
+  ASSERT_EQ(pages->shownStep(), Step::choices);
+  EXPECT_TRUE(eventually(takesTheShownPagesRoom)) << "the choices again";
+  EXPECT_EQ(shownPage(), choices) << "the same page shows again";
+  EXPECT_TRUE(pages->useEmailButton()->isVisible());
+}
+
 TEST(SyncSignInPages, CodeDigits) {
   struct Case {
     QString typed;
