@@ -200,22 +200,28 @@ protected:
     command << programPath();
     program->start(command.takeFirst(), command);
     ASSERT_TRUE(program->waitForStarted(5000));
-    // xdotool waits for the window itself, as long as a busy machine needs. A
-    // search can fail at once when a window vanishes while it looks (a program
-    // killed just before), so it is asked again while the patience lasts.
+    ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^Velmora$"))) << "the window did not show";
+  }
+
+  // Waits until a visible window's name matches `pattern`. xdotool waits for
+  // the window itself, as long as a busy machine needs; a search can fail at
+  // once when a window vanishes while it looks (a program killed just before,
+  // a menu closing as the window it chose opens), so it is asked again while
+  // the patience lasts.
+  bool waitForWindowNamed(const QString& pattern) {
     QElapsedTimer patience;
     patience.start();
-    bool shown = false;
-    while (!shown && patience.elapsed() < kPatience && program->state() == QProcess::Running) {
-      shown = display
-                  .run(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^Velmora$")},
-                       int(kPatience - patience.elapsed()))
-                  .has_value();
-      if (!shown) program->waitForFinished(200);
+    while (patience.elapsed() < kPatience && program->state() == QProcess::Running) {
+      if (display
+              .run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), pattern},
+                   int(kPatience - patience.elapsed()))
+              .has_value())
+        return true;
+      program->waitForFinished(200);
     }
-    ASSERT_TRUE(shown) << "the window did not show";
+    return false;
   }
 
   // Waits until the program said a line holding `text` on its error channel

@@ -70,9 +70,7 @@ TEST_F(NotionImportHeadingEndToEnd, TheFinishedImportSaysSoInTheSheetsHeading) {
                        QStringLiteral("click"), QStringLiteral("1")}));
   for (int item = 0; item < 5; ++item) ASSERT_TRUE(key(QStringLiteral("Down")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Import from Notion$")}))
-      << describe();
+  ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^Import from Notion$"))) << describe();
 
   // "Choose export…", at the footer's trailing end (the sheet is 680 by 650
   // with margins of 28); the file dialog takes the path.
@@ -82,9 +80,7 @@ TEST_F(NotionImportHeadingEndToEnd, TheFinishedImportSaysSoInTheSheetsHeading) {
   const QPoint primary = *sheet + QPoint(600, 606);
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(primary.x()), QString::number(primary.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
-  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), QStringLiteral("^Choose a Notion export$")}))
-      << describe();
+  ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^Choose a Notion export$"))) << describe();
   ASSERT_TRUE(type(zip));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSaying(QStringLiteral("import sheet: Import from Notion · Review what will be added.")))
