@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -119,8 +121,10 @@ protected:
     return int(std::ranges::find(ids, id) - ids.begin());
   }
 
+  // Delivers what the store and the view posted (the page is made and kept
+  // current on the event loop's next turns, never after a delay).
   void settle() {
-    testing::spinUntil([] { return false; }, 20);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
   void trashAll() {
