@@ -23,6 +23,7 @@
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
