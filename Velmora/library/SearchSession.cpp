@@ -1,5 +1,7 @@
 #include "Velmora/library/SearchSession.h"
 
+#include "Velmora/library/LibrarySession.h"
+
 #include "core/foundation/Identifiers.h"
 #include "core/foundation/TextTrim.h"
 
@@ -29,6 +31,7 @@ void SearchSession::invalidateResults() {
   requestID_ = newIdentifier();
   matches_.clear();
   presented_.clear();
+  ++presentationRevision_;
   whole_ = 0;
   hasPresentation_ = true;
   selection_.id.reset();
@@ -44,12 +47,13 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
   contentRevision_ = revision;
   matches_ = std::move(matches);
   presented_ = std::move(presented);
+  ++presentationRevision_;
   whole_ = std::min(whole, presented_.size());
   hasPresentation_ = true;
   // The highlight stays on its row while it is listed, else goes to the
   // first; found without making every row's id (a list can be long).
   const bool listed = selection_.id && std::ranges::any_of(presented_, [&](const SearchMatch& match) {
-                        return match.id() == *selection_.id;
+                        return searchMatchHasID(match, *selection_.id);
                       });
   if (!listed) selection_.id = presented_.empty() ? std::nullopt : std::optional(presented_.front().id());
   Q_EMIT changed();
@@ -57,6 +61,7 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
 
 void SearchSession::setPresented(std::vector<SearchMatch> presented) {
   presented_ = std::move(presented);
+  ++presentationRevision_;
   whole_ = presented_.size();
   hasPresentation_ = true;
 }
@@ -66,6 +71,7 @@ bool SearchSession::makeWhole(std::size_t from, std::vector<SearchMatch> rows) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (rows[i].id() != presented_[from + i].id()) return false;
   std::ranges::move(rows, presented_.begin() + static_cast<std::ptrdiff_t>(from));
+  ++presentationRevision_;
   whole_ = from + rows.size();
   Q_EMIT rowsMadeWhole(from, rows.size());
   return true;
@@ -124,6 +130,7 @@ void SearchSession::restore(const SearchSnapshot& snapshot) {
   matches_ = snapshot.matches;
   // The rows are made again from the hits over the library as it is now.
   presented_.clear();
+  ++presentationRevision_;
   whole_ = 0;
   hasPresentation_ = matches_.empty();
   selection_ = snapshot.selection;

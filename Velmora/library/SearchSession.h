@@ -49,6 +49,9 @@ public:
   std::size_t wholeRows() const { return whole_; }
   // False after a restore, until the rows are made again for the hits.
   bool hasPresentation() const { return hasPresentation_; }
+  // Changes whenever the presented rows change, so a view rebuilds its
+  // rows only then, not for every change of the highlight or the status.
+  std::uint64_t presentationRevision() const { return presentationRevision_; }
   void setPresented(std::vector<SearchMatch> presented);
   void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented, SearchContentRevision revision,
                std::size_t whole = kEveryRow);
@@ -94,6 +97,7 @@ private:
   std::vector<SearchMatch> presented_;
   std::size_t whole_ = 0;
   bool hasPresentation_ = true;
+  std::uint64_t presentationRevision_ = 0;
   PaletteSelection selection_;
   std::optional<QString> error_;
   bool searching_ = false;

@@ -6,6 +6,7 @@
 #include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/PaletteRecents.h"
 #include "Velmora/library/PaletteTexts.h"
 #include "Velmora/library/SearchPresentation.h"
@@ -63,13 +64,12 @@ bool isTaskRow(const Collection& library, const SearchMatch& match) {
 
 } // namespace
 
-// One entry per result: the header due above it, the result, whether it is
-// a task, and whether it is the highlighted one.
+// One entry per result: the result, the header due above it and whether it
+// is a task; and which one is highlighted.
 class PaletteResultModel final : public QAbstractListModel {
 public:
   struct Row {
     std::optional<QString> header;
-    SearchMatch match;
     bool task = false;
   };
   enum Roles {
@@ -85,9 +85,10 @@ public:
   using QAbstractListModel::QAbstractListModel;
 
   // The first `whole` rows are whole; the others are listed only.
-  void setRows(std::vector<Row> rows, std::size_t whole, bool enabled, std::optional<QString> selected,
-               QString requestID) {
+  void setRows(std::vector<SearchMatch> matches, std::vector<Row> rows, std::size_t whole, bool enabled,
+               std::optional<QString> selected, QString requestID) {
     beginResetModel();
+    matches_ = std::move(matches);
     rows_ = std::move(rows);
     whole_ = whole;
     enabled_ = enabled;
@@ -95,14 +96,33 @@ public:
     requestID_ = std::move(requestID);
     endResetModel();
   }
+  // Only the two rows whose highlight changed are drawn again.
+  void setSelected(std::optional<QString> selected) {
+    if (selected == selected_) return;
+    const std::optional<std::size_t> before = indexOf(selected_);
+    selected_ = std::move(selected);
+    for (const std::optional<std::size_t> row : {before, indexOf(selected_)})
+      if (row) Q_EMIT dataChanged(index(static_cast<int>(*row)), index(static_cast<int>(*row)), {selectedRole});
+  }
   // Listed rows from `from` on, now whole, changed in place: the list keeps
   // where it is scrolled.
-  void makeWhole(std::size_t from, std::span<const SearchMatch> matches) {
-    if (from != whole_ || matches.empty() || from + matches.size() > rows_.size()) return;
-    for (std::size_t i = 0; i < matches.size(); ++i) rows_[from + i].match = matches[i];
+  bool makeWhole(std::size_t from, std::span<const SearchMatch> matches) {
+    if (from != whole_ || matches.empty() || from + matches.size() > matches_.size()) return false;
+    std::ranges::copy(matches, matches_.begin() + static_cast<std::ptrdiff_t>(from));
     whole_ = from + matches.size();
     Q_EMIT dataChanged(index(static_cast<int>(from)), index(static_cast<int>(whole_ - 1)));
+    return true;
   }
+  // The row of the result with `id` (found without making every row's id).
+  std::optional<std::size_t> indexOf(const std::optional<QString>& id) const {
+    if (!id) return std::nullopt;
+    const auto found = std::ranges::find_if(matches_, [&](const SearchMatch& match) {
+      return searchMatchHasID(match, *id);
+    });
+    if (found == matches_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - matches_.begin());
+  }
+  const std::vector<SearchMatch>& matches() const { return matches_; }
   const std::vector<Row>& rows() const { return rows_; }
   std::size_t whole() const { return whole_; }
   const QString& requestID() const { return requestID_; }
@@ -113,23 +133,26 @@ public:
   Qt::ItemFlags flags(const QModelIndex&) const override { return enabled_ ? Qt::ItemIsEnabled : Qt::NoItemFlags; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount({})) return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const auto at = static_cast<std::size_t>(index.row());
+    const Row& row = rows_[at];
+    const SearchMatch& match = matches_[at];
     switch (role) {
-    case Qt::DisplayRole: return row.match.title;
-    case Qt::AccessibleTextRole: return row.match.title;
-    case Qt::ToolTipRole: return plainToolTip(row.match.title);
+    case Qt::DisplayRole: return match.title;
+    case Qt::AccessibleTextRole: return match.title;
+    case Qt::ToolTipRole: return plainToolTip(match.title);
     case headerRole: return row.header ? QVariant(*row.header) : QVariant();
-    case detailRole: return QString(row.match.detail()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    case detailRole: return QString(match.detail()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case taskRole: return row.task;
-    case selectedRole: return selected_ == row.match.id();
-    case previewTitleRole: return row.match.isContentPreview;
-    case symbolRole: return static_cast<int>(rowSymbol(row.match, row.task));
-    case wholeRole: return static_cast<std::size_t>(index.row()) < whole_;
+    case selectedRole: return selected_ && searchMatchHasID(match, *selected_);
+    case previewTitleRole: return match.isContentPreview;
+    case symbolRole: return static_cast<int>(rowSymbol(match, row.task));
+    case wholeRole: return at < whole_;
     default: return {};
     }
   }
 
 private:
+  std::vector<SearchMatch> matches_;
   std::vector<Row> rows_;
   std::size_t whole_ = 0;
   bool enabled_ = true;
@@ -321,9 +344,11 @@ QWidget* SearchPalette::buildResults(Appearance appearance) {
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   list_->setAccessibleName(QStringLiteral("Search results"));
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    const auto& rows = model_->rows();
-    if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return;
-    choose(rows[static_cast<std::size_t>(index.row())].match, model_->requestID());
+    const std::vector<SearchMatch>& matches = model_->matches();
+    if (!index.isValid() || index.row() >= static_cast<int>(matches.size())) return;
+    // A copy: choosing may change the rows.
+    const SearchMatch chosen = matches[static_cast<std::size_t>(index.row())];
+    choose(chosen, model_->requestID());
   });
   body_->addWidget(list_);
   body_->addWidget(buildEmptyState(appearance, inset));
@@ -361,12 +386,12 @@ void SearchPalette::watchSession() {
   });
   connect(&session_, &SearchSession::rowsMadeWhole, this, [this](std::size_t from, std::size_t count) {
     const std::vector<SearchMatch>& presented = session_.presented();
-    if (from + count > presented.size() || presented.size() != results_.size()) return;
-    const std::span<const SearchMatch> whole(presented.data() + from, count);
-    std::ranges::copy(whole, results_.begin() + static_cast<std::ptrdiff_t>(from));
-    model_->makeWhole(from, whole);
+    if (from + count > presented.size() || presented.size() != model_->matches().size()) return;
+    if (!model_->makeWhole(from, std::span<const SearchMatch>(presented.data() + from, count))) return;
+    // The rows shown are the session's again: no rebuild for this change.
+    if (listed_) listed_->presentation = session_.presentationRevision();
     qCInfo(paletteLog, "search palette has %d of %d rows whole", static_cast<int>(model_->whole()),
-           static_cast<int>(results_.size()));
+           static_cast<int>(presented.size()));
     askForWholeRows();
   });
   // Rows come whole as they come near the view, whichever way it moved.
@@ -426,7 +451,11 @@ bool SearchPalette::searchingShown() const {
   return session_.searching() || stale();
 }
 
-std::vector<SearchMatch> SearchPalette::currentResults() {
+const std::vector<SearchMatch>& SearchPalette::results() const {
+  return model_->matches();
+}
+
+const std::vector<SearchMatch>& SearchPalette::currentResults() {
   const Collection& library = store_.archive().collection;
   const bool overview = session_.scope() == SearchScope::all && isBlankQuery(session_.query());
   if (overview) {
@@ -465,45 +494,51 @@ void SearchPalette::refresh() {
   if (field_->placeholderText() != palettePlaceholder(scope)) field_->setPlaceholderText(palettePlaceholder(scope));
   for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setSelected(static_cast<int>(i) == static_cast<int>(scope));
 
-  results_ = currentResults();
-  const Collection& library = store_.archive().collection;
-  std::vector<PaletteResultModel::Row> rows;
-  rows.reserve(results_.size());
-  bool anyTask = false;
-  for (const SearchMatch& match : results_) {
-    const bool task = isTaskRow(library, match);
-    anyTask = anyTask || task;
-    rows.push_back({std::nullopt, match, task});
+  const std::vector<SearchMatch>& results = currentResults();
+  const bool overview = scope == SearchScope::all && isBlankQuery(query);
+  // The rows are made again only when they changed: a highlight moved by a
+  // key or a status change keeps them (a common word lists thousands).
+  const ListedRows listed{overview, overview ? 0 : session_.presentationRevision(), store_.revisions().collection,
+                          current, scope, query, session_.requestID()};
+  const bool rebuilt = listed_ != listed;
+  if (rebuilt) {
+    listed_ = listed;
+    const Collection& library = store_.archive().collection;
+    std::vector<PaletteResultModel::Row> rows(results.size());
+    bool anyTask = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      rows[i].task = isTaskRow(library, results[i]);
+      anyTask = anyTask || rows[i].task;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].header = paletteHeader(results, i, scope, query, anyTask);
+    const std::size_t whole = overview ? results.size() : std::min(session_.wholeRows(), results.size());
+    model_->setRows(results, std::move(rows), whole, current, session_.selection().id, session_.requestID());
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].header = paletteHeader(results_, i, scope, query, anyTask);
 
   // The highlight follows the list only while it is current.
   if (current) {
-    std::vector<QString> ids;
-    for (const SearchMatch& match : results_) ids.push_back(match.id());
     PaletteSelection selection = session_.selection();
-    selection.reconcile(ids);
+    if (!model_->indexOf(selection.id))
+      selection.id = results.empty() ? std::nullopt : std::optional<QString>(results.front().id());
     if (selection != session_.selection()) session_.setSelection(selection);
   }
   if (current && session_.requestID() != listedRequest_) {
     listedRequest_ = session_.requestID();
-    qCInfo(paletteLog, "search palette lists %d rows for \"%s\"", static_cast<int>(results_.size()),
+    qCInfo(paletteLog, "search palette lists %d rows for \"%s\"", static_cast<int>(results.size()),
            qUtf8Printable(query));
   }
-  const bool overview = scope == SearchScope::all && isBlankQuery(query);
-  const std::size_t whole = overview ? results_.size() : std::min(session_.wholeRows(), results_.size());
-  model_->setRows(std::move(rows), whole, current, session_.selection().id, session_.requestID());
-  if (session_.selection().id)
-    for (std::size_t i = 0; i < results_.size(); ++i)
-      if (results_[i].id() == *session_.selection().id) {
-        list_->scrollTo(model_->index(static_cast<int>(i)), QAbstractItemView::EnsureVisible);
-        break;
-      }
+  const bool moved = session_.selection().id != shownSelection_;
+  model_->setSelected(session_.selection().id);
+  if (rebuilt || moved) {
+    shownSelection_ = session_.selection().id;
+    if (const std::optional<std::size_t> row = model_->indexOf(shownSelection_))
+      list_->scrollTo(model_->index(static_cast<int>(*row)), QAbstractItemView::EnsureVisible);
+  }
 
   const bool searching = session_.searching() || !current;
   const std::optional<QString> error = (request.isBlankOverview() || current) ? session_.error() : std::nullopt;
   busy_->setVisible(searching);
-  const bool showEmpty = !searching && results_.empty();
+  const bool showEmpty = !searching && results.empty();
   body_->setCurrentWidget(showEmpty ? empty_ : static_cast<QWidget*>(list_));
   if (showEmpty) {
     const PaletteEmptyState state = paletteEmptyState(query, scope);
@@ -539,21 +574,26 @@ std::vector<QString> SearchPalette::headers() const {
 }
 
 void SearchPalette::moveSelection(int by) {
-  std::vector<QString> ids;
-  for (const SearchMatch& match : results_) ids.push_back(match.id());
+  const std::vector<SearchMatch>& matches = model_->matches();
   PaletteSelection selection = session_.selection();
-  selection.move(by, ids);
+  if (matches.empty()) {
+    selection.id.reset();
+  } else {
+    // PaletteSelection::move's rule, making only the id landed on.
+    const std::optional<std::size_t> at = model_->indexOf(selection.id);
+    const auto last = static_cast<std::int64_t>(matches.size()) - 1;
+    const std::int64_t target = at ? std::clamp(static_cast<std::int64_t>(*at) + by, std::int64_t(0), last) : 0;
+    selection.id = matches[static_cast<std::size_t>(target)].id();
+  }
   session_.setSelection(selection);
 }
 
 void SearchPalette::chooseSelected() {
   const std::optional<QString>& id = session_.selection().id;
-  if (!id) return;
-  for (const SearchMatch& match : results_)
-    if (match.id() == *id) {
-      choose(match, session_.requestID());
-      return;
-    }
+  if (const std::optional<std::size_t> row = model_->indexOf(id)) {
+    const SearchMatch chosen = model_->matches()[*row];
+    choose(chosen, session_.requestID());
+  }
 }
 
 void SearchPalette::choose(const SearchMatch& result, const QString& requestID) {
@@ -562,21 +602,22 @@ void SearchPalette::choose(const SearchMatch& result, const QString& requestID) 
   if (!request.isBlankOverview() && !resultsAreCurrent(session_, request)) return;
   if (session_.requestID() != requestID) return;
   // The row as it is listed now: it may have changed or gone since.
-  const std::vector<SearchMatch> now = currentResults();
-  for (const SearchMatch& match : now)
-    if (match.id() == result.id()) {
-      if (!open_) return;
-      if (!match.passagePending) {
-        open_(match);
-        return;
-      }
-      // Chosen before the worker made it whole: its passage is found here,
-      // in its one thought.
-      const std::vector<SearchMatch> placed =
-          presentSearchResults({match}, store_.archive().collection, session_.query(), DestinationContexts{});
-      open_(placed.empty() ? match : placed.front());
-      return;
-    }
+  const std::vector<SearchMatch>& now = currentResults();
+  const QString id = result.id();
+  const auto found =
+      std::ranges::find_if(now, [&](const SearchMatch& listed) { return searchMatchHasID(listed, id); });
+  if (found == now.end() || !open_) return;
+  // A copy: opening may change the rows.
+  const SearchMatch match = *found;
+  if (!match.passagePending) {
+    open_(match);
+    return;
+  }
+  // Chosen before the worker made it whole: its passage is found here, in
+  // its one thought.
+  const std::vector<SearchMatch> placed =
+      presentSearchResults({match}, store_.archive().collection, session_.query(), DestinationContexts{});
+  open_(placed.empty() ? match : placed.front());
 }
 
 } // namespace velmora

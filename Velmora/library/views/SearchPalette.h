@@ -61,7 +61,7 @@ public:
   void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
 
   // The rows shown now, in order.
-  const std::vector<SearchMatch>& results() const { return results_; }
+  const std::vector<SearchMatch>& results() const;
   bool stale() const;
   bool searchingShown() const;
   PaletteInput* field() const { return field_; }
@@ -100,7 +100,7 @@ private:
   void refresh();
   // Has listed rows made whole before they come into view.
   void askForWholeRows();
-  std::vector<SearchMatch> currentResults();
+  const std::vector<SearchMatch>& currentResults();
 
   AppStore& store_;
   SearchSession& session_;
@@ -108,7 +108,20 @@ private:
   std::function<void(const SearchMatch&)> open_;
   std::function<void()> dismiss_;
   std::optional<SearchRequest> loaded_;
-  std::vector<SearchMatch> results_;
+  // What the rows shown were made from: they are made again when it changes.
+  struct ListedRows {
+    bool overview = false;
+    std::uint64_t presentation = 0;
+    std::int64_t collection = 0;
+    bool current = false;
+    SearchScope scope = SearchScope::all;
+    QString query;
+    QString requestID;
+    friend bool operator==(const ListedRows&, const ListedRows&) = default;
+  };
+  std::optional<ListedRows> listed_;
+  // The highlight the list was last scrolled to.
+  std::optional<QString> shownSelection_;
   // The recents of the blank overview, for one library revision.
   std::optional<std::int64_t> recentsRevision_;
   std::vector<SearchMatch> recents_;

@@ -250,14 +250,22 @@ TEST_F(SearchPaletteTest, RowsFurtherDownComeWholeAsTheListReachesThem) {
   for (std::size_t i = 0; i < eager.size(); ++i) EXPECT_EQ(palette->results()[i].id(), eager[i].id());
 
   // Down, row after row, past the rows first made whole: each row is whole
-  // by the time it is highlighted, and Return opens it at its passage.
+  // by the time it is highlighted, and Return opens it at its passage. The
+  // list is never made again meanwhile: only the rows that changed are.
+  int resets = 0;
+  QObject::connect(palette->list()->model(), &QAbstractItemModel::modelReset, palette.get(), [&] { ++resets; });
   const std::size_t target = session->wholeRows() + 20;
   for (std::size_t i = 0; i < target; ++i) {
     QTest::keyClick(palette->field(), Qt::Key_Down);
     ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() > i; }));
   }
+  EXPECT_EQ(resets, 0);
   EXPECT_EQ(session->selection().id, eager[target].id());
   EXPECT_EQ(palette->results()[target], eager[target]);
+  const QAbstractItemModel& rows = *palette->list()->model();
+  constexpr int kHighlightedRole = Qt::UserRole + 4; // the rows' own role for the highlight
+  EXPECT_TRUE(rows.index(int(target), 0).data(kHighlightedRole).toBool()) << "the highlighted row is drawn so";
+  EXPECT_FALSE(rows.index(int(target) - 1, 0).data(kHighlightedRole).toBool());
 
   // Hidden and shown again (a window minimised): the finished search is
   // not run again. Thrown to the end: the rest come whole, and the list
