@@ -116,9 +116,8 @@ public:
   // The row of the result with `id` (found without making every row's id).
   std::optional<std::size_t> indexOf(const std::optional<QString>& id) const {
     if (!id) return std::nullopt;
-    const auto found = std::ranges::find_if(matches_, [&](const SearchMatch& match) {
-      return searchMatchHasID(match, *id);
-    });
+    const auto found =
+        std::ranges::find_if(matches_, [&](const SearchMatch& match) { return searchMatchHasID(match, *id); });
     if (found == matches_.end()) return std::nullopt;
     return static_cast<std::size_t>(found - matches_.begin());
   }
@@ -498,8 +497,13 @@ void SearchPalette::refresh() {
   const bool overview = scope == SearchScope::all && isBlankQuery(query);
   // The rows are made again only when they changed: a highlight moved by a
   // key or a status change keeps them (a common word lists thousands).
-  const ListedRows listed{overview, overview ? 0 : session_.presentationRevision(), store_.revisions().collection,
-                          current, scope, query, session_.requestID()};
+  const ListedRows listed{overview,
+                          overview ? 0 : session_.presentationRevision(),
+                          store_.revisions().collection,
+                          current,
+                          scope,
+                          query,
+                          session_.requestID()};
   const bool rebuilt = listed_ != listed;
   if (rebuilt) {
     listed_ = listed;
@@ -604,8 +608,7 @@ void SearchPalette::choose(const SearchMatch& result, const QString& requestID) 
   // The row as it is listed now: it may have changed or gone since.
   const std::vector<SearchMatch>& now = currentResults();
   const QString id = result.id();
-  const auto found =
-      std::ranges::find_if(now, [&](const SearchMatch& listed) { return searchMatchHasID(listed, id); });
+  const auto found = std::ranges::find_if(now, [&](const SearchMatch& listed) { return searchMatchHasID(listed, id); });
   if (found == now.end() || !open_) return;
   // A copy: opening may change the rows.
   const SearchMatch match = *found;
