@@ -9,6 +9,9 @@
 // editing, or the keyboard for reading (its selection collapsed) when not.
 #include "Velmora/editor/BlockEditor.h"
 
+#include "Velmora/editor/input/SpellUnderlines.h"
+#include "Velmora/store/SharedSpelling.h"
+
 #include "Velmora/editor/chips/DateMentionRefresh.h"
 #include "Velmora/editor/chips/LinkChipRefresh.h"
 #include "Velmora/links/LinkMetadataStore.h"
@@ -78,6 +81,7 @@ BlockEditor::BlockEditor(AppStore& store, ContentRef ref, BlockEditorOptions opt
   view->setAccessibilityObscured(options_.obscured);
   view->setAccessibleName(options_.taskEditing ? QStringLiteral("Task wording") : QStringLiteral("Thought body"));
   view->setFocusHandle(focusHandle_);
+  if (SharedSpelling* spelling = store_.spelling()) view->spelling().share(*spelling);
   connect(view, &BlockTextView::shown, this, [this] {
     if (const std::optional<QString> token = std::exchange(focusWhenShown_, std::nullopt))
       carryOutFocus(*token, coordinator_->ref());

@@ -1,5 +1,8 @@
 #include "Velmora/shell/ShellApplication.h"
 
+#include "Velmora/editor/input/SpellChecking.h"
+#include "Velmora/store/SharedSpelling.h"
+
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/canvas/scene/CanvasMeasurements.h"
 #include "Velmora/links/LinkPreviews.h"
@@ -572,6 +575,9 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
   // shell goes on the same way.
   StoreEnvironment environment{*disk_, *preferences_, clock_, delays_, *neighbours_, latest_};
   store_ = AppStore::create(environment, std::move(opening));
+  if (!spelling_)
+    spelling_ = std::make_unique<SharedSpelling>([] { return systemSpellChecker(QLocale::system().name()); });
+  store_->setSpelling(spelling_.get());
   if (fetchLinkPreviews_) LinkPreviews::install(*store_, fetchPrivateLinkPreviews_);
   navigation_ = std::make_unique<NavigationHistory>();
   editorFocus_ = std::make_unique<EditorFocusMemory>(*store_, *focusProbe_);

@@ -73,6 +73,7 @@ class MainWindow;
 class CanvasPopovers;
 class QuitSequence;
 class RootView;
+class SharedSpelling;
 class StoreNeighbours;
 struct ScreenSessions;
 class DelayedCall;
@@ -241,6 +242,9 @@ private:
   // meaning as the palette asks for it; both outlive every palette.
   std::unique_ptr<LocalSearchIndex> localSearch_;
   std::unique_ptr<MeaningSearch> meaningSearch_;
+  // The dictionary every editor shares, loaded off the GUI thread; it
+  // outlives the store and every editor.
+  std::unique_ptr<SharedSpelling> spelling_;
   std::unique_ptr<AppStore> store_;
   std::unique_ptr<WindowFocusProbe> focusProbe_;
   std::unique_ptr<RestorePresenter> restorePresenter_;

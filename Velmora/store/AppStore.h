@@ -79,6 +79,7 @@ namespace velmora {
 class DelayedCalls;
 class LatestLibrary;
 class LibraryDisk;
+class SharedSpelling;
 
 // What the store is made with; every reference must outlive the store.
 struct StoreEnvironment {
@@ -190,6 +191,10 @@ public:
   ReminderSeam* reminders() const { return reminders_; }
   // Set by the application after creation; may stay absent.
   void setReminders(ReminderSeam* reminders) { reminders_ = reminders; }
+  // The dictionary the editors share; set by the application after
+  // creation (absent, each editor loads its own when it first checks).
+  SharedSpelling* spelling() const { return spelling_; }
+  void setSpelling(SharedSpelling* spelling) { spelling_ = spelling; }
   // This machine's device id for the activity ledger ("activityDeviceID";
   // created and stored on first use).
   QString activityDeviceID();
@@ -258,6 +263,7 @@ private:
   std::unique_ptr<IntelligenceSeam> intelligence_;
   std::unique_ptr<WorkspaceDiscoverySeam> discovery_;
   ReminderSeam* reminders_ = nullptr;
+  SharedSpelling* spelling_ = nullptr;
   std::optional<QString> activityDeviceID_;
   // The thoughts maps liveThoughtCache_ refers into, the current one last.
   mutable std::vector<Collection::Thoughts> liveThoughtSources_;

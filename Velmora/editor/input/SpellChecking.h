@@ -1,10 +1,12 @@
 #pragma once
 // Which words of the editor's text are misspelt: the words that the word
 // boundaries find in the checked runs (everything but code blocks and
-// inline code) that the checker does not know. The checker is an interface
-// so the rule is tested without a dictionary; the system's is Enchant.
+// inline code) that the checker does not know. The system's checker is
+// Enchant's.
 
 #include "Velmora/editor/document/EditorText.h"
+
+#include "core/foundation/SpellChecker.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,13 +15,6 @@
 #include <vector>
 
 namespace velmora {
-
-class SpellChecker {
-public:
-  virtual ~SpellChecker() = default;
-  // Whether the dictionary knows `word` (one word, no white space).
-  virtual bool knows(QStringView word) const = 0;
-};
 
 // The runs of `range` that text checking may look at: code blocks and inline
 // code are never checked. A range beyond the text gives none.

@@ -17,8 +17,27 @@ SpellUnderlines::SpellUnderlines(BlockTextView& view, CheckerFactory factory)
 
 void SpellUnderlines::setCheckerFactory(CheckerFactory factory) {
   factory_ = std::move(factory);
+  shared_.clear();
   checker_.reset();
   checked_.clear();
+}
+
+void SpellUnderlines::share(SharedSpelling& spelling) {
+  shared_ = &spelling;
+  checker_.reset();
+  checked_.clear();
+  // The first check of any editor starts the load; each editor checks again
+  // once it is done.
+  connect(&spelling, &SharedSpelling::ready, this, &SpellUnderlines::schedule, Qt::UniqueConnection);
+}
+
+const SpellChecker* SpellUnderlines::currentChecker() {
+  if (shared_) {
+    shared_->load();
+    return shared_->checker();
+  }
+  if (!checker_) checker_ = factory_ ? factory_() : nullptr;
+  return checker_->get();
 }
 
 void SpellUnderlines::schedule() {
@@ -35,15 +54,15 @@ void SpellUnderlines::checkNow() {
     Q_EMIT checked();
     return;
   }
-  if (!checker_) checker_ = factory_ ? factory_() : nullptr;
+  const SpellChecker* checker = currentChecker();
   std::vector<TextRange> words;
-  if (*checker_) {
+  if (checker) {
     const DocumentEditorText& text = view_.editorText();
     const TextRange sight = paragraphsInSight();
     for (qsizetype at = sight.location; at < sight.end();) {
       const TextRange paragraph = text.paragraphRange(at);
       if (paragraph.end() <= at) break;
-      for (const TextRange word : misspeltIn(paragraph, **checker_))
+      for (const TextRange word : misspeltIn(paragraph, *checker))
         words.push_back({paragraph.location + word.location, word.length});
       at = paragraph.end();
     }

@@ -4,7 +4,9 @@
 // and their misspelt words get the wavy spell-check underline, drawn as the
 // view's extra selections: neither the document nor the library changes, and
 // no keystroke waits for a dictionary. The checker is made at the first
-// check, so a view that is never shown or edited loads no dictionary.
+// check, so a view that is never shown or edited loads no dictionary; in the
+// program it is the window's shared one, loaded off the GUI thread (nothing
+// is underlined until it is there).
 //
 // The paragraphs in sight are found from the editor's shown blocks and their
 // cached frames, never by hit-testing the layout; a paragraph checked at the
@@ -14,9 +16,11 @@
 // they differ.
 
 #include "Velmora/editor/input/SpellChecking.h"
+#include "Velmora/store/SharedSpelling.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -38,6 +42,8 @@ public:
 
   // Another checker from the next check on (tests give one of their own).
   void setCheckerFactory(CheckerFactory factory);
+  // The shared dictionary from the next check on, in place of the factory.
+  void share(SharedSpelling& spelling);
   // The pause (tests make it long, to see that a key checks nothing).
   void setPause(int ms) { pause_.setInterval(ms); }
   // The pause starts again.
@@ -58,10 +64,13 @@ private:
   // The range of editor text in sight, whole paragraphs.
   TextRange paragraphsInSight() const;
   const Words& misspeltIn(TextRange paragraph, const SpellChecker& checker);
+  // The shared dictionary (none while it loads), else the factory's.
+  const SpellChecker* currentChecker();
   void underline(const std::vector<TextRange>& words);
 
   BlockTextView& view_;
   CheckerFactory factory_;
+  QPointer<SharedSpelling> shared_;
   // Made at the first check; an empty result stays empty (no dictionary).
   std::optional<std::unique_ptr<SpellChecker>> checker_;
   QTimer pause_;

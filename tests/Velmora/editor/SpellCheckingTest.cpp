@@ -6,12 +6,18 @@
 #include "Velmora/editor/document/MemoryEditorText.h"
 #include "Velmora/editor/input/SpellChecking.h"
 #include "Velmora/editor/input/SpellUnderlines.h"
+#include "Velmora/store/SharedSpelling.h"
+
+#include "tests/support/EventLoop.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <set>
 
 namespace velmora::testing {
@@ -143,4 +149,41 @@ TEST(SpellChecking, OnlyChangedParagraphsAreCheckedAgain) {
 }
 
 } // namespace
+// The window's editors share one dictionary, read once on a thread of its
+// own: while it loads, a check underlines nothing and waits for nothing;
+// once it is there, every editor checks again.
+TEST(SpellChecking, EditorsShareOneDictionaryLoadedOffTheGuiThread) {
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> loads = 0;
+  std::atomic<bool> loadedOnTheGuiThread = false;
+  const QThread* gui = QThread::currentThread();
+  SharedSpelling shared([&] {
+    ++loads;
+    loadedOnTheGuiThread = QThread::currentThread() == gui;
+    // The bound only keeps a load on the wrong thread from hanging the test.
+    released.wait_for(std::chrono::seconds(30));
+    return std::make_unique<WordListChecker>(std::set<QString>{QStringLiteral("the"), QStringLiteral("cat")});
+  });
+  LiveEditor first({paragraph("A", "the caat")});
+  first.open();
+  LiveEditor second({paragraph("B", "teh cat")});
+  second.open();
+  for (LiveEditor* live : {&first, &second}) {
+    live->view()->spelling().share(shared);
+    live->view()->spelling().setPause(0);
+    live->view()->spelling().checkNow();
+    EXPECT_TRUE(live->view()->extraSelections().isEmpty());
+  }
+  EXPECT_FALSE(shared.loaded());
+
+  release.set_value();
+  ASSERT_TRUE(spinUntil(
+      [&] { return first.view()->extraSelections().size() == 1 && second.view()->extraSelections().size() == 1; }));
+  EXPECT_EQ(first.view()->extraSelections().front().cursor.selectedText(), "caat");
+  EXPECT_EQ(second.view()->extraSelections().front().cursor.selectedText(), "teh");
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(loadedOnTheGuiThread);
+}
+
 } // namespace velmora::testing
