@@ -52,7 +52,7 @@ EditorMenus::EditorMenus(BlockTextView& view) : view_(view) {}
 bool EditorMenus::touchesCode() const {
   const TextRange selected = view_.selectedTextRange();
   const DocumentEditorText& text = view_.editorText();
-  if (selected.isEmpty()) return view_.input().selectedCode().has_value();
+  if (selected.isEmpty()) return view_.input().tablesAndCode().selectedCode().has_value();
   bool code = false;
   text.forEachRun(EditorKey::blockKind,
                   {selected.location, std::min(selected.end(), text.length()) - selected.location},

@@ -47,7 +47,7 @@ void EditorInput::deleteBackward() {
   const TextRange range = !selected.isEmpty()     ? selected
                           : selected.location > 0 ? TextRange{selected.location - 1, 1}
                                                   : TextRange{0, 0};
-  if (clearTableSelection()) return;
+  if (tablesAndCode().clearTableSelection()) return;
   QTextCursor cursor = view_.textCursor();
   const auto standard = [&] {
     if (cursor.hasSelection())
@@ -58,8 +58,8 @@ void EditorInput::deleteBackward() {
   };
   if (editor && deletionTouchesDate(text, range)) return labelledBatch(InputLabels::kRemoveDate, standard);
   if (selected.isEmpty() && selected.location > 0) {
-    if (deletionInTable(text, selected.location - 1) && !cellContentRange(selected.location)) return;
-    if (const std::optional<TextRange> cell = cellContentRange(selected.location);
+    if (deletionInTable(text, selected.location - 1) && !tablesAndCode().cellContentRange(selected.location)) return;
+    if (const std::optional<TextRange> cell = tablesAndCode().cellContentRange(selected.location);
         cell && cell->location == selected.location)
       return;
     const Block* block = currentBlock();
@@ -89,7 +89,7 @@ void EditorInput::deleteForward() {
   const TextRange range = !selected.isEmpty()                 ? selected
                           : selected.location < text.length() ? TextRange{selected.location, 1}
                                                               : TextRange{selected.location, 0};
-  if (clearTableSelection()) return;
+  if (tablesAndCode().clearTableSelection()) return;
   QTextCursor cursor = view_.textCursor();
   const auto standard = [&] {
     if (cursor.hasSelection())
@@ -102,7 +102,7 @@ void EditorInput::deleteForward() {
   if (selected.isEmpty()) {
     const qsizetype at = selected.location;
     if (at + 1 < text.length() && text.text({at, 1}) == u"\n" && deletionInTable(text, at + 1)) return;
-    if (const std::optional<TextRange> cell = cellContentRange(at); cell && cell->end() == at) return;
+    if (const std::optional<TextRange> cell = tablesAndCode().cellContentRange(at); cell && cell->end() == at) return;
     // The caret at the end of a cell's text stands on the cell's line end.
     if (at > 0 && deletionInTable(text, at) && text.text({at, 1}) == u"\n") return;
   }
@@ -138,7 +138,7 @@ bool EditorInput::deleteCodeForward() {
 // turns into a paragraph and a selection is removed.
 bool EditorInput::deleteCodeCharacter(bool forward) {
   if (hasMarkedText()) return false;
-  const std::optional<SelectedCode> code = selectedCode();
+  const std::optional<TableAndCodeKeys::SelectedCode> code = tablesAndCode().selectedCode();
   BlockEditorCoordinator* editor = owner();
   if (!code || !editor) return false;
   const TextRange selected = selection();
@@ -169,7 +169,7 @@ bool EditorInput::deleteCodeCharacter(bool forward) {
 
 bool EditorInput::deleteCodeSelection(Deletion deletion) {
   if (hasMarkedText()) return false;
-  const std::optional<SelectedCode> code = selectedCode();
+  const std::optional<TableAndCodeKeys::SelectedCode> code = tablesAndCode().selectedCode();
   BlockEditorCoordinator* editor = owner();
   if (!code || !editor) return false;
   if (code->block.text.isEmpty()) {
@@ -193,47 +193,6 @@ bool EditorInput::deleteCodeSelection(Deletion deletion) {
   const qsizetype to = std::min(moved.end(), code->range.end());
   editor->setSelectedRange(saved);
   if (to > from) insertText(QString(), TextRange{from, to - from});
-  return true;
-}
-
-bool EditorInput::hasCrossCellSelection() const {
-  BlockEditorCoordinator* editor = owner();
-  const TextRange selected = selection();
-  if (selected.isEmpty() || !editor) return false;
-  const std::optional<TableCellPosition> cell = tableCell(selected.location);
-  if (!cell) return false;
-  const std::optional<TextRange> table = editor->range(cell->id);
-  if (!table || *table == selected || table->end() < selected.end()) return false;
-  const std::optional<TextRange> content = cellContentRange(selected.location);
-  return content && content->end() < selected.end();
-}
-
-bool EditorInput::clearTableSelection() {
-  BlockEditorCoordinator* editor = owner();
-  if (!editor || !hasCrossCellSelection()) return false;
-  const TextRange selected = selection();
-  const std::optional<TableCellPosition> cell = tableCell(selected.location);
-  const TextRange table = *editor->range(cell->id);
-  DocumentEditorText& text = view_.editorText();
-  std::vector<TextRange> cleared;
-  for (qsizetype at = table.location; at < table.end() && at < text.length();) {
-    const TextRange paragraph = text.paragraphRange(at);
-    const TextRange content{paragraph.location, std::max<qsizetype>(0, paragraph.length - 1)};
-    const qsizetype from = std::max(content.location, selected.location);
-    const qsizetype to = std::min(content.end(), selected.end());
-    if (to > from) cleared.push_back({from, to - from});
-    if (paragraph.length == 0) break;
-    at = paragraph.end();
-  }
-  labelledBatch(InputLabels::kClearTableCells, [&] {
-    {
-      EditingGroup group(text);
-      for (auto range = cleared.rbegin(); range != cleared.rend(); ++range) text.replace(*range, AttributedText());
-    }
-    editor->setSelectedRange({selected.location, 0});
-    editor->textDidChange();
-    editor->synchronizeTypingAttributes();
-  });
   return true;
 }
 

@@ -20,6 +20,7 @@
 
 #include "Velmora/editor/document/EditorText.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
+#include "Velmora/editor/input/TableAndCodeKeys.h"
 
 #include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
@@ -41,14 +42,6 @@ namespace velmora {
 class BlockTextView;
 class BlockEditorCoordinator;
 class EditorAttributes;
-
-// One cell of a simple table: the table block's id, row and column from 0.
-struct TableCellPosition {
-  QString id;
-  int row = 0;
-  int column = 0;
-  friend bool operator==(const TableCellPosition&, const TableCellPosition&) = default;
-};
 
 // What the last Select All step selected.
 struct SelectAllExpansion {
@@ -158,22 +151,6 @@ public:
   void deleteBackward();
   void deleteForward();
   void deleteByMove(Deletion deletion);
-  bool hasCrossCellSelection() const;
-  bool clearTableSelection();
-
-  // ---- tables and code (TableAndCodeKeys.cpp) ----
-  std::optional<TableCellPosition> tableCell(std::optional<qsizetype> at = std::nullopt) const;
-  struct SelectedCode {
-    Block block;
-    TextRange range;
-  };
-  std::optional<SelectedCode> selectedCode() const;
-  std::optional<TextRange> cellContentRange(qsizetype at) const;
-  void selectTablePosition(qsizetype position);
-  void navigateTable(bool backwards);
-  bool exitTable();
-  bool exitCodeBlock(bool splittingAtSelection);
-  void setCodeLanguage(const QString& languageID, const QString& blockID);
 
   // ---- inline formatting (InlineFormatting.cpp) ----
   enum class Trait { bold, italic };
@@ -219,6 +196,10 @@ public:
   // page or file, else the desktop's opener). Tests put their own here.
   std::function<void(const QString&)> openLink = [this](const QString& address) { followLink(address); };
 
+  // ---- the topics ----
+  TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
+  const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
+
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
   bool editable() const;
@@ -259,6 +240,7 @@ private:
   void followLink(const QString& address);
 
   BlockTextView& view_;
+  TableAndCodeKeys tablesAndCode_;
   std::optional<SelectAllExpansion> selectAll_;
   bool applyingSelectAll_ = false;
   std::optional<BlockKeyboardSelection> keyboardSelection_;

@@ -24,7 +24,7 @@ void EditorInput::insertTab() {
     if (selectedCount > 1) return indentSelection(1);
     return indentCodeSelection(false);
   }
-  if (block->kind == BlockKind::table && selectedCount < 2) return navigateTable(false);
+  if (block->kind == BlockKind::table && selectedCount < 2) return tablesAndCode().navigateTable(false);
   indentSelection(1);
 }
 
@@ -37,7 +37,7 @@ void EditorInput::insertBacktab() {
   const Block* block = currentBlock();
   if (!editor || !block) return;
   const std::size_t selectedCount = editor->selectedBlockIDs().size();
-  if (block->kind == BlockKind::table && selectedCount < 2) return navigateTable(true);
+  if (block->kind == BlockKind::table && selectedCount < 2) return tablesAndCode().navigateTable(true);
   if (block->kind == BlockKind::code) {
     if (selectedCount > 1) return indentSelection(-1);
     return indentCodeSelection(true);
@@ -60,7 +60,7 @@ void EditorInput::indentSelection(int delta) {
 
 void EditorInput::indentCodeSelection(bool backwards) {
   BlockEditorCoordinator* editor = owner();
-  const std::optional<SelectedCode> code = selectedCode();
+  const std::optional<TableAndCodeKeys::SelectedCode> code = tablesAndCode().selectedCode();
   if (!editor || !code) return;
   if (code->block.text.isEmpty()) {
     if (!backwards) insertText(QStringLiteral("\t"));

@@ -36,7 +36,7 @@ EditorFont formattingFont(const EditorAttributes& attributes) {
 } // namespace
 
 bool EditorInput::codeGuard() const {
-  if (selection().isEmpty()) return !selectedCode().has_value();
+  if (selection().isEmpty()) return !tablesAndCode().selectedCode().has_value();
   return !view_.selectionContainsCode();
 }
 

@@ -43,7 +43,7 @@ bool isNavigationKey(int key) {
 
 } // namespace
 
-EditorInput::EditorInput(BlockTextView& view) : view_(view) {}
+EditorInput::EditorInput(BlockTextView& view) : view_(view), tablesAndCode_(*this, view) {}
 
 // ---- shared ----
 
@@ -273,7 +273,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   }
   const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (key == Qt::Key_Return && (modifiers & Qt::ControlModifier)) {
-    if (exitTable() || exitCodeBlock(false)) return KeyResult::handled;
+    if (tablesAndCode().exitTable() || tablesAndCode().exitCodeBlock(false)) return KeyResult::handled;
     if (editor && current && current->kind == BlockKind::todo && editor->canEditBlockControls())
       KindChanges::toggleCheck(*editor, current->id);
     // Consumed everywhere: no other block gives Ctrl+Return a meaning.
@@ -383,7 +383,7 @@ EditorInput::Substitution EditorInput::substitution(QStringView before, QChar ty
 void EditorInput::insertLineBreak() {
   BlockEditorCoordinator* editor = owner();
   if (editor && replacingWritingBlocks(*editor, kReplaceBlocksLabel, false, false, [] {})) return;
-  if (!hasMarkedText() && exitCodeBlock(true)) return;
+  if (!hasMarkedText() && tablesAndCode().exitCodeBlock(true)) return;
   if (!editor) {
     standardInsert(QString(QChar(0x2028)), selection());
     return;

@@ -80,8 +80,8 @@ void EditorInput::selectNearestWritingScope() {
     view_.viewport()->update();
   };
   if (block->kind == BlockKind::table) {
-    const std::optional<TableCellPosition> cell = tableCell();
-    const std::optional<TextRange> content = cellContentRange(selected.location);
+    const std::optional<TableCellPosition> cell = tablesAndCode().tableCell();
+    const std::optional<TextRange> content = tablesAndCode().cellContentRange(selected.location);
     SelectAllExpansion cellScope{SelectAllExpansion::Scope::cell, cell, {}, {}};
     if (cell && content && content->end() >= selected.end() && !alreadySelected(*content, cellScope))
       return apply(*content, cellScope);

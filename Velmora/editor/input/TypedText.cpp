@@ -61,9 +61,9 @@ void EditorInput::typeText(const QString& text, std::optional<TextRange> replace
   const bool plainTyping = !pasted && !composed && !hasMarkedText() && selected.isEmpty() && target == selected;
   if (plainTyping && text == u" " && applyMarkdownShortcut()) return;
 
-  if (editor && !hasMarkedText() && target == selected && hasCrossCellSelection()) {
+  if (editor && !hasMarkedText() && target == selected && tablesAndCode().hasCrossCellSelection()) {
     labelledBatch(InputLabels::kReplaceTableCells, [&] {
-      clearTableSelection();
+      tablesAndCode().clearTableSelection();
       typeText(text, std::nullopt, pasted, composed);
     });
     return;

@@ -356,7 +356,7 @@ void EditorCommandController::run(const PaletteCommand& command) {
   case K::selectBlocks: c.selectWritingBlocks(scopeIDs_); return;
   case K::continueCode:
     KindChanges::selectBlock(c, blockID_);
-    editor->input().exitCodeBlock(false);
+    editor->input().tablesAndCode().exitCodeBlock(false);
     return;
   case K::editElement: KindChanges::configureWritingElement(c, blockID_); return;
   case K::openElement: {

@@ -383,7 +383,7 @@ TEST(EditorInputTables, TabInTheLastCellAddsARow) {
   live.settle();
   EXPECT_EQ(live.stored().front().cells.size(), 3u);
   EXPECT_EQ(live.newestStep().label, "Add table row");
-  EXPECT_EQ(live.view()->input().tableCell()->row, 2);
+  EXPECT_EQ(live.view()->input().tablesAndCode().tableCell()->row, 2);
 }
 
 TEST(EditorInputTables, CtrlReturnContinuesAfterALastTableAndAfterCode) {
@@ -438,7 +438,7 @@ TEST(EditorInputTables, ASelectionAcrossCellsClearsEveryCellItReaches) {
     // "a|b\ncd\ne|f": from inside the first cell to inside the third.
     live.coordinator().setSelectedRange({table + 1, 6});
     ASSERT_EQ(live.view()->input().selection(), (TextRange{table + 1, 6}));
-    ASSERT_TRUE(live.view()->input().hasCrossCellSelection());
+    ASSERT_TRUE(live.view()->input().tablesAndCode().hasCrossCellSelection());
     c.press(live.view());
     live.settle();
     ASSERT_EQ(live.stored().size(), 3u);
@@ -456,7 +456,7 @@ TEST(EditorInputTables, ChoosingPlaintextClearsTheLanguage) {
   code.codeLanguage = QStringLiteral("swift");
   LiveEditor live({code});
   live.open();
-  live.view()->input().setCodeLanguage(QStringLiteral("plaintext"), "A");
+  live.view()->input().tablesAndCode().setCodeLanguage(QStringLiteral("plaintext"), "A");
   live.settle();
   EXPECT_FALSE(live.stored().front().codeLanguage);
   EXPECT_EQ(live.store->preferences().value("codeLanguage").toString(), "plaintext");
