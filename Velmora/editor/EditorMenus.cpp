@@ -161,7 +161,7 @@ void EditorMenus::perform(EditorCommand command) {
   case EditorCommand::textColor: editor->neighbours().showWritingColors(); return;
   case EditorCommand::highlight: editor->neighbours().showWritingHighlights(); return;
   case EditorCommand::clearFormatting: editor->neighbours().clearWritingFormatting(); return;
-  case EditorCommand::editLink: input.editSelectedLink(); return;
+  case EditorCommand::editLink: input.formatting().editSelectedLink(); return;
   case EditorCommand::showLinkTitles:
     if (const std::optional<TextRange> range = linkTitleRange()) editor->neighbours().showLinkTitles(*range);
     return;

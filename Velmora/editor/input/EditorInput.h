@@ -20,6 +20,7 @@
 
 #include "Velmora/editor/document/EditorText.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
+#include "Velmora/editor/input/InlineFormatting.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
 
 #include "core/history/WritingSelection.h"
@@ -41,7 +42,6 @@ namespace velmora {
 
 class BlockTextView;
 class BlockEditorCoordinator;
-class EditorAttributes;
 
 // What the last Select All step selected.
 struct SelectAllExpansion {
@@ -152,32 +152,6 @@ public:
   void deleteForward();
   void deleteByMove(Deletion deletion);
 
-  // ---- inline formatting (InlineFormatting.cpp) ----
-  enum class Trait { bold, italic };
-  enum class State { off, on, mixed };
-  void toggleTrait(Trait trait);
-  void toggleCode();
-  // Underline and strikethrough: the marker key and its visual. Off when
-  // every non-blank run of the selection (or the typing attributes) has
-  // it, else on over all of it.
-  void toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label);
-  // One run's attributes with the style turned on or off; turning off keeps
-  // what the block or a link draws (a ticked to-do's strike, a link's
-  // underline).
-  static EditorAttributes styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual, bool turningOn);
-  // Whether attribute commands may act: editable, and neither the
-  // selection nor the caret in code.
-  bool writingAttributesEditable() const;
-  // The engine of the attribute commands: each run of the selection
-  // changed by `transform` (its attributes replaced whole), one undo step
-  // `label`, the selection kept; with nothing selected only the typing
-  // attributes change (no step). Marked text is committed first; refused
-  // silently where writingAttributesEditable() is false.
-  void changeWritingAttributes(const QString& label, const std::function<void(EditorAttributes&)>& transform);
-  void editSelectedLink();
-  State attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const;
-  static bool traitApplied(const EditorAttributes& attributes, Trait trait);
-
   // ---- the pointer (PointerInput.cpp) ----
   // True when the press, drag or release was the editor's (the platform
   // sees none of it).
@@ -199,6 +173,8 @@ public:
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
+  InlineFormatting& formatting() { return formatting_; }
+  const InlineFormatting& formatting() const { return formatting_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -230,9 +206,6 @@ private:
   bool deleteCodeCharacter(bool forward);
   bool deleteCodeSelection(Deletion deletion);
   void beginMentions(qsizetype location);
-  EditorAttributes changedTrait(const EditorAttributes& run, Trait trait, bool adding) const;
-  EditorAttributes changedCode(const EditorAttributes& run, bool adding) const;
-  bool codeGuard() const;
   void finishPress();
   // The pointer made a selection: the format bar shows over it.
   void pointerSelectionFinished();
@@ -241,6 +214,7 @@ private:
 
   BlockTextView& view_;
   TableAndCodeKeys tablesAndCode_;
+  InlineFormatting formatting_;
   std::optional<SelectAllExpansion> selectAll_;
   bool applyingSelectAll_ = false;
   std::optional<BlockKeyboardSelection> keyboardSelection_;

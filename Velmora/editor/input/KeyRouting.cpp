@@ -43,7 +43,7 @@ bool isNavigationKey(int key) {
 
 } // namespace
 
-EditorInput::EditorInput(BlockTextView& view) : view_(view), tablesAndCode_(*this, view) {}
+EditorInput::EditorInput(BlockTextView& view) : view_(view), tablesAndCode_(*this, view), formatting_(*this, view) {}
 
 // ---- shared ----
 
@@ -150,7 +150,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   switch (shortcut) {
   case EditorShortcut::editLink:
     contextLinkRange_.reset();
-    editSelectedLink();
+    formatting().editSelectedLink();
     return true;
   case EditorShortcut::undo:
   case EditorShortcut::redo:
@@ -175,14 +175,15 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   case EditorShortcut::selectBlocks:
     if (editor) editor->selectWritingBlocks(editor->selectedBlockIDs());
     return true;
-  case EditorShortcut::bold: toggleTrait(Trait::bold); return true;
-  case EditorShortcut::italic: toggleTrait(Trait::italic); return true;
-  case EditorShortcut::inlineCode: toggleCode(); return true;
+  case EditorShortcut::bold: formatting().toggleTrait(InlineFormatting::Trait::bold); return true;
+  case EditorShortcut::italic: formatting().toggleTrait(InlineFormatting::Trait::italic); return true;
+  case EditorShortcut::inlineCode: formatting().toggleCode(); return true;
   case EditorShortcut::underline:
-    toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle, InputLabels::kUnderline);
+    formatting().toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle, InputLabels::kUnderline);
     return true;
   case EditorShortcut::strikethrough:
-    toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle, InputLabels::kStrikethrough);
+    formatting().toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle,
+                                    InputLabels::kStrikethrough);
     return true;
   case EditorShortcut::find: view_.showDocumentFind(); return true;
   case EditorShortcut::findNext:
