@@ -149,7 +149,7 @@ void EditorMenus::perform(EditorCommand command) {
   case EditorCommand::copyAsMarkdown: return clipboard.copyAsMarkdown();
   case EditorCommand::paste: return clipboard.paste();
   case EditorCommand::pasteAsPlainText: return clipboard.pasteAsPlainText();
-  case EditorCommand::selectAll: return input.selectAll();
+  case EditorCommand::selectAll: return input.selections().selectAll();
   case EditorCommand::selectBlocks: input.runShortcut(EditorShortcut::selectBlocks); return;
   case EditorCommand::duplicateBlocks: input.runShortcut(EditorShortcut::duplicateBlocks); return;
   case EditorCommand::showEditorCommands: input.runShortcut(EditorShortcut::editorCommands); return;

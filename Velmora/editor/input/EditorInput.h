@@ -21,6 +21,7 @@
 #include "Velmora/editor/document/EditorText.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
 #include "Velmora/editor/input/InlineFormatting.h"
+#include "Velmora/editor/input/SelectionInput.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
 
 #include "core/history/WritingSelection.h"
@@ -42,25 +43,6 @@ namespace velmora {
 
 class BlockTextView;
 class BlockEditorCoordinator;
-
-// What the last Select All step selected.
-struct SelectAllExpansion {
-  enum class Scope { cell, block, writing };
-  Scope scope = Scope::writing;
-  std::optional<TableCellPosition> cell;
-  QString blockID;
-  TextRange range;
-  bool sameScope(const SelectAllExpansion& other) const {
-    return scope == other.scope && cell == other.cell && blockID == other.blockID;
-  }
-};
-
-// Shift+Up/Down from an empty block: where it began and its moving end.
-struct BlockKeyboardSelection {
-  qsizetype anchor = 0;
-  qsizetype head = 0;
-  TextRange range;
-};
 
 namespace InputLabels {
 inline const QString kInsertBlock = QStringLiteral("Insert block");
@@ -128,15 +110,6 @@ public:
   TextRange codeInsertionRange(TextRange range) const;
   bool composingOverBlocks() const { return blockComposition_.has_value(); }
 
-  // ---- selection (SelectAll.cpp) ----
-  void selectionChanged();
-  void selectAll();
-  void selectNearestWritingScope();
-  void selectWholeWriting();
-  bool extendBlockSelection(int direction);
-  const std::optional<SelectAllExpansion>& selectAllExpansion() const { return selectAll_; }
-  const std::optional<BlockKeyboardSelection>& blockKeyboardSelection() const { return keyboardSelection_; }
-
   // ---- Return (BlockBreaks.cpp) ----
   void insertNewline();
 
@@ -175,6 +148,8 @@ public:
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
   InlineFormatting& formatting() { return formatting_; }
   const InlineFormatting& formatting() const { return formatting_; }
+  SelectionInput& selections() { return selections_; }
+  const SelectionInput& selections() const { return selections_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -215,10 +190,7 @@ private:
   BlockTextView& view_;
   TableAndCodeKeys tablesAndCode_;
   InlineFormatting formatting_;
-  std::optional<SelectAllExpansion> selectAll_;
-  bool applyingSelectAll_ = false;
-  std::optional<BlockKeyboardSelection> keyboardSelection_;
-  bool applyingKeyboardSelection_ = false;
+  SelectionInput selections_;
   std::optional<WritingSelection> blockComposition_;
   struct LinkPress {
     TextRange range;

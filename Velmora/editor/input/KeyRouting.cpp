@@ -43,7 +43,8 @@ bool isNavigationKey(int key) {
 
 } // namespace
 
-EditorInput::EditorInput(BlockTextView& view) : view_(view), tablesAndCode_(*this, view), formatting_(*this, view) {}
+EditorInput::EditorInput(BlockTextView& view)
+    : view_(view), tablesAndCode_(*this, view), formatting_(*this, view), selections_(*this, view) {}
 
 // ---- shared ----
 
@@ -198,7 +199,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
 }
 
 void EditorInput::focusLost() {
-  selectAll_.reset();
+  selections().forgetSelectAll();
   if (BlockEditorCoordinator* editor = owner()) editor->neighbours().editorFocusLost();
 }
 
@@ -239,7 +240,8 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     editor->neighbours().closeFormatPopover();
     return KeyResult::handled;
   }
-  if (!((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier)) keyboardSelection_.reset();
+  if (!((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier))
+    selections().forgetKeyboardSelection();
   if (editor && editor->neighbours().handlePopupKey(event)) return KeyResult::handled;
 
   const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
@@ -300,7 +302,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   if (event.matches(QKeySequence::SelectAll)) {
-    selectAll();
+    selections().selectAll();
     return KeyResult::handled;
   }
   if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) {
@@ -340,7 +342,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   if ((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier) {
-    if (extendBlockSelection(key == Qt::Key_Down ? 1 : -1)) return KeyResult::handled;
+    if (selections().extendBlockSelection(key == Qt::Key_Down ? 1 : -1)) return KeyResult::handled;
     return KeyResult::platform;
   }
   if (isNavigationKey(key)) return KeyResult::platform;

@@ -55,8 +55,8 @@ bool EditorInput::mousePress(QMouseEvent& event) {
     view_.clearPassageCue();
     editor->neighbours().dismissLinkPopover();
   }
-  keyboardSelection_.reset();
-  selectAll_.reset();
+  selections().forgetKeyboardSelection();
+  selections().forgetSelectAll();
   contextLinkRange_.reset();
   textLinkPress_.reset();
   pointerSelecting_ = false;

@@ -532,11 +532,11 @@ TEST(EditorInputSelection, InATableCellThenTheTableThenEverything) {
   live.open();
   live.caretAt(3);
   EditorInput& input = live.view()->input();
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{2, 2}));
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.view()->structuralSelectionIDs(), (std::vector<QString>{"T"}));
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.view()->structuralSelectionIDs()->size(), 3u);
 }
 
