@@ -21,13 +21,13 @@
 #include "Velmora/editor/document/EditorText.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
 #include "Velmora/editor/input/InlineFormatting.h"
+#include "Velmora/editor/input/PointerInput.h"
 #include "Velmora/editor/input/SelectionInput.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
 
 #include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 
-#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -85,6 +85,15 @@ public:
   // Each key press: typing substitutions follow the caret (off in code).
   bool substitutionsEnabled() const { return substitutions_; }
 
+  // ---- the view's other events, each to its topic ----
+  // True when the press, drag or release was the editor's (the platform
+  // sees none of it).
+  bool mousePress(QMouseEvent& event) { return pointer_.mousePress(event); }
+  bool mouseMove(QMouseEvent& event) { return pointer_.mouseMove(event); }
+  bool mouseRelease(QMouseEvent& event) { return pointer_.mouseRelease(event); }
+  // Runs after the platform's own press handling.
+  void afterMousePress() { pointer_.afterMousePress(); }
+
   // ---- typed text (TypedText.cpp) ----
   // Every text that enters the writing; `replacement` none is the selection.
   void insertText(const QString& text, std::optional<TextRange> replacement = std::nullopt);
@@ -125,24 +134,6 @@ public:
   void deleteForward();
   void deleteByMove(Deletion deletion);
 
-  // ---- the pointer (PointerInput.cpp) ----
-  // True when the press, drag or release was the editor's (the platform
-  // sees none of it).
-  bool mousePress(QMouseEvent& event);
-  bool mouseMove(QMouseEvent& event);
-  bool mouseRelease(QMouseEvent& event);
-  // Runs after the platform's own press handling.
-  void afterMousePress();
-  std::optional<TextRange> linkRange(qsizetype at) const;
-  std::optional<QString> linkURL(TextRange range) const;
-  // The link under the pointer when the context menu was last built; every
-  // press forgets it.
-  const std::optional<TextRange>& contextLinkRange() const { return contextLinkRange_; }
-  void setContextLinkRange(std::optional<TextRange> range) { contextLinkRange_ = range; }
-  // How a link is followed: the store's link router (a thought, an imported
-  // page or file, else the desktop's opener). Tests put their own here.
-  std::function<void(const QString&)> openLink = [this](const QString& address) { followLink(address); };
-
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
@@ -150,6 +141,8 @@ public:
   const InlineFormatting& formatting() const { return formatting_; }
   SelectionInput& selections() { return selections_; }
   const SelectionInput& selections() const { return selections_; }
+  PointerInput& pointer() { return pointer_; }
+  const PointerInput& pointer() const { return pointer_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -181,30 +174,13 @@ private:
   bool deleteCodeCharacter(bool forward);
   bool deleteCodeSelection(Deletion deletion);
   void beginMentions(qsizetype location);
-  void finishPress();
-  // The pointer made a selection: the format bar shows over it.
-  void pointerSelectionFinished();
-  void clickedOnLink(TextRange range);
-  void followLink(const QString& address);
 
   BlockTextView& view_;
   TableAndCodeKeys tablesAndCode_;
   InlineFormatting formatting_;
   SelectionInput selections_;
+  PointerInput pointer_;
   std::optional<WritingSelection> blockComposition_;
-  struct LinkPress {
-    TextRange range;
-    QPointF point;
-    bool dragging = false;
-  };
-  std::optional<LinkPress> linkPress_;
-  // A press on a text link, followed on a release within the threshold.
-  std::optional<LinkPress> textLinkPress_;
-  bool pendingFindClose_ = false;
-  // A press in the text whose release ends a pointer selection.
-  bool pointerSelecting_ = false;
-  bool linkNavigationWasReading_ = false;
-  std::optional<TextRange> contextLinkRange_;
   bool substitutions_ = true;
 };
 

@@ -247,9 +247,9 @@ void InlineFormatting::editSelectedLink() {
   BlockEditorCoordinator* editor = input_.owner();
   if (!codeGuard() || !editor) return;
   TextRange range = input_.selection();
-  if (const std::optional<TextRange>& context = input_.contextLinkRange())
+  if (const std::optional<TextRange>& context = input_.pointer().contextLinkRange())
     range = *context;
-  else if (const std::optional<TextRange> link = input_.linkRange(range.location))
+  else if (const std::optional<TextRange> link = input_.pointer().linkRange(range.location))
     range = *link;
   if (!editor->canEditBlockControls() || range.isEmpty()) return;
   const DocumentEditorText& text = view_.editorText();

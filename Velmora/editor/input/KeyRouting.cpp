@@ -44,7 +44,11 @@ bool isNavigationKey(int key) {
 } // namespace
 
 EditorInput::EditorInput(BlockTextView& view)
-    : view_(view), tablesAndCode_(*this, view), formatting_(*this, view), selections_(*this, view) {}
+    : view_(view),
+      tablesAndCode_(*this, view),
+      formatting_(*this, view),
+      selections_(*this, view),
+      pointer_(*this, view) {}
 
 // ---- shared ----
 
@@ -150,7 +154,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   BlockEditorCoordinator* editor = owner();
   switch (shortcut) {
   case EditorShortcut::editLink:
-    contextLinkRange_.reset();
+    pointer().setContextLinkRange(std::nullopt);
     formatting().editSelectedLink();
     return true;
   case EditorShortcut::undo:

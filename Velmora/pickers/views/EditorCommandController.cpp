@@ -101,7 +101,7 @@ EditorCommandController::EditorCommandController(BlockTextView& editor, QString 
     const std::vector<QString> selected = coordinator->selectedBlockIDs();
     targetWasSelected_ = std::ranges::find(selected, blockID_) != selected.end();
     const TextRange range = coordinator->selectedRange();
-    hasLinkTarget_ = !range.isEmpty() || editor.input().linkRange(range.location).has_value();
+    hasLinkTarget_ = !range.isEmpty() || editor.input().pointer().linkRange(range.location).has_value();
     const DocumentEditorText& text = editor.editorText();
     if (range.location >= 0 && range.location < text.length()) {
       const EditorAttributes attributes = text.attributes(range.location);

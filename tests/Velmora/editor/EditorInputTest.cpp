@@ -628,7 +628,7 @@ TEST(EditorInputPointer, ALinkOpensOnAClickWithinThreePixelsOnly) {
   LiveEditor live({Block::make("A", BlockKind::paragraph, "see site now", {link})});
   live.open();
   std::vector<QString> opened;
-  live.view()->input().openLink = [&](const QString& address) { opened.push_back(address); };
+  live.view()->input().pointer().openLink = [&](const QString& address) { opened.push_back(address); };
   QWidget* viewport = live.view()->viewport();
   const QPointF at = pointOfCharacter(live.view(), 5);
   sendMouse(viewport, QEvent::MouseButtonPress, at);
@@ -647,8 +647,8 @@ TEST(EditorInputPointer, ARefusedAddressIsNoLink) {
   link.link = QStringLiteral("not a link");
   LiveEditor live({Block::make("A", BlockKind::paragraph, "abc", {link})});
   live.open();
-  EXPECT_FALSE(live.view()->input().linkRange(1));
-  EXPECT_FALSE(live.view()->input().linkRange(3));
+  EXPECT_FALSE(live.view()->input().pointer().linkRange(1));
+  EXPECT_FALSE(live.view()->input().pointer().linkRange(3));
 }
 
 // ---- read-only ----

@@ -88,10 +88,10 @@ QString linksOnScreen(BlockTextView& view) {
   QStringList links;
   const qsizetype length = view.editorText().length();
   for (qsizetype at = 0; at < length; ++at) {
-    const std::optional<TextRange> link = view.input().linkRange(at);
+    const std::optional<TextRange> link = view.input().pointer().linkRange(at);
     if (!link || link->location != at) continue;
     const QPoint point = followCharacterOnScreen(view, at);
-    links.push_back(view.input().linkURL(*link).value_or(QString()) +
+    links.push_back(view.input().pointer().linkURL(*link).value_or(QString()) +
                     QStringLiteral("@%1,%2").arg(point.x()).arg(point.y()));
   }
   return links.join(u'|');
