@@ -19,13 +19,13 @@
 // GUI thread only. Without a coordinator every block rule steps aside.
 
 #include "Velmora/editor/document/EditorText.h"
+#include "Velmora/editor/input/CompositionInput.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
 #include "Velmora/editor/input/InlineFormatting.h"
 #include "Velmora/editor/input/PointerInput.h"
 #include "Velmora/editor/input/SelectionInput.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
 
-#include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 
 #include <QString>
@@ -93,6 +93,7 @@ public:
   bool mouseRelease(QMouseEvent& event) { return pointer_.mouseRelease(event); }
   // Runs after the platform's own press handling.
   void afterMousePress() { pointer_.afterMousePress(); }
+  void inputMethod(QInputMethodEvent& event) { composition_.inputMethod(event); }
 
   // ---- typed text (TypedText.cpp) ----
   // Every text that enters the writing; `replacement` none is the selection.
@@ -111,13 +112,6 @@ public:
     QString text;
   };
   static Substitution substitution(QStringView before, QChar typed);
-
-  // ---- input methods (Composition.cpp) ----
-  void inputMethod(QInputMethodEvent& event);
-  void unmarkText();
-  bool completeBlockComposition(const QString& text);
-  TextRange codeInsertionRange(TextRange range) const;
-  bool composingOverBlocks() const { return blockComposition_.has_value(); }
 
   // ---- Return (BlockBreaks.cpp) ----
   void insertNewline();
@@ -143,6 +137,8 @@ public:
   const SelectionInput& selections() const { return selections_; }
   PointerInput& pointer() { return pointer_; }
   const PointerInput& pointer() const { return pointer_; }
+  CompositionInput& composition() { return composition_; }
+  const CompositionInput& composition() const { return composition_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -165,8 +161,9 @@ public:
   void standardInsert(const QString& text, TextRange range);
   void standardNewline();
 
-private:
   void typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed);
+
+private:
   bool typeOnDivider(const QString& text, const Block& divider, bool mention);
   void insertBlockBreak();
   bool deleteCodeBackward();
@@ -180,7 +177,7 @@ private:
   InlineFormatting formatting_;
   SelectionInput selections_;
   PointerInput pointer_;
-  std::optional<WritingSelection> blockComposition_;
+  CompositionInput composition_;
   bool substitutions_ = true;
 };
 

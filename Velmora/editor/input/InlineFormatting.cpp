@@ -123,7 +123,7 @@ EditorAttributes InlineFormatting::changedCode(const EditorAttributes& run, bool
 void InlineFormatting::toggleTrait(Trait trait) {
   BlockEditorCoordinator* editor = input_.owner();
   if (!input_.editable() || !codeGuard()) return;
-  input_.unmarkText();
+  input_.composition().unmarkText();
   const State state = attributeState([trait](const EditorAttributes& a) { return traitApplied(a, trait); });
   const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
@@ -150,7 +150,7 @@ void InlineFormatting::toggleTrait(Trait trait) {
 void InlineFormatting::toggleCode() {
   BlockEditorCoordinator* editor = input_.owner();
   if (!input_.editable() || !codeGuard()) return;
-  input_.unmarkText();
+  input_.composition().unmarkText();
   const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) {
@@ -208,7 +208,7 @@ void InlineFormatting::changeWritingAttributes(const QString& label,
                                                const std::function<void(EditorAttributes&)>& transform) {
   if (!writingAttributesEditable()) return;
   BlockEditorCoordinator* editor = input_.owner();
-  if (input_.hasMarkedText()) input_.unmarkText();
+  if (input_.hasMarkedText()) input_.composition().unmarkText();
   const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) {

@@ -48,7 +48,8 @@ EditorInput::EditorInput(BlockTextView& view)
       tablesAndCode_(*this, view),
       formatting_(*this, view),
       selections_(*this, view),
-      pointer_(*this, view) {}
+      pointer_(*this, view),
+      composition_(*this, view) {}
 
 // ---- shared ----
 
@@ -161,7 +162,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   case EditorShortcut::redo:
     // The library keeps the history; the document has none.
     if (!editor) return true;
-    unmarkText();
+    composition().unmarkText();
     // A paste still showing in steps is one step, taken whole or not at all.
     if (editor->store().readOnly() || editor->landingInSteps) return true;
     if (shortcut == EditorShortcut::undo)

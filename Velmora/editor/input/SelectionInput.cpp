@@ -59,7 +59,7 @@ void SelectionInput::selectAll() {
 }
 
 void SelectionInput::selectNearestWritingScope() {
-  input_.unmarkText();
+  input_.composition().unmarkText();
   BlockEditorCoordinator* editor = input_.owner();
   const Block* block = input_.currentBlock();
   if (!editor || !block || view_.structuralSelectionIDs()) return selectWholeWriting();
@@ -109,7 +109,7 @@ void SelectionInput::selectNearestWritingScope() {
 }
 
 void SelectionInput::selectWholeWriting() {
-  input_.unmarkText();
+  input_.composition().unmarkText();
   BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return;
   std::vector<QString> ids;

@@ -41,7 +41,7 @@ void EditorInput::insertText(const QString& text, std::optional<TextRange> repla
 }
 
 void EditorInput::typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed) {
-  if (completeBlockComposition(text)) return;
+  if (composition().completeBlockComposition(text)) return;
   BlockEditorCoordinator* editor = owner();
   if (editor) {
     view_.clearPassageCue();
@@ -55,7 +55,7 @@ void EditorInput::typeText(const QString& text, std::optional<TextRange> replace
   }
   const TextRange selected = selection();
   TextRange target = replacement.value_or(selected);
-  const TextRange mapped = codeInsertionRange(target);
+  const TextRange mapped = composition().codeInsertionRange(target);
   if (mapped != target) target = mapped;
 
   const bool plainTyping = !pasted && !composed && !hasMarkedText() && selected.isEmpty() && target == selected;
