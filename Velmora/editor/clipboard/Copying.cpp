@@ -339,7 +339,7 @@ void EditorClipboard::cut() {
   }
   if (!editable() || view_.selectedTextRange().isEmpty()) return;
   copy();
-  input().labelledBatch(ClipboardLabels::kCut, [this] { input().deleteBackward(); });
+  input().labelledBatch(ClipboardLabels::kCut, [this] { input().deletion().deleteBackward(); });
 }
 
 void EditorClipboard::copyAsMarkdown() {

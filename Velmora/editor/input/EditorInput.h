@@ -20,6 +20,7 @@
 
 #include "Velmora/editor/document/EditorText.h"
 #include "Velmora/editor/input/CompositionInput.h"
+#include "Velmora/editor/input/DeletionKeys.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
 #include "Velmora/editor/input/InlineFormatting.h"
 #include "Velmora/editor/input/PointerInput.h"
@@ -122,12 +123,6 @@ public:
   void indentSelection(int delta);
   void indentCodeSelection(bool backwards);
 
-  // ---- deletion (Deletion.cpp) ----
-  enum class Deletion { backward, forward, wordBackward, wordForward, toLineStart, toLineEnd };
-  void deleteBackward();
-  void deleteForward();
-  void deleteByMove(Deletion deletion);
-
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
@@ -139,6 +134,8 @@ public:
   const PointerInput& pointer() const { return pointer_; }
   CompositionInput& composition() { return composition_; }
   const CompositionInput& composition() const { return composition_; }
+  DeletionKeys& deletion() { return deletion_; }
+  const DeletionKeys& deletion() const { return deletion_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -166,10 +163,6 @@ public:
 private:
   bool typeOnDivider(const QString& text, const Block& divider, bool mention);
   void insertBlockBreak();
-  bool deleteCodeBackward();
-  bool deleteCodeForward();
-  bool deleteCodeCharacter(bool forward);
-  bool deleteCodeSelection(Deletion deletion);
   void beginMentions(qsizetype location);
 
   BlockTextView& view_;
@@ -178,6 +171,7 @@ private:
   SelectionInput selections_;
   PointerInput pointer_;
   CompositionInput composition_;
+  DeletionKeys deletion_;
   bool substitutions_ = true;
 };
 

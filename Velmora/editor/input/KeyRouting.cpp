@@ -21,6 +21,8 @@ namespace velmora {
 
 namespace {
 
+using Deletion = DeletionKeys::Deletion;
+
 constexpr Qt::KeyboardModifiers kKeyRoutingCommandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 Qt::KeyboardModifiers keyRoutingModifiers(const QKeyEvent& event) {
@@ -49,7 +51,8 @@ EditorInput::EditorInput(BlockTextView& view)
       formatting_(*this, view),
       selections_(*this, view),
       pointer_(*this, view),
-      composition_(*this, view) {}
+      composition_(*this, view),
+      deletion_(*this, view) {}
 
 // ---- shared ----
 
@@ -332,18 +335,18 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     if (!event.matches(row.sequence)) continue;
     if (editable()) {
       if (row.deletion == Deletion::forward)
-        deleteForward();
+        deletion().deleteForward();
       else
-        deleteByMove(row.deletion);
+        deletion().deleteByMove(row.deletion);
     }
     return KeyResult::handled;
   }
   if (key == Qt::Key_Backspace && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) deleteBackward();
+    if (editable()) deletion().deleteBackward();
     return KeyResult::handled;
   }
   if (key == Qt::Key_Delete && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) deleteForward();
+    if (editable()) deletion().deleteForward();
     return KeyResult::handled;
   }
   if ((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier) {
