@@ -113,7 +113,7 @@ void EditorInput::insertBlockBreak() {
 
   if (block.text.isEmpty() && returnEndsWhenEmpty(kind)) {
     if (block.indent > 0)
-      insertBacktab();
+      indentation().insertBacktab();
     else
       KindChanges::convert(*editor, BlockKind::paragraph);
     return;

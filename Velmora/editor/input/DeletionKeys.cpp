@@ -73,7 +73,7 @@ void DeletionKeys::deleteBackward() {
         editor->setSelectedRange({selected.location, 1});
         return;
       }
-      if (block->indent > 0) return input_.insertBacktab();
+      if (block->indent > 0) return input_.indentation().insertBacktab();
       if (block->kind != BlockKind::paragraph) return KindChanges::convert(*editor, BlockKind::paragraph);
     }
   }

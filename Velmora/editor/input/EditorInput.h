@@ -22,6 +22,7 @@
 #include "Velmora/editor/input/CompositionInput.h"
 #include "Velmora/editor/input/DeletionKeys.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
+#include "Velmora/editor/input/Indentation.h"
 #include "Velmora/editor/input/InlineFormatting.h"
 #include "Velmora/editor/input/PointerInput.h"
 #include "Velmora/editor/input/SelectionInput.h"
@@ -117,12 +118,6 @@ public:
   // ---- Return (BlockBreaks.cpp) ----
   void insertNewline();
 
-  // ---- Tab (Indentation.cpp) ----
-  void insertTab();
-  void insertBacktab();
-  void indentSelection(int delta);
-  void indentCodeSelection(bool backwards);
-
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
@@ -136,6 +131,8 @@ public:
   const CompositionInput& composition() const { return composition_; }
   DeletionKeys& deletion() { return deletion_; }
   const DeletionKeys& deletion() const { return deletion_; }
+  Indentation& indentation() { return indentation_; }
+  const Indentation& indentation() const { return indentation_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -172,6 +169,7 @@ private:
   PointerInput pointer_;
   CompositionInput composition_;
   DeletionKeys deletion_;
+  Indentation indentation_;
   bool substitutions_ = true;
 };
 

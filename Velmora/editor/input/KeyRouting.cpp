@@ -52,7 +52,8 @@ EditorInput::EditorInput(BlockTextView& view)
       selections_(*this, view),
       pointer_(*this, view),
       composition_(*this, view),
-      deletion_(*this, view) {}
+      deletion_(*this, view),
+      indentation_(*this, view) {}
 
 // ---- shared ----
 
@@ -255,9 +256,9 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
   if (tab && current && current->kind == BlockKind::code && !hasMarkedText() && !(modifiers & kKeyRoutingCommandKeys)) {
     if (key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier))
-      insertBacktab();
+      indentation().insertBacktab();
     else
-      insertTab();
+      indentation().insertTab();
     return KeyResult::handled;
   }
   if (escape && editor && editor->taskEditing && !hasMarkedText()) {
@@ -303,9 +304,9 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   if (tab && !(modifiers & kKeyRoutingCommandKeys)) {
     if (editable()) {
       if (key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier))
-        insertBacktab();
+        indentation().insertBacktab();
       else
-        insertTab();
+        indentation().insertTab();
     }
     return KeyResult::handled;
   }
