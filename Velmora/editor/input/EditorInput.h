@@ -19,6 +19,7 @@
 // GUI thread only. Without a coordinator every block rule steps aside.
 
 #include "Velmora/editor/document/EditorText.h"
+#include "Velmora/editor/input/BlockBreaks.h"
 #include "Velmora/editor/input/CompositionInput.h"
 #include "Velmora/editor/input/DeletionKeys.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
@@ -83,7 +84,6 @@ public:
   KeyResult keyPress(QKeyEvent& event);
   bool runShortcut(EditorShortcut shortcut);
   void focusLost();
-  void insertLineBreak();
   // Each key press: typing substitutions follow the caret (off in code).
   bool substitutionsEnabled() const { return substitutions_; }
 
@@ -115,9 +115,6 @@ public:
   };
   static Substitution substitution(QStringView before, QChar typed);
 
-  // ---- Return (BlockBreaks.cpp) ----
-  void insertNewline();
-
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
   const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
@@ -133,6 +130,8 @@ public:
   const DeletionKeys& deletion() const { return deletion_; }
   Indentation& indentation() { return indentation_; }
   const Indentation& indentation() const { return indentation_; }
+  BlockBreaks& breaks() { return breaks_; }
+  const BlockBreaks& breaks() const { return breaks_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -159,7 +158,6 @@ public:
 
 private:
   bool typeOnDivider(const QString& text, const Block& divider, bool mention);
-  void insertBlockBreak();
   void beginMentions(qsizetype location);
 
   BlockTextView& view_;
@@ -170,6 +168,7 @@ private:
   CompositionInput composition_;
   DeletionKeys deletion_;
   Indentation indentation_;
+  BlockBreaks breaks_;
   bool substitutions_ = true;
 };
 

@@ -53,7 +53,8 @@ EditorInput::EditorInput(BlockTextView& view)
       pointer_(*this, view),
       composition_(*this, view),
       deletion_(*this, view),
-      indentation_(*this, view) {}
+      indentation_(*this, view),
+      breaks_(*this, view) {}
 
 // ---- shared ----
 
@@ -292,13 +293,13 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   if (returnKey && modifiers == Qt::ShiftModifier && !hasMarkedText()) {
-    if (editable()) insertLineBreak();
+    if (editable()) breaks().insertLineBreak();
     return KeyResult::handled;
   }
 
   // What the platform's key bindings would do, as the editor's actions.
   if (returnKey && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) insertNewline();
+    if (editable()) breaks().insertNewline();
     return KeyResult::handled;
   }
   if (tab && !(modifiers & kKeyRoutingCommandKeys)) {
@@ -390,17 +391,6 @@ EditorInput::Substitution EditorInput::substitution(QStringView before, QChar ty
       !before[before.size() - 3].isSpace())
     return {2, QString(QChar(0x2014)) + typed};
   return {0, QString(typed)};
-}
-
-void EditorInput::insertLineBreak() {
-  BlockEditorCoordinator* editor = owner();
-  if (editor && replacingWritingBlocks(*editor, kReplaceBlocksLabel, false, false, [] {})) return;
-  if (!hasMarkedText() && tablesAndCode().exitCodeBlock(true)) return;
-  if (!editor) {
-    standardInsert(QString(QChar(0x2028)), selection());
-    return;
-  }
-  labelledBatch(InputLabels::kInsertLineBreak, [this] { insertText(QString(QChar(0x2028))); });
 }
 
 } // namespace velmora
