@@ -342,7 +342,7 @@ void EditorClipboard::insertClipboardText(AttributedText text) {
       }
     }
   }
-  EditorInput& typing = input();
+  TypedTextInput& typing = input().typing();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
   insertAttributed(text);
   typing.insertingClipboardContent = before;

@@ -281,7 +281,7 @@ bool EditorClipboard::insertClipboardLiteral(const QString& text) {
 }
 
 void EditorClipboard::typeClipboardText(const QString& text, std::optional<TextRange> replacing) {
-  EditorInput& typing = input();
+  TypedTextInput& typing = input().typing();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
   typing.insertText(text, replacing);
   typing.insertingClipboardContent = before;

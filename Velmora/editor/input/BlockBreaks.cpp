@@ -85,7 +85,7 @@ void BlockBreaks::insertBlockBreak() {
   const TextRange selected = input_.selection();
   const std::optional<TextRange> range = editor->range(block.id);
 
-  if (isEmbedded(kind)) return input_.insertBlock(BlockKind::paragraph, block.id);
+  if (isEmbedded(kind)) return input_.typing().insertBlock(BlockKind::paragraph, block.id);
 
   if (kind == BlockKind::toggle && range && selected.location >= range->location + block.text.size()) {
     editor->openFold(block.id);

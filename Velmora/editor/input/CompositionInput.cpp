@@ -51,7 +51,7 @@ void CompositionInput::inputMethod(QInputMethodEvent& event) {
       const TextRange at = input_.selection();
       replacement = TextRange{at.location + event.replacementStart(), event.replacementLength()};
     }
-    input_.typeText(commit, replacement, false, true);
+    input_.typing().typeText(commit, replacement, false, true);
   }
   if (!preedit.isEmpty()) {
     QInputMethodEvent next(preedit, event.attributes());
@@ -82,7 +82,7 @@ bool CompositionInput::completeBlockComposition(const QString& text) {
   // The selected blocks come back as stored, selected as before.
   editor->render(editor->lastBlocks(), false, {}, false);
   editor->restoreWritingSelection(saved);
-  if (!text.isEmpty()) input_.typeText(text, std::nullopt, false, false);
+  if (!text.isEmpty()) input_.typing().typeText(text, std::nullopt, false, false);
   return true;
 }
 

@@ -8,13 +8,14 @@
 //
 // Qt's own key handling never edits the text here: typed text, Return, Tab,
 // Backtab and every deletion come to these actions, and Qt keeps only
-// caret movement and selection. The implementation is split by topic:
-// KeyRouting.cpp (focus, the shortcut table, the order a key is offered in,
-// the soft line break), TypedText.cpp (typing and the Markdown shortcuts),
-// Composition.cpp (input methods), SelectAll.cpp (selection state, Select
-// All, Shift+Up/Down from an empty block), BlockBreaks.cpp (Return),
-// Indentation.cpp (Tab), Deletion.cpp, TableAndCodeKeys.cpp,
-// InlineFormatting.cpp and PointerInput.cpp.
+// caret movement and selection. EditorInput routes a key (KeyRouting.cpp:
+// focus, the shortcut table, the order a key is offered in) and holds the
+// steps every rule shares; each topic is a class of its own, made once with
+// the editor and reached through its accessor: TypedTextInput (typing and
+// the Markdown shortcuts), CompositionInput (input methods), SelectionInput
+// (Select All, Shift+Up/Down from an empty block), BlockBreaks (Return and
+// Shift+Return), Indentation (Tab), DeletionKeys, TableAndCodeKeys,
+// InlineFormatting and PointerInput.
 //
 // GUI thread only. Without a coordinator every block rule steps aside.
 
@@ -28,6 +29,7 @@
 #include "Velmora/editor/input/PointerInput.h"
 #include "Velmora/editor/input/SelectionInput.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
+#include "Velmora/editor/input/TypedTextInput.h"
 
 #include "core/model/Block.h"
 
@@ -96,24 +98,10 @@ public:
   // Runs after the platform's own press handling.
   void afterMousePress() { pointer_.afterMousePress(); }
   void inputMethod(QInputMethodEvent& event) { composition_.inputMethod(event); }
-
-  // ---- typed text (TypedText.cpp) ----
   // Every text that enters the writing; `replacement` none is the selection.
-  void insertText(const QString& text, std::optional<TextRange> replacement = std::nullopt);
-  bool applyMarkdownShortcut();
-  void applyTypedCodeFence();
-  void applyInlineMarkdown();
-  void insertBlock(BlockKind kind, const QString& after);
-  // Set around clipboard text given to insertText(): no typing rule fires.
-  bool insertingClipboardContent = false;
-  // The typing path's quote and dash substitution of one typed character,
-  // given the paragraph's text before it: the text that replaces the
-  // `replacing` units before the caret and the character itself.
-  struct Substitution {
-    qsizetype replacing = 0;
-    QString text;
-  };
-  static Substitution substitution(QStringView before, QChar typed);
+  void insertText(const QString& text, std::optional<TextRange> replacement = std::nullopt) {
+    typing_.insertText(text, replacement);
+  }
 
   // ---- the topics ----
   TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
@@ -132,6 +120,8 @@ public:
   const Indentation& indentation() const { return indentation_; }
   BlockBreaks& breaks() { return breaks_; }
   const BlockBreaks& breaks() const { return breaks_; }
+  TypedTextInput& typing() { return typing_; }
+  const TypedTextInput& typing() const { return typing_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -154,12 +144,7 @@ public:
   void standardInsert(const QString& text, TextRange range);
   void standardNewline();
 
-  void typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed);
-
 private:
-  bool typeOnDivider(const QString& text, const Block& divider, bool mention);
-  void beginMentions(qsizetype location);
-
   BlockTextView& view_;
   TableAndCodeKeys tablesAndCode_;
   InlineFormatting formatting_;
@@ -169,6 +154,7 @@ private:
   DeletionKeys deletion_;
   Indentation indentation_;
   BlockBreaks breaks_;
+  TypedTextInput typing_;
   bool substitutions_ = true;
 };
 

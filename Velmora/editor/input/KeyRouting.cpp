@@ -1,6 +1,6 @@
 // The front door of the keyboard: the shortcut table, the order a key press
-// is offered in (find bar, block selection, pop-ups, the editor's own rules),
-// the soft line break, and the editor's helpers every input rule shares.
+// is offered in (find bar, block selection, pop-ups, each topic's rules),
+// and the editor's helpers every input rule shares.
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockActions.h"
@@ -54,7 +54,8 @@ EditorInput::EditorInput(BlockTextView& view)
       composition_(*this, view),
       deletion_(*this, view),
       indentation_(*this, view),
-      breaks_(*this, view) {}
+      breaks_(*this, view),
+      typing_(*this, view) {}
 
 // ---- shared ----
 
@@ -364,7 +365,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
       const TextRange at = selection();
       const TextRange paragraph = view_.editorText().paragraphRange(at.location);
       const QString before = view_.editorText().text({paragraph.location, at.location - paragraph.location});
-      const Substitution substituted = substitution(before, typed.front());
+      const TypedTextInput::Substitution substituted = TypedTextInput::substitution(before, typed.front());
       if (substituted.replacing > 0 && at.isEmpty()) {
         // The dash joins the characters before it: one replacement.
         insertText(substituted.text, TextRange{at.location - substituted.replacing, substituted.replacing + 0});
@@ -377,20 +378,6 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   return KeyResult::ignored;
-}
-
-EditorInput::Substitution EditorInput::substitution(QStringView before, QChar typed) {
-  const QChar previous = before.isEmpty() ? QChar() : before.back();
-  const bool opening = before.isEmpty() || previous.isSpace() || previous == u'(' || previous == u'[' ||
-                       previous == u'{' || previous == QChar(0x2028) || previous == u'\u201C' || previous == u'\u2018';
-  if (typed == u'"') return {0, QString(opening ? QChar(0x201C) : QChar(0x201D))};
-  if (typed == u'\'') return {0, QString(opening ? QChar(0x2018) : QChar(0x2019))};
-  // Two hyphens after a word become an em dash once the next character
-  // comes; at a paragraph's start they stay, for the "---" divider.
-  if (typed != u'-' && before.size() >= 3 && before.endsWith(u"--") && before[before.size() - 3] != u'-' &&
-      !before[before.size() - 3].isSpace())
-    return {2, QString(QChar(0x2014)) + typed};
-  return {0, QString(typed)};
 }
 
 } // namespace velmora

@@ -148,7 +148,7 @@ bool TableAndCodeKeys::exitCodeBlock(bool splittingAtSelection) {
     return true;
   }
   const QString id = found->id;
-  input_.labelledBatch(InputLabels::kContinueAfterCode, [&] { input_.insertBlock(BlockKind::paragraph, id); });
+  input_.labelledBatch(InputLabels::kContinueAfterCode, [&] { input_.typing().insertBlock(BlockKind::paragraph, id); });
   return true;
 }
 

@@ -343,7 +343,7 @@ void EditorCommandController::run(const PaletteCommand& command) {
     if (command.blockKind == BlockKind::code) KindChanges::trimConvertedCodeSelection(c);
     return;
   case K::insert:
-    editor->input().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back());
+    editor->input().typing().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back());
     return;
   case K::destination: {
     const LiveThoughts& live = c.store().liveThoughts();

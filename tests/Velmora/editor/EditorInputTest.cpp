@@ -103,12 +103,12 @@ TEST(EditorInputShortcuts, PastedTextConvertsNothing) {
   live.open();
   live.caretAt(0);
   EditorInput& input = live.view()->input();
-  input.insertingClipboardContent = true;
+  input.typing().insertingClipboardContent = true;
   input.insertText(QStringLiteral("#"));
   input.insertText(QStringLiteral(" "));
   input.insertText(QStringLiteral("**b*"));
   input.insertText(QStringLiteral("*"));
-  input.insertingClipboardContent = false;
+  input.typing().insertingClipboardContent = false;
   live.settle();
   EXPECT_EQ(live.stored().front().kind, BlockKind::paragraph);
   EXPECT_EQ(live.stored().front().text, "# **b**");
