@@ -379,11 +379,9 @@ TEST_F(SyncAccountProgram, WithNoKeyringASignInLeavesNoDeviceOnTheService) {
   const auto registered = [&] {
     return std::ranges::any_of(server->devices(), [](const auto& device) { return device.id == kSignInDevice; });
   };
-  QElapsedTimer waiting;
-  waiting.start();
-  while ((server->count("v1/auth/complete") == 0 || server->count("v1/devices/") == 0 || registered()) &&
-         waiting.elapsed() < 30000 && program->state() == QProcess::Running)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  program->waitUntil(
+      [&] { return server->count("v1/auth/complete") > 0 && server->count("v1/devices/") > 0 && !registered(); },
+      testing::slowed(30000));
   EXPECT_EQ(server->count("v1/auth/complete"), 1);
   EXPECT_FALSE(registered()) << "the device the sign-in registered is signed out again";
   ASSERT_EQ(server->devices().size(), 1u);
